@@ -1,12 +1,18 @@
 // The cost of a number item's value: once per item per frame on the render workers. One
 // item with 100 points evaluated frame after frame under each movement kind, the same item
-// with ever more points (the cost must grow no faster than the search for the section),
-// and 10 000 items of one object at one frame.
+// with ever more points (for the straight line the cost must grow no faster than the search
+// for the section; the even-speed kinds walk their whole path), and 10 000 items of one
+// object at one frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "builtin/movement/interpolation_move.h"
+#include "builtin/movement/interpolation_speed.h"
+#include "builtin/movement/linear_speed.h"
+#include "builtin/movement/random_move.h"
+#include "builtin/movement/teleportation_move.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/movement_registry.h"
@@ -36,13 +42,46 @@ std::shared_ptr<Edit::Object> makeObject(int points) {
   return std::shared_ptr<Edit::Object>(bench, reinterpret_cast<Edit::Object*>(bench.get()));
 }
 
-enum Kind { NoMovement, PlaybackRange, Line, LineEased, LineWhole };
-const char* const kKindNames[] = {"no movement", "playback range", "straight line",
+enum Kind {
+  NoMovement,
+  PlaybackRange,
+  Line,
+  LineEased,
+  LineWhole,
+  LineEvenSpeed,
+  Curve,
+  CurveEvenSpeed,
+  Random,
+  Jump,
+};
+const char* const kKindNames[] = {"no movement",
+                                  "playback range",
+                                  "straight line",
                                   "straight line, accelerate and decelerate",
-                                  "straight line, midpoints ignored"};
+                                  "straight line, midpoints ignored",
+                                  "straight line, even speed",
+                                  "interpolation, accelerate and decelerate",
+                                  "interpolation, even speed",
+                                  "random, period 15",
+                                  "jump at each point"};
+
+// The built-in kinds beyond the framework's own, added once to the standalone table.
+const MovementBase* builtinKind(const char* name) {
+  static const bool registered = [] {
+    auto& registry = MovementRegistry::instance();
+    registry.registerMovement(std::make_shared<LinearSpeed>());
+    registry.registerMovement(std::make_shared<InterpolationMove>());
+    registry.registerMovement(std::make_shared<InterpolationSpeed>());
+    registry.registerMovement(std::make_shared<RandomMove>());
+    registry.registerMovement(std::make_shared<TeleportationMove>());
+    return true;
+  }();
+  (void)registered;
+  return MovementRegistry::instance().findMovement(name);
+}
 
 void prepare(EffectItemNumber& track, Kind kind, int points) {
-  auto& registry = MovementRegistry::instance();
+  const int eased = EffectItemNumber::FlagAccelerate | EffectItemNumber::FlagDecelerate;
   switch (kind) {
     case NoMovement:
       track.movement = defaultMovement();
@@ -50,12 +89,29 @@ void prepare(EffectItemNumber& track, Kind kind, int points) {
     case PlaybackRange:
       track.movement = playbackRangeMovement();
       break;
+    case LineEvenSpeed:
+      track.movement = builtinKind(LinearSpeed::kName);
+      break;
+    case Curve:
+      track.movement = builtinKind(InterpolationMove::kName);
+      track.flags = eased;
+      break;
+    case CurveEvenSpeed:
+      track.movement = builtinKind(InterpolationSpeed::kName);
+      break;
+    case Random:
+      track.movement = builtinKind(RandomMove::kName);
+      track.flags = EffectItemNumber::FlagIgnoreMidpoints;
+      track.params = track.movement->defaultParams;
+      break;
+    case Jump:
+      track.movement = builtinKind(TeleportationMove::kName);
+      break;
     default:
-      track.movement = registry.findMovement("直線移動");
+      track.movement = MovementRegistry::instance().findMovement("直線移動");
       break;
   }
-  if (kind == LineEased)
-    track.flags = EffectItemNumber::FlagAccelerate | EffectItemNumber::FlagDecelerate;
+  if (kind == LineEased) track.flags = eased;
   if (kind == LineWhole) track.flags = EffectItemNumber::FlagIgnoreMidpoints;
   track.resizeValues(points);
   for (std::size_t i = 0; i < track.values.size(); ++i)
@@ -84,12 +140,20 @@ void valueAtEveryFrame(benchmark::State& state, Kind kind, int points) {
 void BM_NumberItemPerFrame(benchmark::State& state) {
   valueAtEveryFrame(state, static_cast<Kind>(state.range(0)), 100);
 }
-BENCHMARK(BM_NumberItemPerFrame)->DenseRange(NoMovement, LineWhole);
+BENCHMARK(BM_NumberItemPerFrame)->DenseRange(NoMovement, Jump);
 
 void BM_NumberItemPointCount(benchmark::State& state) {
   valueAtEveryFrame(state, Line, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_NumberItemPointCount)->RangeMultiplier(10)->Range(10, 1000000);
+
+// The time-controlled kinds measure their whole path on every value: the cost grows with
+// the points.
+void BM_EvenSpeedPointCount(benchmark::State& state) {
+  valueAtEveryFrame(state, static_cast<Kind>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_EvenSpeedPointCount)
+    ->ArgsProduct({{LineEvenSpeed, CurveEvenSpeed}, {2, 10, 100, 1000, 10000}});
 
 // 10 000 items of one object at one frame: the render engine places the frame in the
 // object's sections once, and every item reads its value from there.
@@ -118,7 +182,7 @@ void BM_TenThousandItemsOneFrame(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_TenThousandItemsOneFrame)
-    ->DenseRange(NoMovement, LineWhole)
+    ->DenseRange(NoMovement, Jump)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
