@@ -1,0 +1,330 @@
+// The FFmpeg-backed reader: descriptions, frame-accurate video reads in any order, one-second
+// audio blocks and damaged files. Every file is written by the test.
+#include "media/ffmpeg/media_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "gpu/image/image_buffer.h"
+#include "media/audio/audio_buffer.h"
+#include "system/log_capture.h"
+#include "system/temp_folder.h"
+#include "tests/media/ffmpeg_test_media.h"
+
+namespace {
+
+using Plugin::MediaFileReader;
+using TestSupport::AudioSpec;
+using TestSupport::VideoSpec;
+
+class MediaFileReaderTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Plugin::InputFile> open(const std::string& path) {
+    return reader_.openFile(path);
+  }
+  std::string write(const std::string& name, const std::optional<VideoSpec>& video,
+                    const std::optional<AudioSpec>& audio) {
+    const std::string path = folder_ / name;
+    TestSupport::writeMedia(path, video, audio);
+    return path;
+  }
+
+  TestSupport::TempFolder folder_{"velumo-media-reader"};
+  MediaFileReader reader_;
+};
+
+// The luma of the middle pixel of a YUY2 frame.
+int middleLuma(const Media::ImageBuffer& image) {
+  return image.row(image.height / 2)[(image.width / 2) * 2];
+}
+
+void expectFrame(Plugin::InputFile& file, int32_t requested, int expectedIndex) {
+  const auto image = file.readVideo(requested);
+  ASSERT_TRUE(image) << "frame " << requested;
+  EXPECT_NEAR(middleLuma(*image), TestSupport::frameLuma(expectedIndex), 3)
+      << "frame " << requested << " should show frame " << expectedIndex;
+}
+
+TEST_F(MediaFileReaderTest, ReaderClaimsTheCommonContainers) {
+  EXPECT_EQ(reader_.name(), "Media Foundation file reader");
+  EXPECT_EQ(reader_.kinds(), 3);
+  EXPECT_EQ(reader_.information(), "");
+  EXPECT_EQ(reader_.getExtList(), (std::vector<std::string>{"mp4", "mpg", "wav", "mp3"}));
+}
+
+TEST_F(MediaFileReaderTest, DescribesAVideoOnlyMp4) {
+  const auto file = open(write("clip.mp4", VideoSpec{}, std::nullopt));
+  ASSERT_TRUE(file);
+  const auto& d = file->description();
+  EXPECT_EQ(d.kinds, Plugin::kKindVideo);
+  EXPECT_EQ(d.frameCount, 30);
+  EXPECT_EQ(d.rate, 30);
+  EXPECT_EQ(d.scale, 1);
+  EXPECT_EQ(d.width, 64);
+  EXPECT_EQ(d.height, 48);
+  EXPECT_EQ(d.pixelFormat, Plugin::PixelFormat::kYuy2);
+  const auto image = file->readVideo(0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 64u);
+  EXPECT_EQ(image->height, 48u);
+  EXPECT_EQ(image->format, Plugin::PixelFormat::kYuy2);
+  EXPECT_EQ(file->readAudio(0), nullptr);
+}
+
+// Containers with B-frames, a clock that does not start at zero, and a 29.97 rate on a
+// millisecond clock all give every frame number its own frame, in any order of reads.
+TEST_F(MediaFileReaderTest, ReadsTheExactFrameAfterAnySeek) {
+  struct Case {
+    const char* name;
+    VideoSpec spec;
+  };
+  // Program streams carry a timestamp only for the first frame that starts in a packet:
+  // frames of a realistic size (noise around the coloured middle) get one each.
+  VideoSpec mpeg2;
+  mpeg2.codec = AV_CODEC_ID_MPEG2VIDEO;
+  mpeg2.frames = 40;
+  mpeg2.width = 320;
+  mpeg2.height = 240;
+  mpeg2.paint = [](AVFrame* frame, int index) {
+    TestSupport::MediaWriterDetail::paintDefault(frame, index);
+    std::mt19937 noise(index);
+    for (int y = 0; y < frame->height; ++y)
+      for (int x = 0; x < frame->width; ++x)
+        if (std::abs(y - frame->height / 2) > 16 || std::abs(x - frame->width / 2) > 16)
+          frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(noise());
+  };
+  VideoSpec late;
+  late.firstPts = 12;
+  VideoSpec ntsc;
+  ntsc.rate = AVRational{30000, 1001};
+  ntsc.frames = 45;
+  const Case cases[] = {{"h264.mp4", VideoSpec{}},
+                        {"mpeg2.mpg", mpeg2},
+                        {"late_start.mp4", late},
+                        {"ntsc.mkv", ntsc}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = open(write(c.name, c.spec, std::nullopt));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->description().frameCount, c.spec.frames);
+    // In order first, then a fixed shuffle with jumps both ways, repeats and neighbours.
+    for (int frame = 0; frame < c.spec.frames; ++frame) expectFrame(*file, frame, frame);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, c.spec.frames - 1);
+    for (int i = 0; i < 40; ++i) {
+      const int frame = pick(random);
+      expectFrame(*file, frame, frame);
+    }
+    for (const int frame : {5, 4, 3, 25, 26, 0, 0, 29}) expectFrame(*file, frame, frame);
+  }
+}
+
+TEST_F(MediaFileReaderTest, FrameNumbersOutsideTheStreamGiveTheFirstOrLastFrame) {
+  const auto file = open(write("clip.mp4", VideoSpec{}, std::nullopt));
+  ASSERT_TRUE(file);
+  expectFrame(*file, 29, 29);
+  expectFrame(*file, 1000, 29);
+  expectFrame(*file, -5, 0);
+  expectFrame(*file, 31, 29);
+}
+
+TEST_F(MediaFileReaderTest, RgbSourcesKeepRgbWithAZeroPaddingByte) {
+  VideoSpec spec;
+  spec.codec = AV_CODEC_ID_PNG;
+  spec.pixelFormat = AV_PIX_FMT_RGB24;
+  spec.frames = 5;
+  spec.bFrames = 0;
+  const auto file = open(write("rgb.mov", spec, std::nullopt));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->description().pixelFormat, Plugin::PixelFormat::kBgrx);
+  for (const int frame : {3, 1}) {
+    const auto image = file->readVideo(frame);
+    ASSERT_TRUE(image);
+    const uint8_t* pixel = image->row(10) + 4 * 20;
+    const int value = TestSupport::frameLuma(frame);
+    EXPECT_EQ(pixel[0], value);
+    EXPECT_EQ(pixel[1], value);
+    EXPECT_EQ(pixel[2], value);
+    EXPECT_EQ(pixel[3], 0);
+  }
+}
+
+double toneAt(int channel, int64_t index) {
+  return 0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(index) / 48000.0) *
+         (channel == 0 ? 1.0 : -0.5);
+}
+
+TEST_F(MediaFileReaderTest, MonoPcmBlocksHoldTheSamplesAndSilencePastTheEnd) {
+  AudioSpec tone;
+  tone.samples = 72000;  // one and a half seconds
+  tone.sample = toneAt;
+  const auto file = open(write("tone.wav", std::nullopt, tone));
+  ASSERT_TRUE(file);
+  const auto& d = file->description();
+  EXPECT_EQ(d.kinds, Plugin::kKindAudio);
+  EXPECT_EQ(d.channels, 1);
+  EXPECT_EQ(d.samplingRate, 48000);
+  EXPECT_EQ(d.audioFormatTag, Plugin::kAudioTagFloat);
+  EXPECT_EQ(d.bitsPerSample, 32);
+  EXPECT_EQ(d.audioSampleCount, 72000);
+  EXPECT_EQ(file->readVideo(0), nullptr);
+
+  auto expectBlock = [&](int32_t block) {
+    SCOPED_TRACE(block);
+    const auto audio = file->readAudio(block);
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->sampleCount(), 48000);
+    ASSERT_EQ(audio->channels(), 1);
+    const float* samples = audio->getChannelData(0);
+    for (int64_t i = 0; i < 48000; ++i) {
+      const int64_t index = block * 48000LL + i;
+      const double expected =
+          index < tone.samples ? std::lrint(toneAt(0, index) * 32768) / 32768.0 : 0.0;
+      ASSERT_NEAR(samples[i], expected, 1e-6) << "sample " << i;
+    }
+  };
+  expectBlock(0);
+  expectBlock(1);  // half sound, half silence
+  expectBlock(5);  // wholly past the end
+  expectBlock(0);  // back again
+  expectBlock(1);
+}
+
+TEST_F(MediaFileReaderTest, StereoChannelsKeepTheirOrder) {
+  AudioSpec tone;
+  tone.layout = AV_CHANNEL_LAYOUT_STEREO;
+  tone.sample = toneAt;
+  const auto file = open(write("stereo.wav", std::nullopt, tone));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->description().channels, 2);
+  const auto audio = file->readAudio(1);
+  ASSERT_TRUE(audio);
+  for (int64_t i = 0; i < 48000; i += 997) {
+    EXPECT_NEAR(audio->getChannelData(0)[i], toneAt(0, 48000 + i), 1e-4);
+    EXPECT_NEAR(audio->getChannelData(1)[i], toneAt(1, 48000 + i), 1e-4);
+  }
+}
+
+// Six channels are mixed to two: the left front lands on the left only, the right front on
+// the right only, and the centre on both alike.
+TEST_F(MediaFileReaderTest, SurroundSoundIsMixedDownToStereo) {
+  AudioSpec surround;
+  surround.layout = AV_CHANNEL_LAYOUT_5POINT1;
+  surround.samples = 48000;
+  surround.sample = [](int channel, int64_t index) {
+    // Front left for the first third, front right for the second, centre for the last.
+    const int part = static_cast<int>(index / 16000);
+    return (part == 0 && channel == 0) || (part == 1 && channel == 1) ||
+                   (part == 2 && channel == 2)
+               ? 0.5
+               : 0.0;
+  };
+  const auto file = open(write("surround.wav", std::nullopt, surround));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->description().channels, 2);
+  const auto audio = file->readAudio(0);
+  ASSERT_TRUE(audio);
+  const float* left = audio->getChannelData(0);
+  const float* right = audio->getChannelData(1);
+  EXPECT_GT(left[8000], 0.1f);
+  EXPECT_NEAR(right[8000], 0.0f, 1e-4);
+  EXPECT_NEAR(left[24000], 0.0f, 1e-4);
+  EXPECT_GT(right[24000], 0.1f);
+  EXPECT_GT(left[40000], 0.1f);
+  EXPECT_NEAR(left[40000], right[40000], 1e-4);
+}
+
+// A file with both kinds reads video and audio from two threads at once.
+TEST_F(MediaFileReaderTest, VideoAndAudioReadAtTheSameTime) {
+  AudioSpec aac;
+  aac.codec = AV_CODEC_ID_AAC;
+  aac.samples = 48000 * 3;
+  VideoSpec video;
+  video.frames = 90;
+  const auto file = open(write("both.mp4", video, aac));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->description().kinds, Plugin::kKindVideo | Plugin::kKindAudio);
+  EXPECT_EQ(file->description().frameCount, 90);
+  std::thread audioThread([&] {
+    for (int round = 0; round < 3; ++round)
+      for (int block = 0; block < 4; ++block) {
+        const auto audio = file->readAudio(block);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->sampleCount(), 48000);
+      }
+  });
+  for (int frame = 0; frame < 90; frame += 3) expectFrame(*file, frame, frame);
+  for (int frame = 80; frame >= 0; frame -= 20) expectFrame(*file, frame, frame);
+  audioThread.join();
+  // The tone survives the lossy coder: block 1 carries sound, block 5 (past the end) none.
+  const auto sound = file->readAudio(1);
+  float peak = 0.0f;
+  for (int i = 0; i < 48000; ++i) peak = std::max(peak, std::abs(sound->getChannelData(0)[i]));
+  EXPECT_NEAR(peak, 0.5f, 0.1f);
+  const auto after = file->readAudio(5);
+  for (int i = 0; i < 48000; ++i) ASSERT_EQ(after->getChannelData(0)[i], 0.0f);
+}
+
+std::string y4m(const char* size, const char* rate, int frames) {
+  std::string text = std::string("YUV4MPEG2 ") + size + " " + rate + " Ip A1:1 C420jpeg\n";
+  for (int i = 0; i < frames; ++i) text += "FRAME\n" + std::string(64 * 48 * 3 / 2, '\x40');
+  return text;
+}
+
+// Damaged and hostile files are refused, or opened without the stream they cannot describe,
+// and never crash the reader.
+TEST_F(MediaFileReaderTest, DamagedFilesAreRefusedCleanly) {
+  TestSupport::LogCapture log;
+  const std::string good = write("good.mp4", VideoSpec{}, std::nullopt);
+  std::string goodBytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    goodBytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::mt19937 random(3);
+  std::string noise(4096, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool mayHaveVideo;
+  };
+  const Case cases[] = {
+      {"empty.mp4", "", false},
+      {"noise.mp4", noise, false},
+      {"truncated.mp4", goodBytes.substr(0, goodBytes.size() / 2), true},
+      {"header_only.mp4", goodBytes.substr(0, 64), false},
+      {"huge.y4m", y4m("W20000 H20000", "F30:1", 1), false},
+      {"wide.y4m", y4m("W100000 H2", "F30:1", 1), false},
+      {"fast.y4m", y4m("W64 H48", "F100000:1", 3), false},
+      {"slow.y4m", y4m("W64 H48", "F1:100000", 3), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = open(folder_.writeFile(c.name, c.bytes));
+    if (!file) continue;
+    if (!c.mayHaveVideo) {
+      EXPECT_FALSE(file->description().hasVideo());
+      continue;
+    }
+    for (const int frame : {0, 29, 3})
+      try {
+        file->readVideo(frame);
+      } catch (const std::exception&) {
+      }
+  }
+  EXPECT_FALSE(open(folder_ / "missing.mp4"));
+  EXPECT_FALSE(log.texts("ERROR").empty());
+  // The y4m demuxer itself accepts a plain 64x48 file: the cases above fail for their sizes
+  // and rates, not for the container.
+  const auto plain = open(folder_.writeFile("plain.y4m", y4m("W64 H48", "F30:1", 3)));
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->description().hasVideo());
+  EXPECT_EQ(plain->description().frameCount, 3);
+}
+
+}  // namespace
