@@ -26,6 +26,8 @@ struct SettingRowOptions {
   int32_t slideMouseHidden = 0;    // the pointer hides while a slider is dragged
   int32_t sliderButtonHidden = 0;  // sliders show no step buttons
   int32_t sliderCursorHidden = 0;  // number sliders show no value cursor
+  int32_t sliderMoveMode = 1;      // how a drag's pixels become slider steps
+  int32_t sliderMoveRatio = 100;   // the drag speed in percent
 };
 
 // The object setting window as its rows see it.
