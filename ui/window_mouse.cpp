@@ -482,12 +482,12 @@ bool WindowMouseService::setFocus(WindowMouse* target) {
   return true;
 }
 
-void WindowMouseService::takeFocus(WindowMouse* target) {
+void WindowMouseService::takeFocus(WindowMouse* target, bool inputMethod) {
   setFocus(nullptr);
   focus_ = target;
   if (target) target->focused = true;
   if (window_) window_->setFocus(Qt::OtherFocusReason);
-  if (!inputMethod_) setInputMethod(true);
+  if (inputMethod_ != inputMethod) setInputMethod(inputMethod);
 }
 
 void WindowMouseService::setInputMethod(bool on) {

@@ -196,7 +196,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
                          const std::function<bool(WindowMouse&)>& predicate = {});
   // Takes the focus from its holder unless it is `target`; true when it was taken away.
   bool setFocus(WindowMouse* target);
-  void takeFocus(WindowMouse* target);
+  // The input method comes on with the focus unless `inputMethod` is false (fields that take
+  // only digits keep it off).
+  void takeFocus(WindowMouse* target, bool inputMethod = true);
   // The target is told through procKeyRelease when the virtual key goes up (kFocusWatch:
   // when the focus leaves); a null target ends the watch.
   void setKeyWatch(WindowMouse* target, int32_t key);

@@ -249,6 +249,7 @@ TEST_F(SliderInputControlTest, TheFaceShowsItsStateGripsAndCursor) {
   press(60, 60);
   EXPECT_EQ(pixel(60, 60), kBodySelect);
   release(60, 60);
+  key(Qt::Key_Escape, "\x1b");  // the plain click opened the text field; the face again
   slider->setValue(100.0);
   slider->procPaint();
   EXPECT_EQ(pixel(50 + 202, 60), kSliderCursor) << "the value cursor at the maximum";

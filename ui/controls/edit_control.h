@@ -93,6 +93,7 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   bool centerHorizontally = false;
   bool centerVertically = false;
   bool caretPhase = true;  // true while the caret is drawn
+  bool inputMethodOff = false;  // the input method is switched off while the edit has the focus
   bool rightButtonMenu = false;  // while focused the edit takes the right button (its menu)
   // The bar that scrolls the edit; it takes the edit's wheel. Set by the bar.
   Window::WindowMouse* scrollBar = nullptr;

@@ -16,7 +16,7 @@ constexpr std::u16string_view kWordDelimiters = u" ,(){}[]=+-/*<>#|\"\n\t";
 }  // namespace
 
 void EditControl::takeEditFocus() {
-  if (!focused && mouseService) mouseService->takeFocus(this);
+  if (!focused && mouseService) mouseService->takeFocus(this, !inputMethodOff);
 }
 
 void EditControl::setFocus(bool on) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <regex>
 
 #include "system/setting_service.h"
 #include "ui/controls/bar_part_mouse.h"
@@ -101,6 +102,10 @@ bool SliderInputControl::SliderButton::procDragKey(int32_t key) {
   return true;
 }
 
+void SliderInputControl::SliderButton::procLButtonUp(int32_t, int32_t) {
+  if (mouseService && !mouseService->isMoved()) owner_.enterEditMode();
+}
+
 void SliderInputControl::SliderButton::procCaptureCancel() {
   owner_.endChange();
   redraw();
@@ -143,6 +148,53 @@ void SliderInputControl::SliderButton::procPaint() {
                    *brushes.Text.get());
 }
 
+SliderInputControl::SliderEdit::SliderEdit(SliderInputControl& owner,
+                                           Window::WindowControlContainer& container)
+    : EditControl(container), owner_(owner) {
+  visible = false;
+  acceptsWheel = true;
+  centerHorizontally = centerVertically = true;
+  inputPattern = std::wregex(L"[0-9+-.]");
+  inputMethodOff = true;
+}
+
+void SliderInputControl::SliderEdit::procMouseWheel(int32_t, int32_t, int32_t delta) {
+  // A wheel turned away from the user steps down. Each step is a change of its own, so
+  // that the owner records one undo step per wheel step.
+  owner_.applyText(textUtf8(), delta > 0 ? -1 : 1);
+  owner_.endChange();
+  setTextUtf8(owner_.text);
+  updateTextLayout();
+  updateScroll();
+  repaint(*this);
+}
+
+bool SliderInputControl::SliderEdit::procKeyDown(int32_t key) {
+  if (key != Window::VirtualKey::kReturn && key != Window::VirtualKey::kEscape)
+    return EditControl::procKeyDown(key);
+  // Clearing the focus closes the field (procKillFocus).
+  if (focused && mouseService) mouseService->setFocus(nullptr);
+  return true;
+}
+
+void SliderInputControl::SliderEdit::procKillFocus(Window::WindowMouse* newTarget) {
+  EditControl::procKillFocus(newTarget);
+  owner_.leaveEditMode();
+}
+
+bool SliderInputControl::SliderEdit::procFocusIme(bool& inputMethodOn) {
+  // No composition: the field takes digits, signs and the point only.
+  inputMethodOn = false;
+  return false;
+}
+
+void SliderInputControl::SliderEdit::setFocus(bool on) {
+  if (on)
+    owner_.enterEditMode();
+  else
+    owner_.leaveEditMode();
+}
+
 SliderInputControl::SliderInputControl(Window::WindowControl& parent, int32_t x, int32_t y,
                                        int32_t height)
     : WindowControlRenderTarget(parent, x, y, 0, height),
@@ -153,7 +205,11 @@ SliderInputControl::SliderInputControl(Window::WindowControl& parent, int32_t x,
       partContainer(innerContainer(*this)),
       minusButton(partContainer, IconShape{.lines = kMinusLines}),
       plusButton(partContainer, IconShape{.lines = kPlusLines}),
-      dragField(*this, partContainer) {
+      dragField(*this, partContainer),
+      textField(*this, partContainer) {
+  textField.font = font;
+  // The value follows the typing at once.
+  textField.changeCallback = [this](EditControl& edit) { applyText(edit.textUtf8(), 0); };
   for (RepeatClickButtonControl* button : {&minusButton, &plusButton}) {
     button->pressCallback = [this](ButtonControl&) { beginChange(); };
     button->releaseCallback = [this](ButtonControl&) { endChange(); };
@@ -185,6 +241,7 @@ void SliderInputControl::setValue(double newValue) {
   if (units == value) return;
   value = units;
   updateText();
+  copyTextToField();
 }
 
 void SliderInputControl::updateText() {
@@ -262,8 +319,50 @@ void SliderInputControl::setFromUser(int64_t newValue) {
   if (newValue == value) return;
   value = static_cast<int32_t>(newValue);
   updateText();
+  copyTextToField();
   dragField.redraw();
   if (Callback callback = valueChangedCallback) callback(*this);
+}
+
+void SliderInputControl::copyTextToField() {
+  // A hidden field is filled when it opens.
+  if (!textField.visible) return;
+  textField.setTextUtf8(text);
+  textField.updateTextLayout();
+  textField.updateScroll();
+  repaint(textField);
+}
+
+void SliderInputControl::enterEditMode() {
+  endChange();
+  dragField.visible = false;
+  textField.visible = true;
+  textField.setTextUtf8(text);
+  textField.updateTextLayout();
+  textField.caret = textField.anchor = textField.length;
+  textField.updateScroll();
+  textField.selectStart = 0;
+  textField.selectEnd = textField.length;
+  // Shows the caret, takes the keyboard focus (the input method off) and repaints the field.
+  textField.EditControl::setFocus(true);
+  repaint(dragField);
+}
+
+void SliderInputControl::leaveEditMode() {
+  if (textField.focused && mouseService) {
+    // The field's procKillFocus comes back here without the focus.
+    mouseService->setFocus(nullptr);
+    return;
+  }
+  endChange();
+  dragField.visible = true;
+  textField.visible = false;
+  if (mouseService) {
+    mouseService->setCursor(mouseService->defaultCursor());
+    mouseService->updateWindowCursor();
+  }
+  repaint(textField);
+  repaint(dragField);
 }
 
 void SliderInputControl::procMove() {
@@ -278,11 +377,11 @@ void SliderInputControl::procMove() {
     minusButton.layoutW = half;
     plusButton.layoutX = -half;
     plusButton.layoutW = half;
-    dragField.layoutX = half;
-    dragField.layoutW = -half;
+    dragField.layoutX = textField.layoutX = half;
+    dragField.layoutW = textField.layoutW = -half;
   } else {
-    dragField.layoutX = 0;
-    dragField.layoutW = 0;
+    dragField.layoutX = textField.layoutX = 0;
+    dragField.layoutW = textField.layoutW = 0;
   }
   partContainer.updateLayout();
   updateMoveSpeed();

@@ -2,7 +2,8 @@
 // The number slider: one value, an integer count of steps (units) shown with a fixed number of
 // decimal digits, changed by a horizontal drag of its face (finer under Shift, nudged by the
 // arrow keys during the drag) or by a minus and a plus button at its ends that repeat while
-// held. Every change the user makes is bracketed by a change-begin and a change-end callback,
+// held; a plain click (or Tab from another field of its focus group) opens a text field for
+// typing the value. Every change the user makes is bracketed by a change-begin and a change-end callback,
 // so that the owner can make one undo step of it.
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "gpu/text/text_format.h"
 #include "ui/controls/button_control.h"
+#include "ui/controls/edit_control.h"
 #include "ui/controls/icon_button_control.h"
 #include "ui/window_control.h"
 
@@ -38,6 +40,8 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
     void procMouseDrag(int32_t dx, int32_t dy) override;
     bool procDragKey(int32_t key) override;
     void procLButtonDown(int32_t x, int32_t y) override;
+    // A press that did not move opens the text field.
+    void procLButtonUp(int32_t x, int32_t y) override;
     void procCaptureCancel() override;
     void procPaint() override;
 
@@ -49,6 +53,23 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
     SliderInputControl& owner_;
     // The displacement at the last re-basing: the drag counts from there.
     int32_t baseDx_ = 0;
+  };
+
+  // The text field for typing the value; it starts hidden. The value follows the typing;
+  // Enter, Escape and losing the focus close it, and the wheel over it steps one unit. The
+  // input method stays off: only digits, signs and the point are typed.
+  class SliderEdit : public EditControl {
+   public:
+    SliderEdit(SliderInputControl& owner, Window::WindowControlContainer& container);
+    void procMouseWheel(int32_t x, int32_t y, int32_t delta) override;
+    bool procKeyDown(int32_t key) override;
+    void procKillFocus(Window::WindowMouse* newTarget) override;
+    bool procFocusIme(bool& inputMethodOn) override;
+    void setFocus(bool on) override;
+    bool canFocus() override { return owner_.visible && owner_.enabled; }
+
+   private:
+    SliderInputControl& owner_;
   };
 
   // At (x, y), `height` high, stretched to the parent's right edge.
@@ -66,6 +87,12 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
   void applyText(std::string_view typed, int32_t offset);
   // The drag's units per pixel and its two snapping steps, from the range and the setting.
   void updateMoveSpeed();
+
+  // The text field in place of the face, holding the value all selected, with the keyboard
+  // focus; an open change ends first.
+  void enterEditMode();
+  // The face back in place of the text field; an open change ends.
+  void leaveEditMode();
 
   // The change brackets: each calls its callback only when it changes the state.
   void beginChange();
@@ -101,10 +128,13 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
   RepeatClickButtonControl minusButton;
   RepeatClickButtonControl plusButton;
   SliderButton dragField;
+  SliderEdit textField;
 
  private:
   // A value the user chose, kept inside the limits; shown and reported when it is new.
   void setFromUser(int64_t newValue);
+  // The text field shows the formatted value (while it is open).
+  void copyTextToField();
 };
 
 }  // namespace Control
