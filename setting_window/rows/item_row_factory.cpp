@@ -1,10 +1,15 @@
 #include "setting_window/rows/item_row_factory.h"
 
-#include "effect/effect_item_number.h"
 #include "effect/effect_item_check.h"
+#include "effect/effect_item_integer.h"
+#include "effect/effect_item_number.h"
+#include "setting_window/rows/effect_item_button_control.h"
 #include "setting_window/rows/effect_item_check_controls.h"
+#include "setting_window/rows/effect_item_color_control.h"
+#include "setting_window/rows/effect_item_integer_controls.h"
 #include "setting_window/rows/effect_item_number_control.h"
 #include "setting_window/rows/effect_item_select_controls.h"
+#include "setting_window/rows/effect_item_text_controls.h"
 
 namespace Component {
 
@@ -24,6 +29,18 @@ std::shared_ptr<EffectItemBaseControl> createItemRow(Window::WindowControlContai
       return std::make_shared<EffectItemCheckControl>(parent, block, item);
     case Effect::ControlKind::CheckButton:
       return std::make_shared<EffectItemCheckButtonControl>(parent, block, item);
+    case Effect::ControlKind::Button:
+      return std::make_shared<EffectItemButtonControl>(parent, block, item);
+    case Effect::ControlKind::Color:
+      return std::make_shared<EffectItemColorControl>(parent, block, item);
+    case Effect::ControlKind::Integer:
+      return std::make_shared<EffectItemIntegerControl>(parent, block, item);
+    case Effect::ControlKind::LayerRange:
+      return std::make_shared<EffectItemLayerRangeControl>(parent, block, item);
+    case Effect::ControlKind::String:
+      return std::make_shared<EffectItemStringControl>(parent, block, item);
+    case Effect::ControlKind::Text:
+      return std::make_shared<EffectItemTextControl>(parent, block, item);
     default:
       return {};
   }
