@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "edit/edit_command_movement.h"
 #include "effect/movement_base.h"
+#include "popup_menu/popup_menu_builders.h"
+#include "setting_window/rows/setting_sub_windows.h"
+#include "ui/menu_popup.h"
+#include "ui/window_service.h"
 #include "system/setting_service.h"
 #include "system/text.h"
 
@@ -30,11 +35,16 @@ EffectItemNumberControl::EffectItemNumberControl(Window::WindowControlContainer&
       valueArea(layout, headerWidth + marginWidth, 0, 0, 0),
       startSlider(valueArea, 0, 0, 0),
       endSlider(valueArea, 0, 0, 0) {
-    if (item->movement && item->movement->timeControl) {
-    label.iconToolTipText = kTimeControlTip;
+  auto* windows = Window::WindowService::instance();
+  if (item->movement && item->movement->timeControl) {
+    label.iconToolTipText = translated(kTimeControlTip);
+    if (windows) label.iconBitmap = windows->bitmaps().Clock.get();
   } else if (item->movement && !item->movement->defaultParams.empty()) {
-    label.iconToolTipText = kSettingsTip;
+    label.iconToolTipText = translated(kSettingsTip);
+    if (windows) label.iconBitmap = windows->bitmaps().Gear.get();
   }
+  label.clickCallback = [this](Control::ButtonControl&) { showMovementMenu(); };
+  label.iconClickCallback = [this](Control::ButtonControl&) { openTimeControl(); };
   setUpSlider(startSlider, false);
   setUpSlider(endSlider, true);
   valueCount = static_cast<int32_t>(item->values.size());
@@ -47,6 +57,9 @@ void EffectItemNumberControl::setUpSlider(Control::SliderInputControl& slider, b
   slider.valueCursor = options.sliderCursorHidden == 0;
   slider.hidePointerWhileDragging = options.slideMouseHidden != 0;
   slider.noStepButtons = options.sliderButtonHidden != 0;
+  slider.alwaysShowStepButtons = true;
+  Control::SliderInputControl::moveSetting = {options.sliderMoveMode, options.sliderMoveRatio};
+  slider.textField.joinGroup(block->focusMembers());
   const double scale = item->scale;
   slider.setRange(item->defaultValue / scale, item->minimum / scale, item->maximum / scale,
                   1.0 / scale);
@@ -130,6 +143,58 @@ void EffectItemNumberControl::setValue(int32_t index, double value) {
       linked->setValue(value, index);
     }
   });
+}
+
+void EffectItemNumberControl::fillMovementMenu(Window::BaseMenu& menu) {
+  const std::shared_ptr<Edit::Object> object =
+      block->window ? block->window->currentObject() : nullptr;
+  if (!object) return;
+  Menu::buildMovementMenu(menu, object, *item);
+  const Effect::MovementBase* movement = item->movement;
+  if (!movement) return;
+  // The entries keep the object and the effect (which owns the item) alive while the menu
+  // is open.
+  const std::shared_ptr<Effect::EffectBase> effect = block->effect;
+  Effect::EffectItemNumber* track = item;
+  bool separated = false;
+  const auto addFlag = [&](const char* text, int flag) {
+    if (!separated) menu.insertSeparator();
+    separated = true;
+    menu.insertItem(text, [object, effect, track, flag] {
+      Edit::EditCommand::toggleMovementFlag(object, *track, flag);
+    }).setCheck([effect, track, flag] { return (track->flags & flag) != 0; });
+  };
+  if (movement->accelerate >= 0) addFlag(kAccelerate, 1);
+  if (movement->decelerate >= 0) addFlag(kDecelerate, 2);
+  if ((movement->ignoreMidpoints == 0 || movement->ignoreMidpoints == 1) &&
+      movement->valueCount < 0)
+    addFlag(kIgnoreMidpoints, 4);
+  if (movement->defaultParams.empty()) return;
+  menu.insertSeparator();
+  const std::vector<double>& params = item->getMovementParams();
+  if (params.empty()) return;
+  // The number is not translated; the menu translates the text, so it is joined after.
+  std::string text = Window::translateMenuText(kSettings) + " : " +
+                     System::formatNumber(params.front());
+  menu.appendItem(text, [object, effect, track] {
+    Edit::EditCommand::showMovementSettingsDialog(object, *track);
+  });
+}
+
+void EffectItemNumberControl::showMovementMenu() {
+  Window::PopupMenu menu;
+  fillMovementMenu(menu);
+  menu.show();
+}
+
+void EffectItemNumberControl::openTimeControl() {
+  const std::shared_ptr<Edit::Object> object =
+      block->window ? block->window->currentObject() : nullptr;
+  if (!object || !item->movement) return;
+  if (item->movement->timeControl)
+    SettingSubWindows::instance().openTimeControl(object, *item);
+  else if (!item->movement->defaultParams.empty())
+    Edit::EditCommand::showMovementSettingsDialog(object, *item);
 }
 
 }  // namespace Component

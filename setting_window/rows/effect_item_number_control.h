@@ -5,6 +5,8 @@
 // track of the other selected objects, and the effect is told of each change.
 #include <cstdint>
 
+#include "ui/menu_base.h"
+
 #include "effect/effect_item_number.h"
 #include "setting_window/rows/effect_item_base_control.h"
 #include "ui/controls/slider_input_control.h"
@@ -16,6 +18,10 @@ class EffectItemNumberControl : public EffectItemControl<Effect::EffectItemNumbe
  public:
   static constexpr const char* kTimeControlTip = "時間制御を編集";
   static constexpr const char* kSettingsTip = "設定値を変更";
+  static constexpr const char* kAccelerate = "加速";
+  static constexpr const char* kDecelerate = "減速";
+  static constexpr const char* kIgnoreMidpoints = "中間点無視";
+  static constexpr const char* kSettings = "設定";
 
   EffectItemNumberControl(Window::WindowControlContainer& parent, ItemRowBlock& block,
                           Effect::EffectItem& item);
@@ -30,6 +36,11 @@ class EffectItemNumberControl : public EffectItemControl<Effect::EffectItemNumbe
   int32_t getDisplayIndex() const;
   // Writes a display value at a value index into the track and the linked tracks.
   void setValue(int32_t index, double value);
+  // The movements, then the options the movement offers and its settings entry.
+  void fillMovementMenu(Window::BaseMenu& menu);
+  void showMovementMenu();
+  // The icon: the time-control window, or the movement's settings.
+  void openTimeControl();
 
   int32_t valueCount;
   int32_t displayIndex;
