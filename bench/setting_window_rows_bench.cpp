@@ -4,25 +4,16 @@
 // value again.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <memory>
 
 #include "setting_window/rows/effect_item_number_control.h"
 #include "setting_window/rows/item_row_factory.h"
+#include "bench/support/offscreen_application.h"
 #include "system/service_holder.h"
 #include "tests/edit/edit_test_support.h"
 #include "ui/window_service.h"
 
 namespace {
-
-QApplication& rowsApplication() {
-  static int argc = 1;
-  static char name[] = "velumo_bench";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
 
 class BenchWindow : public Component::SettingWindowAccess {
  public:
@@ -35,7 +26,7 @@ class BenchWindow : public Component::SettingWindowAccess {
 };
 
 void BM_NumberRowTypedValue(benchmark::State& state) {
-  rowsApplication();
+  Bench::offscreenApplication();
   System::ServiceHolder<Window::WindowService> windows;
   TestSupport::EditServices services;
   const int count = static_cast<int>(state.range(0));

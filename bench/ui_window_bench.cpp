@@ -3,26 +3,16 @@
 // window inside one draw bracket.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <memory>
 #include <vector>
 
+#include "bench/support/offscreen_application.h"
 #include "system/service_holder.h"
 #include "ui/window_client.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
 
 namespace {
-
-// The toolkit needs its application object once per process, without a display.
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "velumo_bench";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
 
 class Target : public Window::WindowMouse {
  public:
@@ -48,7 +38,7 @@ class Pane : public Window::WindowClientRenderTarget {
 
 // A pointer moving across a grid of overlapping controls: each move hit-tests all of them.
 void BM_PointerMoveHitTest(benchmark::State& state) {
-  application();
+  Bench::offscreenApplication();
   System::ServiceHolder<Window::WindowService> service;
   Window::WindowMouseService& mice = *Window::WindowMouseService::instance();
   std::vector<std::unique_ptr<Target>> targets;
@@ -67,7 +57,7 @@ BENCHMARK(BM_PointerMoveHitTest)->Arg(20)->Arg(200)->Arg(1000);
 
 // One separator drag step among ten docked windows in a 1280 by 720 window.
 void BM_SeparatorDragStep(benchmark::State& state) {
-  application();
+  Bench::offscreenApplication();
   System::ServiceHolder<Window::WindowService> service;
   Window::WindowService& windows = *Window::WindowService::instance();
   windows.resize(1280, 720);

@@ -65,9 +65,6 @@ class RowsNumberEdit : public RowsTest::RowFixture {
     layOut();
     return made;
   }
-  void type(const char* text) {
-    for (const char* c = text; *c; ++c) key(static_cast<Qt::Key>(*c), QString(QChar(*c)));
-  }
   // The entries the row adds after the movement list.
   static std::vector<std::string> entriesAfterMovements(EffectItemNumberControl& numberRow,
                                                         const std::shared_ptr<Edit::Object>& object) {

@@ -63,9 +63,6 @@ class RowsOther : public RowsTest::RowFixture {
     layOut();
     return row;
   }
-  void type(const char* text) {
-    for (const char* c = text; *c; ++c) key(static_cast<Qt::Key>(*c), QString(QChar(*c)));
-  }
 
   std::shared_ptr<Edit::Object> own, other;
 };

@@ -111,6 +111,11 @@ class ControlFixture : public WindowTest::WindowFixture {
     release(x, y);
   }
 
+  // Types the characters one key each, as the keyboard sends them.
+  static void type(const char* text) {
+    for (const char* c = text; *c; ++c) key(static_cast<Qt::Key>(*c), QString(QChar(*c)));
+  }
+
   Window::Rect area{0, 0, 400, 300};
   Window::WindowControlContainer container;
 };

@@ -30,10 +30,6 @@ class SliderInputEditTest : public ControlFixture {
   }
 
   void clickSlider() { click(100, 60); }
-  void type(const char* text) {
-    for (const char* c = text; *c; ++c)
-      key(static_cast<Qt::Key>(*c), QString(QChar(*c)));
-  }
 
   ParentControl parent{container, 50, 50, 300, 20};
   ParentControl otherParent{container, 50, 80, 300, 20};

@@ -107,15 +107,8 @@ void ButtonInputControl::enterEditMode() {
   closeEditingRun();
   face.visible = false;
   edit.visible = true;
-  edit.setTextUtf8(value);
-  edit.updateTextLayout();
-  edit.caret = edit.anchor = edit.length;
-  edit.updateScroll();
-  edit.selectStart = 0;
-  edit.selectEnd = edit.length;
-  // Shows the caret, takes the wheel and the right button as the edit's options say and the
-  // keyboard focus with the input method on, and repaints the edit.
-  edit.EditControl::setFocus(true);
+  // The input method comes on with the focus.
+  edit.openSelected(value);
   repaint(face);
 }
 

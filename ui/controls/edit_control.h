@@ -57,6 +57,10 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   void drawCursor(bool visible);
   void drawSelectRange();
 
+  // Shows `utf8` all selected with the caret at its end, and takes the keyboard focus (the
+  // edit's own setFocus, which a subclass may have replaced, is not called): what a field
+  // that opens in place of a face does when it opens.
+  void openSelected(std::string_view utf8);
   // The text as UTF-8, for owners that keep their texts so.
   std::string textUtf8() const;
   void setTextUtf8(std::string_view utf8);

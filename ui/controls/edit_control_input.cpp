@@ -31,6 +31,18 @@ void EditControl::setFocus(bool on) {
   repaint(*this);
 }
 
+void EditControl::openSelected(std::string_view utf8) {
+  setTextUtf8(utf8);
+  updateTextLayout();
+  caret = anchor = length;
+  updateScroll();
+  selectStart = 0;
+  selectEnd = length;
+  // Shows the caret, takes the wheel and the right button as the options say and the
+  // keyboard focus, and repaints the edit.
+  EditControl::setFocus(true);
+}
+
 void EditControl::procKillFocus(Window::WindowMouse*) {
   if (wheelFromScrollBar_) acceptsWheel = wheelFromScrollBar_ = false;
   if (rightButtonFromFlag_) acceptsRightButton = rightButtonFromFlag_ = false;

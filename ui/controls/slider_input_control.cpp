@@ -337,14 +337,8 @@ void SliderInputControl::enterEditMode() {
   endChange();
   dragField.visible = false;
   textField.visible = true;
-  textField.setTextUtf8(text);
-  textField.updateTextLayout();
-  textField.caret = textField.anchor = textField.length;
-  textField.updateScroll();
-  textField.selectStart = 0;
-  textField.selectEnd = textField.length;
-  // Shows the caret, takes the keyboard focus (the input method off) and repaints the field.
-  textField.EditControl::setFocus(true);
+  // The input method stays off (the field's option).
+  textField.openSelected(text);
   repaint(dragField);
 }
 
