@@ -20,6 +20,7 @@
 #include "setting_window/rows/effect_item_text_controls.h"
 #include "setting_window/rows/item_row_factory.h"
 #include "tests/setting_window/rows_test_support.h"
+#include "ui/keyboard_shortcut.h"
 
 namespace {
 
@@ -252,6 +253,30 @@ TEST_F(RowsOther, TextTellsTheEffectAndFollowsALengthChangeAtItsNextPaint) {
   f.text.value = "longer";
   row->procPaint();
   EXPECT_EQ(row->edit.text, u"longer");
+}
+
+TEST_F(RowsOther, TextUndoKeysActOnTheTextEditsOfTheirItem) {
+  std::optional<System::ServiceHolder<Window::Shortcut>> shortcuts;
+  if (!Window::Shortcut::instance()) shortcuts.emplace();
+  Window::Shortcut::instance()->registerShortcut("編集:元に戻す", 16474, [] {});
+  Window::Shortcut::instance()->registerShortcut("編集:やり直す", 24666, [] {});
+  Qt::KeyboardModifiers modifiers;
+  mice().setModifierReader([&] { return modifiers; });
+  twoSelected();
+  KindsFilter& f = filterOf(own);
+  auto row = rowOf<Component::EffectItemTextControl>(f.text);
+  click(100, 30);
+  key(Qt::Key_End);
+  type("zw");
+  ASSERT_EQ(f.text.value, "xyzw");
+  modifiers = Qt::ControlModifier;
+  key(Qt::Key_Z);
+  EXPECT_EQ(f.text.value, "xyz") << "the last text edit undone";
+  modifiers = Qt::ControlModifier | Qt::ShiftModifier;
+  key(Qt::Key_Z);
+  EXPECT_EQ(f.text.value, "xyzw") << "and done again";
+  modifiers = Qt::NoModifier;
+  mice().setModifierReader(nullptr);
 }
 
 }  // namespace
