@@ -13,87 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "desktop_session.h"
+#include "desktop_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using E2e::Geometry;
-using E2e::Milliseconds;
-
-// A sanitized start of the whole program takes seconds, more on a busy machine.
-constexpr Milliseconds kStartLimit{60000};
-constexpr Milliseconds kExitLimit{60000};
-// The display server applies a move or a resize at once; the wait covers a slow tool.
-constexpr Milliseconds kPlacementLimit{5000};
-// The screen is larger than any placement the tests ask for, so none is clipped.
-constexpr int kScreenWidth = 1600;
-constexpr int kScreenHeight = 1200;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The value of `key` in `section` of an ini file's text; empty when absent.
-std::string iniValue(const std::string& ini, const std::string& section, const std::string& key) {
-  const std::size_t start = ini.find("[" + section + "]\r\n");
-  if (start == std::string::npos) return {};
-  const std::size_t end = ini.find("\r\n[", start);
-  const std::string body = ini.substr(start, end == std::string::npos ? end : end - start);
-  const std::size_t at = body.find("\r\n" + key + "=");
-  if (at == std::string::npos) return {};
-  const std::size_t value = at + key.size() + 3;
-  return body.substr(value, body.find("\r\n", value) - value);
-}
-
-class DesktopWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const std::string missing = E2e::VirtualDisplay::missingTools();
-    if (!missing.empty())
-      GTEST_SKIP() << "the desktop tests need a virtual X server and its tools; missing: "
-                   << missing << " (tools/install-deps installs them)";
-    static std::atomic<int> runs{0};
-    work_ = fs::temp_directory_path() /
-            ("velumo2-desktop-test-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
-    fs::remove_all(work_);
-    fs::create_directories(work_ / "data" / "velumo2");
-    // Every line the program logs goes to its standard error too, which a failure shows
-    // (the text of a box the start answered among them).
-    std::ofstream(settingsFile(), std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n";
-    ASSERT_TRUE(display_.start(work_ / "xvfb.log", kScreenWidth, kScreenHeight))
-        << display_.error() << "\n" << readFile(work_ / "xvfb.log");
-    editor_.emplace(display_, work_ / "data", work_ / "velumo2.out");
-  }
-  void TearDown() override {
-    // The program goes before its display, and both go whatever the test asserted.
-    editor_.reset();
-    display_.stop();
-    if (!work_.empty()) fs::remove_all(work_);
-  }
-
-  // Starts the program and waits for its main window.
-  void startEditor() {
-    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
-    ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
-        << "no main window of the program on the display\n" << editor_->output();
-  }
-
-  // Ends the program with a quit signal; it must end in order.
-  void terminateEditor() {
-    ASSERT_EQ(editor_->terminate(kExitLimit), 0) << editor_->output();
-  }
-
-  fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
-
-  fs::path work_;
-  E2e::VirtualDisplay display_;
-  std::optional<E2e::EditorSession> editor_;
-};
+using namespace DesktopTest;
 
 // The first start opens the window at the default placement and draws it (its picture is
 // kept next to the tests as a PNG, for whoever looks into a failure). The placement the
