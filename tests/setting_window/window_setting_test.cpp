@@ -278,7 +278,9 @@ TEST_F(SettingWindow, AViewModeOptionRebuildsTheRowsAndTellsTheOtherWindows) {
   QMenu* options = menu.menu()->actions()[0]->menu();
   ASSERT_NE(options, nullptr);
   for (QAction* action : options->actions())
-    if (action->text() == "スライダーの増減ボタンを表示") EXPECT_FALSE(action->isChecked());
+    if (action->text() == "スライダーの増減ボタンを表示") {
+      EXPECT_FALSE(action->isChecked());
+    }
 }
 
 TEST_F(SettingWindow, TheFirstBlockCannotBeDeletedFromItsMenu) {
