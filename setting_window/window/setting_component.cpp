@@ -151,6 +151,7 @@ bool SettingComponent::setObject(const std::shared_ptr<Edit::Object>& object) {
 
 void SettingComponent::showObject(const std::shared_ptr<Edit::Object>& object) {
   if (!setObject(object)) return;
+  header.gauge.cursorFrame = sceneCursorFrame();
   procMove();
   header.refresh();
   repaint();

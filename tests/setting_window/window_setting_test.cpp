@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 #include "edit/edit_command_flag.h"
 #include "edit/edit_command_section.h"
 #include "edit/effect_command.h"
 #include "edit/undo_item.h"
 #include "tests/setting_window/window_test_support.h"
+#include "ui/dialogs/dialog_template.h"
 #include "ui/menu_popup.h"
 
 namespace {
@@ -292,6 +297,54 @@ TEST_F(SettingWindow, TheFirstBlockCannotBeDeletedFromItsMenu) {
   Window::PopupMenu second;
   block(1).fillMenu(second);
   EXPECT_TRUE(enabledItem(second, "フィルタ効果を削除"));
+}
+
+}  // namespace
+
+namespace {
+
+using TestSupport::NumberFilter;
+
+class SettingWindowActions : public WindowTest::SettingWindowFixture {};
+
+TEST_F(SettingWindowActions, ResettingABlockPutsTheDefaultsBackAsOneUndoStep) {
+  auto object = objectWith<NumberFilter>();
+  focus(object);
+  auto& number = static_cast<NumberFilter&>(*object->effects[2]);
+  number.x.setValue(250, 0);
+  const size_t steps = undoSteps();
+  block(1).setDefaultSetting();
+  EXPECT_EQ(number.x.getDisplayValue(0), 0);
+  EXPECT_EQ(undoSteps(), steps + 1);
+  ASSERT_EQ(win().blocks.size(), 2u) << "the blocks are made again for the object";
+  services.undo().undo();
+  EXPECT_EQ(number.x.getDisplayValue(0), 250);
+}
+
+TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
+  auto object = objectWith<NumberFilter>();
+  focus(object);
+  const auto* rowBefore = block(1).rows.at(0).get();
+  {
+    const Dialog::ScopedDialogDriver cancel([](Dialog::DialogTemplate&, QDialog&) {});
+    win().openSliderSettings();
+  }
+  EXPECT_EQ(win().options().sliderMoveMode, 1);
+  EXPECT_EQ(win().options().sliderMoveRatio, 100);
+  EXPECT_EQ(block(1).rows.at(0).get(), rowBefore) << "a cancelled dialog changes nothing";
+  const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate& dialog, QDialog& window) {
+    ASSERT_EQ(dialog.items.size(), 2u);
+    auto* mode = qobject_cast<QComboBox*>(dialog.items[0]->hwnd.data());
+    ASSERT_EQ(mode->count(), 3);
+    mode->setCurrentIndex(2);
+    qobject_cast<QLineEdit*>(dialog.items[1]->hwnd.data())->setText("250");
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+      if (button->text() == "OK") button->click();
+  });
+  win().openSliderSettings();
+  EXPECT_EQ(win().options().sliderMoveMode, 2);
+  EXPECT_EQ(win().options().sliderMoveRatio, 250);
+  EXPECT_NE(block(1).rows.at(0).get(), rowBefore) << "every row is made with the new values";
 }
 
 }  // namespace
