@@ -348,3 +348,25 @@ TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class SettingWindowOptions : public WindowTest::SettingWindowFixture {};
+
+TEST_F(SettingWindowOptions, TheOptionsComeFromTheSettingSectionAndGoBackToIt) {
+  System::IniFile* store = Setting::ParameterIni::instance();
+  ASSERT_NE(store, nullptr);
+  window.reset();
+  store->getOrCreateValue("Setting", "SliderMoveRatio").text = "300";
+  store->getOrCreateValue("Setting", "SectionViewMode").text = "1";
+  window.emplace();
+  EXPECT_EQ(win().options().sliderMoveRatio, 300);
+  EXPECT_EQ(win().options().sectionViewMode, 1);
+  EXPECT_EQ(win().options().sliderMoveMode, 1) << "a missing key takes its default";
+  win().mutableOptions().sliderMoveMode = 0;
+  window.reset();
+  EXPECT_EQ(store->getOrCreateValue("Setting", "SliderMoveMode").toInt(), 0);
+  window.emplace();
+}
+
+}  // namespace
