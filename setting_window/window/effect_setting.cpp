@@ -278,14 +278,14 @@ bool EffectSetting::isMovable() const {
   return before || after;
 }
 
-void EffectSetting::procLButtonDown(int32_t, int32_t y) {
+void EffectSetting::procLButtonDown(int32_t x, int32_t y) {
   if (!settingWindow->currentObject()) return;
   pressWindowY_ = visibleRect.y + y;
   if (!isMovable()) {
-    if (mouseService) mouseService->beginDrag(0, y, Window::MouseCursor::No);
+    if (mouseService) mouseService->beginDrag(x, y, Window::MouseCursor::No);
     return;
   }
-  if (mouseService) mouseService->beginDrag(0, y, Window::MouseCursor::SizeNS);
+  if (mouseService) mouseService->beginDrag(x, y, Window::MouseCursor::SizeNS);
   if (!active) setActive(true);
 }
 

@@ -370,3 +370,32 @@ TEST_F(SettingWindowOptions, TheOptionsComeFromTheSettingSectionAndGoBackToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+class SettingWindowDrag : public WindowTest::SettingWindowFixture {};
+
+TEST_F(SettingWindowDrag, AFilterDraggedByItsTitleMovesBelowTheNextAndBackByUndo) {
+  auto object = objectWith<TestSupport::NumberFilter, TestSupport::TestFilter>();
+  focus(object);
+  const auto a = object->effects[2];
+  const size_t steps = undoSteps();
+  const Window::Rect& title = block(1).titleBar.titleText.visibleRect;
+  const int x = title.x + 4;
+  const int y = title.y + title.height / 2;
+  press(x, y);
+  EXPECT_TRUE(block(1).active) << "the title bar handed the press to its block";
+  EXPECT_EQ(Component::EffectSetting::highlightedEffect, a.get());
+  const int32_t distance = block(1).fullRect.height + block(2).fullRect.height + 10;
+  mouse(QEvent::MouseMove, x, y + distance / 2, Qt::LeftButton);
+  mouse(QEvent::MouseMove, x, y + distance, Qt::LeftButton);
+  release(x, y + distance);
+  EXPECT_EQ(object->effects[3], a);
+  EXPECT_EQ(block(2).effect, a);
+  EXPECT_EQ(Component::EffectSetting::highlightedEffect, nullptr);
+  EXPECT_EQ(undoSteps(), steps + 1) << "the whole drag is one step";
+  services.undo().undo();
+  EXPECT_EQ(object->effects[2], a);
+}
+
+}  // namespace
