@@ -50,6 +50,9 @@
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
+#include "setting_window/window/item_control_factory.h"
+#include "setting_window/window/setting_component.h"
+#include "setting_window/window/setting_edit_ui.h"
 #include "system/dialog.h"
 #include "system/event_service.h"
 #include "system/log.h"
@@ -126,6 +129,10 @@ void acquireServices(System::ServiceStack& services) {
   services.onRelease([timeline]() mutable { timeline.reset(); });
   auto status = std::make_shared<Component::StatusComponent>();
   services.onRelease([status]() mutable { status.reset(); });
+  // The object setting window, reached through its instance by the rows, the preview's
+  // handles and the closing of edit scopes.
+  auto settingWindow = std::make_shared<Component::SettingComponent>();
+  services.onRelease([settingWindow]() mutable { settingWindow.reset(); });
   // The tool windows, each docked where its placement puts it; the log window is hidden
   // unless the saved placement shows it.
   services.acquire<Component::PreviewEditComponent>();
@@ -163,8 +170,9 @@ int run(int argc, char** argv) {
   QApplication application(argc, argv);
   Window::QtUiBridge bridge;
   const ScopedInstall<System::UiBridge> bridgeInstall(System::setUiBridge, &bridge);
-  // The edit model's confirmations (discarding unsaved work) ask with a message box.
-  Window::QtEditUi editUi;
+  // The edit model's confirmations (discarding unsaved work) ask with a message box; the
+  // closing edit scopes refresh the object setting window through it.
+  Component::SettingEditUi editUi;
   const ScopedInstall<Edit::EditUi> editUiInstall(Edit::setEditUi, &editUi);
   // Clicks that select objects hold the input capture while Ctrl is down; the window's input
   // dispatcher keeps it (it asks the dispatcher once that exists).
@@ -215,6 +223,10 @@ int run(int argc, char** argv) {
   // The script effects' headers are read into items as the registry registers the scripts;
   // the host finds the script engines once their service exists.
   Plugin::ScriptEffectHost scriptHost;
+  // The effects' items make their rows in the object setting window's blocks.
+  Component::SettingItemControlFactory itemControls;
+  const ScopedInstall<Effect::ItemControlFactory> itemControlsInstall(
+      Effect::setItemControlFactory, &itemControls);
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());

@@ -14,6 +14,10 @@
 //   Edit::RenderSwitches  the preview's view switches        Render::RenderVideoWorker
 //   Resource::TransitionFilters  the wipes' clipping and blur
 //                                                            Effect::BuiltinTransitionFilters
+//   Effect::ItemControlFactory  the rows of the object setting window
+//                                                            Component::SettingItemControlFactory
+//   Edit::EditUi          the edit model's questions and the setting window's refresh
+//                                                            Component::SettingEditUi
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 

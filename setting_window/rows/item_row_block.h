@@ -39,6 +39,10 @@ class SettingWindowAccess {
   // The index of the section the window displays.
   virtual int32_t displaySection() const = 0;
   virtual const SettingRowOptions& options() const = 0;
+  // The point nearest to the shown frame (may be the end point).
+  virtual int32_t currentSection() const { return displaySection(); }
+  // The shown object's sections (midpoints + 1); 0 while they are to be read again.
+  virtual int32_t sectionCount() const { return 0; }
 };
 
 // The block of one effect. It outlives its rows.

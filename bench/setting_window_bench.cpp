@@ -1,0 +1,92 @@
+// Cost of a focus change in the object setting window: the window lets the old object's
+// blocks and rows go and builds, lays out and paints those of an object of 12 effects.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <memory>
+#include <optional>
+
+#include "setting_window/window/item_control_factory.h"
+#include "setting_window/window/setting_component.h"
+#include "setting_window/window/setting_edit_ui.h"
+#include "system/file.h"
+#include "system/service_holder.h"
+#include "system/setting_service.h"
+#include "tests/edit/edit_test_support.h"
+#include "tests/system/temp_folder.h"
+#include "ui/window_service.h"
+
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "velumo_bench";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// The settings service over an install folder whose style holds the window's metrics.
+class BenchSettings {
+ public:
+  BenchSettings() {
+    install_.makeFolder("data");
+    install_.writeFile("system.conf", "");
+    install_.writeFile("style.conf",
+                       "[Layout]\r\nSettingItemHeight=18\r\nExplorerHeaderHeight=26\r\n"
+                       "ListItemHeight=19\r\nSettingItemHeaderWidth=100\r\n"
+                       "SettingItemMarginWidth=4\r\nSettingHeaderHeight=40\r\n");
+    System::FileName::resetVariableList(install_.path());
+    settings_.emplace();
+  }
+  ~BenchSettings() {
+    settings_.reset();
+    System::FileName::resetVariableList();
+  }
+
+ private:
+  TestSupport::TempFolder install_;
+  std::optional<System::ServiceHolder<Setting::SettingService>> settings_;
+};
+
+// An object of 12 effects: an input with its output and ten filters with number rows.
+std::shared_ptr<Edit::Object> twelveEffects(int layer) {
+  auto object = TestSupport::place(layer, 0, 299);
+  object->effects.push_back(std::make_shared<TestSupport::TestInput>());
+  object->effects.push_back(std::make_shared<TestSupport::TestOutput>());
+  for (int i = 0; i < 10; ++i) {
+    if (i % 2 == 0) object->effects.push_back(std::make_shared<TestSupport::NumberFilter>());
+    else object->effects.push_back(std::make_shared<TestSupport::TestFilter>());
+  }
+  return object;
+}
+
+void BM_SettingWindowFocusChange(benchmark::State& state) {
+  application();
+  System::ServiceHolder<Window::WindowService> windowService;
+  BenchSettings settings;
+  TestSupport::EditServices services;
+  Component::SettingItemControlFactory factory;
+  Effect::setItemControlFactory(&factory);
+  Component::SettingEditUi editUi;
+  Edit::setEditUi(&editUi);
+  {
+    Component::SettingComponent window;
+    Window::WindowService::instance()->resize(1000, 800);
+    const auto first = twelveEffects(0);
+    const auto second = twelveEffects(1);
+    bool flip = false;
+    for (auto _ : state) {
+      flip = !flip;
+      services.edit().setFocusObject(flip ? first : second);
+      benchmark::DoNotOptimize(window.blocks.size());
+    }
+    state.counters["blocks"] = static_cast<double>(window.blocks.size());
+  }
+  Edit::setEditUi(nullptr);
+  Effect::setItemControlFactory(nullptr);
+}
+BENCHMARK(BM_SettingWindowFocusChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "setting_window/window/item_control_factory.h"
+
+#include "setting_window/rows/item_row_factory.h"
+#include "setting_window/window/effect_setting.h"
+
+namespace Component {
+
+std::shared_ptr<EffectItemBaseControl> SettingItemControlFactory::createControl(
+    Effect::ControlKind, Window::WindowControlContainer& parent, EffectSetting& block,
+    Effect::EffectItem& item) {
+  // The rows of an output shown in its input's block belong to the output.
+  return createItemRow(parent, block.rowBlockFor(item), item);
+}
+
+}  // namespace Component
