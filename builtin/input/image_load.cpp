@@ -16,6 +16,7 @@
 #include "system/format.h"
 
 #include "builtin/input/input_file_filters.h"
+#include "effect/setting_block_access.h"
 
 namespace Effect {
 
@@ -98,6 +99,10 @@ bool ImageLoad::showInfo() const {
   }
   if (MediaInputHost* host = mediaInputHost()) host->showToolTip(text);
   return true;
+}
+
+void ImageLoad::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, file);
 }
 
 }  // namespace Effect

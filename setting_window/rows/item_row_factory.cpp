@@ -3,7 +3,9 @@
 #include "effect/effect_item_number.h"
 #include "effect/effect_item_check.h"
 #include "setting_window/rows/effect_item_check_controls.h"
+#include "setting_window/rows/effect_item_file_controls.h"
 #include "setting_window/rows/effect_item_number_control.h"
+#include "setting_window/rows/effect_item_scene_controls.h"
 #include "setting_window/rows/effect_item_select_controls.h"
 
 namespace Component {
@@ -24,6 +26,14 @@ std::shared_ptr<EffectItemBaseControl> createItemRow(Window::WindowControlContai
       return std::make_shared<EffectItemCheckControl>(parent, block, item);
     case Effect::ControlKind::CheckButton:
       return std::make_shared<EffectItemCheckButtonControl>(parent, block, item);
+    case Effect::ControlKind::File:
+      return std::make_shared<EffectItemFileControl>(parent, block, item);
+    case Effect::ControlKind::ComboFile:
+      return std::make_shared<EffectItemComboFileControl>(parent, block, item);
+    case Effect::ControlKind::MaskSelect:
+      return std::make_shared<EffectItemMaskSelectControl>(parent, block, item);
+    case Effect::ControlKind::Scene:
+      return std::make_shared<EffectItemSceneControl>(parent, block, item);
     default:
       return {};
   }
