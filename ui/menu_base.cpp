@@ -56,6 +56,14 @@ BaseMenu::BaseMenu(BaseMenu& parent, std::string_view caption)
   handle_ = menu;
 }
 
+void BaseMenu::markSubMenu(const BaseMenu& subMenu) {
+  const int position = getSubMenuPosition(subMenu);
+  if (position < 0) return;
+  QAction* entry = handle_->actions()[position];
+  entry->setCheckable(true);
+  entry->setChecked(true);
+}
+
 MenuItem BaseMenu::insertItem(std::string_view text, std::function<void()> callback) {
   QWidget* handle = requireHandle(*this, "InsertMenu", "Window::BaseMenu::insertItem");
   const int id = root_->allocateCommand(std::move(callback));
@@ -183,6 +191,14 @@ MenuItem& MenuItem::setRadioCheck() {
     auto* group = new QActionGroup(item);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     group->addAction(item);
+  }
+  return *this;
+}
+
+MenuItem& MenuItem::setChecked(bool checked) {
+  if (QAction* item = action()) {
+    item->setCheckable(true);
+    item->setChecked(checked);
   }
   return *this;
 }

@@ -47,6 +47,9 @@ class BaseMenu : public System::MenuSink {
   void insertSeparator();
   // The position of the sub-menu in this menu, or -1.
   int getSubMenuPosition(const BaseMenu& subMenu) const;
+  // Gives the sub-menu's entry in this menu the look of a chosen choice (a dot), so that a
+  // current value inside it can be seen from the menu above.
+  void markSubMenu(const BaseMenu& subMenu);
 
   void appendItem(std::string_view text, std::function<void()> action,
                   bool enabled = true) override;
@@ -148,6 +151,8 @@ class MenuItem {
 
   // The look of a choice among several (the check shows as a dot).
   MenuItem& setRadioCheck();
+  // Checks the item now (a current value known when the menu is built).
+  MenuItem& setChecked(bool checked);
   MenuItem& setEnable(RootMenu::Predicate predicate);
   MenuItem& setCheck(RootMenu::Predicate predicate);
   MenuItem& setText(RootMenu::TextProvider provider);

@@ -1,5 +1,6 @@
 // The context menu of the timeline rows: what can be done at the clicked layer and frame
-// with nothing selected (paste, empty frames, selecting by the cursor), or with the selected
+// with nothing selected (new objects and filter objects, paste, empty frames, selecting by
+// the cursor), or with the selected
 // objects (clipboard, split, length, sound, layer range, midpoints, groups), then the
 // timeline's option menu.
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include "edit/edit_command_split.h"
 #include "edit/edit_menu_predicates.h"
 #include "edit/object.h"
+#include "effect/effect_service.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/edit_layer_object_control.h"
 #include "main_window/timeline/timeline_paint.h"
+#include "popup_menu/popup_menu_builders.h"
 #include "ui/menu_popup.h"
 #include "ui/mouse_selection_input.h"
 #include "ui/virtual_key.h"
@@ -53,6 +56,14 @@ void EditLayerObjectControl::procContextMenu(int32_t x, int32_t y) {
 
   Window::PopupMenu menu;
   if (scene.selection.empty()) {
+    // New objects and filter objects at the clicked layer and frame.
+    if (layer >= 0) {
+      Window::BaseMenu objects(menu, "オブジェクトを追加");
+      Menu::buildObjectAddMenu(objects, layer, frame, Effect::EffectService::kObjectKinds);
+      Window::BaseMenu filters(menu, "フィルタ効果を追加");
+      Menu::buildObjectAddMenu(filters, layer, frame, Effect::EffectService::kFilterKinds);
+      menu.insertSeparator();
+    }
     menu.insertItem("貼り付け", [layer, frame] { Edit::EditCommand::pasteObject(layer, frame); })
         .setEnable([clipboardEmpty] { return !clipboardEmpty; });
     menu.insertItem("空のフレームを挿入", [frame] { Edit::EditCommand::insertNullFrame(frame); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/edit_service.h"
+#include "edit/effect_edit_access.h"
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
@@ -107,6 +108,19 @@ class TestRegistry {
 
  private:
   std::optional<System::ServiceHolder<Effect::EffectService>> registry_;
+};
+
+// The menu entries' edit commands (new objects, added effects) answered by the edit model,
+// as the program installs them, while the object lives.
+class ScopedEffectEditAccess {
+ public:
+  ScopedEffectEditAccess() { Effect::setEditAccess(&access_); }
+  ScopedEffectEditAccess(const ScopedEffectEditAccess&) = delete;
+  ScopedEffectEditAccess& operator=(const ScopedEffectEditAccess&) = delete;
+  ~ScopedEffectEditAccess() { Effect::setEditAccess(nullptr); }
+
+ private:
+  Edit::EffectEditAccess access_;
 };
 
 // The event, undo and edit services in their start-up order, released in reverse, with

@@ -47,13 +47,7 @@ class ObjectListTest : public ListsTest::ListFixture {
   // listeners of the change.
   std::shared_ptr<Edit::Object> put(int layer, int start, int end,
                                     std::initializer_list<const char*> effects) {
-    auto scope = services_.edit().beginUpdate();
-    scope.updateLayer = true;
-    scope.notifyObject = true;
-    auto object = services_.scene().createEmptyObject(layer, start, end);
-    for (const char* name : effects) object->setEffectByName(name, nullptr);
-    scope.close();
-    return object;
+    return services_.put(layer, start, end, effects);
   }
   ObjectButtonControl& row(std::size_t index) {
     return static_cast<ObjectButtonControl&>(*window->list.items.at(index));

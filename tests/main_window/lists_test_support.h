@@ -44,6 +44,21 @@ inline QAction* itemNamed(const QWidget* menu, const std::string& text) {
   return nullptr;
 }
 
+// Runs an item of a built menu (of a sub-menu when `subMenu` is given) as choosing it does.
+inline void chooseItem(Window::RootMenu& menu, const std::string& item,
+                       const std::string& subMenu = "") {
+  const QWidget* level = menu.handle();
+  if (!subMenu.empty()) {
+    QAction* sub = itemNamed(level, subMenu);
+    ASSERT_NE(sub, nullptr) << subMenu;
+    level = sub->menu();
+  }
+  QAction* action = itemNamed(level, item);
+  ASSERT_NE(action, nullptr) << item;
+  ASSERT_TRUE(action->isEnabled()) << item;
+  EXPECT_TRUE(menu.runCommand(action->data().toInt()));
+}
+
 // The event, effect, undo and edit services in their start-up order, the registry holding an
 // effect of every kind (inputs, filters and controls of each medium).
 class KindServices {
@@ -71,6 +86,17 @@ class KindServices {
   Edit::EditService& edit() { return *Edit::EditService::instance(); }
   Event::EventService& events() { return *Event::EventService::instance(); }
   Edit::Scene& scene() { return *edit().currentScene(); }
+  // A new object of the named effects on the scene, made in one edit scope.
+  std::shared_ptr<Edit::Object> put(int layer, int start, int end,
+                                    std::initializer_list<const char*> effects) {
+    auto scope = edit().beginUpdate();
+    scope.updateLayer = true;
+    scope.notifyObject = true;
+    auto object = scene().createEmptyObject(layer, start, end);
+    for (const char* name : effects) object->setEffectByName(name, nullptr);
+    scope.close();
+    return object;
+  }
 
  private:
   std::optional<System::ServiceHolder<Event::EventService>> events_;
@@ -106,19 +132,9 @@ class ListFixture : public ControlTest::ControlFixture {
     window.procMove();
   }
 
-  // Runs an item of a built menu (of a sub-menu when `subMenu` is given) as choosing it does.
   static void choose(Window::RootMenu& menu, const std::string& item,
                      const std::string& subMenu = "") {
-    const QWidget* level = menu.handle();
-    if (!subMenu.empty()) {
-      QAction* sub = itemNamed(level, subMenu);
-      ASSERT_NE(sub, nullptr) << subMenu;
-      level = sub->menu();
-    }
-    QAction* action = itemNamed(level, item);
-    ASSERT_NE(action, nullptr) << item;
-    ASSERT_TRUE(action->isEnabled()) << item;
-    EXPECT_TRUE(menu.runCommand(action->data().toInt()));
+    chooseItem(menu, item, subMenu);
   }
 
   ControlTest::ScopedSettings settings_;

@@ -182,8 +182,9 @@ TEST_F(TimelineObjectAreaTest, TheMenuOnEmptySpaceOffersPasteAndSelectionByTheCu
   std::vector<std::string> shown;
   chooseInNextPopup("", "", &shown);
   area().procContextMenu(200, 5);
-  const std::vector<std::string> head(shown.begin(), shown.begin() + 6);
-  EXPECT_EQ(head, (std::vector<std::string>{"貼り付け", "空のフレームを挿入", "-",
+  const std::vector<std::string> head(shown.begin(), shown.begin() + 9);
+  EXPECT_EQ(head, (std::vector<std::string>{"オブジェクトを追加", "フィルタ効果を追加", "-",
+                                            "貼り付け", "空のフレームを挿入", "-",
                                             "オブジェクト選択", "-", "グリッド(BPM)の表示"}));
 
   holdKeys(Qt::ControlModifier);
@@ -192,6 +193,28 @@ TEST_F(TimelineObjectAreaTest, TheMenuOnEmptySpaceOffersPasteAndSelectionByTheCu
   EXPECT_FALSE(at(0, 10)->selected);
   EXPECT_TRUE(at(1, 100)->selected) << "starts at the cursor";
   EXPECT_TRUE(at(2, 300)->selected);
+}
+
+TEST_F(TimelineObjectAreaTest, TheMenuOnEmptySpaceAddsObjectsAndFilterObjectsWhereClicked) {
+  TestSupport::ScopedEffectEditAccess editAccess;
+  struct Case {
+    const char* subMenu;
+    const char* kind;
+    int layer;
+  };
+  const Case cases[] = {{"オブジェクトを追加", "テスト入力", 1},
+                        {"フィルタ効果を追加", "テストフィルタ", 2}};
+  for (const Case& c : cases) {
+    chooseInNextPopup(c.subMenu, c.kind);
+    area().procContextMenu(40, rowY(c.layer) - kG);  // the area's own frame
+    const auto made = at(c.layer, 40);
+    ASSERT_NE(made, nullptr) << c.kind;
+    EXPECT_EQ(made->start, 40) << c.kind;
+    EXPECT_EQ(std::string(made->effects.front()->name), c.kind);
+  }
+  services.undo().undo();
+  EXPECT_EQ(at(2, 40), nullptr) << "each new object is one undo step";
+  EXPECT_NE(at(1, 40), nullptr);
 }
 
 TEST_F(TimelineObjectAreaTest, TheMenuOnAnObjectDeletesAMidpointOnlyWithinReach) {
