@@ -7,6 +7,10 @@
 
 namespace Component {
 
+int32_t listedOrFirst(const ChoiceEntries& entries, int32_t value) {
+  return entries.count(value) ? value : entries.begin()->first;
+}
+
 void showChoiceList(EffectItemSelectBase& row, const Control::TextButtonWheelControl& button,
                     const ChoiceEntries& entries, int current) {
   Window::ListBox::initialize();

@@ -13,6 +13,9 @@ namespace Component {
 
 using ChoiceEntries = std::map<int, std::string_view>;
 
+// The value when the entries hold it, else their first (smallest) value.
+int32_t listedOrFirst(const ChoiceEntries& entries, int32_t value);
+
 // Opens the list of `entries` (names through the language table) for `row` at `button`.
 void showChoiceList(EffectItemSelectBase& row, const Control::TextButtonWheelControl& button,
                     const ChoiceEntries& entries, int current);

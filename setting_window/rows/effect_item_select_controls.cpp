@@ -1,18 +1,10 @@
 #include "setting_window/rows/effect_item_select_controls.h"
 
-#include "system/setting_service.h"
 #include "setting_window/rows/choice_list.h"
+#include "system/setting_service.h"
 #include "ui/menu_popup.h"
 
 namespace Component {
-namespace {
-
-// The value when the list holds it, else the list's first (smallest) value.
-int32_t listedOrFirst(const Effect::EffectItemSelect::SharedList& list, int32_t value) {
-  return list.entries.count(value) ? value : list.firstValue();
-}
-
-}  // namespace
 
 EffectItemSelectControl::EffectItemSelectControl(Window::WindowControlContainer& parent,
                                                  ItemRowBlock& rowBlock,
@@ -33,7 +25,7 @@ void EffectItemSelectControl::showList() {
 
 void EffectItemSelectControl::selectIndex(int32_t value) {
   runEdit(true, [&](Edit::UpdateSection& scope) {
-    item->value = listedOrFirst(*item->list, value);
+    item->value = listedOrFirst(item->list->entries, value);
     notifyItemChange(*block->effect, scope, *item);
     updateValue();
   });
@@ -72,7 +64,7 @@ void EffectItemSelectButtonControl::showChoiceMenu() {
 
 void EffectItemSelectButtonControl::selectValue(int32_t value) {
   runEdit(true, [&](Edit::UpdateSection&) {
-    item->value = listedOrFirst(*item->list, value);
+    item->value = listedOrFirst(item->list->entries, value);
     updateValue();
   });
 }

@@ -4,6 +4,7 @@
 #include "effect/effect_item_check.h"
 #include "setting_window/rows/effect_item_check_controls.h"
 #include "setting_window/rows/effect_item_file_controls.h"
+#include "setting_window/rows/effect_item_font_select_control.h"
 #include "setting_window/rows/effect_item_number_control.h"
 #include "setting_window/rows/effect_item_scene_controls.h"
 #include "setting_window/rows/effect_item_select_controls.h"
@@ -26,6 +27,8 @@ std::shared_ptr<EffectItemBaseControl> createItemRow(Window::WindowControlContai
       return std::make_shared<EffectItemCheckControl>(parent, block, item);
     case Effect::ControlKind::CheckButton:
       return std::make_shared<EffectItemCheckButtonControl>(parent, block, item);
+    case Effect::ControlKind::FontSelect:
+      return std::make_shared<EffectItemFontSelectControl>(parent, block, item);
     case Effect::ControlKind::File:
       return std::make_shared<EffectItemFileControl>(parent, block, item);
     case Effect::ControlKind::ComboFile:
