@@ -114,7 +114,8 @@ class RowsFile : public RowsTest::RowFixture {
   // An SVG drawing in the test's folder.
   std::string svgFile(const std::string& name) {
     return folder.writeFile(name,
-                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\">"
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" "
+                             "viewBox=\"0 0 8 8\">"
                             "<rect width=\"8\" height=\"8\" fill=\"#fff\"/></svg>");
   }
 
