@@ -8,6 +8,7 @@
 #include "effect/effect_event_param.h"
 #include "effect/media_input_host.h"
 #include "effect/movement_registry.h"
+#include "effect/setting_block_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -16,7 +17,6 @@
 #include "system/format.h"
 
 #include "builtin/input/input_file_filters.h"
-#include "effect/setting_block_access.h"
 
 namespace Effect {
 
