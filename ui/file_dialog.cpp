@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <utility>
 
 #include "system/translate_service.h"
 #include "system/ui_bridge.h"
@@ -80,8 +81,15 @@ void setUpSaveFileDialog(QFileDialog& dialog, const std::string& path,
   setUpCommon(dialog, path, filter);
 }
 
+namespace {
+OpenFileAnswer openFileAnswer;
+}  // namespace
+
+void setOpenFileAnswer(OpenFileAnswer answer) { openFileAnswer = std::move(answer); }
+
 bool showOpenFileDialog(std::string& path, const System::Filter& filter) {
   System::stopPreviewPlayer();
+  if (openFileAnswer) return openFileAnswer(path, filter);
   if (isHeadlessPlatform()) return false;
   QFileDialog dialog(messageBoxOwner());
   setUpOpenFileDialog(dialog, path, filter);

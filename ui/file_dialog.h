@@ -6,6 +6,7 @@
 //
 // On the offscreen platform nobody could answer: a dialog is cancelled and the path is
 // left as it was.
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -30,5 +31,10 @@ void setUpSaveFileDialog(QFileDialog& dialog, const std::string& path,
 bool showOpenFileDialog(std::string& path, const System::Filter& filter);
 bool showSaveFileDialog(std::string& path, const System::Filter& filter,
                         const std::string& title);
+
+// Who answers the open dialog in place of the user while one is set (the tests): it gets the
+// start path and the filter and answers as the dialog does. Empty: the dialog is shown.
+using OpenFileAnswer = std::function<bool(std::string& path, const System::Filter& filter)>;
+void setOpenFileAnswer(OpenFileAnswer answer);
 
 }  // namespace Window

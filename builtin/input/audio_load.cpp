@@ -2,6 +2,7 @@
 
 #include "builtin/input/input_file_filters.h"
 #include "builtin/input/media_cache_access.h"
+#include "effect/setting_block_access.h"
 #include "media/input/input_service.h"
 
 namespace Effect {
@@ -36,6 +37,10 @@ bool AudioLoad::editEvent(EffectEventParam& event) { return handleEditEvent(even
 bool AudioLoad::isSupportedFile(const std::string& path) const {
   auto* inputs = Plugin::InputService::instance();
   return inputs && inputs->getInputFile(path, 2) != nullptr;
+}
+
+void AudioLoad::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, file);
 }
 
 }  // namespace Effect

@@ -2,9 +2,13 @@
 
 #include <cmath>
 
+#include "builtin/input/media_cache_access.h"
+#include "effect/effect_event_param.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
+#include "system/dialog.h"
+#include "system/file.h"
 
 namespace Effect {
 
@@ -20,6 +24,35 @@ FigureLoad::FigureLoad()
 }
 
 std::shared_ptr<EffectBase> FigureLoad::create() const { return std::make_shared<FigureLoad>(); }
+
+std::string FigureLoad::getDisplayName() const {
+  if (figure.id >= 0 && figure.list && figure.list->entries.count(figure.id))
+    return getSelectItemName(figure.list->entries, figure.id);
+  return fileDisplayName(figure.path, EffectBase::getDisplayName());
+}
+
+bool FigureLoad::isSupportedFile(const std::string& path) const {
+  return System::FileName::getExtension(path) == "svg";
+}
+
+bool FigureLoad::editEvent(EffectEventParam& event) {
+  switch (event.kind) {
+    case EffectEventParam::FileSet: {
+      const std::string* path = event.filePath();
+      if (path && !path->empty()) figure.setFilePath(*path);
+      return true;
+    }
+    case EffectEventParam::ItemChanged:
+      if (figure.id >= 0) return true;
+      if (Media::SvgDocument::checkFile(figure.path)) return true;
+      // Not a drawing: back to the circle, or to the first figure of a list without one.
+      figure.selectIndex(1);
+      Dialog::postError("%s", "このファイルには対応していません");
+      return false;
+    default:
+      return false;
+  }
+}
 
 }  // namespace Effect
 

@@ -21,6 +21,13 @@ class FigureLoad : public EffectBase {
   FigureLoad();
   std::shared_ptr<EffectBase> create() const override;
   OwnedImage inputVideo(EffectContext& context) override;
+  // The figure's name, or the file name of the SVG file.
+  std::string getDisplayName() const override;
+  // A file set (a drop on the timeline) takes the SVG file; a changed figure choice that
+  // names a file that is no SVG document is refused and the figure goes back to the circle.
+  bool editEvent(EffectEventParam& event) override;
+  // An SVG file, by its extension.
+  bool isSupportedFile(const std::string& path) const override;
 
   EffectItemFigureSelect figure;
   EffectItemNumber size;

@@ -8,6 +8,7 @@
 #include "effect/effect_event_param.h"
 #include "effect/media_input_host.h"
 #include "effect/movement_registry.h"
+#include "effect/setting_block_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -98,6 +99,10 @@ bool ImageLoad::showInfo() const {
   }
   if (MediaInputHost* host = mediaInputHost()) host->showToolTip(text);
   return true;
+}
+
+void ImageLoad::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, file);
 }
 
 }  // namespace Effect

@@ -19,6 +19,8 @@ class ImageLoad : public EffectBase {
   OwnedImage inputVideo(EffectContext& context) override;
   void preInputVideo(EffectContext& context) override;
   std::string getDisplayName() const override;
+  // The file row shows the file's information while the pointer rests on it.
+  void initSetting(Component::EffectSetting& block) override;
   bool editEvent(EffectEventParam& event) override;
   bool isSupportedFile(const std::string& path) const override;
   void updateItemState() override;

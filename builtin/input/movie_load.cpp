@@ -3,6 +3,7 @@
 #include "builtin/input/input_file_filters.h"
 #include "builtin/input/media_cache_access.h"
 #include "effect/effect_event_param.h"
+#include "effect/setting_block_access.h"
 #include "media/input/input_service.h"
 
 namespace Effect {
@@ -57,6 +58,10 @@ bool MovieLoad::editEvent(EffectEventParam& event) {
 bool MovieLoad::isSupportedFile(const std::string& path) const {
   auto* inputs = Plugin::InputService::instance();
   return inputs && inputs->getInputFile(path, 1) != nullptr;
+}
+
+void MovieLoad::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, file);
 }
 
 }  // namespace Effect

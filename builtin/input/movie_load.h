@@ -25,6 +25,8 @@ class MovieLoad : public EffectBase, public InputMovieEffect {
   OwnedAudio inputAudio(EffectContext& context) override;
   void preInputAudio(EffectContext& context) override;
   std::string getDisplayName() const override;
+  // The file row shows the file's information while the pointer rests on it.
+  void initSetting(Component::EffectSetting& block) override;
   bool editEvent(EffectEventParam& event) override;
   bool isSupportedFile(const std::string& path) const override;
 

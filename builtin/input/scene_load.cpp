@@ -3,6 +3,7 @@
 #include "builtin/input/media_cache_access.h"
 #include "edit/edit_service.h"
 #include "edit/scene.h"
+#include "effect/setting_block_access.h"
 #include "render/cache_keys.h"
 
 namespace Effect {
@@ -53,5 +54,9 @@ std::string SceneLoad::getDisplayName() const {
 }
 
 bool SceneLoad::editEvent(EffectEventParam& event) { return handleEditEvent(event); }
+
+void SceneLoad::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, scene);
+}
 
 }  // namespace Effect

@@ -23,6 +23,8 @@ class SceneLoad : public EffectBase, public InputMovieEffect {
   OwnedAudio inputAudio(EffectContext& context) override;
   void preInputAudio(EffectContext& context) override;
   std::string getDisplayName() const override;
+  // The scene row shows the scene's information while the pointer rests on it.
+  void initSetting(Component::EffectSetting& block) override;
   bool editEvent(EffectEventParam& event) override;
   // The scene's source name in the caches; empty for no scene.
   std::string sourceName() const;

@@ -128,17 +128,17 @@ std::vector<std::shared_ptr<Effect::EffectBase>> EffectItemBaseControl::getLinke
   return linked;
 }
 
-void EffectItemBaseControl::notifyItemChange(Effect::EffectBase& effect,
+bool EffectItemBaseControl::notifyItemChange(Effect::EffectBase& effect,
                                              Edit::UpdateSection& scope,
                                              Effect::EffectItem& item) {
-  if (!item.notify) return;
+  if (!item.notify) return false;
   Effect::EffectEventParam param;
   param.kind = Effect::EffectEventParam::ItemChanged;
   param.scope = &scope;
   param.object = scope.object.get();
   param.effect = block->effect.get() == &effect ? block->effect : nullptr;
   param.datum = &item;
-  effect.editEvent(param);
+  return effect.editEvent(param);
 }
 
 void EffectItemBaseControl::runEdit(bool ownUndoStep,

@@ -80,7 +80,8 @@ class EffectItemBaseControl : public Window::WindowControlRenderTarget,
     return dynamic_cast<T*>(candidate);
   }
   // Tells the effect that its item changed, when the item asks for it, inside the scope.
-  void notifyItemChange(Effect::EffectBase& effect, Edit::UpdateSection& scope,
+  // The effect's answer: false when it refused the change (or was not told).
+  bool notifyItemChange(Effect::EffectBase& effect, Edit::UpdateSection& scope,
                         Effect::EffectItem& item);
 
   // Runs `change` in an edit scope that reports the window's object as changed; with

@@ -1,17 +1,10 @@
 #include "setting_window/rows/effect_item_select_controls.h"
 
+#include "setting_window/rows/choice_list.h"
 #include "system/setting_service.h"
-#include "ui/list_box.h"
+#include "ui/menu_popup.h"
 
 namespace Component {
-namespace {
-
-// The value when the list holds it, else the list's first (smallest) value.
-int32_t listedOrFirst(const Effect::EffectItemSelect::SharedList& list, int32_t value) {
-  return list.entries.count(value) ? value : list.firstValue();
-}
-
-}  // namespace
 
 EffectItemSelectControl::EffectItemSelectControl(Window::WindowControlContainer& parent,
                                                  ItemRowBlock& rowBlock,
@@ -20,33 +13,19 @@ EffectItemSelectControl::EffectItemSelectControl(Window::WindowControlContainer&
       label(layout, 0, 0, headerWidth, 0, translatedName(*item), Control::TextControl::kLeft),
       valueButton(layout, headerWidth + marginWidth, 0, 0, 0,
                   Control::TextButtonControl::kDropDown) {
-  valueButton.clickCallback = [this](Control::ButtonControl&) { showList(); };
-  // The wheel walks the list only while this row's list is open.
-  valueButton.wheelPredicate = [this](Control::TextButtonWheelControl&) {
-    return Window::ListBox::isOpen() && Window::ListBox::ownerData() == this;
-  };
-  valueButton.wheelCallback = [](Control::TextButtonWheelControl&, int32_t delta) {
-    Window::ListBox::moveSelection(delta < 0 ? 1 : -1);
-  };
+  attachChoiceList(
+      *this, valueButton, [this]() -> const ChoiceEntries& { return item->list->entries; },
+      [this] { return item->value; });
   updateValue();
 }
 
 void EffectItemSelectControl::showList() {
-  Window::ListBox::initialize();
-  int index = 0;
-  for (const auto& [value, name] : item->list->entries) {
-    Window::ListBox::addItem(Effect::getSelectItemName(item->list->entries, value),
-                             [this, value = value] { selectIndex(value); });
-    if (value == item->value) Window::ListBox::setCurrentSelection(index);
-    ++index;
-  }
-  const Window::Rect& at = valueButton.fullRect;
-  Window::ListBox::show(at.x, at.y, at.width, at.height, this);
+  showChoiceList(*this, valueButton, item->list->entries, item->value);
 }
 
 void EffectItemSelectControl::selectIndex(int32_t value) {
   runEdit(true, [&](Edit::UpdateSection& scope) {
-    item->value = listedOrFirst(*item->list, value);
+    item->value = listedOrFirst(item->list->entries, value);
     notifyItemChange(*block->effect, scope, *item);
     updateValue();
   });
@@ -64,12 +43,28 @@ EffectItemSelectButtonControl::EffectItemSelectButtonControl(
   rightFraction = item->end;
   // A row that starts inside the line takes no margin on its left.
   if (leftFraction > 0.0f) layout.layoutX = 0;
+  button.clickCallback = [this](Control::ButtonControl&) { showChoiceMenu(); };
   updateValue();
+}
+
+void EffectItemSelectButtonControl::buildChoiceMenu(Window::BaseMenu& menu) {
+  for (const auto& [value, name] : item->list->entries) {
+    menu.insertItem(Effect::getSelectItemName(item->list->entries, value),
+                     [this, value = value] { selectValue(value); })
+        .setRadioCheck()
+        .setCheck([this, value = value] { return item->value == value; });
+  }
+}
+
+void EffectItemSelectButtonControl::showChoiceMenu() {
+  Window::PopupMenu menu;
+  buildChoiceMenu(menu);
+  menu.show();
 }
 
 void EffectItemSelectButtonControl::selectValue(int32_t value) {
   runEdit(true, [&](Edit::UpdateSection&) {
-    item->value = listedOrFirst(*item->list, value);
+    item->value = listedOrFirst(item->list->entries, value);
     updateValue();
   });
 }

@@ -8,6 +8,7 @@
 #include "setting_window/rows/effect_item_base_control.h"
 #include "ui/controls/text_button_control.h"
 #include "ui/controls/text_control.h"
+#include "ui/menu_base.h"
 
 namespace Component {
 
@@ -33,6 +34,10 @@ class EffectItemSelectButtonControl : public EffectItemControl<Effect::EffectIte
 
   // A value not in the list chooses the first entry.
   void selectValue(int32_t value);
+  // The choices as radio items, the current one marked; a choice runs selectValue.
+  void buildChoiceMenu(Window::BaseMenu& menu);
+  // The press on the button: the choice menu at the pointer.
+  void showChoiceMenu();
   void updateValue() override;
 
   Control::TextButtonControl button;

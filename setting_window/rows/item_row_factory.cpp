@@ -6,8 +6,11 @@
 #include "setting_window/rows/effect_item_button_control.h"
 #include "setting_window/rows/effect_item_check_controls.h"
 #include "setting_window/rows/effect_item_color_control.h"
+#include "setting_window/rows/effect_item_file_controls.h"
+#include "setting_window/rows/effect_item_font_select_control.h"
 #include "setting_window/rows/effect_item_integer_controls.h"
 #include "setting_window/rows/effect_item_number_control.h"
+#include "setting_window/rows/effect_item_scene_controls.h"
 #include "setting_window/rows/effect_item_select_controls.h"
 #include "setting_window/rows/effect_item_text_controls.h"
 
@@ -41,6 +44,16 @@ std::shared_ptr<EffectItemBaseControl> createItemRow(Window::WindowControlContai
       return std::make_shared<EffectItemStringControl>(parent, block, item);
     case Effect::ControlKind::Text:
       return std::make_shared<EffectItemTextControl>(parent, block, item);
+    case Effect::ControlKind::FontSelect:
+      return std::make_shared<EffectItemFontSelectControl>(parent, block, item);
+    case Effect::ControlKind::File:
+      return std::make_shared<EffectItemFileControl>(parent, block, item);
+    case Effect::ControlKind::ComboFile:
+      return std::make_shared<EffectItemComboFileControl>(parent, block, item);
+    case Effect::ControlKind::MaskSelect:
+      return std::make_shared<EffectItemMaskSelectControl>(parent, block, item);
+    case Effect::ControlKind::Scene:
+      return std::make_shared<EffectItemSceneControl>(parent, block, item);
     default:
       return {};
   }

@@ -15,6 +15,7 @@
 #include "main_window/timeline/edit_component.h"
 #include "tests/edit/edit_test_support.h"
 #include "tests/ui/control_test_support.h"
+#include "tests/ui/popup_answer_support.h"
 #include "ui/menu_popup.h"
 #include "ui/mouse_selection_input.h"
 
@@ -23,44 +24,8 @@ namespace TimelineTest {
 constexpr int kG = 32, kW = 96, kH = 28, kS = 20;
 constexpr int kWidth = 600, kHeight = 300;
 
-inline QAction* itemNamed(const QWidget* menu, const std::string& text) {
-  for (QAction* action : menu->actions())
-    if (action->text().toStdString() == text) return action;
-  return nullptr;
-}
-
-// While the next context menu is open: records its items ("-" for a separator) and, unless
-// `item` is empty, chooses `item` (of the sub-menu `subMenu` when one is named) with the
-// keys as the user does; otherwise closes it.
-inline void chooseInNextPopup(std::string subMenu, std::string item,
-                              std::vector<std::string>* shown = nullptr) {
-  QTimer::singleShot(0, [=] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return ADD_FAILURE() << "no context menu is open";
-    if (shown)
-      for (const QAction* action : menu->actions())
-        shown->push_back(action->isSeparator() ? "-" : action->text().toStdString());
-    const auto press = [](QWidget* target, Qt::Key key) {
-      QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-      QApplication::sendEvent(target, &event);
-    };
-    QMenu* target = menu;
-    if (!subMenu.empty()) {
-      menu->setActiveAction(itemNamed(menu, subMenu));
-      press(menu, Qt::Key_Right);
-      target = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    }
-    QAction* chosen = target && !item.empty() ? itemNamed(target, item) : nullptr;
-    if (chosen) {
-      target->setActiveAction(chosen);
-      press(target, Qt::Key_Return);
-    } else if (!item.empty()) {
-      ADD_FAILURE() << "no item " << item;
-    }
-    for (int guard = 0; guard < 8 && QApplication::activePopupWidget(); ++guard)
-      QApplication::activePopupWidget()->close();
-  });
-}
+using PopupTest::chooseInNextPopup;
+using PopupTest::itemNamed;
 
 class TimelineFixture : public ControlTest::ControlFixture {
  protected:

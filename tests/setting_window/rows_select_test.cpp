@@ -7,7 +7,9 @@
 #include "setting_window/rows/effect_item_select_controls.h"
 #include "setting_window/rows/item_row_factory.h"
 #include "tests/setting_window/rows_test_support.h"
+#include "tests/ui/popup_answer_support.h"
 #include "ui/list_box.h"
+#include "ui/menu_popup.h"
 
 namespace {
 
@@ -81,6 +83,33 @@ TEST_F(RowsSelect, SelectButtonTakesItsShareWithoutTheLeftMargin) {
   row->selectValue(3);
   EXPECT_EQ(row->button.text, "大");
   EXPECT_EQ(undoSteps(), 1u) << "a choice that changes nothing leaves no step";
+}
+
+TEST_F(RowsSelect, SelectButtonPressOffersTheChoicesWithTheCurrentOneMarked) {
+  auto object = objectWith<ChoiceFilter>(0);
+  auto other = objectWith<ChoiceFilter>(1);
+  select(object);
+  select(other);
+  showEffect(object, 0);
+  auto row = rowOf<Component::EffectItemSelectButtonControl>(filter().mode);
+  std::vector<std::string> shown;
+  PopupTest::chooseInNextPopup("", "大", &shown);
+  click(300, 10);
+  EXPECT_EQ(shown, (std::vector<std::string>{"小", "中", "大"})) << "in value order";
+  EXPECT_EQ(filter().mode.value, 3);
+  EXPECT_EQ(row->button.text, "大");
+  EXPECT_EQ(static_cast<ChoiceFilter&>(*other->effects[0]).mode.value, 1)
+      << "the other selected object keeps its choice";
+
+  Window::PopupMenu menu;
+  row->buildChoiceMenu(menu);
+  menu.updateMenuState();
+  const QAction* marked = PopupTest::itemNamed(menu.handle(), "大");
+  ASSERT_NE(marked, nullptr);
+  EXPECT_TRUE(marked->isChecked());
+  EXPECT_FALSE(PopupTest::itemNamed(menu.handle(), "小")->isChecked());
+  services.undo().undo();
+  EXPECT_EQ(filter().mode.value, 1);
 }
 
 }  // namespace
