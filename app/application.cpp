@@ -227,6 +227,10 @@ int run(int argc, char** argv) {
   Component::SettingItemControlFactory itemControls;
   const ScopedInstall<Effect::ItemControlFactory> itemControlsInstall(
       Effect::setItemControlFactory, &itemControls);
+  // The media inputs show their file's information while the pointer rests on its row.
+  Component::SettingBlockRowAccess blockRows;
+  const ScopedInstall<Effect::SettingBlockAccess> blockRowsInstall(Effect::setSettingBlockAccess,
+                                                                   &blockRows);
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());

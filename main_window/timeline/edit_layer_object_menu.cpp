@@ -1,7 +1,7 @@
 // The context menu of the timeline rows: what can be done at the clicked layer and frame
 // with nothing selected (new objects and filter objects, paste, empty frames, selecting by
 // the cursor), or with the selected
-// objects (clipboard, split, length, sound, layer range, midpoints, groups), then the
+// objects (clipboard, split, length, sound, layer range, midpoints, alias, groups), then the
 // timeline's option menu.
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "edit/edit_menu_predicates.h"
 #include "edit/object.h"
 #include "effect/effect_service.h"
+#include "main_window/alias/alias_writers.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/edit_layer_object_control.h"
 #include "main_window/timeline/timeline_paint.h"
@@ -109,6 +110,10 @@ void EditLayerObjectControl::procContextMenu(int32_t x, int32_t y) {
     menu.insertItem("中間点を削除",
                     [object, midpoint] { Edit::EditCommand::deleteSection(object, midpoint); })
         .setEnable([canDelete] { return canDelete; });
+    menu.insertSeparator();
+    // The alias of the object under the pointer keeps its frames too.
+    menu.insertItem("エイリアスを作成", [object] { Component::saveObjectAlias(object, true); })
+        .setEnable([hasObject = object != nullptr] { return hasObject; });
     menu.insertSeparator();
     editService->appendGroupMenu(menu);
     menu.insertSeparator();

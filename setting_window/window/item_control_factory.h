@@ -1,7 +1,9 @@
 #pragma once
-// The rows of the effects' items, made for the object setting window's blocks: what the
-// effect framework asks through Effect::ItemControlFactory. The program installs one.
+// The rows of the effects' items, made for the object setting window's blocks, and what an
+// effect may do to the rows of its block: what the effect framework asks through
+// Effect::ItemControlFactory and Effect::SettingBlockAccess. The program installs both.
 #include "effect/effect_item.h"
+#include "effect/setting_block_access.h"
 
 namespace Component {
 
@@ -11,6 +13,12 @@ class SettingItemControlFactory : public Effect::ItemControlFactory {
                                                        Window::WindowControlContainer& parent,
                                                        EffectSetting& block,
                                                        Effect::EffectItem& item) override;
+};
+
+class SettingBlockRowAccess : public Effect::SettingBlockAccess {
+ public:
+  bool setHoverAction(EffectSetting& block, const Effect::EffectItem& item,
+                      std::function<void()> action) override;
 };
 
 }  // namespace Component

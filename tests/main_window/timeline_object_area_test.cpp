@@ -5,11 +5,20 @@
 #include <array>
 #include <initializer_list>
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "edit/layer.h"
 #include "edit/object.h"
 #include "main_window/timeline/object_drag_limits.h"
 #include "tests/main_window/timeline_test_support.h"
+#include "system/file.h"
 #include "tests/system/temp_folder.h"
+#include "ui/dialogs/dialog_template.h"
 
 namespace {
 
@@ -215,6 +224,26 @@ TEST_F(TimelineObjectAreaTest, TheMenuOnEmptySpaceAddsObjectsAndFilterObjectsWhe
   services.undo().undo();
   EXPECT_EQ(at(2, 40), nullptr) << "each new object is one undo step";
   EXPECT_NE(at(1, 40), nullptr);
+}
+
+TEST_F(TimelineObjectAreaTest, TheMenuOnAnObjectSavesItsAliasWithItsFrames) {
+  placeAll({{0, 100, 199}});
+  const std::string folder = System::FileName::expandVariable("%Alias%");
+  std::filesystem::create_directories(folder);
+  const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate& dialog, QDialog& window) {
+    auto* name = static_cast<Dialog::DialogItemText*>(dialog.items.at(0).get());
+    qobject_cast<QLineEdit*>(name->hwnd.data())->setText("placed");
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+      if (button->text() == "OK") button->click();
+  });
+  chooseInNextPopup("", "エイリアスを作成");
+  area().procContextMenu(150, 5);
+
+  std::ifstream file(folder + "/placed.object", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("[Object]\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("frame=100,199"), std::string::npos) << "the alias keeps the frames\n"
+                                                             << text;
 }
 
 TEST_F(TimelineObjectAreaTest, TheMenuOnAnObjectDeletesAMidpointOnlyWithinReach) {
