@@ -66,6 +66,7 @@
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace App {
 namespace {
@@ -76,7 +77,7 @@ int32_t explorerWindowCount() {
   constexpr int32_t kMostExplorers = 16;
   try {
     const int32_t wanted =
-        Setting::SettingService::instance()->layout.findValue("ExplorerWindowNum").toInt(1);
+        Setting::SettingService::instance()->layout.findValue(Setting::Keys::Layout::ExplorerWindowNum).toInt(1);
     return std::clamp(wanted, 0, kMostExplorers);
   } catch (const std::exception& failure) {
     System::Log::warn("App::acquireServices", "ExplorerWindowNum not read.\n%s",
@@ -89,7 +90,7 @@ int32_t explorerWindowCount() {
 // far in the stack, which the caller releases in reverse order.
 void acquireServices(System::ServiceStack& services) {
   services.acquire<Setting::SettingService>();
-  System::Process::SetThreadPriority("MainThreadPriority");
+  System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
   services.acquire<Translate::TranslateService>();
   // Still images are read and written through the image service.

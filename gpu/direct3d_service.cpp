@@ -14,6 +14,7 @@
 #include "system/log.h"
 #include "system/setting_service.h"
 #include "system/ui_bridge.h"
+#include "system/setting_keys.h"
 
 namespace Media {
 namespace {
@@ -69,8 +70,8 @@ void Direct3DService::readFormats() {
   Setting::SettingService* settings = Setting::SettingService::instance();
   if (!settings) return;
   System::IniFile& store = settings->system.store;
-  pixelFormat = store.getOrCreateValue(settings->system.config, "PixelFormat").toInt(kDefaultPixelFormat);
-  maskFormat = store.getOrCreateValue(settings->system.config, "MaskFormat").toInt(kDefaultMaskFormat);
+  pixelFormat = store.getOrCreateValue(settings->system.config, Setting::Keys::Config::PixelFormat).toInt(kDefaultPixelFormat);
+  maskFormat = store.getOrCreateValue(settings->system.config, Setting::Keys::Config::MaskFormat).toInt(kDefaultMaskFormat);
 }
 
 void Direct3DService::checkFeatures() {
