@@ -12,6 +12,7 @@
 
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
+#include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "builtin/input/input_file_filters.h"
@@ -215,6 +216,9 @@ int run(int argc, char** argv) {
   std::optional<ScopedInstall<Resource::TransitionFilters>> transitionFiltersInstall;
   // The script effects' headers are read into items as the registry registers the scripts;
   // the host finds the script engines once their service exists.
+  // The effects' preset buttons offer their choices in a context menu.
+  Window::PopupChoiceMenu choiceMenu;
+  const ScopedInstall<Effect::ChoiceMenu> choiceMenuInstall(Effect::setChoiceMenu, &choiceMenu);
   Plugin::ScriptEffectHost scriptHost;
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
   // The registry registers the built-in effects and movements when it starts.

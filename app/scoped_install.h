@@ -14,6 +14,7 @@
 //   Edit::RenderSwitches  the preview's view switches        Render::RenderVideoWorker
 //   Resource::TransitionFilters  the wipes' clipping and blur
 //                                                            Effect::BuiltinTransitionFilters
+//   Effect::ChoiceMenu    the effects' preset menus          Window::PopupChoiceMenu
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 
