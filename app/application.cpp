@@ -78,7 +78,9 @@ int32_t explorerWindowCount() {
   constexpr int32_t kMostExplorers = 16;
   try {
     const int32_t wanted =
-        Setting::SettingService::instance()->layout.findValue(Setting::Keys::Layout::ExplorerWindowNum).toInt(1);
+        Setting::SettingService::instance()
+            ->layout.findValue(Setting::Keys::Layout::ExplorerWindowNum)
+            .toInt(1);
     return std::clamp(wanted, 0, kMostExplorers);
   } catch (const std::exception& failure) {
     System::Log::warn("App::acquireServices", "ExplorerWindowNum not read.\n%s",

@@ -53,7 +53,8 @@ int32_t readModeNumber(std::string_view text) {
 
 std::string convertTrackParameter(std::string_view text) {
   if (const auto* settings = Setting::SettingService::instance())
-    return convertTrackParameter(text, settings->effect.getSection(Setting::Keys::Effect::TrackModeSection));
+    return convertTrackParameter(text,
+                                 settings->effect.getSection(Setting::Keys::Effect::TrackModeSection));
   return convertTrackParameter(text, System::IniFile::SectionRef());
 }
 

@@ -70,8 +70,11 @@ void Direct3DService::readFormats() {
   Setting::SettingService* settings = Setting::SettingService::instance();
   if (!settings) return;
   System::IniFile& store = settings->system.store;
-  pixelFormat = store.getOrCreateValue(settings->system.config, Setting::Keys::Config::PixelFormat).toInt(kDefaultPixelFormat);
-  maskFormat = store.getOrCreateValue(settings->system.config, Setting::Keys::Config::MaskFormat).toInt(kDefaultMaskFormat);
+  namespace Config = Setting::Keys::Config;
+  pixelFormat =
+      store.getOrCreateValue(settings->system.config, Config::PixelFormat).toInt(kDefaultPixelFormat);
+  maskFormat =
+      store.getOrCreateValue(settings->system.config, Config::MaskFormat).toInt(kDefaultMaskFormat);
 }
 
 void Direct3DService::checkFeatures() {

@@ -152,6 +152,7 @@ void bindStyleText(std::string& target, std::function<std::string(SettingService
 }
 
 namespace Style {
+namespace Layout = Keys::Layout;
 int32_t settingItemHeight;
 int32_t settingItemHeightPlus2;
 int32_t scrollBarSize;
@@ -165,18 +166,18 @@ std::string defaultFamily;
 namespace {
 // Registered in one place so that the order of the updates is the order written here.
 const bool registered = [] {
-  bindStyleValue(settingItemHeight, [](SettingService& s) { return requiredLayout(s, Keys::Layout::SettingItemHeight); });
+  bindStyleValue(settingItemHeight, [](SettingService& s) { return requiredLayout(s, Layout::SettingItemHeight); });
   bindStyleValue(settingItemHeightPlus2,
-                 [](SettingService& s) { return requiredLayout(s, Keys::Layout::SettingItemHeight) + 2; });
-  bindStyleValue(scrollBarSize, [](SettingService& s) { return layoutOr(s, Keys::Layout::ScrollBarSize, 20); });
-  bindStyleValue(footerHeight, [](SettingService& s) { return layoutOr(s, Keys::Layout::FooterHeight, 24); });
+                 [](SettingService& s) { return requiredLayout(s, Layout::SettingItemHeight) + 2; });
+  bindStyleValue(scrollBarSize, [](SettingService& s) { return layoutOr(s, Layout::ScrollBarSize, 20); });
+  bindStyleValue(footerHeight, [](SettingService& s) { return layoutOr(s, Layout::FooterHeight, 24); });
   bindStyleValue(windowSeparatorSize,
-                 [](SettingService& s) { return layoutOr(s, Keys::Layout::WindowSeparatorSize, 5); });
+                 [](SettingService& s) { return layoutOr(s, Layout::WindowSeparatorSize, 5); });
   bindStyleValue(explorerHeaderHeight,
-                 [](SettingService& s) { return requiredLayout(s, Keys::Layout::ExplorerHeaderHeight); });
+                 [](SettingService& s) { return requiredLayout(s, Layout::ExplorerHeaderHeight); });
   bindStyleValue(titleHeaderHeight,
-                 [](SettingService& s) { return layoutOr(s, Keys::Layout::TitleHeaderHeight, 22); });
-  bindStyleValue(listItemHeight, [](SettingService& s) { return requiredLayout(s, Keys::Layout::ListItemHeight); });
+                 [](SettingService& s) { return layoutOr(s, Layout::TitleHeaderHeight, 22); });
+  bindStyleValue(listItemHeight, [](SettingService& s) { return requiredLayout(s, Layout::ListItemHeight); });
   bindStyleText(defaultFamily, [](SettingService& s) {
     return s.style.getOrCreateValue(s.font, Keys::Font::DefaultFamily).toString("Yu Gothic UI");
   });

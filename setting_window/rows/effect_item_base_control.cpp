@@ -24,8 +24,12 @@ int32_t styleLayout(const char* key, int32_t fallback) {
 
 }  // namespace
 
-int32_t settingItemHeaderWidth() { return styleLayout(Setting::Keys::Layout::SettingItemHeaderWidth, 100); }
-int32_t settingItemMarginWidth() { return styleLayout(Setting::Keys::Layout::SettingItemMarginWidth, 4); }
+int32_t settingItemHeaderWidth() {
+  return styleLayout(Setting::Keys::Layout::SettingItemHeaderWidth, 100);
+}
+int32_t settingItemMarginWidth() {
+  return styleLayout(Setting::Keys::Layout::SettingItemMarginWidth, 4);
+}
 
 LayoutControl::LayoutControl(Window::WindowControlContainer& container, int32_t x, int32_t y,
                              int32_t w, int32_t h)
