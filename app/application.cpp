@@ -12,6 +12,7 @@
 
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
+#include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "builtin/input/input_file_filters.h"
@@ -69,6 +70,7 @@
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace App {
 namespace {
@@ -79,7 +81,9 @@ int32_t explorerWindowCount() {
   constexpr int32_t kMostExplorers = 16;
   try {
     const int32_t wanted =
-        Setting::SettingService::instance()->layout.findValue("ExplorerWindowNum").toInt(1);
+        Setting::SettingService::instance()
+            ->layout.findValue(Setting::Keys::Layout::ExplorerWindowNum)
+            .toInt(1);
     return std::clamp(wanted, 0, kMostExplorers);
   } catch (const std::exception& failure) {
     System::Log::warn("App::acquireServices", "ExplorerWindowNum not read.\n%s",
@@ -92,7 +96,7 @@ int32_t explorerWindowCount() {
 // far in the stack, which the caller releases in reverse order.
 void acquireServices(System::ServiceStack& services) {
   services.acquire<Setting::SettingService>();
-  System::Process::SetThreadPriority("MainThreadPriority");
+  System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
   services.acquire<Translate::TranslateService>();
   // Still images are read and written through the image service.
@@ -222,6 +226,9 @@ int run(int argc, char** argv) {
   std::optional<ScopedInstall<Resource::TransitionFilters>> transitionFiltersInstall;
   // The script effects' headers are read into items as the registry registers the scripts;
   // the host finds the script engines once their service exists.
+  // The effects' preset buttons offer their choices in a context menu.
+  Window::PopupChoiceMenu choiceMenu;
+  const ScopedInstall<Effect::ChoiceMenu> choiceMenuInstall(Effect::setChoiceMenu, &choiceMenu);
   Plugin::ScriptEffectHost scriptHost;
   // The effects' items make their rows in the object setting window's blocks.
   Component::SettingItemControlFactory itemControls;

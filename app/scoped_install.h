@@ -18,6 +18,9 @@
 //                                                            Component::SettingItemControlFactory
 //   Edit::EditUi          the edit model's questions and the setting window's refresh
 //                                                            Component::SettingEditUi
+//   Effect::ChoiceMenu    the effects' preset menus          Window::PopupChoiceMenu
+//   Effect::SettingBlockAccess  the media inputs' information on their rows
+//                                                            Component::SettingBlockRowAccess
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 

@@ -7,6 +7,7 @@
 
 #include "system/exception.h"
 #include "system/setting_service.h"
+#include "system/setting_keys.h"
 
 namespace Edit::ProjectConvert {
 
@@ -52,7 +53,8 @@ int32_t readModeNumber(std::string_view text) {
 
 std::string convertTrackParameter(std::string_view text) {
   if (const auto* settings = Setting::SettingService::instance())
-    return convertTrackParameter(text, settings->effect.getSection("OldScript.trackmode"));
+    return convertTrackParameter(text,
+                                 settings->effect.getSection(Setting::Keys::Effect::TrackModeSection));
   return convertTrackParameter(text, System::IniFile::SectionRef());
 }
 
@@ -84,7 +86,7 @@ std::string convertTrackParameter(std::string_view text,
   int flags = 0;
   if (mode & (1 << 5)) flags += 2;
   if (mode & (1 << 6)) flags += 1;
-  if (movement == modeTable.findValue("SingleSection").toInt(-1)) flags += 4;
+  if (movement == modeTable.findValue(Setting::Keys::Effect::SingleSection).toInt(-1)) flags += 4;
 
   std::string result;
   result.reserve(text.size() + movementName.size() + 8);

@@ -5,6 +5,7 @@
 #include "effect/anchor_render_access.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
+#include "system/setting_keys.h"
 
 namespace Effect {
 
@@ -78,7 +79,7 @@ void AnchorEffectBase::addAnchorPoint(Anchor::AnchorList& list, const EffectEntr
                                       const XMath::Vector& point, const XMath::Matrix& matrix) {
   const XMath::Vector projected = XMath::transform3(point, matrix);
   if (isFilter())
-    list.addPoint(entry, projected, getStyleColor("Anchor", kWhite));
+    list.addPoint(entry, projected, getStyleColor(Setting::Keys::Color::Anchor, kWhite));
   else
     list.addPoint(entry, projected, std::nullopt);
 }

@@ -6,6 +6,7 @@
 #include "effect/anchor_render_access.h"
 #include "effect/movement_base.h"
 #include "effect/movement_registry.h"
+#include "system/setting_keys.h"
 
 namespace Effect {
 
@@ -94,7 +95,7 @@ void MoveEffect::setObjectAnchor(EffectContext& context, const EffectEntry& entr
     const XMath::Matrix groupView =
         XMath::multiply(render.getGroupMatrix(view), render.getViewMatrix(view));
     list.addPoint(entry, XMath::transform3(kOrigin, groupView),
-                  getStyleColor("CenterGroup", kGroupOrange));
+                  getStyleColor(Setting::Keys::Color::CenterGroup, kGroupOrange));
   }
   if (view.cameraControl) {
     XMath::Vector focus = positionOf(view);

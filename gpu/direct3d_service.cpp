@@ -14,6 +14,7 @@
 #include "system/log.h"
 #include "system/setting_service.h"
 #include "system/ui_bridge.h"
+#include "system/setting_keys.h"
 
 namespace Media {
 namespace {
@@ -69,8 +70,11 @@ void Direct3DService::readFormats() {
   Setting::SettingService* settings = Setting::SettingService::instance();
   if (!settings) return;
   System::IniFile& store = settings->system.store;
-  pixelFormat = store.getOrCreateValue(settings->system.config, "PixelFormat").toInt(kDefaultPixelFormat);
-  maskFormat = store.getOrCreateValue(settings->system.config, "MaskFormat").toInt(kDefaultMaskFormat);
+  namespace Config = Setting::Keys::Config;
+  pixelFormat =
+      store.getOrCreateValue(settings->system.config, Config::PixelFormat).toInt(kDefaultPixelFormat);
+  maskFormat =
+      store.getOrCreateValue(settings->system.config, Config::MaskFormat).toInt(kDefaultMaskFormat);
 }
 
 void Direct3DService::checkFeatures() {

@@ -13,6 +13,7 @@
 #include "ui/docking_layout.h"
 #include "ui/window_client.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Menu {
 namespace {
@@ -85,7 +86,7 @@ void declarePreviewZoom(Window::BaseMenu& menu) {
 }  // namespace
 
 std::vector<int32_t> previewZoomList(const System::IniFile::SectionRef& config) {
-  const System::IniFile::VALUE& value = config.findValue("PreviewZoom");
+  const System::IniFile::VALUE& value = config.findValue(Setting::Keys::Config::PreviewZoom);
   return Component::parseZoomList(value.text);
 }
 

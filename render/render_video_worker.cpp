@@ -18,6 +18,7 @@
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/setting_service.h"
+#include "system/setting_keys.h"
 
 namespace Render {
 namespace {
@@ -61,7 +62,8 @@ RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 RenderVideoWorker::RenderVideoWorker() {
   const Setting::SettingService& settings = settingService();
   temporaryImageCacheSize_ =
-      settings.system.store.findValue(settings.system.config.name(), "TemporaryImageCacheSize")
+      settings.system.store
+          .findValue(settings.system.config.name(), Setting::Keys::Config::TemporaryImageCacheSize)
           .toInt();
   binding_ = std::make_unique<System::Config::Binding>(config_,
                                                        Setting::ParameterIni::instance());
@@ -69,7 +71,8 @@ RenderVideoWorker::RenderVideoWorker() {
   objectThread_ = std::make_unique<Worker::WorkerThread>("RenderObjectWorkerVideo");
   objectThread_->queueBound().setMax(kObjectQueueBound);
   const auto mask =
-      settings.style.findValue(settings.color.name(), "ClippingObjectMask").toRGBA();
+      settings.style.findValue(settings.color.name(), Setting::Keys::Color::ClippingObjectMask)
+          .toRGBA();
   clippingMaskColor_[0] = mask[0] * mask[3];
   clippingMaskColor_[1] = mask[1] * mask[3];
   clippingMaskColor_[2] = mask[2] * mask[3];

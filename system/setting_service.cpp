@@ -9,6 +9,7 @@
 #include "system/log.h"
 #include "system/text.h"
 #include "system/ui_bridge.h"
+#include "system/setting_keys.h"
 
 namespace Setting {
 namespace {
@@ -123,7 +124,7 @@ void SettingService::applyDpiScale(int systemDpi) {
 
   for (auto& [key, value] : style.getOrCreateSection(layout.name())) {
     // A count of windows, not a size.
-    if (key == "ExplorerWindowNum") continue;
+    if (key == Keys::Layout::ExplorerWindowNum) continue;
     if (const auto number = System::IniFile::parseInt(value.text))
       value.text = std::to_string(scaleSize(*number, scale));
   }
@@ -151,6 +152,7 @@ void bindStyleText(std::string& target, std::function<std::string(SettingService
 }
 
 namespace Style {
+namespace Layout = Keys::Layout;
 int32_t settingItemHeight;
 int32_t settingItemHeightPlus2;
 int32_t scrollBarSize;
@@ -164,20 +166,20 @@ std::string defaultFamily;
 namespace {
 // Registered in one place so that the order of the updates is the order written here.
 const bool registered = [] {
-  bindStyleValue(settingItemHeight, [](SettingService& s) { return requiredLayout(s, "SettingItemHeight"); });
+  bindStyleValue(settingItemHeight, [](SettingService& s) { return requiredLayout(s, Layout::SettingItemHeight); });
   bindStyleValue(settingItemHeightPlus2,
-                 [](SettingService& s) { return requiredLayout(s, "SettingItemHeight") + 2; });
-  bindStyleValue(scrollBarSize, [](SettingService& s) { return layoutOr(s, "ScrollBarSize", 20); });
-  bindStyleValue(footerHeight, [](SettingService& s) { return layoutOr(s, "FooterHeight", 24); });
+                 [](SettingService& s) { return requiredLayout(s, Layout::SettingItemHeight) + 2; });
+  bindStyleValue(scrollBarSize, [](SettingService& s) { return layoutOr(s, Layout::ScrollBarSize, 20); });
+  bindStyleValue(footerHeight, [](SettingService& s) { return layoutOr(s, Layout::FooterHeight, 24); });
   bindStyleValue(windowSeparatorSize,
-                 [](SettingService& s) { return layoutOr(s, "WindowSeparatorSize", 5); });
+                 [](SettingService& s) { return layoutOr(s, Layout::WindowSeparatorSize, 5); });
   bindStyleValue(explorerHeaderHeight,
-                 [](SettingService& s) { return requiredLayout(s, "ExplorerHeaderHeight"); });
+                 [](SettingService& s) { return requiredLayout(s, Layout::ExplorerHeaderHeight); });
   bindStyleValue(titleHeaderHeight,
-                 [](SettingService& s) { return layoutOr(s, "TitleHeaderHeight", 22); });
-  bindStyleValue(listItemHeight, [](SettingService& s) { return requiredLayout(s, "ListItemHeight"); });
+                 [](SettingService& s) { return layoutOr(s, Layout::TitleHeaderHeight, 22); });
+  bindStyleValue(listItemHeight, [](SettingService& s) { return requiredLayout(s, Layout::ListItemHeight); });
   bindStyleText(defaultFamily, [](SettingService& s) {
-    return s.style.getOrCreateValue(s.font, "DefaultFamily").toString("Yu Gothic UI");
+    return s.style.getOrCreateValue(s.font, Keys::Font::DefaultFamily).toString("Yu Gothic UI");
   });
   return true;
 }();

@@ -10,6 +10,7 @@
 #include "system/format.h"
 #include "system/log.h"
 #include "system/process.h"
+#include "system/setting_keys.h"
 
 namespace Worker {
 namespace {
@@ -146,7 +147,7 @@ void WorkerThread::threadMain() {
   std::string threadName = name_;
   System::truncateUtf8(threadName, 15);
   pthread_setname_np(pthread_self(), threadName.c_str());
-  System::Process::SetThreadPriority("WorkerThreadPriority");
+  System::Process::SetThreadPriority(Setting::Keys::Config::WorkerThreadPriority);
 
   try {
     while (running_.load()) {

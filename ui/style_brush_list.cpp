@@ -6,12 +6,13 @@
 
 #include "gpu/resource/style_brush.h"
 #include "system/log.h"
+#include "system/setting_keys.h"
 
 namespace Window {
 namespace {
 
 constexpr const char* kPlace = "Window::StyleBrushList";
-constexpr const char* kFooterProgressKey = "FooterProgress";
+constexpr const char* kFooterProgressKey = Setting::Keys::Color::FooterProgress;
 
 // Makes a brush through `make`, or through `fallback` after a WARN when the style's colour
 // cannot be read: the interface is then drawn in grey instead of failing to draw at all.

@@ -10,6 +10,7 @@
 #include "ui/frame_metrics.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Window {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 Media::ComResourcePtr<Media::TextFormat> footerFormat() {
   if (Setting::SettingService::instance()) {
     try {
-      const Resource::FontValue font = Resource::readFontValue("Footer");
+      const Resource::FontValue font = Resource::readFontValue(Setting::Keys::Font::Footer);
       return Resource::TextFormat::create(font.family, font.size);
     } catch (const std::exception&) {
       // falls back below

@@ -332,7 +332,9 @@ void WindowService::storePlacement() {
 const QImage& WindowService::image() const { return backing_->image; }
 
 void WindowService::present() {
-  if (window_) window_->update();
+  // The client area shows the backing image; updating only the frame around it would leave
+  // a drawing made outside the window's own paint (a delivered preview frame) off screen.
+  if (window_) window_->client().update();
 }
 
 void WindowService::addClient(WindowClient* client) { docking_->clients().push_back(client); }

@@ -7,6 +7,9 @@
 #include "builtin/input/media_cache_access.h"
 #include "builtin/input/scene_sound_request.h"
 #include "builtin/input/wave_image_draw.h"
+#include "edit/object.h"
+#include "edit/scene.h"
+#include "effect/choice_menu.h"
 #include "edit/edit_service.h"
 #include "edit/undo_service.h"
 #include "media/audio/audio_buffer.h"
@@ -34,6 +37,7 @@ WaveImageInput::WaveImageInput()
   file.notify = speed.notify = true;
   initPositionItem();
   label = "カスタムオブジェクト";
+  preset.callback = [this](Component::EffectItemBaseControl&) { choosePreset(); };
 }
 
 std::shared_ptr<EffectBase> WaveImageInput::create() const {
@@ -111,6 +115,24 @@ void WaveImageInput::applyPreset(const WavePreset& preset) {
   rowSpace.value = preset.rowSpace;
   spectrum.value = preset.spectrum;
   mirror.value = preset.mirror;
+}
+
+void WaveImageInput::choosePreset() {
+  std::vector<std::string> names;
+  for (const WavePreset& row : WavePresetTable) names.emplace_back(row.name);
+  const std::optional<std::size_t> chosen = choiceMenu().choose(names);
+  if (!chosen || *chosen >= WavePresetTable.size()) return;
+  // The setting window shows the focused object: the preset goes to this effect of it.
+  Edit::EditService* edit = Edit::EditService::instance();
+  const std::shared_ptr<Edit::Scene> scene = edit ? edit->currentScene() : nullptr;
+  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject : nullptr;
+  if (!object) return;
+  for (const std::shared_ptr<EffectBase>& effect : object->effects) {
+    if (effect.get() != this) continue;
+    applyWavePreset(object, std::static_pointer_cast<WaveImageInput>(effect),
+                    WavePresetTable[*chosen]);
+    return;
+  }
 }
 
 void applyWavePreset(const std::shared_ptr<Edit::Object>& object,

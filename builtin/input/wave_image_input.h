@@ -45,6 +45,9 @@ class WaveImageInput : public EffectBase, public InputMovieEffect {
 
   // Writes a preset's cells, gaps and display kind into the items.
   void applyPreset(const WavePreset& preset);
+  // The preset button: offers the presets in the choice menu and applies the chosen one
+  // to this effect of the focused object, as one undoable edit.
+  void choosePreset();
 
   EffectItemNumber width;
   EffectItemNumber height;

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "gpu/text/text_format.h"
+#include "system/setting_keys.h"
 
 namespace Resource {
 
 GdiFontList::GdiFontList() {
-  const FontValue value = readFontValue("Control");
+  const FontValue value = readFontValue(Setting::Keys::Font::Control);
   family_ = value.family;
   // Whole pixels, as control fonts are sized; never below one pixel.
   pixelSize_ = std::max(1, static_cast<int32_t>(std::clamp(value.size, -16384.0f, 16384.0f)));

@@ -11,14 +11,14 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
 #include "system/exception.h"
+#include "system/setting_keys.h"
 
 namespace Resource {
 namespace {
 
 // The style key of each text format; format 1 is derived from format 0.
-constexpr const char* kTextFormatKeys[ResourceService::kTextFormatCount] = {
-    "Control", nullptr, "EditControl", "LayerObject", "PreviewTime", "TimeGauge", "Footer",
-    "TextEdit", "Log"};
+static_assert(Setting::Keys::Font::textStyles.size() == ResourceService::kTextFormatCount);
+constexpr const auto& kTextFormatKeys = Setting::Keys::Font::textStyles;
 
 }  // namespace
 

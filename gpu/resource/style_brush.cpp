@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "system/exception.h"
+#include "system/setting_keys.h"
 #include "system/setting_service.h"
 
 namespace Resource {
@@ -35,7 +36,7 @@ std::unique_ptr<Media::SolidColorBrush> create(std::string_view key) {
 }
 
 std::unique_ptr<Media::SolidColorBrush> createFooterProgress(std::size_t index) {
-  const std::vector<Media::ColorF> colours = styleColours("FooterProgress");
+  const std::vector<Media::ColorF> colours = styleColours(Setting::Keys::Color::FooterProgress);
   return create(colours[std::min(index, colours.size() - 1)]);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/menu_base.h"
 #include "ui/tool_tips.h"
 #include "ui/virtual_key.h"
+#include "system/setting_keys.h"
 
 namespace Component {
 
@@ -266,7 +267,7 @@ void PreviewControl::setPicture(const Media::ImageBuffer& image) {
 void PreviewControl::fillZoomMenu(Window::BaseMenu& menu) {
   std::string list;
   if (const Setting::SettingService* settings = Setting::SettingService::instance())
-    list = settings->system.config.findValue("PreviewZoom").text;
+    list = settings->system.config.findValue(Setting::Keys::Config::PreviewZoom).text;
   for (const int32_t value : parseZoomList(list)) {
     menu.insertItem(zoomText(value), [this, value] { setZoom(value); })
         .setRadioCheck()

@@ -9,6 +9,7 @@
 #include "ui/menu_base.h"
 #include "ui/menu_popup.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Component {
 
@@ -22,7 +23,7 @@ Window::WindowClient::Placement defaultPlacement() {
 int32_t readPlayerControlHeight() {
   const Setting::SettingService* settings = Setting::SettingService::instance();
   if (!settings) return 0;
-  return settings->layout.findValue("PlayerControlHeight").toInt(0);
+  return settings->layout.findValue(Setting::Keys::Layout::PlayerControlHeight).toInt(0);
 }
 
 Render::RenderVideoWorker* videoWorker() {

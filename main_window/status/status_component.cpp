@@ -10,6 +10,7 @@
 #include "system/text.h"
 #include "ui/window_footer.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Component {
 namespace {
@@ -29,8 +30,8 @@ StatusComponent::StatusComponent()
     : edit_(Edit::EditService::instance()),
       events_(Event::EventService::instance()),
       window_(Window::WindowService::instance()),
-      leftTemplate_(readTemplate("FooterLeft")),
-      rightTemplate_(readTemplate("FooterRight")) {
+      leftTemplate_(readTemplate(Setting::Keys::Format::FooterLeft)),
+      rightTemplate_(readTemplate(Setting::Keys::Format::FooterRight)) {
   if (!events_) return;
   events_->list<5>().add([this](int) {
     updateSceneVariables();

@@ -9,6 +9,7 @@
 #include "system/setting_service.h"
 #include "ui/controls/control_paint.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Component {
 namespace {
@@ -43,9 +44,9 @@ int32_t zoomStepIndex(int32_t zoom) {
 EditComponent::EditComponent()
     : WindowClientRenderTarget(kTitle, "Window.edit",
                                {0.2f, 0.7f, 0.5f, 1.0f, Window::WindowClient::kBottom, true}),
-      gaugeHeight(layoutValue("TimeGaugeHeight", 32)),
-      headerWidth(layoutValue("LayerHeaderWidth", 96)),
-      layerHeight(std::max(layoutValue("LayerHeight", 28), 1)),
+      gaugeHeight(layoutValue(Setting::Keys::Layout::TimeGaugeHeight, 32)),
+      headerWidth(layoutValue(Setting::Keys::Layout::LayerHeaderWidth, 96)),
+      layerHeight(std::max(layoutValue(Setting::Keys::Layout::LayerHeight, 28), 1)),
       scrollBarSize(currentScrollBarSize()),
       container(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       mainArea(container, 0, 0, -scrollBarSize, -scrollBarSize),

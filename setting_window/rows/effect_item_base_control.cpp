@@ -10,6 +10,7 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "ui/controls/inner_container.h"
+#include "system/setting_keys.h"
 
 namespace Component {
 namespace {
@@ -23,8 +24,12 @@ int32_t styleLayout(const char* key, int32_t fallback) {
 
 }  // namespace
 
-int32_t settingItemHeaderWidth() { return styleLayout("SettingItemHeaderWidth", 100); }
-int32_t settingItemMarginWidth() { return styleLayout("SettingItemMarginWidth", 4); }
+int32_t settingItemHeaderWidth() {
+  return styleLayout(Setting::Keys::Layout::SettingItemHeaderWidth, 100);
+}
+int32_t settingItemMarginWidth() {
+  return styleLayout(Setting::Keys::Layout::SettingItemMarginWidth, 4);
+}
 
 LayoutControl::LayoutControl(Window::WindowControlContainer& container, int32_t x, int32_t y,
                              int32_t w, int32_t h)

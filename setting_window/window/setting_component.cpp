@@ -8,6 +8,7 @@
 #include "setting_window/window/effect_setting.h"
 #include "setting_window/window/setting_options.h"
 #include "setting_window/window/slider_setting_dialog.h"
+#include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "ui/controls/control_metrics.h"
 #include "ui/controls/inner_container.h"
@@ -37,7 +38,7 @@ Window::WindowClient::Placement defaultPlacement() {
 int32_t requiredHeaderHeight() {
   Setting::SettingService* settings = Setting::SettingService::instance();
   if (!settings) return 40;
-  return settings->style.getOrCreateValue(settings->layout, "SettingHeaderHeight").toInt();
+  return settings->style.getOrCreateValue(settings->layout, Setting::Keys::Layout::SettingHeaderHeight).toInt();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -80,6 +81,42 @@ TEST_F(DesktopWindow, TheCloseRequestEndsTheProgramWithoutAsking) {
 // A user's way through the File menu: Ctrl+O shows the open dialog, the project typed into
 // it opens and joins the recent projects, and a click on "終了", the menu's last item, ends
 // the program without a question (the project is unchanged).
+// The pixels of a picture that are exactly the colour.
+int countColour(const E2e::Picture& picture, unsigned char r, unsigned char g, unsigned char b) {
+  int count = 0;
+  for (std::size_t at = 0; at + 2 < picture.pixels.size(); at += 3)
+    if (picture.pixels[at] == r && picture.pixels[at + 1] == g && picture.pixels[at + 2] == b)
+      ++count;
+  return count;
+}
+
+// A project named on the command line shows its cursor frame in the preview as soon as it
+// is open, before anything moves the cursor: a green square larger than the scene fills
+// the preview's picture.
+TEST_F(DesktopWindow, AProjectOpenedAtTheStartShowsItsCursorFrameInThePreview) {
+  const fs::path project = work_ / "green.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+         "図形の種類=四角形\r\nサイズ=1000.00\r\n色=00ff00\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  ASSERT_TRUE(editor_->start({project.string()})) << editor_->process()->error();
+  ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
+      << "no main window of the program on the display\n" << editor_->output();
+
+  const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-opened-project.png";
+  int green = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  do {
+    ASSERT_TRUE(editor_->screenshot(png)) << png;
+    const std::optional<E2e::Picture> picture = E2e::readPng(png);
+    ASSERT_TRUE(picture) << png << " is no valid PNG";
+    green = countColour(*picture, 0, 255, 0);
+  } while (green < 10000 && std::chrono::steady_clock::now() < deadline);
+  EXPECT_GE(green, 10000) << "the preview shows no frame of the opened project: " << png;
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 TEST_F(DesktopWindow, TheOpenShortcutOpensAProjectAndTheExitItemEndsTheProgram) {
   const fs::path project = work_ / "clip.vlp2";
   std::ofstream(project, std::ios::binary)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 #include "builtin/input/wave_image_draw.h"
 #include "builtin/input/wave_image_input.h"
 #include "builtin/output/audio_output.h"
+#include "edit/edit_service.h"
+#include "edit/scene.h"
 #include "edit/undo_service.h"
+#include "effect/choice_menu.h"
 #include "effect/media_input_source.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_file.h"
@@ -337,6 +341,55 @@ TEST_F(WaveImageTest, APresetIsOneUndoableEdit) {
   EXPECT_EQ(cells(), (std::vector<int>{0, 0, 0, 0, false, false}));
   Undo::UndoService::instance()->redo();
   EXPECT_EQ(cells(), (std::vector<int>{40, 40, 80, 0, true, true}));
+}
+
+// A choice menu that answers with a fixed entry and keeps the entries it was shown.
+class FixedChoiceMenu : public Effect::ChoiceMenu {
+ public:
+  explicit FixedChoiceMenu(std::optional<std::size_t> answer) : answer_(answer) {
+    Effect::setChoiceMenu(this);
+  }
+  ~FixedChoiceMenu() override { Effect::setChoiceMenu(nullptr); }
+  std::optional<std::size_t> choose(const std::vector<std::string>& entries) override {
+    shown = entries;
+    return answer_;
+  }
+  std::vector<std::string> shown;
+
+ private:
+  std::optional<std::size_t> answer_;
+};
+
+TEST_F(WaveImageTest, ThePresetButtonAppliesTheChosenRowAsOneUndoStep) {
+  auto display = placeDisplay("", 0);
+  ASSERT_TRUE(display->preset.callback) << "the button has its menu";
+  Edit::EditService::instance()->currentScene()->focusObject = object_;
+  auto cells = [&] {
+    return std::vector<int>{display->columns.value, display->rows.value,
+                            display->columnSpace.value, display->rowSpace.value,
+                            display->spectrum.value, display->mirror.value};
+  };
+  Undo::UndoService& undo = *Undo::UndoService::instance();
+  const bool couldUndo = undo.canUndo();
+
+  {
+    // Dismissed, or headless: nothing is written and no step is recorded.
+    FixedChoiceMenu dismissed(std::nullopt);
+    display->choosePreset();
+    EXPECT_EQ(dismissed.shown,
+              (std::vector<std::string>{"Type1", "Type2", "Type3", "Type4", "Type5"}));
+  }
+  display->choosePreset();
+  EXPECT_EQ(cells(), (std::vector<int>{0, 0, 0, 0, false, false}));
+  EXPECT_EQ(undo.canUndo(), couldUndo);
+
+  FixedChoiceMenu third(2);
+  display->choosePreset();
+  EXPECT_EQ(cells(), (std::vector<int>{32, 40, 25, 25, true, false}));
+  ASSERT_TRUE(undo.canUndo());
+  undo.undo();
+  EXPECT_EQ(cells(), (std::vector<int>{0, 0, 0, 0, false, false}));
+  EXPECT_EQ(undo.canUndo(), couldUndo) << "the six writes were one step";
 }
 
 TEST(WaveImageConstants, CellsFollowThePixelsTheSamplesAndTheBands) {

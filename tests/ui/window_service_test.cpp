@@ -54,6 +54,31 @@ TEST_F(WindowServiceTest, TheManagerWindowHasItsClassNameTitleAndMinimumSize) {
   EXPECT_TRUE(window->isVisible());
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+  int paints = 0;
+};
+
+// What a control draws outside the window's own paint (a preview frame that a worker
+// delivered, say) reaches the screen: presenting repaints the client area that shows the
+// drawing, not only the frame around it.
+TEST_F(WindowServiceTest, PresentingRepaintsTheClientArea) {
+  System::ServiceHolder<Window::WindowService> service;
+  Window::WindowService& windows = *Window::WindowService::instance();
+  QApplication::processEvents();
+  PaintCounter counter;
+  windows.clientArea()->installEventFilter(&counter);
+  windows.present();
+  QApplication::processEvents();
+  windows.clientArea()->removeEventFilter(&counter);
+  EXPECT_GT(counter.paints, 0);
+}
+
 TEST_F(WindowServiceTest, AWaitHandleRunsItsFirstCallbackOnTheUiThreadAndMayUnregisterItself) {
   System::ServiceHolder<Window::WindowService> holder;
   auto* service = Window::WindowService::instance();

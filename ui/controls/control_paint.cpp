@@ -9,6 +9,7 @@
 #include "system/setting_service.h"
 #include "ui/tool_tips.h"
 #include "ui/window_service.h"
+#include "system/setting_keys.h"
 
 namespace Control {
 namespace {
@@ -18,9 +19,8 @@ constexpr int kCursorHeight = 32;
 
 using Resource::ResourceService;
 
-constexpr std::array<const char*, ResourceService::kTextFormatCount> kFontKeys{
-    "Control", nullptr, "EditControl", "LayerObject", "PreviewTime", "TimeGauge", "Footer",
-    "TextEdit", "Log"};
+static_assert(Setting::Keys::Font::textStyles.size() == ResourceService::kTextFormatCount);
+constexpr const auto& kFontKeys = Setting::Keys::Font::textStyles;
 
 // The style's font of a key, or a plain one when no style is loaded or its value is
 // unusable.
