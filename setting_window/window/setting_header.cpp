@@ -373,6 +373,8 @@ void SettingHeader::procPaint() {
   if (!Control::isPaintable(*this)) return;
   Control::ControlDrawScope scope(*this);
   scope.fillClip(*scope.brushes().Grouping.get());
+  // The gauge and the add-filter button lie on the strip: painted over it, in order.
+  for (Window::WindowControl* part : children.children) part->procPaint();
 }
 
 }  // namespace Component
