@@ -23,6 +23,7 @@
 #include "edit/render_switches.h"
 #include "edit/selection_input.h"
 #include "edit/undo_service.h"
+#include "effect/anchor_edit_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_service.h"
 #include "gpu/direct3d_service.h"
@@ -52,6 +53,7 @@
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "setting_window/window/item_control_factory.h"
+#include "setting_window/window/setting_anchor_edit_access.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
 #include "system/dialog.h"
@@ -191,6 +193,9 @@ int run(int argc, char** argv) {
   // The effect and alias menu entries run the edit commands while the edit service lives.
   Edit::EffectEditAccess editAccess;
   std::optional<ScopedInstall<Effect::EditAccess>> editAccessInstall;
+  // The preview's handles ask the edit model and the object setting window while they live.
+  Component::SettingAnchorEditAccess anchorEditAccess;
+  std::optional<ScopedInstall<Effect::AnchorEditAccess>> anchorEditAccessInstall;
   // The preview's view switches of the edit commands are the render engine's settings.
   std::optional<ScopedInstall<Edit::RenderSwitches>> renderSwitchesInstall;
   // Font and figure choices of the effects come from the font table and the figure list;
@@ -250,6 +255,7 @@ int run(int argc, char** argv) {
     mediaHostInstall.emplace(Effect::setMediaInputHost,
                              &mediaHost.emplace(*Edit::EditService::instance()));
     editAccessInstall.emplace(Effect::setEditAccess, &editAccess);
+    anchorEditAccessInstall.emplace(Effect::setAnchorEditAccess, &anchorEditAccess);
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
@@ -294,6 +300,7 @@ int run(int argc, char** argv) {
     mediaSourceInstall.reset();
     mediaProbeInstall.reset();
     editAccessInstall.reset();
+    anchorEditAccessInstall.reset();
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
     services.releaseAll();

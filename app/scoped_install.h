@@ -21,6 +21,8 @@
 //   Effect::ChoiceMenu    the effects' preset menus          Window::PopupChoiceMenu
 //   Effect::SettingBlockAccess  the media inputs' information on their rows
 //                                                            Component::SettingBlockRowAccess
+//   Effect::AnchorEditAccess  the edit model and the setting window for the preview's handles
+//                                                            Component::SettingAnchorEditAccess
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 

@@ -1,0 +1,194 @@
+// What the preview's handles learn from the edit model and the object setting window, over a
+// real edit service and window: the focus object, locked layers, an effect's entry in its
+// chain, the settings, the window's point and frame; and, rendered for the preview, a focused
+// figure object whose handles reach the frame's anchor list.
+#include "setting_window/window/setting_anchor_edit_access.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/scoped_install.h"
+#include "builtin/filter/clip_filter.h"
+#include "builtin/input/figure_load.h"
+#include "edit/edit_command_section.h"
+#include "edit/render_switches.h"
+#include "gpu/resource/effect_drawing_resources.h"
+#include "main_window/preview/anchor_item_list.h"
+#include "render/render_anchor_access.h"
+#include "render/render_test_support.h"
+#include "tests/setting_window/window_test_support.h"
+
+namespace {
+
+using TestSupport::NumberFilter;
+
+class SettingAnchorAccess : public WindowTest::SettingWindowFixture {
+ protected:
+  Component::SettingAnchorEditAccess access;
+  App::ScopedInstall<Effect::AnchorEditAccess> install{Effect::setAnchorEditAccess, &access};
+  Effect::AnchorEditAccess& installed() { return Effect::anchorEditAccess(); }
+};
+
+TEST_F(SettingAnchorAccess, FindsTheFocusObjectAndItsEffectsInTheChain) {
+  auto object = objectWith<NumberFilter>();
+  auto other = TestSupport::place(1, 0, 99);
+  const Edit::Scene& scene = services.scene();
+  EXPECT_FALSE(installed().isFocusObject(&scene, *object)) << "nothing has the focus yet";
+  focus(object);
+  EXPECT_TRUE(installed().isFocusObject(&scene, *object));
+  EXPECT_FALSE(installed().isFocusObject(&scene, *other));
+  EXPECT_FALSE(installed().isFocusObject(nullptr, *object));
+
+  // The shared entry of the chain, not a copy; an effect of another chain is not there.
+  EXPECT_EQ(installed().findEffectEntry(*object, *object->effects[2]), object->effects[2]);
+  const NumberFilter stranger;
+  EXPECT_EQ(installed().findEffectEntry(*object, stranger), nullptr);
+  EXPECT_EQ(installed().getFirstEffect(*object), object->effects[0]);
+  EXPECT_EQ(installed().getFirstEffect(*other), nullptr);
+
+  EXPECT_FALSE(installed().isClippingObject(*object));
+  object->clipping = 1;
+  EXPECT_TRUE(installed().isClippingObject(*object));
+}
+
+TEST_F(SettingAnchorAccess, ReportsLockedLayersAndUnlockedOnesOutsideTheTable) {
+  Edit::Scene& scene = services.scene();
+  scene.ensureLayer(3).layer->locked = true;
+  const struct {
+    int layer;
+    bool locked;
+  } cases[] = {{3, true}, {0, false}, {2, false}, {-1, false}, {5000, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(installed().isLayerLocked(&scene, c.layer), c.locked) << c.layer;
+  EXPECT_FALSE(installed().isLayerLocked(nullptr, 3));
+}
+
+TEST_F(SettingAnchorAccess, ReadsTheAnchorSettingsOfTheEditService) {
+  Edit::EditSettings& settings = services.edit().settings;
+  settings.anchorObjectMoveSnap = 0;
+  settings.displayObjectMovePoint = 1;
+  settings.displayObjectCenterAnchor = 1;
+  Effect::AnchorSettings read = installed().getSettings();
+  EXPECT_FALSE(read.objectMoveSnap);
+  EXPECT_TRUE(read.displayMovePoint);
+  EXPECT_TRUE(read.displayCenterAnchor);
+  settings.anchorObjectMoveSnap = 1;
+  settings.displayObjectMovePoint = 0;
+  settings.displayObjectCenterAnchor = 0;
+  read = installed().getSettings();
+  EXPECT_TRUE(read.objectMoveSnap);
+  EXPECT_FALSE(read.displayMovePoint);
+  EXPECT_FALSE(read.displayCenterAnchor);
+}
+
+TEST_F(SettingAnchorAccess, TheSettingPointFollowsTheWindowAndAPickedPointMovesIt) {
+  auto object = objectWith<NumberFilter>();
+  Edit::EditCommand::createSection(object, 40);
+  focus(object);
+  std::vector<int> told;
+  services.events().settingFrameChanged().add([&](int point) { told.push_back(point); });
+  EXPECT_EQ(installed().getSettingPointIndex(), 0);
+  // The cursor moves the window's point; the access reads it from there.
+  services.edit().setCursorFrame(object->end);
+  EXPECT_EQ(win().currentSection(), 2);
+  EXPECT_EQ(installed().getSettingPointIndex(), 2);
+  EXPECT_TRUE(told.empty());
+  // A press on the midpoint's handle moves the window there and tells list 4 once.
+  installed().setSettingFrame(object->start + object->boundaries[0]);
+  EXPECT_EQ(win().currentSection(), 1);
+  EXPECT_EQ(installed().getSettingPointIndex(), 1);
+  EXPECT_EQ(told, std::vector<int>{1});
+}
+
+TEST_F(SettingAnchorAccess, HandlesMoveTheCursorToggleTheClippingViewAndRefuseWithTheCursor) {
+  TestSupport::place(0, 0, 99);
+  installed().setCursorFrame(30);
+  EXPECT_EQ(services.scene().cursorFrame, 30);
+  installed().setCursorFrame(5000);
+  EXPECT_EQ(services.scene().cursorFrame, 99) << "kept inside the scene";
+
+  const bool before = Edit::renderSwitches().isVisibleClippingObject();
+  installed().toggleVisibleClippingObject();
+  EXPECT_EQ(Edit::renderSwitches().isVisibleClippingObject(), !before);
+  installed().toggleVisibleClippingObject();
+  EXPECT_EQ(Edit::renderSwitches().isVisibleClippingObject(), before);
+
+  const Window::MouseCursor cursor = mice().wantedCursor();
+  installed().showRefusedCursor();
+  EXPECT_EQ(mice().wantedCursor(), Window::MouseCursor::No);
+  mice().setCursor(cursor);
+}
+
+TEST(SettingAnchorAccessHeadless, WithoutTheWindowThePointIsZeroAndAFrameDoesNothing) {
+  Component::SettingAnchorEditAccess access;
+  ASSERT_EQ(Component::SettingComponent::instance(), nullptr);
+  EXPECT_EQ(access.getSettingPointIndex(), 0);
+  access.setSettingFrame(10);
+  access.setCursorFrame(10);
+  const Effect::AnchorSettings defaults;
+  EXPECT_EQ(access.getSettings().objectMoveSnap, defaults.objectMoveSnap);
+}
+
+// A figure object rendered as the preview renders its frame: the render worker hands the
+// preview's anchor list to the focused object's effects.
+class PreviewFrameHandles : public TestSupport::RenderWorldTest {
+ protected:
+  void SetUp() override {
+    RenderWorldTest::SetUp();
+    Effect::setDrawingResources(&drawing_);
+    Effect::setAnchorRenderAccess(&renderAccess_);
+    world_->video().setAnchorList(&anchors_);
+  }
+  void TearDown() override {
+    world_->video().setAnchorList(nullptr);
+    Effect::setAnchorRenderAccess(nullptr);
+    Effect::setDrawingResources(nullptr);
+    RenderWorldTest::TearDown();
+  }
+  // Renders the frame under the preview's key and gives what the anchor list collected.
+  const Anchor::PreviewAnchorList& renderPreview(int frame) {
+    anchors_.clear();
+    bool rendered = false;
+    world_->video().requestRenderingFrame(
+        1, frame, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { rendered = true; });
+    world_->video().requestThread().waitAllTasks();
+    EXPECT_TRUE(rendered);
+    return anchors_;
+  }
+
+  Resource::EffectDrawingResources drawing_;
+  Render::RenderAnchorAccess renderAccess_;
+  Anchor::PreviewAnchorList anchors_;
+};
+
+TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstalled) {
+  auto figure = std::make_shared<Effect::FigureLoad>();
+  figure->size.setValue(20, 0);
+  auto object = world_->placeEffect(0, 0, 10, figure);
+  object->effects.push_back(std::make_shared<TestSupport::DrawOutput>());
+  auto clip = std::make_shared<Effect::ClipFilter>();
+  object->effects.push_back(clip);
+  Edit::EditService::instance()->setFocusObject(object);
+
+  EXPECT_TRUE(renderPreview(0).empty()) << "the headless access finds no effect in a chain";
+
+  Component::SettingAnchorEditAccess access;
+  const App::ScopedInstall<Effect::AnchorEditAccess> install(Effect::setAnchorEditAccess,
+                                                              &access);
+  const Anchor::PreviewAnchorList& anchors = renderPreview(0);
+  ASSERT_FALSE(anchors.empty());
+  // The clipping filter's four edge handles, each carrying the chain's entry for its events.
+  int clipHandles = 0;
+  for (const Anchor::PreviewAnchor& item : anchors.items())
+    if (item.effect == clip && item.owner == object) ++clipHandles;
+  EXPECT_EQ(clipHandles, 4);
+
+  // Another object has the focus: a filter shows handles only on the focus object.
+  Edit::EditService::instance()->setFocusObject(world_->placeSolid(1, 0, 10));
+  for (const Anchor::PreviewAnchor& item : renderPreview(0).items())
+    EXPECT_NE(item.effectKey, clip.get());
+}
+
+}  // namespace
