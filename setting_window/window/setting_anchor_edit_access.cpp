@@ -47,7 +47,7 @@ Effect::AnchorSettings SettingAnchorEditAccess::getSettings() const {
 
 int SettingAnchorEditAccess::getSettingPointIndex() const {
   const SettingComponent* window = SettingComponent::instance();
-  return window ? window->currentSection() : 0;
+  return window ? window->publishedCurrentSection() : 0;
 }
 
 void SettingAnchorEditAccess::setCursorFrame(int frame) {

@@ -213,6 +213,7 @@ void SettingComponent::refreshFromScope(const Edit::UpdateSection& scope) {
 void SettingComponent::updateSection(int32_t frame) {
   if (!object_) return;
   section = sectionAtFrame(*object_, frame, options_.sectionViewMode);
+  publishedSection_.store(section.currentSection);
 }
 
 void SettingComponent::clearBlocks() { blocks.clear(); }

@@ -6,6 +6,7 @@
 //
 // One window per process, made at start-up; rows, blocks and the closing of edit scopes
 // reach it through instance().
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,9 @@ class SettingComponent : public Window::WindowClientRenderTarget,
   std::shared_ptr<Edit::Object> currentObject() const override { return object_; }
   int32_t displaySection() const override { return section.displaySection; }
   int32_t currentSection() const override { return section.currentSection; }
+  // The same, for the render workers that lay out the handles while the UI thread moves the
+  // window to another point.
+  int32_t publishedCurrentSection() const { return publishedSection_.load(); }
   int32_t sectionCount() const override { return section.sectionCount; }
   const SettingRowOptions& options() const override { return options_; }
   SettingRowOptions& mutableOptions() { return options_; }
@@ -133,6 +137,8 @@ class SettingComponent : public Window::WindowClientRenderTarget,
 
  private:
   void listen();
+  // The current section as the render workers read it.
+  std::atomic<int32_t> publishedSection_{0};
 
   SettingRowOptions options_;
   System::Config::Section config_{kOptionSectionName};
