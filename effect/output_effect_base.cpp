@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "effect/effect_context.h"
+#include "effect/item_links.h"
 #include "effect/output_video_drawer.h"
 
 namespace Effect {
@@ -31,7 +32,10 @@ std::shared_ptr<EffectItemSelect::SharedList> BasicOutput::blendModeList() {
 
 BasicOutput::BasicOutput(const char* name, uint8_t mediaType, uint8_t targetType,
                          const char* label)
-    : EffectBase(name, EffectType::Output, mediaType, targetType, label) {}
+    : MoveEffect(name, EffectType::Output, mediaType, targetType, label) {
+  linkItems(positionItems, {&x, &y, &z});
+  sizeItem = &zoom;
+}
 
 void BasicOutput::outputVideo(EffectContext& context, Media::RenderBuffer& target,
                               OwnedImage& image) {

@@ -1,16 +1,18 @@
 #pragma once
 // The common base of the standard output effects (the drawing output and the video
 // playback output): the object's position, rotation, centre, zoom, aspect, transparency and
-// blend mode as items, the view they make, and the draw into the frame.
+// blend mode as items, the view they make, and the draw into the frame. As a movable effect
+// it gives the preview the object's handles: a drag moves X, Y and Z, a size handle scales
+// 拡大率.
 #include <memory>
 
-#include "effect/effect_base.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_item_select.h"
+#include "effect/move_effect.h"
 
 namespace Effect {
 
-class BasicOutput : public EffectBase {
+class BasicOutput : public MoveEffect {
  public:
   // The choices of 合成モード: 0 通常 .. 12 差分. Modes 13 to 23 come only from scripts.
   static std::shared_ptr<EffectItemSelect::SharedList> blendModeList();

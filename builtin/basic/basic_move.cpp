@@ -1,6 +1,6 @@
 #include "builtin/basic/basic_move.h"
 
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 
 namespace Effect {
 

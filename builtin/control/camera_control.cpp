@@ -1,6 +1,6 @@
 #include "builtin/control/camera_control.h"
 
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 
 namespace Effect {
 

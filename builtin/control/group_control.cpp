@@ -3,7 +3,7 @@
 #include "gpu/render_buffer.h"
 #include "render/transform.h"
 
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 
 namespace Effect {
 

@@ -6,7 +6,7 @@
 
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "effect/effect_service.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/resource_service.h"

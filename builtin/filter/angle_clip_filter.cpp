@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 

@@ -7,7 +7,7 @@
 #include "builtin/choice_lists.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "edit/update_section.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_service.h"

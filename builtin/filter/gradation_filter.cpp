@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "builtin/choice_lists.h"
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"

@@ -1,6 +1,6 @@
 #include "builtin/filter/ripple_filter.h"
 
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "edit/scene.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"

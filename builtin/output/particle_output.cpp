@@ -8,7 +8,7 @@
 
 #include "builtin/choice_lists.h"
 #include "builtin/input/figure_load.h"
-#include "builtin/item_links.h"
+#include "effect/item_links.h"
 #include "builtin/movement/random_move.h"
 #include "edit/object.h"
 #include "edit/scene.h"

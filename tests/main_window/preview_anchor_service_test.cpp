@@ -4,7 +4,6 @@
 #include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_service_host.h"
 #include "preview_anchor_support.h"
-#include "ui/window_mouse.h"
 
 namespace {
 
@@ -19,16 +18,10 @@ class DraggedFilter : public TestSupport::TestFilter {
   int events = 0;
 };
 
-class PictureTarget : public Window::WindowMouse {
- public:
-  PictureTarget() : WindowMouse(&area, 0) {}
-  Window::Rect area{0, 0, 200, 100};
-};
-
 class AnchorServiceTest : public ::testing::Test {
  protected:
   TestSupport::EditServices services;
-  PictureTarget target;
+  TestSupport::PictureTarget target;
   Anchor::AnchorServiceHost host{target};
   Anchor::AnchorControl control{host};
 

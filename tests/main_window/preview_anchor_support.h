@@ -1,6 +1,6 @@
 #pragma once
 // Small pieces the preview's handle tests share: an effect that records the events it
-// receives, and matrices that place points at a chosen depth.
+// receives, a window for the handle host, and matrices that place points at a chosen depth.
 #include <memory>
 #include <vector>
 
@@ -8,6 +8,7 @@
 #include "effect/anchor_event.h"
 #include "effect/effect_base.h"
 #include "system/xmath.h"
+#include "ui/window_mouse.h"
 
 namespace TestSupport {
 
@@ -27,6 +28,13 @@ class EventRecordingEffect : public Effect::EffectBase {
 
   std::vector<Anchor::AnchorEvent> events;
   bool consumeDoubleClick = false;
+};
+
+// The window the preview's handle host takes pointer input for: a 200 x 100 picture.
+class PictureTarget : public Window::WindowMouse {
+ public:
+  PictureTarget() : WindowMouse(&area, 0) {}
+  Window::Rect area{0, 0, 200, 100};
 };
 
 // Identity in x and y, w = 1, and z = base + ax * x + ay * y: a point is in front of the

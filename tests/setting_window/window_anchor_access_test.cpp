@@ -1,7 +1,8 @@
 // What the preview's handles learn from the edit model and the object setting window, over a
 // real edit service and window: the focus object, locked layers, an effect's entry in its
 // chain, the settings, the window's point and frame; and, rendered for the preview, a focused
-// figure object whose handles reach the frame's anchor list.
+// figure object whose handles reach the frame's anchor list and whose output's handle the
+// preview drags.
 #include "setting_window/window/setting_anchor_edit_access.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,16 @@
 #include "app/scoped_install.h"
 #include "builtin/filter/clip_filter.h"
 #include "builtin/input/figure_load.h"
+#include "builtin/output/video_output.h"
 #include "edit/edit_command_section.h"
 #include "edit/render_switches.h"
 #include "gpu/resource/effect_drawing_resources.h"
+#include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_item_list.h"
+#include "main_window/preview/anchor_service_host.h"
 #include "render/render_anchor_access.h"
 #include "render/render_test_support.h"
+#include "tests/main_window/preview_anchor_support.h"
 #include "tests/setting_window/window_test_support.h"
 
 namespace {
@@ -189,6 +194,54 @@ TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstall
   Edit::EditService::instance()->setFocusObject(world_->placeSolid(1, 0, 10));
   for (const Anchor::PreviewAnchor& item : renderPreview(0).items())
     EXPECT_NE(item.effectKey, clip.get());
+}
+
+// The standard output places the object: its handle is the object's frame, and a drag of it
+// through the preview's control moves X and Y by the travel in one undo step.
+TEST_F(PreviewFrameHandles, TheStandardOutputsHandleMovesTheObjectInOneUndoStep) {
+  auto figure = std::make_shared<Effect::FigureLoad>();
+  figure->size.setValue(20, 0);
+  auto object = world_->placeEffect(0, 0, 10, figure);
+  auto output = std::make_shared<Effect::VideoOutput>();
+  output->x.setValue(3, 0);
+  output->y.setValue(-2, 0);
+  object->effects.push_back(output);
+  Edit::EditService::instance()->setFocusObject(object);
+
+  Component::SettingAnchorEditAccess access;
+  const App::ScopedInstall<Effect::AnchorEditAccess> install(Effect::setAnchorEditAccess,
+                                                              &access);
+  Anchor::PreviewAnchorList anchors = renderPreview(0);
+  const Anchor::PreviewAnchor* frame = nullptr;
+  for (const Anchor::PreviewAnchor& item : anchors.items())
+    if (item.effect == output && item.owner == object && item.id == Anchor::kCurrentPositionId)
+      frame = &item;
+  ASSERT_NE(frame, nullptr) << "the output adds the object's handle";
+  EXPECT_EQ(frame->type, Anchor::AnchorType::Frame);
+  EXPECT_TRUE(frame->flags & Anchor::Flag::ObjectAnchor);
+
+  // The picture shows the 64 x 48 scene pixel for pixel; the object sits at its centre
+  // moved by (3, -2).
+  TestSupport::PictureTarget target;
+  Anchor::AnchorServiceHost host{target};
+  Anchor::AnchorControl control{host};
+  control.setPictureRect({0, 0, 64, 48}, 64);
+  control.setAnchors(std::move(anchors));
+  Undo::UndoService& undo = *Undo::UndoService::instance();
+  const std::size_t stepsBefore = undo.history() ? undo.history()->steps.size() : 0;
+  ASSERT_TRUE(control.pointerMoved(35, 22));
+  control.leftButtonDown({});
+  control.dragStep(4, 1, {});
+  control.dragStep(10, 6, {});
+  control.endDrag();
+  EXPECT_NEAR(output->x.getDisplayValue(0), 13.0, 1e-3);
+  EXPECT_NEAR(output->y.getDisplayValue(0), 4.0, 1e-3);
+  EXPECT_NEAR(output->z.getDisplayValue(0), 0.0, 1e-3);
+  ASSERT_NE(undo.history(), nullptr);
+  EXPECT_EQ(undo.history()->steps.size(), stepsBefore + 1);
+  undo.undo();
+  EXPECT_NEAR(output->x.getDisplayValue(0), 3.0, 1e-3);
+  EXPECT_NEAR(output->y.getDisplayValue(0), -2.0, 1e-3);
 }
 
 }  // namespace
