@@ -258,8 +258,12 @@ TEST_F(RowsOther, TextTellsTheEffectAndFollowsALengthChangeAtItsNextPaint) {
 TEST_F(RowsOther, TextUndoKeysActOnTheTextEditsOfTheirItem) {
   std::optional<System::ServiceHolder<Window::Shortcut>> shortcuts;
   if (!Window::Shortcut::instance()) shortcuts.emplace();
-  Window::Shortcut::instance()->registerShortcut("編集:元に戻す", 16474, [] {});
-  Window::Shortcut::instance()->registerShortcut("編集:やり直す", 24666, [] {});
+  // The Edit menu's undo and redo keys, registered with their actions as the program does:
+  // the row finds the keys it takes by these registrations.
+  Window::Shortcut::instance()->registerShortcut("編集:元に戻す", 16474,
+                                                 [this] { services.undo().undo(); });
+  Window::Shortcut::instance()->registerShortcut("編集:やり直す", 24666,
+                                                 [this] { services.undo().redo(); });
   Qt::KeyboardModifiers modifiers;
   mice().setModifierReader([&] { return modifiers; });
   twoSelected();

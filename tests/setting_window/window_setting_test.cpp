@@ -326,7 +326,9 @@ TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
   focus(object);
   const auto* rowBefore = block(1).rows.at(0).get();
   {
-    const Dialog::ScopedDialogDriver cancel([](Dialog::DialogTemplate&, QDialog&) {});
+    // The user closes the dialog with its close box: the cancel command.
+    const Dialog::ScopedDialogDriver cancel(
+        [](Dialog::DialogTemplate&, QDialog& window) { window.reject(); });
     win().openSliderSettings();
   }
   EXPECT_EQ(win().options().sliderMoveMode, 1);
