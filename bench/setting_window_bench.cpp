@@ -2,10 +2,10 @@
 // blocks and rows go and builds, lays out and paints those of an object of 12 effects.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <memory>
 #include <optional>
 
+#include "bench/support/offscreen_application.h"
 #include "setting_window/window/item_control_factory.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
@@ -17,15 +17,6 @@
 #include "ui/window_service.h"
 
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "velumo_bench";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
 
 // The settings service over an install folder whose style holds the window's metrics.
 class BenchSettings {
@@ -63,7 +54,7 @@ std::shared_ptr<Edit::Object> twelveEffects(int layer) {
 }
 
 void BM_SettingWindowFocusChange(benchmark::State& state) {
-  application();
+  Bench::offscreenApplication();
   System::ServiceHolder<Window::WindowService> windowService;
   BenchSettings settings;
   TestSupport::EditServices services;

@@ -24,6 +24,8 @@
 
 namespace {
 
+using WindowTest::enabledItem;
+
 using TestSupport::NumberFilter;
 
 class SettingHeader : public WindowTest::SettingWindowFixture {
@@ -38,14 +40,6 @@ class SettingHeader : public WindowTest::SettingWindowFixture {
     gauge().trackWidth = 121;
   }
 };
-
-bool enabledItem(Window::PopupMenu& menu, const QString& text) {
-  menu.updateMenuState();
-  for (QAction* action : menu.menu()->actions())
-    if (action->text() == text) return action->isEnabled();
-  ADD_FAILURE() << "no item " << text.toStdString();
-  return false;
-}
 
 TEST_F(SettingHeader, TheGaugeMapsFramesToPixelsAndBack) {
   Edit::Object object(0, 100, 160);

@@ -20,20 +20,13 @@
 
 namespace {
 
+using WindowTest::enabledItem;
+
 using Component::SectionState;
 using TestSupport::NumberFilter;
 using TestSupport::TestFilter;
 
 class SettingWindow : public WindowTest::SettingWindowFixture {};
-
-// The enabled state of the popup's item, as the menu shows it when it opens.
-bool enabledItem(Window::PopupMenu& menu, const QString& text) {
-  menu.updateMenuState();
-  for (QAction* action : menu.menu()->actions())
-    if (action->text() == text) return action->isEnabled();
-  ADD_FAILURE() << "no item " << text.toStdString();
-  return false;
-}
 
 TEST_F(SettingWindow, BlocksFollowTheChainWithTheInputAndItsOutputInOne) {
   auto object = objectWith<NumberFilter, TestFilter, NumberFilter>();

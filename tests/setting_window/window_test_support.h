@@ -2,6 +2,10 @@
 // What the setting window tests share: the manager window with the style the window reads,
 // the edit services over the test effects, the rows' factory and the edit UI that hands the
 // closing scopes to the window, and the window itself over an object of several effects.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
 #include <memory>
 #include <optional>
 
@@ -13,6 +17,7 @@
 #include "setting_window/window/setting_edit_ui.h"
 #include "tests/edit/edit_test_support.h"
 #include "tests/ui/control_test_support.h"
+#include "ui/menu_popup.h"
 
 namespace WindowTest {
 
@@ -60,5 +65,14 @@ class SettingWindowFixture : public ControlTest::ControlFixture {
   Component::SettingEditUi editUi;
   std::optional<Component::SettingComponent> window;
 };
+
+// The enabled state of the popup's item, as the menu shows it when it opens.
+inline bool enabledItem(Window::PopupMenu& menu, const QString& text) {
+  menu.updateMenuState();
+  for (QAction* action : menu.menu()->actions())
+    if (action->text() == text) return action->isEnabled();
+  ADD_FAILURE() << "no item " << text.toStdString();
+  return false;
+}
 
 }  // namespace WindowTest
