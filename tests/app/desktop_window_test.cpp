@@ -130,7 +130,8 @@ TEST_F(DesktopWindow, TheOpenShortcutOpensAProjectAndTheExitItemEndsTheProgram) 
   ASSERT_TRUE(dialog) << "Ctrl+O showed no open dialog\n" << editor_->output();
   ASSERT_TRUE(editor_->typeText(project.string(), *dialog));
   ASSERT_TRUE(editor_->key("Return", *dialog));
-  ASSERT_TRUE(editor_->waitUntilGone(*dialog, kPlacementLimit)) << editor_->output();
+  // The sanitized program on a busy machine may take seconds to close a file dialog.
+  ASSERT_TRUE(editor_->waitUntilGone(*dialog, kStartLimit)) << editor_->output();
 
   // The project loads after the dialog closed: the click waits until the program has
   // handled everything before it. "ファイル" is the bar's first title, at its left end.
