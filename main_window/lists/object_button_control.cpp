@@ -8,9 +8,9 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/effect_base.h"
+#include "main_window/layer_display_name.h"
 #include "main_window/lists/list_row_paint.h"
 #include "main_window/lists/object_list_component.h"
-#include "system/translate_service.h"
 #include "ui/mouse_selection_input.h"
 #include "ui/tool_tips.h"
 
@@ -67,12 +67,6 @@ int objectKindIcon(const Edit::Object& object) {
                                                           : ObjectIcon::kGear;
     default: return ObjectIcon::kGear;
   }
-}
-
-std::string layerDisplayName(int32_t layer, const std::string& ownName) {
-  if (!ownName.empty()) return ownName;
-  return Translate::translateText(Translate::TranslateService::TextKind::Name, "Layer") +
-         std::to_string(layer + 1);
 }
 
 ObjectButtonControl::ObjectButtonControl(ObjectListComponent& window,

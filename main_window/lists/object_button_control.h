@@ -28,8 +28,6 @@ inline constexpr int kCamera = 138, kSpeaker = 142, kLock = 144, kUnlock = 145, 
 
 // The icon of an object's kind, chosen by its first effect (gear without one).
 int objectKindIcon(const Edit::Object& object);
-// "Layer" (translated) and the layer number from 1, or the layer's own name.
-std::string layerDisplayName(int32_t layer, const std::string& ownName);
 
 class ObjectButtonControl : public Control::ButtonControl, public Control::ListItemBase {
  public:

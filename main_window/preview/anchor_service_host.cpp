@@ -6,6 +6,7 @@
 #include "edit/scene.h"
 #include "edit/undo_service.h"
 #include "effect/anchor_edit_access.h"
+#include "main_window/layer_display_name.h"
 #include "ui/mouse_selection_input.h"
 #include "ui/window_mouse.h"
 
@@ -75,11 +76,8 @@ std::shared_ptr<Effect::EffectBase> AnchorServiceHost::firstEffect(
 }
 
 std::string AnchorServiceHost::layerName(const Edit::Object& object) const {
-  if (const Edit::Scene* current = scene()) {
-    const auto& record = current->getLayerObjects(object.layer).layer;
-    if (record && !record->name.empty()) return record->name;
-  }
-  return "Layer " + std::to_string(object.layer + 1);
+  if (const Edit::Scene* current = scene()) return Component::layerDisplayName(*current, object.layer);
+  return Component::layerDisplayName(object.layer, {});
 }
 
 void AnchorServiceHost::beginDrag(bool dragCursor) {

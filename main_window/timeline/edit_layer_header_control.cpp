@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "edit/layer.h"
+#include "main_window/layer_display_name.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/timeline_geometry.h"
 #include "main_window/timeline/timeline_paint.h"
-#include "system/translate_service.h"
 #include "ui/controls/control_paint.h"
 
 namespace Component {
-
-std::string layerDisplayName(const Edit::Scene& scene, int32_t layer) {
-  const std::shared_ptr<Edit::Layer>& record = scene.getLayerObjects(layer).layer;
-  if (record && !record->name.empty()) return record->name;
-  return Translate::translateText(Translate::TranslateService::TextKind::Name, "Layer") +
-         std::to_string(layer + 1);
-}
 
 EditLayerHeaderControl::EditLayerHeaderControl(EditComponent& component,
                                                Window::WindowControl& parent, int32_t width)

@@ -20,10 +20,6 @@ namespace Component {
 
 class EditComponent;
 
-// The layer's own name, or the word "Layer" (translated through the name table) and its
-// 1-based number.
-std::string layerDisplayName(const Edit::Scene& scene, int32_t layer);
-
 class EditLayerHeaderControl : public Edit::EditInstance,
                                public Event::EventInstance,
                                public Undo::UndoInstance,

@@ -62,4 +62,12 @@ TEST_F(AnchorServiceTest, ADragThatChangesNothingLeavesNoStep) {
   EXPECT_FALSE(services.undo().canUndo());
 }
 
+// The tooltip names the layer as the timeline does: its own name, else the translated word
+// and the number from 1 without a space.
+TEST_F(AnchorServiceTest, TheTooltipNamesTheLayerAsTheTimelineDoes) {
+  EXPECT_EQ(host.layerName(*object), "Layer1");
+  services.scene().ensureLayer(0).layer->name = "BGM";
+  EXPECT_EQ(host.layerName(*object), "BGM");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "edit/edit_ui.h"
 #include "edit/layer.h"
 #include "edit/object.h"
+#include "main_window/layer_display_name.h"
 #include "tests/main_window/timeline_test_support.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "main_window/layer_display_name.h"
 #include "tests/main_window/timeline_test_support.h"
 
 namespace {
