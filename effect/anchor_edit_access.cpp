@@ -30,6 +30,8 @@ AnchorSettings AnchorEditAccess::getSettings() const { return {}; }
 
 int AnchorEditAccess::getSettingPointIndex() const { return 0; }
 
+bool AnchorEditAccess::settingShowsSectionEnd() const { return false; }
+
 void AnchorEditAccess::setCursorFrame(int) {}
 
 void AnchorEditAccess::setSettingFrame(int) {}

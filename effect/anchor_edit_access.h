@@ -42,6 +42,9 @@ class AnchorEditAccess {
   virtual AnchorSettings getSettings() const;
   // The index of the point the object setting window is editing.
   virtual int getSettingPointIndex() const;
+  // UI thread: whether that window shows the end of its section too (its section view mode
+  // 2), so the preview colours the next point's handle as the section's end.
+  virtual bool settingShowsSectionEnd() const;
 
   // UI thread, inside the preview's edit-update scope:
   // Moves the cursor to a frame.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "edit/object.h"
+#include "effect/anchor_edit_access.h"
 
 namespace Anchor {
 
@@ -46,6 +47,11 @@ AnchorBrush axisBrush(const PreviewAnchor& item, AnchorBrush x, AnchorBrush y, A
 }
 
 }  // namespace
+
+SectionHighlight settingSectionHighlight() {
+  const Effect::AnchorEditAccess& access = Effect::anchorEditAccess();
+  return {access.getSettingPointIndex(), access.settingShowsSectionEnd()};
+}
 
 AnchorBrush anchorBrush(const PreviewAnchor& item, const SectionHighlight& section) {
   switch (item.type) {

@@ -15,6 +15,9 @@ struct SectionHighlight {
   bool showsSectionEnd = false;  // the window's SectionViewMode is 2
 };
 
+// The setting window's section as the installed anchor edit access reports it.
+SectionHighlight settingSectionHighlight();
+
 // The item's normal brush.
 AnchorBrush anchorBrush(const PreviewAnchor& item, const SectionHighlight& section);
 

@@ -70,7 +70,7 @@ void PreviewVideoControl::procPaint() {
       laidOut.right != picture.right || laidOut.bottom != picture.bottom)
     anchors.setPictureRect(picture, static_cast<float>(fullRect.width));
   Anchor::RenderTargetAnchorCanvas canvas(*this);
-  Anchor::drawAnchors(anchors, canvas, owner.section);
+  Anchor::drawAnchors(anchors, canvas, Anchor::settingSectionHighlight());
 }
 
 void PreviewVideoControl::procMouseMove(int32_t x, int32_t y) {

@@ -100,8 +100,6 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   Control::ScrollBarControl horizontalBar;
   Control::ScrollBarControl verticalBar;
   bool barsShown = true;  // the first layout hides them
-  // The object setting window's section, whose point handles take other colours.
-  Anchor::SectionHighlight section;
 
  private:
   void applyScrollBars(float horizontalCentre, float verticalCentre);

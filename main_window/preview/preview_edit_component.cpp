@@ -57,10 +57,8 @@ PreviewEditComponent::PreviewEditComponent()
   eventService->focusObjectChanged().add([alive, this](const Event::ObjectReference&) {
     if (!alive.expired()) requestCursorFrame();
   });
-  eventService->settingFrameChanged().add([alive, this](int section) {
-    if (alive.expired()) return;
-    preview.section.currentSection = section;
-    requestCursorFrame();
+  eventService->settingFrameChanged().add([alive, this](int) {
+    if (!alive.expired()) requestCursorFrame();
   });
   eventService->sceneChanged().add([alive, this](int) {
     if (!alive.expired()) requestCursorFrame();

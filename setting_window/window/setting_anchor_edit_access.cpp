@@ -50,6 +50,11 @@ int SettingAnchorEditAccess::getSettingPointIndex() const {
   return window ? window->publishedCurrentSection() : 0;
 }
 
+bool SettingAnchorEditAccess::settingShowsSectionEnd() const {
+  const SettingComponent* window = SettingComponent::instance();
+  return window && window->options().sectionViewMode == 2;
+}
+
 void SettingAnchorEditAccess::setCursorFrame(int frame) {
   if (Edit::EditService* edit = Edit::EditService::instance()) edit->setCursorFrame(frame);
 }

@@ -21,6 +21,8 @@ class SettingAnchorEditAccess : public Effect::AnchorEditAccess {
   Effect::AnchorSettings getSettings() const override;
   // The setting window's current point; 0 while the window does not exist.
   int getSettingPointIndex() const override;
+  // Whether the window shows two values per section; false while it does not exist.
+  bool settingShowsSectionEnd() const override;
 
   void setCursorFrame(int frame) override;
   void setSettingFrame(int frame) override;

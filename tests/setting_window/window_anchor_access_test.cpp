@@ -18,6 +18,7 @@
 #include "edit/render_switches.h"
 #include "gpu/resource/effect_drawing_resources.h"
 #include "main_window/preview/anchor_control.h"
+#include "main_window/preview/anchor_drawing.h"
 #include "main_window/preview/anchor_item_list.h"
 #include "main_window/preview/anchor_service_host.h"
 #include "render/render_anchor_access.h"
@@ -105,6 +106,25 @@ TEST_F(SettingAnchorAccess, TheSettingPointFollowsTheWindowAndAPickedPointMovesI
   EXPECT_EQ(win().currentSection(), 1);
   EXPECT_EQ(installed().getSettingPointIndex(), 1);
   EXPECT_EQ(told, std::vector<int>{1});
+}
+
+// The preview colours the point handles of the window's section: that point as the section's
+// start, and the next one as its end only while the window shows two values per section.
+TEST_F(SettingAnchorAccess, ThePreviewsSectionColoursFollowTheWindow) {
+  auto object = objectWith<NumberFilter>();
+  Edit::EditCommand::createSection(object, 40);
+  focus(object);
+  services.edit().setCursorFrame(object->end);
+  const struct {
+    int mode;
+    bool showsEnd;
+  } cases[] = {{2, true}, {1, false}, {0, false}};
+  for (const auto& c : cases) {
+    win().setSectionViewMode(c.mode);
+    const Anchor::SectionHighlight highlight = Anchor::settingSectionHighlight();
+    EXPECT_EQ(highlight.currentSection, win().currentSection()) << c.mode;
+    EXPECT_EQ(highlight.showsSectionEnd, c.showsEnd) << c.mode;
+  }
 }
 
 TEST_F(SettingAnchorAccess, HandlesMoveTheCursorToggleTheClippingViewAndRefuseWithTheCursor) {
