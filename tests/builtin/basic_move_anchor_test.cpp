@@ -18,16 +18,11 @@ using XMath::Vector;
 // Where a handle lands: its point under its matrix (the headless view has no projection).
 Vector placed(const AddedAnchor& added) { return XMath::transform3(added.point, added.matrix); }
 
-// A "座標" on an object from frame 0 to 80 with one midpoint at 40 (points 0, 1, 2), whose
-// view before the effect stands at (5, 1, 0); rendered at frame 20 for the editing preview
-// after the chain has moved the view by the effect's values.
-class BasicMoveAnchorTest : public testing::Test {
+// A "座標" on the focus object (frames 0 to 80, a midpoint at 40), whose view before the
+// effect stands at (5, 1, 0); rendered at frame 20 for the editing preview after the chain
+// has moved the view by the effect's values.
+class BasicMoveAnchorTest : public TestSupport::FocusedAnchorTest<Effect::BasicMove> {
  public:
-  BasicMoveAnchorTest() {
-    edit.focus = object.get();
-    edit.chains[object.get()] = {effect};
-    context.anchorList = &list;
-  }
   // The frame's handles as the render engine asks for them.
   void update() {
     runChain();
@@ -49,13 +44,6 @@ class BasicMoveAnchorTest : public testing::Test {
     for (const AddedAnchor* circle : list.ofKind("large")) ids.push_back(circle->id);
     return ids;
   }
-
-  TestSupport::FakeAnchorEdit edit;
-  TestSupport::FakeAnchorRender render;
-  std::shared_ptr<Edit::Object> object = TestSupport::makeObject(0, 80, {40});
-  std::shared_ptr<Effect::BasicMove> effect = std::make_shared<Effect::BasicMove>();
-  Effect::EffectContext context = TestSupport::contextAt(object, 20);
-  TestSupport::RecordingAnchorList list;
 };
 
 TEST_F(BasicMoveAnchorTest, ShowsTheHandlesOfTheFocusAndOfAMovingPosition) {
