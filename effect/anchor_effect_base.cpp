@@ -25,6 +25,14 @@ int AnchorEffectBase::hiddenUnlessStaticFocus(const EffectContext& context) cons
   return isFocus(context) && !anyItemMoves(positionItems) ? 0 : Anchor::Flag::Hidden;
 }
 
+void AnchorEffectBase::setTrackAnchors(EffectContext& context, const EffectEntry& entry) {
+  setCurrentAnchor(context, entry, Anchor::kCurrentPositionId, 0);
+  if (!isFocus(context) || !anyItemMoves(positionItems)) return;
+  for (int point = 0; point <= context.sectionPosition.sectionCount; ++point)
+    setSectionAnchor(context, entry, point, Anchor::Flag::PointAnchor);
+  setTrajectoryAnchor(context, entry);
+}
+
 void AnchorEffectBase::updateAnchor(EffectContext& context, int width, int height) {
   if (lock || !context.anchorList || !context.object) return;
   const AnchorEditAccess& edit = anchorEditAccess();

@@ -79,6 +79,10 @@ class AnchorEffectBase : public EffectBase {
   // The hidden bit for a current-position handle: shown only on the focus object while
   // every position item is static.
   int hiddenUnlessStaticFocus(const EffectContext& context) const;
+  // The handles of a position in its object: the current position (id
+  // Anchor::kCurrentPositionId, flags 0), and on the focus object with a moving position
+  // also every point (ids 0 ... midpoints + 1, point anchors) and the trajectory.
+  void setTrackAnchors(EffectContext& context, const EffectEntry& entry);
 };
 
 // A colour of style.conf's [Color] section, or `fallback` when the settings are not read

@@ -66,6 +66,14 @@ bool anyEndValueAt(const NumberItemList& items, int point) {
   });
 }
 
+std::optional<std::vector<int>> pointAnchorValueIndices(const NumberItemList& items,
+                                                        int midpointCount, int point) {
+  if (!pointValuesAgree(items, midpointCount, point)) return std::nullopt;
+  auto indices = pointValueIndices(items, midpointCount, point);
+  if (!indices || !anyEndValueAt(items, point)) return std::nullopt;
+  return indices;
+}
+
 bool allHandlesAtPoints(const NumberItemList& items) {
   return std::all_of(items.begin(), items.end(),
                      [](const EffectItemNumber* item) { return item->movement->midpointAnchors; });

@@ -33,6 +33,11 @@ std::optional<std::vector<int>> pointValueIndices(const NumberItemList& items,
                                                   int midpointCount, int point);
 // Whether some item's movement has a value at the point the user can place.
 bool anyEndValueAt(const NumberItemList& items, int point);
+// The value indices of a point that shows a handle: values and sections agree there, every
+// item has a value index, and some item's movement has a value of its own at the point.
+// Nothing when the point shows none.
+std::optional<std::vector<int>> pointAnchorValueIndices(const NumberItemList& items,
+                                                        int midpointCount, int point);
 // Whether every item's movement offers handles at all points (midpoints too).
 bool allHandlesAtPoints(const NumberItemList& items);
 

@@ -30,11 +30,7 @@ XMath::Matrix MoveXYAnchorEffect::planeMatrix(EffectContext& context) {
 }
 
 void MoveXYAnchorEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int, int) {
-  setCurrentAnchor(context, entry, Anchor::kCurrentPositionId, 0);
-  if (!isFocus(context) || !anyItemMoves(positionItems)) return;
-  for (int point = 0; point <= context.sectionPosition.sectionCount; ++point)
-    setSectionAnchor(context, entry, point, Anchor::Flag::PointAnchor);
-  setTrajectoryAnchor(context, entry);
+  setTrackAnchors(context, entry);
 }
 
 void MoveXYAnchorEffect::setCurrentAnchor(EffectContext& context, const EffectEntry& entry,
@@ -58,9 +54,8 @@ void MoveXYAnchorEffect::setSectionAnchor(EffectContext& context, const EffectEn
   if (!context.anchorList || !hasPlaneItems()) return;
   const ObjectFrames frames = context.objectFrames;
   const int midpoints = static_cast<int>(frames.midpoints.size());
-  if (!pointValuesAgree(positionItems, midpoints, index)) return;
-  const auto indices = pointValueIndices(positionItems, midpoints, index);
-  if (!indices || !anyEndValueAt(positionItems, index)) return;
+  const auto indices = pointAnchorValueIndices(positionItems, midpoints, index);
+  if (!indices) return;
   setContextTime(context, anchorPointFrame(frames, index));
   const XMath::Matrix worldView = planeMatrix(context);
   // The stored values are those the user placed at the point (display units).

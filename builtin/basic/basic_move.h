@@ -5,6 +5,7 @@
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/move_xy_anchor_effect.h"
+#include "effect/output_view.h"
 
 namespace Effect {
 
@@ -16,14 +17,30 @@ class BasicMove : public MoveXYZAnchorEffect {
   std::shared_ptr<EffectBase> create() const override;
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
 
-  // The handles of the position come with the effect's processing; until then it
-  // shows none.
+  // The position is a large circle where the object's view puts X, Y and Z; on the focus
+  // object with a moving position also one circle per point and the trajectory. A drag
+  // adds the circle's travel to X, Y and Z.
   void setAnchor(EffectContext& context, const EffectEntry& entry, int width, int height) override;
+  // The circle of the current position, hidden unless the object has the focus and the
+  // position is static; a moving position on the focus object also gets a marker there.
+  void setCurrentAnchor(EffectContext& context, const EffectEntry& entry, int id,
+                        int flags) override;
+  // The circle of point `index` at the values stored there; none when the values do not
+  // fit the object's points or no movement keeps a value of its own at the point.
+  void setSectionAnchor(EffectContext& context, const EffectEntry& entry, int index,
+                        int flags) override;
+  // The object's projected origin at that instant, moved by X, Y and Z there.
   XMath::Vector getAnchorPosition(EffectContext& context, double frame) override;
 
   EffectItemNumber x;
   EffectItemNumber y;
   EffectItemNumber z;
+
+ private:
+  // Adds the large circle at the view's position; a drag starts from that position under
+  // the view-projection.
+  void addPositionCircle(EffectContext& context, const EffectEntry& entry, int id,
+                         const OutputView& view, int flags);
 };
 
 }  // namespace Effect

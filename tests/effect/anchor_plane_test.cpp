@@ -41,23 +41,10 @@ const Effect::MovementBase& jumpLikeMove() {
   return move;
 }
 
-// A filter on an object from frame 0 to 80 with one midpoint at 40 (points 0, 1, 2), being
-// rendered at frame 20 for the editing preview; the object has the focus.
-class PlaneAnchorTest : public testing::Test {
+// An image-plane filter on the focus object.
+class PlaneAnchorTest : public TestSupport::FocusedAnchorTest<TestSupport::PlaneFilter> {
  public:
-  PlaneAnchorTest() {
-    edit.focus = object.get();
-    edit.chains[object.get()] = {effect};
-    context.anchorList = &list;
-  }
   void update() { effect->updateAnchor(context, 320, 240); }
-
-  TestSupport::FakeAnchorEdit edit;
-  TestSupport::FakeAnchorRender render;
-  std::shared_ptr<Edit::Object> object = TestSupport::makeObject(0, 80, {40});
-  std::shared_ptr<TestSupport::PlaneFilter> effect = std::make_shared<TestSupport::PlaneFilter>();
-  Effect::EffectContext context = TestSupport::contextAt(object, 20);
-  TestSupport::RecordingAnchorList list;
 };
 
 TEST_F(PlaneAnchorTest, StaticPositionShowsOneDrawnCircleAndNothingElse) {

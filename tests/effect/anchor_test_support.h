@@ -2,6 +2,8 @@
 // Stand-ins for the parts around the anchor effects: the preview's handle list (it records
 // what the effects add), the edit model's answers and the render engine's views, plus
 // small effects of the three anchor families.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -222,6 +224,26 @@ class SizedInput : public Effect::EffectBase {
   SizedInput() : EffectBase("テスト図形", Effect::EffectType::Input, 1, 1) {}
   std::shared_ptr<EffectBase> create() const override { return std::make_shared<SizedInput>(); }
   Effect::EffectItemNumber size{items, "サイズ", 100, 0, 4000, 1};
+};
+
+// An anchor effect on an object from frame 0 to 80 with one midpoint at 40 (points 0, 1,
+// 2), in its object's chain, being rendered at frame 20 for the editing preview; the object
+// has the focus.
+template <class AnchorEffect>
+class FocusedAnchorTest : public testing::Test {
+ public:
+  FocusedAnchorTest() {
+    edit.focus = object.get();
+    edit.chains[object.get()] = {effect};
+    context.anchorList = &list;
+  }
+
+  FakeAnchorEdit edit;
+  FakeAnchorRender render;
+  std::shared_ptr<Edit::Object> object = makeObject(0, 80, {40});
+  std::shared_ptr<AnchorEffect> effect = std::make_shared<AnchorEffect>();
+  Effect::EffectContext context = contextAt(object, 20);
+  RecordingAnchorList list;
 };
 
 // Gives a track one value per point, or any other values, under the straight line.

@@ -16,14 +16,8 @@
 #include "builtin/output/video_output.h"
 #include "edit/edit_command_section.h"
 #include "edit/render_switches.h"
-#include "gpu/resource/effect_drawing_resources.h"
-#include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_drawing.h"
-#include "main_window/preview/anchor_item_list.h"
-#include "main_window/preview/anchor_service_host.h"
-#include "render/render_anchor_access.h"
-#include "render/render_test_support.h"
-#include "tests/main_window/preview_anchor_support.h"
+#include "tests/setting_window/preview_frame_support.h"
 #include "tests/setting_window/window_test_support.h"
 
 namespace {
@@ -156,37 +150,9 @@ TEST(SettingAnchorAccessHeadless, WithoutTheWindowThePointIsZeroAndAFrameDoesNot
   EXPECT_EQ(access.getSettings().objectMoveSnap, defaults.objectMoveSnap);
 }
 
-// A figure object rendered as the preview renders its frame: the render worker hands the
+// Figure objects rendered as the preview renders its frame: the render worker hands the
 // preview's anchor list to the focused object's effects.
-class PreviewFrameHandles : public TestSupport::RenderWorldTest {
- protected:
-  void SetUp() override {
-    RenderWorldTest::SetUp();
-    Effect::setDrawingResources(&drawing_);
-    Effect::setAnchorRenderAccess(&renderAccess_);
-    world_->video().setAnchorList(&anchors_);
-  }
-  void TearDown() override {
-    world_->video().setAnchorList(nullptr);
-    Effect::setAnchorRenderAccess(nullptr);
-    Effect::setDrawingResources(nullptr);
-    RenderWorldTest::TearDown();
-  }
-  // Renders the frame under the preview's key and gives what the anchor list collected.
-  const Anchor::PreviewAnchorList& renderPreview(int frame) {
-    anchors_.clear();
-    bool rendered = false;
-    world_->video().requestRenderingFrame(
-        1, frame, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { rendered = true; });
-    world_->video().requestThread().waitAllTasks();
-    EXPECT_TRUE(rendered);
-    return anchors_;
-  }
-
-  Resource::EffectDrawingResources drawing_;
-  Render::RenderAnchorAccess renderAccess_;
-  Anchor::PreviewAnchorList anchors_;
-};
+using TestSupport::PreviewFrameHandles;
 
 TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstalled) {
   auto figure = std::make_shared<Effect::FigureLoad>();
@@ -231,34 +197,22 @@ TEST_F(PreviewFrameHandles, TheStandardOutputsHandleMovesTheObjectInOneUndoStep)
   Component::SettingAnchorEditAccess access;
   const App::ScopedInstall<Effect::AnchorEditAccess> install(Effect::setAnchorEditAccess,
                                                               &access);
-  Anchor::PreviewAnchorList anchors = renderPreview(0);
+  renderPreview(0);
   const Anchor::PreviewAnchor* frame = nullptr;
-  for (const Anchor::PreviewAnchor& item : anchors.items())
-    if (item.effect == output && item.owner == object && item.id == Anchor::kCurrentPositionId)
-      frame = &item;
+  for (const Anchor::PreviewAnchor* item : handlesOf(*output))
+    if (item->owner == object && item->id == Anchor::kCurrentPositionId) frame = item;
   ASSERT_NE(frame, nullptr) << "the output adds the object's handle";
   EXPECT_EQ(frame->type, Anchor::AnchorType::Frame);
   EXPECT_TRUE(frame->flags & Anchor::Flag::ObjectAnchor);
 
-  // The picture shows the 64 x 48 scene pixel for pixel; the object sits at its centre
-  // moved by (3, -2).
-  TestSupport::PictureTarget target;
-  Anchor::AnchorServiceHost host{target};
-  Anchor::AnchorControl control{host};
-  control.setPictureRect({0, 0, 64, 48}, 64);
-  control.setAnchors(std::move(anchors));
-  Undo::UndoService& undo = *Undo::UndoService::instance();
-  const std::size_t stepsBefore = undo.history() ? undo.history()->steps.size() : 0;
-  ASSERT_TRUE(control.pointerMoved(35, 22));
-  control.leftButtonDown({});
-  control.dragStep(4, 1, {});
-  control.dragStep(10, 6, {});
-  control.endDrag();
+  // The object sits at the picture's centre moved by (3, -2).
+  const std::size_t stepsBefore = undoSteps();
+  ASSERT_TRUE(dragInPreview(35, 22, {{4, 1}, {10, 6}}));
   EXPECT_NEAR(output->x.getDisplayValue(0), 13.0, 1e-3);
   EXPECT_NEAR(output->y.getDisplayValue(0), 4.0, 1e-3);
   EXPECT_NEAR(output->z.getDisplayValue(0), 0.0, 1e-3);
-  ASSERT_NE(undo.history(), nullptr);
-  EXPECT_EQ(undo.history()->steps.size(), stepsBefore + 1);
+  EXPECT_EQ(undoSteps(), stepsBefore + 1);
+  Undo::UndoService& undo = *Undo::UndoService::instance();
   undo.undo();
   EXPECT_NEAR(output->x.getDisplayValue(0), 3.0, 1e-3);
   EXPECT_NEAR(output->y.getDisplayValue(0), -2.0, 1e-3);
