@@ -1,34 +1,12 @@
 // The preview window and its player bar over the edit model, without a render service.
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "edit/edit_test_support.h"
-#include "edit/scene.h"
-#include "main_window/preview/preview_edit_component.h"
-#include "system/event_service.h"
-#include "tests/ui/control_test_support.h"
+#include "tests/main_window/preview_window_support.h"
 
 namespace {
 
 using Component::PreviewEditComponent;
-
-class PreviewWindowTest : public WindowTest::WindowFixture {
- protected:
-  PreviewWindowTest() {
-    settings_.emplace("PlayerControlHeight=32\r\n");
-    edit_.emplace();
-    preview_.emplace();
-  }
-
-  Edit::Scene& scene() { return edit_->scene(); }
-  Event::EventService& events() { return edit_->events(); }
-  Component::PlayerNavigateControl& bar() { return preview_->playerBar; }
-
-  std::optional<ControlTest::ScopedSettings> settings_;
-  std::optional<TestSupport::EditServices> edit_;
-  std::optional<PreviewEditComponent> preview_;
-};
+using PreviewWindowTest = PreviewTest::PreviewWindowFixture;
 
 TEST_F(PreviewWindowTest, TheWheelStepsTheCursorAndTellsTheCursorList) {
   TestSupport::place(0, 0, 9);
