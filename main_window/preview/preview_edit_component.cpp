@@ -43,6 +43,7 @@ PreviewEditComponent::PreviewEditComponent()
       playerBar(container, 0, -playerControlHeight, 0, playerControlHeight, preview) {
   acceptsContextMenu = true;
   acceptsWheel = true;
+  acceptsDrop = true;
   binding = std::make_unique<System::Config::Binding>(config, Setting::ParameterIni::instance());
   binding->load();
   if (Render::RenderVideoWorker* video = videoWorker()) video->setAnchorList(&collecting);

@@ -19,14 +19,18 @@ namespace Component {
 
 void PreviewEditComponent::procContextMenu(int32_t x, int32_t y) {
   selectAtMenuPoint(x, y);
+  // The chosen item acts on the selection the click made, after the menu has closed. The
+  // window is activated again when the menu closes, which would end the key watch of the
+  // click and let the selection go first: the menu holds the selection instead.
+  if (mouseService && mouseService->keyWatchTarget() == &preview.video)
+    mouseService->setKeyWatch(nullptr, 0);
   {
     Window::PopupMenu menu;
     buildContextMenu(menu);
     menu.show();
   }
-  // The selection the right click made stays only while Ctrl is held.
-  if (editService && mouseService &&
-      !mouseService->isKeyDown(Window::VirtualKey::kControl) &&
+  // Afterwards the selection stays only while Ctrl is held (or the multi-select mode is on).
+  if (editService && editService->currentScene() && mouseService &&
       mouseService->keyWatchTarget() == nullptr)
     editService->clickOutsideSelection(Window::inputTargetOf(&preview.video));
 }

@@ -23,6 +23,10 @@ class PreviewWindowFixture : public WindowTest::WindowFixture {
   Edit::EditService& edit() { return edit_->edit(); }
   Event::EventService& events() { return edit_->events(); }
   Component::PlayerNavigateControl& bar() { return preview_->playerBar; }
+  // An image object with its drawing on the scene.
+  std::shared_ptr<Edit::Object> put(int layer, int start, int end) {
+    return edit_->put(layer, start, end, {"画像ファイル", "標準描画"});
+  }
 
   std::optional<ControlTest::ScopedSettings> settings_;
   std::optional<ListsTest::KindServices> edit_;
