@@ -23,8 +23,6 @@ using Strings = std::vector<std::string>;
 class PreviewDropTest : public PreviewTest::PreviewWindowFixture {
  protected:
   PreviewDropTest() {
-    preview_->rect = {0, 0, 400, 300};
-    preview_->procMove();
     // The saved object of the tests: 30 frames of the image input.
     saved_ = folder_.writeFile("clip.object",
                                "[Object]\r\nframe=0,29\r\n[Object.0]\r\neffect.name=画像ファイル\r\n"

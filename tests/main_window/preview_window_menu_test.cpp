@@ -21,12 +21,6 @@ using Strings = std::vector<std::string>;
 
 class PreviewMenuTest : public PreviewTest::PreviewWindowFixture {
  protected:
-  PreviewMenuTest() {
-    preview_->rect = {0, 0, 400, 300};
-    preview_->procMove();
-  }
-  ~PreviewMenuTest() override { mice().setModifierReader(nullptr); }
-
   // The enable state of each named item of the menu's top level.
   static std::vector<bool> enabled(const Window::RootMenu& menu, const Strings& items) {
     std::vector<bool> states;

@@ -1,7 +1,8 @@
 #pragma once
 // The preview window's tests: the window over the edit services whose registry holds an
 // effect of every kind (media inputs among them), with the player bar's height from the
-// style, and the window's answers to selection clicks installed as the program has them.
+// style, placed and laid out, and the window's answers to selection clicks installed as the
+// program has them.
 #include <optional>
 
 #include "edit/scene.h"
@@ -17,7 +18,11 @@ class PreviewWindowFixture : public WindowTest::WindowFixture {
     settings_.emplace("PlayerControlHeight=32\r\n");
     edit_.emplace();
     preview_.emplace();
+    // A 400 x 300 docked window at the top-left corner of the client area.
+    preview_->rect = {0, 0, 400, 300};
+    preview_->procMove();
   }
+  ~PreviewWindowFixture() override { mice().setModifierReader(nullptr); }
 
   Edit::Scene& scene() { return edit_->scene(); }
   Edit::EditService& edit() { return edit_->edit(); }

@@ -113,8 +113,6 @@ struct Columns {
 };
 
 TEST_F(PreviewWindowTest, ShrunkPicturesAreSmoothedAndEnlargedOnesKeepSharpPixels) {
-  preview_->rect = {0, 0, 400, 300};
-  preview_->procMove();
   Media::ImageBuffer picture(28, 16, 8);
   for (uint32_t y = 0; y < picture.height; ++y)
     for (uint32_t x = 0; x < picture.width; ++x) {
