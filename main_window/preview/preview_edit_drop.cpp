@@ -2,12 +2,14 @@
 // and media files or saved objects become objects at the cursor frame on the first free
 // layers.
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "edit/edit_limits.h"
 #include "edit/scene.h"
 #include "main_window/drop/object_file_drop.h"
 #include "main_window/preview/preview_edit_component.h"
+#include "system/dialog.h"
 #include "system/file.h"
 #include "system/translate_service.h"
 #include "ui/controls/control_paint.h"
@@ -45,7 +47,14 @@ bool PreviewEditComponent::procDrop(int32_t, int32_t, Window::DropData& data) {
   if (extension == kLanguageExtension) {
     Translate::TranslateService* translate = Translate::TranslateService::instance();
     if (!translate) return false;
-    translate->registerLanguageFile(first);
+    // A file that cannot be installed (a bad name, a failed copy) is the user's to fix: it
+    // is reported, and the program goes on with the language it had.
+    try {
+      translate->registerLanguageFile(first);
+    } catch (const std::exception& failure) {
+      Dialog::postException(failure);
+      return false;
+    }
     return true;
   }
   if (extension == kProjectExtension) return editService->loadProject(first, true, true);

@@ -130,7 +130,7 @@ TEST_F(PreviewDropTest, AFileNoReaderTakesStopsTheDropWithAMessage) {
   EXPECT_EQ(bridge.boxes[0].text, "このファイルには対応していません");
 }
 
-TEST_F(PreviewDropTest, ALanguageFileIsRegisteredAndNothingElseOfTheDropHappens) {
+TEST_F(PreviewDropTest, ALanguageFileIsRegisteredAndNothingElseOfTheDropHappensOrReported) {
   std::filesystem::create_directories(System::FileName::expandVariable("%Language%"));
   System::ServiceHolder<Translate::TranslateService> translate;
   const std::string language = folder_.writeFile("fr.vll2", "[Menu]\r\nOpen=Ouvrir\r\n");
@@ -138,6 +138,15 @@ TEST_F(PreviewDropTest, ALanguageFileIsRegisteredAndNothingElseOfTheDropHappens)
   EXPECT_EQ(Translate::TranslateService::instance()->language, "fr");
   EXPECT_TRUE(System::File::exists(System::FileName::expandVariable("%Language%/fr.vll2")));
   EXPECT_EQ(layout(2), (Strings{"", ""})) << "the media file is not added";
+
+  // A file that cannot be installed is reported; the language stays.
+  TestSupport::FakeUiBridge bridge;
+  EXPECT_FALSE(drop({folder_.path() + "/missing/de.vll2"}));
+  EXPECT_EQ(Translate::TranslateService::instance()->language, "fr");
+  events().processEventCommands();
+  ASSERT_EQ(bridge.boxes.size(), 1u);
+  EXPECT_NE(bridge.boxes[0].text.find("CopyFile() failed."), std::string::npos)
+      << bridge.boxes[0].text;
 }
 
 TEST_F(PreviewDropTest, AProjectFileIsOpened) {
