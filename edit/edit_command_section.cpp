@@ -7,6 +7,7 @@
 
 #include "edit/edit_command_object.h"
 #include "edit/edit_command_scope.h"
+#include "edit/edit_menu_predicates.h"
 #include "edit/edit_service.h"
 #include "edit/edit_ui.h"
 #include "edit/object.h"
@@ -77,11 +78,11 @@ void deleteSectionAtFrame(int frame) {
   const TargetObjects::List objects = targets.objects();
   CommandStep step(*service, Refresh::SettingWindows | Refresh::EditData);
   step.run([&](UpdateSection&) {
+    const ObjectPredicate onMidpoint = hasMidpointAt(frame);
     for (const auto& object : objects) {
-      const int n = object->findSection(frame);
-      if (n <= 0 || int64_t{object->start} + object->boundaries[n - 1] != frame) continue;
+      if (!onMidpoint(object.get())) continue;
       service->undoService->pushObjectSection(object);
-      object->deleteSection(n);
+      object->deleteSection(object->findSection(frame));
     }
   });
 }

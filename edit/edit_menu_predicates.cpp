@@ -13,6 +13,14 @@ ObjectPredicate canAddSectionAt(int frame) {
   return [frame](Object* object) { return object && object->canAddSectionAt(frame); };
 }
 
+ObjectPredicate hasMidpointAt(int frame) {
+  return [frame](Object* object) {
+    if (!object) return false;
+    const int section = object->findSection(frame);
+    return section > 0 && object->sectionFirstFrame(section) == frame;
+  };
+}
+
 ObjectPredicate canAddSectionAtSectionStart(int frame) {
   return [frame](Object* object) {
     return object && object->sectionFirstFrame(object->findSection(frame)) == frame &&

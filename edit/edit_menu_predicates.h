@@ -14,6 +14,8 @@ using ObjectPredicate = std::function<bool(Object*)>;
 ObjectPredicate canSplitAt(int frame);
 // A midpoint can be added: the frame lies strictly inside its section.
 ObjectPredicate canAddSectionAt(int frame);
+// A midpoint lies exactly on the frame: the one the midpoint delete at a frame removes.
+ObjectPredicate hasMidpointAt(int frame);
 // A midpoint can be added at a section's start: the frame is the first frame of the section
 // holding it, and that section or a later one has room for a midpoint.
 ObjectPredicate canAddSectionAtSectionStart(int frame);

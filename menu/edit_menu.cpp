@@ -15,6 +15,7 @@
 #include "edit/scene.h"
 #include "edit/undo_service.h"
 #include "menu/edit_menu_actions.h"
+#include "render/picture_copy.h"
 #include "ui/keyboard_code.h"
 
 namespace Menu {
@@ -63,10 +64,8 @@ bool anyTargetAtCursor(Edit::ObjectPredicate (*makeTest)(int)) {
 
 // A midpoint lies exactly on the frame and its section, or a later one, could take one.
 Edit::ObjectPredicate canDeleteSectionAt(int frame) {
-  return [frame](Edit::Object* object) {
-    const int section = object->findSection(frame);
-    return section > 0 && object->sectionFirstFrame(section) == frame &&
-           object->hasSplittableSection(frame);
+  return [frame, onMidpoint = Edit::hasMidpointAt(frame)](Edit::Object* object) {
+    return onMidpoint(object) && object->hasSplittableSection(frame);
   };
 }
 
@@ -185,10 +184,11 @@ void EditMenu::initialize() {
       .setEnable(hasTargets)
       .setShortcut(0);
   menu.insertSeparator();
-  menu.insertItem("クリップボードにイメージをコピー", [] { Actions::copyPicture(false); })
+  menu.insertItem("クリップボードにイメージをコピー",
+                  [] { Render::copyFrameToClipboard(cursorFrame(), false); })
       .setShortcut(0);
   menu.insertItem("クリップボードにイメージをコピー(背景透過)",
-                  [] { Actions::copyPicture(true); })
+                  [] { Render::copyFrameToClipboard(cursorFrame(), true); })
       .setShortcut(0);
   menu.insertSeparator();
   menu.insertItem("オブジェクトの中間点を追加",

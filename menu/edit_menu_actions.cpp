@@ -9,18 +9,11 @@
 #include "edit/scene.h"
 #include "effect/effect_base.h"
 #include "effect/effect_service.h"
-#include "gpu/image/image_buffer.h"
-#include "gpu/render_buffer.h"
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
-#include "render/render_service.h"
-#include "system/clipboard.h"
 
 namespace Menu::EditMenuActions {
 namespace {
-
-// Request key of the renders whose picture leaves the program (export and clipboard).
-constexpr int kCopyRequestKey = 3;
 
 bool covers(const Edit::Object& object, int frame) {
   return object.start <= frame && frame <= object.end;
@@ -140,29 +133,6 @@ void discardCaches() {
   if (auto* inputs = Plugin::InputService::instance()) inputs->clearFileCache();
   if (auto* effects = Effect::EffectService::instance()) effects->loadScripts();
   scope.close();
-}
-
-void copyPicture(bool withAlpha) {
-  auto* render = Render::RenderService::instance();
-  const Edit::Scene* scene = currentScene();
-  if (!render || !scene) return;
-  const int32_t format = withAlpha ? System::ClipboardImage::kFormatBgra
-                                   : System::ClipboardImage::kFormatBgrx;
-  render->video().requestRenderingFrame(
-      kCopyRequestKey, scene->cursorFrame,
-      [format](int, Media::RenderBuffer& frame, Anchor::AnchorList*) {
-        // Runs on the render thread: only the clipboard itself needs the UI thread, which
-        // borrows the image until sendImage returns.
-        const auto image = frame.createImageBuffer(format, true);
-        if (!image) return;
-        System::ClipboardImage picture;
-        picture.width = static_cast<int32_t>(image->width);
-        picture.height = static_cast<int32_t>(image->height);
-        picture.rowPitch = static_cast<int32_t>(image->pitch);
-        picture.pixelFormat = static_cast<uint32_t>(format);
-        picture.pixels = {image->data(), static_cast<std::size_t>(image->usedSize())};
-        System::Clipboard::sendImage(picture);
-      });
 }
 
 }  // namespace Menu::EditMenuActions

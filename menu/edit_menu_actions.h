@@ -33,7 +33,5 @@ void moveToRangeEnd();
 // Empties the picture and sound caches and the input plug-ins' open files, registers the
 // scripts anew, and refreshes the setting windows and the preview through one edit scope.
 void discardCaches();
-// Renders the cursor frame and puts it on the clipboard, opaque or with its alpha.
-void copyPicture(bool withAlpha);
 
 }  // namespace Menu::EditMenuActions

@@ -111,6 +111,12 @@ void RenderVideoWorker::setVisibleClippingObject(bool on) {
   settings_.visibleClippingObject = on ? 1 : 0;
 }
 
+void RenderVideoWorker::setCameraGridSpacing(float step, float range) {
+  std::lock_guard lock(settingsMutex_);
+  settings_.cameraGridStep = step;
+  settings_.cameraGridRange = range;
+}
+
 bool RenderVideoWorker::isCameraFreeView() const { return settings().cameraFreeView != 0; }
 
 bool RenderVideoWorker::isVisibleClippingObject() const {

@@ -110,6 +110,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   void setVisibleClippingObject(bool on) override;
   bool isCameraFreeView() const override;
   bool isVisibleClippingObject() const override;
+  // The camera-control grid: the distance between its lines and how far it reaches.
+  void setCameraGridSpacing(float step, float range);
   // The clipping mask colour, premultiplied.
   const float* clippingMaskColor() const { return clippingMaskColor_; }
   int32_t temporaryImageCacheSize() const { return temporaryImageCacheSize_; }

@@ -187,7 +187,7 @@ void RenderTarget::fillGradientRectangle(int32_t left, int32_t top, int32_t righ
 }
 
 void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, int32_t right,
-                              int32_t bottom, float opacity) {
+                              int32_t bottom, float opacity, BitmapInterpolation interpolation) {
   if (!bitmap.surface() || right <= left || bottom <= top) return;
   cairo_t* context = target->context();
   cairo_save(context);
@@ -198,7 +198,10 @@ void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, i
   cairo_scale(context, static_cast<double>(right - left) / bitmap.width(),
               static_cast<double>(bottom - top) / bitmap.height());
   cairo_set_source_surface(context, bitmap.surface(), 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(context), CAIRO_FILTER_BILINEAR);
+  cairo_filter_t filter = CAIRO_FILTER_BILINEAR;
+  if (interpolation == BitmapInterpolation::Smooth) filter = CAIRO_FILTER_GOOD;
+  if (interpolation == BitmapInterpolation::NearestNeighbor) filter = CAIRO_FILTER_NEAREST;
+  cairo_pattern_set_filter(cairo_get_source(context), filter);
   cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(context, opacity);
   cairo_restore(context);

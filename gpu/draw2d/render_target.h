@@ -49,6 +49,11 @@ class DrawTarget {
   uint32_t clipPushes_ = 0;
 };
 
+// How a bitmap drawn at another size is resampled: bilinear between neighbouring pixels;
+// smooth, averaging every source pixel a target pixel covers (for pictures shrunk to fit);
+// or the nearest pixel, so that enlarged pixels stay sharp squares.
+enum class BitmapInterpolation { Linear, Smooth, NearestNeighbor };
+
 class RenderTarget : public Direct2DInstance {
  public:
   // A root target on `target` (not owned), its rectangle (0, 0, width, height).
@@ -88,7 +93,8 @@ class RenderTarget : public Direct2DInstance {
   void fillGradientRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom,
                              LinearGradientBrush& brush);
   void drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                  float opacity);
+                  float opacity,
+                  BitmapInterpolation interpolation = BitmapInterpolation::Linear);
   // The closed outline through `count` points; a failure throws "cairo_stroke" at
   // "Media::RenderTarget::drawPath".
   void drawPath(const Point2F* points, int32_t count, const Brush& brush, float strokeWidth,

@@ -110,22 +110,29 @@ bool AnchorControl::setHovered(PreviewAnchor* item) {
   return changed;
 }
 
+PreviewAnchor* AnchorControl::wholeObjectAnchor(PreviewAnchor& item) const {
+  if (item.id == kCurrentPositionId) return &item;
+  if (!isPointId(item.id)) return nullptr;
+  for (PreviewAnchor* candidate : pickable_)
+    if (candidate->id == kCurrentPositionId && candidate->owner == item.owner &&
+        candidate->effect == item.effect)
+      return candidate;
+  return nullptr;
+}
+
+std::shared_ptr<Edit::Object> AnchorControl::menuObjectAt(float x, float y, bool control) const {
+  if (control) return nullptr;
+  PreviewAnchor* item = hitTest(x, y);
+  const PreviewAnchor* whole = item ? wholeObjectAnchor(*item) : nullptr;
+  return whole ? whole->owner : nullptr;
+}
+
 void AnchorControl::leftButtonDown(InputKeys keys) {
   PreviewAnchor* item = hovered_;
-  if (keys.control && item && item->id != kCurrentPositionId) {
+  if (keys.control && item) {
     // A point handle stands for its object's whole-object handle; other ids for none.
-    PreviewAnchor* whole = nullptr;
-    if (isPointId(item->id)) {
-      for (PreviewAnchor* candidate : pickable_) {
-        if (candidate->id == kCurrentPositionId && candidate->owner == item->owner &&
-            candidate->effect == item->effect) {
-          whole = candidate;
-          break;
-        }
-      }
-    }
-    if (!whole) return;
-    item = whole;
+    item = wholeObjectAnchor(*item);
+    if (!item) return;
   }
   if (item) {
     press(MouseButton::Left, item, keys);

@@ -57,6 +57,10 @@ class AnchorControl {
   // The pickable handle under the control pixel that sorts first (lower type, then nearer
   // centre, then the focus object's, then lower id), or none.
   PreviewAnchor* hitTest(float x, float y) const;
+  // The object a context menu at the control pixel works on: the owner of the whole-object
+  // handle under it, or of the whole-object handle of the same effect and object when a
+  // point handle is under it. None with Ctrl held, off every handle, or for other handles.
+  std::shared_ptr<Edit::Object> menuObjectAt(float x, float y, bool control) const;
   // The first pickable camera handle, or none.
   PreviewAnchor* findViewpoint() const;
   // False when the item is the hovered one already.
@@ -102,6 +106,9 @@ class AnchorControl {
   AnchorControlHost& host() const { return host_; }
 
  private:
+  // The item itself for a whole-object handle; for a point handle its object's whole-object
+  // handle of the same effect, if the frame has one; none for other handles.
+  PreviewAnchor* wholeObjectAnchor(PreviewAnchor& item) const;
   AnchorEvent makeEvent(const PreviewAnchor& item, EventKind kind) const;
   // Stores the drag events of the items and fills in their snapping positions.
   void storeDragEvents(const std::vector<const PreviewAnchor*>& items, EventKind kind);

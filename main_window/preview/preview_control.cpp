@@ -57,11 +57,15 @@ void PreviewVideoControl::procPaint() {
     scope.fillClip(*scope.brushes().OutsideDisplay.get());
     Media::Bitmap* bitmap = owner.picture ? owner.picture->get() : nullptr;
     if (bitmap && bitmap->width() != 0 && bitmap->height() != 0) {
-      // The drawing layer scales with its own filter; the rectangle is whole pixels.
+      // A shrunk picture (the fit included) is smoothed; from 100 % on every pixel of the
+      // frame stays a sharp square, so that single pixels can be inspected.
+      const Media::BitmapInterpolation interpolation =
+          owner.zoom >= 100 ? Media::BitmapInterpolation::NearestNeighbor
+                            : Media::BitmapInterpolation::Smooth;
       scope.target().drawBitmap(*bitmap, static_cast<int32_t>(picture.left),
                                 static_cast<int32_t>(picture.top),
                                 static_cast<int32_t>(picture.right),
-                                static_cast<int32_t>(picture.bottom), 1.0f);
+                                static_cast<int32_t>(picture.bottom), 1.0f, interpolation);
     }
   }
   if (!owner.picture) return;

@@ -1,13 +1,10 @@
 #include "main_window/preview/preview_edit_component.h"
 
-#include "edit/edit_command_view.h"
 #include "edit/scene.h"
 #include "render/movie_player.h"
 #include "render/render_service.h"
 #include "render/render_video_worker.h"
 #include "system/setting_service.h"
-#include "ui/menu_base.h"
-#include "ui/menu_popup.h"
 #include "ui/window_service.h"
 #include "system/setting_keys.h"
 
@@ -26,17 +23,17 @@ int32_t readPlayerControlHeight() {
   return settings->layout.findValue(Setting::Keys::Layout::PlayerControlHeight).toInt(0);
 }
 
-Render::RenderVideoWorker* videoWorker() {
-  Render::RenderService* render = Render::RenderService::instance();
-  return render ? &render->video() : nullptr;
-}
-
 Render::MoviePlayer* player() {
   Render::RenderService* render = Render::RenderService::instance();
   return render ? &render->player() : nullptr;
 }
 
 }  // namespace
+
+Render::RenderVideoWorker* PreviewEditComponent::videoWorker() {
+  Render::RenderService* render = Render::RenderService::instance();
+  return render ? &render->video() : nullptr;
+}
 
 PreviewEditComponent::PreviewEditComponent()
     : WindowClientRenderTarget(kTitle, kSection, defaultPlacement()),
@@ -46,6 +43,7 @@ PreviewEditComponent::PreviewEditComponent()
       playerBar(container, 0, -playerControlHeight, 0, playerControlHeight, preview) {
   acceptsContextMenu = true;
   acceptsWheel = true;
+  acceptsDrop = true;
   binding = std::make_unique<System::Config::Binding>(config, Setting::ParameterIni::instance());
   binding->load();
   if (Render::RenderVideoWorker* video = videoWorker()) video->setAnchorList(&collecting);
@@ -148,69 +146,6 @@ void PreviewEditComponent::procMouseWheel(int32_t, int32_t, int32_t delta) {
   Edit::Scene& scene = *editService->currentScene();
   scene.cursorFrame = wheelFrame(scene.cursorFrame, delta, scene.lastFrame());
   if (eventService) eventService->cursorFrameChanged().fire(scene.cursorFrame);
-}
-
-void PreviewEditComponent::procContextMenu(int32_t, int32_t) {
-  Window::PopupMenu menu;
-  buildContextMenu(menu);
-  menu.show();
-}
-
-void PreviewEditComponent::buildContextMenu(Window::BaseMenu& menu) {
-  Render::RenderVideoWorker* video = videoWorker();
-  const auto switchItem = [&menu](const char* text, auto state, auto set) {
-    menu.insertItem(text, [state, set] { set(!state()); }).setCheck(state);
-  };
-  switchItem("グリッド(カメラ制御)の表示",
-             [video] { return video && video->settings().cameraGrid != 0; },
-             [](bool on) { Edit::EditCommand::setCameraGrid(on); });
-  switchItem("編集視点(カメラ制御)表示",
-             [video] { return video && video->settings().cameraFreeView != 0; },
-             [](bool on) { Edit::EditCommand::setCameraFreeView(on); });
-  switchItem("クリッピングオブジェクトの視覚化",
-             [video] { return video && video->settings().visibleClippingObject != 0; },
-             [](bool on) { Edit::EditCommand::setVisibleClippingObjectView(on); });
-  menu.insertSeparator();
-  {
-    Window::BaseMenu zoomMenu(menu, "拡大表示");
-    preview.fillZoomMenu(zoomMenu);
-  }
-  menu.insertSeparator();
-  {
-    Window::BaseMenu options(menu, "オプション");
-    struct Option {
-      const char* text;
-      int32_t Edit::EditSettings::*field;
-      bool rerender;
-    };
-    static constexpr Option kOptions[] = {
-        {"シングルクリックでオブジェクトをフォーカス(プレビュー)",
-         &Edit::EditSettings::singleClickFocusAnchorObject, false},
-        {"クリック時にオブジェクトのグループを選択(プレビュー)",
-         &Edit::EditSettings::clickAnchorObjectSelectGroup, false},
-        {"オブジェクトのスナップ(プレビュー)", &Edit::EditSettings::anchorObjectMoveSnap, false},
-        {"マウスホバー時に対象以外のアンカーを非表示",
-         &Edit::EditSettings::mouseHoverHideOtherAnchor, false},
-        {"オブジェクトの移動軌跡に点を表示", &Edit::EditSettings::displayObjectMovePoint, true},
-        {"区間のアンカー表示をオブジェクトの中心位置にする",
-         &Edit::EditSettings::displayObjectCenterAnchor, true},
-    };
-    for (const Option& option : kOptions) {
-      options
-          .insertItem(option.text,
-                      [this, option] {
-                        if (!editService) return;
-                        int32_t& value = editService->settings.*option.field;
-                        value = value != 0 ? 0 : 1;
-                        if (option.rerender) requestCursorFrame();
-                      })
-          .setCheck([this, option] {
-            return editService && editService->settings.*option.field != 0;
-          });
-    }
-  }
-  menu.insertSeparator();
-  createPopupMenu(menu);
 }
 
 void PreviewEditComponent::procPaint() {

@@ -26,6 +26,9 @@
 namespace Media {
 class RenderBuffer;
 }
+namespace Render {
+class RenderVideoWorker;
+}
 
 namespace Component {
 
@@ -47,6 +50,8 @@ class PreviewEditComponent : public Window::WindowClientRenderTarget,
   // Stops collecting handles and waits for a preview render still running.
   ~PreviewEditComponent() override;
 
+  // The render service's video worker, or null without a render service.
+  static Render::RenderVideoWorker* videoWorker();
   // Asks for the frame, unless the scene plays or the window is hidden; an older request
   // still waiting is dropped by the render service.
   void requestFrame(int32_t frame);
@@ -57,11 +62,28 @@ class PreviewEditComponent : public Window::WindowClientRenderTarget,
   void deliverFrame(int kind, int frame);
 
   void procMouseWheel(int32_t x, int32_t y, int32_t delta) override;
+  // Selects the object of the handle under the pointer, shows the menu, and lets the
+  // selection go again unless Ctrl keeps it.
   void procContextMenu(int32_t x, int32_t y) override;
+  // Language files, projects, and media or saved objects (added at the cursor frame).
+  bool procDragOver(int32_t x, int32_t y, Window::DropData& data) override;
+  bool procDrop(int32_t x, int32_t y, Window::DropData& data) override;
   void procPaint() override;
   void procMove() override;
-  // The preview's own items (camera-view switches, zoom, options), then the window menu.
+
+  // The right click at (x, y) of the window: the object of the whole-object handle there,
+  // or of its point handle, is selected (with its group when the option says so); nothing
+  // with Ctrl held.
+  void selectAtMenuPoint(int32_t x, int32_t y);
+  // The items for the selection (paste alone when it is empty; else editing, midpoints and
+  // groups), the camera-view switches, the clipboard copies, the zoom and the options, then
+  // the window menu.
   void buildContextMenu(Window::BaseMenu& menu);
+  // Opens the camera-grid dialog; OK stores both values and renders the frame again.
+  void editCameraGrid();
+  // The first layer from the scene's first shown layer on whose cursor frame no object
+  // stands, or -1 when every layer up to the last is taken there.
+  int32_t firstFreeLayerAtCursor() const;
 
   int32_t displayZoom = 0;
   System::Config::Section config{kSection};

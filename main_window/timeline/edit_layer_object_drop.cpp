@@ -1,40 +1,23 @@
 // Files dropped on the timeline rows (media become new objects, saved objects are loaded,
 // one layer after another at the snapped frame), and the time tooltip of a gripped edge or
 // midpoint.
-#include <QCursor>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "edit/edit_command_object.h"
 #include "edit/object.h"
-#include "effect/effect_service.h"
+#include "main_window/drop/object_file_drop.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/edit_layer_object_control.h"
 #include "main_window/timeline/timeline_paint.h"
-#include "system/dialog.h"
-#include "system/file.h"
 #include "system/text.h"
+#include "ui/controls/control_paint.h"
 #include "ui/tool_tips.h"
 #include "ui/window_service.h"
 
 namespace Component {
 namespace {
-
-// How far below the pointer a tooltip goes: the height of the pointer.
-constexpr int kCursorHeight = 20;
-
-bool isSavedObject(const std::string& path) {
-  return System::FileName::getExtension(path) == "object";
-}
-
-// Whether the program can make an object of the file.
-bool isAccepted(const std::string& path) {
-  if (isSavedObject(path)) return true;
-  const Effect::EffectService* registry = Effect::EffectService::instance();
-  return registry && registry->isObjectFile(path);
-}
 
 // "[-]mm:ss.cc" of a time relative to an object's start.
 std::string relativeTime(double seconds) {
@@ -57,30 +40,15 @@ int32_t EditLayerObjectControl::snappedDropFrame(int32_t x) const {
 }
 
 bool EditLayerObjectControl::procDragOver(int32_t x, int32_t, Window::DropData& data) {
-  if (data.files.empty() || !isAccepted(data.files.front())) return false;
+  if (data.files.empty() || !ObjectFileDrop::canBecomeObject(data.files.front())) return false;
   drawMarker(snappedDropFrame(x));
-  Window::ToolTips::show(QCursor::pos() + QPoint(0, kCursorHeight), "レイヤーに追加", 0);
+  Control::showToolTipAtCursor(ObjectFileDrop::kAddToLayerTip);
   return true;
 }
 
 bool EditLayerObjectControl::procDrop(int32_t x, int32_t y, Window::DropData& data) {
-  const int32_t frame = snappedDropFrame(x);
-  int32_t layer = (y >= 0 ? y / layerHeight : 0) + owner.firstLayer();
-  for (const std::string& path : data.files) {
-    if (isSavedObject(path)) {
-      Edit::EditCommand::loadObject(path, layer++, frame);
-      continue;
-    }
-    const Effect::EffectService* registry = Effect::EffectService::instance();
-    const char* effectName = registry ? registry->getFileEffectName(path) : nullptr;
-    if (!effectName) {
-      Dialog::postError("%s", "このファイルには対応していません");
-      return false;
-    }
-    Edit::EditCommand::createObject(effectName, layer++, frame,
-                                    Edit::EditCommand::fileInitializer(path));
-  }
-  return true;
+  const int32_t layer = (y >= 0 ? y / layerHeight : 0) + owner.firstLayer();
+  return ObjectFileDrop::placeFiles(data.files, layer, snappedDropFrame(x));
 }
 
 void EditLayerObjectControl::procDragLeave() {

@@ -13,6 +13,7 @@
 #include "edit/edit_ui.h"
 #include "effect/effect_event_param.h"
 #include "effect/media_file_probe.h"
+#include "fake_media_probe.h"
 #include "registry_fixture.h"
 #include "scene_state.h"
 #include "system/file.h"
@@ -35,34 +36,6 @@ class MovieInput : public KindEffect {
 
  private:
   const Kind* kind_;
-};
-
-// A probe that takes .svg files as figures and .mp4 files as movies.
-class FakeProbe : public Effect::MediaFileProbe {
- public:
-  FakeProbe() { Effect::setMediaFileProbe(this); }
-  FakeProbe(const FakeProbe&) = delete;
-  FakeProbe& operator=(const FakeProbe&) = delete;
-  ~FakeProbe() override { Effect::setMediaFileProbe(nullptr); }
-  bool isMediaExtension(std::string_view extension) const override { return extension == "mp4"; }
-  bool checkSvgFile(const std::string& path) const override {
-    return System::FileName::getExtension(path) == "svg";
-  }
-  bool opens = true;
-  bool hasAudio = true;
-  std::optional<Effect::MediaFileInfo> probeMediaFile(const std::string& path) const override {
-    if (!opens || System::FileName::getExtension(path) != "mp4") return std::nullopt;
-    Effect::MediaFileInfo info;
-    info.hasVideo = true;
-    info.videoFrames = 300;
-    info.width = 640;
-    info.height = 360;
-    info.rate = 25;
-    info.scale = 1;
-    info.hasAudio = hasAudio;
-    info.audioRate = 48000;
-    return info;
-  }
 };
 
 // The scene dialog: records what it was shown and confirms it unchanged, or cancels.
@@ -180,7 +153,7 @@ TEST_F(ObjectFileCommands, OnlyASingleMovieCanBeSeparated) {
 }
 
 TEST_F(ObjectFileCommands, SceneFromAFile) {
-  FakeProbe probe;
+  TestSupport::FakeMediaProbe probe;
   SceneDialog dialog;
   scene().audioRate = 44100;
   const int firstScene = edit().project.currentSceneId;

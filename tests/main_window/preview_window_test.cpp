@@ -1,34 +1,13 @@
 // The preview window and its player bar over the edit model, without a render service.
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "edit/edit_test_support.h"
-#include "edit/scene.h"
-#include "main_window/preview/preview_edit_component.h"
-#include "system/event_service.h"
-#include "tests/ui/control_test_support.h"
+#include "gpu/image/image_buffer.h"
+#include "tests/main_window/preview_window_support.h"
 
 namespace {
 
 using Component::PreviewEditComponent;
-
-class PreviewWindowTest : public WindowTest::WindowFixture {
- protected:
-  PreviewWindowTest() {
-    settings_.emplace("PlayerControlHeight=32\r\n");
-    edit_.emplace();
-    preview_.emplace();
-  }
-
-  Edit::Scene& scene() { return edit_->scene(); }
-  Event::EventService& events() { return edit_->events(); }
-  Component::PlayerNavigateControl& bar() { return preview_->playerBar; }
-
-  std::optional<ControlTest::ScopedSettings> settings_;
-  std::optional<TestSupport::EditServices> edit_;
-  std::optional<PreviewEditComponent> preview_;
-};
+using PreviewWindowTest = PreviewTest::PreviewWindowFixture;
 
 TEST_F(PreviewWindowTest, TheWheelStepsTheCursorAndTellsTheCursorList) {
   TestSupport::place(0, 0, 9);
@@ -124,6 +103,43 @@ TEST_F(PreviewWindowTest, TheZoomButtonDragsFromTheFitPercentage) {
   zoom.startZoom = 0;
   zoom.procMouseDrag(0, -2);
   EXPECT_EQ(preview_->displayZoom, 101);
+}
+
+// A picture of black and white columns, one pixel each, shown at a zoom: whether every pixel
+// of its middle row came out pure black or white, and whether any came out grey.
+struct Columns {
+  bool allPure = true;
+  bool anyGrey = false;
+};
+
+TEST_F(PreviewWindowTest, ShrunkPicturesAreSmoothedAndEnlargedOnesKeepSharpPixels) {
+  Media::ImageBuffer picture(28, 16, 8);
+  for (uint32_t y = 0; y < picture.height; ++y)
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      uint8_t* pixel = picture.row(y) + x * 4;
+      pixel[0] = pixel[1] = pixel[2] = x % 2 == 0 ? 0 : 255;
+      pixel[3] = 255;
+    }
+  preview_->preview.setPicture(picture);
+  const auto shown = [&](int32_t zoom) {
+    preview_->preview.setZoom(zoom);
+    const auto& video = preview_->preview.video;
+    const Anchor::PictureRect rect = preview_->preview.computePictureRect();
+    Columns columns;
+    const int y = video.fullRect.y + static_cast<int>((rect.top + rect.bottom) / 2);
+    for (int x = video.fullRect.x + static_cast<int>(rect.left) + 1;
+         x < video.fullRect.x + static_cast<int>(rect.right) - 1; ++x) {
+      const uint32_t colour = pixel(x, y);
+      const bool pure = colour == 0x000000 || colour == 0xffffff;
+      columns.allPure = columns.allPure && pure;
+      columns.anyGrey = columns.anyGrey || !pure;
+    }
+    return columns;
+  };
+  EXPECT_TRUE(shown(100).allPure) << "100 %: pixel for pixel";
+  EXPECT_TRUE(shown(300).allPure) << "enlarged: each pixel a sharp square";
+  EXPECT_TRUE(shown(50).anyGrey) << "shrunk: neighbouring columns are mixed";
+  EXPECT_TRUE(shown(0).anyGrey) << "the fit is smoothed whatever its scale";
 }
 
 }  // namespace

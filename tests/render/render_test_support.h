@@ -112,7 +112,7 @@ inline constexpr const char* kRenderSystemConf =
     "[Config]\nTemporaryImageCacheSize=1000000\nPixelFormat=10\nMaskFormat=65\n";
 inline constexpr const char* kRenderStyleConf =
     "[Layout]\nSettingItemHeight=18\nExplorerHeaderHeight=26\nListItemHeight=19\n"
-    "[Font]\nDefaultFamily=DejaVu Sans\nControl=12\n[Color]\nClippingObjectMask=ff000080\n";
+    "[Font]\nDefaultFamily=DejaVu Sans\nControl=12\nPreviewTime=16\n[Color]\nClippingObjectMask=ff000080\n";
 
 class RenderWorld {
  public:
