@@ -119,6 +119,10 @@ void EditLayerObjectControl::procContextMenu(int32_t x, int32_t y) {
     menu.insertSeparator();
   }
   owner.appendOptionMenu(menu);
+  // The chosen item acts on the selection the click made, after the menu has closed. The
+  // window is activated again when the menu closes, which would end the key watch of the
+  // click and let the selection go first: the menu holds the selection instead.
+  if (mouseService && mouseService->keyWatchTarget() == this) mouseService->setKeyWatch(nullptr, 0);
   menu.show();
 
   // The selection the right click made stays only while Ctrl is held.

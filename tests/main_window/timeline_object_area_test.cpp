@@ -246,6 +246,17 @@ TEST_F(TimelineObjectAreaTest, TheMenuOnAnObjectSavesItsAliasWithItsFrames) {
                                                              << text;
 }
 
+// The chosen item runs after the menu has closed, on the selection the right click made; the
+// selection goes only afterwards.
+TEST_F(TimelineObjectAreaTest, AnItemChosenAfterARightClickActsOnTheClickedObject) {
+  placeAll({{0, 100, 199}, {1, 100, 199}});
+  ASSERT_TRUE(services.edit().clipboard.empty());
+  chooseInNextPopup("", "コピー");
+  area().procContextMenu(150, 5);
+  ASSERT_EQ(services.edit().clipboard.objects.size(), 1u) << "the clicked object was copied";
+  EXPECT_TRUE(scene().selection.empty()) << "kept only while Ctrl is held";
+}
+
 TEST_F(TimelineObjectAreaTest, TheMenuOnAnObjectDeletesAMidpointOnlyWithinReach) {
   placeAll({{0, 100, 199}});
   at(0, 100)->boundaries = {50};
