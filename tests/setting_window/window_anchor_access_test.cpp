@@ -16,18 +16,17 @@
 #include "builtin/output/video_output.h"
 #include "edit/edit_command_section.h"
 #include "edit/render_switches.h"
-#include "gpu/resource/effect_drawing_resources.h"
 #include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_item_list.h"
 #include "main_window/preview/anchor_service_host.h"
-#include "render/render_anchor_access.h"
-#include "render/render_test_support.h"
 #include "tests/main_window/preview_anchor_support.h"
+#include "tests/setting_window/preview_frame_handles_support.h"
 #include "tests/setting_window/window_test_support.h"
 
 namespace {
 
 using TestSupport::NumberFilter;
+using TestSupport::PreviewFrameHandles;
 
 class SettingAnchorAccess : public WindowTest::SettingWindowFixture {
  protected:
@@ -135,38 +134,6 @@ TEST(SettingAnchorAccessHeadless, WithoutTheWindowThePointIsZeroAndAFrameDoesNot
   const Effect::AnchorSettings defaults;
   EXPECT_EQ(access.getSettings().objectMoveSnap, defaults.objectMoveSnap);
 }
-
-// A figure object rendered as the preview renders its frame: the render worker hands the
-// preview's anchor list to the focused object's effects.
-class PreviewFrameHandles : public TestSupport::RenderWorldTest {
- protected:
-  void SetUp() override {
-    RenderWorldTest::SetUp();
-    Effect::setDrawingResources(&drawing_);
-    Effect::setAnchorRenderAccess(&renderAccess_);
-    world_->video().setAnchorList(&anchors_);
-  }
-  void TearDown() override {
-    world_->video().setAnchorList(nullptr);
-    Effect::setAnchorRenderAccess(nullptr);
-    Effect::setDrawingResources(nullptr);
-    RenderWorldTest::TearDown();
-  }
-  // Renders the frame under the preview's key and gives what the anchor list collected.
-  const Anchor::PreviewAnchorList& renderPreview(int frame) {
-    anchors_.clear();
-    bool rendered = false;
-    world_->video().requestRenderingFrame(
-        1, frame, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { rendered = true; });
-    world_->video().requestThread().waitAllTasks();
-    EXPECT_TRUE(rendered);
-    return anchors_;
-  }
-
-  Resource::EffectDrawingResources drawing_;
-  Render::RenderAnchorAccess renderAccess_;
-  Anchor::PreviewAnchorList anchors_;
-};
 
 TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstalled) {
   auto figure = std::make_shared<Effect::FigureLoad>();

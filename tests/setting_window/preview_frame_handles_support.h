@@ -1,0 +1,89 @@
+#pragma once
+// A render world that renders frames as the preview renders them: the render worker hands
+// the preview's anchor list to the objects' effects under the preview's request key, with
+// the services the program installs for that road (the drawing resources, the render
+// engine's anchor access, the mask pictures and the view switches of the render worker).
+// The edit model's anchor access is left to the test: without it no effect finds itself
+// in a chain, which is what a test of the headless road wants.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "edit/render_switches.h"
+#include "effect/anchor_render_access.h"
+#include "effect/effect_base.h"
+#include "effect/mask_image_source.h"
+#include "gpu/resource/effect_drawing_resources.h"
+#include "main_window/preview/anchor_item_list.h"
+#include "render/cache_mask_images.h"
+#include "render/render_anchor_access.h"
+#include "render/render_test_support.h"
+
+namespace TestSupport {
+
+class PreviewFrameHandles : public RenderWorldTest {
+ protected:
+  void SetUp() override {
+    RenderWorldTest::SetUp();
+    Effect::setDrawingResources(&drawing_);
+    Effect::setAnchorRenderAccess(&renderAccess_);
+    Effect::setMaskImageSource(&maskImages_);
+    Edit::setRenderSwitches(&world_->video());
+    world_->video().setAnchorList(&anchors_);
+  }
+  void TearDown() override {
+    world_->video().setAnchorList(nullptr);
+    Edit::setRenderSwitches(nullptr);
+    Effect::setMaskImageSource(nullptr);
+    Effect::setAnchorRenderAccess(nullptr);
+    Effect::setDrawingResources(nullptr);
+    RenderWorldTest::TearDown();
+  }
+  // Renders the frame under the preview's key and gives what the anchor list collected.
+  const Anchor::PreviewAnchorList& renderPreview(int frame) {
+    anchors_.clear();
+    bool rendered = false;
+    std::string failure = "no answer";
+    world_->video().requestRenderingFrame(
+        1, frame, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { rendered = true; },
+        [&](int, std::exception_ptr error) {
+          try {
+            std::rethrow_exception(error);
+          } catch (const std::exception& thrown) {
+            failure = thrown.what();
+          }
+        });
+    world_->video().requestThread().waitAllTasks();
+    EXPECT_TRUE(rendered) << "the frame failed: " << failure;
+    return anchors_;
+  }
+
+  Resource::EffectDrawingResources drawing_;
+  Render::RenderAnchorAccess renderAccess_;
+  Render::CacheMaskImages maskImages_;
+  Anchor::PreviewAnchorList anchors_;
+};
+
+// The handles and markers of one effect in a frame's list, in list order.
+inline std::vector<const Anchor::PreviewAnchor*> handlesOf(const Anchor::PreviewAnchorList& list,
+                                                          const Effect::EffectBase& effect) {
+  std::vector<const Anchor::PreviewAnchor*> found;
+  for (const Anchor::PreviewAnchor& item : list.items())
+    if (item.effectKey == &effect) found.push_back(&item);
+  return found;
+}
+
+// The first pickable handle of the effect with that type and id, or null.
+inline const Anchor::PreviewAnchor* findHandle(const Anchor::PreviewAnchorList& list,
+                                               const Effect::EffectBase& effect,
+                                               Anchor::AnchorType type, int id) {
+  for (const Anchor::PreviewAnchor& item : list.items())
+    if (item.effect.get() == &effect && item.type == type && item.id == id) return &item;
+  return nullptr;
+}
+
+}  // namespace TestSupport
