@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "app/scoped_install.h"
 #include "builtin/control/camera_control.h"
@@ -42,6 +43,7 @@ class HandleDragInPreview : public TestSupport::PreviewFrameHandles {
     control_.endDrag();
     control_.setAnchors({});
     Edit::renderSwitches().setCameraFreeView(false);
+    Edit::renderSwitches().setVisibleClippingObject(true);
     PreviewFrameHandles::TearDown();
   }
 
@@ -185,6 +187,45 @@ TEST_F(HandleDragInPreview, TheCameraOrbitsByARightDragAndItsIconSwitchesTheFree
   control_.leftButtonDown({});
   control_.endDrag();
   EXPECT_FALSE(Edit::renderSwitches().isCameraFreeView());
+}
+
+// Clipping objects carry the clipping-view icon: only the first of the frame, and a press on
+// it switches the view, which the next frame's icon shows.
+TEST_F(HandleDragInPreview, TheFirstClippingObjectsIconSwitchesTheClippingView) {
+  auto first = figure(0, 100);
+  first->clipping = 1;
+  const auto firstOutput = output_;
+  auto second = figure(1, 100);
+  second->clipping = 1;
+  const auto secondOutput = output_;
+  figure(2, 200);
+  Edit::EditService::instance()->setFocusObject(first);
+  Edit::renderSwitches().setVisibleClippingObject(true);
+
+  show();
+  const auto icons = [&] {
+    std::vector<const Anchor::PreviewAnchor*> found;
+    for (const Anchor::PreviewAnchor& item : control_.anchors().items())
+      if (item.type == AnchorType::Icon && item.id == Anchor::kClippingIconId)
+        found.push_back(&item);
+    return found;
+  };
+  ASSERT_EQ(icons().size(), 1u);
+  const Anchor::PreviewAnchor* icon = icons()[0];
+  EXPECT_EQ(icon->effect, firstOutput);
+  EXPECT_EQ(icon->owner, first);
+  EXPECT_EQ(icon->icon, Anchor::IconKind::ClippingShown);
+  EXPECT_TRUE(TestSupport::handlesOf(control_.anchors(), *secondOutput).size() > 0)
+      << "the second clipping object keeps its other handles";
+
+  control_.pointerMoved(icon->centroid.x, icon->centroid.y);
+  ASSERT_EQ(control_.hovered(), icon);
+  control_.leftButtonDown({});
+  control_.endDrag();
+  EXPECT_FALSE(Edit::renderSwitches().isVisibleClippingObject());
+  show();
+  ASSERT_EQ(icons().size(), 1u);
+  EXPECT_EQ(icons()[0]->icon, Anchor::IconKind::ClippingHidden);
 }
 
 // A clipping filter's edge handles change their edge by the scene distance of the drag,
