@@ -117,6 +117,33 @@ TEST_F(HandleDragInPreview, TheObjectsHandleMovesItByTheSceneDistance) {
   EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3);
 }
 
+// A corner handle of the object scales the figure's own "サイズ": the drag away from the
+// centre to twice the distance doubles it, and the undo step holds the input effect.
+TEST_F(HandleDragInPreview, ACornerHandleScalesTheInputsSizeInOneUndoStep) {
+  auto object = figure(0, 100);
+  auto& input = static_cast<Effect::FigureLoad&>(*object->effects[0]);
+  Edit::EditService::instance()->setFocusObject(object);
+  show();
+  const Anchor::PreviewAnchor* corner = nullptr;
+  for (const Anchor::PreviewAnchor& item : control_.anchors().items())
+    if (item.effect == output_ && item.type == AnchorType::Square && item.pixels[0].x > 480.0f &&
+        item.pixels[0].y > 270.0f)
+      corner = &item;
+  ASSERT_NE(corner, nullptr);
+  EXPECT_TRUE(corner->flags & Anchor::Flag::InputSize) << "the handle scales the input's size";
+  // The square's first pixel is its place; the others are its neighbours.
+  EXPECT_NEAR(corner->pixels[0].x, 505.0f, 0.5f);
+  EXPECT_NEAR(corner->pixels[0].y, 295.0f, 0.5f);
+
+  const std::size_t before = undoSteps();
+  leftDrag(corner->pixels[0], {{10, 10}, {25, 25}});
+  EXPECT_NEAR(input.size.getDisplayValue(0), 200.0, 1.0);
+  EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3) << "scaling does not move the object";
+  EXPECT_EQ(undoSteps(), before + 1);
+  Undo::UndoService::instance()->undo();
+  EXPECT_NEAR(input.size.getDisplayValue(0), 100.0, 1e-3);
+}
+
 // The camera's handles: a right drag anywhere orbits the camera about its target, one
 // undo step for the whole drag; the mode icon switches the free view on and off.
 TEST_F(HandleDragInPreview, TheCameraOrbitsByARightDragAndItsIconSwitchesTheFreeView) {
