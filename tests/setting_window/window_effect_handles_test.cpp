@@ -28,6 +28,8 @@
 #include "builtin/output/particle_output.h"
 #include "builtin/output/video_output.h"
 #include "edit/edit_service.h"
+#include "edit/edit_settings.h"
+#include "effect/builtin_movements.h"
 #include "effect/effect_service.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
 #include "tests/setting_window/preview_frame_handles_support.h"
@@ -192,6 +194,71 @@ TEST_F(EffectHandlesInPreview, EachEffectsHandlesReachThePreviewsList) {
     }
     EXPECT_FALSE(main->flags & Anchor::Flag::Hidden) << "a static focus object's handle shows";
     EXPECT_EQ((main->flags & Anchor::Flag::ObjectAnchor) != 0, row.objectAnchor);
+  }
+}
+
+// A position that moves over the object: the current handle hides, every point gets a
+// handle of its own, and the path is drawn through 32 samples per section with a dot on
+// every fourth; the samples are taken on the render worker through the program's views.
+TEST_F(EffectHandlesInPreview, AMovingPositionShowsItsPointsAndItsPath) {
+  static const Effect::LinearMove linear;
+  const auto moving = [](Effect::EffectItemNumber& item) {
+    item.movement = &linear;
+    item.values.assign(2, 0);
+    item.setValue(-5, 0);
+    item.setValue(5, 1);
+  };
+  const struct {
+    const char* name;
+    std::function<Placed(EffectHandlesInPreview&)> place;
+    AnchorType point;  // the kind of the current and the point handles
+    std::map<AnchorType, int> handles;
+  } rows[] = {
+      {"gradation",
+       [&](EffectHandlesInPreview& t) {
+         auto filter = std::make_shared<Effect::GradationFilter>();
+         moving(filter->centerX);
+         return t.filtered(filter);
+       },
+       AnchorType::MediumCircle,
+       {{AnchorType::MediumCircle, 3}, {AnchorType::ColorPoint, 1}, {AnchorType::Dot, 9},
+        {AnchorType::Polyline, 1}}},
+      {"standard output",
+       [&](EffectHandlesInPreview& t) {
+         auto object = t.figure(0, {});
+         moving(static_cast<Effect::VideoOutput&>(*object->effects[1]).x);
+         return Placed{object, object->effects[1]};
+       },
+       AnchorType::Frame,
+       {{AnchorType::Frame, 3}, {AnchorType::Cross, 1}, {AnchorType::Square, 4},
+        {AnchorType::Dot, 9}, {AnchorType::Polyline, 1}}},
+  };
+  bool first = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!std::exchange(first, false)) {
+      TearDown();
+      SetUp();
+    }
+    Edit::EditService::instance()->settings.displayObjectMovePoint = 1;
+    const Placed placed = row.place(*this);
+    Edit::EditService::instance()->setFocusObject(placed.object);
+    const Anchor::PreviewAnchorList& list = renderPreview(0);
+
+    std::map<AnchorType, int> counts;
+    for (const Anchor::PreviewAnchor* item : TestSupport::handlesOf(list, *placed.effect)) {
+      ++counts[item->type];
+      if (item->type == AnchorType::Polyline) EXPECT_EQ(item->points.size(), 33u);
+    }
+    EXPECT_EQ(counts, row.handles) << "got " << describe(counts);
+    const Anchor::PreviewAnchor* current =
+        TestSupport::findHandle(list, *placed.effect, row.point, Anchor::kCurrentPositionId);
+    EXPECT_TRUE(current && (current->flags & Anchor::Flag::Hidden)) << "the current handle hides";
+    for (int point : {0, 1}) {
+      const Anchor::PreviewAnchor* handle =
+          TestSupport::findHandle(list, *placed.effect, row.point, point);
+      EXPECT_TRUE(handle && (handle->flags & Anchor::Flag::PointAnchor)) << "point " << point;
+    }
   }
 }
 
