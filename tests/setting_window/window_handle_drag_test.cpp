@@ -20,9 +20,11 @@
 #include "edit/layer.h"
 #include "edit/render_switches.h"
 #include "edit/undo_service.h"
+#include "effect/builtin_movements.h"
 #include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_service_host.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
+#include "tests/edit/edit_test_support.h"
 #include "tests/main_window/preview_anchor_support.h"
 #include "tests/setting_window/preview_frame_handles_support.h"
 
@@ -115,6 +117,31 @@ TEST_F(HandleDragInPreview, TheObjectsHandleMovesItByTheSceneDistance) {
 
   Undo::UndoService::instance()->undo();
   EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3);
+}
+
+// A moving object shows a handle at each point; a double click on the end point's handle
+// moves the edit cursor to the object's end frame.
+TEST_F(HandleDragInPreview, ADoubleClickOnAPointHandleMovesTheCursorThere) {
+  static const Effect::LinearMove linear;
+  auto object = figure(0, 100);
+  output_->x.movement = &linear;
+  output_->x.values.assign(2, 0);
+  output_->x.setValue(-300, 0);
+  output_->x.setValue(300, 1);
+  TestSupport::place(5, 0, 99);  // the scene runs past the object
+  Edit::EditService::instance()->setFocusObject(object);
+  show();
+  const Anchor::PreviewAnchor* end = shown(*output_, AnchorType::Frame, 1);
+  ASSERT_NE(end, nullptr);
+  EXPECT_TRUE(end->flags & Anchor::Flag::PointAnchor);
+  EXPECT_NEAR(end->centroid.x, 480.0f + 150.0f, 0.5f);
+
+  control_.pointerMoved(end->centroid.x, end->centroid.y);
+  ASSERT_EQ(control_.hovered(), end);
+  control_.leftButtonDown({.doubleClick = true});
+  control_.endDrag();
+  EXPECT_EQ(world_->scene().cursorFrame, object->end);
+  EXPECT_NEAR(output_->x.getDisplayValue(1), 300.0, 1e-3) << "a double click moves nothing";
 }
 
 // A corner handle of the object scales the figure's own "サイズ": the drag away from the
