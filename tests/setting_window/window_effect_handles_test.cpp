@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/scoped_install.h"
@@ -88,8 +87,36 @@ class EffectHandlesInPreview : public PreviewFrameHandles {
     return {object, effect};
   }
 
+  // Places a row's objects in a world of their own (the first row takes the fixture's), gives
+  // the placed object the focus and renders the frame for the preview.
+  Placed renderRow(const std::function<Placed(EffectHandlesInPreview&)>& place) {
+    if (rows_++ > 0) {
+      TearDown();
+      SetUp();
+    }
+    Edit::EditService::instance()->settings.displayObjectMovePoint = 1;
+    const Placed placed = place(*this);
+    Edit::EditService::instance()->setFocusObject(placed.object);
+    renderPreview(0);
+    return placed;
+  }
+
+  // How many handles and markers of each kind the placed effect added to the last frame;
+  // every pickable one must name the placed object and the effect's entry of its chain.
+  std::map<AnchorType, int> kindsOf(const Placed& placed) const {
+    std::map<AnchorType, int> counts;
+    for (const Anchor::PreviewAnchor* item : TestSupport::handlesOf(anchors_, *placed.effect)) {
+      ++counts[item->type];
+      if (!item->isPickable()) continue;
+      EXPECT_EQ(item->owner, placed.object) << "a handle names its object";
+      EXPECT_EQ(item->effect, placed.effect) << "and the chain's entry of its effect";
+    }
+    return counts;
+  }
+
   Component::SettingAnchorEditAccess access_;
   App::ScopedInstall<Effect::AnchorEditAccess> install_{Effect::setAnchorEditAccess, &access_};
+  int rows_ = 0;
 };
 
 struct Row {
@@ -165,25 +192,11 @@ TEST_F(EffectHandlesInPreview, EachEffectsHandlesReachThePreviewsList) {
        {{AnchorType::LargeCircle, 1}, {AnchorType::Cross, 1}}, AnchorType::LargeCircle, kCurrent,
        true},
   };
-  bool first = true;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    // Each row in a world of its own.
-    if (!std::exchange(first, false)) {
-      TearDown();
-      SetUp();
-    }
-    const Placed placed = row.place(*this);
-    Edit::EditService::instance()->setFocusObject(placed.object);
-    const Anchor::PreviewAnchorList& list = renderPreview(0);
-
-    std::map<AnchorType, int> counts;
-    for (const Anchor::PreviewAnchor* item : TestSupport::handlesOf(list, *placed.effect)) {
-      ++counts[item->type];
-      if (!item->isPickable()) continue;
-      EXPECT_EQ(item->owner, placed.object) << "a handle names its object";
-      EXPECT_EQ(item->effect, placed.effect) << "and the chain's entry of its effect";
-    }
+    const Placed placed = renderRow(row.place);
+    const Anchor::PreviewAnchorList& list = anchors_;
+    const std::map<AnchorType, int> counts = kindsOf(placed);
     EXPECT_EQ(counts, row.handles) << "got " << describe(counts);
     const Anchor::PreviewAnchor* main =
         TestSupport::findHandle(list, *placed.effect, row.main, row.mainId);
@@ -233,24 +246,17 @@ TEST_F(EffectHandlesInPreview, AMovingPositionShowsItsPointsAndItsPath) {
        {{AnchorType::Frame, 3}, {AnchorType::Cross, 1}, {AnchorType::Square, 4},
         {AnchorType::Dot, 9}, {AnchorType::Polyline, 1}}},
   };
-  bool first = true;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    if (!std::exchange(first, false)) {
-      TearDown();
-      SetUp();
-    }
-    Edit::EditService::instance()->settings.displayObjectMovePoint = 1;
-    const Placed placed = row.place(*this);
-    Edit::EditService::instance()->setFocusObject(placed.object);
-    const Anchor::PreviewAnchorList& list = renderPreview(0);
-
-    std::map<AnchorType, int> counts;
-    for (const Anchor::PreviewAnchor* item : TestSupport::handlesOf(list, *placed.effect)) {
-      ++counts[item->type];
-      if (item->type == AnchorType::Polyline) EXPECT_EQ(item->points.size(), 33u);
-    }
+    const Placed placed = renderRow(row.place);
+    const Anchor::PreviewAnchorList& list = anchors_;
+    const std::map<AnchorType, int> counts = kindsOf(placed);
     EXPECT_EQ(counts, row.handles) << "got " << describe(counts);
+    for (const Anchor::PreviewAnchor* item : TestSupport::handlesOf(list, *placed.effect)) {
+      if (item->type == AnchorType::Polyline) {
+        EXPECT_EQ(item->points.size(), 33u);
+      }
+    }
     const Anchor::PreviewAnchor* current =
         TestSupport::findHandle(list, *placed.effect, row.point, Anchor::kCurrentPositionId);
     EXPECT_TRUE(current && (current->flags & Anchor::Flag::Hidden)) << "the current handle hides";

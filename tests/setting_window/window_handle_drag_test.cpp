@@ -78,6 +78,13 @@ class HandleDragInPreview : public TestSupport::PreviewFrameHandles {
       control_.dragStep(static_cast<int32_t>(offset.x), static_cast<int32_t>(offset.y), {});
     control_.endDrag();
   }
+  // A click (or double click) on the handle: it must be the one under the pointer.
+  void click(const Anchor::PreviewAnchor& item, Anchor::InputKeys keys = {}) {
+    control_.pointerMoved(item.centroid.x, item.centroid.y);
+    ASSERT_EQ(control_.hovered(), &item) << "another handle is under the pointer";
+    control_.leftButtonDown(keys);
+    control_.endDrag();
+  }
   static std::size_t undoSteps() {
     const Undo::UndoService& undo = *Undo::UndoService::instance();
     return undo.history() ? undo.history()->steps.size() : 0;
@@ -136,10 +143,7 @@ TEST_F(HandleDragInPreview, ADoubleClickOnAPointHandleMovesTheCursorThere) {
   EXPECT_TRUE(end->flags & Anchor::Flag::PointAnchor);
   EXPECT_NEAR(end->centroid.x, 480.0f + 150.0f, 0.5f);
 
-  control_.pointerMoved(end->centroid.x, end->centroid.y);
-  ASSERT_EQ(control_.hovered(), end);
-  control_.leftButtonDown({.doubleClick = true});
-  control_.endDrag();
+  click(*end, {.doubleClick = true});
   EXPECT_EQ(world_->scene().cursorFrame, object->end);
   EXPECT_NEAR(output_->x.getDisplayValue(1), 300.0, 1e-3) << "a double click moves nothing";
 }
@@ -212,10 +216,7 @@ TEST_F(HandleDragInPreview, TheCameraOrbitsByARightDragAndItsIconSwitchesTheFree
   const Anchor::PreviewAnchor* icon = shown(*camera, AnchorType::Icon, Anchor::kCameraModeIconId);
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->icon, Anchor::IconKind::CameraEditable);
-  control_.pointerMoved(icon->centroid.x, icon->centroid.y);
-  ASSERT_EQ(control_.hovered(), icon);
-  control_.leftButtonDown({});
-  control_.endDrag();
+  click(*icon);
   EXPECT_TRUE(Edit::renderSwitches().isCameraFreeView());
   show();
   icon = shown(*camera, AnchorType::Icon, Anchor::kCameraModeIconId);
@@ -236,10 +237,7 @@ TEST_F(HandleDragInPreview, TheCameraOrbitsByARightDragAndItsIconSwitchesTheFree
 
   icon = shown(*camera, AnchorType::Icon, Anchor::kCameraModeIconId);
   ASSERT_NE(icon, nullptr);
-  control_.pointerMoved(icon->centroid.x, icon->centroid.y);
-  ASSERT_EQ(control_.hovered(), icon);
-  control_.leftButtonDown({});
-  control_.endDrag();
+  click(*icon);
   EXPECT_FALSE(Edit::renderSwitches().isCameraFreeView());
 }
 
@@ -272,10 +270,7 @@ TEST_F(HandleDragInPreview, TheFirstClippingObjectsIconSwitchesTheClippingView) 
   EXPECT_TRUE(TestSupport::handlesOf(control_.anchors(), *secondOutput).size() > 0)
       << "the second clipping object keeps its other handles";
 
-  control_.pointerMoved(icon->centroid.x, icon->centroid.y);
-  ASSERT_EQ(control_.hovered(), icon);
-  control_.leftButtonDown({});
-  control_.endDrag();
+  click(*icon);
   EXPECT_FALSE(Edit::renderSwitches().isVisibleClippingObject());
   show();
   ASSERT_EQ(icons().size(), 1u);
