@@ -126,6 +126,27 @@ TEST_F(HandleDragInPreview, TheObjectsHandleMovesItByTheSceneDistance) {
   EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3);
 }
 
+// An object dragged near another one's edge snaps to it while the setting allows: a drag of
+// 198 scene pixels leaves the edges 2 apart, which closes to touching.
+TEST_F(HandleDragInPreview, ADraggedObjectSnapsToTheEdgeOfAnother) {
+  for (const bool snap : {true, false}) {
+    SCOPED_TRACE(snap ? "snapping" : "free");
+    figure(1, 100);
+    output_->x.setValue(300, 0);
+    auto object = figure(0, 100);
+    Edit::EditService::instance()->settings.anchorObjectMoveSnap = snap ? 1 : 0;
+    Edit::EditService::instance()->setFocusObject(object);
+    show();
+    const Anchor::PreviewAnchor* frame =
+        shown(*output_, AnchorType::Frame, Anchor::kCurrentPositionId);
+    ASSERT_NE(frame, nullptr);
+    leftDrag(frame->centroid, {{50, 0}, {99, 0}});
+    EXPECT_NEAR(output_->x.getDisplayValue(0), snap ? 200.0 : 198.0, 1e-3);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A moving object shows a handle at each point; a double click on the end point's handle
 // moves the edit cursor to the object's end frame.
 TEST_F(HandleDragInPreview, ADoubleClickOnAPointHandleMovesTheCursorThere) {
