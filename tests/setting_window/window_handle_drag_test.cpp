@@ -7,12 +7,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/scoped_install.h"
 #include "builtin/control/camera_control.h"
+#include "builtin/control/group_control.h"
+#include "builtin/control/part_effect.h"
 #include "builtin/filter/clip_filter.h"
+#include "builtin/filter/gradation_filter.h"
 #include "builtin/input/figure_load.h"
 #include "builtin/output/video_output.h"
 #include "edit/camera_view.h"
@@ -124,6 +128,65 @@ TEST_F(HandleDragInPreview, TheObjectsHandleMovesItByTheSceneDistance) {
 
   Undo::UndoService::instance()->undo();
   EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3);
+}
+
+// The centre handles of the other families sit at the picture's centre for a centred
+// position and move their X and Y by the scene distance: a filter's point in the object's
+// image, a control's point in the scene.
+TEST_F(HandleDragInPreview, TheCentreHandlesOfFiltersAndControlsMoveByTheSceneDistance) {
+  struct Placed {
+    std::shared_ptr<Edit::Object> object;
+    std::shared_ptr<Effect::EffectBase> effect;
+    Effect::EffectItemNumber* x;
+    Effect::EffectItemNumber* y;
+  };
+  const struct {
+    const char* name;
+    std::function<Placed()> place;
+    AnchorType type;
+  } rows[] = {
+      {"gradation",
+       [&] {
+         auto filter = std::make_shared<Effect::GradationFilter>();
+         auto object = figure(0, 100);
+         object->effects.push_back(filter);
+         return Placed{object, filter, &filter->centerX, &filter->centerY};
+       },
+       AnchorType::MediumCircle},
+      {"part filter",
+       [&] {
+         auto part = std::make_shared<Effect::PartEffect>();
+         return Placed{world_->placeEffect(0, 0, 10, part), part, &part->x, &part->y};
+       },
+       AnchorType::LargeCircle},
+      {"group control",
+       [&] {
+         auto group = std::make_shared<Effect::GroupControl>();
+         return Placed{world_->placeEffect(0, 0, 10, group), group, &group->x, &group->y};
+       },
+       AnchorType::Frame},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    SetUp();
+    const Placed placed = row.place();
+    Edit::EditService::instance()->setFocusObject(placed.object);
+    show();
+    const Anchor::PreviewAnchor* handle =
+        shown(*placed.effect, row.type, Anchor::kCurrentPositionId);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_NEAR(handle->centroid.x, 480.0f, 0.5f);
+    EXPECT_NEAR(handle->centroid.y, 270.0f, 0.5f);
+    const std::size_t before = undoSteps();
+    leftDrag(handle->centroid, {{40, 0}, {100, -50}});
+    EXPECT_NEAR(placed.x->getDisplayValue(0), 200.0, 1e-3);
+    EXPECT_NEAR(placed.y->getDisplayValue(0), -100.0, 1e-3);
+    EXPECT_EQ(undoSteps(), before + 1);
+    Undo::UndoService::instance()->undo();
+    EXPECT_NEAR(placed.x->getDisplayValue(0), 0.0, 1e-3);
+    EXPECT_NEAR(placed.y->getDisplayValue(0), 0.0, 1e-3);
+  }
 }
 
 // An object dragged near another one's edge snaps to it while the setting allows: a drag of
