@@ -48,8 +48,6 @@ class HandleDragInPreview : public TestSupport::PreviewFrameHandles {
   void TearDown() override {
     control_.endDrag();
     control_.setAnchors({});
-    Edit::renderSwitches().setCameraFreeView(false);
-    Edit::renderSwitches().setVisibleClippingObject(true);
     PreviewFrameHandles::TearDown();
   }
 
