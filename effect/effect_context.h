@@ -74,10 +74,12 @@ class EffectContext {
   bool individualParts = false;   // drawn as several parts, or by a filter
   bool transformApplied = false;  // rotation, centre, zoom and aspect already applied
   bool positionApplied = false;   // position already applied
-  bool cameraIcon = false;        // the camera control adds its icon handle
-  bool clippingIcon = false;      // the anchor effects add the clipping icon handle
-  bool firstCameraScope = true;     // cleared when a pass closes its first camera scope
-  bool firstClippingObject = true;  // cleared once a pass placed its first clipping object
+  // Cleared when a pass closes its first camera scope: only the first camera of a frame
+  // adds the mode icon handle.
+  bool firstCameraScope = true;
+  // Cleared once a pass placed its first clipping object: only that object adds the
+  // clipping-view icon handle.
+  bool firstClippingObject = true;
   bool noFilterAnchors = false;     // the object task skips the filters' handles
   bool controlAnchors = false;      // set on a control step's copy that adds handles
 };

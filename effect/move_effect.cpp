@@ -54,7 +54,8 @@ void MoveEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int
     pointFlags |= Anchor::Flag::Snap;
     objectFlags |= Anchor::Flag::Snap | Anchor::Flag::SnapAllDragged;
   }
-  if (context.clippingIcon && edit.isClippingObject(*context.object)) {
+  // The first clipping object of the frame carries the icon that shows or hides them all.
+  if (context.firstClippingObject && edit.isClippingObject(*context.object)) {
     const Anchor::IconKind icon = render.isClippingObjectVisible() ? Anchor::IconKind::ClippingShown
                                                                    : Anchor::IconKind::ClippingHidden;
     context.anchorList->addIcon(context.object, entry, Anchor::kClippingIconId, icon);

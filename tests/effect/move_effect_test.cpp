@@ -288,9 +288,9 @@ TEST_F(MoveEffectTest, OutputViewAddsThePositionItemsAndTheOriginIsProjected) {
   EXPECT_EQ(context.frame, 40);
 }
 
-TEST_F(MoveEffectTest, ClippingIconFollowsTheVisibilitySetting) {
+TEST_F(MoveEffectTest, TheFirstClippingObjectsIconFollowsTheVisibilitySetting) {
   edit.clipping = true;
-  context.clippingIcon = true;
+  context.firstClippingObject = true;
   for (bool visible : {true, false}) {
     TestSupport::RecordingAnchorList own;
     context.anchorList = &own;
@@ -302,6 +302,12 @@ TEST_F(MoveEffectTest, ClippingIconFollowsTheVisibilitySetting) {
     EXPECT_EQ(icons[0]->icon,
               visible ? Anchor::IconKind::ClippingShown : Anchor::IconKind::ClippingHidden);
   }
+  // A later clipping object of the same frame shows no icon of its own.
+  context.firstClippingObject = false;
+  TestSupport::RecordingAnchorList later;
+  context.anchorList = &later;
+  update();
+  EXPECT_TRUE(later.ofKind("icon").empty());
 }
 
 }  // namespace

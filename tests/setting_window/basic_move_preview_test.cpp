@@ -11,7 +11,7 @@
 #include "builtin/input/figure_load.h"
 #include "effect/movement_registry.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
-#include "tests/setting_window/preview_frame_support.h"
+#include "tests/setting_window/preview_frame_handles_support.h"
 
 namespace {
 

@@ -17,12 +17,13 @@
 #include "edit/edit_command_section.h"
 #include "edit/render_switches.h"
 #include "main_window/preview/anchor_drawing.h"
-#include "tests/setting_window/preview_frame_support.h"
+#include "tests/setting_window/preview_frame_handles_support.h"
 #include "tests/setting_window/window_test_support.h"
 
 namespace {
 
 using TestSupport::NumberFilter;
+using TestSupport::PreviewFrameHandles;
 
 class SettingAnchorAccess : public WindowTest::SettingWindowFixture {
  protected:
