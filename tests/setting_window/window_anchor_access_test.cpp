@@ -153,8 +153,6 @@ TEST(SettingAnchorAccessHeadless, WithoutTheWindowThePointIsZeroAndAFrameDoesNot
 
 // Figure objects rendered as the preview renders its frame: the render worker hands the
 // preview's anchor list to the focused object's effects.
-using TestSupport::PreviewFrameHandles;
-
 TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstalled) {
   auto figure = std::make_shared<Effect::FigureLoad>();
   figure->size.setValue(20, 0);
