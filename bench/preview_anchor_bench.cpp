@@ -8,6 +8,7 @@
 // BM_PreviewAnchorFrame is the whole of it; the other three measure its steps alone.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "main_window/preview/anchor_item_list.h"
 #include "main_window/preview/anchor_render_canvas.h"
 #include "main_window/preview/anchor_service_host.h"
+#include "main_window/preview/preview_geometry.h"
 #include "render/effect_chain.h"
 #include "render/render_anchor_access.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
@@ -40,10 +42,9 @@ namespace {
 
 constexpr int kObjects = 100;
 constexpr int kFigureSize = 120;  // the figures' images, in scene pixels
-// The preview's picture control and the 1920 x 1080 scene fitted into it.
+// The preview's picture control; the scene (1920 x 1080) is fitted into it.
 constexpr int kControlWidth = 1000;
 constexpr int kControlHeight = 600;
-constexpr Anchor::PictureRect kPicture{20.0f, 18.75f, 980.0f, 558.75f};
 
 // Draws the control's handles the way the preview's picture control does.
 class HandleView : public Window::WindowControlRenderTarget {
@@ -91,7 +92,10 @@ class PreviewHandleWorld {
       if (selectAll) services_.edit().selectObject(object, false);
     }
     services_.edit().setFocusObject(objects_[kObjects / 2]);
-    anchors_.setPictureRect(kPicture, static_cast<float>(kControlWidth));
+    const Component::PicturePlacement fitted =
+        Component::placePicture(kControlWidth, kControlHeight, static_cast<uint32_t>(scene.width),
+                                static_cast<uint32_t>(scene.height), 0, 0, 0);
+    anchors_.setPictureRect(fitted.rect, static_cast<float>(kControlWidth));
   }
   PreviewHandleWorld(const PreviewHandleWorld&) = delete;
   PreviewHandleWorld& operator=(const PreviewHandleWorld&) = delete;
