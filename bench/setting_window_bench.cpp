@@ -3,43 +3,17 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <optional>
 
+#include "bench/support/bench_settings.h"
 #include "bench/support/offscreen_application.h"
 #include "setting_window/window/item_control_factory.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
-#include "system/file.h"
 #include "system/service_holder.h"
-#include "system/setting_service.h"
 #include "tests/edit/edit_test_support.h"
-#include "tests/system/temp_folder.h"
 #include "ui/window_service.h"
 
 namespace {
-
-// The settings service over an install folder whose style holds the window's metrics.
-class BenchSettings {
- public:
-  BenchSettings() {
-    install_.makeFolder("data");
-    install_.writeFile("system.conf", "");
-    install_.writeFile("style.conf",
-                       "[Layout]\r\nSettingItemHeight=18\r\nExplorerHeaderHeight=26\r\n"
-                       "ListItemHeight=19\r\nSettingItemHeaderWidth=100\r\n"
-                       "SettingItemMarginWidth=4\r\nSettingHeaderHeight=40\r\n");
-    System::FileName::resetVariableList(install_.path());
-    settings_.emplace();
-  }
-  ~BenchSettings() {
-    settings_.reset();
-    System::FileName::resetVariableList();
-  }
-
- private:
-  TestSupport::TempFolder install_;
-  std::optional<System::ServiceHolder<Setting::SettingService>> settings_;
-};
 
 // An object of 12 effects: an input with its output and ten filters with number rows.
 std::shared_ptr<Edit::Object> twelveEffects(int layer) {
@@ -56,7 +30,7 @@ std::shared_ptr<Edit::Object> twelveEffects(int layer) {
 void BM_SettingWindowFocusChange(benchmark::State& state) {
   Bench::offscreenApplication();
   System::ServiceHolder<Window::WindowService> windowService;
-  BenchSettings settings;
+  Bench::BenchSettings settings;
   TestSupport::EditServices services;
   Component::SettingItemControlFactory factory;
   Effect::setItemControlFactory(&factory);

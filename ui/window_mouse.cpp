@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "ui/frame_metrics.h"
 #include "ui/virtual_key.h"
@@ -177,6 +178,14 @@ WindowMouse* WindowMouseService::findMouse(int32_t x, int32_t y,
 
 void WindowMouseService::clickStart(int32_t x, int32_t y, int button) {
   if (hideTip_) hideTip_();
+  if (window_ && !window_->isActiveWindow()) {
+    // The press activates the window, but the toolkit tells of the activation only after the
+    // press has been handled. A watched key let go while the window was inactive ends its
+    // watch now, before the press; the late notice then leaves alone the watch the press may
+    // start (Ctrl being up, it would end the drag the press began).
+    endReleasedKeyWatch();
+    pressActivation_ = true;
+  }
   if (window_ && !window_->hasFocus()) window_->setFocus(Qt::MouseFocusReason);
   const int64_t time = now();
   const QPoint position(x, y);
@@ -444,12 +453,17 @@ bool WindowMouseService::isKeyDown(int32_t key) const {
 }
 
 void WindowMouseService::activate(bool active) {
+  const bool broughtByPress = std::exchange(pressActivation_, false);
   if (!active) {
     finishColorPick();
     // A press whose release went to another window ends here.
     if (pressed_) captureChanged();
     return;
   }
+  if (!broughtByPress) endReleasedKeyWatch();
+}
+
+void WindowMouseService::endReleasedKeyWatch() {
   if (!keyWatch_) return;
   // No other key's state than the modifiers' can be read: such a key counts as up.
   const bool released = keyWatchKey_ == kFocusWatch ? focus_ == nullptr : !isKeyDown(keyWatchKey_);

@@ -145,6 +145,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   bool keyUp(int32_t key);
   bool character(char32_t character);
   bool sysKeyDown(int32_t key);
+  // The window became active (or inactive). A key watch whose key is up by then ends; the
+  // activation a press on the inactive window brings was checked before that press.
   void activate(bool active);
   bool killFocus();
   // An input-method composition starts; false when the input method was turned off.
@@ -262,6 +264,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   void setTipHider(std::function<void()> hider) { hideAnyTip_ = std::move(hider); }
 
  private:
+  // Ends the key watch when its key is up (a focus watch: when no target holds the focus).
+  void endReleasedKeyWatch();
   int64_t now() const;
   void clickStart(int32_t x, int32_t y, int button);
   void endHover();
@@ -293,6 +297,7 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   int64_t lastClickTime_ = 0;
   QPoint lastClickPos_{-1, -1};
   bool doubleClick_ = false;
+  bool pressActivation_ = false;  // a press on the inactive window awaits its activation
   QPoint lastMove_{INT32_MIN, INT32_MIN};
   const WindowMouse* lastWheel_ = nullptr;  // only compared, never called
   int64_t lastWheelTime_ = 0;

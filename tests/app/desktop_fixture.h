@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop_session.h"
 
@@ -49,6 +50,18 @@ inline std::string iniValue(const std::string& ini, const std::string& section, 
   return body.substr(value, body.find("\r\n", value) - value);
 }
 
+// A project of one 640 x 360 scene with the cursor on frame 5 and, on the first layer over
+// frames 0 to 29, a square figure of `size` scene pixels in `colour` (RRGGBB) drawn by the
+// standard output; `outputLines` go into the output's section.
+inline std::string squareFigureProject(const std::string& size, const std::string& colour,
+                                       const std::string& outputLines = "") {
+  return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+         "図形の種類=四角形\r\nサイズ=" + size + "\r\n色=" + colour +
+         "\r\n[0.1]\r\neffect.name=標準描画\r\n" + outputLines;
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,9 +89,9 @@ class DesktopWindow : public ::testing::Test {
     if (!work_.empty()) fs::remove_all(work_);
   }
 
-  // Starts the program and waits for its main window.
-  void startEditor() {
-    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
+  // Starts the program with the command-line arguments and waits for its main window.
+  void startEditor(const std::vector<std::string>& arguments = {}) {
+    ASSERT_TRUE(editor_->start(arguments)) << editor_->process()->error();
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
         << "no main window of the program on the display\n" << editor_->output();
   }

@@ -140,6 +140,8 @@ class EditorSession {
   // Moves the pointer to (x, y) of the window's (the main window's by default) own
   // coordinates and clicks `button` (1 left, 2 middle, 3 right).
   bool clickAt(int x, int y, int button = 1, const std::string& window = {}) const;
+  // Moves the pointer to (x, y) of the main window's own coordinates, no button pressed.
+  bool pointTo(int x, int y) const;
   // Presses the left button at (x0, y0) of the main window, moves to (x1, y1) and releases.
   bool dragFromTo(int x0, int y0, int x1, int y1) const;
   // Gives the window the keyboard focus and types the text, a key for each character.

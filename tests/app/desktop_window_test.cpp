@@ -95,14 +95,8 @@ int countColour(const E2e::Picture& picture, unsigned char r, unsigned char g, u
 // the preview's picture.
 TEST_F(DesktopWindow, AProjectOpenedAtTheStartShowsItsCursorFrameInThePreview) {
   const fs::path project = work_ / "green.vlp2";
-  std::ofstream(project, std::ios::binary)
-      << "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
-         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
-         "図形の種類=四角形\r\nサイズ=1000.00\r\n色=00ff00\r\n[0.1]\r\neffect.name=標準描画\r\n";
-  ASSERT_TRUE(editor_->start({project.string()})) << editor_->process()->error();
-  ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
-      << "no main window of the program on the display\n" << editor_->output();
+  std::ofstream(project, std::ios::binary) << squareFigureProject("1000.00", "00ff00");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
 
   const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-opened-project.png";
   int green = 0;

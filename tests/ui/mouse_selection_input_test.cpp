@@ -4,6 +4,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "tests/ui/window_input_support.h"
 #include "ui/qt_edit_ui.h"
 
@@ -27,6 +29,12 @@ class MouseSelectionInputTest : public WindowTest::WindowFixture {
   }
   static void keyRelease(Qt::Key code) {
     QKeyEvent event(QEvent::KeyRelease, code, Qt::NoModifier);
+    QApplication::sendEvent(window(), &event);
+  }
+
+  // The toolkit's notice that the window became active.
+  static void activated() {
+    QEvent event(QEvent::WindowActivate);
     QApplication::sendEvent(window(), &event);
   }
 
@@ -76,6 +84,36 @@ TEST_F(MouseSelectionInputTest, CtrlIsReadFromTheKeyboardAlsoWhenTheWindowComesB
   EXPECT_FALSE(row.released) << "Ctrl still down";
   modifiers = Qt::NoModifier;
   mice().activate(true);
+  EXPECT_TRUE(row.released);
+  EXPECT_EQ(input.captureOwner(), nullptr);
+}
+
+// The toolkit tells of the activation a press on the inactive window brings only after the
+// press. A Ctrl let go while the window was inactive still ends the earlier capture before
+// the press; the capture and the drag the press itself begins last through the late notice.
+TEST_F(MouseSelectionInputTest, ThePressThatActivatesTheWindowKeepsTheCaptureAndDragItBegins) {
+  ASSERT_FALSE(window()->isActiveWindow()) << "the test window is never shown";
+  Row earlier("earlier", {0, 40, 100, 20}, 1, log);
+  Row row("row", {0, 0, 100, 20}, 1, log);
+  input.giveCapture(inputTargetOf(&earlier), Edit::kCaptureUntilControlUp);
+  row.beginsDrag = true;
+  bool earlierEndedFirst = false;
+  row.onDown = [&] {
+    earlierEndedFirst = earlier.released;
+    if (!input.captureOwner()) input.giveCapture(inputTargetOf(&row), Edit::kCaptureUntilControlUp);
+  };
+  press(10, 10);
+  EXPECT_TRUE(earlierEndedFirst) << "the capture Ctrl no longer holds ends before the press";
+  activated();
+  EXPECT_FALSE(row.released) << "the activation the press brought ended its capture";
+  EXPECT_EQ(input.captureOwner(), inputTargetOf(&row));
+  move(40, 10);
+  release(40, 10);
+  EXPECT_NE(std::find(log.begin(), log.end(), "row drag 30,0"), log.end())
+      << "the drag the press began was cut off";
+
+  // Any later activation looks at Ctrl again: it is up, the capture ends.
+  activated();
   EXPECT_TRUE(row.released);
   EXPECT_EQ(input.captureOwner(), nullptr);
 }
