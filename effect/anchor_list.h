@@ -69,8 +69,14 @@ enum class IconKind { ClippingShown, ClippingHidden, CameraFreeView, CameraEdita
 // Where size handles sit and what they carry back: the matrices they are placed with, the
 // object's centre and its size (1.0 = 100 %) at the start of a drag.
 struct SizeHandleFrame {
+  // Takes the rectangle's corners to where the effect keeps them: the scene space that the
+  // drag moves points in.
   XMath::Matrix anchorMatrix = XMath::identity();
+  // Takes the corners to the screen, as the object's frame outline is drawn.
+  XMath::Matrix screenMatrix = XMath::identity();
+  // The source matrix of the drag.
   XMath::Matrix viewProjection = XMath::identity();
+  // The point the size scales about, in the anchor matrix's space.
   XMath::Vector center{0.0f, 0.0f, 0.0f, 1.0f};
   float size = 1.0f;
 };

@@ -100,10 +100,17 @@ void MoveEffect::setPointHandles(EffectContext& context, const EffectEntry& entr
   const bool atEnd = context.frame == frames.start || context.frame == frames.end;
   if (!handlesAtPoints(*context.object) && !atEnd) return;
   if (!size.item->isValueEditable(context)) return;
+  // The corners sit where the object's frame outline has them; the drag keeps them in scene
+  // space, about the picture's centre there.
   Anchor::SizeHandleFrame frame;
-  frame.anchorMatrix = render.getAnchorMatrix(view);
+  frame.anchorMatrix = XMath::multiply(
+      XMath::multiply(XMath::translation(-view.centerX, -view.centerY, -view.centerZ),
+                      render.getAnchorMatrix(view)),
+      XMath::translation(view.x, view.y, view.z));
+  frame.screenMatrix = getWorldViewMatrix(view);
   frame.viewProjection = viewProjection;
-  frame.center = {view.centerX, view.centerY, view.centerZ, 1.0f};
+  frame.center = XMath::transformCoord(kOrigin, frame.anchorMatrix);
+  frame.center.w = 1.0f;
   frame.size = static_cast<float>(size.item->getValue(context) * 0.01);
   list.addSizeHandles(context.object, entry, id, static_cast<float>(width),
                       static_cast<float>(height), frame, size.ofInput ? Anchor::Flag::InputSize : 0);

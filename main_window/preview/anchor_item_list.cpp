@@ -189,7 +189,7 @@ void PreviewAnchorList::addSizeHandles(const ObjectRef& object, const EffectEntr
   for (std::size_t i = 0; i < 4; ++i) {
     local[i] = XMath::transformCoord(rectangle[i], frame.anchorMatrix);
     local[i].w = 1.0f;
-    clip[i] = XMath::transform3(local[i], frame.viewProjection);
+    clip[i] = XMath::transform3(rectangle[i], frame.screenMatrix);
   }
   for (std::size_t i = 0; i < 4; ++i) {
     const XMath::Vector& corner = clip[i];

@@ -151,6 +151,7 @@ TEST_F(AnchorListTest, SizeHandlesAtTheCornersWhoseNeighboursAreVisible) {
   Anchor::SizeHandleFrame frame;
   frame.anchorMatrix = XMath::translation(10, 0, 0);  // the corners where the effect keeps them
   frame.viewProjection = XMath::multiply(XMath::translation(-10, 0, 0), depthMatrix(0.5f));
+  frame.screenMatrix = XMath::multiply(frame.anchorMatrix, frame.viewProjection);
   frame.center = {10, 0, 0, 1};
   frame.size = 1.5f;
   list.addSizeHandles(object, effect, 4, 2.0f, 4.0f, frame, Anchor::Flag::InputSize);
@@ -177,6 +178,7 @@ TEST_F(AnchorListTest, SizeHandlesAtTheCornersWhoseNeighboursAreVisible) {
   list.clear();
   frame.viewProjection = XMath::multiply(XMath::translation(-10, 0, 0),
                                          depthMatrix(0.6f, 0.1f, 0.2f));
+  frame.screenMatrix = XMath::multiply(frame.anchorMatrix, frame.viewProjection);
   list.addSizeHandles(object, effect, 4, 2.0f, 4.0f, frame, 0);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(at(0).flags & Anchor::Flag::CornerCodeMask, 0xa0);

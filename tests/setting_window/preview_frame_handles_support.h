@@ -103,10 +103,10 @@ class PreviewFrameHandles : public RenderWorldTest {
     control.endDrag();
     return true;
   }
-  // The steps the undo history holds.
+  // The steps undo can take back (an undone step waits for redo and does not count).
   static std::size_t undoSteps() {
     const Undo::UndoService& undo = *Undo::UndoService::instance();
-    return undo.history() ? undo.history()->steps.size() : 0;
+    return undo.history() ? undo.history()->steps.size() - undo.history()->undone : 0;
   }
 
   Resource::EffectDrawingResources drawing_;

@@ -87,11 +87,6 @@ class HandleDragInPreview : public TestSupport::PreviewFrameHandles {
     control_.leftButtonDown(keys);
     control_.endDrag();
   }
-  static std::size_t undoSteps() {
-    const Undo::UndoService& undo = *Undo::UndoService::instance();
-    return undo.history() ? undo.history()->steps.size() : 0;
-  }
-
   Component::SettingAnchorEditAccess access_;
   App::ScopedInstall<Effect::AnchorEditAccess> install_{Effect::setAnchorEditAccess, &access_};
   TestSupport::PictureTarget target_;
@@ -232,29 +227,43 @@ TEST_F(HandleDragInPreview, ADoubleClickOnAPointHandleMovesTheCursorThere) {
 
 // A corner handle of the object scales the figure's own "サイズ": the drag away from the
 // centre to twice the distance doubles it, and the undo step holds the input effect.
+// The corner squares sit on the object's corners wherever the object stands, and dragging
+// the lower right one away from the centre scales the figure's size.
 TEST_F(HandleDragInPreview, ACornerHandleScalesTheInputsSizeInOneUndoStep) {
-  auto object = figure(0, 100);
-  auto& input = static_cast<Effect::FigureLoad&>(*object->effects[0]);
-  Edit::EditService::instance()->setFocusObject(object);
-  show();
-  const Anchor::PreviewAnchor* corner = nullptr;
-  for (const Anchor::PreviewAnchor& item : control_.anchors().items())
-    if (item.effect == output_ && item.type == AnchorType::Square && item.pixels[0].x > 480.0f &&
-        item.pixels[0].y > 270.0f)
-      corner = &item;
-  ASSERT_NE(corner, nullptr);
-  EXPECT_TRUE(corner->flags & Anchor::Flag::InputSize) << "the handle scales the input's size";
-  // The square's first pixel is its place; the others are its neighbours.
-  EXPECT_NEAR(corner->pixels[0].x, 505.0f, 0.5f);
-  EXPECT_NEAR(corner->pixels[0].y, 295.0f, 0.5f);
+  const struct {
+    int layer;
+    double x, y;
+  } placements[] = {{0, 0, 0}, {1, 300, -100}};
+  for (const auto& at : placements) {
+    SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+    auto object = figure(at.layer, 100);
+    output_->x.setValue(at.x, 0);
+    output_->y.setValue(at.y, 0);
+    auto& input = static_cast<Effect::FigureLoad&>(*object->effects[0]);
+    Edit::EditService::instance()->setFocusObject(object);
+    show();
+    // On screen the object's centre is half its scene place from the picture's centre.
+    const float centreX = 480.0f + static_cast<float>(at.x) / 2.0f;
+    const float centreY = 270.0f + static_cast<float>(at.y) / 2.0f;
+    const Anchor::PreviewAnchor* corner = nullptr;
+    for (const Anchor::PreviewAnchor& item : control_.anchors().items())
+      if (item.effect == output_ && item.type == AnchorType::Square &&
+          item.pixels[0].x > centreX && item.pixels[0].y > centreY)
+        corner = &item;
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->flags & Anchor::Flag::InputSize) << "the handle scales the input's size";
+    // The square's first pixel is its place; the others are its neighbours.
+    EXPECT_NEAR(corner->pixels[0].x, centreX + 25.0f, 0.5f);
+    EXPECT_NEAR(corner->pixels[0].y, centreY + 25.0f, 0.5f);
 
-  const std::size_t before = undoSteps();
-  leftDrag(corner->pixels[0], {{10, 10}, {25, 25}});
-  EXPECT_NEAR(input.size.getDisplayValue(0), 200.0, 1.0);
-  EXPECT_NEAR(output_->x.getDisplayValue(0), 0.0, 1e-3) << "scaling does not move the object";
-  EXPECT_EQ(undoSteps(), before + 1);
-  Undo::UndoService::instance()->undo();
-  EXPECT_NEAR(input.size.getDisplayValue(0), 100.0, 1e-3);
+    const std::size_t before = undoSteps();
+    leftDrag(corner->pixels[0], {{10, 10}, {25, 25}});
+    EXPECT_NEAR(input.size.getDisplayValue(0), 200.0, 1.0);
+    EXPECT_NEAR(output_->x.getDisplayValue(0), at.x, 1e-3) << "scaling does not move the object";
+    EXPECT_EQ(undoSteps(), before + 1);
+    Undo::UndoService::instance()->undo();
+    EXPECT_NEAR(input.size.getDisplayValue(0), 100.0, 1e-3);
+  }
 }
 
 // The camera's handles: a right drag anywhere orbits the camera about its target, one
