@@ -502,6 +502,7 @@ void WindowMouseService::takeFocus(WindowMouse* target, bool inputMethod) {
   if (target) target->focused = true;
   if (window_) window_->setFocus(Qt::OtherFocusReason);
   if (inputMethod_ != inputMethod) setInputMethod(inputMethod);
+  if (QInputMethod* method = QGuiApplication::inputMethod()) method->update(Qt::ImEnabled);
 }
 
 void WindowMouseService::setInputMethod(bool on) {
@@ -517,6 +518,15 @@ bool WindowMouseService::imeStartComposition() {
 
 void WindowMouseService::imeResult(const std::u32string& text) {
   if (focus_ && inputMethod_ && !text.empty()) focus_->procImeString(text);
+}
+
+void WindowMouseService::imeComposition(const std::u16string& preedit, int32_t cursor) {
+  if (focus_ && inputMethod_) focus_->procImeComposition(preedit, cursor);
+}
+
+void WindowMouseService::resetImeComposition() {
+  composing_ = false;
+  if (QInputMethod* method = QGuiApplication::inputMethod()) method->reset();
 }
 
 void WindowMouseService::setImeComposition(const ImeComposition& composition) {

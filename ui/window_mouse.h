@@ -76,6 +76,10 @@ class WindowMouse {
   virtual bool procChar(char32_t character) { return false; }
   // Each character of the input method's result, through procChar.
   virtual void procImeString(const std::u32string& text);
+  // The input method's composition text while it is being composed (empty: none, or it was
+  // cancelled), with the caret's place in it in UTF-16 units (-1: no caret shown). It is
+  // only shown: the result comes through procImeString.
+  virtual void procImeComposition(const std::u16string& preedit, int32_t cursor) {}
   virtual void procKillFocus(WindowMouse* newTarget) {}
   virtual void procContextMenu(int32_t x, int32_t y) {}
   // An input-method composition starts while this target has the focus; false turns the
@@ -152,6 +156,10 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // An input-method composition starts; false when the input method was turned off.
   bool imeStartComposition();
   void imeResult(const std::u32string& text);
+  void imeComposition(const std::u16string& preedit, int32_t cursor);
+  // The focused field ended the composition itself (it took the composed text, or threw it
+  // away): the input method forgets it without sending anything.
+  void resetImeComposition();
   // Where the input method shows its composition (window coordinates): from the point, in
   // the area of the text field.
   struct ImeComposition {

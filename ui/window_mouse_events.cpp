@@ -122,7 +122,16 @@ bool WindowMouseService::procEvent(QEvent* event) {
         }
       }
       if (!ime->commitString().isEmpty()) imeResult(ime->commitString().toStdU32String());
-      if (ime->preeditString().isEmpty()) composing_ = false;
+      // The composition still open is shown by the field; its caret is where the input
+      // method puts it (by default after the composed text).
+      const QString preedit = ime->preeditString();
+      int32_t cursor = static_cast<int32_t>(preedit.size());
+      for (const QInputMethodEvent::Attribute& attribute : ime->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor)
+          cursor = attribute.length > 0 ? std::clamp<int32_t>(attribute.start, 0, cursor) : -1;
+      }
+      imeComposition(preedit.toStdU16String(), cursor);
+      if (preedit.isEmpty()) composing_ = false;
       return true;
     }
     case QEvent::DragEnter:

@@ -90,6 +90,9 @@ class ClientArea : public QWidget {
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
     const WindowMouseService* mice = WindowMouseService::instance();
     if (!mice) return QWidget::inputMethodQuery(query);
+    // Composing needs a field that takes the text: without a focused target the typed
+    // keys go to the window's shortcuts as they are.
+    if (query == Qt::ImEnabled) return mice->inputMethodOn() && mice->focusTarget() != nullptr;
     const int32_t height = std::max(mice->imeFontHeight(), 1);
     if (query == Qt::ImCursorRectangle) {
       const WindowMouseService::ImeComposition& at = mice->imeComposition();

@@ -106,7 +106,16 @@ void EditControl::updateTextLayout() {
   length = static_cast<int32_t>(text.size());
   caret = std::clamp(caret, 0, length);
   layout_ = EditTextLayout(*font->format.get(), text);
-  const Resource::TextLayout::Metrics metrics = layout_.metrics();
+  if (composition_.empty()) {
+    shownLayout_ = EditTextLayout();
+  } else {
+    std::u16string shown = text;
+    shown.insert(static_cast<std::size_t>(caret), composition_);
+    shownLayout_ = EditTextLayout(*font->format.get(), shown);
+    shownLayout_.underline(caret, caret + static_cast<int32_t>(composition_.size()));
+  }
+  // The size of what is shown, so that scrolling reaches the end of a long composition.
+  const Resource::TextLayout::Metrics metrics = shownLayout().metrics();
   textWidth = static_cast<int32_t>(std::ceil(metrics.width));
   textHeight = static_cast<int32_t>(std::ceil(metrics.height));
 }
@@ -118,7 +127,7 @@ void EditControl::centre(int32_t& x, int32_t& y) const {
 }
 
 void EditControl::updateScroll() {
-  const EditTextLayout::Box box = layout_.hitTestTextPosition(caret);
+  const EditTextLayout::Box box = shownLayout().hitTestTextPosition(shownCaret());
   const int32_t mx = marginX(), my = marginY();
   const int32_t inner = innerWidth(), innerY = innerHeight();
   scrollX = std::max(scrollX, static_cast<int32_t>(std::floor(box.left + box.width)) + mx - inner);
@@ -251,6 +260,8 @@ void EditControl::finishEdit() {
 }
 
 bool EditControl::procKeyDown(int32_t key) {
+  // A key the input method let through ends its composition first, as the user saw it.
+  commitComposition();
   if (keyHook && keyHook(key)) {
     // The key is taken: the characters it typed go nowhere.
     if (mouseService) mouseService->discardCharacters();
@@ -295,6 +306,7 @@ bool EditControl::procKeyDown(int32_t key) {
 }
 
 bool EditControl::procChar(char32_t character) {
+  commitComposition();
   const bool selected = selectStart < selectEnd;
   if ((character == kCopy || character == kCut) && selected) {
     const int32_t from = std::clamp(selectStart, 0, length);
@@ -370,8 +382,17 @@ bool EditControl::procChar(char32_t character) {
 void EditControl::procImeString(const std::u32string& composed) {
   std::u16string units;
   for (char32_t character : composed) units += unitsOf(character);
+  insertComposed(units);
+}
+
+void EditControl::insertComposed(const std::u16string& composed) {
+  // The committed text takes the composition's place; the composition the input method may
+  // open next comes after it.
+  composition_.clear();
+  compositionCursor_ = 0;
   deleteSelection();
-  insertText(filterText(units));
+  insertText(filterText(composed));
+  updateTextLayout();
   finishEdit();
 }
 

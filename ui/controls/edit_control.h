@@ -77,6 +77,7 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   bool procKeyDown(int32_t key) override;
   bool procChar(char32_t character) override;
   void procImeString(const std::u32string& text) override;
+  void procImeComposition(const std::u16string& preedit, int32_t cursor) override;
   void procKillFocus(Window::WindowMouse* newTarget) override;
   bool procFocusIme(bool& inputMethodOn) override;
   void procPaint() override;
@@ -113,7 +114,22 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   int32_t marginX() const;
   int32_t marginY() const;
   int32_t linesPerPage() const;
+  // The layout of the stored text, which hit tests and edits work on.
   const EditTextLayout& layout() const { return layout_; }
+  // The input method's composition in progress: shown at the caret, underlined, but not
+  // part of the text until the input method commits it.
+  const std::u16string& composition() const { return composition_; }
+  // What the field shows: the text with the composition at the caret (the stored text's
+  // layout while nothing is being composed).
+  const EditTextLayout& shownLayout() const { return composition_.empty() ? layout_ : shownLayout_; }
+  // The caret in the shown layout: within the composition where the input method puts it.
+  int32_t shownCaret() const;
+  // False while the input method asks for the caret to be hidden in its composition.
+  bool caretShown() const { return composition_.empty() || compositionCursor_ >= 0; }
+  // Ends a composition in progress the way the input method would commit it: the composed
+  // text goes in as typed, and the input method forgets it. Before anything else moves the
+  // caret or the focus leaves.
+  void commitComposition();
   bool caretTimerRunning() const { return caretTimer_.isSet(); }
 
  protected:
@@ -154,8 +170,17 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   void dragScroll(int32_t x, int32_t y);
   void centre(int32_t& x, int32_t& y) const;
   Window::WindowMouseService::ImeComposition compositionAtCaret() const;
+  // Inserts a composed text at the caret as typing does (the selection replaced, the pattern
+  // applied, one change).
+  void insertComposed(const std::u16string& composed);
+  // A stored-text index in the shown layout (the composition sits at the caret): a range
+  // that ends at the caret ends before the composition, one that starts there after it.
+  int32_t shownIndex(int32_t index, bool rangeEnd) const;
 
   EditTextLayout layout_;
+  std::u16string composition_;
+  int32_t compositionCursor_ = 0;  // UTF-16 units into the composition; -1 hidden
+  EditTextLayout shownLayout_;  // the text with the composition, while there is one
   System::Timer caretTimer_;
   bool wheelFromScrollBar_ = false;
   bool rightButtonFromFlag_ = false;

@@ -44,6 +44,8 @@ void EditControl::openSelected(std::string_view utf8) {
 }
 
 void EditControl::procKillFocus(Window::WindowMouse*) {
+  // What was being composed stays, as the user saw it.
+  commitComposition();
   if (wheelFromScrollBar_) acceptsWheel = wheelFromScrollBar_ = false;
   if (rightButtonFromFlag_) acceptsRightButton = rightButtonFromFlag_ = false;
   anchor = caret;
@@ -57,6 +59,8 @@ void EditControl::procMouseMove(int32_t, int32_t) {
 }
 
 void EditControl::procLButtonDown(int32_t x, int32_t y) {
+  // A click ends the composition before the caret moves away from it.
+  commitComposition();
   if (scrollBar && !acceptsWheel) acceptsWheel = wheelFromScrollBar_ = true;
   if (rightButtonMenu && !acceptsRightButton) acceptsRightButton = rightButtonFromFlag_ = true;
   takeEditFocus();
@@ -137,6 +141,7 @@ void EditControl::procMouseWheel(int32_t x, int32_t y, int32_t delta) {
 }
 
 void EditControl::procRButtonDown(int32_t, int32_t) {
+  commitComposition();
   if (mouseService && mouseService->pressedTarget()) mouseService->ownPress();
   Window::PopupMenu menu;
   createEditMenu(menu);
@@ -174,7 +179,7 @@ void EditControl::updateImePosition() {
 }
 
 Window::WindowMouseService::ImeComposition EditControl::compositionAtCaret() const {
-  const EditTextLayout::Box box = layout_.hitTestTextPosition(caret);
+  const EditTextLayout::Box box = shownLayout().hitTestTextPosition(shownCaret());
   return {fullRect.x + static_cast<int32_t>(std::lround(box.left)) - scrollX + 4,
           fullRect.y + static_cast<int32_t>(std::lround(box.top)) - scrollY + 5, fullRect};
 }

@@ -30,15 +30,17 @@ void EditControl::procPaint() {
     target.originX = fullRect.x - scrollX + 4;
     target.originY = fullRect.y - scrollY + 4;
     drawSelectRange();
-    scope.drawLayout(layout_.get(), 0, 0, *brushes()->Text.get());
+    scope.drawLayout(shownLayout().get(), 0, 0, *brushes()->Text.get());
   }
   drawCursor(true);
 }
 
 void EditControl::drawSelectRange() {
-  if (selectStart >= selectEnd || layout_.empty()) return;
+  const EditTextLayout& shown = shownLayout();
+  if (selectStart >= selectEnd || shown.empty()) return;
   Media::RenderTarget& target = *drawing.renderTarget;
-  for (const EditTextLayout::Box& box : layout_.hitTestTextRange(selectStart, selectEnd)) {
+  for (const EditTextLayout::Box& box :
+       shown.hitTestTextRange(shownIndex(selectStart, false), shownIndex(selectEnd, true))) {
     target.fillRectangle(static_cast<int32_t>(std::floor(box.left)),
                          static_cast<int32_t>(std::floor(box.top)),
                          static_cast<int32_t>(std::ceil(box.left + box.width)),
@@ -48,8 +50,9 @@ void EditControl::drawSelectRange() {
 }
 
 void EditControl::drawCursor(bool visibleCaret) {
-  if (!focused || !isPaintable(*this)) return;
-  const EditTextLayout::Box box = layout_.hitTestTextPosition(caret);
+  if (!focused || !caretShown() || !isPaintable(*this)) return;
+  const EditTextLayout& shown = shownLayout();
+  const EditTextLayout::Box box = shown.hitTestTextPosition(shownCaret());
   // The 1-pixel strip in control coordinates, then clipped to the visible part.
   const int32_t stripLeft = static_cast<int32_t>(std::floor(box.left)) - scrollX + 4;
   const int32_t stripTop = static_cast<int32_t>(std::lround(box.top)) - scrollY + 4;
@@ -72,7 +75,7 @@ void EditControl::drawCursor(bool visibleCaret) {
   target.fillRectangle(stripLeft, stripTop, stripLeft + 1, stripBottom, background());
   target.originX = fullRect.x - scrollX + 4;
   target.originY = fullRect.y - scrollY + 4;
-  scope.drawLayout(layout_.get(), 0, 0, *brushes()->Text.get());
+  scope.drawLayout(shown.get(), 0, 0, *brushes()->Text.get());
 }
 
 void EditControl::blink() {

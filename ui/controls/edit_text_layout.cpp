@@ -1,6 +1,7 @@
 #include "ui/controls/edit_text_layout.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Control {
 namespace {
@@ -126,6 +127,32 @@ std::vector<EditTextLayout::Box> EditTextLayout::hitTestTextRange(int32_t from, 
   } while (pango_layout_iter_next_line(iter));
   pango_layout_iter_free(iter);
   return boxes;
+}
+
+void EditTextLayout::underline(int32_t from, int32_t to) {
+  if (!layout_) return;
+  std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> list(pango_attr_list_new(),
+                                                                       pango_attr_list_unref);
+  PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+  line->start_index = static_cast<guint>(byteOf(from));
+  line->end_index = static_cast<guint>(byteOf(to));
+  pango_attr_list_insert(list.get(), line);  // the list owns it
+  pango_layout_set_attributes(layout_.get(), list.get());
+}
+
+std::pair<int32_t, int32_t> EditTextLayout::underlined() const {
+  PangoAttrList* list = layout_ ? pango_layout_get_attributes(layout_.get()) : nullptr;
+  if (!list) return {0, 0};
+  std::pair<int32_t, int32_t> range{0, 0};
+  GSList* attributes = pango_attr_list_get_attributes(list);
+  for (GSList* item = attributes; item; item = item->next) {
+    const auto* attribute = static_cast<const PangoAttribute*>(item->data);
+    if (attribute->klass->type == PANGO_ATTR_UNDERLINE)
+      range = {indexOf(static_cast<int32_t>(attribute->start_index)),
+               indexOf(static_cast<int32_t>(attribute->end_index))};
+  }
+  g_slist_free_full(attributes, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
+  return range;
 }
 
 }  // namespace Control

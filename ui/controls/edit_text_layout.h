@@ -4,6 +4,7 @@
 // itself counts UTF-8 bytes).
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gpu/text/text_format.h"
@@ -43,6 +44,10 @@ class EditTextLayout {
   PointHit hitTestPoint(float x, float y) const;
   // The boxes that cover [from, to), one per line piece.
   std::vector<Box> hitTestTextRange(int32_t from, int32_t to) const;
+  // Draws [from, to) underlined, as text being composed is.
+  void underline(int32_t from, int32_t to);
+  // The underlined range; empty (0, 0) when nothing is.
+  std::pair<int32_t, int32_t> underlined() const;
 
  private:
   int32_t byteOf(int32_t index) const;
