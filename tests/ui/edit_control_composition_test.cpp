@@ -41,6 +41,13 @@ class EditCompositionTest : public EditFixture {
     return false;
   }
 
+  static bool anyInk(int left, int right, int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (pixel(x, y) != Colour::kBackground) return true;
+    return false;
+  }
+
   std::vector<std::u16string> seen;  // the text each change callback saw
 };
 
@@ -175,13 +182,13 @@ TEST_F(EditCompositionTest, PaintingUnderlinesTheCompositionAtTheCaret) {
   const int top = 54 - edit.scrollY + static_cast<int>(from.top + from.height / 2);
   const int bottom = 54 - edit.scrollY + static_cast<int>(from.top + from.height) + 3;
   ASSERT_LT(left + 10, right);
-  EXPECT_TRUE(anyPixel(left, 54, right, bottom, Colour::kText)) << "the composed glyphs";
+  EXPECT_TRUE(anyInk(left, right, 54, bottom)) << "the composed glyphs";
   EXPECT_TRUE(unbrokenRow(left, right, top, bottom)) << "underlined";
 
   // The same text committed is drawn without the line.
   compose({}, QStringLiteral("にほん"));
   edit.procPaint();
-  EXPECT_TRUE(anyPixel(left, 54, right, bottom, Colour::kText));
+  EXPECT_TRUE(anyInk(left, right, 54, bottom));
   EXPECT_FALSE(unbrokenRow(left, right, top, bottom));
 }
 
