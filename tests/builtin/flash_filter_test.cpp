@@ -28,7 +28,7 @@ using TestSupport::upload;
 struct Settings {
   double strength = 100, x = 0, y = 0;
   int composite = FlashFilter::kFront;
-  std::optional<uint32_t> colour;
+  std::optional<uint32_t> colour = std::nullopt;
   bool fixed = false;
 };
 
@@ -110,7 +110,9 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
     EXPECT_TRUE(imagesNear(download(*output), expected)) << c.what;
     EXPECT_FLOAT_EQ(context.outputView.centerX, 1.0f + cx) << c.what;
     EXPECT_FLOAT_EQ(context.outputView.centerY, -2.0f + cy) << c.what;
-    if (!s.fixed) EXPECT_GT(expected.width, source.width) << c.what;
+    if (!s.fixed) {
+      EXPECT_GT(expected.width, source.width) << c.what;
+    }
   }
 }
 

@@ -30,7 +30,7 @@ using TestSupport::upload;
 struct Settings {
   int shape = GlowFilter::kCross4;
   double strength = 40, spread = 4, angle = 25, threshold = 50, ratio = 100, blur = 0;
-  std::optional<uint32_t> colour;
+  std::optional<uint32_t> colour = std::nullopt;
   bool lightOnly = false, fixed = false;
 };
 

@@ -218,9 +218,12 @@ TEST_F(FileHistoryTest, TheSettingsCutBothHistoriesAndSetTheTimer) {
     EXPECT_EQ(backups.getList().size(), c.backupsLeft);
     EXPECT_EQ(backupFiles().size(), c.backupsLeft);
     EXPECT_EQ(projects.getList().size(), c.projectsLeft);
-    if (c.projectsLeft) EXPECT_EQ(projects.getPath(0), "/m/p11.vlp2");
-    if (c.backupsLeft)
+    if (c.projectsLeft) {
+      EXPECT_EQ(projects.getPath(0), "/m/p11.vlp2");
+    }
+    if (c.backupsLeft) {
       EXPECT_EQ(backups.getPath(0), backupFolder() + "/AutoBackup_2026-01-21_00-00-00-000.vlp2");
+    }
     EXPECT_EQ(backups.timer().isSet(), c.running);
   }
 }

@@ -90,7 +90,9 @@ TEST(InstalledSettingsTest, StyleValuesReadAsTheirReadersExpect) {
     EXPECT_GT(style.value("Layout", key).toInt(0), 0) << "[Layout] " << key;
   EXPECT_FALSE(style.value("Font", Keys::Font::DefaultFamily).text.empty());
   for (const char* key : Keys::Font::textStyles)
-    if (key) EXPECT_GT(style.value("Font", key).split(",").front().toFloat(), 0.0f) << key;
+    if (key) {
+      EXPECT_GT(style.value("Font", key).split(",").front().toFloat(), 0.0f) << key;
+    }
 }
 
 TEST(InstalledSettingsTest, SystemAndEffectHoldEveryKeyTheProgramReads) {
@@ -126,7 +128,9 @@ TEST(InstalledSettingsTest, EveryBrushAndFontIsMadeWithoutComplaint) {
     VELUMO_STYLE_BRUSHES(VELUMO_MAKE, VELUMO_MAKE, VELUMO_MAKE, VELUMO_MAKE, VELUMO_MAKE)
 #undef VELUMO_MAKE
     for (const char* key : Keys::Font::textStyles)
-      if (key) EXPECT_NO_THROW(Resource::readFontValue(key)) << key;
+      if (key) {
+        EXPECT_NO_THROW(Resource::readFontValue(key)) << key;
+      }
     EXPECT_EQ(log.texts("WARN"), std::vector<std::string>{});
     EXPECT_EQ(log.texts("ERROR"), std::vector<std::string>{});
   }
