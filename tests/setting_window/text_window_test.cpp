@@ -118,8 +118,11 @@ TEST_F(TextWindowTest, TheShownWindowFollowsTheFocusToTextObjectsOnly) {
   EXPECT_TRUE(edit().text.empty());
   EXPECT_FALSE(edit().enabled);
   focus(first);
-  tw().close();
-  EXPECT_TRUE(tw().isHidden());
+  ASSERT_TRUE(edit().isAttached());
+  const Window::Rect& button = tw().header.closeButton.visibleRect;
+  ASSERT_GT(button.width, 0);
+  click(button.x + button.width / 2, button.y + button.height / 2);
+  EXPECT_TRUE(tw().isHidden()) << "the header's close button hides the window";
   EXPECT_FALSE(edit().isAttached()) << "hiding detaches";
 }
 
