@@ -52,6 +52,7 @@
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
+#include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/window/item_control_factory.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
 #include "setting_window/window/setting_component.h"
@@ -142,6 +143,9 @@ void acquireServices(System::ServiceStack& services) {
   // The tool windows, each docked where its placement puts it; the log window is hidden
   // unless the saved placement shows it.
   services.acquire<Component::PreviewEditComponent>();
+  // The text window, hidden until shown from the Display menu or by a focused text object.
+  auto textWindow = std::make_shared<Component::EffectTextSettingComponent>();
+  services.onRelease([textWindow]() mutable { textWindow.reset(); });
   services.acquire<Component::SceneListComponent>();
   services.acquire<Component::ObjectListComponent>();
   // The media explorers, as many as style.conf's layout asks for.

@@ -136,12 +136,18 @@ std::vector<std::shared_ptr<Effect::EffectBase>> EffectItemBaseControl::getLinke
 bool EffectItemBaseControl::notifyItemChange(Effect::EffectBase& effect,
                                              Edit::UpdateSection& scope,
                                              Effect::EffectItem& item) {
+  return sendItemChange(effect, scope, block->effect.get() == &effect ? block->effect : nullptr,
+                        item);
+}
+
+bool sendItemChange(Effect::EffectBase& effect, Edit::UpdateSection& scope,
+                    const std::shared_ptr<Effect::EffectBase>& shared, Effect::EffectItem& item) {
   if (!item.notify) return false;
   Effect::EffectEventParam param;
   param.kind = Effect::EffectEventParam::ItemChanged;
   param.scope = &scope;
   param.object = scope.object.get();
-  param.effect = block->effect.get() == &effect ? block->effect : nullptr;
+  param.effect = shared;
   param.datum = &item;
   return effect.editEvent(param);
 }

@@ -23,6 +23,12 @@ class UndoService;
 namespace Component {
 
 // A passive rectangle that places the row's widgets; it takes no input.
+// Tells `effect` that its item changed, when the item asks for it, inside the scope; the
+// effect's own shared pointer is handed on when the caller has it. The effect's answer:
+// false when it refused the change (or was not told).
+bool sendItemChange(Effect::EffectBase& effect, Edit::UpdateSection& scope,
+                    const std::shared_ptr<Effect::EffectBase>& shared, Effect::EffectItem& item);
+
 class LayoutControl : public Window::WindowControlRenderTarget {
  public:
   LayoutControl(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t w,

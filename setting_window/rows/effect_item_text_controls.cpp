@@ -60,22 +60,24 @@ void EffectItemTextControl::applyText() {
 }
 
 bool EffectItemTextControl::procEditKey(int32_t key) {
+  return runTextUndoKey(mouseService, undoService, *item, key);
+}
+
+bool runTextUndoKey(Window::WindowMouseService* mouse, Undo::UndoService* undo,
+                    const Effect::EffectItem& item, int32_t key) {
   const Window::Shortcut* shortcuts = Window::Shortcut::instance();
-  if (!shortcuts || !undoService) return false;
+  if (!shortcuts || !undo) return false;
   int modifiers = 0;
-  if (mouseService && mouseService->isKeyDown(Window::VirtualKey::kControl))
-    modifiers |= Window::KeyCode::kCtrl;
-  if (mouseService && mouseService->isKeyDown(Window::VirtualKey::kShift))
-    modifiers |= Window::KeyCode::kShift;
-  if (mouseService && mouseService->isKeyDown(Window::VirtualKey::kMenu))
-    modifiers |= Window::KeyCode::kAlt;
+  if (mouse && mouse->isKeyDown(Window::VirtualKey::kControl)) modifiers |= Window::KeyCode::kCtrl;
+  if (mouse && mouse->isKeyDown(Window::VirtualKey::kShift)) modifiers |= Window::KeyCode::kShift;
+  if (mouse && mouse->isKeyDown(Window::VirtualKey::kMenu)) modifiers |= Window::KeyCode::kAlt;
   const int code = shortcuts->getDefaultCode(key, modifiers);
-  if (code == kUndoCode) {
-    undoService->undoText(*item);
+  if (code == kTextUndoCode) {
+    undo->undoText(item);
     return true;
   }
-  if (code == kRedoCode) {
-    undoService->redoText(*item);
+  if (code == kTextRedoCode) {
+    undo->redoText(item);
     return true;
   }
   return false;

@@ -10,7 +10,29 @@
 #include "ui/controls/edit_scroll_bar_control.h"
 #include "ui/controls/text_control.h"
 
+namespace Effect {
+class EffectItem;
+}  // namespace Effect
+
+namespace Undo {
+class UndoService;
+}  // namespace Undo
+
+namespace Window {
+class WindowMouseService;
+}  // namespace Window
+
 namespace Component {
+
+// The default key codes of the undo and redo commands (Ctrl+Z, Ctrl+Shift+Z).
+inline constexpr int kTextUndoCode = 16474;
+inline constexpr int kTextRedoCode = 24666;
+
+// A key of a text edit: when the shortcut it is bound to (with the modifiers held now) is by
+// default the undo or the redo command, the text edits of `item` are undone or redone and
+// the key is taken (true), even when there was nothing to undo.
+bool runTextUndoKey(Window::WindowMouseService* mouse, Undo::UndoService* undo,
+                    const Effect::EffectItem& item, int32_t key);
 
 class EffectItemStringControl : public EffectItemControl<Effect::EffectItemString> {
  public:
@@ -26,10 +48,6 @@ class EffectItemStringControl : public EffectItemControl<Effect::EffectItemStrin
 
 class EffectItemTextControl : public EffectItemControl<Effect::EffectItemText> {
  public:
-  // The default key codes of the undo and redo commands (Ctrl+Z, Ctrl+Shift+Z).
-  static constexpr int kUndoCode = 16474;
-  static constexpr int kRedoCode = 24666;
-
   EffectItemTextControl(Window::WindowControlContainer& parent, ItemRowBlock& block,
                         Effect::EffectItem& item);
 

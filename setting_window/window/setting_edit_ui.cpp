@@ -1,11 +1,13 @@
 #include "setting_window/window/setting_edit_ui.h"
 
+#include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/window/setting_component.h"
 
 namespace Component {
 
 void SettingEditUi::refreshSettingWindows(const Edit::UpdateSection& scope) {
   if (SettingComponent* window = SettingComponent::instance()) window->refreshFromScope(scope);
+  if (auto* text = EffectTextSettingComponent::instance()) text->refreshFromScope(scope);
 }
 
 }  // namespace Component
