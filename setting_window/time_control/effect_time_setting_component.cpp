@@ -124,9 +124,11 @@ void EffectTimeSettingComponent::showTargetMovement(const std::shared_ptr<Edit::
 }
 
 void EffectTimeSettingComponent::selectTargetFromObject(const std::shared_ptr<Edit::Object>& object) {
+  // A hidden window keeps its target until a row's icon or a movement change shows it again.
+  if (isHidden()) return;
   Effect::EffectItemNumber* found = nullptr;
   std::shared_ptr<Effect::EffectBase> main;
-  if (!isHidden() && object && !object->effects.empty()) {
+  if (object && !object->effects.empty()) {
     main = object->effects[0];
     if (main->effectType == Effect::EffectType::Input && object->effects.size() > 1)
       main = object->effects[1];

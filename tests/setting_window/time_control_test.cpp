@@ -283,6 +283,36 @@ TEST_F(TimeControlTest, TheTargetGoesWhenItsMovementLosesTheCurve) {
   filter().speed.movement = &movement;
 }
 
+TEST_F(TimeControlTest, TheCloseButtonHidesTheWindowAndAHiddenWindowIgnoresTheFocus) {
+  openOnSpeed();
+  const Window::Rect& button = time().header.closeButton.visibleRect;
+  click(button.x + button.width / 2, button.y + button.height / 2);
+  EXPECT_TRUE(time().isHidden());
+  EXPECT_EQ(curve().targetItem(), &filter().speed);
+
+  auto other = TestSupport::place(1, 0, 99);
+  other->effects.push_back(std::make_shared<CurveFilter>(&movement));
+  focus(other);
+  EXPECT_EQ(curve().targetObject(), object) << "a hidden window keeps its target";
+}
+
+TEST_F(TimeControlTest, AShownWindowFollowsTheFocusToTheFirstCurveOfTheMainEffect) {
+  openOnSpeed();
+  // Input first: the main effect is the second one.
+  auto other = TestSupport::place(1, 0, 99);
+  other->effects.push_back(std::make_shared<TestSupport::TestInput>());
+  other->effects.push_back(std::make_shared<CurveFilter>(&movement));
+  focus(other);
+  EXPECT_EQ(curve().targetObject(), other);
+  EXPECT_EQ(curve().targetItem(), &static_cast<CurveFilter&>(*other->effects[1]).x);
+
+  auto plain = TestSupport::place(2, 0, 99);
+  plain->effects.push_back(std::make_shared<TestSupport::NumberFilter>());
+  focus(plain);
+  EXPECT_FALSE(curve().hasTarget());
+  EXPECT_EQ(time().header.text.text, "時間制御");
+}
+
 TEST_F(TimeControlTest, TheTargetMenuListsALinkedGroupOnce) {
   focus(object);
   Window::PopupMenu menu;
