@@ -12,6 +12,7 @@
 
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
+#include "app/setting_sub_windows_forward.h"
 #include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
@@ -53,6 +54,7 @@
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "setting_window/text/effect_text_setting_component.h"
+#include "setting_window/time_control/effect_time_setting_component.h"
 #include "setting_window/window/item_control_factory.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
 #include "setting_window/window/setting_component.h"
@@ -97,7 +99,7 @@ int32_t explorerWindowCount() {
 
 // Acquires the services in their fixed creation order. A throw leaves the ones acquired so
 // far in the stack, which the caller releases in reverse order.
-void acquireServices(System::ServiceStack& services) {
+void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& subWindows) {
   services.acquire<Setting::SettingService>();
   System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
@@ -146,6 +148,14 @@ void acquireServices(System::ServiceStack& services) {
   // The text window, hidden until shown from the Display menu or by a focused text object.
   auto textWindow = std::make_shared<Component::EffectTextSettingComponent>();
   services.onRelease([textWindow]() mutable { textWindow.reset(); });
+  // The time-control window, reached by the number rows' icons, the movement command and
+  // the closing of edit scopes.
+  auto timeWindow = std::make_shared<Component::EffectTimeSettingComponent>();
+  subWindows.timeControl = timeWindow.get();
+  services.onRelease([timeWindow, &subWindows]() mutable {
+    subWindows.timeControl = nullptr;
+    timeWindow.reset();
+  });
   services.acquire<Component::SceneListComponent>();
   services.acquire<Component::ObjectListComponent>();
   // The media explorers, as many as style.conf's layout asks for.
@@ -193,6 +203,11 @@ int run(int argc, char** argv) {
   const ScopedInstall<Plugin::ExportUi> exportUiInstall(Plugin::setExportUi, &exportUi);
   QuitSignals quitSignals;
 
+  // The rows reach the colour and time-control windows through one forwarding object; each
+  // window fills its part when it is made.
+  SettingSubWindowsForward subWindows;
+  const ScopedInstall<Component::SettingSubWindows> subWindowsInstall(
+      Component::SettingSubWindows::install, &subWindows);
   System::ServiceStack services;
   // The effect and alias menu entries run the edit commands while the edit service lives.
   Edit::EffectEditAccess editAccess;
@@ -251,7 +266,7 @@ int run(int argc, char** argv) {
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
   try {
-    acquireServices(services);
+    acquireServices(services, subWindows);
     Plugin::InputService& inputs = *Plugin::InputService::instance();
     mediaSourceInstall.emplace(Effect::setMediaInputSource, &mediaSource.emplace(inputs));
     mediaProbeInstall.emplace(Effect::setMediaFileProbe, &mediaProbe.emplace(inputs));

@@ -23,6 +23,8 @@
 //                                                            Component::SettingBlockRowAccess
 //   Effect::AnchorEditAccess  the edit model and the setting window for the preview's handles
 //                                                            Component::SettingAnchorEditAccess
+//   Component::SettingSubWindows  the colour and time-control windows for the rows
+//                                                            App::SettingSubWindowsForward
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 

@@ -1,6 +1,7 @@
 #include "setting_window/window/setting_edit_ui.h"
 
 #include "setting_window/text/effect_text_setting_component.h"
+#include "setting_window/time_control/effect_time_setting_component.h"
 #include "setting_window/window/setting_component.h"
 
 namespace Component {
@@ -8,6 +9,14 @@ namespace Component {
 void SettingEditUi::refreshSettingWindows(const Edit::UpdateSection& scope) {
   if (SettingComponent* window = SettingComponent::instance()) window->refreshFromScope(scope);
   if (auto* text = EffectTextSettingComponent::instance()) text->refreshFromScope(scope);
+  if (EffectTimeSettingComponent* window = EffectTimeSettingComponent::instance())
+    window->refreshFromScope(scope);
+}
+
+void SettingEditUi::showTimeControl(const std::shared_ptr<Edit::Object>& object,
+                                    Effect::EffectItemNumber& item) {
+  if (EffectTimeSettingComponent* window = EffectTimeSettingComponent::instance())
+    window->showTargetMovement(object, item);
 }
 
 }  // namespace Component
