@@ -52,6 +52,7 @@
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
+#include "setting_window/color/color_setting_component.h"
 #include "setting_window/window/item_control_factory.h"
 #include "setting_window/window/setting_anchor_edit_access.h"
 #include "setting_window/window/setting_component.h"
@@ -139,6 +140,13 @@ void acquireServices(System::ServiceStack& services) {
   // handles and the closing of edit scopes.
   auto settingWindow = std::make_shared<Component::SettingComponent>();
   services.onRelease([settingWindow]() mutable { settingWindow.reset(); });
+  // The colour window, opened by the colour rows and refreshed by closing edit scopes.
+  auto colorWindow = std::make_shared<Component::EffectColorSettingComponent>();
+  Component::SettingSubWindows::install(colorWindow.get());
+  services.onRelease([colorWindow]() mutable {
+    Component::SettingSubWindows::install(nullptr);
+    colorWindow.reset();
+  });
   // The tool windows, each docked where its placement puts it; the log window is hidden
   // unless the saved placement shows it.
   services.acquire<Component::PreviewEditComponent>();
