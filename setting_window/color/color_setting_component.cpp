@@ -56,6 +56,7 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       strip(controls, 0, itemHeight_, 0, margin_),
       preview(controls, *this),
       rgbRows(controls, *this),
+      circle(controls, *this),
       hsvRows(controls, *this) {
   for (auto& colour : colors_->colors) colour = {0.0f, 0.0f, 0.0f, 1.0f};
   closeButton.clickCallback = [this](Control::ButtonControl&) {
@@ -245,6 +246,7 @@ void EffectColorSettingComponent::updateValues() {
 void EffectColorSettingComponent::repaintControls() {
   if (isHidden() || !drawing.renderTarget) return;
   Control::repaint(preview);
+  Control::repaint(circle);
   Control::repaint(rgbRows);
   for (auto& part : rgbRows.labels) Control::repaint(*part);
   for (auto& part : rgbRows.sliders) Control::repaint(*part);
@@ -284,6 +286,11 @@ void EffectColorSettingComponent::procMove() {
                       static_cast<EffectColorInputBase*>(&hsvRows)})
     for (auto& slider : group->sliders) slider->visible = group->visible;
   for (auto& label : hsvRows.labels) label->visible = hsvRows.visible;
+  const int32_t y1 = y0 + rows + m / 2 + m;
+  const int32_t side = std::max(1, std::min(rect.height - m / 2 - y1, (rect.width - 2 * m) / 2));
+  circle.layoutX = m / 2;
+  circle.layoutY = y1;
+  circle.layoutW = circle.layoutH = side;
   controls.updateLayout();
 }
 

@@ -13,6 +13,7 @@
 
 #include "edit/color_setting_undo.h"
 #include "edit/edit_service.h"
+#include "setting_window/color/color_circle_control.h"
 #include "setting_window/color/color_hsv_state.h"
 #include "setting_window/color/color_input_rows.h"
 #include "setting_window/color/color_preview_control.h"
@@ -92,6 +93,9 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Effect::EffectItemColor* targetItem() const { return item_; }
   const std::shared_ptr<Edit::Object>& targetObject() const { return object_; }
 
+  // The hue at the top of the colour circle, in degrees.
+  int32_t circleAngle = 60;
+
  private:
   void listen();
   Undo::UndoService* undoService() const;
@@ -114,6 +118,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Control::RectControl strip;
   EffectColorPreviewControl preview;
   EffectColorInputRGBControl rgbRows;
+  EffectColorCircleControl circle;
   EffectColorInputHSVControl hsvRows;
 };
 

@@ -183,4 +183,97 @@ TEST_F(ColorWindow, ANarrowWindowHidesTheHsvRows) {
   EXPECT_GT(cw().hsvRows.fullRect.x, cw().rgbRows.fullRect.x);
 }
 
+// A circle control 200 pixels square: D 198, ring 24, square 130 at offset 34.
+Component::ColorCircleGeometry circleOf200() { return Component::ColorCircleGeometry::fit(200, 200); }
+
+TEST(ColorCircleGeometry, PointsMapToHueAndShade) {
+  const auto g = circleOf200();
+  ASSERT_EQ(g.diameter, 198);
+  ASSERT_EQ(g.ring, 24);
+  const float centre = static_cast<float>(g.left + g.diameter / 2);
+  struct Case {
+    float x, y, angle, hue;
+  };
+  const Case cases[] = {
+      {centre, 10.0f, 60.0f, 1.0f / 6.0f},                   // top: yellow
+      {190.0f, centre, 60.0f, 1.0f / 6.0f + 0.25f},          // right of the centre
+      {centre, 10.0f, 0.0f, 0.0f},                            // top: red at angle 0
+      {10.0f, centre, 0.0f, 0.75f},                           // left
+  };
+  for (const Case& c : cases) {
+    float hue = -1.0f;
+    ASSERT_TRUE(g.hueAt(c.x, c.y, c.angle, hue));
+    EXPECT_NEAR(hue, c.hue, 1e-4f) << c.x << "," << c.y;
+  }
+  float hue = 0.5f;
+  EXPECT_FALSE(g.hueAt(centre, centre, 60.0f, hue)) << "the centre has no hue";
+  float s = 0, v = 0;
+  g.shadeAt(-50.0f, -50.0f, s, v);
+  EXPECT_EQ(s, 0.0f);
+  EXPECT_EQ(v, 1.0f) << "beyond the square's corner: clamped";
+  g.shadeAt(500.0f, 500.0f, s, v);
+  EXPECT_EQ(s, 1.0f);
+  EXPECT_EQ(v, 0.0f);
+}
+
+TEST(ColorCircleGeometry, HitTestTakesTheNearerPartWithSlack) {
+  const auto g = circleOf200();
+  const int32_t centre = g.left + g.diameter / 2;
+  EXPECT_EQ(g.hitTest(centre, 12), Component::ColorCircleGeometry::kRing);
+  EXPECT_EQ(g.hitTest(centre, centre), Component::ColorCircleGeometry::kSquare);
+  EXPECT_EQ(g.hitTest(centre, g.top - 6), Component::ColorCircleGeometry::kRing)
+      << "within 8 pixels outside the ring";
+  EXPECT_EQ(g.hitTest(0, 0), Component::ColorCircleGeometry::kNone) << "the box's corner";
+  const auto small = Component::ColorCircleGeometry::fit(11, 40);
+  EXPECT_EQ(small.diameter, 0) << "too small for a square";
+  EXPECT_EQ(small.hitTest(5, 5), Component::ColorCircleGeometry::kNone);
+}
+
+TEST(ColorCircleImage, TheRingShowsTheHueAtTheTopAndTheSquareFadesToBlack) {
+  const auto g = circleOf200();
+  Component::ColorCircleImage image;
+  ASSERT_TRUE(image.update(g, 0.0f, 60));
+  EXPECT_FALSE(image.update(g, 0.0f, 60)) << "the same hue and size: kept";
+  const auto pixel = [&](int x, int y) { return image.pixels.data() + (y * g.diameter + x) * 4; };
+  const uint8_t* top = pixel(g.diameter / 2, g.ring / 2);
+  EXPECT_EQ(top[0], 255);
+  EXPECT_EQ(top[1], 255) << "yellow at the top with the base angle 60";
+  EXPECT_LT(top[2], 8);
+  const uint8_t* right = pixel(g.diameter - g.ring / 2, g.diameter / 2);
+  EXPECT_LT(right[0], 8) << "spring green to the right";
+  EXPECT_EQ(right[1], 255);
+  EXPECT_NEAR(right[2], 128, 3);
+  const uint8_t* white = pixel(g.offset, g.offset);
+  EXPECT_EQ(white[0], 255);
+  EXPECT_EQ(white[1], 255);
+  const uint8_t* red = pixel(g.offset + g.side - 1, g.offset);
+  EXPECT_EQ(red[0], 255);
+  EXPECT_EQ(red[1], 0);
+  const uint8_t* black = pixel(g.offset + g.side - 1, g.offset + g.side - 1);
+  EXPECT_EQ(black[0], 0);
+  EXPECT_EQ(pixel(0, 0)[3], 0) << "transparent outside the ring";
+  EXPECT_TRUE(image.update(g, 0.5f, 60)) << "another hue renders again";
+}
+
+TEST_F(ColorWindow, ACircleDragReachesTheItemInOneStep) {
+  openOnColour();
+  auto& circle = cw().circle;
+  circle.geometry = circleOf200();
+  const int32_t centre = circle.geometry.left + circle.geometry.diameter / 2;
+  circle.procLButtonDown(centre, 12);  // the ring's top: yellow at the colour's S and V
+  circle.procMouseDrag(centre, 11);
+  circle.procLButtonUp(centre, 11);
+  EXPECT_NEAR(cw().hsv().hue, 1.0f / 6.0f, 1e-3f);
+  const uint32_t yellowish = filter().colour.rgb();
+  EXPECT_EQ(yellowish >> 16 & 0xff, yellowish >> 8 & 0xff) << "red and green alike";
+  circle.procLButtonDown(centre, centre);
+  circle.procMouseDrag(centre + 20, centre);
+  circle.procMouseDrag(1000, -1000);  // beyond the square's corner
+  circle.procLButtonUp(1000, -1000);
+  EXPECT_EQ(filter().colour.rgb(), 0xffff00u) << "full saturation and value";
+  EXPECT_EQ(doneSteps(), 2u) << "one step per drag";
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), yellowish);
+}
+
 }  // namespace
