@@ -20,6 +20,9 @@ namespace {
 constexpr uint8_t kOutputEffect = 2;
 constexpr const char* kNoTargetText = "色設定";
 
+// Three stripes, for the palette button.
+constexpr float kPaletteLines[15] = {0.25f, 0.3f, 0.75f, 0.3f, 0.12f, 0.25f, 0.5f, 0.75f, 0.5f,
+                                     0.12f, 0.25f, 0.7f, 0.75f, 0.7f, 0.12f};
 // A diagonal cross, for the close button.
 constexpr float kCrossLines[10] = {0.3f, 0.3f, 0.7f, 0.7f, 0.1f, 0.7f, 0.3f, 0.3f, 0.7f, 0.1f};
 
@@ -49,16 +52,22 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       alive_(std::make_shared<EffectColorSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(controls, 0, 0, 0, itemHeight_),
-      headerText(header, itemHeight_ + 2, 0, -itemHeight_, itemHeight_, kNoTargetText,
+      headerText(header, itemHeight_ + 2, 0, -2 * itemHeight_, itemHeight_, kNoTargetText,
                  Control::TextControl::kTrimmed),
+      paletteButton(header, -2 * itemHeight_, itemHeight_,
+                    Control::IconShape{.lines = kPaletteLines}, false),
       closeButton(header, -itemHeight_, itemHeight_, Control::IconShape{.lines = kCrossLines},
                   false),
       strip(controls, 0, itemHeight_, 0, margin_),
       preview(controls, *this),
       rgbRows(controls, *this),
       circle(controls, *this),
-      hsvRows(controls, *this) {
+      hsvRows(controls, *this),
+      palette(controls, *this) {
   for (auto& colour : colors_->colors) colour = {0.0f, 0.0f, 0.0f, 1.0f};
+  paletteButton.toolTipText = EffectItemBaseControl::translated("パレットを切替");
+  paletteButton.clickCallback = [this](Control::ButtonControl&) { palette.selectPalette(); };
+  palette.setPalette(selectedPalette);
   closeButton.clickCallback = [this](Control::ButtonControl&) {
     setVisible(false);
     if (service) service->updateLayout();
@@ -235,6 +244,7 @@ void EffectColorSettingComponent::updateHeader() {
     headerText.textBrush = drawing.styleBrushes ? drawing.styleBrushes->TextDisable.get() : nullptr;
   }
   Control::repaint(headerText);
+  Control::repaint(paletteButton);
   Control::repaint(closeButton);
 }
 
@@ -291,6 +301,9 @@ void EffectColorSettingComponent::procMove() {
   circle.layoutX = m / 2;
   circle.layoutY = y1;
   circle.layoutW = circle.layoutH = side;
+  palette.layoutX = m / 2 + m + side;
+  palette.layoutY = y1;
+  palette.layoutW = palette.layoutH = side;
   controls.updateLayout();
 }
 

@@ -16,6 +16,7 @@
 #include "setting_window/color/color_circle_control.h"
 #include "setting_window/color/color_hsv_state.h"
 #include "setting_window/color/color_input_rows.h"
+#include "setting_window/color/color_palette_control.h"
 #include "setting_window/color/color_preview_control.h"
 #include "setting_window/rows/setting_sub_windows.h"
 #include "system/config.h"
@@ -95,6 +96,10 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
 
   // The hue at the top of the colour circle, in degrees.
   int32_t circleAngle = 60;
+  // The palette the grid shows, by name.
+  std::string selectedPalette;
+  // The colour the palette's cell menu copied (opaque black until then).
+  ColorValue copiedColor{0.0f, 0.0f, 0.0f, 1.0f};
 
  private:
   void listen();
@@ -114,12 +119,14 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Window::WindowControlContainer controls;
   Control::RectControl header;
   Control::TextControl headerText;
+  Control::IconButtonControl paletteButton;
   Control::IconButtonControl closeButton;
   Control::RectControl strip;
   EffectColorPreviewControl preview;
   EffectColorInputRGBControl rgbRows;
   EffectColorCircleControl circle;
   EffectColorInputHSVControl hsvRows;
+  EffectColorPaletteControl palette;
 };
 
 }  // namespace Component

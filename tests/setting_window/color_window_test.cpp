@@ -7,6 +7,11 @@
 #include <optional>
 
 #include "effect/effect_item_color.h"
+#include "effect/effect_service.h"
+#include "effect/palette.h"
+#include "effect/palette_manager.h"
+#include "system/file.h"
+#include "system/temp_folder.h"
 #include "setting_window/color/color_setting_component.h"
 #include "setting_window/rows/setting_sub_windows.h"
 #include "tests/setting_window/window_test_support.h"
@@ -274,6 +279,74 @@ TEST_F(ColorWindow, ACircleDragReachesTheItemInOneStep) {
   EXPECT_EQ(doneSteps(), 2u) << "one step per drag";
   services.undo().undo();
   EXPECT_EQ(filter().colour.rgb(), yellowish);
+}
+
+// The palettes of a %Default% folder of the test's own, loaded afresh.
+class ColorWindowPalette : public ColorWindow {
+ protected:
+  ColorWindowPalette() {
+    install.makeFolder("data");
+    System::FileName::resetVariableList(install.path());
+  }
+  ~ColorWindowPalette() override { System::FileName::resetVariableList(); }
+  Effect::PaletteManager& palettes() { return Effect::EffectService::instance()->palettes; }
+  std::string paletteFile(const std::string& name) {
+    return install.path() + "/data/Default/" + name + ".palette";
+  }
+  void load() {
+    palettes().loadPalette();
+    cw().palette.setPalette(cw().selectedPalette);
+  }
+
+  TestSupport::TempFolder install;
+};
+
+TEST_F(ColorWindowPalette, AClickedCellReachesTheItemInOneStep) {
+  install.writeFile("data/Default/mine.palette", "9=ff8000\r\n");
+  load();
+  ASSERT_TRUE(cw().palette.palette);
+  EXPECT_EQ(cw().selectedPalette, "mine");
+  openOnColour();
+  cw().palette.pickCell(9);
+  EXPECT_EQ(filter().colour.rgb(), 0xff8000u);
+  EXPECT_EQ(doneSteps(), 1u);
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+}
+
+TEST_F(ColorWindowPalette, CellsStoreAndPasteColoursIntoTheFile) {
+  install.writeFile("data/Default/mine.palette", "0=ffffff\r\n");
+  load();
+  cw().setColor({0.0f, 1.0f, 0.0f, 1.0f});
+  cw().palette.storeCurrentColor(3);
+  cw().palette.pasteCell(4);  // nothing copied yet: opaque black
+  cw().palette.copyCell(0);
+  cw().palette.pasteCell(5);
+  const std::string text = TestSupport::readWholeFile(paletteFile("mine"));
+  EXPECT_NE(text.find("3=00ff00"), std::string::npos) << text;
+  EXPECT_NE(text.find("4=000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("5=ffffff"), std::string::npos) << text;
+  EXPECT_EQ(doneSteps(), 0u) << "palette changes make no undo step";
+}
+
+TEST_F(ColorWindowPalette, AFileTooLargeIsLeftAloneAndTheFirstPaletteShown) {
+  const std::string huge(Effect::PaletteDefine::kMaxFileSize + 1, '#');
+  install.writeFile("data/Default/big.palette", huge);
+  install.writeFile("data/Default/small.palette", "0=010203\r\n");
+  cw().selectedPalette = "big";
+  load();
+  ASSERT_TRUE(cw().palette.palette);
+  EXPECT_EQ(cw().palette.palette->name, "small");
+  EXPECT_EQ(cw().selectedPalette, "small") << "the option follows the palette shown";
+  EXPECT_EQ(TestSupport::readWholeFile(paletteFile("big")).size(), huge.size());
+}
+
+TEST_F(ColorWindowPalette, TheEdgesOfTheGridMapToTheLastCells) {
+  cw().palette.setRect(0, 0, 80, 80);
+  EXPECT_EQ(cw().palette.cellAt(80, 80), 63);
+  EXPECT_EQ(cw().palette.cellAt(-3, 0), 0);
+  EXPECT_EQ(cw().palette.cellAt(79, 0), 7);
+  EXPECT_EQ(cw().palette.cellAt(0, 10), 8);
 }
 
 }  // namespace
