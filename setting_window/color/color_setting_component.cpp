@@ -46,6 +46,9 @@ bool isColorItem(const Effect::EffectItem* item) {
 
 EffectColorSettingComponent::EffectColorSettingComponent()
     : WindowClientRenderTarget(kNoTargetText, kSectionName, defaultPlacement()),
+      circleAngleKey_(config_, "ColorCircleAngle", &circleAngle, 60),
+      selectedPaletteKey_(config_, "SelectPalette", &selectedPalette, ""),
+      binding_(config_, Setting::ParameterIni::instance()),
       colors_(std::make_shared<ColorSetting>()),
       margin_(settingItemMarginWidth()),
       itemHeight_(Setting::Style::settingItemHeight),
@@ -64,6 +67,9 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       circle(controls, *this),
       hsvRows(controls, *this),
       palette(controls, *this) {
+  binding_.load();
+  // A base angle from a damaged file is brought back into the circle's range.
+  circleAngle = std::clamp(circleAngle, 0, 360);
   for (auto& colour : colors_->colors) colour = {0.0f, 0.0f, 0.0f, 1.0f};
   paletteButton.toolTipText = EffectItemBaseControl::translated("パレットを切替");
   paletteButton.clickCallback = [this](Control::ButtonControl&) { palette.selectPalette(); };

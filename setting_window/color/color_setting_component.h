@@ -94,9 +94,9 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Effect::EffectItemColor* targetItem() const { return item_; }
   const std::shared_ptr<Edit::Object>& targetObject() const { return object_; }
 
-  // The hue at the top of the colour circle, in degrees.
+  // Options kept in the window's section of velumo2.ini: the hue at the top of the colour
+  // circle in degrees, and the palette the grid shows, by name.
   int32_t circleAngle = 60;
-  // The palette the grid shows, by name.
   std::string selectedPalette;
   // The colour the palette's cell menu copied (opaque black until then).
   ColorValue copiedColor{0.0f, 0.0f, 0.0f, 1.0f};
@@ -105,6 +105,10 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   void listen();
   Undo::UndoService* undoService() const;
 
+  System::Config::Section config_{kSectionName};
+  System::Config::Int circleAngleKey_;
+  System::Config::String selectedPaletteKey_;
+  System::Config::Binding binding_;  // saves the options when the window goes
   std::shared_ptr<ColorSetting> colors_;  // current, previous; shared with undo items
   ColorHsvState hsv_;
   std::shared_ptr<Edit::Object> object_;
