@@ -55,8 +55,9 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       alive_(std::make_shared<EffectColorSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(controls, 0, 0, 0, itemHeight_),
-      headerText(header, itemHeight_ + 2, 0, -2 * itemHeight_, itemHeight_, kNoTargetText,
+      headerText(header, itemHeight_ + 2, 0, -3 * itemHeight_, itemHeight_, kNoTargetText,
                  Control::TextControl::kTrimmed),
+      pickButton(header, -3 * itemHeight_ + 2, 2, itemHeight_ - 4, itemHeight_ - 4),
       paletteButton(header, -2 * itemHeight_, itemHeight_,
                     Control::IconShape{.lines = kPaletteLines}, false),
       closeButton(header, -itemHeight_, itemHeight_, Control::IconShape{.lines = kCrossLines},
@@ -71,6 +72,9 @@ EffectColorSettingComponent::EffectColorSettingComponent()
   // A base angle from a damaged file is brought back into the circle's range.
   circleAngle = std::clamp(circleAngle, 0, 360);
   for (auto& colour : colors_->colors) colour = {0.0f, 0.0f, 0.0f, 1.0f};
+  if (service) pickButton.bitmap = service->bitmaps().Eyedropper.get();
+  pickButton.toolTipText = EffectItemBaseControl::translated("画面上から色を取得");
+  pickButton.clickCallback = [this](Control::ButtonControl&) { startScreenPick(); };
   paletteButton.toolTipText = EffectItemBaseControl::translated("パレットを切替");
   paletteButton.clickCallback = [this](Control::ButtonControl&) { palette.selectPalette(); };
   palette.setPalette(selectedPalette);
@@ -250,8 +254,23 @@ void EffectColorSettingComponent::updateHeader() {
     headerText.textBrush = drawing.styleBrushes ? drawing.styleBrushes->TextDisable.get() : nullptr;
   }
   Control::repaint(headerText);
+  Control::repaint(pickButton);
   Control::repaint(paletteButton);
   Control::repaint(closeButton);
+}
+
+void EffectColorSettingComponent::startScreenPick() {
+  headerText.text = EffectItemBaseControl::translated("マウスクリックで色を取得");
+  headerText.textBrush = nullptr;
+  Control::repaint(headerText);
+  startPickColor();
+}
+
+void EffectColorSettingComponent::procPickColor(std::optional<Window::PickedColor> colour) {
+  updateHeader();
+  if (!colour) return;
+  setColor({colour->red / 255.0f, colour->green / 255.0f, colour->blue / 255.0f, 1.0f});
+  applyColor();
 }
 
 void EffectColorSettingComponent::updateValues() {

@@ -21,6 +21,7 @@
 #include "setting_window/rows/setting_sub_windows.h"
 #include "system/config.h"
 #include "system/event_service.h"
+#include "ui/controls/button_control.h"
 #include "ui/controls/icon_button_control.h"
 #include "ui/controls/rect_control.h"
 #include "ui/controls/text_control.h"
@@ -85,6 +86,9 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   void updateValues();
   void repaintControls();
 
+  // The header's pick button: the next click on the screen gives the colour.
+  void startScreenPick();
+  void procPickColor(std::optional<Window::PickedColor> colour) override;
   void procPaint() override;
   void procMove() override;
 
@@ -123,6 +127,7 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   Window::WindowControlContainer controls;
   Control::RectControl header;
   Control::TextControl headerText;
+  Control::BitmapButtonControl pickButton;
   Control::IconButtonControl paletteButton;
   Control::IconButtonControl closeButton;
   Control::RectControl strip;

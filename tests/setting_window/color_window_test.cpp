@@ -170,6 +170,18 @@ TEST_F(ColorWindow, AColourTypedIntoTheRowReachesTheWindow) {
   EXPECT_NEAR(cw().hsv().hue, 1.0f / 3.0f, 1e-4f);
 }
 
+TEST_F(ColorWindow, AColourPickedFromTheScreenReachesTheItem) {
+  openOnColour();
+  cw().startScreenPick();
+  EXPECT_EQ(cw().headerText.text, "マウスクリックで色を取得");
+  cw().procPickColor(std::nullopt);
+  EXPECT_EQ(cw().headerText.text, cw().getTargetLabel()) << "a cancelled pick restores the header";
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+  cw().procPickColor(Window::PickedColor{0x40, 0x50, 0x60});
+  EXPECT_EQ(filter().colour.rgb(), 0x405060u);
+  EXPECT_EQ(doneSteps(), 1u);
+}
+
 TEST_F(ColorWindow, FocusFollowsTheFirstEffectsColourOnly) {
   openOnColour();
   focus(object);
