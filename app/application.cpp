@@ -53,6 +53,7 @@
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
+#include "setting_window/color/color_setting_component.h"
 #include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
 #include "setting_window/window/item_control_factory.h"
@@ -142,6 +143,13 @@ void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& s
   // handles and the closing of edit scopes.
   auto settingWindow = std::make_shared<Component::SettingComponent>();
   services.onRelease([settingWindow]() mutable { settingWindow.reset(); });
+  // The colour window, opened by the colour rows and refreshed by closing edit scopes.
+  auto colorWindow = std::make_shared<Component::EffectColorSettingComponent>();
+  subWindows.colour = colorWindow.get();
+  services.onRelease([colorWindow, &subWindows]() mutable {
+    subWindows.colour = nullptr;
+    colorWindow.reset();
+  });
   // The tool windows, each docked where its placement puts it; the log window is hidden
   // unless the saved placement shows it.
   services.acquire<Component::PreviewEditComponent>();

@@ -1,5 +1,6 @@
 #include "setting_window/window/setting_edit_ui.h"
 
+#include "setting_window/rows/setting_sub_windows.h"
 #include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
 #include "setting_window/window/setting_component.h"
@@ -8,6 +9,7 @@ namespace Component {
 
 void SettingEditUi::refreshSettingWindows(const Edit::UpdateSection& scope) {
   if (SettingComponent* window = SettingComponent::instance()) window->refreshFromScope(scope);
+  if (scope.updateColorSetting) SettingSubWindows::instance().updateTargetColor();
   if (auto* text = EffectTextSettingComponent::instance()) text->refreshFromScope(scope);
   if (EffectTimeSettingComponent* window = EffectTimeSettingComponent::instance())
     window->refreshFromScope(scope);

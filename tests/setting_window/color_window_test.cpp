@@ -1,0 +1,364 @@
+// The colour window: a colour chosen through its R/G/B and H/S/V rows or its preview reaches
+// the target item in one undo step per edit, the HSV rows keep their hue through grey and
+// black, and without a target nothing is written.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#include "effect/effect_item_color.h"
+#include "effect/effect_service.h"
+#include "effect/palette.h"
+#include "effect/palette_manager.h"
+#include "system/file.h"
+#include "system/temp_folder.h"
+#include "setting_window/color/color_setting_component.h"
+#include "setting_window/rows/setting_sub_windows.h"
+#include "tests/setting_window/window_test_support.h"
+
+namespace {
+
+class ColourFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "色の試験";
+  ColourFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<ColourFilter>(); }
+
+  Effect::EffectItemColor colour{items, "色", 0x102030};
+  Effect::EffectItemColor edge{items, "縁色", Effect::EffectItemColor::kNoColor,
+                               Effect::ItemType::ColorOrNone};
+};
+
+class ColorWindow : public WindowTest::SettingWindowFixture {
+ protected:
+  ColorWindow() {
+    colorWindow.emplace();
+    Component::SettingSubWindows::install(&*colorWindow);
+    object = objectWith<ColourFilter>();
+  }
+  ~ColorWindow() override {
+    Component::SettingSubWindows::install(nullptr);
+    colorWindow.reset();
+  }
+  ColourFilter& filter() { return static_cast<ColourFilter&>(*object->effects[2]); }
+  Component::EffectColorSettingComponent& cw() { return *colorWindow; }
+  void openOnColour() { Component::SettingSubWindows::instance().openColor(object, filter().colour); }
+  // A value typed into a slider's field: one change from its start to its end.
+  // The steps undo can still take back.
+  size_t doneSteps() {
+    Undo::UndoHistory* history = services.undo().history();
+    return history ? history->steps.size() - history->undone : 0;
+  }
+  static void typeInto(Control::SliderInputControl& slider, const char* text) {
+    slider.applyText(text, 0);
+    slider.endChange();
+  }
+
+  std::optional<Component::EffectColorSettingComponent> colorWindow;
+  std::shared_ptr<Edit::Object> object;
+};
+
+TEST_F(ColorWindow, OpenedByTheRowTakesTheItemsColourAndShowsItself) {
+  ASSERT_TRUE(cw().isHidden()) << "hidden until something opens it";
+  openOnColour();
+  EXPECT_FALSE(cw().isHidden());
+  EXPECT_EQ(cw().targetItem(), &filter().colour);
+  EXPECT_EQ(cw().rgbRows.sliders[0]->value, 0x10);
+  EXPECT_EQ(cw().rgbRows.sliders[1]->value, 0x20);
+  EXPECT_EQ(cw().rgbRows.sliders[2]->value, 0x30);
+  EXPECT_EQ(cw().getTargetLabel(), std::string(ColourFilter::kName) + " [色]");
+  EXPECT_EQ(cw().headerText.text, cw().getTargetLabel());
+}
+
+TEST_F(ColorWindow, AnItemNoEffectOfTheObjectHoldsIsRefused) {
+  ColourFilter stranger;
+  Component::SettingSubWindows::instance().openColor(object, stranger.colour);
+  EXPECT_EQ(cw().targetItem(), nullptr);
+  EXPECT_TRUE(cw().isHidden());
+}
+
+TEST_F(ColorWindow, EachRowWritesTheItemInOneUndoStep) {
+  struct Case {
+    bool hsvRows;
+    int row;
+    const char* typed;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {false, 0, "255", 0xff2030},
+      {false, 2, "0", 0x102000},
+      {true, 2, "0", 0x000000},     // value 0
+      {true, 1, "0", 0x303030},     // saturation 0: grey at the value
+      {true, 0, "0", 0x301010},     // the hue turned to red
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    filter().colour.setRgb(0x102030);
+    openOnColour();
+    const size_t before = doneSteps();
+    auto& rows = c.hsvRows ? static_cast<Component::EffectColorInputBase&>(cw().hsvRows)
+                           : static_cast<Component::EffectColorInputBase&>(cw().rgbRows);
+    typeInto(*rows.sliders[c.row], c.typed);
+    EXPECT_EQ(filter().colour.rgb(), c.expected);
+    EXPECT_FALSE(filter().colour.none);
+    EXPECT_EQ(doneSteps(), before + 1);
+    services.undo().undo();
+    EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+    EXPECT_EQ(cw().rgbRows.sliders[0]->value, 0x10) << "the rows follow the undo";
+  }
+}
+
+TEST_F(ColorWindow, ADragOverManyValuesIsOneStep) {
+  openOnColour();
+  auto& red = *cw().rgbRows.sliders[0];
+  red.applyText("40", 0);
+  red.applyText("80", 0);
+  red.applyText("120", 0);
+  EXPECT_EQ(filter().colour.red, 120) << "each value is applied as it passes";
+  red.endChange();
+  EXPECT_EQ(undoSteps(), 1u);
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+}
+
+TEST_F(ColorWindow, GreyKeepsTheHueAndBlackTheSaturation) {
+  cw().setColor({0.0f, 1.0f, 0.0f, 1.0f});
+  EXPECT_NEAR(cw().hsv().hue, 1.0f / 3.0f, 1e-4f);
+  cw().setColor({0.5f, 0.5f, 0.5f, 1.0f});
+  EXPECT_NEAR(cw().hsv().hue, 1.0f / 3.0f, 1e-4f) << "grey has no hue of its own";
+  EXPECT_NEAR(cw().hsv().saturation, 0.0f, 1e-4f);
+  cw().setColor({0.0f, 0.0f, 1.0f, 1.0f});
+  cw().setColor({0.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_NEAR(cw().hsv().hue, 2.0f / 3.0f, 1e-4f);
+  EXPECT_NEAR(cw().hsv().saturation, 1.0f, 1e-4f) << "black keeps the saturation";
+  EXPECT_NEAR(cw().hsv().value, 0.0f, 1e-4f);
+  cw().updateValues();
+  EXPECT_EQ(cw().hsvRows.sliders[0]->value, 2400) << "240.0 degrees in tenths";
+}
+
+TEST_F(ColorWindow, WithoutATargetTheColourChangesButNothingIsWritten) {
+  typeInto(*cw().rgbRows.sliders[1], "200");
+  EXPECT_EQ(cw().rgbRows.sliders[1]->value, 200);
+  EXPECT_NEAR(cw().currentColor()[1], 200.0f / 255.0f, 1e-6f);
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+  EXPECT_EQ(undoSteps(), 0u);
+}
+
+TEST_F(ColorWindow, ThePreviousColourSquareSwapsAndUndoRestoresBoth) {
+  openOnColour();
+  cw().preview.procLButtonDown(cw().preview.splitX, cw().preview.splitY);
+  EXPECT_EQ(undoSteps(), 0u) << "the same colour: nothing to swap";
+  typeInto(*cw().rgbRows.sliders[0], "255");
+  ASSERT_EQ(filter().colour.rgb(), 0xff2030u);
+  cw().preview.procLButtonDown(cw().preview.splitX, cw().preview.splitY);
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+  EXPECT_EQ(Media::Color::toRgb8(cw().previousColor()[0], 0, 0).red, 255);
+  EXPECT_EQ(undoSteps(), 2u);
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), 0xff2030u);
+  EXPECT_EQ(Media::Color::toRgb8(cw().previousColor()[0], 0, 0).red, 0x10)
+      << "the preview is restored with the item";
+}
+
+TEST_F(ColorWindow, AColourTypedIntoTheRowReachesTheWindow) {
+  openOnColour();
+  auto scope = services.edit().beginUpdate();
+  scope.updateColorSetting = true;
+  filter().colour.setRgb(0x00ff00);
+  scope.close();
+  EXPECT_EQ(cw().rgbRows.sliders[1]->value, 255);
+  EXPECT_NEAR(cw().hsv().hue, 1.0f / 3.0f, 1e-4f);
+}
+
+TEST_F(ColorWindow, AColourPickedFromTheScreenReachesTheItem) {
+  openOnColour();
+  cw().startScreenPick();
+  EXPECT_EQ(cw().headerText.text, "マウスクリックで色を取得");
+  cw().procPickColor(std::nullopt);
+  EXPECT_EQ(cw().headerText.text, cw().getTargetLabel()) << "a cancelled pick restores the header";
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+  cw().procPickColor(Window::PickedColor{0x40, 0x50, 0x60});
+  EXPECT_EQ(filter().colour.rgb(), 0x405060u);
+  EXPECT_EQ(doneSteps(), 1u);
+}
+
+TEST_F(ColorWindow, FocusFollowsTheFirstEffectsColourOnly) {
+  openOnColour();
+  focus(object);
+  EXPECT_EQ(cw().targetItem(), nullptr) << "the first effect has no colour item";
+  EXPECT_EQ(cw().headerText.text, "色設定");
+}
+
+TEST_F(ColorWindow, ANarrowWindowHidesTheHsvRows) {
+  openOnColour();
+  cw().rect.width = 120;
+  cw().procMove();
+  EXPECT_FALSE(cw().hsvRows.visible);
+  cw().rect.width = 900;
+  cw().procMove();
+  EXPECT_TRUE(cw().hsvRows.visible);
+  EXPECT_GT(cw().hsvRows.fullRect.x, cw().rgbRows.fullRect.x);
+}
+
+// A circle control 200 pixels square: D 198, ring 24, square 130 at offset 34.
+Component::ColorCircleGeometry circleOf200() { return Component::ColorCircleGeometry::fit(200, 200); }
+
+TEST(ColorCircleGeometry, PointsMapToHueAndShade) {
+  const auto g = circleOf200();
+  ASSERT_EQ(g.diameter, 198);
+  ASSERT_EQ(g.ring, 24);
+  const float centre = static_cast<float>(g.left + g.diameter / 2);
+  struct Case {
+    float x, y, angle, hue;
+  };
+  const Case cases[] = {
+      {centre, 10.0f, 60.0f, 1.0f / 6.0f},                   // top: yellow
+      {190.0f, centre, 60.0f, 1.0f / 6.0f + 0.25f},          // right of the centre
+      {centre, 10.0f, 0.0f, 0.0f},                            // top: red at angle 0
+      {10.0f, centre, 0.0f, 0.75f},                           // left
+  };
+  for (const Case& c : cases) {
+    float hue = -1.0f;
+    ASSERT_TRUE(g.hueAt(c.x, c.y, c.angle, hue));
+    EXPECT_NEAR(hue, c.hue, 1e-4f) << c.x << "," << c.y;
+  }
+  float hue = 0.5f;
+  EXPECT_FALSE(g.hueAt(centre, centre, 60.0f, hue)) << "the centre has no hue";
+  float s = 0, v = 0;
+  g.shadeAt(-50.0f, -50.0f, s, v);
+  EXPECT_EQ(s, 0.0f);
+  EXPECT_EQ(v, 1.0f) << "beyond the square's corner: clamped";
+  g.shadeAt(500.0f, 500.0f, s, v);
+  EXPECT_EQ(s, 1.0f);
+  EXPECT_EQ(v, 0.0f);
+}
+
+TEST(ColorCircleGeometry, HitTestTakesTheNearerPartWithSlack) {
+  const auto g = circleOf200();
+  const int32_t centre = g.left + g.diameter / 2;
+  EXPECT_EQ(g.hitTest(centre, 12), Component::ColorCircleGeometry::kRing);
+  EXPECT_EQ(g.hitTest(centre, centre), Component::ColorCircleGeometry::kSquare);
+  EXPECT_EQ(g.hitTest(centre, g.top - 6), Component::ColorCircleGeometry::kRing)
+      << "within 8 pixels outside the ring";
+  EXPECT_EQ(g.hitTest(0, 0), Component::ColorCircleGeometry::kNone) << "the box's corner";
+  const auto small = Component::ColorCircleGeometry::fit(11, 40);
+  EXPECT_EQ(small.diameter, 0) << "too small for a square";
+  EXPECT_EQ(small.hitTest(5, 5), Component::ColorCircleGeometry::kNone);
+}
+
+TEST(ColorCircleImage, TheRingShowsTheHueAtTheTopAndTheSquareFadesToBlack) {
+  const auto g = circleOf200();
+  Component::ColorCircleImage image;
+  ASSERT_TRUE(image.update(g, 0.0f, 60));
+  EXPECT_FALSE(image.update(g, 0.0f, 60)) << "the same hue and size: kept";
+  const auto pixel = [&](int x, int y) { return image.pixels.data() + (y * g.diameter + x) * 4; };
+  const uint8_t* top = pixel(g.diameter / 2, g.ring / 2);
+  EXPECT_EQ(top[0], 255);
+  EXPECT_EQ(top[1], 255) << "yellow at the top with the base angle 60";
+  EXPECT_LT(top[2], 8);
+  const uint8_t* right = pixel(g.diameter - g.ring / 2, g.diameter / 2);
+  EXPECT_LT(right[0], 8) << "spring green to the right";
+  EXPECT_EQ(right[1], 255);
+  EXPECT_NEAR(right[2], 128, 3);
+  const uint8_t* white = pixel(g.offset, g.offset);
+  EXPECT_EQ(white[0], 255);
+  EXPECT_EQ(white[1], 255);
+  const uint8_t* red = pixel(g.offset + g.side - 1, g.offset);
+  EXPECT_EQ(red[0], 255);
+  EXPECT_EQ(red[1], 0);
+  const uint8_t* black = pixel(g.offset + g.side - 1, g.offset + g.side - 1);
+  EXPECT_EQ(black[0], 0);
+  EXPECT_EQ(pixel(0, 0)[3], 0) << "transparent outside the ring";
+  EXPECT_TRUE(image.update(g, 0.5f, 60)) << "another hue renders again";
+}
+
+TEST_F(ColorWindow, ACircleDragReachesTheItemInOneStep) {
+  openOnColour();
+  auto& circle = cw().circle;
+  circle.geometry = circleOf200();
+  const int32_t centre = circle.geometry.left + circle.geometry.diameter / 2;
+  circle.procLButtonDown(centre, 12);  // the ring's top: yellow at the colour's S and V
+  circle.procMouseDrag(centre, 11);
+  circle.procLButtonUp(centre, 11);
+  EXPECT_NEAR(cw().hsv().hue, 1.0f / 6.0f, 1e-3f);
+  const uint32_t yellowish = filter().colour.rgb();
+  EXPECT_EQ(yellowish >> 16 & 0xff, yellowish >> 8 & 0xff) << "red and green alike";
+  circle.procLButtonDown(centre, centre);
+  circle.procMouseDrag(centre + 20, centre);
+  circle.procMouseDrag(1000, -1000);  // beyond the square's corner
+  circle.procLButtonUp(1000, -1000);
+  EXPECT_EQ(filter().colour.rgb(), 0xffff00u) << "full saturation and value";
+  EXPECT_EQ(doneSteps(), 2u) << "one step per drag";
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), yellowish);
+}
+
+// The palettes of a %Default% folder of the test's own, loaded afresh.
+class ColorWindowPalette : public ColorWindow {
+ protected:
+  ColorWindowPalette() {
+    install.makeFolder("data");
+    System::FileName::resetVariableList(install.path());
+  }
+  ~ColorWindowPalette() override { System::FileName::resetVariableList(); }
+  Effect::PaletteManager& palettes() { return Effect::EffectService::instance()->palettes; }
+  std::string paletteFile(const std::string& name) {
+    return install.path() + "/data/Default/" + name + ".palette";
+  }
+  void load() {
+    palettes().loadPalette();
+    cw().palette.setPalette(cw().selectedPalette);
+  }
+
+  TestSupport::TempFolder install;
+};
+
+TEST_F(ColorWindowPalette, AClickedCellReachesTheItemInOneStep) {
+  install.writeFile("data/Default/mine.palette", "9=ff8000\r\n");
+  load();
+  ASSERT_TRUE(cw().palette.palette);
+  EXPECT_EQ(cw().selectedPalette, "mine");
+  openOnColour();
+  cw().palette.pickCell(9);
+  EXPECT_EQ(filter().colour.rgb(), 0xff8000u);
+  EXPECT_EQ(doneSteps(), 1u);
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+}
+
+TEST_F(ColorWindowPalette, CellsStoreAndPasteColoursIntoTheFile) {
+  install.writeFile("data/Default/mine.palette", "0=ffffff\r\n");
+  load();
+  cw().setColor({0.0f, 1.0f, 0.0f, 1.0f});
+  cw().palette.storeCurrentColor(3);
+  cw().palette.pasteCell(4);  // nothing copied yet: opaque black
+  cw().palette.copyCell(0);
+  cw().palette.pasteCell(5);
+  const std::string text = TestSupport::readWholeFile(paletteFile("mine"));
+  EXPECT_NE(text.find("3=00ff00"), std::string::npos) << text;
+  EXPECT_NE(text.find("4=000000"), std::string::npos) << text;
+  EXPECT_NE(text.find("5=ffffff"), std::string::npos) << text;
+  EXPECT_EQ(doneSteps(), 0u) << "palette changes make no undo step";
+}
+
+TEST_F(ColorWindowPalette, AFileTooLargeIsLeftAloneAndTheFirstPaletteShown) {
+  const std::string huge(Effect::PaletteDefine::kMaxFileSize + 1, '#');
+  install.writeFile("data/Default/big.palette", huge);
+  install.writeFile("data/Default/small.palette", "0=010203\r\n");
+  cw().selectedPalette = "big";
+  load();
+  ASSERT_TRUE(cw().palette.palette);
+  EXPECT_EQ(cw().palette.palette->name, "small");
+  EXPECT_EQ(cw().selectedPalette, "small") << "the option follows the palette shown";
+  EXPECT_EQ(TestSupport::readWholeFile(paletteFile("big")).size(), huge.size());
+}
+
+TEST_F(ColorWindowPalette, TheEdgesOfTheGridMapToTheLastCells) {
+  cw().palette.setRect(0, 0, 80, 80);
+  EXPECT_EQ(cw().palette.cellAt(80, 80), 63);
+  EXPECT_EQ(cw().palette.cellAt(-3, 0), 0);
+  EXPECT_EQ(cw().palette.cellAt(79, 0), 7);
+  EXPECT_EQ(cw().palette.cellAt(0, 10), 8);
+}
+
+}  // namespace
