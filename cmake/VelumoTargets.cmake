@@ -69,6 +69,12 @@ function(velumo_test_folder folder)
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   velumo_use_precompiled_headers(${target} "${ARG_PCH}")
+  # GCC loses the system-header mark of GoogleTest's macros when they come from a precompiled
+  # header: the if/else inside every EXPECT_* would then warn as a dangling else after a plain
+  # `if (c) EXPECT_EQ(...)`.
+  if(ARG_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-dangling-else)
+  endif()
   # Linked at a fixed address: a position-independent test program of this size spends most
   # of its start in the loader's millions of relocations.
   target_link_options(${target} PRIVATE -no-pie)
