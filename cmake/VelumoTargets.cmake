@@ -1,8 +1,35 @@
+# Precompiled headers. Most of a source file's compile time here goes into parsing the same
+# system headers again (the standard library, the GL loader, the drawing libraries, Qt, the
+# test framework): each set is parsed once into a precompiled header that the sources of a
+# kind of target share. A kind is a small object library of its own, built first; the
+# libraries and programs of that kind reuse its header, which needs the same compile flags
+# and definitions that change what the headers declare: one kind per set of flags (the core
+# libraries, the graphics layer and above, the position-independent Qt layers, and the same
+# three for the test programs). The headers are listed in cmake/pch/. Sources still include
+# what they use; configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that.
+function(velumo_precompiled_headers name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;DEPENDS" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Compiled only to make the precompiled header.\n")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
+  list(TRANSFORM ARG_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/cmake/pch/)
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+
+# Makes target use the precompiled headers of kind (made by velumo_precompiled_headers).
+function(velumo_use_precompiled_headers target kind)
+  if(kind AND TARGET ${kind})
+    target_precompile_headers(${target} REUSE_FROM ${kind})
+  endif()
+endfunction()
+
 # One static library per subsystem folder, made of every source file in that folder
 # (SUBFOLDERS: and in the folders below it).
 # Headers are included by folder: #include "system/log.h".
+# PCH: the kind of precompiled headers its sources use.
 function(velumo_subsystem_library name)
-  cmake_parse_arguments(ARG "SUBFOLDERS" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SUBFOLDERS" "PCH" "DEPENDS" ${ARGN})
   if(ARG_SUBFOLDERS)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   else()
@@ -18,6 +45,7 @@ function(velumo_subsystem_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  velumo_use_precompiled_headers(${name} "${ARG_PCH}")
 endfunction()
 
 # One GoogleTest executable per tests/<folder>, made of every test source in it.
@@ -26,7 +54,8 @@ function(velumo_test_folder folder)
   # tests and go before the toolkit's own static clean-up).
   # ENVIRONMENT: extra NAME=value settings for every test of the folder.
   # SHARDS: into how many parts the program's tests are split (default 1).
-  cmake_parse_arguments(ARG "OWN_MAIN" "SHARDS" "DEPENDS;ENVIRONMENT" ${ARGN})
+  # PCH: the kind of precompiled headers its sources use.
+  cmake_parse_arguments(ARG "OWN_MAIN" "SHARDS;PCH" "DEPENDS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -39,6 +68,13 @@ function(velumo_test_folder folder)
     target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock)
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  velumo_use_precompiled_headers(${target} "${ARG_PCH}")
+  # GCC loses the system-header mark of GoogleTest's macros when they come from a precompiled
+  # header: the if/else inside every EXPECT_* would then warn as a dangling else after a plain
+  # `if (c) EXPECT_EQ(...)`.
+  if(ARG_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-dangling-else)
+  endif()
   # Linked at a fixed address: a position-independent test program of this size spends most
   # of its start in the loader's millions of relocations.
   target_link_options(${target} PRIVATE -no-pie)

@@ -34,7 +34,9 @@ namespace Plugin {
 
 namespace {
 
-std::string quoted(std::string_view text) {
+// Not named quoted: an unqualified call would also find std::quoted through the std::string
+// argument wherever <iomanip> happens to be included.
+std::string inQuotes(std::string_view text) {
   std::string result = "\"";
   result += text;
   result += '"';
@@ -180,7 +182,7 @@ void LuaInstance::setScriptVariables() {
         break;
       }
       case Effect::ItemType::String:
-        value = quoted(itemAs<Effect::EffectItemString>(item).value);
+        value = inQuotes(itemAs<Effect::EffectItemString>(item).value);
         break;
       case Effect::ItemType::ScriptString1:
         value = itemAs<Effect::EffectItemString>(item).value;
@@ -190,7 +192,7 @@ void LuaInstance::setScriptVariables() {
         break;
       case Effect::ItemType::File:
         if (!assigned) continue;
-        value = quoted(doubledBackslashes(itemAs<Effect::EffectItemFile>(item).path));
+        value = inQuotes(doubledBackslashes(itemAs<Effect::EffectItemFile>(item).path));
         break;
       case Effect::ItemType::Color:
         if (!assigned) continue;
@@ -208,11 +210,11 @@ void LuaInstance::setScriptVariables() {
         break;
       case Effect::ItemType::FontSelect:
         if (!assigned) continue;
-        value = quoted(fontFace(itemAs<Effect::EffectItemFontSelect>(item)));
+        value = inQuotes(fontFace(itemAs<Effect::EffectItemFontSelect>(item)));
         break;
       case Effect::ItemType::FigureSelect:
         if (!assigned) continue;
-        value = quoted(doubledBackslashes(itemAs<Effect::EffectItemFigureSelect>(item).toString()));
+        value = inQuotes(doubledBackslashes(itemAs<Effect::EffectItemFigureSelect>(item).toString()));
         break;
       default:
         throw System::makeNotImplementedException("Plugin::LuaInstance::setScriptVariables");
