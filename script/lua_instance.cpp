@@ -86,13 +86,14 @@ void LuaInstance::executeEffect(const std::string& text) {
   if (lua_.luaL_loadstring(state_, chunk.c_str()) != 0) failRun(chunk);
   if (projectCode && lua_.lua_pcall(state_, 1, 1, 0) != 0) failRun(chunk);
   // The evaluated values go to the chunk in one table, its one argument.
-  lua_.lua_createtable(state_, static_cast<int>(evaluatedSources_.size()), 0);
+  const bool evaluated = !evaluatedSources_.empty();
+  if (evaluated) lua_.lua_createtable(state_, static_cast<int>(evaluatedSources_.size()), 0);
   for (std::size_t index = 0; index < evaluatedSources_.size(); ++index) {
     lua_.lua_pushinteger(state_, static_cast<lua_Integer>(index + 1));
     if (!pushEvaluated(lua_, state_, evaluatedSources_[index])) failRun(evaluatedSources_[index]);
     lua_.lua_settable(state_, -3);
   }
-  if (lua_.lua_pcall(state_, 1, 0, 0) != 0) failRun(chunk);
+  if (lua_.lua_pcall(state_, evaluated ? 1 : 0, 0, 0) != 0) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {
     // The script drew the object itself: its handles take the image's size, and the
