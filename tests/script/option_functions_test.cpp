@@ -113,4 +113,42 @@ TEST_P(OptionFunctionsTest, GetoptionDescribesTheObjectAndItsTracks) {
   EXPECT_EQ(run("mes('[' .. obj.getoption('script_name') .. ']')"), "[]");
 }
 
+// Tracks and the time at any moment of the object: 30 frames a second, frames 10 to 70 with
+// midpoints at 25 and 40; track0 moves from 0 to 60 across the object.
+TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
+  const int midpoints[] = {25, 40};
+  Effect::EffectContext& context = fixture.context;
+  context.objectFrames = {10, 70, midpoints};
+  context.frame = 13;
+  context.time = 13;
+  context.sectionPosition = Effect::SectionPosition::calculate(context.objectFrames, 13, 13);
+  auto item = std::make_unique<Effect::EffectItemNumber>(fixture.effect.items, "t0", 0, 0, 1000, 1);
+  auto& track = *item;
+  fixture.effect.addScriptItem("track0", std::move(item));
+  track.fromString("0,60,直線移動,0");
+  struct Case {
+    const char* call;
+    double value;
+  };
+  const Case cases[] = {
+      {"obj.getvalue('time')", 0.1},
+      {"obj.getvalue('time', 1)", 1.0},
+      {"obj.getvalue('time', 0, -1)", 2.0},
+      {"obj.getvalue('time', 0.5, 2)", 1.5},
+      {"obj.getvalue('time', 0, 7)", 2.0},
+      {"obj.getvalue('scenechange', 3)", 0.0},
+      {"obj.getvalue('alpha')", 1.0},
+      {"obj.getvalue('zoom')", 100.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_NEAR(std::stod(run(std::string("mes(string.format('%.4f', ") + c.call + "))")), c.value,
+                1e-4);
+  }
+  EXPECT_THAT(whatOf([&] { run("obj.getvalue('width')"); }),
+              HasSubstr("invalid get value target=width"));
+  // The running context stays where it was.
+  EXPECT_EQ(context.frame, 13);
+}
+
 }  // namespace
