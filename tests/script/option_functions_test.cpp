@@ -114,7 +114,7 @@ TEST_P(OptionFunctionsTest, GetoptionDescribesTheObjectAndItsTracks) {
 }
 
 // Tracks and the time at any moment of the object: 30 frames a second, frames 10 to 70 with
-// midpoints at 25 and 40; track0 moves from 0 to 60 across the object.
+// midpoints at 25 and 40; track0 holds 5.
 TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
   const int midpoints[] = {25, 40};
   Effect::EffectContext& context = fixture.context;
@@ -122,15 +122,15 @@ TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
   context.frame = 13;
   context.time = 13;
   context.sectionPosition = Effect::SectionPosition::calculate(context.objectFrames, 13, 13);
-  auto item = std::make_unique<Effect::EffectItemNumber>(fixture.effect.items, "t0", 0, 0, 1000, 1);
-  auto& track = *item;
-  fixture.effect.addScriptItem("track0", std::move(item));
-  track.fromString("0,60,直線移動,0");
+  fixture.effect.addScriptItem(
+      "track0", std::make_unique<Effect::EffectItemNumber>(fixture.effect.items, "t0", 5, 0, 10, 1));
   struct Case {
     const char* call;
     double value;
   };
   const Case cases[] = {
+      {"obj.getvalue(0)", 5.0},
+      {"obj.getvalue('0', 1)", 5.0},
       {"obj.getvalue('time')", 0.1},
       {"obj.getvalue('time', 1)", 1.0},
       {"obj.getvalue('time', 0, -1)", 2.0},

@@ -288,7 +288,7 @@ TEST_F(SceneChangeScriptTest, TheScriptControlMovesTheRenderedObject) {
   const TestSupport::Rgba clear{0, 0, 0, 0};
   auto object = world_->placeSolid(0, 0, 10);
   auto control = ScriptKinds::scriptControl("obj.ox = obj.ox + 10");
-  object->effects.insert(object->effects.begin() + 1, control);
+  object->effects.push_back(control);  // after the input and its output, as filters go
 
   // The 8 x 8 square at the centre of the 64 x 48 frame, 10 pixels to the right.
   auto image = renderFrame(0);

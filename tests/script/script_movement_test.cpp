@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../system/log_capture.h"
+#include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/script_file_parser.h"
 #include "effect/script_host.h"

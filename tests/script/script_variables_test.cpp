@@ -117,7 +117,8 @@ mes(bytes(s) .. '|' .. bytes(plain) .. '|' .. bytes(f) .. '|' .. debug.getinfo(1
       if (!expected.empty()) expected += ',';
       expected += std::to_string(static_cast<unsigned char>(c));
     }
-    EXPECT_EQ(bytes, expected + "|" + expected + "|" + expected + "|2");
+    // The call is the text's fourth line: the assignments added none.
+    EXPECT_EQ(bytes, expected + "|" + expected + "|" + expected + "|4");
     EXPECT_EQ(Plugin::assignmentPrefix().find_first_of("\r\n"), std::string::npos);
   }
 }
