@@ -3,6 +3,7 @@
 #include "effect/script_record.h"
 #include "script/lua_api/number_functions.h"
 #include "script/lua_api/option_functions.h"
+#include "script/lua_api/point_functions.h"
 #include "script/lua_api/value_functions.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -39,6 +40,7 @@ const luaL_Reg kObjectFunctions[] = {
     {"getinfo", getinfo},
     {"getoption", getoption},
     {"getvalue", getvalue},
+    {"getpoint", getpoint},
     {"setoption", setoption},
     {"putpixel", unsupported},
     {"copypixel", unsupported},

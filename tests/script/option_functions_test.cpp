@@ -145,6 +145,7 @@ TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
     EXPECT_NEAR(std::stod(run(std::string("mes(string.format('%.4f', ") + c.call + "))")), c.value,
                 1e-4);
   }
+  EXPECT_THAT(whatOf([&] { run("obj.getpoint(0)"); }), HasSubstr("not movement script."));
   EXPECT_THAT(whatOf([&] { run("obj.getvalue('width')"); }),
               HasSubstr("invalid get value target=width"));
   // The running context stays where it was.

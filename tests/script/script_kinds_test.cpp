@@ -223,7 +223,11 @@ TEST_F(ScriptKindsTest, WrongArgumentsEndTheRunWithALoggedError) {
   const char* calls[] = {
       "mes()", "mes({})", "debug_print()", "RGB()", "RGB('a', 1, 2)", "HSV({})", "OR()",
       "SHIFT(1)", "rand()", "obj.rand('x')", "obj.interpolation()", "obj.interpolation('a')",
-      "obj.mes(nil)", "obj.putpixel(1, 2)",
+      "obj.mes(nil)", "obj.putpixel(1, 2)", "obj.getinfo()", "obj.getinfo({})",
+      "obj.setoption()", "obj.setoption('blend', {})", "obj.setoption('billboard')",
+      "obj.getoption()", "obj.getoption('track_mode')", "obj.getoption('script_name', 'x')",
+      "obj.getvalue()", "obj.getvalue(0, 'x')", "obj.getvalue('time', 1, 'y')", "obj.getpoint()",
+      "obj.getpoint(0)",
   };
   for (const char* call : calls) {
     SCOPED_TRACE(call);

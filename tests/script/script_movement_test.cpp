@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../system/log_capture.h"
+#include "edit/scene.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/script_file_parser.h"
@@ -136,6 +137,66 @@ TEST_F(ScriptMovementTest, AFailingScriptGivesZeroAndSaysWhy) {
     // Calls with wrong arguments fail the same way, never worse.
     log.clear();
     EXPECT_DOUBLE_EQ(valueOf(*movement("return RGB('a') + obj.rand()", engine)), 0.0);
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+  }
+}
+
+// The script reads the track's points and the time through obj.getpoint: a track of three
+// points 0, 50 and 100 on an object of frames 0 to 60 with a midpoint at 30, 30 frames a
+// second.
+TEST_F(ScriptMovementTest, TheScriptReadsThePointsAndTheTime) {
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  const int midpoints[] = {30};
+  context.scene = &scene;
+  context.objectFrames = {0, 60, midpoints};
+  track.values = {0, 50, 100};
+  track.flags = 1;
+  struct Case {
+    const char* script;
+    double time;
+    double value;
+  };
+  const Case cases[] = {
+      {"return obj.getpoint(0) + obj.getpoint(1) * 10 + obj.getpoint(2) * 100", 0, 10500},
+      {"return obj.getpoint(-3) + obj.getpoint(9)", 0, 100},
+      {"return obj.getpoint('time')", 15, 0.5},
+      {"return obj.getpoint('time')", 45, 1.5},
+      {"return obj.getpoint('time', 1) + obj.getpoint('time', 2) * 10", 0, 21},
+      {"return obj.getpoint('framerate')", 0, 30},
+      {"return obj.getpoint('num')", 0, 3},
+      {"--speed:1,1\nreturn (obj.getpoint('accelerate') and 1 or 0) + "
+       "(obj.getpoint('decelerate') and 10 or 0)", 0, 1},
+      {"--twopoint\nlocal p, n = obj.getpoint('link') return p * 10 + n", 0, 1},
+      {"--timecontrol\nreturn obj.getpoint('timecontrol', 'time')", 45, 1.5},
+      {"--param:7\n--param:8\nreturn obj.getpoint('param')", 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto kind = movement(c.script);
+    track.movement = kind.get();
+    context.frame = static_cast<int>(c.time);
+    context.time = c.time;
+    position = Effect::SectionPosition::calculate(context.objectFrames, context.frame, c.time);
+    EXPECT_DOUBLE_EQ(valueOf(*kind), c.value);
+  }
+}
+
+TEST_F(ScriptMovementTest, PointQueriesThatCannotBeAnsweredEndTheRun) {
+  track.values = {1};
+  const char* scripts[] = {
+      "return obj.getpoint('param')",
+      "return obj.getpoint('nothing')",
+      "return obj.getpoint('timecontrol', 'x')",
+      "return obj.getpoint({})",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    LogCapture log;
+    const auto kind = movement(script);
+    track.movement = kind.get();
+    EXPECT_DOUBLE_EQ(valueOf(*kind), 0.0);
     EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
   }
 }
