@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "edit/scene.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/movement_base.h"
 #include "effect/section_position.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_api/value_functions.h"
 
 namespace Plugin::LuaApi {
 
@@ -34,13 +34,6 @@ MovementRun movementRun() {
   const ScriptPluginInstance& instance = *currentScriptInstance();
   instance.getMovement();
   return {instance.getEffectItem(), instance.context()};
-}
-
-double framesPerSecond(const Effect::EffectContext& context) {
-  const Edit::Scene* scene = context.scene;
-  const double rate = scene && scene->rate > 0 ? scene->rate : 30.0;
-  const double scale = scene && scene->scale > 0 ? scene->scale : 1.0;
-  return rate / scale;
 }
 
 // The frame of point k: the object's start, a midpoint, or its end.

@@ -21,11 +21,8 @@ bool is(const char* text, const char* word) { return std::strcmp(text, word) == 
 // Moves the copy to `seconds` after its object's start, counted from the start of a section:
 // a negative section counts from the object's end, section k ≥ 1 from its k-th midpoint.
 void moveTo(Effect::EffectContext& copy, double seconds, bool sectioned, lua_Integer section) {
-  const Edit::Scene* scene = copy.scene;
-  const double rate = scene && scene->rate > 0 ? scene->rate : 30.0;
-  const double scale = scene && scene->scale > 0 ? scene->scale : 1.0;
   const Effect::ObjectFrames& frames = copy.objectFrames;
-  double frame = rate * seconds / scale + frames.start;
+  double frame = seconds * framesPerSecond(copy) + frames.start;
   if (sectioned && section < 0) frame += frames.end - frames.start;
   if (sectioned && section >= 1) {
     const auto midpoint = static_cast<std::size_t>(section - 1);
@@ -64,6 +61,13 @@ bool viewValue(const Effect::OutputView& view, const char* key, double& value) {
 
 }  // namespace
 
+double framesPerSecond(const Effect::EffectContext& context) {
+  const Edit::Scene* scene = context.scene;
+  const double rate = scene && scene->rate > 0 ? scene->rate : 30.0;
+  const double scale = scene && scene->scale > 0 ? scene->scale : 1.0;
+  return rate / scale;
+}
+
 int getvalue(lua_State* state) {
   const int count = lua().lua_gettop(state);
   const bool numeric = lua().lua_isnumber(state, 1) != 0;
@@ -87,10 +91,7 @@ int getvalue(lua_State* state) {
     if (track) {
       result = static_cast<float>(track->getValue(copy));
     } else if (is(target, "time")) {
-      const Edit::Scene* scene = copy.scene;
-      const double rate = scene && scene->rate > 0 ? scene->rate : 30.0;
-      const double scale = scene && scene->scale > 0 ? scene->scale : 1.0;
-      result = (copy.time - copy.objectFrames.start) * scale / rate;
+      result = (copy.time - copy.objectFrames.start) / framesPerSecond(copy);
     } else {
       known = viewValue(drawnView(copy), target, result);
     }
