@@ -2,6 +2,7 @@
 
 #include "script/lua_api/lua_api.h"
 #include "script/lua_instance.h"
+#include "script/script_confinement.h"
 #include "system/exception.h"
 
 namespace Plugin {
@@ -32,6 +33,12 @@ lua_State* LuaBase::createLuaState() {
   lua.luaL_register(state, "_G", LuaApi::globalFunctions());
   lua.luaL_register(state, "obj", LuaApi::objectFunctions());
   lua.lua_settop(state, 0);
+  try {
+    installConfinement(lua, state, LuaApi::globalFunctions());
+  } catch (...) {
+    lua.lua_close(state);
+    throw;
+  }
   pool_.push_back(state);
   ++depth_;
   return state;

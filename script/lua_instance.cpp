@@ -19,6 +19,8 @@
 #include "script/script_current.h"
 #include "script/script_error_text.h"
 #include "script/item_cast.h"
+#include "script/lua_literal.h"
+#include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -33,24 +35,6 @@
 namespace Plugin {
 
 namespace {
-
-// Not named quoted: an unqualified call would also find std::quoted through the std::string
-// argument wherever <iomanip> happens to be included.
-std::string inQuotes(std::string_view text) {
-  std::string result = "\"";
-  result += text;
-  result += '"';
-  return result;
-}
-
-std::string doubledBackslashes(std::string_view text) {
-  std::string result;
-  for (char c : text) {
-    result += c;
-    if (c == '\\') result += '\\';
-  }
-  return result;
-}
 
 double colorNumber(const Effect::EffectItemColor& color) {
   return color.red * 65536.0 + color.green * 256.0 + color.blue;
@@ -89,6 +73,7 @@ LuaInstance::~LuaInstance() {
 // ---- runs --------------------------------------------------------------------------------
 
 void LuaInstance::executeEffect(const std::string& text) {
+  ScriptRunBudget budget(lua_, state_);
   lua_.lua_settop(state_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
@@ -97,8 +82,18 @@ void LuaInstance::executeEffect(const std::string& text) {
   // The prefix is one line, so the chunk's line numbers are the script's.
   std::string chunk = assignmentPrefix();
   chunk += text;
+  if (projectCode) pushConfiner(lua_, state_);
   if (lua_.luaL_loadstring(state_, chunk.c_str()) != 0) failRun(chunk);
-  if (lua_.lua_pcall(state_, 0, 0, 0) != 0) failRun(chunk);
+  if (projectCode && lua_.lua_pcall(state_, 1, 1, 0) != 0) failRun(chunk);
+  // The evaluated values go to the chunk in one table, its one argument.
+  const bool evaluated = !evaluatedSources_.empty();
+  if (evaluated) lua_.lua_createtable(state_, static_cast<int>(evaluatedSources_.size()), 0);
+  for (std::size_t index = 0; index < evaluatedSources_.size(); ++index) {
+    lua_.lua_pushinteger(state_, static_cast<lua_Integer>(index + 1));
+    if (!pushEvaluated(lua_, state_, evaluatedSources_[index])) failRun(evaluatedSources_[index]);
+    lua_.lua_settable(state_, -3);
+  }
+  if (lua_.lua_pcall(state_, evaluated ? 1 : 0, 0, 0) != 0) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {
     // The script drew the object itself: its handles take the image's size, and the
@@ -110,6 +105,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 }
 
 double LuaInstance::executeMovement(const std::string& text) {
+  ScriptRunBudget budget(lua_, state_);
   lua_.lua_settop(state_, 0);
   setPackagePath();
   if (lua_.luaL_loadstring(state_, text.c_str()) != 0) failRun(text);
@@ -155,6 +151,7 @@ void LuaInstance::setScriptVariables() {
   const Effect::EffectContext& context = getRenderVideoTarget();
   std::string& prefix = assignmentPrefix();
   prefix.clear();
+  evaluatedSources_.clear();
   VariableAccessSection section(*this);
   for (const Effect::ScriptVariable& variable : effect.scriptVariables()) {
     const Effect::EffectItem& item = *variable.item;
@@ -182,17 +179,23 @@ void LuaInstance::setScriptVariables() {
         break;
       }
       case Effect::ItemType::String:
-        value = inQuotes(itemAs<Effect::EffectItemString>(item).value);
+        value = luaStringLiteral(itemAs<Effect::EffectItemString>(item).value);
         break;
       case Effect::ItemType::ScriptString1:
-        value = itemAs<Effect::EffectItemString>(item).value;
+      case Effect::ItemType::ScriptString2: {
+        // Lua source stored in the project: never spliced into the chunk, but evaluated
+        // on its own, confined, and handed to the chunk in its argument.
+        const std::string& source = itemAs<Effect::EffectItemString>(item).value;
+        if (item.typeCode == Effect::ItemType::ScriptString1 && source.empty()) break;
+        evaluatedSources_.push_back(item.typeCode == Effect::ItemType::ScriptString2
+                                        ? "{" + source + "}"
+                                        : source);
+        value = "(...)[" + std::to_string(evaluatedSources_.size()) + "]";
         break;
-      case Effect::ItemType::ScriptString2:
-        value = "{" + itemAs<Effect::EffectItemString>(item).value + "}";
-        break;
+      }
       case Effect::ItemType::File:
         if (!assigned) continue;
-        value = inQuotes(doubledBackslashes(itemAs<Effect::EffectItemFile>(item).path));
+        value = luaStringLiteral(itemAs<Effect::EffectItemFile>(item).path);
         break;
       case Effect::ItemType::Color:
         if (!assigned) continue;
@@ -210,19 +213,17 @@ void LuaInstance::setScriptVariables() {
         break;
       case Effect::ItemType::FontSelect:
         if (!assigned) continue;
-        value = inQuotes(fontFace(itemAs<Effect::EffectItemFontSelect>(item)));
+        value = luaStringLiteral(fontFace(itemAs<Effect::EffectItemFontSelect>(item)));
         break;
       case Effect::ItemType::FigureSelect:
         if (!assigned) continue;
-        value = inQuotes(doubledBackslashes(itemAs<Effect::EffectItemFigureSelect>(item).toString()));
+        value = luaStringLiteral(itemAs<Effect::EffectItemFigureSelect>(item).toString());
         break;
       default:
         throw System::makeNotImplementedException("Plugin::LuaInstance::setScriptVariables");
     }
-    prefix += assigned ? std::string_view(variable.name).substr(1) : variable.name;
-    prefix += '=';
-    prefix += value.empty() ? "nil" : value;
-    prefix += ';';
+    appendAssignment(prefix, assigned ? std::string_view(variable.name).substr(1) : variable.name,
+                     value);
   }
 }
 

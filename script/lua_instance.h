@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/lua_base.h"
 #include "script/script_plugin_instance.h"
@@ -62,6 +63,8 @@ class LuaInstance final : public ScriptPluginInstance {
   ScriptPluginInstance* savedInstance_ = nullptr;
   const LuaFunctions* savedFunctions_ = nullptr;
   bool current_ = false;
+  // The Lua-source values of this run's parameters, evaluated into the chunk's arguments.
+  std::vector<std::string> evaluatedSources_;
   std::unique_lock<std::recursive_mutex> lock_;
 };
 

@@ -8,8 +8,8 @@
 // the instance. A failed run is logged ("script exception: %s") at the kind's operation and
 // hands no picture on: the object is not drawn for that frame.
 //
-// Movement headers and runs are still the headless host's: a movement reads only its label
-// and information, and holds the value 0.
+// A script movement reads its options from its header, and each value it gives is one run
+// of its script (a failed run logs "script exception: %s" and gives 0).
 #include <string>
 
 #include "effect/script_host.h"
@@ -20,7 +20,8 @@ class ScriptEffectHost : public Effect::ScriptHost {
  public:
   void makeScriptParams(Effect::ScriptEffect& prototype, std::string* label,
                         const char* engine) override;
-  using Effect::ScriptHost::makeScriptParams;
+  void makeScriptParams(Effect::ScriptMovement& movement, std::string* label,
+                        const char* engine) override;
   void shareItems(Effect::ScriptEffect& effect, const Effect::ScriptEffect& prototype) override;
 
   // A custom object: the picture its script made (none when it made none or drew it).
@@ -35,6 +36,10 @@ class ScriptEffectHost : public Effect::ScriptHost {
   // A scene change: the script gets a copy of the picture before the object and the
   // progress through the object, and draws into the frame.
   void controlVideo(Effect::ScriptEffect& effect, Effect::EffectContext& context) override;
+  // A script movement: its script's first result, as a number.
+  double getValue(const Effect::ScriptMovement& movement, const Effect::EffectItemNumber& track,
+                  const Effect::SectionPosition& position,
+                  const Effect::EffectContext& context) override;
   // A script block of a text object: run in an instance of the text's engine (the default
   // one when the text names none) and answered with what it printed with `mes`.
   std::string runTextBlock(Effect::ScriptEffect& effect, Effect::EffectContext* context,

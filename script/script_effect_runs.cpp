@@ -5,6 +5,7 @@
 
 #include "builtin/control/scene_change.h"
 #include "builtin/control/scene_change_transition.h"
+#include "builtin/filter/script_edit.h"
 #include "effect/effect_context.h"
 #include "effect/script_effect.h"
 #include "gpu/render_buffer.h"
@@ -24,21 +25,36 @@ constexpr const char* kFilterPlace = "Effect::ScriptFilter::filterVideo";
 constexpr const char* kCameraPlace = "Effect::CameraScript::preInputVideo";
 constexpr const char* kSceneChangePlace = "Effect::SceneChangeScript::controlVideo";
 
+// The engine an effect's runs use: the one bound to its record, else the one its record
+// names (the default when it names none), for effects no header bound (text, script
+// control).
+std::shared_ptr<ScriptPlugin> engineOf(const Effect::ScriptEffect& effect) {
+  const std::shared_ptr<const Effect::ScriptRecord>& record = effect.record();
+  if (record && record->engine) return record->engine;
+  const char* name =
+      record && !record->engineName.empty() ? record->engineName.c_str() : nullptr;
+  return ScriptService::findEngine(name);
+}
+
 // One run of the effect's script: `before` prepares the new instance, `after` takes what
 // the run left in it. A failure anywhere (the engine, the script, the host) is logged at
-// `place`; true when the run went through.
+// `place`; true when the run went through. The script control's text came with the project
+// and runs confined; every other kind runs its installed file's text.
 template <class Before, class After>
 bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectContext& context,
                Before&& before, After&& after) {
   try {
     const std::shared_ptr<const Effect::ScriptRecord> record = effect.record();
+    const auto* edit = dynamic_cast<const Effect::ScriptEdit*>(&effect);
     // The engine outlives its instance.
-    const std::shared_ptr<ScriptPlugin> engine = record ? record->engine : nullptr;
+    const std::shared_ptr<ScriptPlugin> engine =
+        edit ? engineOf(effect) : record ? record->engine : nullptr;
     if (!engine) throw System::makeException(place, "script engine not bound.");
     const std::unique_ptr<ScriptPluginInstance> instance =
         engine->createEffectInstance(effect, context);
     before(*instance);
-    instance->executeEffect(record->text);
+    instance->projectCode = edit != nullptr;
+    instance->executeEffect(edit ? edit->script.value : record->text);
     after(*instance);
     return true;
   } catch (const std::exception& failure) {
@@ -63,8 +79,9 @@ Effect::OwnedImage ScriptEffectHost::filterVideo(Effect::ScriptEffect& effect,
                                                  Effect::EffectContext& context,
                                                  Effect::OwnedImage image) {
   Effect::OwnedImage result;
+  const bool edit = dynamic_cast<Effect::ScriptEdit*>(&effect) != nullptr;
   runScript(
-      kFilterPlace, effect, context,
+      edit ? Effect::ScriptEdit::kPlace : kFilterPlace, effect, context,
       [&](ScriptPluginInstance& instance) { instance.setObjectImage(std::move(image)); },
       [&](ScriptPluginInstance& instance) { result = instance.takeObjectImage(); });
   return result;
@@ -106,17 +123,13 @@ void ScriptEffectHost::controlVideo(Effect::ScriptEffect& effect,
 std::string ScriptEffectHost::runTextBlock(Effect::ScriptEffect& effect,
                                            Effect::EffectContext* context,
                                            const std::string& script) {
-  const std::shared_ptr<const Effect::ScriptRecord> record = effect.record();
-  std::shared_ptr<ScriptPlugin> engine = record ? record->engine : nullptr;
-  if (!engine) {
-    const char* name = record && !record->engineName.empty() ? record->engineName.c_str()
-                                                             : nullptr;
-    engine = ScriptService::findEngine(name);
-  }
+  const std::shared_ptr<ScriptPlugin> engine = engineOf(effect);
   // While the text is only measured there is no frame: the block sees an empty context.
   Effect::EffectContext measuring;
   const std::unique_ptr<ScriptPluginInstance> instance =
       engine->createEffectInstance(effect, context ? *context : measuring);
+  // The block is part of the text, which came with the project.
+  instance->projectCode = true;
   instance->executeEffect(script);
   return instance->scriptText;
 }

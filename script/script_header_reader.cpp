@@ -1,6 +1,5 @@
 #include "script/script_header_reader.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "effect/effect_item_string.h"
 #include "effect/script_effect.h"
 #include "effect/script_lines.h"
+#include "script/header_numbers.h"
 #include "script/script_service.h"
 #include "system/log.h"
 
@@ -30,36 +30,6 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
 std::string_view trimRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
-}
-
-// Numbers as the standard text conversions read them: spaces first, then the leading part
-// of the text, which must be a number.
-double readDouble(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) throw std::out_of_range("stod argument out of range");
-  if (error != std::errc()) throw std::invalid_argument("invalid stod argument");
-  return value;
-}
-
-int readInt(std::string_view text, int base) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (base == 16 && text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-    text.remove_prefix(2);
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error == std::errc::invalid_argument) throw std::invalid_argument("invalid stoi argument");
-  if (negative) value = -value;
-  if (error == std::errc::result_out_of_range || value < INT32_MIN || value > INT32_MAX)
-    throw std::out_of_range("stoi argument out of range");
-  return static_cast<int>(value);
 }
 
 // A cursor over one directive line.
@@ -189,17 +159,17 @@ class HeaderReader {
         const std::string_view initial = reader.field();
         const std::string_view step = reader.field();
         add(name, std::make_unique<Effect::EffectItemNumber>(
-                      prototype_.items, label, initial.empty() ? 0.0 : readDouble(initial),
-                      minimum.empty() ? 0.0 : readDouble(minimum),
-                      maximum.empty() ? 0.0 : readDouble(maximum),
-                      step.empty() ? 0.1 : readDouble(step)));
+                      prototype_.items, label, initial.empty() ? 0.0 : readHeaderDouble(initial),
+                      minimum.empty() ? 0.0 : readHeaderDouble(minimum),
+                      maximum.empty() ? 0.0 : readHeaderDouble(maximum),
+                      step.empty() ? 0.1 : readHeaderDouble(step)));
         break;
       }
       case Directive::Check: {
         const std::string name = variable(true);
         const std::string label(reader.field());
         const std::string_view initial = reader.field();
-        const bool on = !initial.empty() && readInt(initial, 10) != 0;
+        const bool on = !initial.empty() && readHeaderInt(initial, 10) != 0;
         add(name, std::make_unique<Effect::EffectItemCheck>(prototype_.items, label, on));
         break;
       }
@@ -216,7 +186,7 @@ class HeaderReader {
                         prototype_.items, label, Effect::EffectItemColor::kNoColor,
                         Effect::ItemType::ColorOrNone));
         } else {
-          const auto rgb = static_cast<uint32_t>(readInt(value, 16)) & 0xFFFFFFu;
+          const auto rgb = static_cast<uint32_t>(readHeaderInt(value, 16)) & 0xFFFFFFu;
           add(name, std::make_unique<Effect::EffectItemColor>(prototype_.items, label, rgb));
         }
         break;
@@ -283,7 +253,7 @@ class HeaderReader {
     if (const std::size_t equals = label.find('=');
         equals != std::string::npos && label.find('=', equals + 1) == std::string::npos) {
       const std::string value = label.substr(equals + 1);
-      initial = value.empty() ? 0 : readInt(value, 10);
+      initial = value.empty() ? 0 : readHeaderInt(value, 10);
       label.resize(equals);
     }
     auto list = Effect::EffectItemSelect::createSharedList();
@@ -294,7 +264,7 @@ class HeaderReader {
           choice.find('=', equals + 1) != std::string_view::npos)
         break;
       const std::string_view value = choice.substr(equals + 1);
-      list->addItem(value.empty() ? 0 : readInt(value, 10), choice.substr(0, equals));
+      list->addItem(value.empty() ? 0 : readHeaderInt(value, 10), choice.substr(0, equals));
     }
     // A default that no choice has becomes the smallest choice (0 without choices).
     if (!list->entries.contains(initial)) initial = list->entries.empty() ? 0 : list->firstValue();
@@ -314,11 +284,11 @@ class HeaderReader {
       const std::string shortLabel(label.substr(0, label.size() >= 4 ? label.size() - 4 : 0));
       const std::string variable = "@" + std::string(declaration);
       if (suffix == "/chk") {
-        const bool on = !value.empty() && readInt(value, 10) != 0;
+        const bool on = !value.empty() && readHeaderInt(value, 10) != 0;
         add(variable, std::make_unique<Effect::EffectItemCheck>(prototype_.items, shortLabel, on));
       } else if (suffix == "/col") {
         const std::string_view hex = unquoted(value);
-        const auto rgb = static_cast<uint32_t>(hex.empty() ? 0 : readInt(hex, 16)) & 0xFFFFFFu;
+        const auto rgb = static_cast<uint32_t>(hex.empty() ? 0 : readHeaderInt(hex, 16)) & 0xFFFFFFu;
         add(variable, std::make_unique<Effect::EffectItemColor>(prototype_.items, shortLabel, rgb));
       } else if (suffix == "/fig") {
         addFigure(variable, shortLabel, unquoted(value));

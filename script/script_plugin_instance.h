@@ -97,6 +97,8 @@ class ScriptPluginInstance {
   std::string scriptText;
   float sceneChangeProgress = 0.0f;  // 0..1, set by a scene change before its run
   bool drawn = false;                // the script drew the object itself
+  // The text came with a project, not from an installed script file: it runs confined.
+  bool projectCode = false;
   int32_t pixelSource = 0;           // 0 the object image, 1 the frame
   int32_t pixelType = 0;             // 0 colour and alpha, 1 "rgb", 2 "yc"
 

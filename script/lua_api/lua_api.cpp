@@ -2,6 +2,9 @@
 
 #include "effect/script_record.h"
 #include "script/lua_api/number_functions.h"
+#include "script/lua_api/option_functions.h"
+#include "script/lua_api/point_functions.h"
+#include "script/lua_api/value_functions.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -34,6 +37,11 @@ const luaL_Reg kObjectFunctions[] = {
     {"mes", mes},
     {"rand", rand},
     {"interpolation", interpolation},
+    {"getinfo", getinfo},
+    {"getoption", getoption},
+    {"getvalue", getvalue},
+    {"getpoint", getpoint},
+    {"setoption", setoption},
     {"putpixel", unsupported},
     {"copypixel", unsupported},
     {"getpixeldata", unsupported},

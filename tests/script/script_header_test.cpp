@@ -200,7 +200,7 @@ TEST_F(ScriptHeaderTest, NewEffectsTakeCopiesOfTheDeclaredItems) {
   run->executeEffect("mes(string.format('%g %g %s %d %g %s %s', obj.track0, a, tostring(on), c, m, "
                      "tostring(t[2]), s))");
   EXPECT_EQ(Plugin::assignmentPrefix(),
-            "local a=1.500000;local on=0;local c=1056816.000000;local m=2.000000;t={1,2};"
+            "local a=1.500000;local on=0;local c=1056816.000000;local m=2.000000;t=(...)[1];"
             "s=\"q\";local f=\"\";");
   EXPECT_EQ(run->scriptText, "2.5 1.5 0 1056816 2 2 q");
 }

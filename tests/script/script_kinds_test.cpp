@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,12 +14,15 @@
 
 #include "../gpu/gpu_test_support.h"
 #include "../system/log_capture.h"
+#include "../system/temp_folder.h"
+#include "builtin/filter/script_edit.h"
 #include "effect/effect_item_number.h"
 #include "effect/script_effect.h"
 #include "effect/script_host.h"
 #include "gpu/resource_buffer.h"
 #include "lua_test_support.h"
 #include "render/render_test_support.h"
+#include "script/script_confinement.h"
 #include "script/script_current.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
@@ -54,6 +59,15 @@ class ScriptKinds {
     auto effect = std::static_pointer_cast<Kind>(prototype.create());
     effect->shareResource(prototype);
     return effect;
+  }
+  // A script control with `text`, made as the registry makes it.
+  static std::shared_ptr<Effect::ScriptEdit> scriptControl(const std::string& text) {
+    Effect::ScriptEdit prototype;
+    prototype.createResource();
+    auto made = std::static_pointer_cast<Effect::ScriptEdit>(prototype.create());
+    made->shareResource(prototype);
+    made->script.value = text;
+    return made;
   }
   template <class Kind>
   std::shared_ptr<Kind> effect(const std::string& text) {
@@ -176,6 +190,54 @@ TEST_F(ScriptKindsTest, ASceneChangeWithoutThePictureBeforeRunsNoScript) {
   EXPECT_THAT(log.texts("SCRIPT"), IsEmpty());
 }
 
+TEST_F(ScriptKindsTest, TheScriptControlRunsItsTextOnThePicture) {
+  struct Case {
+    const char* text;
+    float opacity;
+  };
+  const Case cases[] = {{"obj.alpha = 0.25", 0.25f}, {"", 1.0f}, {"local a = 1", 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Effect::EffectContext run = context;
+    Effect::OwnedImage input = image();
+    const Media::ResourceBuffer* given = input.get();
+    EXPECT_EQ(ScriptKinds::scriptControl(c.text)->filterVideo(run, std::move(input)).get(), given);
+    EXPECT_FLOAT_EQ(run.outputView.opacity, c.opacity);
+  }
+  EXPECT_THAT(warnings(Effect::ScriptEdit::kPlace), IsEmpty());
+}
+
+TEST_F(ScriptKindsTest, TheScriptControlsTextCameWithTheProjectAndRunsConfined) {
+  TestSupport::TempFolder folder;
+  const std::string path = folder.path() + "/made";
+  auto control = ScriptKinds::scriptControl("os.execute('touch " + path + "')");
+  EXPECT_EQ(control->filterVideo(context, image()), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_THAT(warnings(Effect::ScriptEdit::kPlace), ElementsAre(HasSubstr("script exception: ")));
+  EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+}
+
+// Calls of interface functions with arguments of the wrong type or number end the run with
+// a Lua error that the script log shows.
+TEST_F(ScriptKindsTest, WrongArgumentsEndTheRunWithALoggedError) {
+  const char* calls[] = {
+      "mes()", "mes({})", "debug_print()", "RGB()", "RGB('a', 1, 2)", "HSV({})", "OR()",
+      "SHIFT(1)", "rand()", "obj.rand('x')", "obj.interpolation()", "obj.interpolation('a')",
+      "obj.mes(nil)", "obj.putpixel(1, 2)", "obj.getinfo()", "obj.getinfo({})",
+      "obj.setoption()", "obj.setoption('blend', {})", "obj.setoption('billboard')",
+      "obj.getoption()", "obj.getoption('track_mode')", "obj.getoption('script_name', 'x')",
+      "obj.getvalue()", "obj.getvalue(0, 'x')", "obj.getvalue('time', 1, 'y')", "obj.getpoint()",
+      "obj.getpoint(0)",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    log.clear();
+    EXPECT_EQ(ScriptKinds::scriptControl(call)->filterVideo(context, image()), nullptr);
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_THAT(warnings(Effect::ScriptEdit::kPlace), ElementsAre(HasSubstr("script exception: ")));
+  }
+}
+
 // ---- a scene change in a rendered scene ----------------------------------------------------
 
 struct SceneChangeSeen {
@@ -221,6 +283,40 @@ TEST_F(SceneChangeScriptTest, TheScriptGetsThePictureBeforeAndTheProgressThrough
     EXPECT_FLOAT_EQ(seen[i].progress, expected[i]);
     EXPECT_EQ(seen[i].width, 64);  // a copy of the frame before
   }
+}
+
+// The script control in a rendered scene: what its script sets moves the object's pixels, and
+// a script that never ends loses the object for that frame only.
+TEST_F(SceneChangeScriptTest, TheScriptControlMovesTheRenderedObject) {
+  const TestSupport::Rgba red{1, 0, 0, 1};
+  const TestSupport::Rgba clear{0, 0, 0, 0};
+  auto object = world_->placeSolid(0, 0, 10);
+  auto control = ScriptKinds::scriptControl("obj.ox = obj.ox + 10");
+  object->effects.push_back(control);  // after the input and its output, as filters go
+
+  // The 8 x 8 square at the centre of the 64 x 48 frame, 10 pixels to the right.
+  auto image = renderFrame(0);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, 41, 24), red));
+  EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, 30, 24), clear));
+
+  {
+    const std::chrono::milliseconds saved = Plugin::ScriptRunBudget::limit();
+    Plugin::ScriptRunBudget::setLimit(std::chrono::milliseconds(200));
+    LogCapture log;
+    control->script.value = "while true do end";
+    image = renderFrame(1);
+    Plugin::ScriptRunBudget::setLimit(saved);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, 41, 24), clear));
+    ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  }
+  control->script.value = "obj.ox = obj.ox - 10";
+  image = renderFrame(2);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, 24, 24), red));
+  EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, 33, 24), clear));
 }
 
 }  // namespace

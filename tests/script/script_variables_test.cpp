@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "effect/effect_item_number.h"
 #include "effect/effect_item_select.h"
 #include "effect/effect_item_string.h"
+#include "../system/log_capture.h"
+#include "../system/temp_folder.h"
 #include "lua_test_support.h"
 #include "script/script_current.h"
 
@@ -67,16 +70,82 @@ TEST_F(ScriptVariablesTest, EachKindReachesTheScriptAsItsFormSays) {
 a, obj.track0, tostring(on), tostring(off), tostring(obj.check0), s, plain, e,
 tostring(none), t[2], f, color, tostring(maybe), sel, tostring(obj.file))))");
   EXPECT_EQ(Plugin::assignmentPrefix(),
-            "local a=1.500000;local on=1;off=0;local s=\"hi\";plain=\"x\";local e=1+2;"
-            "local none=nil;local t={1,2};local f=\"C:\\\\a\\\\b.png\";"
+            "local a=1.500000;local on=1;off=0;local s=\"hi\";plain=\"x\";local e=(...)[1];"
+            "local none=nil;local t=(...)[2];local f=\"C:\\\\a\\\\b.png\";"
             "local color=1056816.000000;local maybe=nil;local sel=3.000000;");
   EXPECT_EQ(text, "1.5 2 1 0 true hi x 3 nil 2 C:\\a\\b.png 1056816 nil 3 nil");
   EXPECT_EQ(fixture.effect.items.size(), 16u);
 }
 
-TEST_F(ScriptVariablesTest, ATextHoldingAQuoteMakesAChunkThatDoesNotCompile) {
-  add<Effect::EffectItemString>("@local s", "s", "say \"hi\"", Effect::ItemType::String);
-  EXPECT_THAT(whatOf([&] { fixture.run(engine, "mes(s)"); }), HasSubstr(":1:"));
+// Values come from project files: whatever bytes they hold reach the script as those
+// bytes, and the assignments stay on the first line.
+TEST_F(ScriptVariablesTest, AnyTextOrPathReachesTheScriptAsItIs) {
+  using namespace std::string_literals;
+  const std::string nasty[] = {
+      "\"]] os.exit() --",
+      "say \"hi\"\nos.exit()",
+      "a\rb\r\nc",
+      "\\",
+      "\\\"",
+      "end of \\",
+      "]]",
+      "]=]",
+      "[[",
+      "\\n",
+      "\\065",
+      "\"..os.exit()..\"",
+      "nul\0in the middle"s,
+      "\x01\x1f\x7f\xff\xfe",
+      "7",
+      "日本語",
+      "",
+  };
+  auto& text = add<Effect::EffectItemString>("@local s", "s", "", Effect::ItemType::String);
+  auto& plain = add<Effect::EffectItemString>("plain", "p", "", Effect::ItemType::String);
+  auto& file = add<Effect::EffectItemFile>("@local f", "f", "");
+  for (const std::string& value : nasty) {
+    SCOPED_TRACE(testing::PrintToString(value));
+    text.value = value;
+    plain.value = value;
+    file.path = value;
+    const std::string bytes = fixture.run(engine, R"(
+local function bytes(v) local t = {} for i = 1, #v do t[#t + 1] = v:byte(i) end
+  return table.concat(t, ',') end
+mes(bytes(s) .. '|' .. bytes(plain) .. '|' .. bytes(f) .. '|' .. debug.getinfo(1, 'l').currentline))");
+    std::string expected;
+    for (const char c : value) {
+      if (!expected.empty()) expected += ',';
+      expected += std::to_string(static_cast<unsigned char>(c));
+    }
+    // The call is the text's fourth line: the assignments added none.
+    EXPECT_EQ(bytes, expected + "|" + expected + "|" + expected + "|4");
+    EXPECT_EQ(Plugin::assignmentPrefix().find_first_of("\r\n"), std::string::npos);
+  }
+}
+
+// Lua-source values are evaluated on their own, confined, and never become part of the
+// script's chunk.
+TEST_F(ScriptVariablesTest, LuaSourceValuesAreEvaluatedConfined) {
+  TestSupport::TempFolder folder;
+  const std::string path = folder.path() + "/made";
+  add<Effect::EffectItemString>("@local ok", "ok", "{1, 2}", Effect::ItemType::ScriptString1);
+  auto& value = add<Effect::EffectItemString>("@local v", "v", "1", Effect::ItemType::ScriptString1);
+  EXPECT_EQ(fixture.run(engine, "mes(ok[2] .. v)"), "21");
+
+  const std::string hostile[] = {
+      "os.execute('touch " + path + "')",
+      "1; os.execute('touch " + path + "')",
+      "1 end os.execute('touch " + path + "') local x = (1",
+      "io.open('" + path + "', 'w')",
+  };
+  for (const std::string& source : hostile) {
+    SCOPED_TRACE(source);
+    value.value = source;
+    TestSupport::LogCapture log;
+    EXPECT_NE(whatOf([&] { fixture.run(engine, "mes('ran')"); }), "(nothing thrown)");
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 TEST_F(ScriptVariablesTest, AKindWithoutAnAssignmentEndsTheRunBeforeTheScript) {

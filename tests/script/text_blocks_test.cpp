@@ -3,12 +3,16 @@
 // the text but a warning.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "../system/log_capture.h"
+#include "../system/temp_folder.h"
 #include "builtin/input/text_input.h"
 #include "effect/effect_context.h"
 #include "effect/script_host.h"
+#include "script/script_confinement.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "system/service_holder.h"
@@ -72,6 +76,32 @@ TEST_F(TextBlocksTest, AFailingBlockLeavesNothingAndWarns) {
   EXPECT_TRUE(warned);
   // The engine's state stays usable for the next block.
   EXPECT_EQ(text.expandScript(nullptr, "=1"), "1");
+}
+
+// A text's blocks came with the project: they reach no files, processes or native code.
+TEST_F(TextBlocksTest, BlocksFromAProjectRunConfined) {
+  TestSupport::TempFolder folder;
+  const std::string path = folder.path() + "/made";
+  TestSupport::LogCapture log;
+  text.text.value = "a<?os.execute('touch " + path + "')?>b<?io.open('" + path +
+                    "', 'w'):write('x')?>c<?local ffi = require('ffi') ffi.cdef('int system(const "
+                    "char*);') ffi.C.system('touch " + path + "')?>d";
+  EXPECT_EQ(text.expandScripts(nullptr), "abcd");
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(log.texts("SCRIPT").size(), 3u);
+}
+
+TEST_F(TextBlocksTest, AnEndlessBlockIsStoppedAndTheNextTextWorks) {
+  const std::chrono::milliseconds saved = Plugin::ScriptRunBudget::limit();
+  Plugin::ScriptRunBudget::setLimit(std::chrono::milliseconds(200));
+  TestSupport::LogCapture log;
+  text.text.value = "x<?while true do end?>y";
+  EXPECT_EQ(text.expandScripts(nullptr), "xy");
+  Plugin::ScriptRunBudget::setLimit(saved);
+  ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+  EXPECT_NE(log.texts("SCRIPT")[0].find(Plugin::ScriptRunBudget::kExceeded), std::string::npos);
+  text.text.value = "<?=1+1?>";
+  EXPECT_EQ(text.expandScripts(nullptr), "2");
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// Code that came with a project runs confined: no files, processes, native code, modules or
+// interpreter internals, while plain Lua and the program's interface stay. Installed script
+// files keep every library. Every run, of either origin, ends when its time is up.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../system/log_capture.h"
+#include "../system/temp_folder.h"
+#include "lua_test_support.h"
+#include "script/script_confinement.h"
+
+namespace {
+
+using TestSupport::LogCapture;
+using TestSupport::ScriptFixture;
+using TestSupport::whatOf;
+using ::testing::HasSubstr;
+
+// A short time budget for the runs of one test.
+class ShortBudget {
+ public:
+  ShortBudget() { Plugin::ScriptRunBudget::setLimit(std::chrono::milliseconds(200)); }
+  ~ShortBudget() { Plugin::ScriptRunBudget::setLimit(saved_); }
+
+ private:
+  std::chrono::milliseconds saved_ = Plugin::ScriptRunBudget::limit();
+};
+
+class ConfinementTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { engine = TestSupport::makeEngine(GetParam()); }
+
+  // One run of `script` as code from a project (confined) or from an installed file.
+  std::string run(const std::string& script, bool fromProject) {
+    auto instance = fixture.instance(*engine);
+    instance->projectCode = fromProject;
+    instance->executeEffect(script);
+    return instance->scriptText;
+  }
+  std::string marker() const { return folder.path() + "/made"; }
+
+  TestSupport::TempFolder folder;
+  std::unique_ptr<Plugin::LuaBase> engine;
+  ScriptFixture fixture;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ConfinementTest, ::testing::Values("lua", "luaJIT"));
+
+TEST_P(ConfinementTest, ProjectCodeCannotReachFilesProcessesOrNativeCode) {
+  const std::string path = marker();
+  const std::string escapes[] = {
+      "os.execute('touch " + path + "')",
+      "io.open('" + path + "', 'w'):write('x')",
+      "local ffi = require('ffi') ffi.cdef('int system(const char*);') "
+      "ffi.C.system('touch " + path + "')",
+      "package.loadlib('libc.so.6', 'system')('touch " + path + "')",
+      "loadstring(\"os.execute('touch " + path + "')\")()",
+      "load(function() return nil end) getfenv(0).os.execute('touch " + path + "')",
+      "debug.getregistry()",
+      "setfenv(1, {})",
+      "jit.on()",
+      "os.remove('" + path + "')",
+      "os.exit(1)",
+      "dofile('" + path + "')",
+      "_G.io.open('" + path + "', 'w')",
+      // A compiled chunk could break the interpreter's memory safety.
+      "assert(loadstring(string.dump(function() end)))",
+      "assert(loadstring(string.char(27) .. 'Lua'))",
+      "module('m')",
+  };
+  for (const std::string& escape : escapes) {
+    SCOPED_TRACE(escape);
+    LogCapture log;
+    const std::string what = whatOf([&] { run(escape, true); });
+    EXPECT_NE(what, "(nothing thrown)");
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  // The state stays usable, and an installed script still has everything.
+  EXPECT_EQ(run("mes(type(io.open) .. type(os.execute))", false), "functionfunction");
+}
+
+TEST_P(ConfinementTest, ProjectCodeKeepsPlainLuaAndTheInterface) {
+  const std::string printed = run(R"(
+local t = {3, 1, 2} table.sort(t)
+local co = coroutine.wrap(function() coroutine.yield(5) end)
+local f = loadstring('return 40 + 2')
+mes(table.concat(t, ',') .. ' ' .. string.format('%d', math.floor(2.5)) .. ' ' .. co() .. ' ' ..
+    f() .. ' ' .. type(os.clock()) .. type(os.time()) .. type(os.date('%Y')) .. ' ' ..
+    ('ab'):upper() .. ' ' .. OR(1, 2) .. ' ' .. type(obj.rand) .. ' ' .. tostring(_G == getfenv))
+)", true);
+  EXPECT_EQ(printed, "1,2,3 2 5 42 numbernumberstring AB 3 function false");
+}
+
+TEST_P(ConfinementTest, ProjectCodeSharesObjWithTheHost) {
+  fixture.context.frame = 12;
+  EXPECT_EQ(run("mes(tostring(obj.frame)) obj.ox = 7", true), "12");
+  EXPECT_FLOAT_EQ(fixture.context.outputView.x, 7.0f);
+}
+
+TEST_P(ConfinementTest, AnInstalledScriptKeepsEveryLibrary) {
+  const std::string path = marker();
+  run("local f = assert(io.open('" + path + "', 'w')) f:write('x') f:close()", false);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(run("mes(type(os.execute) .. type(require) .. type(debug))", false),
+            "functionfunctiontable");
+}
+
+TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
+  ShortBudget budget;
+  const char* loops[] = {
+      "while true do end",
+      "local i = 0 while true do i = i + 1 end",
+      // Catching the stop does not keep the run alive.
+      "while true do pcall(function() while true do end end) end",
+      "local co = coroutine.wrap(function() while true do end end) co()",
+      "loadstring('while true do end')()",
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const char* loop : loops) {
+      SCOPED_TRACE(loop);
+      LogCapture log;
+      EXPECT_THAT(whatOf([&] { run(loop, fromProject); }),
+                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+      EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_EQ(run("mes('next')", fromProject), "next");
+    }
+  }
+  EXPECT_EQ(engine->depth(), 0);
+}
+
+TEST_P(ConfinementTest, AMovementRunIsBoundedToo) {
+  ShortBudget budget;
+  TestSupport::MovementFixture movement;
+  Effect::EffectContext context;
+  auto instance = movement.instance(*engine, context);
+  EXPECT_THAT(whatOf([&] { instance->executeMovement("while true do end"); }),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Script movements: the options their headers offer, and the value each run of the script
+// gives; a failing script gives 0 and says why.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../system/log_capture.h"
+#include "edit/scene.h"
+#include "effect/effect_context.h"
+#include "effect/effect_item_number.h"
+#include "effect/script_file_parser.h"
+#include "effect/script_host.h"
+#include "effect/script_movement.h"
+#include "script/script_effect_host.h"
+#include "script/script_service.h"
+#include "system/service_holder.h"
+
+namespace {
+
+using TestSupport::LogCapture;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ScriptMovementTest : public ::testing::Test {
+ protected:
+  ScriptMovementTest() {
+    Plugin::registerScriptPlugins(*Plugin::ScriptService::instance());
+    Effect::setScriptHost(&host);
+  }
+  ~ScriptMovementTest() override { Effect::setScriptHost(nullptr); }
+
+  // A movement registered from a script file's entry, as the registry makes it.
+  std::unique_ptr<Effect::ScriptMovement> movement(const std::string& text,
+                                                   const char* engine = nullptr) {
+    auto made = std::make_unique<Effect::ScriptMovement>("move");
+    Effect::ScriptEntry entry{"move", text};
+    made->loadScript(entry, "/scripts", &label, engine);
+    return made;
+  }
+  double valueOf(const Effect::ScriptMovement& kind) {
+    return kind.getValue(track, position, context);
+  }
+
+  System::ServiceHolder<Plugin::ScriptService> service;
+  Plugin::ScriptEffectHost host;
+  std::string label;
+  Effect::EffectItemList items;
+  Effect::EffectItemNumber track{items, "X", 0, 0, 100, 1};
+  Effect::SectionPosition position;
+  Effect::EffectContext context;
+};
+
+TEST_F(ScriptMovementTest, TheHeaderSetsTheOfferedOptions) {
+  struct Case {
+    const char* header;
+    int accelerate, decelerate, ignoreMidpoints;
+    bool timeControl, midpointAnchors;
+    std::vector<double> params;
+    const char* engine;
+  };
+  const Case cases[] = {
+      {"", -1, -1, 0, false, true, {}, "luaJIT"},
+      {"--speed:1,0", 1, 0, 0, false, true, {}, "luaJIT"},
+      {"--speed: 0 , 5", 0, 1, 0, false, true, {}, "luaJIT"},
+      {"--speed:", 0, 0, 0, false, true, {}, "luaJIT"},
+      {"--twopoint", -1, -1, 2, false, true, {}, "luaJIT"},
+      {"--param:10\n--param: 0.5 ,9\r\n--param:", -1, -1, 0, false, true, {10, 0.5, 0}, "luaJIT"},
+      {"--timecontrol", -1, -1, 0, true, false, {}, "luaJIT"},
+      {"--script:lua", -1, -1, 0, false, true, {}, "lua"},
+      {"--[[\n--twopoint\n]]\n--speed:1,1", 1, 1, 0, false, true, {}, "luaJIT"},
+      {"-- twopoint\nreturn 1", -1, -1, 0, false, true, {}, "luaJIT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const auto kind = movement(c.header);
+    EXPECT_EQ(kind->accelerate, c.accelerate);
+    EXPECT_EQ(kind->decelerate, c.decelerate);
+    EXPECT_EQ(kind->ignoreMidpoints, c.ignoreMidpoints);
+    EXPECT_EQ(kind->timeControl, c.timeControl);
+    EXPECT_EQ(kind->midpointAnchors, c.midpointAnchors);
+    EXPECT_EQ(kind->defaultParams, c.params);
+    ASSERT_TRUE(kind->record.engine);
+    EXPECT_EQ(kind->record.engine->name, c.engine);
+  }
+}
+
+TEST_F(ScriptMovementTest, ABadLineEndsTheReadingAndKeepsWhatCameBefore) {
+  LogCapture log;
+  const auto kind = movement("--information:info\n--twopoint\n--param:abc\n--speed:1,1\n"
+                             "--script:nothing");
+  EXPECT_EQ(kind->ignoreMidpoints, 2);
+  EXPECT_EQ(kind->accelerate, -1);
+  EXPECT_EQ(kind->record.information, "info");
+  ASSERT_TRUE(kind->record.engine);
+  EXPECT_EQ(kind->record.engine->name, "luaJIT");
+  EXPECT_THAT(log.texts("WARN"),
+              ElementsAre("script params load faild [move]\ninvalid stod argument"));
+
+  log.clear();
+  const auto unknown = movement("--script:nothing");
+  EXPECT_EQ(unknown->record.engine->name, "luaJIT");
+  EXPECT_THAT(log.texts("WARN"), ElementsAre(HasSubstr("not found script plugin.")));
+}
+
+TEST_F(ScriptMovementTest, EachValueIsARunOfTheScript) {
+  struct Case {
+    const char* script;
+    double value;
+  };
+  const Case cases[] = {
+      {"--speed:1,0\nreturn 12.5", 12.5},
+      {"--twopoint\nreturn '12'", 12},
+      {"--timecontrol\nreturn {}", 0},
+      {"--param:3\nreturn", 0},
+      {"--script:lua\nreturn 2 ^ 10", 1024},
+      {"count = (count or 0) + 1 return count * 0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_DOUBLE_EQ(valueOf(*movement(c.script)), c.value);
+  }
+}
+
+TEST_F(ScriptMovementTest, AFailingScriptGivesZeroAndSaysWhy) {
+  for (const char* engine : {"lua", "luaJIT"}) {
+    SCOPED_TRACE(engine);
+    LogCapture log;
+    const auto kind = movement("local a = 1\nerror('boom')", engine);
+    EXPECT_DOUBLE_EQ(valueOf(*kind), 0.0);
+    EXPECT_THAT(log.texts("WARN"), ElementsAre(HasSubstr("script exception: ")));
+    EXPECT_THAT(log.texts("WARN")[0], HasSubstr(":2: boom"));
+    ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr("> error('boom')"));
+    // Calls with wrong arguments fail the same way, never worse.
+    log.clear();
+    EXPECT_DOUBLE_EQ(valueOf(*movement("return RGB('a') + obj.rand()", engine)), 0.0);
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+  }
+}
+
+// The script reads the track's points and the time through obj.getpoint: a track of three
+// points 0, 50 and 100 on an object of frames 0 to 60 with a midpoint at 30, 30 frames a
+// second.
+TEST_F(ScriptMovementTest, TheScriptReadsThePointsAndTheTime) {
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  const int midpoints[] = {30};
+  context.scene = &scene;
+  context.objectFrames = {0, 60, midpoints};
+  track.values = {0, 50, 100};
+  track.flags = 1;
+  struct Case {
+    const char* script;
+    double time;
+    double value;
+  };
+  const Case cases[] = {
+      {"return obj.getpoint(0) + obj.getpoint(1) * 10 + obj.getpoint(2) * 100", 0, 10500},
+      {"return obj.getpoint(-3) + obj.getpoint(9)", 0, 100},
+      {"return obj.getpoint('time')", 15, 0.5},
+      {"return obj.getpoint('time')", 45, 1.5},
+      {"return obj.getpoint('time', 1) + obj.getpoint('time', 2) * 10", 0, 21},
+      {"return obj.getpoint('framerate')", 0, 30},
+      {"return obj.getpoint('num')", 0, 3},
+      {"--speed:1,1\nreturn (obj.getpoint('accelerate') and 1 or 0) + "
+       "(obj.getpoint('decelerate') and 10 or 0)", 0, 1},
+      {"--twopoint\nlocal p, n = obj.getpoint('link') return p * 10 + n", 0, 1},
+      {"--timecontrol\nreturn obj.getpoint('timecontrol', 'time')", 45, 1.5},
+      {"--param:7\n--param:8\nreturn obj.getpoint('param')", 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto kind = movement(c.script);
+    track.movement = kind.get();
+    context.frame = static_cast<int>(c.time);
+    context.time = c.time;
+    position = Effect::SectionPosition::calculate(context.objectFrames, context.frame, c.time);
+    EXPECT_DOUBLE_EQ(valueOf(*kind), c.value);
+  }
+}
+
+TEST_F(ScriptMovementTest, PointQueriesThatCannotBeAnsweredEndTheRun) {
+  track.values = {1};
+  const char* scripts[] = {
+      "return obj.getpoint('param')",
+      "return obj.getpoint('nothing')",
+      "return obj.getpoint('timecontrol', 'x')",
+      "return obj.getpoint({})",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    LogCapture log;
+    const auto kind = movement(script);
+    track.movement = kind.get();
+    EXPECT_DOUBLE_EQ(valueOf(*kind), 0.0);
+    EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+  }
+}
+
+}  // namespace
