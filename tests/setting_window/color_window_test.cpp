@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@
 namespace {
 
 // Answers the next dialogs as the user does: types the texts into the edit boxes in order
-// and presses Enter; records each dialog's caption.
+// and confirms (OK, or Enter where there is no OK button); records each dialog's caption.
 struct TypeAndEnter {
   std::vector<QString> texts;
   std::vector<std::string> captions;
@@ -37,6 +38,9 @@ struct TypeAndEnter {
     const auto edits = window.findChildren<QLineEdit*>();
     ASSERT_GE(edits.size(), static_cast<qsizetype>(texts.size()));
     for (size_t i = 0; i < texts.size(); ++i) edits[static_cast<qsizetype>(i)]->setText(texts[i]);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+      if (button->text() == "OK") return button->click();
+    // A dialog of one field has no OK button: Enter confirms it.
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(edits.front(), &enter);
   }
@@ -450,7 +454,13 @@ TEST_F(ColorWindow, TheTargetMenuSaysWhyItHasNothingToOffer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tip);
     Window::ToolTips::hide();
-    focus(c.focused ? (c.withColour ? object : objectWith<>()) : nullptr);
+    std::shared_ptr<Edit::Object> plain;
+    if (!c.withColour) {
+      plain = TestSupport::place(1, 0, 99);
+      plain->effects.push_back(std::make_shared<TestSupport::TestInput>());
+      plain->effects.push_back(std::make_shared<TestSupport::TestOutput>());
+    }
+    focus(c.focused ? (c.withColour ? object : plain) : nullptr);
     cw().showTargetMenu();
     EXPECT_EQ(Window::ToolTips::text().toStdString(), c.tip);
     EXPECT_EQ(Window::ToolTips::timeout(), 3000);
