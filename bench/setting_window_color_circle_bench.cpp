@@ -5,14 +5,9 @@
 // while only saturation and value change (a drag in the square: the picture is kept).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/bench_settings.h"
-#include "bench/support/offscreen_application.h"
+#include "bench/support/setting_window_services.h"
 #include "setting_window/color/color_circle_image.h"
 #include "setting_window/color/color_setting_component.h"
-#include "setting_window/window/setting_edit_ui.h"
-#include "system/service_holder.h"
-#include "tests/edit/edit_test_support.h"
-#include "ui/window_service.h"
 
 namespace {
 
@@ -35,12 +30,7 @@ BENCHMARK(BM_ColorCircleRender)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 void BM_ColorCircleRepaint(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   const bool hueChanges = state.range(1) != 0;
-  Bench::offscreenApplication();
-  System::ServiceHolder<Window::WindowService> windowService;
-  Bench::BenchSettings settings;
-  TestSupport::EditServices services;
-  Component::SettingEditUi editUi;
-  Edit::setEditUi(&editUi);
+  Bench::SettingWindowServices services;
   {
     Component::EffectColorSettingComponent window;
     Window::WindowService::instance()->resize(2000, 1600);
@@ -60,7 +50,6 @@ void BM_ColorCircleRepaint(benchmark::State& state) {
     }
     state.counters["diameter"] = circle.geometry.diameter;
   }
-  Edit::setEditUi(nullptr);
 }
 BENCHMARK(BM_ColorCircleRepaint)
     ->Args({1, 1})

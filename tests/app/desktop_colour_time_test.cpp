@@ -82,19 +82,29 @@ Spot spotOf(const E2e::Picture& picture, const Geometry& area, unsigned char r, 
   return spot;
 }
 
+// The progress of the movement at the progress of time `p` once the default curve's start
+// point was dragged to the top: the segment (0, 1) to (1, 1) whose inner control points are
+// the start point plus its handle (0.25, 0: the handle may not lift the control point above
+// the area) and the end point less its handle (0.25, 0.25).
+double curveAfterDrag(double p) {
+  const auto bezier = [](double t, double a, double b, double c, double d) {
+    const double u = 1.0 - t;
+    return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+  };
+  double low = 0.0;
+  double high = 1.0;
+  for (int i = 0; i < 60; ++i) {
+    const double middle = (low + high) / 2;
+    (bezier(middle, 0.0, 0.25, 0.75, 1.0) < p ? low : high) = middle;
+  }
+  return bezier((low + high) / 2, 1.0, 1.0, 0.75, 1.0);
+}
+
 // The preview's picture area.
 constexpr Geometry kPreview{260, 30, 755, 425};
 
 class DesktopColourTime : public DesktopWindow {
  protected:
-  E2e::Picture look(const std::string& name) {
-    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
-    EXPECT_TRUE(editor_->sync(kStartLimit));
-    EXPECT_TRUE(editor_->screenshot(png)) << png;
-    std::optional<E2e::Picture> picture = E2e::readPng(png);
-    EXPECT_TRUE(picture) << png;
-    return picture.value_or(E2e::Picture{});
-  }
   // Looks until `wanted` holds for the picture and it settled (two looks alike), at most
   // for the start limit; the last picture.
   template <class Wanted>
@@ -190,17 +200,19 @@ TEST_F(DesktopColourTime, ATimeControlCurveChangesTheValueInTheMiddleOfTheSectio
   ASSERT_TRUE(point[0] > 200 && point[1] > 200 && point[2] > 200)
       << "the curve's start point is not where it should be\n" << editor_->output();
 
-  // The start point dragged to the top: the curve starts at the end value, so the whole
-  // section holds X = 200.
+  // The start point dragged to the top: the curve starts at the end value and dips towards
+  // the end point's handle: the middle of the section stands far right of the straight line.
   ASSERT_TRUE(editor_->dragFromTo(kCurveStartX, kCurveStartY, kCurveStartX, kCurveTopY - 30));
-  const double wanted = before.x + (200.0 - 200.0 * 15 / 29) * scale;
+  const double progress = 15.0 / 29.0;
+  const double wanted = before.x + (200.0 * curveAfterDrag(progress) - 200.0 * progress) * scale;
   const E2e::Picture moved = lookUntil(
       [&](const E2e::Picture& picture) {
         return std::abs(spotOf(picture, kPreview, 0, 255, 0).x - wanted) < 4;
       },
       "e2e-time-2-moved.png");
   const Spot after = spotOf(moved, kPreview, 0, 255, 0);
-  EXPECT_NEAR(after.x, wanted, 4) << "the figure does not stand at X = 200\n" << editor_->output();
+  EXPECT_NEAR(after.x, wanted, 4) << "the figure does not follow the curve\n" << editor_->output();
+  EXPECT_GT(after.x, before.x + 50 * scale) << "the value in the middle did not change";
   EXPECT_NEAR(after.y, before.y, 2);
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
