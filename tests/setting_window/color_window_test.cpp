@@ -586,4 +586,24 @@ TEST_F(ColorWindowPalette, TheCellMenuAndTooltipDescribeTheCell) {
       << "without a cell the window's own menu";
 }
 
+TEST_F(ColorWindowPalette, ANamedCellShowsItsNameOnADarkStripWhenItIsHighEnough) {
+  install.writeFile("data/Default/mine.palette", "0=ffffff|白\r\n1=ffffff\r\n");
+  load();
+  openOnColour();
+  cw().rect.width = 1000;
+  cw().rect.height = 800;
+  cw().procMove();
+  auto& grid = cw().palette;
+  ASSERT_GT(grid.fullRect.height / 8, 40) << "cells higher than two lines of the font";
+  cw().procPaint();
+  const int cellWidth = grid.fullRect.width / 8, cellHeight = grid.fullRect.height / 8;
+  const auto at = [&](int cell, int x, int y) {
+    return pixel(grid.fullRect.x + cell * cellWidth + x, grid.fullRect.y + y);
+  };
+  EXPECT_EQ(at(0, cellWidth / 2, 3), 0xffffffu) << "the cell's colour above the strip";
+  const uint32_t strip = at(0, cellWidth - 3, cellHeight - 2);
+  EXPECT_LT(strip & 0xff, 0xc0u) << "the strip darkens the bottom of a named cell";
+  EXPECT_EQ(at(1, cellWidth - 3, cellHeight - 2), 0xffffffu) << "no strip without a name";
+}
+
 }  // namespace
