@@ -7,14 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/support/bench_settings.h"
-#include "bench/support/offscreen_application.h"
+#include "bench/support/setting_window_services.h"
 #include "effect/movement_base.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
-#include "setting_window/window/setting_edit_ui.h"
-#include "system/service_holder.h"
-#include "tests/edit/edit_test_support.h"
-#include "ui/window_service.h"
 
 namespace {
 
@@ -25,12 +20,7 @@ class BenchCurveMovement : public Effect::MovementBase {
 
 void BM_TimeCurveRepaint(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
-  Bench::offscreenApplication();
-  System::ServiceHolder<Window::WindowService> windowService;
-  Bench::BenchSettings settings;
-  TestSupport::EditServices services;
-  Component::SettingEditUi editUi;
-  Edit::setEditUi(&editUi);
+  Bench::SettingWindowServices services;
   BenchCurveMovement movement;
   {
     Component::EffectTimeSettingComponent window;
@@ -60,7 +50,6 @@ void BM_TimeCurveRepaint(benchmark::State& state) {
     state.counters["width"] = window.curve.areaWidth;
     state.counters["height"] = window.curve.areaHeight;
   }
-  Edit::setEditUi(nullptr);
 }
 BENCHMARK(BM_TimeCurveRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,7 @@ void EffectColorCircleControl::procMove() {
 }
 
 void EffectColorCircleControl::updateBitmap() {
-  image.update(geometry, window.hsv().hue, window.circleAngle);
+  if (image.update(geometry, window.hsv().hue, window.circleAngle)) deviceBitmap.reset();
 }
 
 void EffectColorCircleControl::procMouseMove(int32_t x, int32_t y) {
@@ -87,12 +87,16 @@ void EffectColorCircleControl::procPaint() {
   const int32_t d = geometry.diameter;
   if (d == 0) return;
   updateBitmap();
-  Media::ImageBuffer buffer(kRgbaFormat, static_cast<uint32_t>(d), static_cast<uint32_t>(d));
-  for (int32_t row = 0; row < d; ++row)
-    std::memcpy(buffer.row(static_cast<uint32_t>(row)),
-                image.pixels.data() + static_cast<size_t>(row) * d * 4, static_cast<size_t>(d) * 4);
-  if (auto bitmap = buffer.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied))
-    target.drawBitmap(*bitmap->get(), geometry.left, geometry.top, geometry.left + d,
+  if (!deviceBitmap) {
+    Media::ImageBuffer buffer(kRgbaFormat, static_cast<uint32_t>(d), static_cast<uint32_t>(d));
+    for (int32_t row = 0; row < d; ++row)
+      std::memcpy(buffer.row(static_cast<uint32_t>(row)),
+                  image.pixels.data() + static_cast<size_t>(row) * d * 4,
+                  static_cast<size_t>(d) * 4);
+    deviceBitmap = buffer.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied);
+  }
+  if (deviceBitmap)
+    target.drawBitmap(*deviceBitmap->get(), geometry.left, geometry.top, geometry.left + d,
                       geometry.top + d, 1.0f);
   const float cx = static_cast<float>(geometry.left) + static_cast<float>(d / 2);
   const float cy = static_cast<float>(geometry.top) + static_cast<float>(d / 2);

@@ -44,6 +44,9 @@ class EffectColorCircleControl : public Window::WindowControlRenderTarget {
   EffectColorSettingComponent& window;
   ColorCircleGeometry geometry;
   ColorCircleImage image;
+  // The picture as the render target draws it, made again only when the picture changed
+  // (a drag in the square repaints the markers over the same picture).
+  std::unique_ptr<Media::ComResource<Media::Bitmap>> deviceBitmap;
   int32_t hoverPart = ColorCircleGeometry::kNone;
   int32_t dragPart = ColorCircleGeometry::kNone;
 };

@@ -8,10 +8,14 @@
 #include "edit/update_section.h"
 #include "effect/effect_base.h"
 #include "effect/effect_item_color.h"
+#include "setting_window/rows/cursor_tool_tip.h"
 #include "setting_window/rows/effect_item_base_control.h"
 #include "system/setting_service.h"
 #include "ui/controls/control_paint.h"
+#include "ui/dialogs/input_dialogs.h"
 #include "ui/docking_layout.h"
+#include "ui/menu_base.h"
+#include "ui/menu_popup.h"
 #include "ui/window_service.h"
 
 namespace Component {
@@ -20,9 +24,7 @@ namespace {
 constexpr uint8_t kOutputEffect = 2;
 constexpr const char* kNoTargetText = "色設定";
 
-// Three stripes, for the palette button.
-constexpr float kPaletteLines[15] = {0.25f, 0.3f, 0.75f, 0.3f, 0.12f, 0.25f, 0.5f, 0.75f, 0.5f,
-                                     0.12f, 0.25f, 0.7f, 0.75f, 0.7f, 0.12f};
+constexpr const char* kAngleTitle = "カラーサークルの基準角度";
 // A diagonal cross, for the close button.
 constexpr float kCrossLines[10] = {0.3f, 0.3f, 0.7f, 0.7f, 0.1f, 0.7f, 0.3f, 0.3f, 0.7f, 0.1f};
 
@@ -54,12 +56,12 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       itemHeight_(Setting::Style::settingItemHeight),
       alive_(std::make_shared<EffectColorSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
-      header(controls, 0, 0, 0, itemHeight_),
+      header(controls, *this, itemHeight_),
+      headerIcon(header, 2, 2, itemHeight_ - 4, itemHeight_ - 4),
       headerText(header, itemHeight_ + 2, 0, -3 * itemHeight_, itemHeight_, kNoTargetText,
                  Control::TextControl::kTrimmed),
       pickButton(header, -3 * itemHeight_ + 2, 2, itemHeight_ - 4, itemHeight_ - 4),
-      paletteButton(header, -2 * itemHeight_, itemHeight_,
-                    Control::IconShape{.lines = kPaletteLines}, false),
+      paletteButton(header, -2 * itemHeight_ + 2, 2, itemHeight_ - 4, itemHeight_ - 4),
       closeButton(header, -itemHeight_, itemHeight_, Control::IconShape{.lines = kCrossLines},
                   false),
       strip(controls, 0, itemHeight_, 0, margin_),
@@ -72,7 +74,13 @@ EffectColorSettingComponent::EffectColorSettingComponent()
   // A base angle from a damaged file is brought back into the circle's range.
   circleAngle = std::clamp(circleAngle, 0, 360);
   for (auto& colour : colors_->colors) colour = {0.0f, 0.0f, 0.0f, 1.0f};
-  if (service) pickButton.bitmap = service->bitmaps().Eyedropper.get();
+  if (service) {
+    headerIcon.bitmap = service->bitmaps().ColorCircles.get();
+    pickButton.bitmap = service->bitmaps().Eyedropper.get();
+    paletteButton.bitmap = service->bitmaps().Loop.get();
+  }
+  // The icon is only a picture: a click on it is a click on the header.
+  headerIcon.clickCallback = [this](Control::ButtonControl&) { showTargetMenu(); };
   pickButton.toolTipText = EffectItemBaseControl::translated("画面上から色を取得");
   pickButton.clickCallback = [this](Control::ButtonControl&) { startScreenPick(); };
   paletteButton.toolTipText = EffectItemBaseControl::translated("パレットを切替");
@@ -82,7 +90,10 @@ EffectColorSettingComponent::EffectColorSettingComponent()
     setVisible(false);
     if (service) service->updateLayout();
   };
-  if (drawing.styleBrushes) header.fillBrush = drawing.styleBrushes->Grouping.get();
+  if (drawing.styleBrushes) {
+    header.fillBrush = drawing.styleBrushes->Grouping.get();
+    closeButton.iconBrush = drawing.styleBrushes->Text.get();
+  }
   if (drawing.styleBrushes) strip.fillBrush = drawing.styleBrushes->Background.get();
   acceptsContextMenu = true;
   listen();
@@ -238,11 +249,85 @@ void EffectColorSettingComponent::swapWithPreviousColor() {
 
 std::string EffectColorSettingComponent::getTargetLabel() const {
   if (!item_ || !effect_ || !object_) return std::string();
-  const Effect::EffectBase* named = effect_.get();
-  if (named->effectType == kOutputEffect && !object_->effects.empty() && object_->effects.front())
-    named = object_->effects.front().get();
+  return getTargetLabel(*object_, *effect_, *item_);
+}
+
+std::string EffectColorSettingComponent::getTargetLabel(const Edit::Object& object,
+                                                        const Effect::EffectBase& effect,
+                                                        const Effect::EffectItemColor& item) {
+  // An output effect goes by the name of the object's first effect (its media).
+  const Effect::EffectBase* named = &effect;
+  if (named->effectType == kOutputEffect && !object.effects.empty() && object.effects.front())
+    named = object.effects.front().get();
   return EffectItemBaseControl::translated(named->name) + " [" +
-         EffectItemBaseControl::translatedName(*item_) + "]";
+         EffectItemBaseControl::translatedName(item) + "]";
+}
+
+void EffectColorSettingComponent::repaintHeader() {
+  if (isHidden() || !drawing.renderTarget) return;
+  Control::repaint(header);
+  Control::repaint(headerIcon);
+  Control::repaint(headerText);
+  Control::repaint(pickButton);
+  Control::repaint(paletteButton);
+  Control::repaint(closeButton);
+}
+
+int32_t EffectColorSettingComponent::fillTargetMenu(Window::BaseMenu& menu) {
+  Edit::Scene* scene = editService ? editService->currentScene().get() : nullptr;
+  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject : nullptr;
+  int32_t count = 0;
+  if (!object) return count;
+  for (const auto& effect : object->effects) {
+    if (!effect) continue;
+    for (Effect::EffectItem* entry : effect->items) {
+      if (!isColorItem(entry)) continue;
+      auto* item = static_cast<Effect::EffectItemColor*>(entry);
+      menu.insertItem(getTargetLabel(*object, *effect, *item),
+                      [this, object, item] {
+                        setTarget(object, *item);
+                        updateHeader();
+                      })
+          .setRadioCheck()
+          .setChecked(item == item_);
+      ++count;
+    }
+  }
+  return count;
+}
+
+void EffectColorSettingComponent::showTargetMenu() {
+  Edit::Scene* scene = editService ? editService->currentScene().get() : nullptr;
+  if (!scene || !scene->focusObject) {
+    showCursorToolTip("設定対象のオブジェクトをフォーカスすると表示されます", kNoticeTimeout);
+    return;
+  }
+  Window::PopupMenu menu;
+  if (fillTargetMenu(menu) == 0) {
+    showCursorToolTip("色の設定対象項目がありません", kNoticeTimeout);
+    return;
+  }
+  menu.show();
+}
+
+void EffectColorSettingComponent::createPopupMenu(Window::BaseMenu& menu) {
+  Window::BaseMenu options(menu, "オプション");
+  options.insertItem(kAngleTitle, [this] { askCircleAngle(); });
+  WindowClient::createPopupMenu(menu);
+}
+
+void EffectColorSettingComponent::askCircleAngle() {
+  int32_t angle = circleAngle;
+  Dialog::InputIntegerDialog dialog(kAngleTitle);
+  if (!dialog.open("基準角度", angle, 0, 360)) return;
+  setCircleAngle(angle);
+}
+
+void EffectColorSettingComponent::setCircleAngle(int32_t angle) {
+  circleAngle = std::clamp(angle, 0, 360);
+  // The ring is rendered again for the new angle; the hue and the colour stay.
+  circle.image.invalidate();
+  if (!isHidden() && drawing.renderTarget) Control::repaint(circle);
 }
 
 void EffectColorSettingComponent::updateHeader() {

@@ -18,6 +18,7 @@
 #include "setting_window/color/color_input_rows.h"
 #include "setting_window/color/color_palette_control.h"
 #include "setting_window/color/color_preview_control.h"
+#include "setting_window/color/color_setting_header.h"
 #include "setting_window/rows/setting_sub_windows.h"
 #include "system/config.h"
 #include "system/event_service.h"
@@ -82,7 +83,22 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
 
   // "effect name [item name]" of the target, or empty without one.
   std::string getTargetLabel() const;
+  // The same for any colour item of an effect of the object.
+  static std::string getTargetLabel(const Edit::Object& object, const Effect::EffectBase& effect,
+                                    const Effect::EffectItemColor& item);
   void updateHeader();
+  // The header and its buttons painted again (the mouse entered or left it).
+  void repaintHeader();
+  // The header's menu: every colour item of the focus object, the target checked; a
+  // tooltip instead when there is no focus object or it has no colour item.
+  void showTargetMenu();
+  // The menu's items; their number.
+  int32_t fillTargetMenu(Window::BaseMenu& menu);
+  // The window menu: the options, then the docking items.
+  void createPopupMenu(Window::BaseMenu& menu) override;
+  // Asks the base angle of the colour circle; the circle is drawn again with it.
+  void askCircleAngle();
+  void setCircleAngle(int32_t angle);
   void updateValues();
   void repaintControls();
 
@@ -125,10 +141,11 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
 
  public:
   Window::WindowControlContainer controls;
-  Control::RectControl header;
+  EffectColorSettingHeader header;
+  Control::BitmapButtonControl headerIcon;
   Control::TextControl headerText;
   Control::BitmapButtonControl pickButton;
-  Control::IconButtonControl paletteButton;
+  Control::BitmapButtonControl paletteButton;
   Control::IconButtonControl closeButton;
   Control::RectControl strip;
   EffectColorPreviewControl preview;

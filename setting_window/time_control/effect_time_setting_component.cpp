@@ -9,6 +9,7 @@
 #include "effect/effect_item_number.h"
 #include "effect/effect_translate.h"
 #include "effect/movement_base.h"
+#include "setting_window/rows/cursor_tool_tip.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "ui/controls/control_paint.h"
@@ -235,11 +236,11 @@ void EffectTimeSettingComponent::fillTargetMenu(Window::BaseMenu& menu) {
 void EffectTimeSettingComponent::showTargetMenu() {
   Edit::Scene* scene = editService && editService->currentScene() ? editService->currentScene().get() : nullptr;
   if (!scene || !scene->focusObject) {
-    Control::showToolTipAtCursor("設定対象のオブジェクトをフォーカスすると表示されます");
+    showCursorToolTip("設定対象のオブジェクトをフォーカスすると表示されます", kNoticeTimeout);
     return;
   }
   if (getTargetList(scene->focusObject).empty()) {
-    Control::showToolTipAtCursor("時間制御の設定対象の項目がありません");
+    showCursorToolTip("時間制御の設定対象の項目がありません", kNoticeTimeout);
     return;
   }
   Window::PopupMenu menu;

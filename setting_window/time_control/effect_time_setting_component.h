@@ -16,6 +16,7 @@
 #include "setting_window/time_control/effect_time_setting_control.h"
 #include "system/config.h"
 #include "system/event_service.h"
+#include "ui/controls/button_control.h"
 #include "ui/controls/icon_button_control.h"
 #include "ui/controls/text_control.h"
 #include "ui/window_client.h"
@@ -50,6 +51,8 @@ class EffectTimeSettingHeader : public Window::WindowControlRenderTarget {
   void savePreset();
 
   EffectTimeSettingComponent* window;
+  // The window's clock picture; a click on it is a click on the header.
+  Control::BitmapButtonControl icon;
   Control::TextControl text;
   Control::IconButtonControl presetButton;
   Control::IconButtonControl closeButton;

@@ -5,6 +5,7 @@
 #include "effect/movement_preset.h"
 #include "effect/movement_preset_manager.h"
 #include "popup_menu/popup_menu_builders.h"
+#include "setting_window/rows/cursor_tool_tip.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
 #include "system/dialog.h"
 #include "system/file.h"
@@ -12,6 +13,7 @@
 #include "system/translate_service.h"
 #include "ui/controls/control_paint.h"
 #include "ui/dialogs/dialog_template.h"
+#include "ui/dialogs/input_dialogs.h"
 #include "ui/menu_base.h"
 #include "ui/menu_popup.h"
 #include "ui/message_box.h"
@@ -40,15 +42,19 @@ EffectTimeSettingHeader::EffectTimeSettingHeader(Window::WindowControlContainer&
                                                  int32_t height)
     : WindowControlRenderTarget(container, 0, 0, 0, height),
       window(&owner),
+      icon(*this, 2, 2, height - 4, height - 4),
       text(*this, height + 2, 0, -2 * height, 0, "", Control::TextControl::kTrimmed),
       presetButton(*this, -2 * height, height - 4, lineIcon(kListLines), false),
       closeButton(*this, -height, height - 4, lineIcon(kCrossLines), false) {
+  if (drawing.bitmaps) icon.bitmap = drawing.bitmaps->Clock.get();
+  icon.clickCallback = [this](Control::ButtonControl&) { window->showTargetMenu(); };
   presetButton.toolTipText = "制御点のプリセットを読込";
   presetButton.clickCallback = [this](Control::ButtonControl&) { showPresetMenu(); };
   closeButton.clickCallback = [this](Control::ButtonControl&) { window->hideWindow(); };
 }
 
 EffectTimeSettingHeader::~EffectTimeSettingHeader() {
+  icon.clickCallback = nullptr;
   presetButton.clickCallback = nullptr;
   closeButton.clickCallback = nullptr;
 }
@@ -69,10 +75,12 @@ void EffectTimeSettingHeader::procPaint() {
   Media::SolidColorBrush& background =
       hovered ? *scope.brushes().GroupingSelect.get() : *scope.brushes().Grouping.get();
   scope.fillClip(background);
+  icon.backgroundBrush = &background;
   presetButton.backgroundBrush = &background;
   closeButton.backgroundBrush = &background;
   presetButton.iconBrush = scope.brushes().Text.get();
   closeButton.iconBrush = scope.brushes().Text.get();
+  icon.procPaint();
   text.procPaint();
   presetButton.procPaint();
   closeButton.procPaint();
@@ -95,7 +103,7 @@ void EffectTimeSettingHeader::fillPresetMenu(Window::BaseMenu& menu) {
 
 void EffectTimeSettingHeader::showPresetMenu() {
   if (!window->curve.hasTarget()) {
-    Control::showToolTipAtCursor("時間制御の設定対象を選択すると表示されます");
+    showCursorToolTip("時間制御の設定対象を選択すると表示されます", kNoticeTimeout);
     return;
   }
   Window::PopupMenu menu;
@@ -112,13 +120,10 @@ void EffectTimeSettingHeader::savePreset() {
   std::string label;
   std::string path;
   for (;;) {
-    Dialog::DialogTemplate dialog("プリセットを作成 - 時間制御");
-    Dialog::DialogItemNameText* nameItem = dialog.addNameText("プリセット名", name);
-    auto* labelItem = dialog.addItem(std::make_unique<Dialog::DialogItemNameComboBox>("ラベル", label));
-    labelItem->choices = labels;
-    if (!dialog.create(0)) return;
-    name = nameItem->text;
-    label = labelItem->text;
+    Dialog::InputNameLabelDialog dialog("プリセットを作成 - 時間制御");
+    if (!dialog.open("プリセット名", name, "ラベル", label,
+                     [&labels](std::vector<std::string>& choices) { choices = labels; }))
+      return;
     path = System::FileName::expandVariable("%Default%\\" + name + ".params");
     if (!System::File::exists(path)) break;
     const Window::MessageBoxAnswer answer = Window::showMessageBox(

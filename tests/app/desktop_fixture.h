@@ -103,6 +103,17 @@ class DesktopWindow : public ::testing::Test {
 
   fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
 
+  // The program's picture once it has handled everything sent to it, kept beside the tests
+  // under `name`.
+  E2e::Picture look(const std::string& name) {
+    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
+    EXPECT_TRUE(editor_->sync(kStartLimit));
+    EXPECT_TRUE(editor_->screenshot(png)) << png;
+    std::optional<E2e::Picture> picture = E2e::readPng(png);
+    EXPECT_TRUE(picture) << png;
+    return picture.value_or(E2e::Picture{});
+  }
+
   fs::path work_;
   E2e::VirtualDisplay display_;
   std::optional<E2e::EditorSession> editor_;

@@ -66,15 +66,6 @@ PreviewLook previewOf(const E2e::Picture& picture) {
 
 class DesktopSettingWindow : public DesktopWindow {
  protected:
-  // The program's picture once it has handled everything sent to it.
-  E2e::Picture look(const std::string& name) {
-    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
-    EXPECT_TRUE(editor_->sync(kStartLimit));
-    EXPECT_TRUE(editor_->screenshot(png)) << png;
-    std::optional<E2e::Picture> picture = E2e::readPng(png);
-    EXPECT_TRUE(picture) << png;
-    return picture.value_or(E2e::Picture{});
-  }
   // The preview once it shows what `wanted` asks for and has settled (the frames of a drag
   // render on the workers after the edits, the last one after the others): two looks in a
   // row alike. The last look when that never happens within the limit.

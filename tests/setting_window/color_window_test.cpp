@@ -3,8 +3,14 @@
 // black, and without a target nothing is written.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "effect/effect_item_color.h"
 #include "effect/effect_service.h"
@@ -15,8 +21,30 @@
 #include "setting_window/color/color_setting_component.h"
 #include "setting_window/rows/setting_sub_windows.h"
 #include "tests/setting_window/window_test_support.h"
+#include "tests/ui/popup_answer_support.h"
+#include "ui/dialogs/dialog_template.h"
+#include "ui/message_box.h"
+#include "ui/tool_tips.h"
 
 namespace {
+
+// Answers the next dialogs as the user does: types the texts into the edit boxes in order
+// and confirms (OK, or Enter where there is no OK button); records each dialog's caption.
+struct TypeAndEnter {
+  std::vector<QString> texts;
+  std::vector<std::string> captions;
+  void operator()(Dialog::DialogTemplate& dialog, QDialog& window) {
+    captions.push_back(dialog.title);
+    const auto edits = window.findChildren<QLineEdit*>();
+    ASSERT_GE(edits.size(), static_cast<qsizetype>(texts.size()));
+    for (size_t i = 0; i < texts.size(); ++i) edits[static_cast<qsizetype>(i)]->setText(texts[i]);
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+      if (button->text() == "OK") return button->click();
+    // A dialog of one field has no OK button: Enter confirms it.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edits.front(), &enter);
+  }
+};
 
 class ColourFilter : public Effect::EffectBase {
  public:
@@ -359,6 +387,223 @@ TEST_F(ColorWindowPalette, TheEdgesOfTheGridMapToTheLastCells) {
   EXPECT_EQ(cw().palette.cellAt(-3, 0), 0);
   EXPECT_EQ(cw().palette.cellAt(79, 0), 7);
   EXPECT_EQ(cw().palette.cellAt(0, 10), 8);
+}
+
+// ---- the window's menus ----------------------------------------------------------------------
+
+TEST_F(ColorWindow, TheBaseAngleOptionTurnsTheRingAndKeepsTheColour) {
+  struct Case {
+    const char* typed;
+    int32_t angle;
+    uint8_t red, green;  // the top of the ring
+  };
+  const Case cases[] = {{"0", 0, 255, 0},      // red at the top
+                        {"361", 60, 255, 255},  // refused: the dialog is cancelled, yellow stays
+                        {"120", 120, 0, 255}};  // green
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    cw().setCircleAngle(60);
+    cw().setColor({0.0f, 0.0f, 1.0f, 1.0f});
+    auto& circle = cw().circle;
+    circle.geometry = circleOf200();
+    circle.updateBitmap();
+    TypeAndEnter user{{c.typed}, {}};
+    {
+      const Dialog::ScopedDialogDriver driver(std::ref(user));
+      PopupTest::chooseInNextPopup("オプション", "カラーサークルの基準角度");
+      Window::PopupMenu menu;
+      cw().createPopupMenu(menu);
+      menu.show();
+    }
+    EXPECT_EQ(user.captions, std::vector<std::string>{"カラーサークルの基準角度"});
+    EXPECT_EQ(cw().circleAngle, c.angle);
+    circle.updateBitmap();
+    const uint8_t* top = circle.image.pixels.data() +
+                         (circle.geometry.ring / 2 * circle.geometry.diameter +
+                          circle.geometry.diameter / 2) * 4;
+    EXPECT_EQ(top[0], c.red);
+    EXPECT_EQ(top[1], c.green);
+    EXPECT_NEAR(cw().hsv().hue, 2.0f / 3.0f, 1e-4f) << "the colour does not turn with the ring";
+  }
+}
+
+TEST_F(ColorWindow, TheTargetMenuListsEveryColourItemOfTheFocusObject) {
+  focus(object);
+  Window::PopupMenu menu;
+  cw().fillTargetMenu(menu);
+  std::vector<std::string> texts;
+  for (QAction* action : menu.menu()->actions()) texts.push_back(action->text().toStdString());
+  const std::string name = ColourFilter::kName;
+  EXPECT_EQ(texts, (std::vector<std::string>{name + " [色]", name + " [縁色]"}))
+      << "a later effect's items are listed although focusing does not take them";
+  PopupTest::chooseInNextPopup("", name + " [縁色]");
+  cw().header.procLButtonDown(100, 5);
+  EXPECT_EQ(cw().targetItem(), &filter().edge);
+  EXPECT_EQ(cw().headerText.text, name + " [縁色]");
+  EXPECT_FALSE(cw().isHidden()) << "choosing a target shows the window";
+}
+
+TEST_F(ColorWindow, TheTargetMenuSaysWhyItHasNothingToOffer) {
+  struct Case {
+    bool focused;
+    bool withColour;
+    const char* tip;
+  };
+  const Case cases[] = {{false, true, "設定対象のオブジェクトをフォーカスすると表示されます"},
+                        {true, false, "色の設定対象項目がありません"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tip);
+    Window::ToolTips::hide();
+    std::shared_ptr<Edit::Object> plain;
+    if (!c.withColour) {
+      plain = TestSupport::place(1, 0, 99);
+      plain->effects.push_back(std::make_shared<TestSupport::TestInput>());
+      plain->effects.push_back(std::make_shared<TestSupport::TestOutput>());
+    }
+    focus(c.focused ? (c.withColour ? object : plain) : nullptr);
+    cw().showTargetMenu();
+    EXPECT_EQ(Window::ToolTips::text().toStdString(), c.tip);
+    EXPECT_EQ(Window::ToolTips::timeout(), 3000);
+    EXPECT_EQ(cw().targetItem(), nullptr);
+  }
+  Window::ToolTips::hide();
+}
+
+// ---- the palette's dialogs ---------------------------------------------------------------------
+
+TEST_F(ColorWindowPalette, ANewPaletteCopiesTheShownColoursWithoutNamesAndIsShown) {
+  install.writeFile("data/Default/mine.palette", "0=ff0000|赤\r\n1=00ff00\r\n");
+  load();
+  TypeAndEnter user{{"copy"}, {}};
+  {
+    const Dialog::ScopedDialogDriver driver(std::ref(user));
+    PopupTest::chooseInNextPopup("", "新しいパレットを作成");
+    cw().palette.selectPalette();
+  }
+  EXPECT_EQ(user.captions, std::vector<std::string>{"パレットを作成 - 色設定"});
+  ASSERT_TRUE(cw().palette.palette);
+  EXPECT_EQ(cw().palette.palette->name, "copy");
+  EXPECT_EQ(cw().selectedPalette, "copy");
+  const std::string text = TestSupport::readWholeFile(paletteFile("copy"));
+  EXPECT_NE(text.find("0=ff0000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("1=00ff00"), std::string::npos) << text;
+  EXPECT_EQ(text.find('|'), std::string::npos) << "no preset names in the copy";
+  ASSERT_NE(palettes().findPresetColor("赤"), nullptr) << "the original keeps its name";
+  EXPECT_EQ(palettes().getPaletteList().size(), 2u);
+}
+
+TEST_F(ColorWindowPalette, CreatingOverAnExistingPaletteAsksAndARefusalEnds) {
+  install.writeFile("data/Default/mine.palette", "0=ff0000\r\n");
+  install.writeFile("data/Default/other.palette", "0=0000ff\r\n");
+  load();
+  for (const auto answer : {Window::MessageBoxAnswer::Cancel, Window::MessageBoxAnswer::Ok}) {
+    int questions = 0;
+    const Window::ScopedMessageBoxSink boxes([&](const Window::MessageBoxRequest& request) {
+      ++questions;
+      EXPECT_EQ(request.text, "同名のパレットが存在しています\n上書きしますか？");
+      return answer;
+    });
+    TypeAndEnter user{{"other"}, {}};
+    const Dialog::ScopedDialogDriver driver(std::ref(user));
+    cw().palette.setPalette("mine");
+    cw().palette.createPalette();
+    EXPECT_EQ(user.captions.size(), 1u) << "the dialog is not shown again";
+    EXPECT_EQ(questions, 1);
+    const std::string text = TestSupport::readWholeFile(paletteFile("other"));
+    const bool overwritten = answer == Window::MessageBoxAnswer::Ok;
+    EXPECT_EQ(text.find("0=ff0000") != std::string::npos, overwritten) << text;
+    EXPECT_EQ(cw().selectedPalette, overwritten ? "other" : "mine");
+  }
+}
+
+TEST_F(ColorWindowPalette, ACellTakesAPresetNameAndLabelAndAnotherCellsNameAsksFirst) {
+  install.writeFile("data/Default/mine.palette", "0=ff0000|赤\r\n1=00ff00\r\n");
+  load();
+  // The cell's own name again: no question.
+  int questions = 0;
+  const Window::ScopedMessageBoxSink boxes([&](const Window::MessageBoxRequest& request) {
+    ++questions;
+    EXPECT_EQ(request.text, "同名のプリセットが存在しています\n変更しますか？");
+    return questions == 1 ? Window::MessageBoxAnswer::Cancel : Window::MessageBoxAnswer::Ok;
+  });
+  {
+    TypeAndEnter user{{"赤", "暖色"}, {}};
+    const Dialog::ScopedDialogDriver driver(std::ref(user));
+    cw().palette.setPresetName(0);
+    EXPECT_EQ(user.captions, std::vector<std::string>{"プリセット名を設定 - 色設定"});
+  }
+  EXPECT_EQ(questions, 0);
+  ASSERT_NE(palettes().findPresetColor("赤"), nullptr);
+  EXPECT_EQ(palettes().findPresetColor("赤")->label, "暖色");
+  // Cell 1 takes the name: refused once (the dialog comes back), then confirmed.
+  {
+    TypeAndEnter user{{"赤", "暖色"}, {}};
+    const Dialog::ScopedDialogDriver driver(std::ref(user));
+    cw().palette.setPresetName(1);
+    EXPECT_EQ(user.captions.size(), 2u);
+  }
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(cw().palette.palette->cells[1].name, "赤");
+  EXPECT_TRUE(cw().palette.palette->cells[0].name.empty()) << "the name moved";
+  const std::string text = TestSupport::readWholeFile(paletteFile("mine"));
+  EXPECT_NE(text.find("1=00ff00|赤"), std::string::npos) << text;
+  EXPECT_NE(text.find("0=ff0000\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ColorWindowPalette, ACancelledDialogChangesNothing) {
+  install.writeFile("data/Default/mine.palette", "0=ff0000|赤\r\n");
+  load();
+  const std::string before = TestSupport::readWholeFile(paletteFile("mine"));
+  const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate&, QDialog&) {});
+  cw().palette.setPresetName(0);
+  cw().palette.createPalette();
+  EXPECT_EQ(TestSupport::readWholeFile(paletteFile("mine")), before);
+  EXPECT_EQ(palettes().getPaletteList().size(), 1u);
+  EXPECT_EQ(cw().palette.palette->cells[0].name, "赤");
+}
+
+TEST_F(ColorWindowPalette, TheCellMenuAndTooltipDescribeTheCell) {
+  install.writeFile("data/Default/mine.palette", "0=ff8000|橙\r\n1=010203\r\n");
+  load();
+  struct Case {
+    int32_t cell;
+    bool clearable;
+    const char* tip;
+  };
+  const Case cases[] = {{0, true, "プリセット名 : 橙\nパレット : mine\nR : 255\nG : 128\nB : 0"},
+                        {1, false, "パレット : mine\nR : 1\nG : 2\nB : 3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    Window::PopupMenu menu;
+    cw().palette.fillCellMenu(menu, c.cell);
+    EXPECT_EQ(WindowTest::enabledItem(menu, "プリセット名を解除"), c.clearable);
+    EXPECT_TRUE(WindowTest::enabledItem(menu, "プリセット名を設定"));
+    EXPECT_EQ(cw().palette.cellToolTip(c.cell), c.tip);
+  }
+  Window::PopupMenu windowMenu;
+  cw().palette.fillCellMenu(windowMenu, -1);
+  EXPECT_NE(PopupTest::itemNamed(windowMenu.menu(), "オプション"), nullptr)
+      << "without a cell the window's own menu";
+}
+
+TEST_F(ColorWindowPalette, ANamedCellShowsItsNameOnADarkStripWhenItIsHighEnough) {
+  install.writeFile("data/Default/mine.palette", "0=ffffff|白\r\n1=ffffff\r\n");
+  load();
+  openOnColour();
+  cw().rect.width = 1000;
+  cw().rect.height = 800;
+  cw().procMove();
+  auto& grid = cw().palette;
+  ASSERT_GT(grid.fullRect.height / 8, 40) << "cells higher than two lines of the font";
+  cw().procPaint();
+  const int cellWidth = grid.fullRect.width / 8, cellHeight = grid.fullRect.height / 8;
+  const auto at = [&](int cell, int x, int y) {
+    return pixel(grid.fullRect.x + cell * cellWidth + x, grid.fullRect.y + y);
+  };
+  EXPECT_EQ(at(0, cellWidth / 2, 3), 0xffffffu) << "the cell's colour above the strip";
+  const uint32_t strip = at(0, cellWidth - 3, cellHeight - 2);
+  EXPECT_LT(strip & 0xff, 0xc0u) << "the strip darkens the bottom of a named cell";
+  EXPECT_EQ(at(1, cellWidth - 3, cellHeight - 2), 0xffffffu) << "no strip without a name";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // offers the preset colours and the fonts for the tag parameter under the caret.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -180,6 +182,36 @@ TEST_F(TextWindowTest, TypedTextWithTagsReachesTheItemOneUndoStepPerEdit) {
   key(Qt::Key_Z);
   EXPECT_EQ(textOf(object).text.value, "<s20>ab");
   modifiers = Qt::NoModifier;
+}
+
+TEST_F(TextWindowTest, AComposedTextShowsBeforeItsCommitWhichReachesTheObject) {
+  auto object = textObject(0, "ab");
+  focus(object);
+  show();
+  clickEdit();
+  setCaret(2);
+  const size_t before = undoSteps();
+  // What the input method sends while the user composes, then its commit.
+  const auto compose = [](const QString& preedit, const QString& commit) {
+    QInputMethodEvent event(preedit, {});
+    if (!commit.isEmpty()) event.setCommitString(commit);
+    QApplication::sendEvent(Window::WindowService::instance()->clientArea(), &event);
+  };
+  compose(QStringLiteral("にほ"), {});
+  compose(QStringLiteral("にほん"), {});
+  EXPECT_EQ(edit().composition(), u"にほん");
+  EXPECT_EQ(std::string(pango_layout_get_text(edit().shownLayout().get())), "abにほん")
+      << "the window shows the composition at the caret";
+  EXPECT_EQ(textOf(object).text.value, "ab") << "nothing reaches the object while composing";
+  EXPECT_EQ(undoSteps(), before);
+
+  compose({}, QStringLiteral("日本"));
+  EXPECT_TRUE(edit().composition().empty());
+  EXPECT_EQ(edit().text, u"ab日本");
+  EXPECT_EQ(textOf(object).text.value, "ab日本");
+  EXPECT_EQ(undoSteps(), before + 1) << "the commit is one edit";
+  services.undo().undo();
+  EXPECT_EQ(textOf(object).text.value, "ab");
 }
 
 TEST_F(TextWindowTest, AChangeMadeElsewhereIsShownAndARemovedObjectDetaches) {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "tests/ui/popup_answer_support.h"
 #include "ui/dialogs/dialog_template.h"
 #include "ui/message_box.h"
+#include "ui/tool_tips.h"
 
 namespace {
 
@@ -320,6 +322,37 @@ TEST_F(TimeControlTest, TheTargetMenuListsALinkedGroupOnce) {
   std::vector<std::string> texts;
   for (QAction* action : menu.menu()->actions()) texts.push_back(action->text().toStdString());
   EXPECT_EQ(texts, (std::vector<std::string>{"曲線フィルタ [X,Y,Z]", "曲線フィルタ [速度]"}));
+}
+
+TEST_F(TimeControlTest, TheHeaderSaysWhyItHasNothingToOfferForThreeSeconds) {
+  struct Case {
+    const char* name;
+    bool focused;
+    std::function<void()> press;
+    const char* tip;
+  };
+  auto plain = TestSupport::place(1, 0, 99);
+  plain->effects.push_back(std::make_shared<TestSupport::TestInput>());
+  const Case cases[] = {
+      {"header without a focus object", false, [&] { time().header.procLButtonDown(60, 5); },
+       "設定対象のオブジェクトをフォーカスすると表示されます"},
+      {"clock picture without a focus object", false,
+       [&] { time().header.icon.procLButtonDown(1, 1); },
+       "設定対象のオブジェクトをフォーカスすると表示されます"},
+      {"header on an object without tracks", true, [&] { time().header.procLButtonDown(60, 5); },
+       "時間制御の設定対象の項目がありません"},
+      {"preset button without a target", false, [&] { time().header.showPresetMenu(); },
+       "時間制御の設定対象を選択すると表示されます"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window::ToolTips::hide();
+    focus(c.focused ? plain : nullptr);
+    c.press();
+    EXPECT_EQ(Window::ToolTips::text().toStdString(), c.tip);
+    EXPECT_EQ(Window::ToolTips::timeout(), 3000);
+  }
+  Window::ToolTips::hide();
 }
 
 // ---- presets --------------------------------------------------------------------------------
