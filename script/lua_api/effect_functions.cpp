@@ -13,6 +13,7 @@
 #include "effect/effect_service.h"
 #include "effect/script_effect.h"
 #include "effect/script_record.h"
+#include "gpu/resource_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "render/audio_cache.h"
 #include "render/audio_timing.h"

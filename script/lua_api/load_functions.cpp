@@ -139,13 +139,11 @@ int load(lua_State* state) {
   auto kind = kinds.find(value);
   if (kind != kinds.end()) return kind->second(state, 2);
   // A value of another kind: the handler takes it as its first argument.
-  char guessed[16] = {};
-  const int found = hostCall(state, [&] {
-    const char* name = guessKind(value);
-    std::snprintf(guessed, sizeof(guessed), "%s", name);
+  const char* guessed = nullptr;
+  hostCall(state, [&] {
+    guessed = guessKind(value);
     return 0;
   });
-  (void)found;
   kind = kinds.find(guessed);
   if (kind == kinds.end()) return api().luaL_error(state, "invalid load type");
   return kind->second(state, 1);

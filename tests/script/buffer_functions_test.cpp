@@ -21,6 +21,8 @@ class BufferFunctionsTest : public ScriptRenderTest {
   }
 };
 
+// A copy into the object replaces its image without writing obj.w and obj.h again: the
+// scripts read the new size from obj.getpixel().
 TEST_P(BufferFunctionsTest, CopiesGoWhereTheyAreAllowed) {
   struct Case {
     const char* script;
@@ -32,14 +34,16 @@ TEST_P(BufferFunctionsTest, CopiesGoWhereTheyAreAllowed) {
       {"mes(tostring(obj.copybuffer('tmp', 'obj')))", "false"},
       {"obj.load('plane', 3, 2, 0xff0000) obj.copybuffer('cache:a', 'obj') "
        "obj.load('plane', 1, 1) mes(tostring(obj.copybuffer('obj', 'cache:a'))) "
-       "mes(obj.w .. 'x' .. obj.h .. ',' .. obj.getpixel(0, 0))",
+       "mes(table.concat({obj.getpixel()}, 'x') .. ',' .. obj.getpixel(0, 0))",
        "true3x2,16711680"},
-      {"obj.copybuffer('tmp', 'frm') obj.copybuffer('obj', 'tmp') mes(obj.w .. 'x' .. obj.h)",
+      {"obj.copybuffer('tmp', 'frm') obj.copybuffer('obj', 'tmp') "
+       "mes(table.concat({obj.getpixel()}, 'x'))",
        "64x48"},
-      {"obj.copybuffer('obj', 'framebuffer') mes(obj.w)", "64"},
-      {"obj.copybuffer('obj', 'image:a.png') mes(obj.w .. ',' .. obj.getpixel(0, 0))",
+      {"obj.copybuffer('obj', 'framebuffer') mes(obj.getpixel())", "64"},
+      {"obj.copybuffer('obj', 'image:a.png') mes(obj.getpixel() .. ',' .. obj.getpixel(0, 0))",
        "5,65280"},
-      {"obj.copybuffer('cache:b', 'image:a.png') obj.copybuffer('obj', 'cache:b') mes(obj.h)",
+      {"obj.copybuffer('cache:b', 'image:a.png') obj.copybuffer('obj', 'cache:b') "
+       "mes(select(2, obj.getpixel()))",
        "3"},
       {"mes(tostring(obj.copybuffer('obj', 'image:missing.xyz')))", "false"},
   };
@@ -51,7 +55,7 @@ TEST_P(BufferFunctionsTest, CopiesGoWhereTheyAreAllowed) {
 
 TEST_P(BufferFunctionsTest, NamedBuffersOutliveTheRun) {
   run("obj.load('plane', 7, 2) obj.copybuffer('cache:keep', 'obj')");
-  EXPECT_EQ(printed("obj.copybuffer('obj', 'cache:keep') mes(obj.w)"), "7");
+  EXPECT_EQ(printed("obj.copybuffer('obj', 'cache:keep') mes(obj.getpixel())"), "7");
 }
 
 TEST_P(BufferFunctionsTest, CopiesThatAreNotAllowedAreLuaErrors) {

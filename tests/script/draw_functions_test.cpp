@@ -53,7 +53,8 @@ TEST_P(DrawFunctionsTest, ZoomAndAlphaMultiplyTheObjectsOwn) {
   const auto frame = renderScene();
   ASSERT_TRUE(frame);
   // 16 x 16 at a quarter of full opacity: pixels 24 to 39.
-  EXPECT_NEAR(bytesAt(*frame, 25, 17)[3], 64, 2);
+  EXPECT_NEAR(bytesAt(*frame, 32, 24)[3], 64, 2);
+  EXPECT_GT(bytesAt(*frame, 25, 24)[3], 0);
   EXPECT_EQ(bytesAt(*frame, 22, 24), kClear);
 }
 

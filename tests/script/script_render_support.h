@@ -23,7 +23,7 @@
 namespace TestSupport {
 
 // ".mov": 10 frames at 10 per second, 8 x 6, frame n red 20 x n. ".png": one picture 5 x 3 of
-// green. Any other name does not open.
+// green. Other extensions are not its own.
 class KnownPictureReader : public Plugin::InputPlugin {
  public:
   KnownPictureReader()
@@ -82,6 +82,9 @@ class ScriptRenderTest : public ::testing::TestWithParam<std::string> {
     world_.scene().height = 48;
     static constexpr float kGrey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
     frame_.clear(kGrey);
+    // The files the reader opens, beside the script.
+    folder_.writeFile("a.png", "");
+    folder_.writeFile("clip.mov", "");
     prepare(filter_);
     context_.scene = &world_.scene();
     context_.outputView.target = &frame_;
