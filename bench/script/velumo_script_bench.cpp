@@ -1,8 +1,8 @@
 // Scripts that draw, read pixels and filter, on the LuaJIT engine over the headless editor
 // (the settings files beside the program, the built-in effects registered):
 //   velumo_script_bench [Google Benchmark options]
-// BM_ScriptDrawQuadTable: a 1920 x 1080 frame whose custom object draws a 16 x 16 image as
-//   10 000 textured quads with one obj.drawpoly call (the table is built once and kept).
+// BM_ScriptDrawQuadTable/N: a 1920 x 1080 frame whose custom object draws a 16 x 16 image as
+//   N textured quads with one obj.drawpoly call (the table is built once and kept).
 // BM_ScriptDrawCalls: the same image drawn by 10 000 obj.draw calls.
 // BM_ScriptGetPixel: one run that reads every pixel of a 256 x 256 image with obj.getpixel.
 // BM_ScriptFigureBlur: a 1920 x 1080 frame whose custom object loads a 500-pixel circle and
@@ -91,20 +91,25 @@ ScriptWorld& world() {
 void renderFrames(benchmark::State& state, const std::string& script) {
   ScriptWorld& w = world();
   w.placeScript(script);
+  // The first frame loads the engine and lets the script build what it keeps.
+  if (!w.renderFrame()) state.SkipWithError("the frame failed");
   for (auto _ : state)
     if (!w.renderFrame()) state.SkipWithError("the frame failed");
   w.removeScript();
 }
 
+// Argument: the number of quads (10 000 is the measure; fewer show the fixed cost).
 void BM_ScriptDrawQuadTable(benchmark::State& state) {
+  const std::string count = std::to_string(state.range(0));
   renderFrames(state,
-               "if not benchQuads then benchQuads = {} for i = 0, 9999 do "
+               "if not benchQuads or #benchQuads ~= " + count + " then benchQuads = {} "
+               "for i = 0, " + count + " - 1 do "
                "local x = (i % 100) * 19 - 950 local y = math.floor(i / 100) * 10 - 500 "
                "benchQuads[i + 1] = {x, y, 0, x + 16, y, 0, x + 16, y + 8, 0, x, y + 8, 0, "
                "0, 0, 16, 0, 16, 16, 0, 16} end end "
                "obj.load('plane', 16, 16, 0xff8000) obj.drawpoly(benchQuads)");
 }
-BENCHMARK(BM_ScriptDrawQuadTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptDrawQuadTable)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScriptDrawCalls(benchmark::State& state) {
   renderFrames(state,

@@ -12,14 +12,7 @@ using ::testing::HasSubstr;
 using TestSupport::bytesAt;
 using TestSupport::ScriptRenderTest;
 
-class BufferFunctionsTest : public ScriptRenderTest {
- protected:
-  // The error a call raised, or "ok".
-  std::string errorOf(const std::string& call) {
-    return printed("local ok, e = pcall(function() " + call +
-                   " end) mes(ok and 'ok' or tostring(e))");
-  }
-};
+class BufferFunctionsTest : public ScriptRenderTest {};
 
 // A copy into the object replaces its image without writing obj.w and obj.h again: the
 // scripts read the new size from obj.getpixel().

@@ -108,12 +108,7 @@ TEST_P(DrawFunctionsTest, BadQuadsAreLuaErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    EXPECT_THAT(printed("obj.load('plane', 4, 4) local ok, e = pcall(function() " + c.call +
-                        " end) mes(tostring(ok) .. ':' .. tostring(e))"),
-                HasSubstr(std::string("false:")));
-    EXPECT_THAT(printed("obj.load('plane', 4, 4) local ok, e = pcall(function() " + c.call +
-                        " end) mes(tostring(e))"),
-                HasSubstr(c.error));
+    EXPECT_THAT(errorOf("obj.load('plane', 4, 4) " + c.call), HasSubstr(c.error));
   }
 }
 

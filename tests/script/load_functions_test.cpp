@@ -56,7 +56,8 @@ TEST_P(LoadFunctionsTest, ALoadResetsThePositionAndTheScriptSeesIt) {
 }
 
 TEST_P(LoadFunctionsTest, AMovieFrameComesFromTheTimeAndTheLengthIsReturned) {
-  // 2.5 s of a 10 frames-per-second movie is its frame 25, clamped to the last (9).
+  // 0.2 s of a 10 frames-per-second movie is its frame 2; 2.5 s is frame 25, clamped to the
+  // last (9).
   auto load = run("mes(obj.load('movie', 'clip.mov', 0.2)) obj.pixeloption('type', 'rgb') "
                   "local r = obj.getpixel(0, 0) mes(',' .. r)");
   EXPECT_EQ(load->scriptText, "1,40");
@@ -82,13 +83,7 @@ TEST_P(LoadFunctionsTest, BadCallsAreLuaErrorsTheScriptCanCatch) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    EXPECT_THAT(printed(std::string("local ok, e = pcall(function() ") + c.call +
-                        " end) mes(tostring(ok) .. ':' .. tostring(e))"),
-                HasSubstr(std::string("false:") ))
-        << c.error;
-    EXPECT_THAT(printed(std::string("local ok, e = pcall(function() ") + c.call +
-                        " end) mes(tostring(e))"),
-                HasSubstr(c.error));
+    EXPECT_THAT(errorOf(c.call), HasSubstr(c.error));
   }
 }
 

@@ -100,6 +100,11 @@ class ScriptRenderTest : public ::testing::TestWithParam<std::string> {
   }
   // What the script printed with `mes`.
   std::string printed(const std::string& script) { return run(script)->scriptText; }
+  // The Lua error a call raised inside the script, or "ok".
+  std::string errorOf(const std::string& call) {
+    return printed("local ok, e = pcall(function() " + call +
+                   " end) mes(ok and 'ok' or tostring(e))");
+  }
 
   // A custom object of the script on the layer for frames 0 to 10, drawn by the standard
   // output.
