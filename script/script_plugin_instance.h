@@ -16,6 +16,7 @@ class ImageBuffer;
 }
 
 namespace Effect {
+struct OutputView;
 struct ScriptRecord;
 class EffectItemNumber;
 }
@@ -70,6 +71,12 @@ class ScriptPluginInstance {
   // anything else "@local <name>"; null when the name is bound to no number item.
   // Throws "not effect script." in a movement run.
   const Effect::EffectItemNumber* findNumberItem(const std::string& name) const;
+
+  // Draws the list (the image's quad when it is null) into `target` with the view's own
+  // transform under the default view of the target's size, its opacity and blend mode: how
+  // a script draws into its temporary buffer. `image` may be null for colour quads.
+  static void drawVertexList(const Effect::OutputView& view, Media::ResourceBuffer& target,
+                             Media::ResourceBuffer* image, Media::VertexList* list);
 
   // The accessors of the interface functions; each throws when its run has no such part
   // ("not effect script." / "not movement script.").

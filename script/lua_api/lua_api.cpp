@@ -1,6 +1,10 @@
 #include "script/lua_api/lua_api.h"
 
 #include "effect/script_record.h"
+#include "script/lua_api/buffer_functions.h"
+#include "script/lua_api/draw_functions.h"
+#include "script/lua_api/effect_functions.h"
+#include "script/lua_api/load_functions.h"
 #include "script/lua_api/number_functions.h"
 #include "script/lua_api/option_functions.h"
 #include "script/lua_api/point_functions.h"
@@ -30,6 +34,7 @@ const luaL_Reg kGlobalFunctions[] = {
     {"rand", rand},
     {"rotation", rotation},
     {"debug_print", debug_print},
+    {"setfont", setfont},
     {nullptr, nullptr},
 };
 
@@ -47,6 +52,16 @@ const luaL_Reg kObjectFunctions[] = {
     {"getpixeldata", unsupported},
     {"putpixeldata", unsupported},
     {"filter", unsupported},
+    {"load", load},
+    {"setfont", setfont},
+    {"draw", draw},
+    {"drawpoly", drawpoly},
+    {"effect", effect},
+    {"getaudio", getaudio},
+    {"copybuffer", copybuffer},
+    {"clearbuffer", clearbuffer},
+    {"getpixel", getpixel},
+    {"pixeloption", pixeloption},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,146 @@
+// Scripts that draw, read pixels and filter, on the LuaJIT engine over the headless editor
+// (the settings files beside the program, the built-in effects registered):
+//   velumo_script_bench [Google Benchmark options]
+// BM_ScriptDrawQuadTable/N: a 1920 x 1080 frame whose custom object draws a 16 x 16 image as
+//   N textured quads with one obj.drawpoly call (the table is built once and kept).
+// BM_ScriptDrawCalls: the same image drawn by 10 000 obj.draw calls.
+// BM_ScriptGetPixel: one run that reads every pixel of a 256 x 256 image with obj.getpixel.
+// BM_ScriptFigureBlur: a 1920 x 1080 frame whose custom object loads a 500-pixel circle and
+//   blurs it with obj.effect("ぼかし").
+// Frames go through the render workers and are waited for; times are wall-clock.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/support/headless_editor.h"
+#include "edit/edit_service.h"
+#include "edit/object.h"
+#include "edit/scene.h"
+#include "edit/update_section.h"
+#include "effect/effect_context.h"
+#include "effect/script_effect.h"
+#include "effect/script_host.h"
+#include "gpu/render_buffer.h"
+#include "render/render_service.h"
+#include "render/render_video_worker.h"
+#include "render/resource_cache.h"
+#include "script/lua_base.h"
+#include "script/script_effect_host.h"
+#include "script/script_plugin_instance.h"
+
+namespace {
+
+// The editor with the scripting host installed and a LuaJIT engine, a 1920 x 1080 scene.
+struct ScriptWorld {
+  ScriptWorld() {
+    Effect::setScriptHost(&host);
+    editor.scene().width = 1920;
+    editor.scene().height = 1080;
+  }
+  ~ScriptWorld() { Effect::setScriptHost(nullptr); }
+
+  // A custom object of the script on layer 0, drawn through the standard output.
+  void placeScript(const std::string& text) {
+    auto effect = std::make_shared<Effect::ScriptInput>("bench");
+    prepare(*effect, text);
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.updateLayer = true;
+    auto object = scope.scene->createEmptyObject(0, 0, 100);
+    object->effects.push_back(effect);
+    object->effects.push_back(Effect::EffectService::instance()->createEffect("標準描画"));
+    scope.close();
+    placed = object;
+  }
+  void removeScript() {
+    if (!placed) return;
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.updateLayer = true;
+    scope.scene->removeObject(*placed);
+    scope.close();
+    placed.reset();
+  }
+  // Renders frame 0 and waits for it; false when it failed.
+  bool renderFrame() {
+    bool done = false;
+    Render::RenderVideoWorker& video = Render::RenderService::Get().video();
+    video.requestRenderingFrame(
+        3, 0, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { done = true; },
+        [&](int, std::exception_ptr) { done = false; });
+    video.requestThread().waitAllTasks();
+    return done;
+  }
+  void prepare(Effect::ScriptEffect& effect, const std::string& text) {
+    effect.createResource();
+    effect.record()->name = "bench";
+    effect.record()->text = text;
+    effect.record()->engine = engine;
+  }
+
+  Bench::HeadlessEditor editor;
+  Plugin::ScriptEffectHost host;
+  std::shared_ptr<Plugin::LuaBase> engine = std::make_shared<Plugin::LuaJitScript>();
+  std::shared_ptr<Edit::Object> placed;
+};
+
+ScriptWorld& world() {
+  static ScriptWorld instance;
+  return instance;
+}
+
+void renderFrames(benchmark::State& state, const std::string& script) {
+  ScriptWorld& w = world();
+  w.placeScript(script);
+  // The first frame loads the engine and lets the script build what it keeps.
+  if (!w.renderFrame()) state.SkipWithError("the frame failed");
+  for (auto _ : state)
+    if (!w.renderFrame()) state.SkipWithError("the frame failed");
+  w.removeScript();
+}
+
+// Argument: the number of quads (10 000 is the measure; fewer show the fixed cost).
+void BM_ScriptDrawQuadTable(benchmark::State& state) {
+  const std::string count = std::to_string(state.range(0));
+  renderFrames(state,
+               "if not benchQuads or #benchQuads ~= " + count + " then benchQuads = {} "
+               "for i = 0, " + count + " - 1 do "
+               "local x = (i % 100) * 19 - 950 local y = math.floor(i / 100) * 10 - 500 "
+               "benchQuads[i + 1] = {x, y, 0, x + 16, y, 0, x + 16, y + 8, 0, x, y + 8, 0, "
+               "0, 0, 16, 0, 16, 16, 0, 16} end end "
+               "obj.load('plane', 16, 16, 0xff8000) obj.drawpoly(benchQuads)");
+}
+BENCHMARK(BM_ScriptDrawQuadTable)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptDrawCalls(benchmark::State& state) {
+  renderFrames(state,
+               "obj.load('plane', 16, 16, 0xff8000) for i = 0, 9999 do "
+               "obj.draw((i % 100) * 19 - 950, math.floor(i / 100) * 10 - 500) end");
+}
+BENCHMARK(BM_ScriptDrawCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptFigureBlur(benchmark::State& state) {
+  renderFrames(state, "obj.load('figure', '円', 0xffffff, 500) obj.effect('ぼかし', '範囲', 20)");
+}
+BENCHMARK(BM_ScriptFigureBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptGetPixel(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptFilter effect("bench");
+  w.prepare(effect, "");
+  Media::RenderBuffer frame(1920, 1080);
+  Render::ResourceCache cache(1 << 24);
+  Effect::EffectContext context;
+  context.scene = &w.editor.scene();
+  context.outputView.target = &frame;
+  context.resourceCache = &cache;
+  const std::string script =
+      "obj.load('plane', 256, 256, 0x808080) local s = 0 "
+      "for y = 0, 255 do for x = 0, 255 do s = s + obj.getpixel(x, y) end end";
+  for (auto _ : state) {
+    auto run = w.engine->createEffectInstance(effect, context);
+    run->executeEffect(script);
+  }
+}
+BENCHMARK(BM_ScriptGetPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// The images a script works on besides its object image, by name: the frame being composed
+// ("framebuffer"), the temporary buffer ("tempbuffer") and named buffers ("cache:" and a
+// name) that outlive the frame in the render's named-image cache, and the first frame of a
+// file ("image:" and a path) as a source. `obj.copybuffer` copies between them,
+// `obj.clearbuffer` clears one, `obj.getpixel` reads pixels of the object image or of the
+// frame (one read-back per size, then plain memory reads) and `obj.pixeloption` chooses
+// what and how it reads.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <lua5.1/lua.hpp>
+
+namespace Effect {
+class EffectContext;
+}
+namespace Media {
+class ResourceBuffer;
+}
+
+namespace Plugin::LuaApi {
+
+int copybuffer(lua_State* state);
+int clearbuffer(lua_State* state);
+int getpixel(lua_State* state);
+int pixeloption(lua_State* state);
+
+// The named buffer of that size from the context's named-image cache: the cached one when
+// its size matches, else a new one (sides clamped to 16384), stored under the name in
+// either case with the cost width x height. Throws when the context has no cache.
+std::shared_ptr<Media::ResourceBuffer> getNamedBuffer(Effect::EffectContext& context,
+                                                      const std::string& name, int32_t width,
+                                                      int32_t height);
+
+}  // namespace Plugin::LuaApi

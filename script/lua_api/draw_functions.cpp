@@ -1,0 +1,309 @@
+#include "script/lua_api/draw_functions.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "effect/effect_context.h"
+#include "effect/output_video_drawer.h"
+#include "effect/script_effect.h"
+#include "edit/object.h"
+#include "gpu/resource_buffer.h"
+#include "gpu/shader/vertex_list.h"
+#include "render/effect_chain.h"
+#include "script/lua_api/host_support.h"
+
+namespace Plugin::LuaApi {
+
+namespace {
+
+constexpr const char* kNotTable = "argument not table";
+constexpr const char* kBadCount = "invalid number of argument";
+
+bool hasPicture(const Media::ResourceBuffer* image) {
+  return image && image->width() > 0 && image->height() > 0;
+}
+
+// The view of a draw into the temporary buffer: reset, with the blend mode and sampler the
+// script set for its object.
+Effect::OutputView freshView(const Effect::EffectContext& context) {
+  Effect::OutputView view;
+  view.blendMode = context.outputView.blendMode;
+  view.samplerState = context.outputView.samplerState;
+  return view;
+}
+
+// Hands the object image to the output with the changed copy of the context: a scene
+// change script draws through the output drawer itself, every other object through its
+// output effect. The image stays with the instance, and the object counts as drawn.
+void drawIntoFrame(ScriptPluginInstance& run, Effect::EffectContext& copy) {
+  Effect::OwnedImage image = run.takeObjectImage();
+  struct GiveBack {
+    ScriptPluginInstance& run;
+    Effect::OwnedImage& image;
+    bool placeholder = false;
+    ~GiveBack() { run.setObjectImage(placeholder ? Effect::OwnedImage() : std::move(image)); }
+  } giveBack{run, image};
+  // Colour quads need no picture, but the output draws an image: a transparent pixel that
+  // the colour pipeline never samples stands in.
+  if (!image && copy.vertexList) {
+    auto pixel = std::make_unique<Media::ResourceBuffer>(1, 1);
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    pixel->createRenderTargetView();
+    pixel->clearRenderTarget(transparent);
+    image = Effect::adoptBuffer(std::move(pixel));
+    giveBack.placeholder = true;
+  }
+  const std::shared_ptr<Edit::Object>& object = copy.object;
+  const bool sceneChange = object && !object->effects.empty() &&
+                           dynamic_cast<Effect::SceneChangeScript*>(object->effects.front().get());
+  if (sceneChange) {
+    Effect::OutputVideoDrawer* drawer = Effect::outputVideoDrawer();
+    if (drawer && image && copy.outputView.target)
+      drawer->drawObject(copy, *copy.outputView.target, *image);
+  } else {
+    Render::Chain::outputVideo(copy, image);
+  }
+  run.drawn = true;
+}
+
+// Reads the numbers of the quad on top of the stack, in table order; their count.
+int readQuadNumbers(const LuaFunctions& lua, lua_State* state, float (&numbers)[40]) {
+  const int quad = lua.lua_gettop(state);
+  int count = 0;
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, quad) != 0) {
+    if (count < 40) numbers[count] = static_cast<float>(lua.lua_tonumber(state, -1));
+    ++count;
+    lua.lua_settop(state, -2);
+  }
+  return count;
+}
+
+template <class List, class Build>
+std::shared_ptr<Media::VertexList> buildList(const LuaFunctions& lua, lua_State* state,
+                                             int table, std::size_t quads, int numbersPerQuad,
+                                             Build&& vertex, const char** error) {
+  auto list = std::make_shared<List>();
+  list->vertices.reserve(quads * 4);
+  float numbers[40] = {};
+  for (std::size_t i = 1; i <= quads; ++i) {
+    lua.lua_pushinteger(state, static_cast<lua_Integer>(i));
+    lua.lua_rawget(state, table);
+    const bool valid = lua.lua_type(state, -1) == LUA_TTABLE &&
+                       readQuadNumbers(lua, state, numbers) == numbersPerQuad;
+    lua.lua_settop(state, -2);
+    if (!valid) {
+      *error = kBadCount;
+      return nullptr;
+    }
+    for (int k = 0; k < 4; ++k) list->vertices.push_back(vertex(numbers, k));
+  }
+  return list;
+}
+
+}  // namespace
+
+std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, float width,
+                                                 float height, const char** error) {
+  const LuaFunctions& lua = api();
+  *error = nullptr;
+  if (index < 0) index = lua.lua_gettop(state) + index + 1;
+  const std::size_t quads = lua.lua_objlen(state, index);
+  lua.lua_pushinteger(state, 1);
+  lua.lua_rawget(state, index);
+  if (lua.lua_type(state, -1) != LUA_TTABLE) {
+    lua.lua_settop(state, -2);
+    *error = kNotTable;
+    return nullptr;
+  }
+  const std::size_t count = lua.lua_objlen(state, -1);
+  lua.lua_settop(state, -2);
+  const bool textured = count == 20 || count == 32;
+  // Texture positions are pixels of the object image: without one they mean nothing.
+  if (textured && !(width > 0.0f && height > 0.0f)) return nullptr;
+  const auto position = [](const float* n, int k, float* out) {
+    out[0] = n[3 * k];
+    out[1] = n[3 * k + 1];
+    out[2] = n[3 * k + 2];
+  };
+  switch (count) {
+    case 20:
+      return buildList<Media::VertexListQuadPosUv>(
+          lua, state, index, quads, 20,
+          [&](const float* n, int k) {
+            Media::XYZ_UV v{};
+            position(n, k, &v.x);
+            v.u = n[12 + 2 * k] / width;
+            v.v = n[13 + 2 * k] / height;
+            v.alpha = 1.0f;
+            return v;
+          },
+          error);
+    case 28:
+      return buildList<Media::VertexListQuadPosColor>(
+          lua, state, index, quads, 28,
+          [&](const float* n, int k) {
+            Media::XYZ_COL v{};
+            position(n, k, &v.x);
+            v.r = n[12 + 4 * k];
+            v.g = n[13 + 4 * k];
+            v.b = n[14 + 4 * k];
+            v.a = n[15 + 4 * k];
+            return v;
+          },
+          error);
+    case 32:
+      return buildList<Media::VertexListQuadPosUvNorm>(
+          lua, state, index, quads, 32,
+          [&](const float* n, int k) {
+            Media::XYZ_UV_NORM v{};
+            position(n, k, &v.x);
+            v.u = n[12 + 2 * k] / width;
+            v.v = n[13 + 2 * k] / height;
+            v.nx = n[20 + 3 * k];
+            v.ny = n[21 + 3 * k];
+            v.nz = n[22 + 3 * k];
+            v.alpha = 1.0f;
+            return v;
+          },
+          error);
+    case 40:
+      return buildList<Media::VertexListQuadPosColorNorm>(
+          lua, state, index, quads, 40,
+          [&](const float* n, int k) {
+            Media::XYZ_COL_NORM v{};
+            position(n, k, &v.x);
+            v.r = n[12 + 4 * k];
+            v.g = n[13 + 4 * k];
+            v.b = n[14 + 4 * k];
+            v.a = n[15 + 4 * k];
+            v.nx = n[28 + 3 * k];
+            v.ny = n[29 + 3 * k];
+            v.nz = n[30 + 3 * k];
+            return v;
+          },
+          error);
+    default:
+      *error = kBadCount;
+      return nullptr;
+  }
+}
+
+int draw(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  // ox, oy, oz, zoom, alpha, rx, ry, rz: each only when given.
+  double given[8] = {};
+  for (int i = 0; i < std::min(count, 8); ++i) given[i] = lua.luaL_checknumber(state, i + 1);
+  const auto has = [count](int i) { return count > i; };
+  return hostCall(state, [&] {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    Effect::EffectContext& context = run.getRenderVideoTarget();
+    Media::ResourceBuffer* image = run.objectImage();
+    if (!hasPicture(image)) return 0;
+    if (run.temporaryBuffer) {
+      Effect::OutputView view = freshView(context);
+      if (has(0)) view.x = static_cast<float>(given[0]);
+      if (has(1)) view.y = static_cast<float>(given[1]);
+      if (has(2)) view.z = static_cast<float>(given[2]);
+      if (has(3)) view.scaleX = view.scaleY = view.scaleZ = static_cast<float>(given[3]);
+      if (has(4)) view.opacity = static_cast<float>(given[4]);
+      if (has(5)) view.rotationX = static_cast<float>(given[5]);
+      if (has(6)) view.rotationY = static_cast<float>(given[6]);
+      if (has(7)) view.rotationZ = static_cast<float>(given[7]);
+      ScriptPluginInstance::drawVertexList(view, *run.temporaryBuffer, image, nullptr);
+      return 0;
+    }
+    // What the script assigned to the variables counts.
+    run.getObjectVariables();
+    Effect::EffectContext copy = context;
+    Effect::OutputView& view = copy.outputView;
+    if (has(0)) view.x += static_cast<float>(given[0]);
+    if (has(1)) view.y += static_cast<float>(given[1]);
+    if (has(2)) view.z += static_cast<float>(given[2]);
+    if (has(3)) {
+      view.scaleX *= static_cast<float>(given[3]);
+      view.scaleY *= static_cast<float>(given[3]);
+      view.scaleZ *= static_cast<float>(given[3]);
+    }
+    if (has(4)) view.opacity *= static_cast<float>(given[4]);
+    if (has(5)) view.rotationX += static_cast<float>(given[5]);
+    if (has(6)) view.rotationY += static_cast<float>(given[6]);
+    if (has(7)) view.rotationZ += static_cast<float>(given[7]);
+    drawIntoFrame(run, copy);
+    return 0;
+  });
+}
+
+int drawpoly(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  const bool table = lua.lua_type(state, 1) == LUA_TTABLE;
+  double corners[12] = {};
+  double texture[8] = {};
+  double alpha = 1.0;
+  if (table) {
+    if (count >= 2) alpha = lua.luaL_checknumber(state, 2);
+  } else {
+    for (int i = 0; i < 12; ++i) corners[i] = lua.luaL_checknumber(state, i + 1);
+    if (count >= 13)
+      for (int i = 0; i < 8; ++i) texture[i] = lua.luaL_checknumber(state, i + 13);
+    if (count >= 21) alpha = lua.luaL_checknumber(state, 21);
+  }
+  return hostCallRaising(state, [&](DeferredError& error) {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    run.getObjectVariables();
+    Effect::EffectContext& context = run.getRenderVideoTarget();
+    Media::ResourceBuffer* image = run.objectImage();
+    std::shared_ptr<Media::VertexList> list;
+    if (!table) {
+      if (!hasPicture(image)) return 0;
+      const float width = static_cast<float>(image->width());
+      const float height = static_cast<float>(image->height());
+      auto quad = Media::VertexListQuadPosUvCommon::getQuad(width, height);
+      static constexpr float kCornerUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+      for (int k = 0; k < 4; ++k) {
+        Media::XYZ_UV& v = quad->vertices[static_cast<std::size_t>(k)];
+        v.x = static_cast<float>(corners[3 * k]);
+        v.y = static_cast<float>(corners[3 * k + 1]);
+        v.z = static_cast<float>(corners[3 * k + 2]);
+        if (count >= 13) {
+          v.u = std::clamp(static_cast<float>(texture[2 * k]) / width, 0.0f, 1.0f);
+          v.v = std::clamp(static_cast<float>(texture[2 * k + 1]) / height, 0.0f, 1.0f);
+        } else {
+          v.u = kCornerUv[k][0];
+          v.v = kCornerUv[k][1];
+        }
+        v.alpha = 1.0f;
+        v.extra = 0.0f;
+      }
+      list = std::move(quad);
+    } else {
+      // No image at all is allowed, for colour quads; an empty one is not.
+      if (image && !hasPicture(image)) return 0;
+      const float width = image ? static_cast<float>(image->width()) : 0.0f;
+      const float height = image ? static_cast<float>(image->height()) : 0.0f;
+      const char* failure = nullptr;
+      list = readQuadTable(state, 1, width, height, &failure);
+      if (failure) {
+        error.set("%s", failure);
+        return 0;
+      }
+      if (!list) return 0;
+    }
+    if (run.temporaryBuffer) {
+      Effect::OutputView view = freshView(context);
+      view.opacity = static_cast<float>(alpha);
+      ScriptPluginInstance::drawVertexList(view, *run.temporaryBuffer, image, list.get());
+      return 0;
+    }
+    Effect::EffectContext copy = context;
+    copy.outputView.opacity *= static_cast<float>(alpha);
+    copy.vertexList = std::move(list);
+    drawIntoFrame(run, copy);
+    return 0;
+  });
+}
+
+}  // namespace Plugin::LuaApi

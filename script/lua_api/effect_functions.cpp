@@ -1,0 +1,180 @@
+#include "script/lua_api/effect_functions.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edit/scene.h"
+#include "effect/effect_base.h"
+#include "effect/effect_context.h"
+#include "effect/effect_item.h"
+#include "effect/effect_service.h"
+#include "effect/script_effect.h"
+#include "effect/script_record.h"
+#include "gpu/resource_buffer.h"
+#include "media/audio/audio_buffer.h"
+#include "render/audio_cache.h"
+#include "render/audio_timing.h"
+#include "render/cache_service.h"
+#include "render/effect_chain.h"
+#include "render/render_audio_worker.h"
+#include "render/render_service.h"
+#include "script/lua_api/host_support.h"
+#include "system/log.h"
+
+namespace Plugin::LuaApi {
+
+namespace {
+
+// The largest number of (name, value) pairs obj.effect reads.
+constexpr int kMaxPairs = 64;
+
+struct Parameter {
+  TextArgument name;
+  TextArgument value;
+  bool number = false;  // the value's Lua type is number
+  bool numeric = false;  // the value reads as a number (lua_isnumber)
+};
+
+void setParameter(Effect::EffectBase& filter, const Parameter& parameter, const char* script) {
+  const std::string_view name(parameter.name.data, parameter.name.size);
+  const std::string_view value(parameter.value.data, parameter.value.size);
+  for (Effect::EffectItem* item : filter.items) {
+    if (!item || item->name != name) continue;
+    if (parameter.number)
+      item->fromScriptString(value);
+    else
+      item->fromString(value);
+    return;
+  }
+  if (Effect::EffectItem* item = filter.findOldScriptItem(name)) {
+    item->loadKvoParameter(value, name, filter.name, parameter.numeric);
+    return;
+  }
+  System::Log::write(System::Log::SCRIPT, script,
+                     "invalid filter effect param. effect=" + std::string(filter.name) +
+                         " param=" + std::string(name));
+}
+
+}  // namespace
+
+int effect(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  TextArgument name;
+  if (count >= 1) name = checkText(state, 1);
+  Parameter parameters[kMaxPairs];
+  int pairs = 0;
+  for (int index = 2; index + 1 <= count && pairs < kMaxPairs; index += 2, ++pairs) {
+    Parameter& p = parameters[pairs];
+    p.name = checkText(state, index);
+    p.number = lua.lua_type(state, index + 1) == LUA_TNUMBER;
+    p.numeric = lua.lua_isnumber(state, index + 1) != 0;
+    p.value = checkText(state, index + 1);
+  }
+  return hostCall(state, [&] {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    if (count == 0) {
+      Effect::ScriptEffect& own = run.getEffect();
+      Effect::EffectContext& context = run.getRenderVideoTarget();
+      run.getObjectVariables();
+      run.setObjectImage(Render::Chain::filterVideoFrom(context, run.takeObjectImage(), &own,
+                                                        nullptr));
+      run.setObjectVariables();
+      return 0;
+    }
+    Effect::EffectContext& context = run.getRenderVideoTarget();
+    const Media::ResourceBuffer* image = run.objectImage();
+    if (!image || image->width() == 0 || image->height() == 0) return 0;
+    const std::string effectName(name.data, name.size);
+    Effect::EffectService* effects = Effect::EffectService::instance();
+    std::shared_ptr<Effect::EffectBase> filter =
+        effects ? effects->createEffect(effectName) : nullptr;
+    const bool video = filter && (filter->mediaType == Effect::MediaType::Video ||
+                                  filter->mediaType == Effect::MediaType::VideoAudio);
+    if (!filter || filter->effectType != Effect::EffectType::Filter || !video) {
+      System::Log::write(System::Log::SCRIPT, run.definition().name,
+                         "invalid filter effect. effect=" + effectName);
+      return 0;
+    }
+    for (int i = 0; i < pairs; ++i)
+      setParameter(*filter, parameters[i], run.definition().name.c_str());
+    run.getObjectVariables();
+    run.setObjectImage(filter->filterVideo(context, run.takeObjectImage()));
+    run.setObjectVariables();
+    return 0;
+  });
+}
+
+int getaudio(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  const TextArgument source = checkText(state, 2);
+  const TextArgument kind = checkText(state, 3);
+  const lua_Integer size = count >= 4 ? lua.luaL_checkinteger(state, 4) : 65536;
+  if (size < 1) return 0;
+  const bool intoTable = lua.lua_type(state, 1) != LUA_TNIL && lua.lua_type(state, 1) != LUA_TNONE;
+  if (intoTable && lua.lua_type(state, 1) != LUA_TTABLE)
+    return lua.luaL_error(state, "bad argument #1 to 'getaudio' (table expected)");
+  return hostCall(state, [&] {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    Effect::EffectContext& context = run.getRenderVideoTarget();
+    if (!context.scene) return 0;
+    std::unique_ptr<Media::AudioBuffer> audio;
+    const std::string_view from(source.data, source.size);
+    if (from == "audiobuffer") {
+      Render::RenderService* render = Render::RenderService::instance();
+      if (!render) return 0;
+      const auto rendering = render->audio().renderingBuffer(*context.scene, context.frame);
+      rendering->done.wait();
+      audio = std::move(rendering->audio);
+    } else {
+      Cache::CacheService* caches = Cache::CacheService::instance();
+      if (!caches || from.find('\0') != std::string_view::npos) return 0;
+      const Render::FrameAudioRange range = Render::getFrameAudioRange(context);
+      Cache::AudioPosition position;
+      position.position = range.objectSample;
+      position.outputRate = static_cast<uint32_t>(range.audioRate);
+      audio = caches->audio().getAudio(resolveScriptPath(from), position, range.sampleCount,
+                                       0.0, 1.0);
+    }
+    if (!audio) return 0;
+    std::vector<float> values;
+    const std::string_view what(kind.data, kind.size);
+    if (what == "spectrum") {
+      values = audio->getSpectrum(static_cast<int32_t>(std::min<lua_Integer>(size, 1 << 30)));
+    } else if (what == "fourier") {
+      values = audio->getFourier();
+    } else {
+      const int64_t n = std::min<int64_t>(audio->sampleCount(), size);
+      values.resize(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
+      const float* left = audio->getChannelData(0);
+      const float* right = audio->getChannelData(1);
+      for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = (left[i] + right[i]) * 32768.0f;
+    }
+    const auto fill = [&](int table) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        lua.lua_pushinteger(state, static_cast<lua_Integer>(i + 1));
+        lua.lua_pushnumber(state, values[i]);
+        lua.lua_settable(state, table);
+      }
+    };
+    const auto n = static_cast<lua_Integer>(values.size());
+    if (intoTable) {
+      fill(1);
+      lua.lua_pushinteger(state, n);
+      lua.lua_pushinteger(state, context.scene->audioRate);
+      return 2;
+    }
+    lua.lua_pushinteger(state, n);
+    lua.lua_pushinteger(state, context.scene->audioRate);
+    lua.lua_createtable(state, static_cast<int>(std::min<lua_Integer>(n, 1 << 30)), 0);
+    fill(lua.lua_gettop(state));
+    return 3;
+  });
+}
+
+}  // namespace Plugin::LuaApi

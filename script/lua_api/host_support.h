@@ -1,0 +1,62 @@
+#pragma once
+// What the interface functions that work on images share: the current engine's entry
+// points, a Lua error whose text is made while C++ objects are alive and raised once they
+// are gone, and the checks of numbers a script gives as sizes.
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "script/lua_api/lua_api.h"
+
+namespace Plugin::LuaApi {
+
+inline const LuaFunctions& api() { return *currentLuaFunctions(); }
+
+// The largest side of an image a script may ask for.
+inline constexpr int32_t kMaxImageSide = 16384;
+
+// A side a script gives, clamped into 0..16384 (NaN counts as 0).
+inline int32_t clampSide(double side) {
+  if (!(side > 0.0)) return 0;
+  if (side > kMaxImageSide) return kMaxImageSide;
+  return static_cast<int32_t>(side);
+}
+
+// The text of a Lua error to raise after the work: plain characters on the C stack, so the
+// long jump of the error skips no destructor.
+struct DeferredError {
+  char text[512] = {};
+  bool raised() const { return text[0] != 0; }
+  void set(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof(text), format, arguments);
+    va_end(arguments);
+    if (!text[0]) text[0] = '?';
+  }
+};
+
+// hostCall for work that may end in a Lua error of its own: `work(error)` returns the
+// number of results it pushed, or sets the error and returns.
+template <class Work>
+int hostCallRaising(lua_State* state, Work&& work) {
+  DeferredError error;
+  const int results = hostCall(state, [&] { return work(error); });
+  if (error.raised()) return api().luaL_error(state, "%s", error.text);
+  return results;
+}
+
+// A text argument with its length; null when the argument is absent.
+struct TextArgument {
+  const char* data = nullptr;
+  std::size_t size = 0;
+  bool empty() const { return size == 0; }
+};
+
+inline TextArgument checkText(lua_State* state, int index) {
+  TextArgument text;
+  text.data = api().luaL_checklstring(state, index, &text.size);
+  return text;
+}
+
+}  // namespace Plugin::LuaApi

@@ -1,0 +1,26 @@
+#pragma once
+// Loading a new object image from a script: `obj.load` with its kinds (a movie frame, an
+// image file, text, a figure, a plane, a piece of the frame or of the temporary buffer, the
+// object of another layer, the object drawn before), and `setfont`, which chooses the look
+// of the text the "text" kind draws.
+#include <lua5.1/lua.hpp>
+
+namespace Plugin::LuaApi {
+
+// obj.load (kind_or_value, ...): the kind's handler replaces the object image.
+int load(lua_State* state);
+// setfont and obj.setfont (name, size [, type [, col1 [, col2]]]).
+int setfont(lua_State* state);
+
+// The handlers; each reads its arguments from stack index `first`.
+int loadMovie(lua_State* state, int first);
+int loadImage(lua_State* state, int first);
+int loadText(lua_State* state, int first);
+int loadFigure(lua_State* state, int first);
+int loadPlane(lua_State* state, int first);
+int loadFrameBuffer(lua_State* state, int first);
+int loadTempBuffer(lua_State* state, int first);
+int loadLayer(lua_State* state, int first);
+int loadBefore(lua_State* state, int first);
+
+}  // namespace Plugin::LuaApi

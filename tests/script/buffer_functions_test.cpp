@@ -1,0 +1,136 @@
+// obj.copybuffer, obj.clearbuffer, obj.getpixel and obj.pixeloption: which copies are
+// allowed, what a missing source does, and how pixels are read and cached.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "gpu/resource_buffer.h"
+#include "script_render_support.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using TestSupport::bytesAt;
+using TestSupport::ScriptRenderTest;
+
+class BufferFunctionsTest : public ScriptRenderTest {};
+
+// A copy into the object replaces its image without writing obj.w and obj.h again: the
+// scripts read the new size from obj.getpixel().
+TEST_P(BufferFunctionsTest, CopiesGoWhereTheyAreAllowed) {
+  struct Case {
+    const char* script;
+    const char* result;
+  };
+  const Case cases[] = {
+      // A missing source leaves the destination alone.
+      {"obj.load('plane', 3, 3) mes(tostring(obj.copybuffer('obj', 'tmp')) .. obj.w)", "false3"},
+      {"mes(tostring(obj.copybuffer('tmp', 'obj')))", "false"},
+      {"obj.load('plane', 3, 2, 0xff0000) obj.copybuffer('cache:a', 'obj') "
+       "obj.load('plane', 1, 1) mes(tostring(obj.copybuffer('obj', 'cache:a'))) "
+       "mes(table.concat({obj.getpixel()}, 'x') .. ',' .. obj.getpixel(0, 0))",
+       "true3x2,16711680"},
+      {"obj.copybuffer('tmp', 'frm') obj.copybuffer('obj', 'tmp') "
+       "mes(table.concat({obj.getpixel()}, 'x'))",
+       "64x48"},
+      {"obj.copybuffer('obj', 'framebuffer') mes(obj.getpixel())", "64"},
+      {"obj.copybuffer('obj', 'image:a.png') mes(obj.getpixel() .. ',' .. obj.getpixel(0, 0))",
+       "5,65280"},
+      {"obj.copybuffer('cache:b', 'image:a.png') obj.copybuffer('obj', 'cache:b') "
+       "mes(select(2, obj.getpixel()))",
+       "3"},
+      {"mes(tostring(obj.copybuffer('obj', 'image:missing.xyz')))", "false"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(printed(c.script), c.result);
+  }
+}
+
+TEST_P(BufferFunctionsTest, NamedBuffersOutliveTheRun) {
+  run("obj.load('plane', 7, 2) obj.copybuffer('cache:keep', 'obj')");
+  EXPECT_EQ(printed("obj.copybuffer('obj', 'cache:keep') mes(obj.getpixel())"), "7");
+}
+
+TEST_P(BufferFunctionsTest, CopiesThatAreNotAllowedAreLuaErrors) {
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"obj.copybuffer('obj', 'obj')", "invalid buffer type. src=object dst=object"},
+      {"obj.copybuffer('frm', 'obj')", "invalid buffer type. src=object dst=frm"},
+      {"obj.copybuffer('framebuffer', 'frm')", "invalid buffer type. src=framebuffer dst=framebuffer"},
+      {"obj.copybuffer('framebuffer', 'image:a.png')", "invalid buffer type"},
+      {"obj.copybuffer('image:a.png', 'obj')", "invalid buffer type"},
+      {"obj.copybuffer('tmp', 'somewhere')", "invalid buffer type. src=somewhere dst=tempbuffer"},
+      {"obj.load('plane', 100, 100) obj.copybuffer('framebuffer', 'obj')",
+       "different buffer size. src=object dst=framebuffer"},
+      {"obj.clearbuffer('tmp')", "invalid buffer type. target=tmp"},
+      {"obj.pixeloption('colour', 'rgb')", "unsupported"},
+      {"obj.copybuffer('obj')", "bad argument #2"},
+      {"obj.getpixel('left')", "bad argument #1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_THAT(errorOf(c.call), HasSubstr(c.error));
+  }
+}
+
+TEST_P(BufferFunctionsTest, TheObjectAndTheFrameAreCopiedAndClearedInTheFrame) {
+  run("obj.load('plane', 64, 48, 0x0000ff) obj.copybuffer('framebuffer', 'obj')");
+  EXPECT_EQ(bytesAt(*frame_.readBack(), 5, 5), (std::array<int, 4>{0, 0, 255, 255}));
+  run("obj.clearbuffer('framebuffer', 0xff0000) obj.clearbuffer('tempbuffer')");
+  EXPECT_EQ(bytesAt(*frame_.readBack(), 5, 5), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(printed("obj.load('plane', 2, 2) obj.clearbuffer('object', 0x00ff00) "
+                    "mes(obj.getpixel(1, 1))"),
+            "65280");
+}
+
+TEST_P(BufferFunctionsTest, PixelsComeInTheTypeAskedFor) {
+  struct Case {
+    const char* script;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"mes(table.concat({obj.getpixel()}, ','))", "0,0"},
+      {"obj.load('plane', 3, 2) mes(table.concat({obj.getpixel()}, ','))", "3,2"},
+      {"mes(select('#', obj.getpixel(0, 0)))", "0"},
+      {"obj.load('plane', 2, 2, 0xff0000) mes(table.concat({obj.getpixel(0, 0)}, ','))",
+       "16711680,1"},
+      {"obj.load('plane', 2, 2, 0xff0000) mes(table.concat({obj.getpixel(0, 0, 'rgb')}, ','))",
+       "255,0,0,255"},
+      {"obj.load('plane', 2, 2, 0xff0000) mes(table.concat({obj.getpixel(0, 0, 'yc')}, ','))",
+       "1225,-692,2048,4096"},
+      {"obj.load('plane', 2, 2, 0xffffff) mes(table.concat({obj.getpixel(1, 0, 'yc')}, ','))",
+       "4096,0,0,4096"},
+      {"obj.load('plane', 2, 2) obj.pixeloption('type', 'rgb') "
+       "mes(select('#', obj.getpixel(0, 0)) .. select('#', obj.getpixel(0, 0, 'other')))",
+       "42"},
+      // A circle's corner is clear, its middle white: far positions are clamped to the edge.
+      {"obj.load('figure', '円', 0xffffff, 100) "
+       "mes(table.concat({obj.getpixel(-5, 1000000)}, ',') .. ';' .. obj.getpixel(50, 50))",
+       "0,0;16777215"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(printed(c.script), c.result);
+  }
+}
+
+TEST_P(BufferFunctionsTest, ReadPixelsAreKeptUntilTheSizeOrTheSourceChanges) {
+  EXPECT_EQ(printed("obj.load('plane', 2, 2, 0xff0000) local a = obj.getpixel(0, 0) "
+                    "obj.clearbuffer('object', 0x00ff00) local b = obj.getpixel(0, 0) "
+                    "obj.pixeloption('get', 'object') local c = obj.getpixel(0, 0) "
+                    "mes(a .. ',' .. b .. ',' .. c)"),
+            "16711680,16711680,65280");
+  static constexpr float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  frame_.clear(kBlue);
+  EXPECT_EQ(printed("obj.load('plane', 2, 2) obj.pixeloption('get', 'frm') "
+                    "mes(obj.getpixel(63, 0) .. ',' .. obj.getpixel())"),
+            "255,2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BufferFunctionsTest, ::testing::Values("lua", "luajit"),
+                         TestSupport::engineName);
+
+}  // namespace

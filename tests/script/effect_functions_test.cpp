@@ -1,0 +1,128 @@
+// obj.effect runs a registered video filter with the values a script names (or the rest of
+// the object's own chain), seeing and setting the script's view; obj.getaudio hands the
+// sound around the frame to the script.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "../system/log_capture.h"
+#include "effect/effect_item_number.h"
+#include "effect/effect_service.h"
+#include "gpu/resource_buffer.h"
+#include "script_render_support.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using TestSupport::bytesAt;
+using TestSupport::ScriptRenderTest;
+
+// A video filter whose picture is "幅" pixels wide and 1 high, and which moves the object
+// 5 to the right.
+class WidthFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "テスト幅";
+  WidthFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<WidthFilter>(); }
+  Effect::OwnedImage filterVideo(Effect::EffectContext& context, Effect::OwnedImage) override {
+    context.outputView.x += 5.0f;
+    const int w = static_cast<int>(width.getValue(context));
+    return Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>(w, 1));
+  }
+  Effect::EffectItemNumber width{items, "幅", 2, 1, 100, 1};
+};
+
+class AudioOnlyFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "テスト音";
+  AudioOnlyFilter() : EffectBase(kName, Effect::EffectType::Filter, 2, 2) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<AudioOnlyFilter>();
+  }
+};
+
+class EffectFunctionsTest : public ScriptRenderTest {
+ protected:
+  EffectFunctionsTest() {
+    Effect::EffectService* registry = Effect::EffectService::instance();
+    registry->registerEffect<WidthFilter>();
+    registry->registerEffect<AudioOnlyFilter>();
+  }
+  TestSupport::LogCapture log;
+};
+
+TEST_P(EffectFunctionsTest, ANamedFilterTakesTheValuesAndTheViewOfTheScript) {
+  struct Case {
+    const char* call;
+    const char* result;  // "w,ox" afterwards
+  };
+  const Case cases[] = {
+      {"obj.effect('テスト幅', '幅', 7)", "7,5"},
+      {"obj.effect('テスト幅', '幅', '9')", "9,5"},
+      {"obj.effect('テスト幅', '幅')", "2,5"},
+      {"obj.ox = 3 obj.effect('テスト幅')", "2,8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(printed(std::string("obj.load('plane', 4, 4) ") + c.call +
+                      " mes(obj.w .. ',' .. obj.ox)"),
+              c.result);
+  }
+  EXPECT_THAT(log.texts("SCRIPT"), IsEmpty());
+}
+
+TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {
+  EXPECT_EQ(printed("obj.load('plane', 4, 4) obj.effect('テスト幅', '高さ', 7, '幅', 4) "
+                    "mes(obj.w)"),
+            "4");
+  EXPECT_THAT(log.texts("SCRIPT"),
+              ElementsAre("invalid filter effect param. effect=テスト幅 param=高さ"));
+}
+
+TEST_P(EffectFunctionsTest, OnlyVideoFiltersRunAndTheImageStays) {
+  for (const char* name : {"テスト音", "テスト入力", "標準描画", "どこにもない"}) {
+    SCOPED_TRACE(name);
+    log.clear();
+    EXPECT_EQ(printed(std::string("obj.load('plane', 4, 4) obj.effect('") + name +
+                      "') mes(obj.w)"),
+              "4");
+    EXPECT_THAT(log.texts("SCRIPT"),
+                ElementsAre(std::string("invalid filter effect. effect=") + name));
+  }
+  // Without an image nothing runs.
+  log.clear();
+  EXPECT_EQ(printed("obj.effect('どこにもない') mes(obj.w)"), "0");
+  EXPECT_THAT(log.texts("SCRIPT"), IsEmpty());
+}
+
+TEST_P(EffectFunctionsTest, WithoutANameTheFiltersAfterTheScriptRunOnTheImage) {
+  auto object = placeScript("obj.load('plane', 4, 4, 0xffffff) obj.effect() obj.draw(10)");
+  auto recolour = std::make_shared<TestSupport::RecolourFilter>();
+  object->effects.push_back(recolour);
+  const auto frame = renderScene();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(bytesAt(*frame, 41, 23), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_GE(recolour->calls, 1);
+}
+
+TEST_P(EffectFunctionsTest, TheScenesSoundComesAsSamplesWithTheRate) {
+  EXPECT_EQ(printed("local n, rate, t = obj.getaudio(nil, 'audiobuffer', 'pcm', 100) "
+                    "mes(n .. ',' .. rate .. ',' .. #t .. ',' .. t[1])"),
+            "100,48000,100,0");
+  EXPECT_EQ(printed("local t = {} local n, rate, x = obj.getaudio(t, 'audiobuffer', 'pcm', 10) "
+                    "mes(n .. ',' .. #t .. ',' .. tostring(x))"),
+            "10,10,nil");
+  EXPECT_EQ(printed("local n = obj.getaudio(nil, 'audiobuffer', 'spectrum', 16) mes(n)"), "16");
+  EXPECT_EQ(printed("mes(select('#', obj.getaudio(nil, 'audiobuffer', 'pcm', 0)))"), "0");
+  // A file without sound gives nothing.
+  EXPECT_EQ(printed("mes(select('#', obj.getaudio(nil, 'a.png', 'pcm')))"), "0");
+  EXPECT_THAT(printed("local ok, e = pcall(obj.getaudio, 5, 'audiobuffer', 'pcm') mes(e)"),
+              ::testing::HasSubstr("bad argument #1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EffectFunctionsTest, ::testing::Values("lua", "luajit"),
+                         TestSupport::engineName);
+
+}  // namespace

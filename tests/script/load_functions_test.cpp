@@ -1,0 +1,141 @@
+// obj.load: each kind makes (or leaves, or removes) the object image, the script sees the new
+// size and a reset position at once, and bad arguments are Lua errors the script can catch.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "../system/log_capture.h"
+#include "gpu/resource_buffer.h"
+#include "script/script_current.h"
+#include "script_render_support.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using TestSupport::ScriptRenderTest;
+
+class LoadFunctionsTest : public ScriptRenderTest {};
+
+TEST_P(LoadFunctionsTest, EachKindGivesTheImageItShould) {
+  struct Case {
+    const char* script;
+    const char* size;  // what the script prints afterwards: "w x h"
+  };
+  const Case cases[] = {
+      {"obj.load('plane', 100, 50)", "100x50"},
+      {"obj.load('plane', 0, 50)", "0x0"},
+      {"obj.load('plane', 100000, 2)", "16384x2"},
+      {"obj.load('figure', '円')", "100x100"},
+      {"obj.load('figure', '円', 0xff0000, 40)", "40x40"},
+      {"obj.load('figure', '円', 0xff0000, 0)", "0x0"},
+      {"obj.load('円')", "100x100"},
+      {"obj.load('plane', 4, 4) obj.load('text', '')", "4x4"},
+      {"obj.load('layer', 0)", "0x0"},
+      {"obj.load('framebuffer')", "64x48"},
+      {"obj.load('framebuffer', 10, 10, 100000, 100000)", "54x38"},
+      {"obj.load('image', 'a.png')", "5x3"},
+      {"obj.load('a.png')", "5x3"},
+      {"obj.load('image', 'missing.xyz')", "0x0"},
+      {"obj.load('movie', 'clip.mov')", "8x6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(printed(std::string(c.script) + " mes(obj.w .. 'x' .. obj.h)"), c.size);
+  }
+}
+
+TEST_P(LoadFunctionsTest, TextIsDrawnAndAnyOtherValueCountsAsText) {
+  auto load = run("obj.load('hello') local w1 = obj.w obj.load('text', 'hello hello') "
+                  "mes(tostring(w1 > 0 and obj.w > w1 and obj.h > 0))");
+  EXPECT_EQ(load->scriptText, "true");
+}
+
+TEST_P(LoadFunctionsTest, ALoadResetsThePositionAndTheScriptSeesIt) {
+  EXPECT_EQ(printed("obj.ox = 40 obj.zoom = 3 obj.alpha = 0.5 obj.load('plane', 2, 2) "
+                    "mes(obj.ox .. ',' .. obj.zoom .. ',' .. obj.alpha)"),
+            "0,1,1");
+}
+
+TEST_P(LoadFunctionsTest, AMovieFrameComesFromTheTimeAndTheLengthIsReturned) {
+  // 0.2 s of a 10 frames-per-second movie is its frame 2; 2.5 s is frame 25, clamped to the
+  // last (9).
+  auto load = run("mes(obj.load('movie', 'clip.mov', 0.2)) obj.pixeloption('type', 'rgb') "
+                  "local r = obj.getpixel(0, 0) mes(',' .. r)");
+  EXPECT_EQ(load->scriptText, "1,40");
+  EXPECT_EQ(printed("obj.load('movie', 'clip.mov', 2.5) local r = obj.getpixel(0, 0, 'rgb') "
+                    "mes(r)"),
+            "180");
+  EXPECT_EQ(printed("mes(obj.load('movie', 'missing.xyz'))"), "0");
+}
+
+TEST_P(LoadFunctionsTest, BadCallsAreLuaErrorsTheScriptCanCatch) {
+  struct Case {
+    const char* call;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"obj.load('figure', 'no such figure')", "figure not exist"},
+      {"obj.load('tempbuffer')", "tempbuffer not exist"},
+      {"obj.load('plane', 'wide', 2)", "bad argument #2"},
+      {"obj.load()", "bad argument #1"},
+      {"obj.load({})", "bad argument #1"},
+      {"setfont()", "bad argument #1"},
+      {"obj.load('movie', 'clip.mov', {})", "bad argument #3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_THAT(errorOf(c.call), HasSubstr(c.error));
+  }
+}
+
+TEST_P(LoadFunctionsTest, AnEmptyRangeIsLoggedAndKeepsTheImage) {
+  TestSupport::LogCapture log;
+  EXPECT_EQ(printed("obj.load('plane', 3, 3) obj.load('framebuffer', 10, 10, 0, 5) "
+                    "mes(obj.w)"),
+            "3");
+  EXPECT_THAT(log.texts("SCRIPT"), ::testing::ElementsAre("invalid framebuffer range"));
+}
+
+TEST_P(LoadFunctionsTest, TheTemporaryBufferIsLoadedWholeOrInPart) {
+  EXPECT_EQ(printed("obj.load('plane', 20, 10, 0xffffff) obj.copybuffer('tmp', 'obj') "
+                    "obj.load('plane', 1, 1) obj.load('tempbuffer', 5, 5, 100, 100) "
+                    "mes(obj.w .. 'x' .. obj.h .. ',' .. obj.getpixel(0, 0)) "
+                    "obj.load('before') obj.load('tempbuffer') mes(',' .. obj.w)"),
+            "15x5,16777215,20");
+}
+
+TEST_P(LoadFunctionsTest, AFramePieceKeepsItsColour) {
+  static constexpr float kBlue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+  frame_.clear(kBlue);
+  EXPECT_EQ(printed("obj.load('framebuffer', 3, 3, 4, 4) mes(obj.getpixel(1, 1))"), "255");
+}
+
+TEST_P(LoadFunctionsTest, SetfontKeepsWhatItIsNotGivenUntilTheNextRun) {
+  run("setfont('Serif', 30, 3, 0xff0000, 0x00ff00) obj.setfont('Sans', 20)");
+  const Plugin::ScriptFontState& font = Plugin::scriptFontState();
+  EXPECT_EQ(font.name, "Sans");
+  EXPECT_FLOAT_EQ(font.size, 20.0f);
+  EXPECT_EQ(font.type, 3);
+  EXPECT_FLOAT_EQ(font.color1.red, 1.0f);
+  EXPECT_FLOAT_EQ(font.color2.green, 1.0f);
+  run("");
+  EXPECT_EQ(font.type, 0);
+  EXPECT_FLOAT_EQ(font.color1.green, 1.0f);
+  EXPECT_FLOAT_EQ(font.color2.red, 0.0f);
+}
+
+TEST_P(LoadFunctionsTest, AnotherLayersObjectIsLoadedWithItsFiltersWhenAsked) {
+  auto solid = std::make_shared<TestSupport::SolidInput>();
+  solid->width = 6;
+  solid->height = 2;
+  auto object = world_.placeSolid(2, 0, 10, solid);
+  auto recolour = std::make_shared<TestSupport::RecolourFilter>();
+  object->effects.push_back(recolour);
+  EXPECT_EQ(printed("obj.load('layer', 3) mes(obj.w .. ',' .. obj.getpixel(0, 0))"), "6,16711680");
+  EXPECT_EQ(printed("obj.load('layer', 3, true) mes(obj.getpixel(0, 0))"), "255");
+  EXPECT_EQ(printed("obj.load('layer', 2) mes(obj.w)"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
+                         TestSupport::engineName);
+
+}  // namespace
