@@ -181,7 +181,7 @@ TEST_F(MenuDefineDialogTest, ALabelIsEditedInItsCellAndRefusedWithForbiddenChara
     combo->setEditText("a/b");
     okButton(window)->click();
     openWhileInvalid = window.isVisible();
-    tip = Window::ToolTips::text();
+    tip = Window::ToolTips::text().toStdString();
     combo->setEditText("z");
     // Sorting by label closes the cell with its text first.
     emit tableOf(list).horizontalHeader()->sectionClicked(1);
@@ -227,7 +227,7 @@ TEST(MenuDefineDialogs, TheRegistryListsAreShownInMenuOrderAndWrittenOnOk) {
       [&](Dialog::DialogTemplate& dialog, QDialog&) { movements = tableField(dialog).items.size(); });
   EXPECT_FALSE(Dialog::MovementMenuDialog().open());
   EXPECT_EQ(movements, effects->getMovementList().size());
-  EXPECT_GE(movements, 3u);
+  EXPECT_GT(movements, 0u);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ TEST_F(ShortcutDialog, CapturedKeysAreAppliedToTheEntriesTheirMenuItemsAndTheFil
   std::vector<std::string> seen;
   const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate& dialog, QDialog& window) {
     auto& list = tableField(dialog);
+    // The dialog has the keyboard, as when the user opened it.
+    window.activateWindow();
+    QApplication::processEvents();
     for (int row = 0; row < 3; ++row)
       seen.push_back(shownText(list, row, 0).toStdString() + "=" +
                      shownText(list, row, 1).toStdString());
