@@ -31,6 +31,8 @@ int rowOf(DialogItemListViewBase& list, const std::string& name) {
 void captureKey(Dialog::DialogTemplate& dialog, int row, int key) {
   auto& list = tableField(dialog);
   ASSERT_GE(row, 0);
+  // The list is longer than the table: the row is scrolled into view first.
+  tableOf(list).scrollTo(tableOf(list).model()->index(row, 1));
   click(list, cellCentre(list, row, 1));
   QWidget* box = list.columns.at(1).editor->hwnd.data();
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
