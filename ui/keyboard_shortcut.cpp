@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "edit/undo_service.h"
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
+#include "system/text.h"
 #include "ui/menu_base.h"
 #include "ui/window_mouse.h"
 
@@ -15,6 +17,9 @@ namespace Window {
 namespace {
 
 constexpr const char* kSection = "shortcut";
+// The same-name index of an entry after the first of its name.
+constexpr const char* kOccurrenceKey = "occurrence";
+constexpr int kMaxOccurrence = 0xffff;
 
 bool isKeyCode(int code) {
   return code >= 0 && (code & ~(KeyCode::kKeyMask | KeyCode::kModifierMask)) == 0;
@@ -33,25 +38,49 @@ Shortcut::Shortcut() {
   load();
 }
 
-void Shortcut::load() {
+bool Shortcut::load() {
   saved_.clear();
   System::IniFile file;
   try {
     file.loadFile(kFilePath);
   } catch (const std::exception& exception) {
     System::Log::warn("Window::Shortcut::load", "keyboard file not read. %s", exception.what());
-    return;
+    return false;
   }
+  SavedCodes read;
+  std::map<std::string, int, std::less<>> namesRead;
   for (int index = 0;; ++index) {
     const System::IniFile::SectionRef section = file.getSection(kSection, index);
-    if (!section.exists() || !section.hasKey("name") || !section.hasKey("code")) break;
-    const auto code = System::IniFile::parseInt(section.findValue("code").text);
-    if (!code || !isKeyCode(*code)) break;
-    saved_.emplace(section.findValue("name").text, *code);
+    if (!section.exists()) break;
+    const System::IniFile::VALUE& name = section.findValue("name");
+    const System::IniFile::VALUE& code = section.findValue("code");
+    const auto value = System::IniFile::parseInt(code.text);
+    std::optional<int> occurrence;
+    bool damaged = !section.hasKey("name") || !section.hasKey("code") || !value ||
+                   !isKeyCode(*value) || !System::isValidUtf8(name.text);
+    if (!damaged && section.hasKey(kOccurrenceKey)) {
+      occurrence = System::IniFile::parseInt(section.findValue(kOccurrenceKey).text);
+      damaged = !occurrence || *occurrence < 0 || *occurrence > kMaxOccurrence;
+    }
+    if (damaged) {
+      // A half-read file would give some entries the user's keys and others the defaults;
+      // the whole file is left for the user to mend, or to replace by saving.
+      const std::string place = (code.line ? code : name).getPlaceText();
+      System::Log::warn("Window::Shortcut::load",
+                        "keyboard file damaged; the default keys are used. section=%s.%d %s",
+                        kSection, index, place.c_str());
+      return false;
+    }
+    int& seen = namesRead[name.text];
+    const int sameNameIndex = occurrence ? *occurrence : seen;
+    seen = std::max(seen, sameNameIndex + 1);
+    read.emplace(SavedKey(name.text, sameNameIndex), *value);
   }
+  saved_ = std::move(read);
+  return true;
 }
 
-void Shortcut::save() noexcept {
+bool Shortcut::save() noexcept {
   try {
     const std::string path = System::FileName::expandVariable(kFilePath);
     System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", path.c_str());
@@ -68,6 +97,8 @@ void Shortcut::save() noexcept {
       text += kSection;
       text += "." + std::to_string(index++) + "]\r\n";
       text += "name=" + entry.name + "\r\n";
+      if (entry.sameNameIndex > 0)
+        text += std::string(kOccurrenceKey) + "=" + std::to_string(entry.sameNameIndex) + "\r\n";
       text += "code=" + std::to_string(entry.code) + "\r\n";
     }
     System::SafeFileWriter writer(path);
@@ -76,24 +107,30 @@ void Shortcut::save() noexcept {
     // A rebuild of the menus (a language change) registers the entries again: they keep
     // the choices just saved.
     for (const Entry& entry : entries_) {
-      if (entry.code != entry.defaultCode) saved_[entry.name] = entry.code;
-      else saved_.erase(entry.name);
+      const SavedKey key(entry.name, entry.sameNameIndex);
+      if (entry.code != entry.defaultCode) saved_[key] = entry.code;
+      else saved_.erase(key);
     }
+    return true;
   } catch (const std::exception& exception) {
     System::Log::warn("Window::Shortcut::save", "keyboard file not saved. %s", exception.what());
   } catch (...) {
     System::Log::warn("Window::Shortcut::save", "keyboard file not saved.");
   }
+  return false;
 }
 
 void Shortcut::registerShortcut(std::string name, int defaultCode, std::function<void()> action,
-                                RootMenu* root, int commandId) {
+                                RootMenu* root, int commandId, std::string place) {
   Entry entry;
+  entry.sameNameIndex = static_cast<int>(std::count_if(
+      entries_.begin(), entries_.end(), [&name](const Entry& other) { return other.name == name; }));
+  entry.place = std::move(place);
   entry.defaultCode = defaultCode;
   entry.action = std::move(action);
   entry.root = root;
   entry.commandId = commandId;
-  if (const auto saved = saved_.find(name); saved != saved_.end()) {
+  if (const auto saved = saved_.find(SavedKey(name, entry.sameNameIndex)); saved != saved_.end()) {
     int code = saved->second;
     if (Entry* holder = findCodeEntry(code)) {
       if (holder->userCode) {
@@ -127,6 +164,15 @@ Shortcut::Entry* Shortcut::findCodeEntry(int code) {
   const auto found = std::find_if(entries_.begin(), entries_.end(),
                                   [code](const Entry& entry) { return entry.code == code; });
   return found == entries_.end() ? nullptr : &*found;
+}
+
+std::string Shortcut::displayName(std::size_t index) const {
+  const Entry& entry = entries_.at(index);
+  const bool alike = std::any_of(entries_.begin(), entries_.end(), [&entry](const Entry& other) {
+    return &other != &entry && other.name == entry.name;
+  });
+  if (!alike || entry.place.empty()) return entry.name;
+  return entry.name + " (" + entry.place + ")";
 }
 
 const Shortcut::Entry* Shortcut::findCode(int code) const {

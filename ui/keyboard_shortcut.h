@@ -6,9 +6,10 @@
 //
 // One per process, created before the window service. UI thread only.
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "system/service_holder.h"
@@ -25,6 +26,13 @@ class Shortcut : public System::Service<Shortcut> {
 
   struct Entry {
     std::string name;  // for a menu item: "<menu caption>:<item text>"
+    // How many entries registered before this one carry the same name: items of different
+    // sub-menus may read alike ("表示:ズームイン" of two zoom menus), and each keeps its own
+    // key in keyboard.ini by this number.
+    int sameNameIndex = 0;
+    // For a menu item inside a sub-menu: the sub-menus' captions below the top menu, joined
+    // by ':' (shown to tell alike names apart); empty otherwise.
+    std::string place;
     int code = 0;
     int defaultCode = 0;
     std::function<void()> action;  // empty for a menu item
@@ -39,21 +47,31 @@ class Shortcut : public System::Service<Shortcut> {
   Shortcut(const Shortcut&) = delete;
   Shortcut& operator=(const Shortcut&) = delete;
 
+  // The saved choices by entry name and same-name index.
+  using SavedKey = std::pair<std::string, int>;
+  using SavedCodes = std::map<SavedKey, int>;
+
   // Reads the saved codes from keyboard.ini: sections "shortcut.0", "shortcut.1", ... up to
-  // the first missing one, each with "name" and a decimal "code". The first section without
-  // either, or with a code that is not a key code, ends the reading; what was read before
-  // stays. A name read twice keeps its first code. A missing file saves nothing.
-  void load();
-  // Writes every entry whose code differs from its default, numbered from 0, and takes
-  // these as the saved codes. Failures are logged, never thrown.
-  void save() noexcept;
+  // the first missing one, each with "name", a decimal "code" and, for the second and later
+  // entry of a name, its same-name index "occurrence". A section without "occurrence" whose
+  // name was read before is the next entry of that name (files written before the index
+  // existed list alike names in registration order). A damaged file (a section without name
+  // or code, a code that is no key code, an index that is no number) is refused whole with a
+  // WARN line: every entry keeps its default key, and the file stays as it is until the user
+  // saves. A name and index read twice keep their first code. A missing file saves nothing.
+  // Returns false for a damaged file.
+  bool load();
+  // Writes every entry whose code differs from its default, numbered from 0, through a
+  // temporary file renamed over keyboard.ini, and takes these as the saved codes. Failures
+  // are logged, never thrown; false when the file was not written.
+  bool save() noexcept;
 
   // Appends an entry. Its code is its saved code when the user saved one, else its default
   // code unless another entry holds that key already (then none). A saved code is taken
   // from an entry that holds it only by default; an entry holding its key by the user's
   // choice keeps it, and the new entry gets none. A menu item shows the key text.
   void registerShortcut(std::string name, int defaultCode, std::function<void()> action,
-                        RootMenu* root = nullptr, int commandId = 0);
+                        RootMenu* root = nullptr, int commandId = 0, std::string place = {});
   // Gives entry `index` the code (0: no key) as the keyboard settings do, and updates its
   // menu item's key text. The settings check for a key in use before they call it.
   void setCode(std::size_t index, int code);
@@ -77,7 +95,10 @@ class Shortcut : public System::Service<Shortcut> {
   bool procKeyDown(int virtualKey, int modifierBits);
 
   const std::vector<Entry>& entries() const { return entries_; }
-  const std::unordered_map<std::string, int>& savedCodes() const { return saved_; }
+  const SavedCodes& savedCodes() const { return saved_; }
+  // The name as the keyboard settings list it: the name, and for a name that several
+  // entries carry, the place of the entry's item in brackets.
+  std::string displayName(std::size_t index) const;
   const KeyNameTable& keyNames() const { return keyNames_; }
 
  private:
@@ -86,7 +107,7 @@ class Shortcut : public System::Service<Shortcut> {
 
   KeyNameTable keyNames_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, int> saved_;
+  SavedCodes saved_;
 };
 
 }  // namespace Window

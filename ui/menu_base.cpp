@@ -45,6 +45,12 @@ BaseMenu::BaseMenu(BaseMenu& parent, std::string_view caption)
       caption_(caption),
       shortcutCaption_(parent.shortcutCaption().empty() ? caption_ : parent.shortcutCaption()) {
   constexpr const char* kPlace = "Window::BaseMenu::BaseMenu";
+  // A sub-menu of a top menu or deeper: its caption joins the place of its items.
+  if (!parent.shortcutCaption().empty()) {
+    shortcutPlace_ = parent.shortcutPlace();
+    if (!shortcutPlace_.empty()) shortcutPlace_ += ':';
+    shortcutPlace_ += translateMenuText(caption_);
+  }
   QWidget* parentHandle = requireHandle(parent, "InsertMenu", kPlace);
   auto* menu = new QMenu(toQString(translateMenuText(caption)), parentHandle);
   if (auto* bar = qobject_cast<QMenuBar*>(parentHandle)) bar->addMenu(menu);
@@ -220,7 +226,7 @@ MenuItem& MenuItem::setText(RootMenu::TextProvider provider) {
 
 MenuItem& MenuItem::setShortcut(int defaultCode) {
   if (auto* shortcut = Shortcut::instance())
-    shortcut->registerShortcut(getShortcutName(), defaultCode, {}, root_, commandId_);
+    shortcut->registerShortcut(getShortcutName(), defaultCode, {}, root_, commandId_, place_);
   return *this;
 }
 

@@ -64,6 +64,9 @@ class BaseMenu : public System::MenuSink {
   // menu that hangs directly from the root (a top menu of the bar), also inside its
   // sub-menus; "" for a root.
   const std::string& shortcutCaption() const { return shortcutCaption_; }
+  // Where the items below sit under their top menu: the translated captions of the
+  // sub-menus between, joined by ':'; "" for a root and a top menu.
+  const std::string& shortcutPlace() const { return shortcutPlace_; }
 
  protected:
   BaseMenu(RootMenu* root, QWidget* handle) : root_(root), handle_(handle) {}
@@ -74,6 +77,7 @@ class BaseMenu : public System::MenuSink {
   QPointer<QWidget> handle_;
   std::string caption_;
   std::string shortcutCaption_;
+  std::string shortcutPlace_;
 };
 
 // A menu whose tree numbers its commands from 40000 and keeps the tables of its items.
@@ -147,7 +151,7 @@ class MenuItem {
  public:
   MenuItem(BaseMenu& menu, int commandId)
       : root_(&menu.root()), menu_(menu.handle()), commandId_(commandId),
-        caption_(menu.shortcutCaption()) {}
+        caption_(menu.shortcutCaption()), place_(menu.shortcutPlace()) {}
 
   // The look of a choice among several (the check shows as a dot).
   MenuItem& setRadioCheck();
@@ -170,6 +174,7 @@ class MenuItem {
   QPointer<QWidget> menu_;
   int commandId_;
   std::string caption_;
+  std::string place_;
 };
 
 // The menu's translation of a program text.

@@ -1,11 +1,53 @@
 #include "ui/virtual_key.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <Qt>
+#include <algorithm>
+#include <array>
 
 namespace Window::VirtualKey {
+namespace {
+
+bool isLetter(int qtKey) { return qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z; }
+
+// A punctuation key by where it lies: its number under a US layout, under a Japanese one,
+// and the characters a Japanese layout types on it (unshifted, shifted), which tell the two
+// apart.
+struct PlacedKey {
+  uint32_t keyboardCode;
+  int32_t us;
+  int32_t japanese;
+  std::array<int, 3> japaneseKeys;
+};
+
+// The display server's key codes (the kernel's key numbers + 8) of the keys whose number
+// depends on the layout, and of the punctuation keys both layouts share.
+constexpr PlacedKey kPlacedKeys[] = {
+    {20, kOemMinus, kOemMinus, {Qt::Key_Minus, Qt::Key_Equal, 0}},
+    {21, kOemPlus, kOem7, {Qt::Key_AsciiCircum, Qt::Key_AsciiTilde, 0}},
+    {132, kOem5, kOem5, {Qt::Key_yen, Qt::Key_Backslash, Qt::Key_Bar}},  // only on Japanese keyboards
+    {34, kOem4, kOem3, {Qt::Key_At, Qt::Key_QuoteLeft, 0}},
+    {35, kOem6, kOem4, {Qt::Key_BracketLeft, Qt::Key_BraceLeft, 0}},
+    {51, kOem5, kOem6, {Qt::Key_BracketRight, Qt::Key_BraceRight, 0}},
+    // The Japanese ";" key types the US one's character unshifted: only "+" tells it.
+    {47, kOem1, kOemPlus, {Qt::Key_Plus, 0, 0}},
+    {48, kOem7, kOem1, {Qt::Key_Colon, Qt::Key_Asterisk, 0}},
+    {49, kOem3, 0, {Qt::Key_Zenkaku_Hankaku, Qt::Key_Zenkaku, Qt::Key_Hankaku}},
+    {59, kOemComma, kOemComma, {0, 0, 0}},
+    {60, kOemPeriod, kOemPeriod, {0, 0, 0}},
+    {61, kOem2, kOem2, {0, 0, 0}},
+    {97, kOem102, kOem102, {Qt::Key_Backslash, Qt::Key_Underscore, 0}},  // only on Japanese keyboards
+};
+
+// The digit row: "1" to "9", then "0", whatever a layout types on it.
+constexpr uint32_t kFirstDigitCode = 10;
+constexpr uint32_t kLastDigitCode = 19;
+
+}  // namespace
 
 int32_t fromQtKey(int qtKey) {
-  if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+  if (isLetter(qtKey) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
     return qtKey;  // the same numbers as the characters
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return kF1 + (qtKey - Qt::Key_F1);
   switch (qtKey) {
@@ -28,16 +70,17 @@ int32_t fromQtKey(int qtKey) {
     case Qt::Key_Down: return kDown;
     case Qt::Key_Insert: return kInsert;
     case Qt::Key_Delete: return kDelete;
-    case Qt::Key_Plus: return 0xbb;        // the "=/+" key
-    case Qt::Key_Equal: return 0xbb;
-    case Qt::Key_Comma: return 0xbc;
-    case Qt::Key_Minus: return 0xbd;
-    case Qt::Key_Period: return 0xbe;
-    case Qt::Key_Slash: return 0xbf;
-    case Qt::Key_Semicolon: return 0xba;
-    case Qt::Key_BracketLeft: return 0xdb;
-    case Qt::Key_Backslash: return 0xdc;
-    case Qt::Key_BracketRight: return 0xdd;
+    case Qt::Key_Plus: return kOemPlus;  // the "=/+" key
+    case Qt::Key_Equal: return kOemPlus;
+    case Qt::Key_Comma: return kOemComma;
+    case Qt::Key_Minus: return kOemMinus;
+    case Qt::Key_Period: return kOemPeriod;
+    case Qt::Key_Slash: return kOem2;
+    case Qt::Key_Semicolon: return kOem1;
+    case Qt::Key_BracketLeft: return kOem4;
+    case Qt::Key_Backslash: return kOem5;
+    case Qt::Key_yen: return kOem5;
+    case Qt::Key_BracketRight: return kOem6;
     default: return 0;
   }
 }
@@ -54,6 +97,24 @@ int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
       default: break;
     }
   }
+  if (!modifiers.testFlag(Qt::ShiftModifier)) {
+    // Characters a US layout types only with Shift: unshifted they are keys of their own
+    // on a Japanese keyboard.
+    switch (qtKey) {
+      case Qt::Key_At: return kOem3;
+      case Qt::Key_AsciiCircum: return kOem7;
+      case Qt::Key_Colon: return kOem1;
+      default: break;
+    }
+  } else {
+    // Characters a US layout types only without Shift: shifted they come from a Japanese one.
+    switch (qtKey) {
+      case Qt::Key_Apostrophe: return '7';
+      case Qt::Key_Equal: return kOemMinus;
+      case Qt::Key_QuoteLeft: return kOem3;
+      default: break;
+    }
+  }
   switch (qtKey) {
     case Qt::Key_Exclam: return '1';
     case Qt::Key_At: return '2';
@@ -65,18 +126,44 @@ int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_Asterisk: return '8';
     case Qt::Key_ParenLeft: return '9';
     case Qt::Key_ParenRight: return '0';
-    case Qt::Key_Colon: return 0xba;
-    case Qt::Key_Less: return 0xbc;
-    case Qt::Key_Underscore: return 0xbd;
-    case Qt::Key_Greater: return 0xbe;
-    case Qt::Key_Question: return 0xbf;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 0xc0;
-    case Qt::Key_BraceLeft: return 0xdb;
-    case Qt::Key_Bar: return 0xdc;
-    case Qt::Key_BraceRight: return 0xdd;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 0xde;
+    case Qt::Key_Colon: return kOem1;
+    case Qt::Key_Less: return kOemComma;
+    case Qt::Key_Underscore: return kOemMinus;
+    case Qt::Key_Greater: return kOemPeriod;
+    case Qt::Key_Question: return kOem2;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return kOem3;
+    case Qt::Key_BraceLeft: return kOem4;
+    case Qt::Key_Bar: return kOem5;
+    case Qt::Key_BraceRight: return kOem6;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return kOem7;
     default: return fromQtKey(qtKey);
   }
+}
+
+int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardCode) {
+  // The keypad, the letters (wherever a layout puts them) and the keys without a character
+  // need no place.
+  if (keyboardCode == 0 || modifiers.testFlag(Qt::KeypadModifier) || isLetter(qtKey))
+    return fromQtKey(qtKey, modifiers);
+  if (keyboardCode >= kFirstDigitCode && keyboardCode <= kLastDigitCode)
+    return keyboardCode == kLastDigitCode ? '0' : static_cast<int32_t>('1' + keyboardCode - kFirstDigitCode);
+  for (const PlacedKey& key : kPlacedKeys) {
+    if (key.keyboardCode != keyboardCode) continue;
+    const bool japanese = qtKey != 0 && std::find(key.japaneseKeys.begin(), key.japaneseKeys.end(),
+                                                  qtKey) != key.japaneseKeys.end();
+    return japanese ? key.japanese : key.us;
+  }
+  return fromQtKey(qtKey, modifiers);
+}
+
+int32_t fromKeyEvent(const QKeyEvent& event) {
+  // The display servers of this desktop number keys by the kernel's key numbers + 8; other
+  // platforms (the offscreen one of the tests) report their own numbers or none.
+  static const bool serverCodes = [] {
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
+  }();
+  return fromQtKey(event.key(), event.modifiers(), serverCodes ? event.nativeScanCode() : 0);
 }
 
 }  // namespace Window::VirtualKey

@@ -74,7 +74,7 @@ bool WindowMouseService::procEvent(QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      const int32_t code = VirtualKey::fromQtKey(key->key(), key->modifiers());
+      const int32_t code = VirtualKey::fromKeyEvent(*key);
       // A held key whose repeats came faster than their handling: the repeats made while the
       // last press was being handled are dropped, so that the work stops when the key does.
       if (key->isAutoRepeat() && code == repeatKey_ &&
@@ -102,7 +102,7 @@ bool WindowMouseService::procEvent(QEvent* event) {
     }
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!key->isAutoRepeat()) keyUp(VirtualKey::fromQtKey(key->key()));
+      if (!key->isAutoRepeat()) keyUp(VirtualKey::fromKeyEvent(*key));
       return false;
     }
     case QEvent::FocusOut:

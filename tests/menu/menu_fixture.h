@@ -45,6 +45,19 @@ class MenuBarFixture {
     edit_.emplace();
     menu_.emplace();
   }
+  // The program ended and started again over the same data folder: the services after the
+  // event service are made anew (the shortcuts read keyboard.ini again).
+  void restart() {
+    menu_.reset();
+    edit_.reset();
+    windows_.reset();
+    shortcuts_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    shortcuts_.emplace();
+    windows_.emplace();
+    edit_.emplace();
+    menu_.emplace();
+  }
   void stop() {
     menu_.reset();
     edit_.reset();

@@ -18,10 +18,12 @@
 #include "system/exception.h"
 #include "ui/dialogs/dialog_template.h"
 #include "ui/dialogs/static_callback.h"
+#include "tests/ui/dialog_table_support.h"
 #include "ui/tool_tips.h"
 
 namespace {
 
+using namespace TestSupport::DialogTable;
 using Dialog::DialogItemListViewBase;
 using Dialog::DialogTemplate;
 
@@ -72,38 +74,6 @@ struct TableDialog {
   DialogTemplate dialog{"Table"};
   RowList* list = nullptr;
 };
-
-QTableView& tableOf(const DialogItemListViewBase& list) { return *list.view(); }
-
-QString shownText(const DialogItemListViewBase& list, int row, int column) {
-  const QTableView& table = tableOf(list);
-  return table.model()->data(table.model()->index(row, column)).toString();
-}
-
-QPoint cellCentre(const DialogItemListViewBase& list, int row, int column) {
-  QTableView& table = tableOf(list);
-  return table.visualRect(table.model()->index(row, column)).center();
-}
-
-void mouse(const DialogItemListViewBase& list, QEvent::Type type, QPoint at,
-           Qt::MouseButton button = Qt::LeftButton) {
-  QWidget* viewport = tableOf(list).viewport();
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-  QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)),
-                    type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
-  QApplication::sendEvent(viewport, &event);
-}
-
-void click(const DialogItemListViewBase& list, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-  mouse(list, QEvent::MouseButtonPress, at, button);
-  mouse(list, QEvent::MouseButtonRelease, at, button);
-}
-
-QPushButton* okButton(QDialog& window) {
-  for (QPushButton* button : window.findChildren<QPushButton*>())
-    if (button->text() == "OK") return button;
-  return nullptr;
-}
 
 TEST(DialogListView, ATableShowsItsRowsTextsOnDemandAndMakesTheDialogCentredWithOk) {
   TableDialog table({{"a", 1}, {"b", 2}});

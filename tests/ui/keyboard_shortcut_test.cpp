@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "edit/undo_service.h"
@@ -127,28 +126,215 @@ TEST(KeyCodes, ToolkitKeysBecomeVirtualKeys) {
   EXPECT_EQ(Window::modifierBitsFromQt(Qt::ShiftModifier | Qt::KeypadModifier), kShift);
 }
 
-TEST_F(Shortcuts, ReadingTheKeyboardFileEndsAtTheFirstBadOrMissingSection) {
+TEST(KeyCodes, JapaneseLayoutKeysBecomeTheKeysTheirPlacesHave) {
+  // The key as the toolkit reports it, the modifiers, the display server's key code of
+  // the key pressed (0: not known, as on the offscreen platform) and the virtual key.
+  struct Case {
+    const char* label;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    uint32_t keyboardCode;
+    int virtualKey;
+  };
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const Case cases[] = {
+      // A Japanese keyboard, with the key's place known.
+      {"@", Qt::Key_At, none, 34, 0xC0},
+      {"`", Qt::Key_QuoteLeft, shift, 34, 0xC0},
+      {"[", Qt::Key_BracketLeft, none, 35, 0xDB},
+      {"{", Qt::Key_BraceLeft, shift, 35, 0xDB},
+      {"]", Qt::Key_BracketRight, none, 51, 0xDD},
+      {"}", Qt::Key_BraceRight, shift, 51, 0xDD},
+      {"^", Qt::Key_AsciiCircum, none, 21, 0xDE},
+      {"~", Qt::Key_AsciiTilde, shift, 21, 0xDE},
+      {"yen", Qt::Key_yen, none, 132, 0xDC},
+      {"yen as backslash", Qt::Key_Backslash, none, 132, 0xDC},
+      {"|", Qt::Key_Bar, shift, 132, 0xDC},
+      {":", Qt::Key_Colon, none, 48, 0xBA},
+      {"*", Qt::Key_Asterisk, shift, 48, 0xBA},
+      {"+", Qt::Key_Plus, shift, 47, 0xBB},
+      {"-", Qt::Key_Minus, none, 20, 0xBD},
+      {"=", Qt::Key_Equal, shift, 20, 0xBD},
+      {"ro backslash", Qt::Key_Backslash, none, 97, 0xE2},
+      {"ro _", Qt::Key_Underscore, shift, 97, 0xE2},
+      {"shift 2", Qt::Key_QuoteDbl, shift, 11, '2'},
+      {"shift 6", Qt::Key_Ampersand, shift, 15, '6'},
+      {"shift 9", Qt::Key_ParenRight, shift, 18, '9'},
+      {"Ctrl+^", Qt::Key_AsciiCircum, Qt::ControlModifier, 21, 0xDE},
+      // A US keyboard on the same places.
+      {"us [", Qt::Key_BracketLeft, none, 34, 0xDB},
+      {"us ]", Qt::Key_BracketRight, none, 35, 0xDD},
+      {"us backslash", Qt::Key_Backslash, none, 51, 0xDC},
+      {"us =", Qt::Key_Equal, none, 21, 0xBB},
+      {"us +", Qt::Key_Plus, shift, 21, 0xBB},
+      {"us '", Qt::Key_Apostrophe, none, 48, 0xDE},
+      {"us \"", Qt::Key_QuoteDbl, shift, 48, 0xDE},
+      {"us ;", Qt::Key_Semicolon, none, 47, 0xBA},
+      {"us shift 2", Qt::Key_At, shift, 11, '2'},
+      {"us ~", Qt::Key_AsciiTilde, shift, 49, 0xC0},
+      // A letter is its letter wherever a layout puts it.
+      {"letter", Qt::Key_M, none, 47, 'M'},
+      // The keypad keeps its own keys.
+      {"keypad +", Qt::Key_Plus, Qt::KeypadModifier, 86, 0x6B},
+      // Without the key's place: the characters a US layout types only with Shift are
+      // Japanese keys when typed without it.
+      {"@ alone", Qt::Key_At, none, 0, 0xC0},
+      {"^ alone", Qt::Key_AsciiCircum, none, 0, 0xDE},
+      {"yen alone", Qt::Key_yen, none, 0, 0xDC},
+      {": alone", Qt::Key_Colon, none, 0, 0xBA},
+      {"[ alone", Qt::Key_BracketLeft, none, 0, 0xDB},
+      {"] alone", Qt::Key_BracketRight, none, 0, 0xDD},
+      {"shift @ alone", Qt::Key_At, shift, 0, '2'},
+      {"shift ^ alone", Qt::Key_AsciiCircum, shift, 0, '6'},
+      {"shift ' alone", Qt::Key_Apostrophe, shift, 0, '7'},
+      {"shift = alone", Qt::Key_Equal, shift, 0, 0xBD},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Window::VirtualKey::fromQtKey(c.key, c.modifiers, c.keyboardCode), c.virtualKey)
+        << c.label;
+  }
+}
+
+TEST_F(Shortcuts, TheDefaultZoomKeysRunFromAJapaneseKeyboard) {
+  System::ServiceHolder<Window::WindowService> window;
+  std::string ran;
+  shortcut().registerShortcut("in", 0xDE, [&] { ran += "in,"; });
+  shortcut().registerShortcut("out", 0xDC, [&] { ran += "out,"; });
+  shortcut().registerShortcut("open", 0xDB, [&] { ran += "open,"; });
+  shortcut().registerShortcut("close", 0xDD, [&] { ran += "close,"; });
+  QWidget* manager = Window::WindowService::instance()->window();
+  for (int key : {Qt::Key_AsciiCircum, Qt::Key_yen, Qt::Key_BracketLeft, Qt::Key_BracketRight}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(manager, &press);
+  }
+  EXPECT_EQ(ran, "in,out,open,close,");
+}
+
+TEST_F(Shortcuts, ReadingTheKeyboardFileEndsAtTheFirstMissingSection) {
   struct Case {
     const char* file;
-    std::unordered_map<std::string, int> saved;
+    Shortcut::SavedCodes saved;
   };
   const Case cases[] = {
       {"[shortcut.0]\r\nname=a\r\ncode=65\r\n[shortcut.2]\r\nname=b\r\ncode=66\r\n",
-       {{"a", 65}}},
-      {"[shortcut.0]\r\nname=a\r\ncode=65\r\n[shortcut.1]\r\nname=b\r\n"
-       "[shortcut.2]\r\nname=c\r\ncode=67\r\n",
-       {{"a", 65}}},
-      {"[shortcut.0]\r\nname=a\r\ncode=x65\r\n", {}},
-      {"[shortcut.0]\r\nname=a\r\ncode=0\r\n[shortcut.1]\r\nname=b\r\ncode=99999999\r\n",
-       {{"a", 0}}},
+       {{{"a", 0}, 65}}},
+      {"[shortcut.0]\r\nname=a\r\ncode=0\r\n", {{{"a", 0}, 0}}},
+      // Written before alike names had an index: the second of a name is the second entry.
       {"[shortcut.0]\r\nname=a\r\ncode=65\r\n[shortcut.1]\r\nname=a\r\ncode=66\r\n",
-       {{"a", 65}}},
-      {"garbage", {}},
+       {{{"a", 0}, 65}, {{"a", 1}, 66}}},
+      {"[shortcut.0]\r\nname=a\r\noccurrence=2\r\ncode=65\r\n[shortcut.1]\r\nname=a\r\n"
+       "code=66\r\n",
+       {{{"a", 2}, 65}, {{"a", 3}, 66}}},
+      {"[shortcut.0]\r\nname=a\r\noccurrence=0\r\ncode=65\r\n[shortcut.1]\r\nname=a\r\n"
+       "occurrence=0\r\ncode=66\r\n",
+       {{{"a", 0}, 65}}},
+      {"", {}},
   };
   for (const Case& c : cases) {
     writeKeyboardFile(c.file);
-    shortcut().load();
+    EXPECT_TRUE(shortcut().load()) << c.file;
     EXPECT_EQ(shortcut().savedCodes(), c.saved) << c.file;
+  }
+}
+
+TEST_F(Shortcuts, ADamagedKeyboardFileIsRefusedWholeAndKeptUntilTheUserSaves) {
+  const char* damaged[] = {
+      "[shortcut.0]\r\nname=a\r\ncode=65\r\n[shortcut.1]\r\nname=b\r\n"
+      "[shortcut.2]\r\nname=c\r\ncode=67\r\n",
+      "[shortcut.0]\r\nname=a\r\ncode=x65\r\n",
+      "[shortcut.0]\r\nname=a\r\ncode=0\r\n[shortcut.1]\r\nname=b\r\ncode=99999999\r\n",
+      "[shortcut.0]\r\ncode=65\r\n",
+      "[shortcut.0]\r\nname=a\r\noccurrence=-1\r\ncode=65\r\n",
+      "[shortcut.0]\r\nname=a\r\noccurrence=one\r\ncode=65\r\n",
+      "[shortcut.0]\r\nname=\xff\xfe\r\ncode=65\r\n",
+  };
+  for (const char* file : damaged) {
+    writeKeyboardFile(file);
+    TestSupport::LogCapture log;
+    restart();
+    EXPECT_TRUE(shortcut().savedCodes().empty()) << file;
+    const auto warnings = log.texts("WARN");
+    ASSERT_EQ(warnings.size(), 1u) << file;
+    EXPECT_EQ(warnings[0].rfind("keyboard file damaged; the default keys are used.", 0), 0u)
+        << warnings[0];
+    // Every entry has its default key, and nothing touches the file.
+    shortcut().registerShortcut("a", 'Q', [] {});
+    EXPECT_EQ(shortcut().entries()[0].code, 'Q') << file;
+    EXPECT_EQ(TestSupport::readWholeFile(keyboardFile()), file);
+  }
+  // Saving replaces it with the user's choices.
+  shortcut().setCode(0, 'W');
+  EXPECT_TRUE(shortcut().save());
+  EXPECT_EQ(TestSupport::readWholeFile(keyboardFile()), "[shortcut.0]\r\nname=a\r\ncode=87\r\n");
+}
+
+TEST_F(Shortcuts, AlikeNamedEntriesKeepTheirOwnKeysAcrossASaveAndARestart) {
+  // Two zoom sub-menus whose items read alike, as in the display menu.
+  auto build = [](Window::WindowMenuManager& bar) {
+    Window::BaseMenu& view = bar.topMenu(Window::WindowMenuManager::Display);
+    Window::BaseMenu preview(view, "プレビュー編集の拡大表示");
+    preview.insertItem("ズームイン", [] {}).setShortcut(0x6B);
+    Window::BaseMenu timeline(view, "レイヤー編集の拡大表示");
+    timeline.insertItem("ズームイン", [] {}).setShortcut(0xDE);
+  };
+  {
+    Window::WindowMenuManager bar;
+    build(bar);
+    const auto& entries = shortcut().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "表示:ズームイン");
+    EXPECT_EQ(entries[1].name, "表示:ズームイン");
+    EXPECT_EQ(entries[1].sameNameIndex, 1);
+    EXPECT_EQ(shortcut().displayName(0), "表示:ズームイン (プレビュー編集の拡大表示)");
+    EXPECT_EQ(shortcut().displayName(1), "表示:ズームイン (レイヤー編集の拡大表示)");
+    // Only the second changes.
+    shortcut().setCode(1, 'Z' | kCtrl);
+    EXPECT_TRUE(shortcut().save());
+  }
+  EXPECT_EQ(TestSupport::readWholeFile(keyboardFile()),
+            "[shortcut.0]\r\nname=表示:ズームイン\r\noccurrence=1\r\ncode=16474\r\n");
+  restart();
+  {
+    Window::WindowMenuManager bar;
+    build(bar);
+    const auto& entries = shortcut().entries();
+    EXPECT_EQ(entries[0].code, 0x6B);
+    EXPECT_EQ(entries[1].code, 'Z' | kCtrl);
+    // Both changed: each keeps its own.
+    shortcut().setCode(0, 'P' | kCtrl);
+    EXPECT_TRUE(shortcut().save());
+  }
+  restart();
+  {
+    Window::WindowMenuManager bar;
+    build(bar);
+    EXPECT_EQ(shortcut().entries()[0].code, 'P' | kCtrl);
+    EXPECT_EQ(shortcut().entries()[1].code, 'Z' | kCtrl);
+  }
+}
+
+TEST_F(Shortcuts, AFileWrittenBeforeAlikeNamesHadAnIndexKeepsItsMeaning) {
+  struct Case {
+    const char* label;
+    const char* file;
+    int first;
+    int second;
+  };
+  const Case cases[] = {
+      // Both alike entries changed: listed in registration order.
+      {"both", "[shortcut.0]\r\nname=z\r\ncode=65\r\n[shortcut.1]\r\nname=z\r\ncode=66\r\n",
+       'A', 'B'},
+      // One section of the name went to the first entry, as it always did.
+      {"one", "[shortcut.0]\r\nname=z\r\ncode=65\r\n", 'A', 0xDE},
+  };
+  for (const Case& c : cases) {
+    writeKeyboardFile(c.file);
+    restart();
+    shortcut().registerShortcut("z", 0x6B, [] {});
+    shortcut().registerShortcut("z", 0xDE, [] {});
+    EXPECT_EQ(shortcut().entries()[0].code, c.first) << c.label;
+    EXPECT_EQ(shortcut().entries()[1].code, c.second) << c.label;
   }
 }
 
