@@ -46,6 +46,7 @@
 #include "output/output_service.h"
 #include "render/cache_mask_images.h"
 #include "render/cache_service.h"
+#include "render/cache_transition_pictures.h"
 #include "render/output_drawer.h"
 #include "render/published_group_gains.h"
 #include "render/render_anchor_access.h"
@@ -238,6 +239,10 @@ int run(int argc, char** argv) {
   Render::CacheMaskImages maskImages;
   const ScopedInstall<Effect::MaskImageSource> maskImagesInstall(Effect::setMaskImageSource,
                                                                  &maskImages);
+  // The PNG wipes' pictures come from the picture cache.
+  Render::CacheTransitionPictures transitionPictures;
+  const ScopedInstall<Resource::TransitionPictures> transitionPicturesInstall(
+      Resource::setTransitionPictures, &transitionPictures);
   Render::RenderAnchorAccess anchorAccess;
   const ScopedInstall<const Effect::AnchorRenderAccess> anchorAccessInstall(
       Effect::setAnchorRenderAccess, &anchorAccess);

@@ -42,8 +42,17 @@ AudioBlockPosition getAudioBlockPosition(const AudioPosition& position, int32_t 
     const uint64_t unitsPerSecond = static_cast<uint64_t>(outputRate) * static_cast<uint64_t>(rate);
     x += roundAway(static_cast<double>(unitsPerSecond) * offset);
   }
-  // A position before the source's start plays from its first sample.
-  if (x <= 0) x = 0;
+  // Before the source's start there is nothing to play: the output samples that start there
+  // are silence, and the source is read from the first output sample at or past its start.
+  if (x < 0) {
+    if (step == 0) {
+      result.lead = std::numeric_limits<int64_t>::max();
+      x = 0;
+    } else {
+      result.lead = (-x + step - 1) / step;
+      x += result.lead * step;
+    }
+  }
   result.block = static_cast<int32_t>(
       std::min<int64_t>((x / outputRate) / rate, std::numeric_limits<int32_t>::max()));
   result.index = static_cast<int32_t>((x / outputRate) % rate);
@@ -116,10 +125,11 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::string& name
   int64_t unconsumed = units - at.fraction;
   int32_t block = at.block;
   int32_t index = at.index;
-  auto source = fetch(name, block, scene);
   float* out0 = result->getChannelData(0);
   float* out1 = result->getChannelData(1);
-  int32_t done = 0;
+  // The samples before the source's start stay silent (the result is cleared).
+  int32_t done = static_cast<int32_t>(std::min<int64_t>(at.lead, count));
+  auto source = done < count ? fetch(name, block, scene) : nullptr;
   // A block shorter than the source rate (a reader's short last block) counts as silence
   // past its end instead of being read out of bounds.
   auto sampleOf = [&](int channel) -> float {

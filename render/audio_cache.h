@@ -31,7 +31,8 @@ struct AudioPosition {
 
 // An output position expressed in the source's blocks: the sample (block, index) and how far
 // past it, in units of 1/denominator of a source sample; step is one output sample's length in
-// those units.
+// those units. Output samples that start before the source's start are silence: `lead`
+// counts them, and the block position is that of the first output sample after them.
 struct AudioBlockPosition {
   int32_t block = 0;
   int32_t blockLength = 0;
@@ -39,6 +40,7 @@ struct AudioBlockPosition {
   int32_t fraction = 0;
   int32_t denominator = 0;
   int32_t step = 0;
+  int64_t lead = 0;
 };
 
 // Source rate R, offset D (source seconds at position 0), speed S.

@@ -104,8 +104,9 @@ void RenderAudioWorker::renderRequest(int, int frame, const AudioCallback& callb
 std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::renderingBuffer(
     Edit::Scene& scene, int frame) {
   auto buffer = std::make_shared<RenderingBuffer>();
-  // The caller's read scope keeps the scene alive until it has waited for the buffer.
-  requestThread_.addTask(kExportKey, [this, scene = &scene, frame, buffer] {
+  // `done` is set however the task ends: run, failed, or dropped by a stopping thread.
+  std::shared_ptr<void> setDone(nullptr, [buffer](void*) { buffer->done.set(); });
+  requestThread_.addTask(kExportKey, [this, scene = &scene, frame, buffer, setDone] {
     struct SetWhenDone {
       Sync::Event& event;
       ~SetWhenDone() { event.set(); }
@@ -114,7 +115,13 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::rendering
     WaitForTasks wait{*objectThread_};
     AudioPass(*this, *scene, frame, buffer->audio.get()).run();
   });
-  return buffer;
+  // The caller's read scope keeps the scene readable while the pass reads it: releasing the
+  // handle waits for the pass, so a caller that gives up early (an exception in its walk)
+  // still holds its scope until the pass is done with the scene.
+  return std::shared_ptr<RenderingBuffer>(buffer.get(), [buffer](RenderingBuffer*) mutable {
+    buffer->done.wait();
+    buffer.reset();
+  });
 }
 
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
@@ -123,10 +130,19 @@ void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
     renderSceneBlock(scene, block, std::move(callback));
     return;
   }
-  // From another thread (the video walk): the passes run here, where the key set lives.
+  // From another thread (the video walk): the passes run here, where the key set lives. The
+  // asker does not wait for the block, so its read scope may be gone by then: the passes
+  // take one of their own, find the scene again under it and finish their object tasks
+  // inside it. A scene deleted meanwhile gives no block.
   auto delivery = std::make_shared<BlockDelivery>(std::move(callback));
-  requestThread_.addTask(kExportKey, [this, scene = &scene, block, delivery] {
-    renderSceneBlock(*scene, block, [delivery](std::shared_ptr<Media::AudioBlockBuffer> made) {
+  requestThread_.addTask(kExportKey, [this, sceneId = scene.id, block, delivery] {
+    Edit::EditService* edit = Edit::EditService::instance();
+    if (!edit) return;
+    const Edit::ReadSection read = edit->beginRead();
+    const std::shared_ptr<Edit::Scene> found = edit->getScene(sceneId);
+    if (!found) return;
+    WaitForTasks wait{*objectThread_};
+    renderSceneBlock(*found, block, [delivery](std::shared_ptr<Media::AudioBlockBuffer> made) {
       if (made) delivery->deliver(std::move(made));
     });
   });

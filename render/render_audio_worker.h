@@ -56,12 +56,14 @@ class RenderAudioWorker : public RenderWorkerBase {
   void requestRenderingAudio(int key, int frame, AudioCallback callback,
                              FailureCallback failed = {});
   // Posts the sound of the scene's frame into a shared buffer and returns at once. The caller
-  // keeps the scene readable until it has waited for the buffer.
+  // keeps the scene readable (its read scope) until it has released the buffer; releasing it
+  // waits until the pass is done with the scene.
   std::shared_ptr<RenderingBuffer> renderingBuffer(Edit::Scene& scene, int frame);
   // One second (audio-rate samples) of a scene's sound, handed to `callback` on the object
   // thread; the callback runs exactly once, with nothing when the block could not be made.
   // From a pass on the request thread it renders at once; from another thread it is posted
-  // to the request thread.
+  // to the request thread, which reads the scene (found again by its id) in a read scope of
+  // its own.
   void createSceneAudioBlock(Edit::Scene& scene, int block, BlockCallback callback);
 
   // Posts work of the running pass to the object thread. A task that throws is logged and

@@ -15,4 +15,10 @@ std::shared_ptr<EffectBase> CameraOption::create() const {
   return std::make_shared<CameraOption>();
 }
 
+OwnedImage CameraOption::filterVideo(EffectContext& context, OwnedImage image) {
+  context.outputView.culling = hideBackFace.value;
+  context.outputView.billboard = facing.value;
+  return image;
+}
+
 }  // namespace Effect

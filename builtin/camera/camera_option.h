@@ -15,6 +15,10 @@ class CameraOption : public EffectBase {
 
   CameraOption();
   std::shared_ptr<EffectBase> create() const override;
+  // Sets how the drawing under a camera control turns the object (the facing value: 0
+  // standard, 3 towards the camera) and whether it hides the back; the picture passes
+  // unchanged.
+  OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
 
   EffectItemSelect facing;
   EffectItemCheck hideBackFace;

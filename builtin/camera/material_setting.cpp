@@ -12,4 +12,9 @@ std::shared_ptr<EffectBase> MaterialSetting::create() const {
   return std::make_shared<MaterialSetting>();
 }
 
+OwnedImage MaterialSetting::filterVideo(EffectContext& context, OwnedImage image) {
+  context.outputView.glossiness = static_cast<float>(glossiness.getValue(context) * 0.01);
+  return image;
+}
+
 }  // namespace Effect

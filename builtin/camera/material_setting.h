@@ -13,6 +13,8 @@ class MaterialSetting : public EffectBase {
 
   MaterialSetting();
   std::shared_ptr<EffectBase> create() const override;
+  // Sets the shininess the lit drawing reads ("光沢度" x 0.01); the picture passes unchanged.
+  OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
 
   EffectItemNumber glossiness;
 };

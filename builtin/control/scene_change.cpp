@@ -152,23 +152,28 @@ void SceneChange::shareResource(const EffectBase& prototype) {
 }
 
 std::shared_ptr<EffectItemSelect::SharedList> SceneChange::getSceneChangeList() {
-  // Kept with the resources it was built from: the list is built once per run, and anew
+  // Kept with the wipe list it was built from: the list is built once per run, and anew
   // only when the shared drawing resources came or went since (a headless start, tests).
+  // The wipe names are watched, not the service's address: a service made again may land
+  // where the last one was, with other wipes.
   static std::mutex mutex;
-  static const Resource::ResourceService* source = nullptr;
+  static std::weak_ptr<const EffectItemSelect::SharedList> source;
+  static bool builtWithoutResources = false;
   static std::shared_ptr<EffectItemSelect::SharedList> built;
   const Resource::ResourceService* resources = Resource::ResourceService::instance();
+  std::shared_ptr<const EffectItemSelect::SharedList> wipes =
+      resources ? resources->transitionList().choices() : nullptr;
   std::lock_guard lock(mutex);
-  if (built && source == resources) return built;
+  if (built && (wipes ? source.lock() == wipes : builtWithoutResources)) return built;
   auto list = EffectItemSelect::createSharedList();
   const std::vector<SceneChangeDefine>& table = sceneChangeTable();
   for (std::size_t value = 0; value < table.size(); ++value)
     list->setItem(static_cast<int>(value), table[value].name);
   // The list keeps its own copies of the wipe names.
-  if (resources)
-    for (const auto& [value, name] : resources->transitionList().choices()->entries)
-      list->addItem(kBuiltinCount + value, name);
-  source = resources;
+  if (wipes)
+    for (const auto& [value, name] : wipes->entries) list->addItem(kBuiltinCount + value, name);
+  source = wipes;
+  builtWithoutResources = !wipes;
   built = std::move(list);
   return built;
 }

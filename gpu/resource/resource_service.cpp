@@ -6,8 +6,8 @@
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "edit/update_section.h"
-#include "gpu/image/png_file.h"
 #include "gpu/render_buffer.h"
+#include "gpu/resource/transition_pictures.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
 #include "system/exception.h"
@@ -135,7 +135,10 @@ FigureEntry::Environment ResourceService::figureEnvironment() {
 
 TransitionEntry::Environment ResourceService::transitionEnvironment() {
   TransitionEntry::Environment environment;
-  environment.loadImage = [](const std::string& path) { return Media::readPngFile(path); };
+  // The pictures are held by the image cache, not by the list.
+  environment.loadImage = [](const std::string& path) {
+    return transitionPictures().getImage(path);
+  };
   environment.drawLuminanceKey = [this](Media::ResourceBuffer& target,
                                         Media::ResourceBuffer& picture,
                                         const LuminanceKeyConstants& constants) {

@@ -77,8 +77,10 @@ std::unique_ptr<Media::ResourceBuffer> TransitionEntry::createImage(
   switch (kind) {
     case kClock:
       buffer->clearRenderTarget(opaqueBlack);
-      // The fan still hidden shrinks from the whole turn to nothing, clockwise from the top.
-      transitionFilters().fanClip(*buffer, 90.0f, (1.0f - progress) * 360.0f, 0.0f, 0.0f, blur,
+      // The fan still hidden ends at the top and shrinks from the whole turn to nothing: a
+      // negative angle lays it counter-clockwise of the top, so the shown part grows
+      // clockwise from the top like a clock's hand.
+      transitionFilters().fanClip(*buffer, 90.0f, (1.0f - progress) * -360.0f, 0.0f, 0.0f, blur,
                                   false);
       return buffer;
     case kHorizontal:

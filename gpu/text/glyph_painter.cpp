@@ -1,11 +1,14 @@
 #include "gpu/text/glyph_painter.h"
 
+#include <cairo-ft.h>
 #include <hb-ot.h>
 
 #include <vector>
 
 #include "gpu/draw2d/resource_surface.h"
 #include "gpu/hresult.h"
+#include "gpu/text/sbix_glyph.h"
+#include "gpu/text/svg_glyph.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -69,7 +72,8 @@ std::unique_ptr<PathGeometry> GlyphPainter::outline(uint32_t glyphIndex) const {
 
 bool GlyphPainter::drawColorGlyph(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
                                   float y, const ColorF& textColor) const {
-  return drawLayers(target, glyphIndex, x, y, textColor) || drawBitmap(target, glyphIndex, x, y);
+  return drawLayers(target, glyphIndex, x, y, textColor) || drawSvg(target, glyphIndex, x, y) ||
+         drawBitmap(target, glyphIndex, x, y);
 }
 
 bool GlyphPainter::drawLayers(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y,
@@ -94,23 +98,80 @@ bool GlyphPainter::drawLayers(RenderTargetDirect3D& target, uint32_t glyphIndex,
   return true;
 }
 
+bool GlyphPainter::drawSvg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
+                           float y) const {
+  hb_face_t* face = face_.face();
+  if (!hb_ot_color_has_svg(face)) return false;
+  const std::unique_ptr<hb_blob_t, BlobDeleter> document(
+      hb_ot_color_glyph_reference_svg(face, glyphIndex));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(document.get(), &length);
+  if (length == 0) return false;
+  cairo_t* context = target.context();
+  if (!context) return true;
+  return drawSvgGlyph(context, {data, length}, glyphIndex, x, y, face_.scale(),
+                      hb_face_get_upem(face));
+}
+
+bool GlyphPainter::isColorBitmap(uint32_t glyphIndex) const {
+  cairo_matrix_t fontMatrix, identity;
+  cairo_matrix_init_scale(&fontMatrix, size_, size_);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  std::unique_ptr<cairo_scaled_font_t, void (*)(cairo_scaled_font_t*)> scaled(
+      cairo_scaled_font_create(face_.cairoFace(), &fontMatrix, &identity, options),
+      cairo_scaled_font_destroy);
+  cairo_font_options_destroy(options);
+  FT_Face ft = cairo_ft_scaled_font_lock_face(scaled.get());
+  if (!ft) return false;
+  const bool colour = FT_HAS_COLOR(ft) && FT_Load_Glyph(ft, glyphIndex, FT_LOAD_COLOR) == 0 &&
+                      ft->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+                      ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+  cairo_ft_scaled_font_unlock_face(scaled.get());
+  return colour;
+}
+
+bool GlyphPainter::drawJpeg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
+                            float y) const {
+  hb_face_t* face = face_.face();
+  const std::unique_ptr<hb_blob_t, BlobDeleter> table(
+      hb_face_reference_table(face, HB_TAG('s', 'b', 'i', 'x')));
+  unsigned length = 0;
+  const char* data = hb_blob_get_data(table.get(), &length);
+  if (length == 0) return false;
+  const std::string_view sbix(data, length);
+  const std::optional<SbixPicture> picture =
+      findSbixPicture(sbix, hb_face_get_glyph_count(face), glyphIndex, size_);
+  if (!picture || picture->type != kSbixJpeg) return false;
+  return drawSbixJpeg(target.context(), *picture, x, y, size_);
+}
+
 bool GlyphPainter::drawBitmap(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
                               float y) const {
+  // Either bitmap table (CBDT or sbix) counts.
   if (!hb_ot_color_has_png(face_.face())) return false;
   const std::unique_ptr<hb_blob_t, BlobDeleter> png(
       hb_ot_color_glyph_reference_png(face_.designFont(), glyphIndex));
-  if (hb_blob_get_length(png.get()) == 0) return false;
-
-  // The bitmap's box from the face's metrics (Cairo measures no ink of colour bitmaps).
-  hb_glyph_extents_t extents{};
-  hb_font_get_glyph_extents(face_.designFont(), glyphIndex, &extents);
-  const double scale = face_.scale();
-  const double left = x + extents.x_bearing * scale;
-  const double top = y - extents.y_bearing * scale;
-  cairo_glyph_t glyph{glyphIndex, x, y};
-  cairo_t* context = target.context(left, top, left + extents.width * scale,
-                                    top - extents.height * scale);
+  cairo_t* context = nullptr;
+  if (hb_blob_get_length(png.get()) != 0) {
+    // The bitmap's box from the face's metrics (Cairo measures no ink of colour bitmaps).
+    hb_glyph_extents_t extents{};
+    hb_font_get_glyph_extents(face_.designFont(), glyphIndex, &extents);
+    const double scale = face_.scale();
+    const double left = x + extents.x_bearing * scale;
+    const double top = y - extents.y_bearing * scale;
+    context = target.context(left, top, left + extents.width * scale,
+                             top - extents.height * scale);
+  } else if (drawJpeg(target, glyphIndex, x, y)) {
+    return true;
+  } else {
+    // Bitmaps of the other formats (premultiplied BGRA) as the font library reads them;
+    // their box is not measured, so the whole target counts as drawn on.
+    if (!isColorBitmap(glyphIndex)) return false;
+    context = target.context();
+  }
   if (!context) return true;
+  const cairo_glyph_t glyph{glyphIndex, x, y};
   cairo_save(context);
   selectFont(context);
   cairo_set_source_rgba(context, 0, 0, 0, 1);

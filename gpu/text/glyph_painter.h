@@ -1,7 +1,7 @@
 #pragma once
 // Glyphs of a face at a size as Cairo draws them: the outline of a glyph (to fill and edge),
-// and glyphs of colour fonts drawn in their own colours (layered colour glyphs, and the
-// bitmap glyphs of emoji fonts).
+// and glyphs of colour fonts drawn in their own colours (layered colour glyphs, SVG glyph
+// documents, and the bitmap glyphs of emoji fonts).
 #include <cstdint>
 #include <memory>
 
@@ -28,7 +28,11 @@ class GlyphPainter {
  private:
   bool drawLayers(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y,
                   const ColorF& textColor) const;
+  bool drawSvg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
   bool drawBitmap(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
+  bool drawJpeg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
+  // Whether the glyph loads as a colour bitmap (PNG or premultiplied BGRA) at this size.
+  bool isColorBitmap(uint32_t glyphIndex) const;
   void selectFont(cairo_t* context) const;
 
   const Resource::FontFace& face_;

@@ -11,7 +11,9 @@
 #include "builtin/camera/camera_light.h"
 #include "builtin/camera/camera_light_ambient.h"
 #include "builtin/camera/camera_light_bloom.h"
+#include "builtin/camera/camera_option.h"
 #include "builtin/camera/light_bloom_resource.h"
+#include "builtin/camera/material_setting.h"
 #include "builtin/control/camera_control.h"
 #include "builtin/control/camera_guide_resource.h"
 #include "builtin/movement/linear_speed.h"
@@ -211,6 +213,109 @@ TEST_F(CameraRenderTest, TwoCrossingPlanesUnderAParallelLight) {
     // Beside the planes nothing is lit: the light multiplies what was drawn.
     EXPECT_TRUE(nearHalf(halfPixel(*image, 2, 24), kClear)) << c.name;
   }
+}
+
+// ---- the object's material and view options ----
+
+// Adds a filter to the object's chain, after its input and output.
+void addFilter(const std::shared_ptr<Edit::Object>& object,
+               std::shared_ptr<Effect::EffectBase> filter) {
+  object->effects.push_back(std::move(filter));
+}
+
+TEST_F(CameraRenderTest, TheMaterialSetsTheShininessOfTheLitSurface) {
+  // The planes of the crossing scene under a parallel light of 100: the specular part of
+  // their shade follows "光沢度".
+  auto camera = std::make_shared<Effect::CameraControl>();
+  auto cameraObject = world_->placeEffect(0, 0, 10, camera);
+  auto light = std::make_shared<Effect::CameraLight>();
+  light->brightness.setValue(100, 0);
+  cameraObject->effects.push_back(light);
+  auto left = solid(1, 64, {1, 1, 1, 1});
+  auto right = solid(2, 64, {1, 1, 1, 1});
+  output(left).rotationY.setValue(45, 0);
+  output(right).rotationY.setValue(-45, 0);
+  auto leftMaterial = std::make_shared<Effect::MaterialSetting>();
+  auto rightMaterial = std::make_shared<Effect::MaterialSetting>();
+  addFilter(left, leftMaterial);
+  addFilter(right, rightMaterial);
+
+  const XMath::Vector eye{0, 0, -1024, 1};
+  const XMath::Vector towardsLight{0, 0, -1, 0};
+  for (const double gloss : {0.0, 40.0, 90.0}) {
+    leftMaterial->glossiness.setValue(gloss, 0);
+    rightMaterial->glossiness.setValue(gloss, 0);
+    const auto image = renderFrame();
+    ASSERT_TRUE(image) << gloss;
+    const float shine = static_cast<float>(gloss * 0.01);
+    for (const auto& [px, normal] :
+         {std::pair{20, normalized(1, 0, -1)}, std::pair{44, normalized(-1, 0, -1)}}) {
+      const XMath::Vector onPlane{static_cast<float>(px) + 0.5f - 32.0f, 0.5f, 0.0f, 1.0f};
+      const XMath::Vector v = XMath::normalize3(XMath::subtract3(eye, onPlane));
+      const float s = parallelShade(normal, v, towardsLight, shine);
+      const Rgba drawn = halfPixel(*image, static_cast<uint32_t>(px), 24);
+      EXPECT_TRUE(nearHalf(drawn, {s, s, s, 1}, 4e-3))
+          << "gloss " << gloss << " at x " << px << ": " << drawn[0] << " against " << s;
+    }
+  }
+  // The shininess is the item's percentage, from 0 to 1.
+  Effect::EffectContext context;
+  for (const auto& [gloss, factor] : {std::pair{0.0, 0.0f}, std::pair{100.0, 1.0f}}) {
+    leftMaterial->glossiness.setValue(gloss, 0);
+    leftMaterial->filterVideo(context, {});
+    EXPECT_FLOAT_EQ(context.outputView.glossiness, factor);
+  }
+}
+
+TEST_F(CameraRenderTest, TheCameraOptionTurnsTheObjectAndHidesItsBack) {
+  // A green square at the centre, seen from the camera's default place or from its side.
+  auto camera = std::make_shared<Effect::CameraControl>();
+  world_->placeEffect(0, 0, 10, camera);
+  auto square = solid(1, 16, {0, 1, 0, 1});
+  struct Option {
+    int facing;
+    bool hideBack;
+  };
+  struct Case {
+    const char* name;
+    float cameraX, cameraZ;  // the eye; it looks at the origin
+    double turn;             // the square's rotation about y
+    std::vector<Option> options;
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"no option: the back is drawn", 0, -1024, 180, {}, true},
+      {"the back hidden", 0, -1024, 180, {{0, true}}, false},
+      {"the front stays with the back hidden", 0, -1024, 0, {{0, true}}, true},
+      {"the last option wins", 0, -1024, 180, {{0, true}, {0, false}}, true},
+      {"seen edge on from the side", 1024, 0, 0, {}, false},
+      {"turned towards the camera", 1024, 0, 0, {{3, false}}, true},
+  };
+  for (const Case& c : cases) {
+    camera->x.setValue(c.cameraX, 0);
+    camera->z.setValue(c.cameraZ, 0);
+    output(square).rotationY.setValue(c.turn, 0);
+    square->effects.resize(2);
+    for (const Option& option : c.options) {
+      auto effect = std::make_shared<Effect::CameraOption>();
+      effect->facing.value = option.facing;
+      effect->hideBackFace.value = option.hideBack;
+      addFilter(square, effect);
+    }
+    const auto image = renderFrame();
+    ASSERT_TRUE(image) << c.name;
+    const Rgba expected = c.drawn ? Rgba{0, 1, 0, 1} : kClear;
+    for (uint32_t x : {27u, 32u, 36u})
+      EXPECT_TRUE(nearHalf(halfPixel(*image, x, 24), expected)) << c.name << " at x " << x;
+  }
+  // Standard is 0 and facing the camera 3, not the choice's position.
+  Effect::EffectContext context;
+  Effect::CameraOption option;
+  option.facing.value = 3;
+  option.hideBackFace.value = true;
+  option.filterVideo(context, {});
+  EXPECT_EQ(context.outputView.billboard, 3);
+  EXPECT_TRUE(context.outputView.culling);
 }
 
 // ---- the guide lines ----

@@ -57,10 +57,22 @@ class WipeFilterTest : public ::testing::Test {
 
 TEST_F(WipeFilterTest, ClockAndEdgeWipesClipThroughTheRegisteredFilters) {
   registerClipAndBlur();
-  // Half way round the clock: the hidden half turn starts at the top and runs clockwise.
-  const CpuImage clock = mask(kClock, 16, 8, 0.5f, 0);
-  EXPECT_NEAR(clock.get(1, 4)[3], 1.0f, 1e-3f);
-  EXPECT_NEAR(clock.get(14, 4)[3], 0.0f, 1e-3f);
+  // The clock wipe shows what lies clockwise of the top, like a clock's hand: a quarter of
+  // the way the upper right quarter, half way the right half.
+  struct Hand {
+    float progress;
+    bool upperLeft, upperRight, lowerRight, lowerLeft;
+  };
+  for (const Hand& hand : {Hand{0.25f, false, true, false, false},
+                           Hand{0.5f, false, true, true, false},
+                           Hand{0.75f, false, true, true, true}}) {
+    const CpuImage clock = mask(kClock, 16, 8, hand.progress, 0);
+    const auto shown = [&](int x, int y) { return clock.get(x, y)[3] > 0.5f; };
+    EXPECT_EQ(shown(1, 1), hand.upperLeft) << hand.progress;
+    EXPECT_EQ(shown(14, 1), hand.upperRight) << hand.progress;
+    EXPECT_EQ(shown(14, 6), hand.lowerRight) << hand.progress;
+    EXPECT_EQ(shown(1, 6), hand.lowerLeft) << hand.progress;
+  }
   // A quarter of the horizontal wipe shows the left quarter, of the vertical one the top.
   const CpuImage across = mask(kHorizontal, 16, 8, 0.25f, 0);
   EXPECT_NEAR(across.get(1, 4)[3], 1.0f, 1e-3f);
@@ -135,23 +147,23 @@ TEST_F(WipeTimingTest, MasksOnlyWhileTheObjectAppearsOrDisappears) {
     Shown shown;
   } cases[] = {
       {"first frame: nothing yet", {}, 0, kNone},
-      {"half way in", {}, 15, kLeft},
-      {"half way in, reversed", {.invertIn = true}, 15, kRight},
-      {"the fade-out's reversal does not touch the fade-in", {.invertOut = true}, 15, kLeft},
+      {"half way in", {}, 15, kRight},
+      {"half way in, reversed", {.invertIn = true}, 15, kLeft},
+      {"the fade-out's reversal does not touch the fade-in", {.invertOut = true}, 15, kRight},
       {"between the fades", {.invertIn = true, .invertOut = true}, 45, kWhole},
       {"the fade-out's first frame", {}, 75, kWhole},
-      {"four tenths out", {}, 81, kLeft},
-      {"four tenths out, reversed", {.invertOut = true}, 81, kRight},
-      {"the fade-in's reversal does not touch the fade-out", {.invertIn = true}, 81, kLeft},
+      {"four tenths out", {}, 81, kRight},
+      {"four tenths out, reversed", {.invertOut = true}, 81, kLeft},
+      {"the fade-in's reversal does not touch the fade-out", {.invertIn = true}, 81, kRight},
       {"last frame: gone", {}, 90, kNone},
       {"no fades", {.in = 0, .out = 0}, 0, kWhole},
       {"a choice past the list's end", {.kind = 99}, 15, kWhole},
       // One second long with a second each way: at 0.4 s the fade-out has begun (0.6 s
       // left) and its reversal applies to the fade-in's progress 0.4.
       {"short object, fade-out reversed", {.in = 1, .out = 1, .invertOut = true, .length = 30},
-       12, kRight},
-      {"short object, fade-in reversed", {.in = 1, .out = 1, .invertIn = true, .length = 30},
        12, kLeft},
+      {"short object, fade-in reversed", {.in = 1, .out = 1, .invertIn = true, .length = 30},
+       12, kRight},
   };
   for (const auto& c : cases) {
     const CpuImage wiped = run(c.wipe, c.frame);

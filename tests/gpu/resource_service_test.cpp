@@ -10,6 +10,7 @@
 
 #include "gpu/gpu_test_support.h"
 #include "gpu/pixel_format.h"
+#include "gpu/resource/transition_pictures.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/style_services_support.h"
 
@@ -151,6 +152,38 @@ TEST_F(ResourceServiceTest, APictureWipeDrawsItsFileThroughTheKey) {
         Resource::TransitionEntry::luminanceKeyConstants(0, progress, false, 16, 16, 4, 4);
     EXPECT_NEAR(alpha(*mask, 8, 8), keyAlpha({grey, grey, grey, 1.0f}, constants), 1e-2f);
   }
+}
+
+// The wipe takes its picture from the installed source (the picture cache of the program)
+// on every call; the file is not read again.
+TEST_F(ResourceServiceTest, APictureWipeTakesItsPictureFromTheInstalledSource) {
+  struct CountingPictures : Resource::TransitionPictures {
+    std::shared_ptr<const Media::ImageBuffer> getImage(const std::string& path) override {
+      asked.push_back(path);
+      return picture;
+    }
+    std::shared_ptr<const Media::ImageBuffer> picture =
+        TestSupport::solidHalfImage(4, 4, {0.2f, 0.2f, 0.2f, 1.0f});
+    std::vector<std::string> asked;
+  } pictures;
+  writeStyle(TestSupport::kStyleFonts);
+  install_.writeFile("data/Transition/fog.png", "");  // nothing a decoder could read
+  startServices();
+  Resource::setTransitionPictures(&pictures);
+  struct Uninstall {
+    ~Uninstall() { Resource::setTransitionPictures(nullptr); }
+  } uninstall;
+  const auto& list = resources().transitionList();
+  ASSERT_EQ(list.entries().size(), 8u);
+  for (int frame = 0; frame < 2; ++frame) {
+    const auto mask = list.createImage(7, 8, 8, 1.0f, 0, false);
+    ASSERT_NE(mask, nullptr) << frame;
+    EXPECT_NEAR(alpha(*mask, 4, 4), 1.0f, 1e-2f);
+  }
+  EXPECT_EQ(pictures.asked, std::vector<std::string>(2, list.entries()[7].filePath));
+  // Without a source the file is decoded, and an undecodable file gives no mask.
+  Resource::setTransitionPictures(nullptr);
+  EXPECT_EQ(list.createImage(7, 8, 8, 1.0f, 0, false), nullptr);
 }
 
 TEST_F(ResourceServiceTest, ATextFormatIndexPastTheFormatsThrows) {

@@ -103,10 +103,11 @@ TEST_F(TransitionTest, TheClockAndEdgeWipesHandTheirValuesToTheFilters) {
   list.createImage(4, 100, 50, 0.25f, 0, false);
   list.createImage(5, 100, 50, 0.25f, 7, false);
   ASSERT_EQ(filters.calls.size(), 4u);
-  // The hidden fan shrinks as the progress grows: three quarters of a turn at a quarter.
+  // The hidden fan shrinks as the progress grows: three quarters of a turn at a quarter,
+  // laid counter-clockwise of the start.
   EXPECT_EQ(filters.calls[0].what, "fan");
   EXPECT_FLOAT_EQ(filters.calls[0].a, 90.0f);
-  EXPECT_FLOAT_EQ(filters.calls[0].b, 270.0f);
+  EXPECT_FLOAT_EQ(filters.calls[0].b, -270.0f);
   EXPECT_EQ(filters.calls[0].blur, 3);
   EXPECT_EQ(filters.calls[1].what, "line");
   EXPECT_FLOAT_EQ(filters.calls[1].a, -90.0f);

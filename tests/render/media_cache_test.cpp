@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
@@ -152,7 +153,8 @@ TEST(AudioBlockPositionTest, PositionsInBlocks) {
     uint32_t outputRate;
     int32_t sourceRate;
     double offset, speed;
-    Cache::AudioBlockPosition expected;  // block, length, index, fraction, denominator, step
+    // block, length, index, fraction, denominator, step, silent samples before the start
+    Cache::AudioBlockPosition expected;
   };
   const Case cases[] = {
       {0, 48000, 48000, 0.0, 1.0, {0, 48000, 0, 0, 48000, 48000}},
@@ -160,8 +162,12 @@ TEST(AudioBlockPositionTest, PositionsInBlocks) {
       {1, 48000, 44100, 0.0, 1.0, {0, 44100, 0, 44100, 48000, 44100}},
       {10, 48000, 48000, 0.0, -2.0, {0, 48000, 20, 0, 48000, 96000}},
       {0, 48000, 48000, 1.5, 1.0, {1, 48000, 24000, 0, 48000, 48000}},
-      {0, 48000, 48000, -1.0, 1.0, {0, 48000, 0, 0, 48000, 48000}},  // before the start
-      {-5, 48000, 48000, 0.0, 1.0, {0, 48000, 0, 0, 48000, 48000}},
+      {0, 48000, 48000, -1.0, 1.0, {0, 48000, 0, 0, 48000, 48000, 48000}},  // before the start
+      {-5, 48000, 48000, 0.0, 1.0, {0, 48000, 0, 0, 48000, 48000, 5}},
+      // The first output sample past the start begins inside the source's first sample.
+      {0, 48000, 44100, -1000.0 / (48000.0 * 44100.0), 1.0, {0, 44100, 0, 43100, 48000, 44100, 1}},
+      // Standing still before the start stays silent.
+      {0, 48000, 48000, -1.0, 0.0, {0, 48000, 0, 0, 48000, 0, std::numeric_limits<int64_t>::max()}},
   };
   for (const auto& c : cases) {
     const auto at = Cache::getAudioBlockPosition({c.position, c.outputRate}, c.sourceRate,
@@ -170,6 +176,7 @@ TEST(AudioBlockPositionTest, PositionsInBlocks) {
     EXPECT_EQ(at.index, c.expected.index) << c.position;
     EXPECT_EQ(at.fraction, c.expected.fraction) << c.position;
     EXPECT_EQ(at.step, c.expected.step) << c.position;
+    EXPECT_EQ(at.lead, c.expected.lead) << c.position;
     EXPECT_EQ(at.blockLength, c.expected.blockLength);
     EXPECT_EQ(at.denominator, c.expected.denominator);
   }
@@ -224,6 +231,30 @@ TEST_F(MediaCacheTest, MonoPlaysOnBothChannelsAndMissingSoundIsSilence) {
   auto past = cache.getAudio("/m/a.mov", {100, kRate}, 2, 0.0, 1.0);
   ASSERT_NE(past, nullptr);
   EXPECT_EQ(channel(*past, 0), (std::vector<float>{0, 0}));
+}
+
+// The source has nothing before its start: the output is silent until the source begins,
+// then plays from its first sample, whichever way it plays.
+TEST_F(MediaCacheTest, SoundBeforeTheSourcesStartIsSilence) {
+  Cache::AudioCache cache(inputs);
+  struct Case {
+    const char* name;
+    int64_t position;
+    double offset, speed;
+    std::vector<float> left;
+  };
+  const Case cases[] = {
+      {"two samples before", -2, 0.0, 1.0, {0, 0, 0, 1, 2}},
+      {"an offset a quarter second before", 0, -0.25, 1.0, {0, 0, 0, 1, 2}},
+      {"wholly before", -10, 0.0, 1.0, {0, 0, 0, 0, 0}},
+      {"at double speed", -1, 0.0, 2.0, {0, 0.5f, 2.5f, 4.5f, 6.5f}},
+      {"backwards: the silence comes last", -2, 0.0, -1.0, {2, 1, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto sound = cache.getAudio("/m/a.mov", {c.position, kRate}, 5, c.offset, c.speed);
+    ASSERT_NE(sound, nullptr) << c.name;
+    EXPECT_EQ(channel(*sound, 0), c.left) << c.name;
+  }
 }
 
 TEST_F(MediaCacheTest, PreloadDecodesTheBlocksAGetWillRead) {

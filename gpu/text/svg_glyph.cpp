@@ -1,0 +1,47 @@
+#include "gpu/text/svg_glyph.h"
+
+#include <librsvg/rsvg.h>
+
+#include <memory>
+#include <string>
+
+namespace Media {
+namespace {
+
+struct HandleDeleter {
+  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+};
+struct ErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+
+}  // namespace
+
+bool drawSvgGlyph(cairo_t* context, std::string_view document, uint32_t glyphIndex, double x,
+                  double y, double scale, double unitsPerEm) {
+  if (!context || document.empty() || !(scale > 0.0)) return false;
+  GError* rawError = nullptr;
+  // librsvg takes compressed documents as well as plain ones.
+  std::unique_ptr<RsvgHandle, HandleDeleter> handle(
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
+                                static_cast<gsize>(document.size()), &rawError));
+  std::unique_ptr<GError, ErrorDeleter> error(rawError);
+  if (!handle) return false;
+  const std::string id = "#glyph" + std::to_string(glyphIndex);
+  if (!rsvg_handle_has_sub(handle.get(), id.c_str())) return false;
+  // The document's own units are design units: the viewport puts its origin on the
+  // baseline point and the context's scale takes design units to pixels. The glyph is drawn
+  // where the whole document would draw it, without the other glyphs of the document.
+  const RsvgRectangle viewport{0.0, 0.0, unitsPerEm, unitsPerEm};
+  cairo_save(context);
+  cairo_translate(context, x, y);
+  cairo_scale(context, scale, scale);
+  rawError = nullptr;
+  const bool drawn = rsvg_handle_render_layer(handle.get(), context, id.c_str(), &viewport,
+                                              &rawError) != FALSE;
+  error.reset(rawError);
+  cairo_restore(context);
+  return drawn;
+}
+
+}  // namespace Media
