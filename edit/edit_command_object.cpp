@@ -30,10 +30,16 @@ void focusInScope(UpdateSection& scope, const std::shared_ptr<Object>& object) {
 }
 
 // Pastes a block of copies at the first layer offset from `layerOffset` down where it fits.
-void pasteBelow(ObjectClipboard& clipboard, int layerOffset, int frameOffset) {
+bool pasteBelow(ObjectClipboard& clipboard, int layerOffset, int frameOffset) {
   while (!clipboard.canPasteAt(frameOffset, layerOffset)) {
   }
-  clipboard.paste(layerOffset, frameOffset);
+  return clipboard.paste(layerOffset, frameOffset);
+}
+
+// A paste or duplicate that found no room (past the last layer or the last frame) tells the
+// user instead of silently doing nothing.
+void reportUnplaced(const char* place, bool placed) {
+  if (!placed) Dialog::showWarning(place, "オブジェクトを配置できる場所がありません");
 }
 
 }  // namespace
@@ -174,7 +180,8 @@ void pasteObject(int layer, int frame) {
   if (service->clipboard.empty()) return;
   System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d",
                     static_cast<int>(service->clipboard.objects.size()));
-  service->clipboard.pasteAt(std::max(layer, 0), std::max(frame, 0));
+  reportUnplaced("Edit::EditCommand::pasteObject",
+                 service->clipboard.pasteAt(std::max(layer, 0), std::max(frame, 0)));
 }
 
 void pasteObjectAt() {
@@ -188,8 +195,9 @@ void pasteObjectAt() {
     const int32_t zoom = scene.zoom.zoom > 0 ? scene.zoom.zoom : FrameZoom::kDefault;
     const int64_t layer = int64_t{point->y} / std::max(point->layerHeight, 1) + scene.displayLayer;
     const int64_t frame = scene.displayFrame + int64_t{point->x} * 10000 / zoom;
-    clipboard.pasteAt(static_cast<int>(std::clamp<int64_t>(layer, 0, kLayerLimit)),
-                      clampFrame(frame));
+    reportUnplaced("Edit::EditCommand::pasteObject",
+                   clipboard.pasteAt(static_cast<int>(std::clamp<int64_t>(layer, 0, kLayerLimit)),
+                                     clampFrame(frame)));
     return;
   }
   ObjectRange range;
@@ -198,7 +206,8 @@ void pasteObjectAt() {
   // The copies keep their frames when the cursor lies within them, else they start there.
   const int frameOffset =
       cursor < range.minStart || cursor > range.maxEnd ? cursor - range.minStart : 0;
-  pasteBelow(clipboard, range.maxLayer - range.minLayer, frameOffset);
+  reportUnplaced("Edit::EditCommand::pasteObject",
+                 pasteBelow(clipboard, range.maxLayer - range.minLayer, frameOffset));
 }
 
 void duplicateObject() {
@@ -211,7 +220,8 @@ void duplicateObject() {
   for (const auto& object : targets) copies.addCopy(object);
   ObjectRange range;
   LayerObjectManager::getObjectRange(range, copies.objects);
-  pasteBelow(copies, range.maxLayer - range.minLayer, 0);
+  reportUnplaced("Edit::EditCommand::duplicateObject",
+                 pasteBelow(copies, range.maxLayer - range.minLayer, 0));
 }
 
 }  // namespace EditCommand

@@ -6,6 +6,7 @@
 #include "effect/legacy_text.h"
 #include "effect/script_lines.h"
 #include "system/exception.h"
+#include "system/exception_text.h"
 #include "system/file.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr const char* kPlace = "Effect::ScriptFileParser::loadScriptFile";
 
 std::string readWholeFile(const std::string& path) {
+  // A bundle that is not installed is reported by the caller's one warning, not by the
+  // open's error lines.
+  if (!System::File::exists(path)) throw System::missingFileException(path);
   System::File file;
   file.open(path, System::File::Read);
   const uint64_t size = file.size();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/exception_text.h"
 #include "system/log.h"
 
 namespace System {
@@ -166,13 +167,19 @@ Exception makeWin32ErrorException(std::string_view place, int32_t code) {
 
 Exception makeException(std::string_view place, std::string_view message,
                         std::optional<std::string_view> note) {
-  if (note) {
+  if (note)
     Log::error(kPlace, "%s in %s() [%s]", str(message).c_str(), str(place).c_str(),
                str(*note).c_str());
+  else
+    Log::error(kPlace, "%s in %s()", str(message).c_str(), str(place).c_str());
+  return makeUnloggedException(place, message, note);
+}
+
+Exception makeUnloggedException(std::string_view place, std::string_view message,
+                                std::optional<std::string_view> note) {
+  if (note)
     return Exception(formatString("%s\n\n[Note]\n%s\n\n[Place]\n%s()", str(message).c_str(),
                                   str(*note).c_str(), str(place).c_str()));
-  }
-  Log::error(kPlace, "%s in %s()", str(message).c_str(), str(place).c_str());
   return Exception(formatString("%s\n\n[Place]\n%s()", str(message).c_str(), str(place).c_str()));
 }
 

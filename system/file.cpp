@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "system/exception.h"
+#include "system/exception_text.h"
 
 namespace System {
 namespace {
@@ -290,6 +291,10 @@ void File::createDirectory(const std::string& path) {
 bool File::exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+Exception missingFileException(const std::string& path) {
+  return makeUnloggedException(kOpenPlace, kOpenFailed, path);
 }
 
 bool File::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

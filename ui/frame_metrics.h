@@ -12,4 +12,8 @@ int32_t doubleClickTime();  // ms
 int32_t dragWidth();        // px a press must move horizontally before it counts as a drag
 int32_t dragHeight();       // px, vertically
 
+// A [Layout] size as the settings service resolved it (its own default when style.conf lacks
+// the key; an explicit 0 stays 0), or `fallback` while no settings are loaded.
+int32_t styleSizeOr(int32_t value, int32_t fallback);
+
 }  // namespace Window::Metrics

@@ -426,11 +426,15 @@ bool WindowMouseService::sysKeyDown(int32_t key) {
 }
 
 void WindowMouseService::cancelDrag() {
-  if (pressed_) {
+  const bool wasActive = std::exchange(dragActive_, false);
+  if (pressed_ && pressed_->dragging) {
     pressed_->dragging = false;
-    if (dragActive_) {
-      dragActive_ = false;
+    if (wasActive) {
       pressed_->procDragCancel();
+    } else {
+      // A press owned without a drag (a repeat button) would hear nothing at the release,
+      // which finds no owner any more: it hears now that its press is over.
+      pressed_->procCaptureCancel();
     }
   }
   wantedCursor_ = defaultCursor_;

@@ -1,5 +1,7 @@
 #include "main_window/drop/object_file_drop.h"
 
+#include <filesystem>
+
 #include "edit/edit_command_object.h"
 #include "edit/edit_limits.h"
 #include "effect/effect_service.h"
@@ -18,9 +20,30 @@ bool canBecomeObject(const std::string& path) {
   return registry && registry->isObjectFile(path);
 }
 
+namespace {
+
+// The files past the last layer: those before them were placed, one message names the rest.
+void reportLeftOut(std::vector<std::string>::const_iterator first,
+                   std::vector<std::string>::const_iterator last) {
+  constexpr std::ptrdiff_t kNamesShown = 10;
+  std::string text = kNoLayerLeft;
+  std::ptrdiff_t shown = 0;
+  for (auto it = first; it != last && shown < kNamesShown; ++it, ++shown)
+    text += "\n" + std::filesystem::path(*it).filename().string();
+  if (const std::ptrdiff_t more = (last - first) - shown; more > 0)
+    text += "\n... (+" + std::to_string(more) + ")";
+  Dialog::postError("%s", text.c_str());
+}
+
+}  // namespace
+
 bool placeFiles(const std::vector<std::string>& files, int32_t layer, int32_t frame) {
-  for (const std::string& path : files) {
-    if (!Edit::isValidLayer(layer)) return false;
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    const std::string& path = *it;
+    if (!Edit::isValidLayer(layer)) {
+      reportLeftOut(it, files.end());
+      return false;
+    }
     if (isAliasFile(path)) {
       Edit::EditCommand::loadObject(path, layer++, frame);
       continue;

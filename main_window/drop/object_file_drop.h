@@ -13,6 +13,8 @@ namespace Component::ObjectFileDrop {
 inline constexpr const char* kAddToLayerTip = "レイヤーに追加";
 // The error of a file that no reader takes.
 inline constexpr const char* kUnsupportedFile = "このファイルには対応していません";
+// The start of the message naming the files a drop left out for want of layers.
+inline constexpr const char* kNoLayerLeft = "レイヤーが足りないため、次のファイルは追加されませんでした";
 
 // An object or effect alias file: the extension "object".
 bool isAliasFile(const std::string& path);
@@ -22,8 +24,8 @@ bool canBecomeObject(const std::string& path);
 
 // Places the files in order at `frame`, the first on `layer` and each next one on the layer
 // below. A file that no effect reads stops the drop: the error is posted and false comes
-// back; the files before it stay placed. Layers past the last one end the drop too (false,
-// nothing posted: there is nowhere left to put a file).
+// back; the files before it stay placed. Layers past the last one end the drop too (false):
+// one message names the files left out.
 bool placeFiles(const std::vector<std::string>& files, int32_t layer, int32_t frame);
 
 }  // namespace Component::ObjectFileDrop

@@ -22,8 +22,8 @@ struct GuardFrame {
 
 thread_local GuardFrame* tGuard = nullptr;
 
-// The handlers that were installed before ours, one per fault signal; written once, before
-// ours is installed, and only read afterwards.
+// The handlers that were installed before ours, one per fault signal; written before ours
+// is (re)installed, under gInstallMutex.
 struct sigaction gPrevious[kFaultSignalCount];
 
 const struct sigaction* previousAction(int signal) {
@@ -79,20 +79,32 @@ void onFault(int signal, siginfo_t* info, void* context) {
   forward(signal, info, context);
 }
 
+bool isOurs(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == onFault;
+}
+
+std::mutex gInstallMutex;
+
+// Puts the handler in place before each guarded call, and back in place when something
+// installed its own since (a library that sets up crash reporting when it is first used):
+// otherwise whether a plug-in's crash is caught would depend on what ran before. The handler
+// that displaced ours becomes the one that faults outside a guarded call go on to.
 void installHandler() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction action {};
-    action.sa_sigaction = onFault;
-    // No deferral: a fault inside a guarded call's handler chain must still be caught; the
-    // alternate stack, where a thread has one, lets a stack overflow be caught too.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    // Every previous handler is recorded before ours can run and look for it.
-    for (int i = 0; i < kFaultSignalCount; ++i)
-      ::sigaction(kFaultSignals[i], nullptr, &gPrevious[i]);
-    for (int i = 0; i < kFaultSignalCount; ++i) ::sigaction(kFaultSignals[i], &action, nullptr);
-  });
+  const std::lock_guard lock(gInstallMutex);
+  struct sigaction action {};
+  action.sa_sigaction = onFault;
+  // No deferral: a fault inside a guarded call's handler chain must still be caught; the
+  // alternate stack, where a thread has one, lets a stack overflow be caught too.
+  action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < kFaultSignalCount; ++i) {
+    struct sigaction current {};
+    ::sigaction(kFaultSignals[i], nullptr, &current);
+    if (isOurs(current)) continue;
+    // Recorded before ours can run and look for it.
+    gPrevious[i] = current;
+    ::sigaction(kFaultSignals[i], &action, nullptr);
+  }
 }
 
 }  // namespace

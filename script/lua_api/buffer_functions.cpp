@@ -56,12 +56,6 @@ Render::ResourceCache& namedCache(Effect::EffectContext& context) {
   return *context.resourceCache;
 }
 
-std::shared_ptr<Media::ResourceBuffer> findNamed(Effect::EffectContext& context,
-                                                 std::string_view name) {
-  auto buffer = context.resourceCache ? context.resourceCache->find(name) : nullptr;
-  return usable(buffer.get()) ? buffer : nullptr;
-}
-
 // The pixels of the chosen source in memory (B, G, R, A bytes), read back once per size.
 std::shared_ptr<Media::ImageBuffer> readBackPixels(ScriptPluginInstance& run) {
   uint32_t width = 0;
@@ -93,6 +87,12 @@ std::shared_ptr<Media::ImageBuffer> readBackPixels(ScriptPluginInstance& run) {
 }
 
 }  // namespace
+
+std::shared_ptr<Media::ResourceBuffer> findNamedBuffer(Effect::EffectContext& context,
+                                                       std::string_view name) {
+  auto buffer = context.resourceCache ? context.resourceCache->find(name) : nullptr;
+  return usable(buffer.get()) ? buffer : nullptr;
+}
 
 std::shared_ptr<Media::ResourceBuffer> getNamedBuffer(Effect::EffectContext& context,
                                                       const std::string& name, int32_t width,
@@ -139,7 +139,7 @@ int copybuffer(lua_State* state) {
         if (!usable(image)) image = nullptr;
         break;
       case Buffer::Named:
-        named = findNamed(context, src);
+        named = findNamedBuffer(context, src);
         image = named.get();
         break;
       case Buffer::Frame:
@@ -209,7 +209,8 @@ int copybuffer(lua_State* state) {
         break;
     }
     // The copy may have replaced the temporary buffer by one of another size.
-    if (dst == "tempbuffer" && run.temporaryBuffer) run.temporaryBuffer = findNamed(context, dst);
+    if (dst == "tempbuffer" && run.temporaryBuffer)
+      run.temporaryBuffer = findNamedBuffer(context, dst);
     api().lua_pushboolean(state, 1);
     return 1;
   });
@@ -242,7 +243,7 @@ int clearbuffer(lua_State* state) {
     }
     Effect::EffectContext& context = run.getRenderVideoTarget();
     if (kind == Buffer::Named) {
-      if (auto buffer = findNamed(context, name)) {
+      if (auto buffer = findNamedBuffer(context, name)) {
         buffer->createRenderTargetView();
         buffer->clearRenderTarget(rgba);
       }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <lua5.1/lua.hpp>
 
@@ -25,6 +26,11 @@ int copybuffer(lua_State* state);
 int clearbuffer(lua_State* state);
 int getpixel(lua_State* state);
 int pixeloption(lua_State* state);
+
+// The named buffer under that name in the context's cache, or null when there is none (or
+// no cache, or the buffer has no pixels).
+std::shared_ptr<Media::ResourceBuffer> findNamedBuffer(Effect::EffectContext& context,
+                                                       std::string_view name);
 
 // The named buffer of that size from the context's named-image cache: the cached one when
 // its size matches, else a new one (sides clamped to 16384), stored under the name in

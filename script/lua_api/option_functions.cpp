@@ -13,6 +13,8 @@
 #include "effect/script_effect.h"
 #include "effect/script_record.h"
 #include "output/output_service.h"
+#include "gpu/resource_buffer.h"
+#include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/lua_api.h"
 #include "system/log.h"
 
@@ -173,6 +175,36 @@ int getoption(lua_State* state) {
   return lua().luaL_error(state, "invalid get option name=%s", name);
 }
 
+// "drawtarget", "tempbuffer" [, w, h]: without a size the buffer there is (none: the frame
+// stays the target); with one, the buffer of that size, cleared at every call.
+int drawIntoTemporaryBuffer(lua_State* state) {
+  const bool sized = lua().lua_gettop(state) >= 3;
+  lua_Integer width = 0;
+  lua_Integer height = 0;
+  if (sized) {
+    height = lua().luaL_checkinteger(state, 4);
+    width = lua().luaL_checkinteger(state, 3);
+  }
+  return hostCall(state, [&] {
+    ScriptPluginInstance& instance = *currentScriptInstance();
+    Effect::EffectContext& context = instance.getRenderVideoTarget();
+    if (!sized) {
+      instance.temporaryBuffer = findNamedBuffer(context, "tempbuffer");
+      return 0;
+    }
+    // Sides beyond the picture limit are clamped by the cache; this only keeps them in range.
+    auto side = [](lua_Integer value) {
+      return static_cast<int32_t>(std::clamp<lua_Integer>(value, 0, 1 << 20));
+    };
+    auto buffer = getNamedBuffer(context, "tempbuffer", side(width), side(height));
+    static constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    buffer->createRenderTargetView();
+    buffer->clearRenderTarget(kTransparent);
+    instance.temporaryBuffer = std::move(buffer);
+    return 0;
+  });
+}
+
 int setoption(lua_State* state) {
   const char* name = lua().luaL_checklstring(state, 1, nullptr);
   if (is(name, "antialias") || is(name, "shadow")) return 0;
@@ -224,8 +256,7 @@ int setoption(lua_State* state) {
   }
   if (is(name, "drawtarget") || is(name, "dst")) {
     const char* target = lua().luaL_checklstring(state, 2, nullptr);
-    // Drawing into the temporary buffer needs the named buffers of the frame.
-    if (is(target, "tempbuffer") || is(target, "tmp")) return unsupported(state);
+    if (is(target, "tempbuffer") || is(target, "tmp")) return drawIntoTemporaryBuffer(state);
     if (!is(target, "framebuffer") && !is(target, "frm"))
       return lua().luaL_error(state, "invalid drawtarget type=%s", target);
     return hostCall(state, [] {

@@ -2,6 +2,7 @@
 // same scene, a refused command changes nothing, and each logs its line.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "edit/edit_command_length.h"
 #include "edit/edit_command_object.h"
 #include "edit/edit_command_split.h"
+#include "edit/edit_limits.h"
 #include "edit/group.h"
 #include "edit/object.h"
 #include "edit/scene.h"
@@ -431,6 +433,35 @@ TEST_F(ObjectCommands, DuplicateOfASingleObjectGoesOneLayerDown) {
   services.edit().setFocusObject(a);
   Command::duplicateObject();
   EXPECT_EQ(framesOf(scene(), 4), (Frames{{0, 9}}));
+}
+
+// Copies that cannot be placed (past the last layer or the last frame) change nothing and
+// the user is told, for each way of pasting.
+TEST_F(ObjectCommands, APasteOrDuplicateWithNoRoomChangesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    std::function<void()> command;
+  };
+  auto last = place(Edit::kLayerLimit - 1, 0, 9);
+  services.edit().clipboard.addCopy(place(0, 0, 9));
+  services.edit().clipboard.addCopy(place(1, 0, 9));
+  const Case cases[] = {
+      {"duplicate on the last layer",
+       [&] {
+         services.edit().setFocusObject(last);
+         Command::duplicateObject();
+       }},
+      {"paste of two layers on the last", [] { Command::pasteObject(Edit::kLayerLimit - 1, 0); }},
+      {"paste past the last frame", [] { Command::pasteObject(5, Edit::kMaxFrame - 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t warnings = log.texts("WARN").size();
+    expectNothing(c.command);
+    const auto lines = log.texts("WARN");
+    ASSERT_EQ(lines.size(), warnings + 1);
+    EXPECT_EQ(lines.back(), "オブジェクトを配置できる場所がありません");
+  }
 }
 
 // --- frames and lengths ------------------------------------------------------------------

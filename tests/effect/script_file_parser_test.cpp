@@ -89,6 +89,8 @@ TEST_F(ScriptFileTest, LegacyFilesAreConvertedAndCurrentFilesTakenByteForByte) {
 TEST_F(ScriptFileTest, AFileThatCannotBeReadGivesNoScriptsAndAWarning) {
   const std::string missing = folder / "missing.anm2";
   EXPECT_TRUE(ScriptFileParser::loadScriptFile(missing, false, false).empty());
+  // Only the one warning: a clean start, where no bundle is installed, writes no error.
+  EXPECT_TRUE(log.texts("ERROR").empty());
 
   // Larger than any script: refused before it is read.
   const std::string large = folder.writeFile("large.anm2", "");

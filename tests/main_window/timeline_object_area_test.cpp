@@ -12,11 +12,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "edit/edit_limits.h"
 #include "edit/layer.h"
 #include "edit/object.h"
+#include "main_window/drop/object_file_drop.h"
 #include "main_window/timeline/object_drag_limits.h"
 #include "tests/main_window/timeline_test_support.h"
 #include "system/file.h"
+#include "tests/system/log_capture.h"
 #include "tests/system/temp_folder.h"
 #include "ui/dialogs/dialog_template.h"
 
@@ -296,6 +299,27 @@ TEST_F(TimelineObjectAreaTest, DroppedFilesBecomeObjectsOnLayerAfterLayerUntilOn
   EXPECT_EQ(at(2, 50)->end, 79);
   EXPECT_EQ(at(3, 50), nullptr) << "the refused file stops the drop";
   EXPECT_EQ(at(4, 50), nullptr);
+}
+
+// Near the last layer the files that fit are placed and one message names those left out.
+TEST_F(TimelineObjectAreaTest, FilesDroppedPastTheLastLayerAreNamedInOneMessage) {
+  TestSupport::TempFolder folder;
+  std::vector<std::string> files;
+  for (const char* name : {"a.object", "b.object", "c.object", "d.object"})
+    files.push_back(folder.writeFile(name, "[Object]\r\nframe=0,29\r\n[Object.0]\r\n"
+                                           "effect.name=テスト入力\r\n[Object.1]\r\n"
+                                           "effect.name=標準描画\r\n"));
+  scene().displayLayer = Edit::kLayerLimit - 3;
+  TestSupport::LogCapture log;
+  Window::DropData dropped{files};
+  EXPECT_FALSE(area().procDrop(50, 1 * kH + 5, dropped));
+  EXPECT_NE(at(Edit::kLayerLimit - 2, 50), nullptr);
+  EXPECT_NE(at(Edit::kLayerLimit - 1, 50), nullptr);
+  const auto errors = log.texts("WARN");
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(Component::ObjectFileDrop::kNoLayerLeft), std::string::npos);
+  EXPECT_NE(errors[0].find("\nc.object\nd.object"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find("b.object"), std::string::npos);
 }
 
 TEST_F(TimelineObjectAreaTest, TheTimeTipShowsTheGrippedBoundaryAndItsTimeInTheObject) {

@@ -120,4 +120,23 @@ TEST(PluginCallDeathTest, OtherSignalsGoToTheHandlerBefore) {
       ::testing::ExitedWithCode(42), "");
 }
 
+TEST(PluginCallDeathTest, AHandlerInstalledAfterTheGuardDoesNotTurnItOff) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        callPluginFunction(kField, kPlace, [] { return 0; });  // installs the guard's handler
+        // A library installs its own crash handler afterwards.
+        struct sigaction theirs {};
+        theirs.sa_handler = [](int) { ::_exit(42); };
+        ::sigaction(SIGSEGV, &theirs, nullptr);
+        // The next guarded call still catches its plug-in's fault...
+        if (faultText(writeToLowPage).find("structured exception") == std::string::npos)
+          ::_exit(1);
+        // ...and a fault outside any guarded call goes on to that library's handler.
+        writeToLowPage();
+        ::_exit(2);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
 }  // namespace

@@ -132,6 +132,32 @@ TEST_P(DrawFunctionsTest, DrawingIntoTheTemporaryBufferUsesAViewOfItsOwn) {
   EXPECT_EQ(bytesAt(*pixels, 10, 10), (Bytes{0, 0, 255, 255}));
 }
 
+// obj.setoption("drawtarget", "tempbuffer", w, h) makes one buffer of that size, cleared at
+// each call; without a size the buffer there is taken; "framebuffer" goes back to the frame.
+TEST_P(DrawFunctionsTest, TheDrawTargetOptionChoosesTheTemporaryBufferOrTheFrame) {
+  auto instance = engine_->createEffectInstance(filter_, context_);
+  instance->executeEffect("obj.setoption('drawtarget', 'tempbuffer', 20, 20) "
+                          "obj.load('plane', 4, 4, 0xffffff) obj.draw()");
+  const auto buffer = cache_.find("tempbuffer");
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(instance->temporaryBuffer, buffer);
+  EXPECT_EQ(buffer->width(), 20u);
+  EXPECT_EQ(buffer->height(), 20u);
+  EXPECT_EQ(bytesAt(*buffer->readBack(), 10, 10), kWhite);
+  EXPECT_EQ(bytesAt(*buffer->readBack(), 2, 2), kClear);
+
+  auto again = engine_->createEffectInstance(filter_, context_);
+  again->executeEffect("obj.setoption('drawtarget', 'tmp', 20, 20)");
+  EXPECT_EQ(cache_.find("tempbuffer"), buffer) << "the same size keeps the buffer";
+  EXPECT_EQ(bytesAt(*buffer->readBack(), 10, 10), kClear) << "and clears it";
+
+  auto unsized = engine_->createEffectInstance(filter_, context_);
+  unsized->executeEffect("obj.setoption('drawtarget', 'tempbuffer')");
+  EXPECT_EQ(unsized->temporaryBuffer, buffer);
+  unsized->executeEffect("obj.setoption('drawtarget', 'framebuffer')");
+  EXPECT_EQ(unsized->temporaryBuffer, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DrawFunctionsTest, ::testing::Values("lua", "luajit"),
                          TestSupport::engineName);
 

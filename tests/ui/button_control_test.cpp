@@ -12,6 +12,7 @@
 #include "ui/controls/slider_button_control.h"
 #include "ui/controls/text_button_control.h"
 #include "ui/tool_tips.h"
+#include "ui/window_mouse.h"
 
 namespace {
 
@@ -160,6 +161,33 @@ TEST_F(ButtonControlTest, AHeldRepeatButtonRepeatsAfterTheDelayAtTheKeyRate) {
   const System::Timer::Identifier stopped = button.repeatTimer();
   System::Timer::timerProc(stopped);
   EXPECT_EQ(events.size(), 5u);
+}
+
+// A shortcut run while the button is held ends the press's drag (the shortcut manager cancels
+// it): the repeat must stop then, not click on after the release.
+TEST_F(ButtonControlTest, AShortcutWhileARepeatButtonIsHeldStopsTheRepeat) {
+  ScopedSettings settings;
+  Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
+  button.layoutX = 200;
+  button.layoutY = 200;
+  button.layoutW = button.layoutH = 20;
+  container.updateLayout();
+  int clicks = 0;
+  int releases = 0;
+  button.clickCallback = [&](ButtonControl&) { ++clicks; };
+  button.releaseCallback = [&](ButtonControl&) { ++releases; };
+
+  press(210, 210);
+  const System::Timer::Identifier running = button.repeatTimer();
+  ASSERT_NE(button.repeatPeriod(), 0u);
+  Window::WindowMouseService::instance()->cancelDrag();
+  EXPECT_EQ(button.repeatPeriod(), 0u);
+  EXPECT_EQ(releases, 1);
+  release(210, 210);
+  System::Timer::timerProc(running);
+  System::Timer::timerProc(button.repeatTimer());
+  EXPECT_EQ(clicks, 1) << "only the press clicked";
+  EXPECT_EQ(releases, 1);
 }
 
 TEST_F(ButtonControlTest, TextIsPlacedByTheAlignmentMode) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "ui/tool_tips.h"
 
@@ -100,9 +101,9 @@ TEST_F(InputDialogsTest, TheNameAndLabelDialogOffersTheProvidersChoices) {
     ASSERT_NE(combo, nullptr);
     for (int i = 0; i < combo->count(); ++i) offered << combo->itemText(i);
     combo->setEditText("group b");
-    const auto edits = window.findChildren<QLineEdit*>();
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(edits.front(), &enter);
+    // Two fields: the dialog has its own OK button.
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+      if (button->text() == "OK") button->click();
   });
   EXPECT_TRUE(Dialog::InputNameLabelDialog("プリセット名を設定")
                   .open("名前", name, "グループ", group,

@@ -1,18 +1,13 @@
 #include "ui/controls/control_metrics.h"
 
 #include "system/setting_service.h"
+#include "ui/frame_metrics.h"
 
 namespace Control::Metrics {
-namespace {
 
-// The style values stay 0 until the settings service has read style.conf.
-int32_t styleOr(int32_t value, int32_t fallback) {
-  return Setting::SettingService::instance() && value > 0 ? value : fallback;
-}
+using Window::Metrics::styleSizeOr;
 
-}  // namespace
-
-int32_t scrollBarSize() { return styleOr(Setting::Style::scrollBarSize, 20); }
-int32_t titleHeaderHeight() { return styleOr(Setting::Style::titleHeaderHeight, 22); }
+int32_t scrollBarSize() { return styleSizeOr(Setting::Style::scrollBarSize, 20); }
+int32_t titleHeaderHeight() { return styleSizeOr(Setting::Style::titleHeaderHeight, 22); }
 
 }  // namespace Control::Metrics

@@ -49,10 +49,7 @@ void DialogItemComboBox::create(QWidget* parent, int x, int y, int width, int he
                        kStyleBorder | kStyleTabStop | kComboDropDown | kComboAutoHScroll, {}, 0,
                        x, y, width, height);
   hookControl();
-  auto* combo = static_cast<QComboBox*>(hwnd.data());
-  for (const std::string& choice : choices) combo->addItem(qt(choice));
-  // Adding the first choice would have put it into the edit part.
-  combo->setEditText(qt(text));
+  update();
 }
 
 bool DialogItemComboBox::submit() { return submitText(hwnd, text, required); }
@@ -60,11 +57,10 @@ bool DialogItemComboBox::submit() { return submitText(hwnd, text, required); }
 void DialogItemComboBox::update() {
   auto* combo = qobject_cast<QComboBox*>(hwnd.data());
   if (!combo) return;
-  if (choiceProvider) {
-    choiceProvider(choices);
-    combo->clear();
-    for (const std::string& choice : choices) combo->addItem(qt(choice));
-  }
+  if (choiceProvider) choiceProvider(choices);
+  combo->clear();
+  for (const std::string& choice : choices) combo->addItem(qt(choice));
+  // Adding the first choice would have put it into the edit part.
   combo->setEditText(qt(text));
 }
 
