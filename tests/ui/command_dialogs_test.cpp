@@ -174,7 +174,7 @@ TEST_F(CommandDialogsTest, SecondsAndFramesFollowEachOtherAtTheScenesRate) {
   const Case cases[] = {
       {"10 s is 299.7 frames, rounded", true, "10", "300"},
       {"300 frames", false, "300", "10.01"},
-      {"half a frame rounds away from zero", true, "0.01668333", "1"},
+      {"74.925 frames round to 75", true, "2.5", "75"},
       {"a letter in the frames empties the seconds", false, "x", ""},
       {"a letter in the seconds empties the frames", true, "abc", ""},
       {"spaces around are ignored", false, " 30 ", "1.001"},

@@ -37,9 +37,11 @@ int32_t framesOf(double seconds, int32_t rate, int32_t scale) {
 
 }  // namespace
 
-FrameLengthDialog::FrameLengthDialog(std::string title, int32_t rate, int32_t scale)
+FrameLengthDialog::FrameLengthDialog(std::string title, int32_t sceneRate, int32_t sceneScale)
     // A pair that is not a frame rate would divide by zero: one frame per second instead.
-    : DialogTemplate(std::move(title)), rate(rate > 0 ? rate : 1), scale(scale > 0 ? scale : 1) {
+    : DialogTemplate(std::move(title)),
+      rate(sceneRate > 0 ? sceneRate : 1),
+      scale(sceneScale > 0 ? sceneScale : 1) {
   buttonMode = kButtonModeEnterOnly;
 }
 

@@ -22,18 +22,18 @@ void DialogItemImageSize::create(QWidget* parent, int x, int y, int fieldWidth, 
 
 bool DialogItemImageSize::submit() {
   // Parsed into copies: a refused side must not leave half a size behind.
-  int32_t w = width;
-  int32_t h = height;
+  int32_t w = imageWidth;
+  int32_t h = imageHeight;
   if (!getWindowTextInt(hwnd, w, minimum, maximum)) return false;
   if (!getWindowTextInt(heightEdit, h, minimum, maximum)) return false;
-  width = w;
-  height = h;
+  imageWidth = w;
+  imageHeight = h;
   return true;
 }
 
 void DialogItemImageSize::update() {
-  setControlText(hwnd, std::to_string(width));
-  setControlText(heightEdit, std::to_string(height));
+  setControlText(hwnd, std::to_string(imageWidth));
+  setControlText(heightEdit, std::to_string(imageHeight));
 }
 
 }  // namespace Dialog

@@ -13,15 +13,16 @@ class DialogItemImageSize : public DialogItem {
   static constexpr int32_t kMaximum = 16384;
 
   DialogItemImageSize(std::string label, int32_t width, int32_t height)
-      : DialogItem(std::move(label)), width(width), height(height) {}
+      : DialogItem(std::move(label)), imageWidth(width), imageHeight(height) {}
   // Two edit boxes, each half of the field less a 4-pixel gap.
   void create(QWidget* parent, int x, int y, int width, int height) override;
   // Both sides must pass; a refused side keeps the dialog open and the values unchanged.
   bool submit() override;
   void update() override;
 
-  int32_t width;
-  int32_t height;
+  // Named apart from the field's row `height`.
+  int32_t imageWidth;
+  int32_t imageHeight;
   int32_t minimum = kMinimum;
   int32_t maximum = kMaximum;
   QPointer<QWidget> heightEdit;  // `hwnd` is the width box

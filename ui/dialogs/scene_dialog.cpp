@@ -25,8 +25,8 @@ bool SceneDialog::open(std::string* name, int32_t* width, int32_t* height, int32
 
   if (nameField) *name = nameField->text;
   if (sizeField) {
-    *width = sizeField->width;
-    *height = sizeField->height;
+    *width = sizeField->imageWidth;
+    *height = sizeField->imageHeight;
   }
   // Every number the field accepts has a pair; should one not, the old rate stays.
   if (rateField) Edit::frameRateFromValue(*rate, *scale, rateField->value);
