@@ -34,6 +34,7 @@ class ScopedQtEditUi {
 // Types the texts into the dialog's edit boxes in order (an empty entry leaves a box as it
 // is), then confirms: with the OK button when the dialog has one, else with Enter.
 struct TypeAndConfirm {
+  explicit TypeAndConfirm(std::vector<QString> typed) : texts(std::move(typed)) {}
   std::vector<QString> texts;
   QString caption;
   std::vector<QString> shown;
@@ -60,7 +61,7 @@ class TimelineDialogsTest : public TimelineFixture {
 
 TEST_F(TimelineDialogsTest, RenamingALayerAsksWithTheTextDialog) {
   move(kW / 2, kG + 2 * kH + kH / 2);
-  TypeAndConfirm user{{"BGM"}};
+  TypeAndConfirm user({"BGM"});
   const Dialog::ScopedDialogDriver driver(std::ref(user));
   chooseInNextPopup("", "レイヤー名を変更");
   timeline->layerHeaders.procContextMenu(0, 0);
@@ -83,7 +84,7 @@ TEST_F(TimelineDialogsTest, InsertingEmptyFramesTakesTheSecondsAtTheScenesRate) 
   place(0, 10, 39);
   place(0, 300, 309);
   // One second at the scene's 30 frames per second; the frames field follows the seconds.
-  TypeAndConfirm user{{"1"}};
+  TypeAndConfirm user({"1"});
   const Dialog::ScopedDialogDriver driver(std::ref(user));
   chooseInNextPopup("", "空のフレームを挿入");
   timeline->objectArea.procContextMenu(200, 5);
@@ -104,7 +105,7 @@ class SceneListDialogsTest : public ListsTest::ListFixture {
 TEST_F(SceneListDialogsTest, ANewSceneTakesTheSceneDialogsValues) {
   const ScopedQtEditUi ui;
   // Name, width, height, frame rate, sampling rate.
-  TypeAndConfirm user{{"Intro", "1280", "720", "24", "48000"}};
+  TypeAndConfirm user({"Intro", "1280", "720", "24", "48000"});
   const Dialog::ScopedDialogDriver driver(std::ref(user));
   Window::PopupMenu menu;
   window.buildContextMenu(menu);

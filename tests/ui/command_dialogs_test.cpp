@@ -66,6 +66,7 @@ struct SceneValues {
 // Fills the five fields of the scene dialog (name, width, height, rate, sampling rate) and
 // clicks OK; `accepted` tells whether the dialog closed.
 struct FillScene {
+  explicit FillScene(QStringList typed) : texts(std::move(typed)) {}
   QStringList texts;
   bool accepted = false;
   QStringList shownLabels;
