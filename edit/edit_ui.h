@@ -31,6 +31,8 @@ struct SceneSettings {
   int32_t rate = 30;
   int32_t scale = 1;
   int32_t audioRate = 44100;
+  // Whether the dialog asks for the name (a project's format has none to ask).
+  bool withName = true;
 };
 
 // The last mouse position inside the timeline's object area: x and y from the area's

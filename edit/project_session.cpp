@@ -29,7 +29,7 @@ bool namesFile(std::string_view path) {
 
 bool ProjectSession::createProject() {
   if (!confirmDiscard()) return false;
-  SceneSettings settings{edit_.getSceneName(0), 1920, 1080, 30, 1, 44100};
+  SceneSettings settings{edit_.getSceneName(0), 1920, 1080, 30, 1, 44100, false};
   if (!editUi().editScene("プロジェクトを作成", settings)) return false;
   resetProject();
   System::Log::info("Edit::EditService::createProject", "create project file");

@@ -6,7 +6,9 @@
 #include "media/input/input_service.h"
 #include "output/output_plugin.h"
 #include "output/output_service.h"
+#include "effect/effect_service.h"
 #include "ui/dialogs/dialog_item.h"
+#include "ui/dialogs/list_view_dialog.h"
 #include "ui/message_box.h"
 
 namespace Menu {
@@ -15,9 +17,15 @@ namespace {
 constexpr int kNameColumnWidth = 550;
 constexpr int kKindColumnWidth = 150;
 
-// The list dialog that shows the content is not in the program yet; the menu gathers what
-// it would show so that the lists are ready for it.
-void showListView(const ListViewContent&) {}
+// Modal on the manager window; nothing is read back.
+void showListView(ListViewContent content) {
+  Dialog::ListViewDialog dialog(content.title);
+  for (const ListViewContent::Column& column : content.columns)
+    dialog.columns.push_back({column.title, column.width});
+  dialog.rows = std::move(content.rows);
+  dialog.size = content.width;
+  dialog.open();
+}
 
 void showPluginList() { showListView(pluginListContent()); }
 void showScriptList() { showListView(scriptListContent()); }
@@ -67,7 +75,10 @@ ListViewContent scriptListContent() {
   content.title = "スクリプト情報";
   content.addColumn("スクリプト情報", kNameColumnWidth);
   content.addColumn("種別", kKindColumnWidth);
-  // The effect registry does not list its scripts by folder yet: the list stays empty.
+  if (const auto* effects = Effect::EffectService::instance()) {
+    for (const auto& script : effects->getScriptInfoList())
+      content.addRow({script.text, script.kind});
+  }
   return content;
 }
 

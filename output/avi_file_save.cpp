@@ -1,6 +1,7 @@
 #include "output/avi_file_save.h"
 
 #include "output/avi_file_save_file.h"
+#include "output/export_ui.h"
 #include "output/output_file.h"
 #include "system/setting_service.h"
 
@@ -37,6 +38,14 @@ std::shared_ptr<OutputFile> AviFileSave::openFile() {
 
 std::string AviFileSave::getSettingText() {
   return "Video: " + videoType_ + " / Audio: " + audioType_;
+}
+
+void AviFileSave::showSetting() {
+  std::string video = videoType_;
+  std::string audio = audioType_;
+  if (!exportUi().chooseAviFormats(name(), video, audio)) return;
+  videoType_ = std::move(video);
+  audioType_ = std::move(audio);
 }
 
 void AviFileSave::registerConfig(const std::string& sectionName) {

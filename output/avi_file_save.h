@@ -29,9 +29,9 @@ class AviFileSave final : public OutputPlugin {
 
   // Asks where to save and makes the export for that path; empty when the user cancelled.
   std::shared_ptr<OutputFile> openFile() override;
-  // No showSetting of its own yet: the dialog that picks the two types comes with the window
-  // framework. Until then the button answers with the base's "not implement." and the keys
-  // are edited in the parameter file.
+  // The settings dialog of the two types, captioned with the writer's name; the chosen
+  // types are kept on OK and saved with the section.
+  void showSetting() override;
 
   // "Video: <VideoType> / Audio: <AudioType>".
   std::string getSettingText() override;

@@ -40,6 +40,12 @@ class ExportUi {
                                         int value, int minimum, int maximum) {
     return std::nullopt;
   }
+  // The AVI writer's settings dialog titled `title`: its video and audio format, each
+  // chosen from its list. True with the chosen texts on OK; on cancel both are kept.
+  virtual bool chooseAviFormats(const std::string& title, std::string& videoType,
+                                std::string& audioType) {
+    return false;
+  }
   // The completion balloon: shown for five seconds, removed at exit.
   virtual void showNotice(const std::string& title, const std::string& text) {}
 };

@@ -2,6 +2,12 @@
 
 #include <QCursor>
 
+#include "edit/edit_service.h"
+#include "edit/scene.h"
+#include "ui/dialogs/frame_length_dialog.h"
+#include "ui/dialogs/input_dialogs.h"
+#include "ui/dialogs/scene_dialog.h"
+
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 #include "ui/tool_tips.h"
@@ -30,6 +36,53 @@ bool QtEditUi::chooseSavePath(std::string& path) {
 
 bool QtEditUi::chooseOpenPath(std::string& path) {
   return showOpenFileDialog(path, projectFileFilter());
+}
+
+bool QtEditUi::inputText(const std::string& title, std::string& text) {
+  return Dialog::InputStringDialog(title).open(text);
+}
+
+bool QtEditUi::editScene(const std::string& title, Edit::SceneSettings& settings) {
+  return Dialog::SceneDialog(title).open(settings.withName ? &settings.name : nullptr,
+                                         &settings.width, &settings.height, &settings.rate,
+                                         &settings.scale, &settings.audioRate);
+}
+
+namespace {
+
+// The frame-length dialog with the current scene's frame rate.
+std::optional<int> askFrames(const std::string& caption, const std::string& secondsLabel,
+                             const std::string& framesLabel, int initialFrames) {
+  int32_t rate = 30;
+  int32_t scale = 1;
+  if (const auto* edit = Edit::EditService::instance()) {
+    if (const auto scene = edit->currentScene()) {
+      rate = scene->rate;
+      scale = scene->scale;
+    }
+  }
+  Dialog::FrameLengthDialog dialog(caption, rate, scale);
+  dialog.addFields(secondsLabel, framesLabel, initialFrames);
+  return dialog.open();
+}
+
+}  // namespace
+
+std::optional<int> QtEditUi::askFrameLength(const std::string& caption, int initialFrames) {
+  return askFrames(caption, "秒数指定", "フレーム数指定", initialFrames);
+}
+
+std::optional<int> QtEditUi::askTimeFrame(const std::string& caption,
+                                          const std::string& secondsLabel,
+                                          const std::string& frameLabel, int initialFrame) {
+  return askFrames(caption, secondsLabel, frameLabel, initialFrame);
+}
+
+std::optional<double> QtEditUi::askNumber(const std::string& caption, const std::string& label,
+                                          double initial, double minimum, double maximum) {
+  double value = initial;
+  if (!Dialog::InputNumberDialog(caption).open(label, value, minimum, maximum)) return std::nullopt;
+  return value;
 }
 
 namespace {

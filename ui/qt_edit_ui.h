@@ -1,9 +1,8 @@
 #pragma once
-// The edit model's questions asked with the toolkit: the confirmation box and the
-// project's open and save dialogs. The other dialogs (names, numbers, scenes) keep the
-// headless answers, which cancel and so keep the user's data. On the offscreen platform
-// nobody could answer, so the boxes and dialogs give those answers too (see
-// ui/message_box.h, ui/file_dialog.h).
+// The edit model's questions asked with the toolkit: the confirmation box, the project's
+// open and save dialogs, the text, scene, frame-length and number dialogs. On the
+// offscreen platform nobody could answer, so the boxes and dialogs cancel there (see
+// ui/message_box.h, ui/file_dialog.h, ui/dialogs/dialog_template.h).
 #include "edit/edit_ui.h"
 #include "system/file.h"
 
@@ -17,6 +16,15 @@ class QtEditUi : public Edit::EditUi {
   bool confirm(const std::string& text, const std::string& caption) override;
   bool chooseSavePath(std::string& path) override;
   bool chooseOpenPath(std::string& path) override;
+  bool inputText(const std::string& title, std::string& text) override;
+  // The name field only when the settings ask for it (not for the project).
+  bool editScene(const std::string& title, Edit::SceneSettings& settings) override;
+  // Seconds and frames, converted with the current scene's frame rate.
+  std::optional<int> askFrameLength(const std::string& caption, int initialFrames) override;
+  std::optional<double> askNumber(const std::string& caption, const std::string& label,
+                                  double initial, double minimum, double maximum) override;
+  std::optional<int> askTimeFrame(const std::string& caption, const std::string& secondsLabel,
+                                  const std::string& frameLabel, int initialFrame) override;
   // Below the pointer until the pointer moves on.
   void showToolTip(const std::string& text) override;
   // As the input dispatcher last saw the keyboard.

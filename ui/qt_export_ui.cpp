@@ -14,6 +14,7 @@
 #include "output/output_plugin.h"
 #include "output/output_service.h"
 #include "system/dialog.h"
+#include "ui/dialogs/avi_file_save_dialog.h"
 #include "system/log.h"
 #include "system/translate_service.h"
 #include "ui/file_dialog.h"
@@ -139,6 +140,12 @@ std::optional<int> QtExportUi::askInteger(const std::string& title, const std::s
                                           maximum, 1, &ok);
   if (!ok) return std::nullopt;
   return chosen;
+}
+
+bool QtExportUi::chooseAviFormats(const std::string& title, std::string& videoType,
+                                  std::string& audioType) {
+  return Dialog::AviFileSaveDialog(title).open(QApplication::activeModalWidget(), videoType,
+                                               audioType);
 }
 
 void QtExportUi::showNotice(const std::string& title, const std::string& text) {

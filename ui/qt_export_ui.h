@@ -30,6 +30,9 @@ class QtExportUi final : public Plugin::ExportUi {
   int choosePopupItem(const std::vector<std::string>& items, int checked) override;
   std::optional<int> askInteger(const std::string& title, const std::string& label, int value,
                                 int minimum, int maximum) override;
+  // Owned by the save dialog whose settings button asked, when one is open.
+  bool chooseAviFormats(const std::string& title, std::string& videoType,
+                        std::string& audioType) override;
   void showNotice(const std::string& title, const std::string& text) override;
 };
 

@@ -1,15 +1,23 @@
-// The Etc menu: the plug-in list with its kinds, the script list's frame, and the version
-// message.
+// The Etc menu: the plug-in list with its kinds, the scripts of the script folder, the
+// table dialog both open in, and the version message.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTableView>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "effect/effect_service.h"
 #include "menu/etc_menu.h"
 #include "menu/menu_fixture.h"
 #include "output/output_plugin.h"
 #include "output/output_service.h"
+#include "system/file.h"
+#include "system/setting_service.h"
+#include "ui/dialogs/dialog_template.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -82,6 +90,68 @@ TEST_F(EtcMenuTest, RowsMustFillEveryColumn) {
   content.addRow({"one", "two"});
   EXPECT_EQ(content.rows, (std::vector<Strings>{{"one", "two"}}));
   EXPECT_EQ(content.width, 30);
+}
+
+// What the table dialog showed: its caption, headers and cells row by row.
+struct ShownTable {
+  QString caption;
+  Strings headers;
+  std::vector<Strings> rows;
+  void operator()(Dialog::DialogTemplate&, QDialog& dialog) {
+    caption = dialog.windowTitle();
+    auto* table = dialog.findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    const QAbstractItemModel& model = *table->model();
+    for (int column = 0; column < model.columnCount(); ++column)
+      headers.push_back(model.headerData(column, Qt::Horizontal).toString().toStdString());
+    for (int row = 0; row < model.rowCount(); ++row) {
+      rows.emplace_back();
+      for (int column = 0; column < model.columnCount(); ++column)
+        rows.back().push_back(model.data(model.index(row, column)).toString().toStdString());
+    }
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text() == "OK") button->click();
+  }
+};
+
+TEST_F(EtcMenuTest, PluginInformationOpensTheTableOfTheWriters) {
+  startWithWriters();
+  ShownTable shown;
+  const Dialog::ScopedDialogDriver driver(std::ref(shown));
+  choose(kEtc, "プラグイン情報");
+  EXPECT_EQ(shown.caption, "プラグイン情報");
+  EXPECT_EQ(shown.headers, (Strings{"プラグイン", "種別"}));
+  EXPECT_EQ(shown.rows, (std::vector<Strings>{{"Writer A 1.0", "出力プラグイン"},
+                                              {"Writer C 2.1", "出力プラグイン"}}));
+}
+
+TEST_F(EtcMenuTest, ScriptInformationOpensTheTableEvenWithoutScripts) {
+  start();
+  ShownTable shown;
+  const Dialog::ScopedDialogDriver driver(std::ref(shown));
+  choose(kEtc, "スクリプト情報");
+  EXPECT_EQ(shown.caption, "スクリプト情報");
+  EXPECT_EQ(shown.headers, (Strings{"スクリプト情報", "種別"}));
+  EXPECT_TRUE(shown.rows.empty());
+}
+
+// The registry reads the script folder and the bundles beside the program; only the
+// script folder's scripts are listed, each with its kind.
+TEST(EtcMenuScripts, TheScriptListHoldsTheScriptFolderWithKinds) {
+  TestSupport::ScopedInstallFolder install;
+  const std::filesystem::path scripts = System::FileName::expandVariable("%Script%");
+  std::filesystem::create_directories(scripts);
+  std::ofstream(scripts / "a.anm2", std::ios::binary) << "--information:説明文\n";
+  std::ofstream(scripts / "b.obj2", std::ios::binary) << "obj.x=1\n";
+  std::ofstream(install.folder().path() + "/script.anm2", std::ios::binary)
+      << "@Bundled\n--information:bundle\n";
+  const System::ServiceHolder<Setting::ParameterIni> parameters;
+  Effect::EffectService::setCatalogue({});
+  {
+    const System::ServiceHolder<Effect::EffectService> registry;
+    const Menu::ListViewContent content = Menu::scriptListContent();
+    EXPECT_EQ(content.rows, (std::vector<Strings>{{"説明文", "フィルタ効果"}, {"b", "オブジェクト"}}));
+  }
 }
 
 TEST_F(EtcMenuTest, VersionMessageNamesTheProductAndVersion) {

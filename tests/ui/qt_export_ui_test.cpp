@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,8 +17,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include "output/avi_file_save.h"
 #include "output/output_plugin.h"
 #include "system/service_holder.h"
+#include "ui/dialogs/dialog_template.h"
 #include "ui/menu_bar.h"
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
@@ -162,6 +165,42 @@ TEST(QtExportSaveDialog, TheSettingsRowShowsTheWritersTextAndButton) {
   QFileDialog plain;
   Window::setUpExportSaveDialog(plain, {}, "Writer", kVideoFilter, nullptr);
   EXPECT_EQ(plain.findChild<QPushButton*>("settingButton"), nullptr);
+}
+
+// The AVI writer's settings button opens its format dialog, captioned with the writer's
+// name; OK keeps the chosen formats, which the settings text then shows.
+TEST(QtExportSaveDialog, TheAviSettingsChooseTheFormats) {
+  Window::QtExportUi ui;
+  Plugin::setExportUi(&ui);
+  Plugin::AviFileSave writer;
+  writer.setVideoType("unknown");
+  QString caption;
+  QStringList shownVideo;
+  {
+    const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate&, QDialog& dialog) {
+      caption = dialog.windowTitle();
+      const auto lists = dialog.findChildren<QComboBox*>();
+      ASSERT_EQ(lists.size(), 2);
+      shownVideo << lists[0]->currentText();
+      lists[1]->setCurrentIndex(1);
+      for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "OK") button->click();
+    });
+    writer.showSetting();
+  }
+  EXPECT_EQ(caption, "AVIファイル出力");
+  EXPECT_EQ(shownVideo, QStringList({"RGB24bit"})) << "a text not in the list shows the first";
+  EXPECT_EQ(writer.getSettingText(), "Video: RGB24bit / Audio: PCM(float)32bit");
+
+  // Cancel keeps them.
+  {
+    const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate&, QDialog& dialog) {
+      dialog.findChildren<QComboBox*>().front()->setCurrentIndex(2);
+    });
+    writer.showSetting();
+  }
+  EXPECT_EQ(writer.videoType(), "RGB24bit");
+  Plugin::setExportUi(nullptr);
 }
 
 TEST(QtExportSaveDialog, OffscreenTheExportIsCancelled) {
