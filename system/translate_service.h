@@ -73,13 +73,19 @@ class TranslateService : public System::Service<TranslateService> {
   // UTF-8 or is named by an invalid title turns translation off and empties "Language".
   // Each of these is logged at WARN; nothing is thrown.
   void loadLanguage();
+  // Throws when the language file of the title (as loadLanguage finds it) cannot be used:
+  // it is missing, is not UTF-8 text or holds a line that is not. Nothing changes.
+  static void checkLanguage(const std::string& title);
+  // The same for a file anywhere.
+  static void checkLanguageFile(const std::string& path);
   // "Default", then the title of every language file in %Language%, in display order.
   static std::vector<std::string> getLanguageList();
   // Reloads the language, then runs the refresh callbacks step by step.
   void updateLanguage();
   // Copies a language file into %Language% (atomically: a failed copy leaves no file; a
   // file that is already there is only selected), selects it, updates the language and
-  // shows a notice. A failed copy throws "CopyFile() failed." and changes nothing.
+  // shows a notice. A file that cannot be used (checkLanguageFile) or a failed copy throws
+  // and changes nothing: the language in use stays.
   void registerLanguageFile(std::string_view path);
 
   // Adds a callback that updateLanguage runs at its step. The id removes it again; a part

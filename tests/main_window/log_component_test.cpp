@@ -215,10 +215,11 @@ TEST_F(LogComponentTest, CopyingPutsEveryKeptLineOnTheClipboard) {
   Window::PopupMenu menu;
   window().createLogMenu(menu);
   const QList<QAction*> actions = menu.menu()->actions();
-  ASSERT_GE(actions.size(), 3);
+  ASSERT_GE(actions.size(), 4);
   EXPECT_EQ(actions[0]->text().toStdString(), "ログをコピー");
   EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(actions[2]->text().toStdString(), "ウィンドウ配置") << "then the window menu";
+  EXPECT_EQ(actions[2]->text().toStdString(), "オプション");
+  EXPECT_EQ(actions[3]->text().toStdString(), "ウィンドウ配置") << "then the window menu";
   ASSERT_TRUE(menu.runCommand(Window::RootMenu::kFirstCommandId));
 
   std::string copied;
