@@ -16,7 +16,6 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
-#include "system/translate_service.h"
 #include "system/ui_bridge.h"
 
 namespace Edit {
@@ -29,15 +28,9 @@ EditService::EditService()
   auto scope = beginUpdate();
   setCurrentScene(0);
   scope.close();
-  if (auto* translation = Translate::TranslateService::instance()) {
-    languageRefresh_ = translation->addRefreshCallback(
-        Translate::TranslateService::RefreshStep::RefreshViews, [this] { refreshEverything(); });
-  }
 }
 
 EditService::~EditService() {
-  if (auto* translation = Translate::TranslateService::instance(); translation && languageRefresh_)
-    translation->removeRefreshCallback(languageRefresh_);
   if (undoService && currentScene_ && undoService->history() == &currentScene_->undoHistory)
     undoService->setHistory(nullptr);
 }
@@ -75,25 +68,6 @@ void EditService::setCursorFrame(int frame) {
   Scene& scene = *currentScene_;
   scene.cursorFrame = std::clamp(frame, 0, scene.lastFrame());
   if (eventService) eventService->cursorFrameChanged().fire(scene.cursorFrame);
-}
-
-void EditService::refreshEverything() {
-  if (updateOpen_ || !currentScene_) return;
-  auto scope = beginUpdate();
-  scope.updateLayer = true;
-  scope.rebuildEffectSetting = true;
-  scope.resetSettingSection = true;
-  scope.updateEffectSetting = true;
-  scope.updateTimeSetting = true;
-  scope.updateColorSetting = true;
-  scope.updateTextSetting = true;
-  scope.notifyObject = true;
-  scope.notifyLayer = true;
-  scope.notifyScene = true;
-  scope.notifyFocus = true;
-  scope.notifyFrame = true;
-  scope.sceneId = currentScene_->id;
-  scope.close();
 }
 
 void EditService::notifyCurrentFrame() { setCursorFrame(currentScene_->cursorFrame); }

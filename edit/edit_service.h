@@ -73,10 +73,6 @@ class EditService : public System::Service<EditService> {
   void setCursorFrame(int frame);
   // Clamps the stored cursor frame and tells list 0 (the current frame is rendered again).
   void notifyCurrentFrame();
-  // Opens and closes a scope with every refresh request set: the setting windows are
-  // rebuilt and every listener hears of a change, so every window draws its texts anew (the
-  // language changed). Nothing while a scope is open.
-  void refreshEverything();
   // Moves the cursor by "<frames>f" or by a number of seconds ("1", "1.5"); `direction` is +1
   // or -1. A text that does not match, or a number out of range, does nothing.
   void moveCursorFrame(std::string_view text, int direction);
@@ -187,8 +183,6 @@ class EditService : public System::Service<EditService> {
   std::shared_mutex lock_;
   bool updateOpen_ = false;
   uint64_t editGeneration_ = 0;
-  // The refresh that a language change runs; 0 without the translation service.
-  uint64_t languageRefresh_ = 0;
   // Declared last: made after the edit data it uses, and released before it.
   ProjectSession session_{*this};
 };

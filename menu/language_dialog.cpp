@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "system/dialog.h"
+#include "system/language_file_check.h"
 #include "system/translate_service.h"
 
 namespace Dialog {
@@ -23,7 +24,7 @@ bool LanguageDialog::open() {
     title = languages[static_cast<std::size_t>(chosen)];
   if (!title.empty()) {
     try {
-      Translate::TranslateService::checkLanguage(title);
+      Translate::checkLanguage(title);
     } catch (const std::exception& failure) {
       showWarning(kPlace, failure.what());
       return false;

@@ -13,6 +13,7 @@
 #include "system/dialog.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/language_file_check.h"
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -23,7 +24,7 @@ namespace Translate {
 namespace {
 
 constexpr const char* kLoadPlace = "Translate::TranslateService::loadLanguage";
-constexpr const char* kCheckPlace = "Translate::TranslateService::checkLanguageFile";
+constexpr const char* kCheckPlace = "Translate::checkLanguageFile";
 constexpr const char* kRegisterPlace = "Translate::TranslateService::registerLanguageFile";
 constexpr const char* kLanguageFolder = "%Language%";
 constexpr const char* kExtension = ".vll2";
@@ -300,7 +301,7 @@ void TranslateService::loadLanguage() {
   }
 }
 
-void TranslateService::checkLanguage(const std::string& title) {
+void checkLanguage(const std::string& title) {
   if (!isValidTitle(title)) {
     throw System::makeFormattedException(kCheckPlace, "language name invalid.", "Language=%s",
                                          System::sanitizeUtf8(title).c_str());
@@ -308,7 +309,7 @@ void TranslateService::checkLanguage(const std::string& title) {
   checkLanguageFile(findLanguageFile(title));
 }
 
-void TranslateService::checkLanguageFile(const std::string& path) {
+void checkLanguageFile(const std::string& path) {
   const std::string expanded = System::FileName::expandVariable(path);
   const std::string shown = System::sanitizeUtf8(expanded);
   if (!isRegularFile(expanded))

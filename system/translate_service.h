@@ -73,11 +73,6 @@ class TranslateService : public System::Service<TranslateService> {
   // UTF-8 or is named by an invalid title turns translation off and empties "Language".
   // Each of these is logged at WARN; nothing is thrown.
   void loadLanguage();
-  // Throws when the language file of the title (as loadLanguage finds it) cannot be used:
-  // it is missing, is not UTF-8 text or holds a line that is not. Nothing changes.
-  static void checkLanguage(const std::string& title);
-  // The same for a file anywhere.
-  static void checkLanguageFile(const std::string& path);
   // "Default", then the title of every language file in %Language%, in display order.
   static std::vector<std::string> getLanguageList();
   // Reloads the language, then runs the refresh callbacks step by step.
