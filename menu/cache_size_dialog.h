@@ -15,6 +15,7 @@ class CacheSizeDialog : public DialogTemplate {
   static constexpr int32_t kMaximumFileHandles = 200;
   static constexpr int32_t kMinimumBufferTime = 100;    // ms
   static constexpr int32_t kMaximumBufferTime = 30000;  // ms
+  static constexpr int32_t kMemoryWithoutSettings = 16384;  // MB
 
   struct Values {
     int32_t imageCacheSize;  // MB

@@ -1,6 +1,7 @@
 #include "menu/language_dialog.h"
 
 #include <exception>
+#include <vector>
 
 #include "system/dialog.h"
 #include "system/language_file_check.h"

@@ -14,10 +14,10 @@ namespace Menu {
 namespace {
 
 // An item whose dialog is captioned with the item's text; built, run and dropped at once.
-template <class Dialog>
+template <class SettingDialog>
 void addDialogItem(Window::BaseMenu& menu, const char* caption) {
   menu.insertItem(caption, [caption] {
-        Dialog dialog{std::string(caption)};
+        SettingDialog dialog{std::string(caption)};
         dialog.open();
       })
       .setShortcut(0);
