@@ -75,7 +75,10 @@ TEST_F(SettingMenuTest, EachDialogItemOpensItsDialogCaptionedWithTheItemText) {
 
 TEST_F(SettingMenuTest, ChoosingALanguageRelabelsTheMenus) {
   startEverything();
-  EXPECT_EQ(topMenu(kSetting)->title().toStdString(), "設定");
+  const auto caption = [] {
+    return bar().subMenuText(kSetting).root->handle()->actions()[kSetting]->text().toStdString();
+  };
+  EXPECT_EQ(caption(), "設定");
   {
     TestSupport::DialogFiller filler({{0, "", 1}});
     choose(kSetting, "言語の設定");
@@ -83,8 +86,7 @@ TEST_F(SettingMenuTest, ChoosingALanguageRelabelsTheMenus) {
     EXPECT_TRUE(filler.answer.accepted);
   }
   EXPECT_EQ(Translate::TranslateService::instance()->language, "English");
-  EXPECT_EQ(bar().subMenuText(kSetting).root->handle()->actions()[kSetting]->text().toStdString(),
-            "Settings");
+  EXPECT_EQ(caption(), "Settings");
   EXPECT_EQ(texts(topMenu(kSetting)).size(), 13u) << "the menu was built again";
 }
 
