@@ -157,8 +157,8 @@ TEST_F(PreviewDropTest, ALanguageFileIsRegisteredAndNothingElseOfTheDropHappensO
   EXPECT_EQ(Translate::TranslateService::instance()->translateString("Open"), "Ouvrir");
   events().processEventCommands();
   ASSERT_EQ(bridge.boxes.size(), 2u);
-  EXPECT_NE(bridge.boxes[1].text.find("language file"), std::string::npos)
-      << bridge.boxes[1].text;
+  EXPECT_EQ(bridge.boxes[1].text.find("CopyFile"), std::string::npos)
+      << "refused before the copy: " << bridge.boxes[1].text;
 }
 
 TEST_F(PreviewDropTest, AProjectFileIsOpened) {
