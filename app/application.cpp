@@ -19,6 +19,7 @@
 #include "builtin/input/input_file_filters.h"
 #include "edit/edit_service.h"
 #include "edit/effect_edit_access.h"
+#include "edit/language_refresh.h"
 #include "edit/media_input_edit_host.h"
 #include "edit/edit_ui.h"
 #include "edit/render_switches.h"
@@ -133,6 +134,8 @@ void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& s
   services.acquire<Effect::EffectService>();
   services.acquire<Undo::UndoService>();
   services.acquire<Edit::EditService>();
+  // A language change ends by having every window draw its texts again.
+  services.acquire<Edit::LanguageRefresh>();
   services.acquire<Render::RenderService>();
   // The main window's components: the timeline first, then the status bar, which fills the
   // footer and the caption.

@@ -19,6 +19,7 @@ MainMenu::MainMenu() {
   attach(file, Window::WindowMenuManager::File);
   attach(edit, Window::WindowMenuManager::Edit);
   attach(display, Window::WindowMenuManager::Display);
+  attach(setting, Window::WindowMenuManager::Setting);
   attach(etc, Window::WindowMenuManager::Etc);
 }
 

@@ -8,6 +8,7 @@
 #include "menu/edit_menu.h"
 #include "menu/etc_menu.h"
 #include "menu/file_menu.h"
+#include "menu/setting_menu.h"
 #include "system/service_holder.h"
 
 namespace Menu {
@@ -24,6 +25,7 @@ class MainMenu : public System::Service<MainMenu> {
   FileMenu file;
   EditMenu edit;
   DisplayMenu display;
+  SettingMenu setting;
   EtcMenu etc;
 
  private:

@@ -40,7 +40,16 @@ class Logger : public Service<Logger> {
     reader(viewLines_, changeCounter_);
   }
 
-  // The parameters of the [Logger] section; the log settings dialog changes them directly.
+  // Changes the parameters under the lock the writing threads read them under. The writer
+  // must not log.
+  template <class Writer>
+  void changeSettings(Writer&& writer) {
+    std::lock_guard lock(mutex_);
+    writer(*this);
+  }
+
+  // The parameters of the [Logger] section; the log settings dialog changes them through
+  // changeSettings.
   int32_t maxViewLine = 200;
   int32_t maxFileNum = 5;
   int32_t viewLogLevel = 2;

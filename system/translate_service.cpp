@@ -13,6 +13,7 @@
 #include "system/dialog.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/language_file_check.h"
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -23,6 +24,7 @@ namespace Translate {
 namespace {
 
 constexpr const char* kLoadPlace = "Translate::TranslateService::loadLanguage";
+constexpr const char* kCheckPlace = "Translate::checkLanguageFile";
 constexpr const char* kRegisterPlace = "Translate::TranslateService::registerLanguageFile";
 constexpr const char* kLanguageFolder = "%Language%";
 constexpr const char* kExtension = ".vll2";
@@ -299,6 +301,31 @@ void TranslateService::loadLanguage() {
   }
 }
 
+void checkLanguage(const std::string& title) {
+  if (!isValidTitle(title)) {
+    throw System::makeFormattedException(kCheckPlace, "language name invalid.", "Language=%s",
+                                         System::sanitizeUtf8(title).c_str());
+  }
+  checkLanguageFile(findLanguageFile(title));
+}
+
+void checkLanguageFile(const std::string& path) {
+  const std::string expanded = System::FileName::expandVariable(path);
+  const std::string shown = System::sanitizeUtf8(expanded);
+  if (!isRegularFile(expanded))
+    throw System::makeFormattedException(kCheckPlace, "language file not found.", "file=%s",
+                                         shown.c_str());
+  if (sniffEncoding(expanded) == Encoding::Utf16)
+    throw System::makeFormattedException(kCheckPlace, "language file is not UTF-8 text.",
+                                         "file=%s", shown.c_str());
+  // Read as loadLanguage reads it, into a table that is thrown away.
+  System::IniFile store;
+  store.loadFile(expanded);
+  TranslateTable scratch;
+  for (const char* section : {"Effect", "Message", "Menu", "Dialog", "Name"})
+    scratch.load(store.getSection(section));
+}
+
 std::vector<std::string> TranslateService::getLanguageList() {
   std::vector<std::string> titles;
   const std::string pattern =
@@ -340,6 +367,9 @@ void TranslateService::registerLanguageFile(std::string_view path) {
   }
   const std::string target =
       System::FileName::expandVariable(std::string(kLanguageFolder) + "/" + fileName);
+  // A damaged file is refused before it replaces anything; a source that is no regular file
+  // is left to the copy, which reports why it cannot be read.
+  if (isRegularFile(source)) checkLanguageFile(source);
 
   if (isSameFile(source, target)) {
     // Copying a file onto itself would empty it: it is in place already.

@@ -79,7 +79,8 @@ class TranslateService : public System::Service<TranslateService> {
   void updateLanguage();
   // Copies a language file into %Language% (atomically: a failed copy leaves no file; a
   // file that is already there is only selected), selects it, updates the language and
-  // shows a notice. A failed copy throws "CopyFile() failed." and changes nothing.
+  // shows a notice. A file that cannot be used (checkLanguageFile) or a failed copy throws
+  // and changes nothing: the language in use stays.
   void registerLanguageFile(std::string_view path);
 
   // Adds a callback that updateLanguage runs at its step. The id removes it again; a part

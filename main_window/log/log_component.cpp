@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "main_window/log/log_setting_dialog.h"
 #include "system/clipboard.h"
 #include "system/logger.h"
 #include "system/text.h"
@@ -55,6 +56,13 @@ void LogComponent::procContextMenu(int32_t, int32_t) {
 void LogComponent::createLogMenu(Window::BaseMenu& menu) {
   menu.insertItem("ログをコピー", [this] { copyLog(); });
   menu.insertSeparator();
+  {
+    Window::BaseMenu options(menu, "オプション");
+    options.insertItem(Dialog::LogSettingDialog::kTitle, [] {
+      Dialog::LogSettingDialog dialog;
+      dialog.open();
+    });
+  }
   createPopupMenu(menu);
 }
 

@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "main_window/log/log_setting_dialog.h"
 #include "system/clipboard.h"
 #include "system/log.h"
 #include "system/logger.h"
 #include "system/service_holder.h"
 #include "tests/ui/control_test_support.h"
+#include "tests/ui/dialog_fill_support.h"
 #include "ui/menu_popup.h"
 #include "ui/qt_ui_bridge.h"
 #include "system/ui_bridge.h"
@@ -215,10 +217,11 @@ TEST_F(LogComponentTest, CopyingPutsEveryKeptLineOnTheClipboard) {
   Window::PopupMenu menu;
   window().createLogMenu(menu);
   const QList<QAction*> actions = menu.menu()->actions();
-  ASSERT_GE(actions.size(), 3);
+  ASSERT_GE(actions.size(), 4);
   EXPECT_EQ(actions[0]->text().toStdString(), "ログをコピー");
   EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(actions[2]->text().toStdString(), "ウィンドウ配置") << "then the window menu";
+  EXPECT_EQ(actions[2]->text().toStdString(), "オプション");
+  EXPECT_EQ(actions[3]->text().toStdString(), "ウィンドウ配置") << "then the window menu";
   ASSERT_TRUE(menu.runCommand(Window::RootMenu::kFirstCommandId));
 
   std::string copied;
@@ -236,6 +239,68 @@ TEST_F(LogComponentTest, CopyingPutsEveryKeptLineOnTheClipboard) {
   const std::string tail = "[Ui::run::<lambda>] last\r\n";
   ASSERT_GE(copied.size(), tail.size());
   EXPECT_EQ(copied.substr(copied.size() - tail.size()), tail);
+}
+
+}  // namespace
+
+namespace {
+
+using TestSupport::DialogFiller;
+using Strings = std::vector<std::string>;
+
+TEST_F(LogComponentTest, TheOptionsOpenTheLogSettingsWhichTheLoggerFollows) {
+  Window::PopupMenu menu;
+  window().createLogMenu(menu);
+  QMenu* options = menu.menu()->actions()[2]->menu();
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->actions().size(), 1);
+  EXPECT_EQ(options->actions()[0]->text().toStdString(), "ログの設定");
+  DialogFiller filler({{0, "", 3}, {1, "", 0}, {2, "", 4}, {3, "3"}, {4, "9"}});
+  ASSERT_TRUE(menu.runCommand(Window::RootMenu::kFirstCommandId + 1));
+  EXPECT_EQ(filler.answer.title, "ログの設定");
+  EXPECT_EQ(filler.answer.labels,
+            (Strings{"ログウィンドウの表示対象レベル", "ログファイルの記録対象レベル",
+                     "OutputDebugStringの出力対象レベル", "ログウィンドウの最大行数",
+                     "ログファイルの最大ファイル数"}));
+  EXPECT_EQ(filler.answer.shown, (Strings{"INFO", "ERROR", "NONE", "200", "5"}));
+  System::Logger& logger = *System::Logger::instance();
+  EXPECT_EQ(logger.viewLogLevel, 3);
+  EXPECT_EQ(logger.fileLogLevel, 0);
+  EXPECT_EQ(logger.debuggerLogLevel, 4);
+  EXPECT_EQ(logger.maxViewLine, 3);
+  EXPECT_EQ(logger.maxFileNum, 9);
+  // The window now shows warnings only, and keeps three lines of them.
+  for (int i = 0; i < 5; ++i) System::Log::warn("LogTest", "warning %d", i);
+  System::Log::info("LogTest", "information");
+  view().onTimer();
+  EXPECT_EQ(view().totalLines, 3);
+  EXPECT_NE(shown(0).find("warning 4"), std::string::npos);
+}
+
+TEST_F(LogComponentTest, TheLogSettingsRefuseCountsOutsideTheirRangesAndCancelKeepsAll) {
+  const struct Case {
+    const char* name;
+    std::vector<TestSupport::FieldInput> inputs;
+    bool cancel;
+    const char* tip;
+  } cases[] = {
+      {"no lines", {{3, "0"}}, false, "値が不正です (1 - 10000)"},
+      {"10001 lines", {{3, "10001"}}, false, "値が不正です (1 - 10000)"},
+      {"no files", {{4, "0"}}, false, "値が不正です (1 - 100)"},
+      {"101 files", {{4, "101"}}, false, "値が不正です (1 - 100)"},
+      {"cancelled", {{0, "", 0}, {3, "50"}}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogFiller filler(c.inputs, c.cancel);
+    Dialog::LogSettingDialog dialog;
+    EXPECT_FALSE(dialog.open());
+    EXPECT_EQ(filler.answer.tip, c.tip);
+    const System::Logger& logger = *System::Logger::instance();
+    EXPECT_EQ(logger.viewLogLevel, 2);
+    EXPECT_EQ(logger.maxViewLine, 200);
+    EXPECT_EQ(logger.maxFileNum, 5);
+  }
 }
 
 }  // namespace

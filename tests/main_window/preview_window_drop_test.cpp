@@ -147,6 +147,18 @@ TEST_F(PreviewDropTest, ALanguageFileIsRegisteredAndNothingElseOfTheDropHappensO
   ASSERT_EQ(bridge.boxes.size(), 1u);
   EXPECT_NE(bridge.boxes[0].text.find("CopyFile() failed."), std::string::npos)
       << bridge.boxes[0].text;
+
+  // A damaged file (not UTF-8 text) is refused before it is copied: the language in use
+  // stays and its file is not replaced.
+  const std::string damaged = folder_.writeFile("other/fr.vll2", "[Menu]\r\nOpen=\xff\xfe\r\n");
+  EXPECT_FALSE(drop({damaged}));
+  EXPECT_EQ(Translate::TranslateService::instance()->language, "fr");
+  EXPECT_TRUE(Translate::isLanguageActive());
+  EXPECT_EQ(Translate::TranslateService::instance()->translateString("Open"), "Ouvrir");
+  events().processEventCommands();
+  ASSERT_EQ(bridge.boxes.size(), 2u);
+  EXPECT_EQ(bridge.boxes[1].text.find("CopyFile"), std::string::npos)
+      << "refused before the copy: " << bridge.boxes[1].text;
 }
 
 TEST_F(PreviewDropTest, AProjectFileIsOpened) {

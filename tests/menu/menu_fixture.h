@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_test_support.h"
@@ -15,6 +16,8 @@
 #include "system/event_service.h"
 #include "system/scoped_install_folder.h"
 #include "system/service_holder.h"
+#include "system/temp_folder.h"
+#include "system/translate_service.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/menu_bar.h"
 #include "ui/window_service.h"
@@ -58,15 +61,33 @@ class MenuBarFixture {
     edit_.emplace();
     menu_.emplace();
   }
+  // Starts as start does, with a translation service that has no language active (the
+  // user's language is Japanese) over a language folder holding the files (name, text):
+  // choosing one of them rebuilds the menus.
+  void startWithLanguageFiles(const std::vector<std::pair<std::string, std::string>>& files) {
+    install_.emplace();
+    for (const auto& [name, text] : files)
+      install_->folder().writeFile("data/Language/" + name, text);
+    japanese_.emplace();
+    translation_.emplace();
+    events_.emplace();
+    shortcuts_.emplace();
+    windows_.emplace();
+    edit_.emplace();
+    menu_.emplace();
+  }
   void stop() {
     menu_.reset();
     edit_.reset();
     windows_.reset();
     shortcuts_.reset();
     events_.reset();
+    translation_.reset();
+    japanese_.reset();
     install_.reset();
     language_.reset();
   }
+  const TempFolder& installFolder() const { return install_->folder(); }
 
   static Window::WindowMenuManager& bar() {
     return Window::WindowService::instance()->menuManager();
@@ -147,6 +168,13 @@ class MenuBarFixture {
  private:
   std::optional<ActiveLanguage> language_;
   std::optional<ScopedInstallFolder> install_;
+  struct JapaneseUser {
+    ScopedEnvironment all{"LC_ALL", nullptr};
+    ScopedEnvironment messages{"LC_MESSAGES", nullptr};
+    ScopedEnvironment lang{"LANG", "ja_JP.UTF-8"};
+  };
+  std::optional<JapaneseUser> japanese_;
+  std::optional<System::ServiceHolder<Translate::TranslateService>> translation_;
   std::optional<System::ServiceHolder<Event::EventService>> events_;
   std::optional<System::ServiceHolder<Window::Shortcut>> shortcuts_;
   std::optional<System::ServiceHolder<Window::WindowService>> windows_;

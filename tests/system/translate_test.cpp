@@ -18,6 +18,7 @@
 #include "system/service_holder.h"
 #include "system/setting_service.h"
 #include "system/temp_folder.h"
+#include "system/language_file_check.h"
 #include "system/translate_service.h"
 #include "system/translate_table.h"
 #include "system/ui_bridge.h"
@@ -516,6 +517,35 @@ TEST_F(TranslateTest, AFailedCopyLeavesNoFileAndChangesNothing) {
   EXPECT_EQ(service.language, "");
   EXPECT_EQ(refreshes, 0);
   EXPECT_THAT(bridge_.boxes, IsEmpty());
+}
+
+TEST_F(TranslateTest, ADamagedFileIsRefusedBeforeItReplacesAnythingAndTheLanguageStays) {
+  const std::string installed = writeLanguageFile("fr.vll2", kEveryTable);
+  const struct Case {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"a value that is not UTF-8", "[Menu]\r\nOpen=\xff\xfe\r\n"},
+      {"UTF-16 text", std::string("\xff\xfe[\0M\0e\0n\0u\0]\0", 14)},
+  };
+  setLanguage("fr");
+  TranslateService& service = start();
+  ASSERT_EQ(service.translateString("Open"), "Ouvrir");
+  int refreshes = 0;
+  service.addRefreshCallback(RefreshStep::RefreshViews, [&] { ++refreshes; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = install_.writeFile("downloads/fr.vll2", c.contents);
+    EXPECT_THROW(service.registerLanguageFile(source), std::exception);
+    EXPECT_THROW(Translate::checkLanguageFile(source), std::exception);
+    EXPECT_EQ(service.language, "fr");
+    EXPECT_EQ(service.translateString("Open"), "Ouvrir");
+    EXPECT_EQ(TestSupport::readWholeFile(installed), kEveryTable) << "the installed file stays";
+  }
+  EXPECT_EQ(refreshes, 0);
+  EXPECT_NO_THROW(Translate::checkLanguage("fr"));
+  EXPECT_THROW(Translate::checkLanguage("missing"), std::exception);
+  EXPECT_THROW(Translate::checkLanguage("../fr"), std::exception);
 }
 
 // Files of this process may not grow past a few bytes while it lives: a write past that

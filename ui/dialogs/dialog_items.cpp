@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
+#include <regex>
 
 #include "system/text.h"
 #include "ui/tool_tips.h"
@@ -41,6 +42,21 @@ void DialogItemText::create(QWidget* parent, int x, int y, int width, int height
 bool DialogItemText::submit() { return submitText(hwnd, text, required); }
 
 void DialogItemText::update() { setControlText(hwnd, text); }
+
+bool DialogItemMoveFrameText::isMoveFrameText(const std::string& text) {
+  static const std::regex pattern("^[0-9]+([.]?[0-9]+|f)?$");
+  return std::regex_match(text, pattern);
+}
+
+bool DialogItemMoveFrameText::submit() {
+  if (!DialogItemText::submit()) return false;
+  if (isMoveFrameText(text)) return true;
+  if (hwnd) {
+    const QPoint below = hwnd->mapToGlobal(QPoint(0, hwnd->height() + 1));
+    Window::ToolTips::show(below, "値が不正です", kRequiredTipMilliseconds);
+  }
+  return false;
+}
 
 bool DialogItemNameText::submit() { return DialogItemText::submit() && checkName(text); }
 

@@ -22,6 +22,18 @@ class DialogItemText : public DialogItem {
   bool required;
 };
 
+// A cursor move entered as seconds ("1.5") or as a count of frames ("5f"): required, and
+// refused with "値が不正です" unless the whole text is digits, optionally followed by either
+// "f" or a fraction.
+class DialogItemMoveFrameText : public DialogItemText {
+ public:
+  DialogItemMoveFrameText(std::string label, std::string text)
+      : DialogItemText(std::move(label), std::move(text), true) {}
+  bool submit() override;
+  // Whether the text is such a move.
+  static bool isMoveFrameText(const std::string& text);
+};
+
 // A text that must be a valid name (checkName).
 class DialogItemNameText : public DialogItemText {
  public:

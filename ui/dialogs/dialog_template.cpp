@@ -286,6 +286,11 @@ DialogItemStatic* DialogTemplate::addStatic(const std::string& text) {
   return addItem(std::make_unique<DialogItemStatic>(text));
 }
 
+DialogItemMoveFrameText* DialogTemplate::addMoveFrameText(const std::string& label,
+                                                          const std::string& text) {
+  return addItem(std::make_unique<DialogItemMoveFrameText>(label, text));
+}
+
 void DialogTemplate::addButton(std::string text, std::function<void()> action, int32_t width) {
   const auto id = kIdFirstButton + static_cast<int32_t>(buttons.size());
   buttons.push_back({std::move(text), std::move(action), width, id});

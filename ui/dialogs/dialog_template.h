@@ -48,6 +48,7 @@ class DialogTemplate {
   DialogItemNumber* addNumber(const std::string& label, double value, double min, double max);
   DialogItemListBox* addListBox(const std::string& label, int32_t selected);
   DialogItemStatic* addStatic(const std::string& text);
+  DialogItemMoveFrameText* addMoveFrameText(const std::string& label, const std::string& text);
   // Appends a field of any kind; the template owns it.
   template <class T>
   T* addItem(std::unique_ptr<T> item) {
