@@ -8,7 +8,9 @@
 #include "menu/display_color_setting_dialog.h"
 #include "menu/general_setting_dialog.h"
 #include "menu/language_dialog.h"
-#include "system/log.h"
+#include "ui/dialogs/input_plugin_dialog.h"
+#include "ui/dialogs/menu_define_dialog.h"
+#include "ui/dialogs/shortcut_key_dialog.h"
 
 namespace Menu {
 namespace {
@@ -23,31 +25,17 @@ void addDialogItem(Window::BaseMenu& menu, const char* caption) {
       .setShortcut(0);
 }
 
-// Items whose dialogs are not in the program yet: greyed, and a key bound to one only says
-// so in the log.
-bool notAvailable() { return false; }
-void addPendingItem(Window::BaseMenu& menu, const char* caption) {
-  menu.insertItem(caption, [caption] {
-        System::Log::warn("Menu::SettingMenu", "dialog not available. %s", caption);
-      })
-      .setEnable(notAvailable)
-      .setShortcut(0);
-}
-
 }  // namespace
 
 void SettingMenu::initialize() {
   Window::BaseMenu& menu = targetMenu();
-  // Connected to the shortcut key dialog when it lands.
-  addPendingItem(menu, "ショートカットキーの設定");
-  // Connected to the menu-definition dialogs when they land.
-  addPendingItem(menu, "オブジェクト追加メニューの設定");
-  addPendingItem(menu, "トラックバー移動メニューの設定");
-  addPendingItem(menu, "時間制御メニューの設定");
-  addPendingItem(menu, "プリセット色メニューの設定");
-  addPendingItem(menu, "フォントメニューの設定");
-  // Connected to the input plug-in dialog when it lands.
-  addPendingItem(menu, "入力プラグインの設定");
+  addDialogItem<Dialog::ShortcutKeyDialog>(menu, "ショートカットキーの設定");
+  addDialogItem<Dialog::EffectMenuDialog>(menu, "オブジェクト追加メニューの設定");
+  addDialogItem<Dialog::MovementMenuDialog>(menu, "トラックバー移動メニューの設定");
+  addDialogItem<Dialog::MovementParamsMenuDialog>(menu, "時間制御メニューの設定");
+  addDialogItem<Dialog::PresetColorMenuDialog>(menu, "プリセット色メニューの設定");
+  addDialogItem<Dialog::FontMenuDialog>(menu, "フォントメニューの設定");
+  addDialogItem<Dialog::InputPluginDialog>(menu, "入力プラグインの設定");
   addDialogItem<Dialog::BackupDialog>(menu, "バックアップ履歴の設定");
   addDialogItem<Dialog::CacheSizeDialog>(menu, "キャッシュサイズの設定");
   addDialogItem<Dialog::GeneralSettingDialog>(menu, "共通操作の設定");

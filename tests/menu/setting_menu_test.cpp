@@ -15,15 +15,14 @@ namespace {
 using Strings = std::vector<std::string>;
 constexpr int kSetting = Window::WindowMenuManager::Setting;
 
-const Strings kPendingItems = {
+const Strings kDialogItems = {
     "ショートカットキーの設定",       "オブジェクト追加メニューの設定",
     "トラックバー移動メニューの設定", "時間制御メニューの設定",
     "プリセット色メニューの設定",     "フォントメニューの設定",
-    "入力プラグインの設定",
-};
-const Strings kDialogItems = {
-    "バックアップ履歴の設定", "キャッシュサイズの設定", "共通操作の設定",
-    "画面・色の設定",         "ログの設定",             "言語の設定",
+    "入力プラグインの設定",           "バックアップ履歴の設定",
+    "キャッシュサイズの設定",         "共通操作の設定",
+    "画面・色の設定",                 "ログの設定",
+    "言語の設定",
 };
 
 class SettingMenuTest : public ::testing::Test, public TestSupport::MenuBarFixture {
@@ -42,8 +41,7 @@ class SettingMenuTest : public ::testing::Test, public TestSupport::MenuBarFixtu
 
 TEST_F(SettingMenuTest, TheThirteenItemsAreKeyTargetsWithoutKeysInTheirOrder) {
   start();
-  Strings expected = kPendingItems;
-  expected.insert(expected.end(), kDialogItems.begin(), kDialogItems.end());
+  const Strings& expected = kDialogItems;
   EXPECT_EQ(texts(topMenu(kSetting)), expected) << "no separators";
   for (const std::string& text : expected) {
     SCOPED_TRACE(text);
@@ -53,9 +51,8 @@ TEST_F(SettingMenuTest, TheThirteenItemsAreKeyTargetsWithoutKeysInTheirOrder) {
   }
 }
 
-TEST_F(SettingMenuTest, ItemsWhoseDialogsAreMissingAreGreyed) {
+TEST_F(SettingMenuTest, EveryItemIsEnabled) {
   start();
-  for (const std::string& text : kPendingItems) EXPECT_FALSE(enabled(kSetting, text)) << text;
   for (const std::string& text : kDialogItems) EXPECT_TRUE(enabled(kSetting, text)) << text;
 }
 
