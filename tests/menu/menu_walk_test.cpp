@@ -6,6 +6,7 @@
 // with the reason.
 #include <gtest/gtest.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -28,7 +29,8 @@ namespace {
 
 using MenuTest::World;
 
-// Items whose effect lies outside the walk's view, by "<menu>: <item path>".
+// Items whose effect lies outside the walk's view, by "<menu>: <item path>"; a name ending
+// in "*" stands for every item whose name begins with the rest.
 //
 // Known exceptions of this session: items whose dialogs or lists come with other work
 // (the lead shrinks this part after merging; an entry whose item acts is reported below the
@@ -48,8 +50,20 @@ const std::map<std::string, std::string>& exceptions() {
       {"編集: クリップボードにイメージをコピー(背景透過)", "renders on the render worker"},
       {"表示: プレビュー再生 > プレビュー再生・停止", "plays through the render service"},
       {"表示: プレビュー再生 > プレビュー再生・一時停止", "plays through the render service"},
+      {"プレイヤーバー: 再生", "plays through the render service"},
+      {"音量: *", "the volume is the render service's player's"},
   };
   return table;
+}
+
+// The reason an item is excepted, or null.
+const std::string* exceptionFor(const std::string& name) {
+  for (const auto& [pattern, reason] : exceptions()) {
+    const bool prefix = !pattern.empty() && pattern.back() == '*';
+    if (prefix ? name.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0 : name == pattern)
+      return &reason;
+  }
+  return nullptr;
 }
 
 // Items not run at all: they would end the test program.
@@ -62,12 +76,14 @@ std::string withoutKey(const QString& text) {
   return whole.substr(0, whole.find('\t'));
 }
 
-// One item of a menu tree: its action indices from the top menu down, its name, and whether
-// it could be chosen (its own test and those of the sub-menus above it).
+// One item of a menu tree: its action indices from the top menu down, its name, whether it
+// could be chosen (its own test and those of the sub-menus above it), and whether it is the
+// current one of a choice (a checked radio item: choosing it again keeps the value).
 struct Item {
   std::vector<int> indices;
   std::string name;
   bool enabled = false;
+  bool currentChoice = false;
 };
 
 void collect(const QMenu& menu, const std::string& prefix, bool enabled, std::vector<int>& indices,
@@ -82,7 +98,7 @@ void collect(const QMenu& menu, const std::string& prefix, bool enabled, std::ve
     if (action->menu())
       collect(*action->menu(), name + " > ", on, indices, items);
     else
-      items.push_back({indices, name, on});
+      items.push_back({indices, name, on, action->actionGroup() && action->isChecked()});
     indices.pop_back();
   }
 }
@@ -224,8 +240,7 @@ class MenuWalkTest : public ::testing::Test {
     choose(world);
     const std::vector<std::string> after = world.observe();
     const bool acted = before != after;
-    const auto exception = exceptions().find(name);
-    if (exception != exceptions().end()) {
+    if (exceptionFor(name)) {
       excepted_.insert(name);
       if (acted) actingExceptions_.push_back(name);
       return;
@@ -263,8 +278,8 @@ TEST_F(MenuWalkTest, EveryMenuBarItemActsOrIsGreyed) {
   for (const auto& entry : items) {
     const int position = entry.first;
     const Item& item = entry.second;
-    if (!item.enabled || mustNotRun(item.name)) {
-      if (mustNotRun(item.name)) EXPECT_TRUE(exceptions().count(item.name)) << item.name;
+    if (!item.enabled || item.currentChoice || mustNotRun(item.name)) {
+      if (mustNotRun(item.name)) EXPECT_NE(exceptionFor(item.name), nullptr) << item.name;
       continue;
     }
     ++run;
@@ -305,7 +320,7 @@ TEST_F(MenuWalkTest, EveryContextMenuItemActsOrIsGreyed) {
     }
     EXPECT_FALSE(items.empty());
     for (const Item& item : items) {
-      if (!item.enabled) continue;
+      if (!item.enabled || item.currentChoice) continue;
       expectActs(item.name, source.prepare, [&](World& world) {
         const PopupPilot pilot(world, [&](QMenu& menu) { chooseWithKeys(menu, item.indices); });
         source.open(world);

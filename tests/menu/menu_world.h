@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <span>
@@ -39,6 +40,7 @@
 #include "tests/main_window/lists_test_support.h"
 #include "tests/ui/control_test_support.h"
 #include "ui/dialogs/dialog_template.h"
+#include "ui/docking_layout.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/message_box.h"
 #include "ui/qt_ui_bridge.h"
@@ -202,9 +204,9 @@ class World {
   Edit::EditService& edit() { return services_->edit(); }
   Edit::Scene& scene() { return services_->scene(); }
   Component::EditComponent& timeline() { return *timeline_; }
-  Component::PreviewEditComponent& preview() { return *preview_; }
-  Component::SceneListComponent& sceneList() { return *sceneList_; }
-  Component::ObjectListComponent& objectList() { return *objectList_; }
+  Component::PreviewEditComponent& preview() { return *Component::PreviewEditComponent::instance(); }
+  Component::SceneListComponent& sceneList() { return *Component::SceneListComponent::instance(); }
+  Component::ObjectListComponent& objectList() { return *Component::ObjectListComponent::instance(); }
   Component::ExplorerComponent& explorer() { return *explorer_; }
   Component::LogComponent& log() { return *log_; }
 
@@ -231,15 +233,20 @@ class World {
     add("undo " + std::to_string(undo.canUndo()) + " redo " + std::to_string(undo.canRedo()));
     addSettings(lines, "edit", edit().settings, Edit::EditSettings::entries());
     addSettings(lines, "timeline", timeline_->settings, Component::TimelineSettings::entries());
-    add("preview zoom " + std::to_string(preview_->displayZoom));
-    const auto& options = objectList_->options;
+    add("preview zoom " + std::to_string(preview().displayZoom));
+    const auto& options = objectList().options;
     add("object list " + std::to_string(options.video) + std::to_string(options.audio) +
         std::to_string(options.control) + std::to_string(options.filter) +
         std::to_string(options.media));
     add("switches " + std::to_string(switches_.cameraGrid) +
         std::to_string(switches_.cameraFreeView) + std::to_string(switches_.visibleClippingObject));
-    for (const Window::WindowClient* window : Window::WindowService::instance()->clients())
-      add("window " + window->title + (window->isHidden() ? " hidden" : " shown"));
+    Window::WindowService& windows = *Window::WindowService::instance();
+    for (Window::WindowClient* window : windows.clients()) {
+      const auto order = windows.docking().getSortedAreaClients(window->layout.area);
+      const auto place = std::find(order.begin(), order.end(), window) - order.begin();
+      add("window " + window->title + (window->isHidden() ? " hidden" : " shown") + " area " +
+          std::to_string(window->layout.area) + " place " + std::to_string(place));
+    }
     add("explorer " + explorer_->currentFolder() + " bookmarks " +
         std::to_string(Component::explorerBookmarks().size()));
     add("questions " + std::to_string(seen.questions));
@@ -329,9 +336,12 @@ class World {
   std::optional<RecordingEditUi> ui_;
   std::optional<ListsTest::ScopedSelectionInput> selection_;
   std::optional<Component::EditComponent> timeline_;
-  std::optional<Component::PreviewEditComponent> preview_;
-  std::optional<Component::SceneListComponent> sceneList_;
-  std::optional<Component::ObjectListComponent> objectList_;
+  // A service of the program: reached through its instance, like the menus reach it.
+  std::optional<System::ServiceHolder<Component::PreviewEditComponent>> preview_;
+  // A service of the program: reached through its instance, like the menus reach it.
+  std::optional<System::ServiceHolder<Component::SceneListComponent>> sceneList_;
+  // A service of the program: reached through its instance, like the menus reach it.
+  std::optional<System::ServiceHolder<Component::ObjectListComponent>> objectList_;
   std::optional<Component::ExplorerComponent> explorer_;
   std::optional<Component::LogComponent> log_;
   std::optional<System::ServiceHolder<Menu::MainMenu>> menu_;
