@@ -216,19 +216,6 @@ std::vector<Source> sources() {
   };
 }
 
-// The changed lines between two observations, for the failure text.
-std::string difference(const std::vector<std::string>& before,
-                       const std::vector<std::string>& after) {
-  const std::multiset<std::string> a(before.begin(), before.end());
-  const std::multiset<std::string> b(after.begin(), after.end());
-  std::ostringstream text;
-  for (const auto& line : b)
-    if (!a.count(line)) text << "  + " << line << "\n";
-  for (const auto& line : a)
-    if (!b.count(line)) text << "  - " << line << "\n";
-  return text.str();
-}
-
 class MenuWalkTest : public ::testing::Test {
  protected:
   // Runs `choose` on a fresh world and checks that the enabled item did something.
