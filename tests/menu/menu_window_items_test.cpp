@@ -72,7 +72,7 @@ TEST_F(MenuWindowItemsTest, CtrlVPastesUnderThePointerWhileItIsOverTheRows) {
   const int frame = timeline.pixelToFrame(x);
   Window::WindowMouseService& mice = *Window::WindowMouseService::instance();
   mice.mouseMove(area.x + x, area.y + 6 * layerHeight + 3);
-  EXPECT_TRUE(key(Window::KeyCode::kCtrl | 'V'));
+  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('V', Window::KeyCode::kCtrl));
   const auto& pasted = world.scene().getLayerObjects(6).objects;
   ASSERT_EQ(pasted.size(), 1u) << "the copy lands on the pointer's layer";
   EXPECT_EQ(pasted.front()->start, frame) << "and starts at the pointer's frame";
@@ -80,7 +80,7 @@ TEST_F(MenuWindowItemsTest, CtrlVPastesUnderThePointerWhileItIsOverTheRows) {
   // Elsewhere (over the ruler) the paste goes to the cursor frame instead.
   mice.mouseMove(area.x + 10, area.y - 5);
   const std::size_t before = world.scene().getLayerObjects(6).objects.size();
-  EXPECT_TRUE(key(Window::KeyCode::kCtrl | 'V'));
+  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('V', Window::KeyCode::kCtrl));
   EXPECT_EQ(world.scene().getLayerObjects(6).objects.size(), before);
 }
 
