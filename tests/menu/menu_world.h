@@ -304,6 +304,8 @@ class World {
     controlObject = services_->put(2, 0, 49, {"グループ制御"});
     figureObject->boundaries = {30};
     edit().setCursorFrame(60);
+    edit().setFocusObject(imageObject);
+    preview().displayZoom = 100;
     timeline_->refreshAfterEdit(-1);
     timeline_->setFrameRange(10, 40);
     // One undo step: a copy of the image pasted further along.
