@@ -261,6 +261,7 @@ class World {
   std::shared_ptr<Edit::Object> imageObject;    // layer 0, frames 0 .. 99
   std::shared_ptr<Edit::Object> figureObject;   // layer 1, frames 50 .. 149, midpoint at 80
   std::shared_ptr<Edit::Object> controlObject;  // layer 2, frames 0 .. 49
+  std::shared_ptr<Edit::Object> focusedObject;  // layer 0, frames 220 .. 259, between two
   Seen seen;
 
  private:
@@ -304,13 +305,18 @@ class World {
     controlObject = services_->put(2, 0, 49, {"グループ制御"});
     figureObject->boundaries = {30};
     edit().setCursorFrame(60);
-    edit().setFocusObject(imageObject);
-    preview().displayZoom = 100;
+    // Neighbours on the focus object's layer, for the next and previous object keys.
+    services_->put(0, 120, 199, {"図形", "標準描画"});
+    focusedObject = services_->put(0, 220, 259, {"図形", "標準描画"});
+    services_->put(0, 300, 399, {"図形", "標準描画"});
+    edit().setFocusObject(focusedObject);
+    preview().displayZoom = 75;
     timeline_->refreshAfterEdit(-1);
     timeline_->setFrameRange(10, 40);
     // One undo step: a copy of the image pasted further along.
     edit().clipboard.addCopy(imageObject);
     Edit::EditCommand::pasteObject(3, 300);
+    edit().clipboard.addCopy(figureObject);
     seen = Seen{};
   }
 
