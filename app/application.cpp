@@ -39,6 +39,7 @@
 #include "main_window/log/log_component.h"
 #include "main_window/status/status_component.h"
 #include "main_window/timeline/edit_component.h"
+#include "main_window/timeline/timeline_window_access.h"
 #include "media/image/image_service.h"
 #include "media/input/input_service.h"
 #include "media/input/input_service_seams.h"
@@ -75,6 +76,7 @@
 #include "ui/qt_export_ui.h"
 #include "ui/qt_edit_ui.h"
 #include "ui/qt_ui_bridge.h"
+#include "ui/timeline_access.h"
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
@@ -206,6 +208,10 @@ int run(int argc, char** argv) {
   // closing edit scopes refresh the object setting window through it.
   Component::SettingEditUi editUi;
   const ScopedInstall<Edit::EditUi> editUiInstall(Edit::setEditUi, &editUi);
+  // Its frame range and its pointer over the timeline's rows are the timeline window's.
+  Component::TimelineWindowAccess timelineAccess;
+  const ScopedInstall<Window::TimelineAccess> timelineAccessInstall(
+      Window::TimelineAccess::install, &timelineAccess);
   // Clicks that select objects hold the input capture while Ctrl is down; the window's input
   // dispatcher keeps it (it asks the dispatcher once that exists).
   Window::MouseSelectionInput selectionInput;

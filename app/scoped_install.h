@@ -25,6 +25,8 @@
 //                                                            Component::SettingAnchorEditAccess
 //   Component::SettingSubWindows  the colour and time-control windows for the rows
 //                                                            App::SettingSubWindowsForward
+//   Window::TimelineAccess  the timeline's frame range and pointer for the edit UI
+//                                                            Component::TimelineWindowAccess
 // Interfaces whose implementations come with later parts keep their headless defaults until
 // then; the README's "Layers and seams" table lists every one of them.
 

@@ -6,7 +6,10 @@
 #include "edit/render_switches.h"
 #include "edit/edit_service.h"
 #include "edit/scene.h"
+#include "main_window/explorer/explorer_component.h"
+#include "main_window/preview/preview_edit_component.h"
 #include "main_window/preview/preview_geometry.h"
+#include "main_window/timeline/edit_component.h"
 #include "render/render_service.h"
 #include "system/ini_file.h"
 #include "system/setting_service.h"
@@ -31,10 +34,39 @@ void showOrHide(Window::WindowClient* window) {
   windows->updateLayout();
 }
 
-void insertWindowItem(Window::BaseMenu& menu, Window::WindowClient* window) {
-  menu.insertItem(window->title, [window] { showOrHide(window); })
+Window::MenuItem insertWindowItem(Window::BaseMenu& menu, Window::WindowClient* window) {
+  return menu.insertItem(window->title, [window] { showOrHide(window); })
       .setCheck([window] { return !window->isHidden(); })
       .setShortcut(0);
+}
+
+// An explorer is listed under the folder it shows, or its title while it shows none.
+void insertExplorerItem(Window::BaseMenu& menu, Window::WindowClient* window) {
+  auto* explorer = dynamic_cast<Component::ExplorerComponent*>(window);
+  if (!explorer) return;
+  insertWindowItem(menu, window).setText([explorer] {
+    std::string folder = explorer->getFolderName();
+    return folder.empty() ? Window::translateMenuText(explorer->title) : folder;
+  });
+}
+
+// The preview window's zoom: a value of the list, or a step along it.
+void setPreviewZoom(int32_t zoom) {
+  if (auto* preview = Component::PreviewEditComponent::instance()) preview->preview.setZoom(zoom);
+}
+void stepPreviewZoom(int direction) {
+  if (auto* preview = Component::PreviewEditComponent::instance())
+    preview->preview.stepZoom(direction);
+}
+
+// The timeline window's zoom, one step along its table with the cursor frame kept in place.
+void shiftTimelineZoom(int steps) {
+  if (auto* timeline = Component::EditComponent::instance()) timeline->shiftFrameZoom(steps);
+}
+
+bool tempoGrid() {
+  const auto* timeline = Component::EditComponent::instance();
+  return timeline && timeline->settings.tempoGrid != 0;
 }
 
 std::vector<int32_t> previewZoomSteps() {
@@ -68,19 +100,16 @@ void declareWindows(Window::BaseMenu& menu) {
     }
   }
   Window::BaseMenu explorerMenu(menu, "メディアエクスプローラー");
-  for (Window::WindowClient* window : explorers) insertWindowItem(explorerMenu, window);
+  for (Window::WindowClient* window : explorers) insertExplorerItem(explorerMenu, window);
 }
 
 void declarePreviewZoom(Window::BaseMenu& menu) {
   Window::BaseMenu zoom(menu, "プレビュー編集の拡大表示");
-  for (int32_t step : previewZoomSteps()) {
-    // The preview window holds the display zoom; until it is in the program the steps have
-    // nothing to set.
-    zoom.insertItem(Component::zoomText(step), [] {}).setShortcut(0);
-  }
+  for (int32_t step : previewZoomSteps())
+    zoom.insertItem(Component::zoomText(step), [step] { setPreviewZoom(step); }).setShortcut(0);
   zoom.insertSeparator();
-  zoom.insertItem("ズームイン", [] {}).setShortcut(0x6B);
-  zoom.insertItem("ズームアウト", [] {}).setShortcut(0x6D);
+  zoom.insertItem("ズームイン", [] { stepPreviewZoom(1); }).setShortcut(0x6B);
+  zoom.insertItem("ズームアウト", [] { stepPreviewZoom(-1); }).setShortcut(0x6D);
 }
 
 }  // namespace
@@ -96,14 +125,16 @@ void DisplayMenu::initialize() {
   menu.insertSeparator();
   declarePreviewZoom(menu);
   {
-    // The timeline window applies its zoom; it is not in the program yet.
     Window::BaseMenu zoom(menu, "レイヤー編集の拡大表示");
-    zoom.insertItem("ズームイン", [] {}).setShortcut(0xDE);
-    zoom.insertItem("ズームアウト", [] {}).setShortcut(0xDC);
+    zoom.insertItem("ズームイン", [] { shiftTimelineZoom(1); }).setShortcut(0xDE);
+    zoom.insertItem("ズームアウト", [] { shiftTimelineZoom(-1); }).setShortcut(0xDC);
   }
   menu.insertSeparator();
-  // The BPM grid is the timeline window's flag; nothing to switch without it.
-  menu.insertItem("グリッド(BPM)の表示", [] {}).setShortcut(0);
+  menu.insertItem("グリッド(BPM)の表示", [] {
+        if (auto* timeline = Component::EditComponent::instance()) timeline->toggleTempoGrid();
+      })
+      .setCheck(tempoGrid)
+      .setShortcut(0);
   menu.insertItem("グリッド(カメラ制御)の表示",
                   [] { Edit::EditCommand::setCameraGrid(!cameraGrid()); })
       .setCheck(cameraGrid)

@@ -14,6 +14,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
+#include "main_window/timeline/edit_component.h"
 #include "menu/edit_menu_actions.h"
 #include "render/picture_copy.h"
 #include "ui/keyboard_code.h"
@@ -95,9 +96,10 @@ bool canRedo() {
   return undo && undo->canRedo();
 }
 
-// The frame range belongs to the timeline window, which completes a negative side; until a
-// timeline is in the program these items have nothing to act on.
-void setFrameRange(int, int) {}
+// The frame range belongs to the timeline window, which completes a negative side.
+void setFrameRange(int start, int end) {
+  if (auto* timeline = Component::EditComponent::instance()) timeline->setFrameRange(start, end);
+}
 
 void declareMoveMenu(Window::BaseMenu& menu) {
   Window::BaseMenu move(menu, "移動");

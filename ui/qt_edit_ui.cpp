@@ -10,6 +10,7 @@
 
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
+#include "ui/timeline_access.h"
 #include "ui/tool_tips.h"
 #include "ui/virtual_key.h"
 #include "ui/window_footer.h"
@@ -101,6 +102,14 @@ void QtEditUi::setStatusText(const std::string& text) {
 bool QtEditUi::isControlKeyDown() {
   const WindowMouseService* mice = WindowMouseService::instance();
   return mice && mice->isKeyDown(VirtualKey::kControl);
+}
+
+void QtEditUi::setFrameRange(int start, int end) {
+  TimelineAccess::instance().setFrameRange(start, end);
+}
+
+std::optional<Edit::TimelinePoint> QtEditUi::timelineMouse() {
+  return TimelineAccess::instance().pointerInRows();
 }
 
 }  // namespace Window

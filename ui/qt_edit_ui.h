@@ -31,6 +31,9 @@ class QtEditUi : public Edit::EditUi {
   bool isControlKeyDown() override;
   // In the manager window's footer ("Loading...", "Saving..."); an empty text clears it.
   void setStatusText(const std::string& text) override;
+  // The timeline window's, through the installed Window::TimelineAccess.
+  void setFrameRange(int start, int end) override;
+  std::optional<Edit::TimelinePoint> timelineMouse() override;
 };
 
 }  // namespace Window

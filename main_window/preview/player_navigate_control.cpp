@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "edit/edit_command_section.h"
-#include "edit/edit_ui.h"
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "main_window/preview/preview_control.h"
 #include "main_window/preview/preview_geometry.h"
+#include "main_window/timeline/edit_component.h"
 #include "system/text.h"
 #include "ui/controls/control_paint.h"
 #include "ui/menu_base.h"
@@ -54,6 +54,11 @@ int32_t shownFrame(const Edit::Scene& scene) {
 
 Edit::Scene* currentScene(Edit::EditService* edit) {
   return edit ? edit->currentScene().get() : nullptr;
+}
+
+// The range belongs to the timeline window, which completes a negative end.
+void setFrameRange(int32_t start, int32_t end) {
+  if (EditComponent* timeline = EditComponent::instance()) timeline->setFrameRange(start, end);
 }
 
 // A repeat button sits in the row at the place an icon button would take.
@@ -239,11 +244,11 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
   };
   rangeStartButton.clickCallback = [this](Control::ButtonControl&) {
     if (const Edit::Scene* scene = currentScene(editService))
-      Edit::editUi().setFrameRange(scene->cursorFrame, -1);
+      setFrameRange(scene->cursorFrame, -1);
   };
   rangeEndButton.clickCallback = [this](Control::ButtonControl&) {
     if (const Edit::Scene* scene = currentScene(editService))
-      Edit::editUi().setFrameRange(-1, scene->cursorFrame);
+      setFrameRange(-1, scene->cursorFrame);
   };
   seekBar.changeCallback = [this](Control::TrackBarControl&, int32_t value) {
     if (editService) editService->setCursorFrame(value);
@@ -357,7 +362,7 @@ void PlayerNavigateControl::buildMenu(Window::BaseMenu& menu) {
       }).setEnable([this] { return isScenePlaying(); });
   menu.insertSeparator();
   menu.insertItem("指定時間に移動", [] { Edit::EditCommand::jumpToTime(); });
-  menu.insertItem("フレーム範囲選択を解除", [] { Edit::editUi().setFrameRange(-1, -1); })
+  menu.insertItem("フレーム範囲選択を解除", [] { setFrameRange(-1, -1); })
       .setEnable([this] {
         const Edit::Scene* scene = currentScene(editService);
         return scene && scene->selectedFrameStart >= 0 && scene->selectedFrameEnd >= 0;

@@ -1,6 +1,8 @@
 #include "main_window/preview/preview_control.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "gpu/draw2d/draw_resource.h"
 #include "gpu/image/image_buffer.h"
@@ -268,11 +270,19 @@ void PreviewControl::setPicture(const Media::ImageBuffer& image) {
   picture = image.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied);
 }
 
-void PreviewControl::fillZoomMenu(Window::BaseMenu& menu) {
+namespace {
+// The zoom choices of system.conf's PreviewZoom, read each time (a changed setting shows at
+// once).
+std::vector<int32_t> zoomChoices() {
   std::string list;
   if (const Setting::SettingService* settings = Setting::SettingService::instance())
     list = settings->system.config.findValue(Setting::Keys::Config::PreviewZoom).text;
-  for (const int32_t value : parseZoomList(list)) {
+  return parseZoomList(list);
+}
+}  // namespace
+
+void PreviewControl::fillZoomMenu(Window::BaseMenu& menu) {
+  for (const int32_t value : zoomChoices()) {
     menu.insertItem(zoomText(value), [this, value] { setZoom(value); })
         .setRadioCheck()
         .setCheck([this, value] { return zoom == value; });
@@ -283,6 +293,13 @@ void PreviewControl::setZoom(int32_t newZoom) {
   zoom = newZoom;
   video.layoutAnchors();
   Control::repaint(video);
+}
+
+void PreviewControl::stepZoom(int direction) {
+  const int32_t fit =
+      fitZoomPercent(pictureWidth(), pictureHeight(), areaWidth(), areaHeight());
+  const int32_t stepped = steppedZoom(zoom, fit, zoomChoices(), direction);
+  if (stepped != zoom) setZoom(stepped);
 }
 
 }  // namespace Component

@@ -87,6 +87,9 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   void fillZoomMenu(Window::BaseMenu& menu);
   // Stores the zoom and repaints the picture.
   void setZoom(int32_t newZoom);
+  // The next larger (direction > 0) or smaller zoom of the PreviewZoom list, from the
+  // percentage that fits while the zoom fits the area.
+  void stepZoom(int direction);
 
   uint32_t pictureWidth() const;
   uint32_t pictureHeight() const;

@@ -65,6 +65,19 @@ std::string zoomText(int32_t zoom) {
   return zoom == 0 ? std::string("WindowSize") : std::to_string(zoom) + "%";
 }
 
+int32_t steppedZoom(int32_t current, int32_t fit, const std::vector<int32_t>& steps,
+                    int direction) {
+  const int32_t from = current == 0 ? fit : current;
+  int32_t best = current;
+  for (const int32_t step : steps) {
+    if (step <= 0) continue;  // fitting the area is no step of a percentage
+    const bool beyond = direction > 0 ? step > from : step < from;
+    const bool nearer = best == current || (direction > 0 ? step < best : step > best);
+    if (beyond && nearer) best = step;
+  }
+  return best;
+}
+
 int32_t fitZoomPercent(uint32_t pictureWidth, uint32_t pictureHeight, int32_t areaWidth,
                        int32_t areaHeight) {
   if (pictureWidth == 0 || pictureHeight == 0) return 100;

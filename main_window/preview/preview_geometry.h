@@ -33,6 +33,12 @@ std::vector<int32_t> parseZoomList(std::string_view list);
 // "WindowSize" for 0, else the percentage followed by "%".
 std::string zoomText(int32_t zoom);
 
+// The zoom one step of the zoom list away from `current` (0, fitting the area, counts as
+// `fit` percent): the nearest percentage above it for a positive direction, below it
+// otherwise; `current` itself when the list has none that way.
+int32_t steppedZoom(int32_t current, int32_t fit, const std::vector<int32_t>& steps,
+                    int direction);
+
 // The percentage that fits the picture into the area, or 100 without a picture.
 int32_t fitZoomPercent(uint32_t pictureWidth, uint32_t pictureHeight, int32_t areaWidth,
                        int32_t areaHeight);

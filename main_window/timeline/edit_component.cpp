@@ -200,6 +200,10 @@ void EditComponent::setFrameZoom(const Edit::FrameZoom& zoom, int32_t pivot) {
   });
 }
 
+void EditComponent::shiftFrameZoom(int steps) {
+  setFrameZoom(Edit::FrameZoom::shift(zoom(), steps), scene().cursorFrame);
+}
+
 void EditComponent::setView(int32_t layer, int32_t frame, int32_t cursor) {
   Edit::Scene& s = scene();
   const bool layersChanged = setDisplayLayer(layer, false);
@@ -256,6 +260,12 @@ void EditComponent::setFrameRange(int32_t start, int32_t end) {
   s.selectedFrameEnd = range.end;
   paintTogether(*this, [this] { ruler.procPaint(); });
   if (eventService) eventService->frameRangeChanged().fire(range.start, range.end);
+}
+
+std::optional<Edit::TimelinePoint> EditComponent::pointerInRows() const {
+  if (!objectArea.pointer) return std::nullopt;
+  return Edit::TimelinePoint{objectArea.pointer->first, objectArea.pointer->second,
+                             objectArea.layerHeight};
 }
 
 void EditComponent::refresh(bool objects, bool layersChanged, bool framesChanged,

@@ -6,8 +6,10 @@
 // and call its view operations. One window exists per process.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "edit/edit_service.h"
+#include "edit/edit_ui.h"
 #include "edit/frame_zoom.h"
 #include "edit/scene.h"
 #include "main_window/timeline/edit_layer_header_control.h"
@@ -63,6 +65,9 @@ class EditComponent : public Edit::EditInstance,
   void setCursorFromPosition(int32_t x);
   // Selects a frame range; -1 for one end completes it, -1, -1 clears it.
   void setFrameRange(int32_t start, int32_t end);
+  // Moves the zoom `steps` steps along the zoom table (a zoom off the table counts as lying
+  // before its first step), keeping the cursor frame in its column.
+  void shiftFrameZoom(int steps);
   // With Shift held (and the range mode on) the cursor drags the range from its anchor;
   // otherwise the cursor becomes the anchor.
   void trackFrameRange(int32_t frame);
@@ -83,6 +88,14 @@ class EditComponent : public Edit::EditInstance,
   void appendOptionMenu(Window::BaseMenu& menu);
   // The popup of the scene button: one radio item per scene.
   void showSceneListMenu();
+  // Shows or hides the BPM grid (logged) and repaints.
+  void toggleTempoGrid();
+  // The BPM grid's dialog; OK stores its tempo, beats and origin and repaints.
+  void editTempoGrid();
+
+  // The pointer in the object area (from its origin, with the row height) while it is
+  // there, or nothing.
+  std::optional<Edit::TimelinePoint> pointerInRows() const;
 
   // --- listeners ---------------------------------------------------------------------------
   void onCursorFrameChanged(int32_t frame);

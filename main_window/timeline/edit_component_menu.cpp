@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "main_window/timeline/edit_component.h"
+#include "main_window/timeline/grid_temp_dialog.h"
 #include "main_window/timeline/timeline_paint.h"
 #include "system/log.h"
 #include "ui/menu_popup.h"
@@ -57,16 +58,29 @@ void EditComponent::showSceneListMenu() {
 
 void EditComponent::createPopupMenu(Window::BaseMenu& menu) { appendOptionMenu(menu); }
 
+void EditComponent::toggleTempoGrid() {
+  toggle(settings.tempoGrid);
+  System::Log::info("Edit::EditCommand::setTempoGrid", "set tempo grid enable=%d",
+                    settings.tempoGrid);
+  procPaint();
+}
+
+void EditComponent::editTempoGrid() {
+  Dialog::GridTempDialog dialog;
+  if (!dialog.open(settings.tempoBeatPerMinute, settings.tempoBeatTime, settings.tempoOffsetTime))
+    return;
+  procPaint();
+}
+
 void EditComponent::appendOptionMenu(Window::BaseMenu& menu) {
   const auto repaint = [this] { procPaint(); };
-  insertToggle(menu, "グリッド(BPM)の表示", settings.tempoGrid, [this, repaint] {
-    System::Log::info("Edit::EditCommand::setTempoGrid", "set tempo grid enable=%d",
-                      settings.tempoGrid);
-    repaint();
-  });
+  menu.insertItem("グリッド(BPM)の表示", [this] { toggleTempoGrid(); })
+      .setCheck([this] { return settings.tempoGrid != 0; });
   menu.insertSeparator();
   {
     Window::BaseMenu options(menu, "オプション");
+    options.insertItem("グリッド(BPM)の設定", [this] { editTempoGrid(); });
+    options.insertSeparator();
     Edit::EditSettings& edit = editService->settings;
     insertToggle(options, "シングルクリックでオブジェクトをフォーカス(レイヤー)",
                  edit.singleClickFocusLayerObject);

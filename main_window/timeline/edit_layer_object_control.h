@@ -7,7 +7,9 @@
 // scrolls or zooms. Every edit goes through an edit-update scope; one drag is one undo step.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "edit/edit_service.h"
 #include "edit/object_range.h"
@@ -162,6 +164,8 @@ class EditLayerObjectControl : public Edit::EditInstance,
   int32_t pressObjectStart = 0;
   int32_t pressObjectEnd = 0;
   int32_t playerCursorFrame = -1;  // the frame the player showed last, -1 none
+  // Where the pointer is in the area (x, y) while it is over it: a paste by key lands there.
+  std::optional<std::pair<int32_t, int32_t>> pointer;
   // The pixels under the playback line or the insertion marker, while they are on show.
   Media::WindowTemporaryImage savedPixels;
   bool pixelsSaved = false;

@@ -86,12 +86,16 @@ void EditLayerObjectControl::setHover(Hit hit) {
 }
 
 void EditLayerObjectControl::procMouseMove(int32_t x, int32_t y) {
+  pointer.emplace(x, y);
   setHover(hitTest(x, y));
   if (mouseService && hover.object && hover.part != HitPart::Body &&
       !mouseService->isKeyDown(kControlKey))
     mouseService->setCursor(Window::MouseCursor::SizeWE);
 }
 
-void EditLayerObjectControl::procMouseLeave() { setHover({}); }
+void EditLayerObjectControl::procMouseLeave() {
+  pointer.reset();
+  setHover({});
+}
 
 }  // namespace Component

@@ -60,6 +60,25 @@ TEST(PreviewGeometryTest, TheZoomListKeepsOnlyNumbersOfZeroOrMore) {
   EXPECT_EQ(zoomText(150), "150%");
 }
 
+TEST(PreviewGeometryTest, ZoomStepsGoToTheNextPercentageOfTheList) {
+  const std::vector<int32_t> list{0, 50, 100, 200};
+  struct Case {
+    int32_t current, fit;
+    int direction;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {100, 0, 1, 200},  {100, 0, -1, 50},  {200, 0, 1, 200},  // the last step stays
+      {50, 0, -1, 50},   {75, 0, 1, 100},   {75, 0, -1, 50},   // between two steps
+      {0, 80, 1, 100},   {0, 80, -1, 50},                      // fitting counts as its percentage
+      {0, 300, 1, 0},                                          // nothing larger: stays fitted
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(steppedZoom(c.current, c.fit, list, c.direction), c.expected)
+        << c.current << " fit " << c.fit << " direction " << c.direction;
+  EXPECT_EQ(steppedZoom(100, 0, {}, 1), 100) << "an empty list keeps the zoom";
+}
+
 TEST(PreviewGeometryTest, TheZoomDragMovesAtLeastOneStepAndStaysInItsLimits) {
   EXPECT_EQ(draggedZoom(100, -2), 101) << "2 pixels up from 100 %";
   EXPECT_EQ(draggedZoom(100, 2), 99);

@@ -1,8 +1,12 @@
 // The preview window and its player bar over the edit model, without a render service.
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include "gpu/image/image_buffer.h"
+#include "main_window/timeline/edit_component.h"
 #include "tests/main_window/preview_window_support.h"
+#include "ui/menu_popup.h"
 
 namespace {
 
@@ -67,6 +71,40 @@ TEST_F(PreviewWindowTest, TheFrameButtonsFollowTheCursorAndTheSectionButtonsTheF
   events().focusObjectChanged().fire(focus);
   EXPECT_TRUE(bar().previousSectionButton.enabled) << "the object starts before the cursor";
   EXPECT_FALSE(bar().nextSectionButton.enabled) << "the cursor is on the object's end";
+}
+
+TEST_F(PreviewWindowTest, TheRangeButtonsAndTheMenuSetAndClearTheTimelinesRange) {
+  Component::EditComponent timeline;
+  TestSupport::place(0, 0, 99);
+  std::vector<std::pair<int, int>> heard;
+  events().frameRangeChanged().add([&](int start, int end) { heard.emplace_back(start, end); });
+  const auto clearEnabled = [this] {
+    Window::PopupMenu menu;
+    bar().buildMenu(menu);
+    menu.updateMenuState();
+    return ListsTest::itemNamed(menu.handle(), "フレーム範囲選択を解除")->isEnabled();
+  };
+  EXPECT_FALSE(clearEnabled()) << "no range selected";
+
+  // The start at the cursor completes the range to the last frame; the end then closes it.
+  edit().setCursorFrame(30);
+  bar().rangeStartButton.clickCallback(bar().rangeStartButton);
+  EXPECT_EQ(scene().selectedFrameStart, 30);
+  EXPECT_EQ(scene().selectedFrameEnd, 99);
+  edit().setCursorFrame(60);
+  bar().rangeEndButton.clickCallback(bar().rangeEndButton);
+  EXPECT_EQ(scene().selectedFrameEnd, 60);
+  EXPECT_EQ(bar().seekBar.subStart, 30) << "the seek bar marks the range";
+  EXPECT_EQ(bar().seekBar.subEnd, 60);
+  EXPECT_TRUE(clearEnabled());
+
+  Window::PopupMenu menu;
+  bar().buildMenu(menu);
+  menu.updateMenuState();
+  ListsTest::chooseItem(menu, "フレーム範囲選択を解除");
+  EXPECT_EQ(scene().selectedFrameStart, -1);
+  EXPECT_EQ(scene().selectedFrameEnd, -1);
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{30, 99}, {30, 60}, {-1, -1}}));
 }
 
 TEST_F(PreviewWindowTest, TheSeekBarMarksTheTimelineSpanAndTheSelectedRange) {

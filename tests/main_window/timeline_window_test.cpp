@@ -2,10 +2,18 @@
 // layers and frames fit, how far the bars reach, the zoom), the frame range and the cursor,
 // the scroll and zoom input of its parts, and its option menu.
 #include <QAction>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <algorithm>
 
+#include "edit/edit_command_object.h"
 #include "main_window/layer_display_name.h"
+#include "main_window/timeline/grid_temp_dialog.h"
+#include "main_window/timeline/timeline_window_access.h"
+#include "ui/dialogs/dialog_template.h"
+#include "ui/qt_edit_ui.h"
 #include "tests/main_window/timeline_test_support.h"
 
 namespace {
@@ -13,7 +21,15 @@ namespace {
 using Component::EditComponent;
 using namespace TimelineTest;
 
-class TimelineWindowTest : public TimelineFixture {};
+class TimelineWindowTest : public TimelineFixture {
+ protected:
+  // The object of the layer that covers the frame, or null.
+  std::shared_ptr<Edit::Object> at(int layer, int frame) {
+    for (const auto& object : scene().getLayerObjects(layer).objects)
+      if (object->start <= frame && frame <= object->end) return object;
+    return nullptr;
+  }
+};
 
 TEST_F(TimelineWindowTest, ThePartsAreLaidOutAroundTheRows) {
   const EditComponent& t = *timeline;
@@ -221,6 +237,138 @@ TEST_F(TimelineWindowTest, TheOptionMenuFlipsTheSettings) {
                         "マウスホイールで縦スクロール(レイヤー)")
                   ->isChecked());
   EXPECT_NE(itemNamed(menu.handle(), "ウィンドウ配置"), nullptr) << "the window menu follows";
+}
+
+TEST_F(TimelineWindowTest, TheBpmGridItemIsCheckedWhileTheGridShows) {
+  const auto checked = [this] {
+    Window::PopupMenu menu;
+    timeline->createPopupMenu(menu);
+    menu.updateMenuState();
+    return itemNamed(menu.handle(), "グリッド(BPM)の表示")->isChecked();
+  };
+  EXPECT_FALSE(checked());
+  choose("", "グリッド(BPM)の表示");
+  EXPECT_EQ(timeline->settings.tempoGrid, 1);
+  EXPECT_TRUE(checked());
+  timeline->toggleTempoGrid();
+  EXPECT_EQ(timeline->settings.tempoGrid, 0);
+  EXPECT_FALSE(checked());
+}
+
+TEST_F(TimelineWindowTest, TheBpmGridDialogStoresItsValuesOnlyOnAValidOk) {
+  Component::TimelineSettings& grid = timeline->settings;
+  grid.tempoBeatPerMinute = 120.0f;
+  grid.tempoBeatTime = 4;
+  grid.tempoOffsetTime = 0.0f;
+  struct Case {
+    const char* tempo;
+    const char* beats;
+    const char* offset;
+    bool ok;
+    float storedTempo;
+    int storedBeats;
+    float storedOffset;
+  };
+  const Case cases[] = {
+      {"90", "3", "1.5", true, 90.0f, 3, 1.5f},
+      {"150", "6", "2", false, 90.0f, 3, 1.5f},        // cancelled
+      {"0", "6", "2", true, 90.0f, 3, 1.5f},           // tempo below 1: stays open
+      {"1001", "6", "2", true, 90.0f, 3, 1.5f},        // tempo beyond 1000
+      {"150", "101", "2", true, 90.0f, 3, 1.5f},       // beats beyond 100
+      {"150", "6", "-3601", true, 90.0f, 3, 1.5f},     // origin before -3600 s
+      {"1000", "0", "-3600", true, 1000.0f, 0, -3600.0f},  // the limits themselves
+      {"1", "100", "3600", true, 1.0f, 100, 3600.0f},
+  };
+  std::vector<std::string> presets;
+  std::string caption;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tempo) + " " + c.beats + " " + c.offset);
+    const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate& dialog, QDialog& window) {
+      caption = window.windowTitle().toStdString();
+      ASSERT_EQ(dialog.items.size(), 3u);
+      std::string preset;
+      for (int i = 0; i < 3; ++i) {
+        auto* field = qobject_cast<QLineEdit*>(dialog.items[i]->hwnd.data());
+        preset += field->text().toStdString() + " ";
+        field->setText(i == 0 ? c.tempo : i == 1 ? c.beats : c.offset);
+      }
+      presets.push_back(preset);
+      if (!c.ok) return;
+      for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->text() == "OK") button->click();
+    });
+    choose("オプション", "グリッド(BPM)の設定");
+    EXPECT_EQ(grid.tempoBeatPerMinute, c.storedTempo);
+    EXPECT_EQ(grid.tempoBeatTime, c.storedBeats);
+    EXPECT_EQ(grid.tempoOffsetTime, c.storedOffset);
+  }
+  EXPECT_EQ(caption, Dialog::GridTempDialog::kTitle);
+  ASSERT_GE(presets.size(), 2u);
+  EXPECT_EQ(presets[1].substr(0, 3), "90 ") << "the dialog opens on the stored tempo: "
+                                           << presets[1];
+}
+
+TEST_F(TimelineWindowTest, ThePointerOverTheRowsIsWhereAPasteByKeyLands) {
+  place(0, 0, 9);
+  const std::shared_ptr<Edit::Object> source = scene().getLayerObjects(0).objects.front();
+  services.edit().clipboard.addCopy(source);
+  services.edit().setCursorFrame(40);
+  // The program's edit UI reaches the window through the installed access.
+  Window::QtEditUi ui;
+  Component::TimelineWindowAccess access;
+  struct Installed {
+    Installed(Edit::EditUi* ui, Window::TimelineAccess* access) {
+      Edit::setEditUi(ui);
+      Window::TimelineAccess::install(access);
+    }
+    ~Installed() {
+      Window::TimelineAccess::install(nullptr);
+      Edit::setEditUi(nullptr);
+    }
+  } installed(&ui, &access);
+
+  // Over the rows at layer 3, frame 250 (100 %, the view starting at frame 0).
+  move(kW + 250, kG + 3 * kH + 5);
+  const auto pointer = ui.timelineMouse();
+  ASSERT_TRUE(pointer.has_value());
+  EXPECT_EQ(pointer->x, 250);
+  EXPECT_EQ(pointer->y, 3 * kH + 5);
+  EXPECT_EQ(pointer->layerHeight, kH);
+  Edit::EditCommand::pasteObjectAt();
+  const auto& pasted = scene().getLayerObjects(3).objects;
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(pasted.front()->start, 250);
+
+  // Over the headers the pointer is outside the rows: the paste goes to the cursor frame.
+  move(10, kG + 3 * kH + 5);
+  EXPECT_FALSE(ui.timelineMouse().has_value());
+  Edit::EditCommand::pasteObjectAt();
+  EXPECT_EQ(scene().getLayerObjects(3).objects.size(), 1u) << "not under the pointer any more";
+
+  // The range the edit model sets through the UI is the window's.
+  ui.setFrameRange(20, 30);
+  EXPECT_EQ(scene().selectedFrameStart, 20);
+  EXPECT_EQ(scene().selectedFrameEnd, 30);
+}
+
+TEST_F(TimelineWindowTest, ZoomStepsKeepTheCursorFrameInItsColumn) {
+  place(0, 0, 9999);
+  services.edit().setCursorFrame(300);
+  timeline->shiftFrameZoom(1);
+  EXPECT_EQ(scene().zoom.zoom, 15000);
+  timeline->shiftFrameZoom(-2);
+  EXPECT_EQ(scene().zoom.zoom, 7500);
+  struct Case {
+    int32_t from;
+    int steps;
+    int32_t expected;
+  };
+  const Case cases[] = {{20, -1, 20}, {12345, -1, 20}, {12345, 1, 20}, {100000, 1, 100000}};
+  for (const Case& c : cases) {
+    scene().zoom.zoom = c.from;
+    timeline->shiftFrameZoom(c.steps);
+    EXPECT_EQ(scene().zoom.zoom, c.expected) << c.from << " " << c.steps;
+  }
 }
 
 TEST_F(TimelineWindowTest, TheRulerShowsTheRangeAndTheCursor) {

@@ -41,12 +41,12 @@ class ParentControl : public Window::WindowControlRenderTarget {
 };
 
 // The settings service over an install folder of its own: the style holds the layout
-// values it requires and those given.
+// values it requires and those given; the system settings hold what is given.
 class ScopedSettings {
  public:
-  explicit ScopedSettings(const std::string& extraLayout = "") {
+  explicit ScopedSettings(const std::string& extraLayout = "", const std::string& system = "") {
     install_.makeFolder("data");
-    install_.writeFile("system.conf", "");
+    install_.writeFile("system.conf", system);
     install_.writeFile("style.conf", "[Layout]\r\nSettingItemHeight=18\r\n"
                                      "ExplorerHeaderHeight=26\r\nListItemHeight=19\r\n" +
                                          extraLayout);
