@@ -32,18 +32,10 @@ using MenuTest::World;
 // Items whose effect lies outside the walk's view, by "<menu>: <item path>"; a name ending
 // in "*" stands for every item whose name begins with the rest.
 //
-// Known exceptions of this session: items whose dialogs or lists come with other work
-// (the lead shrinks this part after merging; an entry whose item acts is reported below the
-// walk so it can go).
-//
-// Permanent ones: items that end the program, and items that act only through the render
+// They are the items that end the program, and items that act only through the render
 // service, which the walk does not start (the render and preview tests cover them).
 const std::map<std::string, std::string>& exceptions() {
   static const std::map<std::string, std::string> table{
-      // --- known exceptions of this session, to shrink after merging -----------------------
-      {"その他: プラグイン情報", "its list dialog comes with the information dialogs"},
-      {"その他: スクリプト情報", "its list dialog comes with the information dialogs"},
-      // --- permanent ---------------------------------------------------------------------------
       {"ファイル: 終了", "ends the program (not run here; the desktop tests close it)"},
       {"ファイル: プロジェクトを保存して終了", "ends the program (not run here)"},
       {"編集: クリップボードにイメージをコピー", "renders on the render worker"},
