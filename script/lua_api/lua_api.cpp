@@ -1,6 +1,7 @@
 #include "script/lua_api/lua_api.h"
 
 #include "effect/script_record.h"
+#include "script/lua_api/anchor_functions.h"
 #include "script/lua_api/number_functions.h"
 #include "script/lua_api/option_functions.h"
 #include "script/lua_api/point_functions.h"
@@ -42,6 +43,7 @@ const luaL_Reg kObjectFunctions[] = {
     {"getvalue", getvalue},
     {"getpoint", getpoint},
     {"setoption", setoption},
+    {"setanchor", setanchor},
     {"putpixel", unsupported},
     {"copypixel", unsupported},
     {"getpixeldata", unsupported},
