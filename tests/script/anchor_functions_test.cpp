@@ -430,6 +430,13 @@ TEST_P(AnchorFunctionsTest, WrongArgumentsAreScriptErrors) {
   EXPECT_EQ(list->size(), 0u);
 }
 
+TEST_P(AnchorFunctionsTest, OnlyEffectScriptsDeclareHandles) {
+  TestSupport::MovementFixture movement;
+  auto run = movement.instance(*engine, context);
+  EXPECT_THAT(whatOf([&] { run->executeMovement("return obj.setanchor('a', 1)"); }),
+              HasSubstr("not effect script."));
+}
+
 // The values behind the handles, read and written without a run.
 TEST(ScriptTableValuesTest, TextsReadAsNumberLists) {
   struct Case {
