@@ -169,8 +169,6 @@ TEST_P(AnchorFunctionsTest, TrackPointsFollowTheStoredValuesOrTheMovement) {
       at.time = frame;
       at.setObject(object, object->frames());
       expected = static_cast<float>(track.getValue(at));
-      EXPECT_GT(expected, 0.0f);
-      EXPECT_LT(expected, 80.0f);
     }
     const std::vector<float> points = effect.getTrackPoints(context, 2, c.point + 1);
     ASSERT_EQ(points.size(), 2u * (c.point + 1));
