@@ -246,6 +246,18 @@ TEST_P(AnchorFunctionsTest, AShortTableVariableIsPaddedAndWrittenBack) {
   EXPECT_EQ(run("other = 7 mes(obj.setanchor('other', 3, 'xyz') .. ' ' .. other)"), "3 7");
 }
 
+TEST_P(AnchorFunctionsTest, AGuardedGlobalTableFailsTheScriptCleanly) {
+  // The padded list of a local table goes to the global of its name; a script that guards
+  // its globals gets its own error from that lookup.
+  addTable("@local hidden", "1");
+  EXPECT_THAT(whatOf([&] {
+                run("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})"
+                    " obj.setanchor('hidden', 2)");
+              }),
+              HasSubstr("undeclared hidden"));
+  EXPECT_EQ(handles().size(), 2u);
+}
+
 TEST_P(AnchorFunctionsTest, InOutGroupsTakeTheStyleColours) {
   addTable("pos", "0,0,1,1,2,2,3,3");
   EXPECT_EQ(run("mes(obj.setanchor('pos', 4, 'inout', 'color', 0xff0000, 'line'))"), "4");
