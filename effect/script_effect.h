@@ -19,6 +19,8 @@
 
 namespace Effect {
 
+class EffectItemNumber;
+
 // A script variable: the name through which an item's value reaches the script ("@" first:
 // an assignment in front of the script text; otherwise a field of the table obj).
 struct ScriptVariable {
@@ -56,6 +58,26 @@ class ScriptEffect : public EffectBase, public ScriptFileParser {
   const std::vector<ScriptVariable>& scriptVariables() const { return scriptVariables_; }
   // The item bound to `name`, or null.
   EffectItem* findScriptVariable(std::string_view name) const;
+
+  // Handles a script declares (script_effect_anchors.cpp).
+  // The track bound to "track0", "track1" or "track2" (index 0 to 2); null when the variable
+  // is absent or no number. Throws "invalid effect item type." for a number-kind item of
+  // another class.
+  EffectItemNumber* getTrackItem(int index) const;
+  // The first `trackCount` tracks' values at the object's first `pointCount` points, point
+  // by point; a missing track counts as 0.
+  std::vector<float> getTrackPoints(const EffectContext& context, int trackCount,
+                                    int pointCount) const;
+  // The index among scriptVariables() of the variable `name`, else of "@local <name>";
+  // -1 when neither is bound.
+  int findTableVariable(std::string_view name) const;
+  // The numbers of a table variable's text ("1,2,3"); empty when the name names no table.
+  std::vector<float> getTableValues(std::string_view name) const;
+  // Writes the numbers with two decimals into the table variable; nothing without one.
+  void setTableValues(std::string_view name, const std::vector<float>& values);
+  // A drag of a handle the script declared moves the values it is bound to; other events
+  // are not handled.
+  bool anchorEvent(Anchor::AnchorEvent& event) override;
 
  protected:
   // `mediaAndTargetType` sets both type bytes. The name is kept by the effect until the

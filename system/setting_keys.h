@@ -78,7 +78,10 @@ inline constexpr const char* FooterProgress = "FooterProgress";
 inline constexpr const char* Anchor = "Anchor";
 inline constexpr const char* CenterGroup = "CenterGroup";
 inline constexpr const char* ClippingObjectMask = "ClippingObjectMask";
-inline constexpr std::array<std::string_view, 3> all{Anchor, CenterGroup, ClippingObjectMask};
+inline constexpr const char* AnchorIn = "AnchorIn";  // lines of a script's first handle group
+inline constexpr const char* AnchorOut = "AnchorOut";  // and of its second
+inline constexpr std::array<std::string_view, 5> all{Anchor, CenterGroup, ClippingObjectMask,
+                                                     AnchorIn, AnchorOut};
 }  // namespace Color
 
 // effect.conf: the table of old movement numbers.

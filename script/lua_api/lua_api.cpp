@@ -1,6 +1,7 @@
 #include "script/lua_api/lua_api.h"
 
 #include "effect/script_record.h"
+#include "script/lua_api/anchor_functions.h"
 #include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/draw_functions.h"
 #include "script/lua_api/effect_functions.h"
@@ -47,6 +48,7 @@ const luaL_Reg kObjectFunctions[] = {
     {"getvalue", getvalue},
     {"getpoint", getpoint},
     {"setoption", setoption},
+    {"setanchor", setanchor},
     {"putpixel", unsupported},
     {"copypixel", unsupported},
     {"getpixeldata", unsupported},

@@ -1,0 +1,146 @@
+#include "script/lua_api/anchor_functions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "effect/anchor_edit_access.h"
+#include "effect/effect_context.h"
+#include "effect/script_effect.h"
+#include "script/lua_api/lua_api.h"
+#include "script/script_anchors.h"
+
+namespace Plugin::LuaApi {
+
+namespace {
+
+const LuaFunctions& lua() { return *currentLuaFunctions(); }
+
+bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+
+// The numbers of the table at `index` in traversal order, at most `limit` of them; what is
+// no number, or no finite one, reads as 0.
+std::vector<float> readPositions(lua_State* state, int index, std::size_t limit) {
+  std::vector<float> values;
+  lua().lua_pushnil(state);
+  while (true) {
+    if (values.size() >= limit) {
+      // Stopped early: the key is still on the stack.
+      lua().lua_settop(state, -2);
+      break;
+    }
+    if (lua().lua_next(state, index) == 0) break;
+    const double value = lua().lua_tonumber(state, -1);
+    values.push_back(std::isfinite(value) ? static_cast<float>(value) : 0.0f);
+    lua().lua_settop(state, -2);
+  }
+  return values;
+}
+
+// Writes numbers into the script's global table `name` under the keys 1 to count; nothing
+// when the global is no table. The table's metamethods may raise: no C++ object is alive.
+void writeGlobalTable(lua_State* state, const char* name, const float* values, int count) {
+  lua().lua_getfield(state, LUA_GLOBALSINDEX, name);
+  if (lua().lua_type(state, -1) == LUA_TTABLE) {
+    for (int key = 1; key <= count; ++key) {
+      lua().lua_pushinteger(state, key);
+      lua().lua_pushnumber(state, values[key - 1]);
+      lua().lua_settable(state, -3);
+    }
+  }
+  lua().lua_settop(state, -2);
+}
+
+}  // namespace
+
+int setanchor(lua_State* state) {
+  const bool positions = lua().lua_type(state, 1) == LUA_TTABLE;
+  std::size_t nameLength = 0;
+  const char* name = positions ? "" : lua().luaL_checklstring(state, 1, &nameLength);
+  const lua_Integer requested = lua().luaL_checkinteger(state, 2);
+  AnchorRequest request;
+  const int top = lua().lua_gettop(state);
+  for (int index = 3; index <= top; ++index) {
+    const char* option = lua().luaL_checklstring(state, index, nullptr);
+    if (is(option, "xyz")) {
+      request.depth = true;
+    } else if (is(option, "inout")) {
+      request.inOut = true;
+    } else if (is(option, "color")) {
+      // A "color" without a value after it changes nothing.
+      if (index == top) continue;
+      const lua_Integer rgb = lua().luaL_checkinteger(state, ++index);
+      request.color = {static_cast<float>((rgb >> 16) & 0xff) / 255.0f,
+                       static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
+                       static_cast<float>(rgb & 0xff) / 255.0f, 1.0f};
+    } else if (is(option, "line")) {
+      request.shape = AnchorShape::Line;
+    } else if (is(option, "loop")) {
+      request.shape = AnchorShape::Loop;
+    } else if (is(option, "star")) {
+      request.shape = AnchorShape::Star;
+    } else if (is(option, "arm")) {
+      request.shape = AnchorShape::Arm;
+    }
+  }
+  if (requested < 0 || requested > kMaxScriptAnchorPoints)
+    return lua().luaL_error(state, "invalid anchor count=%f", static_cast<lua_Number>(requested));
+  request.name = std::string_view(name, nameLength);
+  request.pointCount = static_cast<int>(requested);
+  request.source = positions             ? AnchorSource::Positions
+                   : request.name == "track" ? AnchorSource::Tracks
+                                             : AnchorSource::Variable;
+  const int dimension = request.dimension();
+  // The list a short table variable is padded to goes back into the script's global of
+  // that name after the C++ part: it waits in Lua's memory, which a Lua error does not leak.
+  float* padded = nullptr;
+  if (request.source == AnchorSource::Variable)
+    padded = static_cast<float*>(lua().lua_newuserdata(
+        state, sizeof(float) * static_cast<std::size_t>(dimension) * request.pointCount));
+  bool inChain = false;
+  int written = 0;
+  hostCall(state, [&] {
+    ScriptPluginInstance& instance = *currentScriptInstance();
+    Effect::EffectContext& context = instance.getRenderVideoTarget();
+    Effect::ScriptEffect& effect = instance.getEffect();
+    if (!context.object) return 0;
+    const std::shared_ptr<Effect::EffectBase> entry =
+        Effect::anchorEditAccess().findEffectEntry(*context.object, effect);
+    if (!entry) return 0;
+    inChain = true;
+    if (request.source == AnchorSource::Tracks)
+      request.pointCount = trackAnchorCount(effect, dimension);
+    if (!showsScriptAnchors(effect, context)) return 0;
+    const std::size_t needed = static_cast<std::size_t>(dimension) * request.pointCount;
+    std::vector<float> values;
+    switch (request.source) {
+      case AnchorSource::Tracks:
+        values = effect.getTrackPoints(context, dimension, request.pointCount);
+        break;
+      case AnchorSource::Variable:
+        values = effect.getTableValues(request.name);
+        break;
+      case AnchorSource::Positions:
+        values = readPositions(state, 1, needed);
+        break;
+    }
+    if (values.size() < needed) {
+      values.resize(needed, 0.0f);
+      if (padded) {
+        std::copy(values.begin(), values.end(), padded);
+        written = static_cast<int>(needed);
+      }
+    }
+    addScriptAnchors(effect, context, entry, request, values);
+    return 0;
+  });
+  if (!inChain) return 0;
+  if (written > 0) writeGlobalTable(state, name, padded, written);
+  lua().lua_pushinteger(state, request.pointCount);
+  return 1;
+}
+
+}  // namespace Plugin::LuaApi
