@@ -18,6 +18,7 @@
 #include "main_window/drop/object_file_drop.h"
 #include "main_window/timeline/object_drag_limits.h"
 #include "tests/main_window/timeline_test_support.h"
+#include "system/event_service.h"
 #include "system/file.h"
 #include "tests/system/log_capture.h"
 #include "tests/system/temp_folder.h"
@@ -315,9 +316,13 @@ TEST_F(TimelineObjectAreaTest, FilesDroppedPastTheLastLayerAreNamedInOneMessage)
   EXPECT_FALSE(area().procDrop(50, 1 * kH + 5, dropped));
   EXPECT_NE(at(Edit::kLayerLimit - 2, 50), nullptr);
   EXPECT_NE(at(Edit::kLayerLimit - 1, 50), nullptr);
-  const auto errors = log.texts("WARN");
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find(Component::ObjectFileDrop::kNoLayerLeft), std::string::npos);
+  // The message is posted; the UI loop shows it (and logs what it shows).
+  Event::EventService::instance()->processEventCommands();
+  std::vector<std::string> errors;
+  for (const auto& record : log.records())
+    if (record.text.find(Component::ObjectFileDrop::kNoLayerLeft) != std::string::npos)
+      errors.push_back(record.text);
+  ASSERT_EQ(errors.size(), 1u) << "one message for the drop";
   EXPECT_NE(errors[0].find("\nc.object\nd.object"), std::string::npos) << errors[0];
   EXPECT_EQ(errors[0].find("b.object"), std::string::npos);
 }

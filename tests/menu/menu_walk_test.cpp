@@ -32,11 +32,15 @@ using MenuTest::World;
 // Items whose effect lies outside the walk's view, by "<menu>: <item path>"; a name ending
 // in "*" stands for every item whose name begins with the rest.
 //
-// They are the items that end the program, and items that act only through the render
-// service, which the walk does not start (the render and preview tests cover them).
+// They are the items that end the program, and items that act only through a service the
+// walk does not start (the render service, the input service, the graphics device, the
+// translation service); their own tests cover them.
 const std::map<std::string, std::string>& exceptions() {
   static const std::map<std::string, std::string> table{
       {"ファイル: 終了", "ends the program (not run here; the desktop tests close it)"},
+      {"設定: 入力プラグインの設定", "needs the input service (its dialog tests start one)"},
+      {"設定: 画面・色の設定", "needs the graphics device (its dialog tests stand in for it)"},
+      {"設定: 言語の設定", "needs the translation service (the settings menu tests start one)"},
       {"ファイル: プロジェクトを保存して終了", "ends the program (not run here)"},
       {"編集: クリップボードにイメージをコピー", "renders on the render worker"},
       {"編集: クリップボードにイメージをコピー(背景透過)", "renders on the render worker"},

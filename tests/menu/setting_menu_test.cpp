@@ -58,10 +58,10 @@ TEST_F(SettingMenuTest, EveryItemIsEnabled) {
 
 TEST_F(SettingMenuTest, EachDialogItemOpensItsDialogCaptionedWithTheItemText) {
   startEverything();
-  // The screen colours need the graphics device, which this test has not: its dialog is
-  // driven in the dialog tests.
+  // The screen colours need the graphics device and the input plug-ins the input service,
+  // which this test has not: their dialogs are driven in the dialog tests.
   for (const std::string& text : kDialogItems) {
-    if (text == "画面・色の設定") continue;
+    if (text == "画面・色の設定" || text == "入力プラグインの設定") continue;
     SCOPED_TRACE(text);
     TestSupport::DialogFiller filler({}, true);
     choose(kSetting, text);
