@@ -5,6 +5,7 @@
 #include "output/external_output_plugin.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,15 @@ Plugin::ExportScene scene(int frames) {
   s.width = 6;
   s.height = 3;
   return s;
+}
+
+// The file name the process knows the library by. Libraries stay loaded until the process
+// ends, so one that another test loaded first through a link keeps the link's name.
+std::string loadedName(void* handle) {
+  link_map* map = nullptr;
+  if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) return "?";
+  const std::string path = map->l_name;
+  return path.substr(path.find_last_of('/') + 1);
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -249,7 +259,9 @@ TEST_F(ExternalOutputPluginTest, ACrashInTheLibraryFailsTheExportOnly) {
   }
   EXPECT_NE(text.find("table.fnOutput() structured exception"), std::string::npos) << text;
   EXPECT_NE(text.find("Plugin::ExternalOutputFile::save()"), std::string::npos) << text;
-  EXPECT_NE(text.find("Module: fake_output_plugin.vlo2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Module: " + loadedName(plugin_.module()->library->handle())),
+            std::string::npos)
+      << text;
   // The next export runs: the callbacks serve it.
   EXPECT_EQ(linesStartingWith(save("after.fakeout", s), "video").size(), 2u);
 }
