@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_support.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/language_file_check.h"
 #include "system/log.h"
 #include "system/temp_folder.h"
 #include "system/text.h"
@@ -103,11 +104,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)translate.translate(TextKind::Message, whole.substr(0, 16));
   (void)TranslateService::getLanguageList();
 
-  // Selecting the file where it lies must not copy it onto itself.
+  // Selecting the file where it lies must not copy it onto itself. A file the language check
+  // refuses is refused before anything is copied; nothing else may throw.
   try {
     translate.registerLanguageFile(path);
   } catch (const std::exception&) {
-    fail("registering an installed file threw");
+    bool refusedByTheCheck = false;
+    try {
+      Translate::checkLanguageFile(path);
+    } catch (const std::exception&) {
+      refusedByTheCheck = true;
+    }
+    if (!refusedByTheCheck) fail("registering an installed file threw");
   }
   if (readWholeFile(path) != contents) fail("registering an installed file changed it");
   return 0;
