@@ -125,7 +125,9 @@ TEST_F(SceneListDialogsTest, ANewSceneTakesTheSceneDialogsValues) {
 
 TEST_F(SceneListDialogsTest, ACancelledSceneDialogCreatesNoScene) {
   const ScopedQtEditUi ui;
-  const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate&, QDialog&) {});
+  // The user presses Cancel.
+  const Dialog::ScopedDialogDriver driver(
+      [](Dialog::DialogTemplate&, QDialog& window) { window.reject(); });
   Window::PopupMenu menu;
   window.buildContextMenu(menu);
   choose(menu, "シーンを新規作成");

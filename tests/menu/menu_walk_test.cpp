@@ -163,7 +163,7 @@ void chooseWithKeys(QMenu& top, const std::vector<int>& indices) {
 // A context menu of a window: how to prepare the world and how to open the menu.
 struct Source {
   std::string name;
-  std::function<void(World&)> prepare;
+  std::function<void(World&)> prepare;  // none: the world as it starts
   std::function<void(World&)> open;
 };
 
@@ -173,42 +173,41 @@ int rowY(World& world, int layer) {
 }
 
 std::vector<Source> sources() {
-  const auto nothing = [](World&) {};
   const auto selectImage = [](World& world) { world.edit().selectObject(world.imageObject, true); };
   return {
-      {"レイヤー編集(空き)", nothing,
+      {"レイヤー編集(空き)", nullptr,
        [](World& w) {
          w.timeline().objectArea.procContextMenu(w.timeline().frameToPixel(200), rowY(w, 5));
        }},
-      {"レイヤー編集(オブジェクト)", nothing,
+      {"レイヤー編集(オブジェクト)", nullptr,
        [](World& w) {
          w.timeline().objectArea.procContextMenu(w.timeline().frameToPixel(80), rowY(w, 1));
        }},
-      {"レイヤーヘッダー", nothing,
+      {"レイヤーヘッダー", nullptr,
        [](World& w) { w.timeline().layerHeaders.procContextMenu(10, rowY(w, 1)); }},
-      {"タイムゲージ", nothing, [](World& w) { w.timeline().ruler.procContextMenu(100, 5); }},
-      {"シーンボタン", nothing, [](World& w) { w.timeline().sceneButton.procContextMenu(0, 0); }},
-      {"プレビュー", nothing, [](World& w) { w.preview().procContextMenu(10, 10); }},
+      {"タイムゲージ", nullptr, [](World& w) { w.timeline().ruler.procContextMenu(100, 5); }},
+      {"シーンボタン", nullptr, [](World& w) { w.timeline().sceneButton.procContextMenu(0, 0); }},
+      {"プレビュー", nullptr, [](World& w) { w.preview().procContextMenu(10, 10); }},
       {"プレビュー(選択)", selectImage, [](World& w) { w.preview().procContextMenu(10, 10); }},
-      {"プレイヤーバー", nothing, [](World& w) { w.preview().playerBar.procContextMenu(0, 0); }},
-      {"音量", nothing,
+      {"プレイヤーバー", nullptr, [](World& w) { w.preview().playerBar.procContextMenu(0, 0); }},
+      {"音量", nullptr,
        [](World& w) { w.preview().playerBar.volumeButton.procContextMenu(0, 0); }},
-      {"拡大率", nothing, [](World& w) { w.preview().playerBar.zoomButton.procContextMenu(0, 0); }},
-      {"シーンリスト", nothing, [](World& w) { w.sceneList().procContextMenu(0, 0); }},
-      {"シーンリストの行", nothing,
+      {"拡大率", nullptr, [](World& w) { w.preview().playerBar.zoomButton.procContextMenu(0, 0); }},
+      {"シーンリスト", nullptr, [](World& w) { w.sceneList().procContextMenu(0, 0); }},
+      {"シーンリストの行", nullptr,
        [](World& w) {
          auto& row = static_cast<Component::SceneButtonControl&>(*w.sceneList().list.items.at(0));
          row.procContextMenu(0, 0);
        }},
-      {"オブジェクトリスト", nothing, [](World& w) { w.objectList().procContextMenu(0, 0); }},
-      {"オブジェクトリストの行", nothing,
+      {"オブジェクトリスト", nullptr, [](World& w) { w.objectList().procContextMenu(0, 0); }},
+      {"オブジェクトリストの行", nullptr,
        [](World& w) {
          auto& row =
              static_cast<Component::ObjectButtonControl&>(*w.objectList().list.items.at(0));
          row.procContextMenu(0, 0);
        }},
-      {"メディアエクスプローラー", nothing, [](World& w) { w.explorer().procContextMenu(0, 0); }},
-      {"ログ", nothing, [](World& w) { w.log().procContextMenu(0, 0); }},
+      {"メディアエクスプローラー", nullptr, [](World& w) { w.explorer().procContextMenu(0, 0); }},
+      {"ログ", nullptr, [](World& w) { w.log().procContextMenu(0, 0); }},
   };
 }
 
@@ -218,7 +217,7 @@ class MenuWalkTest : public ::testing::Test {
   void expectActs(const std::string& name, const std::function<void(World&)>& prepare,
                   const std::function<void(World&)>& choose) {
     World world;
-    prepare(world);
+    if (prepare) prepare(world);
     const std::vector<std::string> before = world.observe();
     choose(world);
     const std::vector<std::string> after = world.observe();
@@ -266,7 +265,7 @@ TEST_F(MenuWalkTest, EveryMenuBarItemActsOrIsGreyed) {
       continue;
     }
     ++run;
-    expectActs(item.name, [](World&) {}, [&](World& world) {
+    expectActs(item.name, nullptr, [&](World& world) {
       auto& bar = Window::WindowService::instance()->menuManager();
       bar.updateMenuState();
       QMenu* menu = qobject_cast<QMenu*>(bar.topMenu(position).handle());
@@ -294,7 +293,7 @@ TEST_F(MenuWalkTest, DISABLED_EveryContextMenuItemActsOrIsGreyed) {
     std::vector<Item> items;
     {
       World world;
-      source.prepare(world);
+      if (source.prepare) source.prepare(world);
       const PopupPilot pilot(world, [&](QMenu& menu) {
         std::vector<int> indices;
         collect(menu, source.name + ": ", true, indices, items);

@@ -554,7 +554,9 @@ TEST_F(ColorWindowPalette, ACancelledDialogChangesNothing) {
   install.writeFile("data/Default/mine.palette", "0=ff0000|赤\r\n");
   load();
   const std::string before = TestSupport::readWholeFile(paletteFile("mine"));
-  const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate&, QDialog&) {});
+  // The user presses Cancel.
+  const Dialog::ScopedDialogDriver driver(
+      [](Dialog::DialogTemplate&, QDialog& window) { window.reject(); });
   cw().palette.setPresetName(0);
   cw().palette.createPalette();
   EXPECT_EQ(TestSupport::readWholeFile(paletteFile("mine")), before);
