@@ -74,10 +74,11 @@ std::vector<ShaderBlock> readShaderBlocks(std::string_view text) {
 
 ScriptShaderList::~ScriptShaderList() = default;
 
-ScriptShaderList& ScriptShaderList::createShaderList(Effect::ScriptRecord& record) {
+std::shared_ptr<ScriptShaderList> ScriptShaderList::createShaderList(
+    Effect::ScriptRecord& record) {
   auto created = std::make_shared<ScriptShaderList>();
   ScriptShaderList& list = *created;
-  record.compiled = std::move(created);
+  record.compiled = created;
   const std::string scriptName = record.name;
   // Relative includes resolve against the script's folder.
   const std::string sourceBase = record.directory + "/" + record.name + ".";
@@ -106,28 +107,32 @@ ScriptShaderList& ScriptShaderList::createShaderList(Effect::ScriptRecord& recor
       break;
     }
   }
-  return list;
+  return created;
 }
 
-ScriptShaderList& ScriptShaderList::listOf(Effect::ScriptRecord& record) {
-  if (auto* list = dynamic_cast<ScriptShaderList*>(record.compiled.get())) return *list;
+std::shared_ptr<ScriptShaderList> ScriptShaderList::listOf(Effect::ScriptRecord& record) {
+  if (auto list = std::dynamic_pointer_cast<ScriptShaderList>(record.compiled)) return list;
   return createShaderList(record);
 }
 
-Media::PixelShader* ScriptShaderList::findPixelShader(Effect::ScriptRecord& record,
-                                                      std::string_view name) {
-  ScriptShaderList& list = listOf(record);
-  const auto found = list.shaders_.find(name);
-  return found == list.shaders_.end() ? nullptr
-                                      : dynamic_cast<Media::PixelShader*>(found->second.get());
+template <class Shader>
+std::shared_ptr<Shader> ScriptShaderList::find(Effect::ScriptRecord& record,
+                                               std::string_view name) {
+  const std::shared_ptr<ScriptShaderList> list = listOf(record);
+  const auto found = list->shaders_.find(name);
+  if (found == list->shaders_.end()) return nullptr;
+  auto* shader = dynamic_cast<Shader*>(found->second.get());
+  return shader ? std::shared_ptr<Shader>(list, shader) : nullptr;
 }
 
-Media::ComputeShader* ScriptShaderList::findComputeShader(Effect::ScriptRecord& record,
-                                                          std::string_view name) {
-  ScriptShaderList& list = listOf(record);
-  const auto found = list.shaders_.find(name);
-  return found == list.shaders_.end() ? nullptr
-                                      : dynamic_cast<Media::ComputeShader*>(found->second.get());
+std::shared_ptr<Media::PixelShader> ScriptShaderList::findPixelShader(Effect::ScriptRecord& record,
+                                                                      std::string_view name) {
+  return find<Media::PixelShader>(record, name);
+}
+
+std::shared_ptr<Media::ComputeShader> ScriptShaderList::findComputeShader(
+    Effect::ScriptRecord& record, std::string_view name) {
+  return find<Media::ComputeShader>(record, name);
 }
 
 }  // namespace Plugin

@@ -51,18 +51,22 @@ class ScriptShaderList : public Effect::CompiledScript {
 
   // Builds a new list from the record's text, installs it in the record (in place of any
   // old one) and returns it. Needs the graphics device.
-  static ScriptShaderList& createShaderList(Effect::ScriptRecord& record);
+  static std::shared_ptr<ScriptShaderList> createShaderList(Effect::ScriptRecord& record);
   // The shader of that name and kind, building the list first when the record has none;
-  // null when the list has no such shader.
-  static Media::PixelShader* findPixelShader(Effect::ScriptRecord& record, std::string_view name);
-  static Media::ComputeShader* findComputeShader(Effect::ScriptRecord& record,
-                                                 std::string_view name);
+  // null when the list has no such shader. The shader keeps its list alive, so that a reload
+  // during the call cannot free it.
+  static std::shared_ptr<Media::PixelShader> findPixelShader(Effect::ScriptRecord& record,
+                                                             std::string_view name);
+  static std::shared_ptr<Media::ComputeShader> findComputeShader(Effect::ScriptRecord& record,
+                                                                 std::string_view name);
 
   ~ScriptShaderList() override;
   std::size_t size() const { return shaders_.size(); }
 
  private:
-  static ScriptShaderList& listOf(Effect::ScriptRecord& record);
+  static std::shared_ptr<ScriptShaderList> listOf(Effect::ScriptRecord& record);
+  template <class Shader>
+  static std::shared_ptr<Shader> find(Effect::ScriptRecord& record, std::string_view name);
 
   std::map<std::string, std::unique_ptr<Media::ShaderBase>, std::less<>> shaders_;
 };

@@ -229,7 +229,7 @@ int pixelshader(lua_State* state) {
   const TextArgument mode = count >= 5 ? checkText(state, 5) : TextArgument{};
   return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
-    Media::PixelShader* shader =
+    const std::shared_ptr<Media::PixelShader> shader =
         ScriptShaderList::findPixelShader(recordOf(run), std::string_view(name.data, name.size));
     if (!shader) {
       error.set("invalid shader name. name=%.200s", name.data);
@@ -278,13 +278,16 @@ int computeshader(lua_State* state) {
     if (count >= 5 + i) groups[i] = lua.luaL_checkinteger(state, 5 + i);
   bool valid = true;
   for (const lua_Integer side : groups) valid = valid && side >= 0 && side <= kMaxGroupsPerSide;
-  if (!valid || groups[0] * groups[1] * groups[2] > kMaxGroups)
-    return lua.luaL_error(state, "invalid thread group count. x=%lld y=%lld z=%lld",
-                          static_cast<long long>(groups[0]), static_cast<long long>(groups[1]),
-                          static_cast<long long>(groups[2]));
+  if (!valid || groups[0] * groups[1] * groups[2] > kMaxGroups) {
+    // The library's own formatting has no 64-bit integers.
+    DeferredError error;
+    error.set("invalid thread group count. x=%lld y=%lld z=%lld", static_cast<long long>(groups[0]),
+              static_cast<long long>(groups[1]), static_cast<long long>(groups[2]));
+    return lua.luaL_error(state, "%s", error.text);
+  }
   return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
-    Media::ComputeShader* shader =
+    const std::shared_ptr<Media::ComputeShader> shader =
         ScriptShaderList::findComputeShader(recordOf(run), std::string_view(name.data, name.size));
     if (!shader) {
       error.set("invalid shader name. name=%.200s", name.data);

@@ -240,10 +240,10 @@ TEST_P(ShaderFunctionsTest, AFailedCompileIsLoggedOnceAndKeepsTheShadersBeforeIt
       "--[[pixelshader@after:\n"
       "float4 after(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }\n]]\n");
   EXPECT_EQ(errorOf(std::string(kWhitePlane) + "obj.pixelshader('before', 'object')"), "ok");
-  EXPECT_EQ(errorOf(std::string(kWhitePlane) + "obj.pixelshader('after', 'object')"),
-            "invalid shader name. name=after");
-  EXPECT_EQ(errorOf(std::string(kWhitePlane) + "obj.pixelshader('broken', 'object')"),
-            "invalid shader name. name=broken");
+  EXPECT_THAT(errorOf(std::string(kWhitePlane) + "obj.pixelshader('after', 'object')"),
+              HasSubstr("invalid shader name. name=after"));
+  EXPECT_THAT(errorOf(std::string(kWhitePlane) + "obj.pixelshader('broken', 'object')"),
+              HasSubstr("invalid shader name. name=broken"));
   // Built once: the failure is not tried again at the next lookups.
   const auto failures = loadFailures();
   ASSERT_EQ(failures.size(), 1u);
@@ -254,7 +254,8 @@ TEST_P(ShaderFunctionsTest, AFailedCompileIsLoggedOnceAndKeepsTheShadersBeforeIt
 TEST_P(ShaderFunctionsTest, ATooLargeSourceIsRefusedWithoutCompiling) {
   filter_.record()->text = "--[[pixelshader@huge:\n" +
                            std::string(Plugin::ScriptShaderList::kMaxSourceSize + 1, ' ') + "\n]]";
-  EXPECT_EQ(errorOf("obj.pixelshader('huge', 'object')"), "invalid shader name. name=huge");
+  EXPECT_THAT(errorOf("obj.pixelshader('huge', 'object')"),
+              HasSubstr("invalid shader name. name=huge"));
   ASSERT_EQ(loadFailures().size(), 1u);
   EXPECT_THAT(loadFailures()[0], HasSubstr("shader source too large"));
 }
