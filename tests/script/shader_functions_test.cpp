@@ -73,7 +73,12 @@ Texture2D<float4> source : register(t0);
 RWTexture2D<float4> target : register(u0);
 cbuffer values : register(b0) { float4 scale; };
 [numthreads(8, 8, 1)]
-void scaled(uint3 id : SV_DispatchThreadID) { target[id.xy] = source.Load(int3(id.xy, 0)) * scale; }
+void scaled(uint3 id : SV_DispatchThreadID) {
+  // Written first: a read of the target itself would see this.
+  target[id.xy] = float4(4, 4, 4, 4);
+  DeviceMemoryBarrier();
+  target[id.xy] = source.Load(int3(id.xy, 0)) * scale;
+}
 ]]
 )";
 
