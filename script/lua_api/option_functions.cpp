@@ -15,6 +15,7 @@
 #include "output/output_service.h"
 #include "gpu/resource_buffer.h"
 #include "script/lua_api/buffer_functions.h"
+#include "script/lua_api/camera_param_functions.h"
 #include "script/lua_api/lua_api.h"
 #include "system/log.h"
 
@@ -141,6 +142,7 @@ int getoption(lua_State* state) {
     lua().lua_pushboolean(state, answer ? 1 : 0);
     return 1;
   }
+  if (is(name, "camera_param")) return getCameraParam(state);
   if (is(name, "track_mode")) {
     const char* track = lua().luaL_checklstring(state, 2, nullptr);
     int found = 0;  // 0 no such track, 1 no movement, 2 a movement's name in pushedText
@@ -216,13 +218,17 @@ int setoption(lua_State* state) {
     });
   }
   if (is(name, "focus_mode")) {
-    // The context carries no fixed-size flag for the camera's focus: the mode is accepted
-    // for an effect run and changes nothing.
-    return hostCall(state, [] {
-      currentScriptInstance()->getRenderVideoTarget();
+    // "fixed_size": the object is drawn as parts of a fixed size, as a divided object or
+    // text is, so its handle is a circle at its origin rather than its frame.
+    const char* mode = lua().lua_tolstring(state, 2, nullptr);
+    const bool fixedSize = mode && is(mode, "fixed_size");
+    return hostCall(state, [&] {
+      Effect::EffectContext& context = currentScriptInstance()->getRenderVideoTarget();
+      if (fixedSize) context.individualParts = true;
       return 0;
     });
   }
+  if (is(name, "camera_param")) return setCameraParam(state);
   if (is(name, "sampler")) {
     const int sampler = samplerOf(lua().lua_tolstring(state, 2, nullptr));
     return hostCall(state, [&] {

@@ -22,6 +22,8 @@ bool is(const char* text, const char* word) { return std::strcmp(text, word) == 
 
 constexpr int kAccelerateFlag = 1;
 constexpr int kDecelerateFlag = 2;
+// The most values one call for linked items may return.
+constexpr lua_Integer kMaxLinkedValues = 4096;
 
 struct MovementRun {
   const Effect::EffectItemNumber& item;
@@ -36,14 +38,59 @@ MovementRun movementRun() {
   return {instance.getEffectItem(), instance.context()};
 }
 
-// The frame of point k: the object's start, a midpoint, or its end.
+// The frame of point k: the object's start, a midpoint (counted from the start), or its end.
 double pointFrame(const Effect::EffectItemNumber& item, const Effect::ObjectFrames& frames,
                   lua_Integer k) {
   const auto last = static_cast<lua_Integer>(item.values.size()) - 1;
   if (k <= 0) return frames.start;
   if (k >= last) return frames.end;
   const auto midpoint = static_cast<std::size_t>(k - 1);
-  return midpoint < frames.midpoints.size() ? frames.midpoints[midpoint] : frames.end + 1;
+  return midpoint < frames.midpoints.size()
+             ? static_cast<double>(frames.start) + frames.midpoints[midpoint]
+             : static_cast<double>(frames.end) + 1;
+}
+
+// The item offset + step places after this one in its link list (wrapping around); this
+// item itself when it has no list, or when the item there moves another way.
+const Effect::EffectItemNumber& linkedItem(const Effect::EffectItemNumber& item,
+                                           lua_Integer offset, lua_Integer step) {
+  const Effect::NumberItemList* links = item.linkGroup;
+  if (!links || links->empty()) return item;
+  const auto length = static_cast<lua_Integer>(links->size());
+  const lua_Integer own = std::find(links->begin(), links->end(), &item) - links->begin();
+  // The offset comes from the script: each term is reduced before they are added.
+  const lua_Integer index = ((own + offset % length + step % length) % length + length) % length;
+  const Effect::EffectItemNumber* other = (*links)[static_cast<std::size_t>(index)];
+  if (!other || other->movement != item.movement || other->flags != item.flags) return item;
+  return *other;
+}
+
+// Point k of count linked items from `offset` on, pushed as numbers.
+int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_Integer count) {
+  if (count < 1) {
+    // Still only from a movement script.
+    hostCall(state, [] {
+      movementRun();
+      return 0;
+    });
+    return 0;
+  }
+  if (count > kMaxLinkedValues || !lua().lua_checkstack(state, static_cast<int>(count) + 1))
+    return lua().luaL_error(state, "too many point values=%d",
+                            static_cast<int>(std::min<lua_Integer>(count, INT32_MAX)));
+  // The values wait in Lua's memory, which a host failure does not leak; the block stays
+  // below the results, which are the top `count` values.
+  auto* values = static_cast<double*>(
+      lua().lua_newuserdata(state, sizeof(double) * static_cast<std::size_t>(count)));
+  hostCall(state, [&] {
+    const MovementRun run = movementRun();
+    const int point = static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX));
+    for (lua_Integer i = 0; i < count; ++i)
+      values[i] = linkedItem(run.item, offset, i).getDisplayValue(point);
+    return 0;
+  });
+  for (lua_Integer i = 0; i < count; ++i) lua().lua_pushnumber(state, values[i]);
+  return static_cast<int>(count);
 }
 
 // The item's movement parameters as the movement reads them: its defaults while the item
@@ -61,6 +108,12 @@ enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOpti
 int getpoint(lua_State* state) {
   if (lua().lua_isnumber(state, 1)) {
     const lua_Integer k = lua().luaL_checkinteger(state, 1);
+    const int top = lua().lua_gettop(state);
+    if (top >= 2) {
+      const lua_Integer offset = lua().luaL_checkinteger(state, 2);
+      const lua_Integer count = top >= 3 ? lua().luaL_checkinteger(state, 3) : 1;
+      return pushLinkedValues(state, k, offset, count);
+    }
     double value = 0.0;
     hostCall(state, [&] {
       const MovementRun run = movementRun();

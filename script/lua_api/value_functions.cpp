@@ -1,14 +1,19 @@
 #include "script/lua_api/value_functions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "effect/effect_base.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
-#include "render/effect_chain.h"
+#include "effect/script_record.h"
 #include "script/lua_api/lua_api.h"
+#include "system/log.h"
 
 namespace Plugin::LuaApi {
 
@@ -18,6 +23,64 @@ const LuaFunctions& lua() { return *currentLuaFunctions(); }
 
 bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
+bool startsWithInput(const Edit::Object& object) {
+  return !object.effects.empty() && object.effects.front() &&
+         object.effects.front()->effectType == Effect::EffectType::Input;
+}
+
+// A "layer" target split into its layer number and its key: "layer 2.x" is layer 2, key
+// "x". The number ends at the first "." or control character; without digits, or out of
+// the int range, there is no number.
+struct LayerTarget {
+  bool numbered = false;
+  int layer = 0;
+  std::string key;
+};
+
+LayerTarget readLayerTarget(const char* target) {
+  LayerTarget read;
+  const char* text = target + std::strlen("layer");
+  const char* end = text;
+  while (*end && *end != '.' && static_cast<unsigned char>(*end) >= 0x20) ++end;
+  if (*end == '.') read.key = end + 1;
+  while (text < end && *text == ' ') ++text;
+  const char* digit = text;
+  const bool negative = digit < end && *digit == '-';
+  if (digit < end && (*digit == '-' || *digit == '+')) ++digit;
+  int64_t number = 0;
+  const char* first = digit;
+  for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {
+    number = number * 10 + (*digit - '0');
+    if (number > int64_t{std::numeric_limits<int>::max()} + 1) return read;
+  }
+  if (digit == first) return read;
+  if (negative) number = -number;
+  if (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min())
+    return read;
+  read.numbered = true;
+  read.layer = static_cast<int>(number);
+  return read;
+}
+
+// Points the copy at the video object on layer n (counted from 1) at its frame, when that
+// object begins with an input and is not the copy's object already; otherwise the copy
+// keeps its object.
+void moveToLayer(Effect::EffectContext& copy, int layer) {
+  if (layer < 1 || !copy.scene) return;
+  auto object = copy.scene->findObject(layer - 1, copy.frame, Edit::Scene::Video);
+  if (!object || !startsWithInput(*object) || object == copy.object) return;
+  copy.setObject(object, object->frames());
+}
+
+// A filter or control object has no drawn state of its own: the object its chain begins
+// with stands in for it.
+void moveToDrawnObject(Effect::EffectContext& copy) {
+  if (!copy.object || startsWithInput(*copy.object)) return;
+  if (!copy.objectChain || copy.objectChain->empty() || !copy.objectChain->front()) return;
+  const std::shared_ptr<Edit::Object> first = copy.objectChain->front();
+  copy.setObject(first, first->frames());
+}
+
 // Moves the copy to `seconds` after its object's start, counted from the start of a section:
 // a negative section counts from the object's end, section k ≥ 1 from its k-th midpoint.
 void moveTo(Effect::EffectContext& copy, double seconds, bool sectioned, lua_Integer section) {
@@ -25,22 +88,24 @@ void moveTo(Effect::EffectContext& copy, double seconds, bool sectioned, lua_Int
   double frame = seconds * framesPerSecond(copy) + frames.start;
   if (sectioned && section < 0) frame += frames.end - frames.start;
   if (sectioned && section >= 1) {
+    // The midpoints are counted from the object's first frame already.
     const auto midpoint = static_cast<std::size_t>(section - 1);
-    frame += midpoint < frames.midpoints.size() ? frames.midpoints[midpoint] - frames.start
+    frame += midpoint < frames.midpoints.size() ? frames.midpoints[midpoint]
                                                 : frames.end - frames.start;
   }
-  copy.frame = static_cast<int>(frame);
+  copy.frame = static_cast<int>(std::clamp<double>(frame, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
   copy.time = frame;
   copy.sectionPosition = Effect::SectionPosition::calculate(frames, copy.frame, copy.time);
 }
 
-// The object's drawn view at the copy's time; the neutral view for an object that starts
-// with no input (a filter or control object).
+// The object's drawn view at the copy's time, from its output effect; the neutral view for
+// an object that starts with no input (a filter or control object) or has no output.
 Effect::OutputView drawnView(Effect::EffectContext& copy) {
-  if (!copy.object || copy.object->effects.empty() || !copy.object->effects.front() ||
-      copy.object->effects.front()->effectType != Effect::EffectType::Input)
+  if (!copy.object || !startsWithInput(*copy.object) || copy.object->effects.size() < 2 ||
+      !copy.object->effects[1])
     return Effect::OutputView{};
-  return Render::Chain::getOutputView(copy);
+  return copy.object->effects[1]->getOutputView(copy);
 }
 
 // The number a view key names; false for a key of none.
@@ -87,13 +152,26 @@ int getvalue(lua_State* state) {
       return 0;
     }
     const Effect::EffectItemNumber* track = numeric ? instance.findNumberItem(target) : nullptr;
+    std::string key = target;
+    if (!track) {
+      if (std::strncmp(target, "layer", 5) == 0) {
+        LayerTarget layer = readLayerTarget(target);
+        if (layer.numbered)
+          moveToLayer(copy, layer.layer);
+        else
+          System::Log::write(System::Log::SCRIPT, instance.definition().name,
+                             "invalid layer parameter");
+        key = std::move(layer.key);
+      }
+      moveToDrawnObject(copy);
+    }
     if (timed) moveTo(copy, seconds, sectioned, section);
     if (track) {
       result = static_cast<float>(track->getValue(copy));
-    } else if (is(target, "time")) {
+    } else if (key == "time") {
       result = (copy.time - copy.objectFrames.start) / framesPerSecond(copy);
     } else {
-      known = viewValue(drawnView(copy), target, result);
+      known = viewValue(drawnView(copy), key.c_str(), result);
     }
     return 0;
   });
