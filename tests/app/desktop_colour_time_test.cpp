@@ -105,21 +105,6 @@ constexpr Geometry kPreview{260, 30, 755, 425};
 
 class DesktopColourTime : public DesktopWindow {
  protected:
-  // Looks until `wanted` holds for the picture and it settled (two looks alike), at most
-  // for the start limit; the last picture.
-  template <class Wanted>
-  E2e::Picture lookUntil(Wanted wanted, const std::string& name) {
-    E2e::Picture before;
-    E2e::Picture now;
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    do {
-      before = std::move(now);
-      std::this_thread::sleep_for(Milliseconds(200));
-      now = look(name);
-    } while (!(wanted(now) && now.pixels == before.pixels) &&
-             std::chrono::steady_clock::now() < deadline);
-    return now;
-  }
   // Starts the program on a project of one green square figure and focuses the figure from
   // the timeline, so that the setting window shows its rows; the figure's look with the
 // cursor on `cursorFrame`.

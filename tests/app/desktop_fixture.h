@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop_session.h"
@@ -112,6 +114,22 @@ class DesktopWindow : public ::testing::Test {
     std::optional<E2e::Picture> picture = E2e::readPng(png);
     EXPECT_TRUE(picture) << png;
     return picture.value_or(E2e::Picture{});
+  }
+
+  // Looks until `wanted` holds for the picture and it settled (two looks alike), at most
+  // for the start limit; the last picture.
+  template <class Wanted>
+  E2e::Picture lookUntil(Wanted wanted, const std::string& name) {
+    E2e::Picture before;
+    E2e::Picture now;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    do {
+      before = std::move(now);
+      std::this_thread::sleep_for(Milliseconds(200));
+      now = look(name);
+    } while (!(wanted(now) && now.pixels == before.pixels) &&
+             std::chrono::steady_clock::now() < deadline);
+    return now;
   }
 
   fs::path work_;

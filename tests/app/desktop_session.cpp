@@ -393,7 +393,8 @@ std::string toString(const Geometry& geometry) {
 EditorSession::EditorSession(const VirtualDisplay& display, fs::path dataHome, fs::path outputFile)
     : display_(display), dataHome_(std::move(dataHome)), outputFile_(std::move(outputFile)) {}
 
-bool EditorSession::start(const std::vector<std::string>& arguments) {
+bool EditorSession::start(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
   window_.clear();
   answeredStartBoxes_ = 0;
   std::vector<std::string> argv{VELUMO2_EXE};
@@ -405,11 +406,13 @@ bool EditorSession::start(const std::vector<std::string>& arguments) {
   // which the strict string check takes for a read past an unterminated string.
   if (const char* options = std::getenv("ASAN_OPTIONS"))
     added.push_back(std::string("ASAN_OPTIONS=") + options + ":strict_string_checks=0");
-  program_.emplace(argv,
-                   environmentWith({"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
-                                    "XDG_DATA_HOME", "ASAN_OPTIONS"},
-                                   added),
-                   outputFile_);
+  std::vector<std::string> removed{"DISPLAY",       "WAYLAND_DISPLAY", "XAUTHORITY",
+                                   "QT_QPA_PLATFORM", "XDG_DATA_HOME",  "ASAN_OPTIONS"};
+  for (const std::string& entry : environment) {
+    removed.push_back(entry.substr(0, entry.find('=')));
+    added.push_back(entry);
+  }
+  program_.emplace(argv, environmentWith(removed, added), outputFile_);
   return program_->running();
 }
 

@@ -102,8 +102,10 @@ class EditorSession {
   EditorSession(const VirtualDisplay& display, std::filesystem::path dataHome,
                 std::filesystem::path outputFile);
 
-  // Starts the program with its settings under `dataHome` (XDG_DATA_HOME).
-  bool start(const std::vector<std::string>& arguments = {});
+  // Starts the program with its settings under `dataHome` (XDG_DATA_HOME); the entries of
+  // `environment` ("NAME=value") replace the test's own.
+  bool start(const std::vector<std::string>& arguments = {},
+             const std::vector<std::string>& environment = {});
   ChildProcess* process() { return program_ ? &*program_ : nullptr; }
   // What the program wrote on standard output and error so far (for failure messages).
   std::string output() const;
