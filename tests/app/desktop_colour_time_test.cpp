@@ -20,10 +20,6 @@ namespace {
 
 using namespace DesktopTest;
 
-// The figure's object in the timeline at the main window's default placement (1280 x 720
-// at the screen's corner): frames 0 to 29 on the first layer.
-constexpr int kTimelineObjectX = 370;
-constexpr int kLayer1Y = 543;
 // The object setting window (the right docking area): where the wheel turns it, the icon
 // at the right end of a row's label, the "X" row and, three wheel steps down, the figure's
 // "色" row.
@@ -99,9 +95,6 @@ double curveAfterDrag(double p) {
   }
   return bezier((low + high) / 2, 1.0, 1.0, 0.75, 1.0);
 }
-
-// The preview's picture area.
-constexpr Geometry kPreview{260, 30, 755, 425};
 
 class DesktopColourTime : public DesktopWindow {
  protected:

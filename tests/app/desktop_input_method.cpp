@@ -4,17 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace E2e {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // A bus that serves the service and the program, and nothing else: no service is started on
 // demand (the desktop's accessibility bus among them), so nothing outlives the test.
@@ -38,16 +35,6 @@ std::string readText(const fs::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-template <typename Condition>
-bool waitUntil(Condition done, Milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(Milliseconds(50));
-  }
 }
 
 }  // namespace

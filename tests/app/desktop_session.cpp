@@ -27,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How often a wait looks again at what it waits for.
-constexpr Milliseconds kPollStep{50};
 // What a desktop tool may take at most; they answer in milliseconds on an idle machine.
 constexpr Milliseconds kToolLimit{10000};
 
@@ -158,17 +156,6 @@ std::optional<int> shellValue(const std::string& output, const std::string& name
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(name + "=", 0) == 0) return parseNumber<int>(line.substr(name.size() + 1));
   return std::nullopt;
-}
-
-// Waits until `done` holds, looking again every poll step, for at most `limit`.
-template <typename Condition>
-bool waitUntil(Condition done, Milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollStep);
-  }
 }
 
 enum class WindowKind { Normal, Dialog, Other };

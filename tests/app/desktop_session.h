@@ -9,11 +9,24 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace E2e {
 
 using Milliseconds = std::chrono::milliseconds;
+
+// Waits until `done` holds, looking again every 50 ms, for at most `limit`; false when it
+// did not hold in time.
+template <typename Condition>
+bool waitUntil(Condition done, Milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(Milliseconds(50));
+  }
+}
 
 // A started child process. It is killed and reaped when the object goes, so a failed
 // assertion never leaves it running.

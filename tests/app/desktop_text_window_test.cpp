@@ -19,17 +19,11 @@ namespace {
 
 using namespace DesktopTest;
 
-// The text object in the timeline at the main window's default placement (1280 x 720 at
-// the screen's corner): frames 0 to 29 on the first layer.
-constexpr int kTimelineObjectX = 370;
-constexpr int kLayer1Y = 543;
 // The text window once a focused text object showed it (the bottom docking area, from half
 // to four fifths of its width, below the header): a point inside its edit, and the edit.
 constexpr int kEditClickX = 700;
 constexpr int kEditClickY = 560;
 constexpr Geometry kTextEdit{650, 525, 360, 185};
-// The preview's picture area.
-constexpr Geometry kPreview{260, 30, 755, 425};
 
 // The pixels of an area, for comparing two looks.
 std::string pixelsOf(const E2e::Picture& picture, const Geometry& area) {
@@ -76,10 +70,7 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
       << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
   const fs::path project = work_ / "text.vlp2";
   std::ofstream(project, std::ios::binary)
-      << "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
-         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=テキスト\r\n"
-         "サイズ=80\r\nテキスト=ab\r\n[0.1]\r\neffect.name=標準描画\r\n";
+      << oneObjectProject("effect.name=テキスト\r\nサイズ=80\r\nテキスト=ab\r\n");
   E2e::InputMethodService inputMethod;
   ASSERT_TRUE(inputMethod.start(work_, kPlacementLimit)) << inputMethod.error();
   ASSERT_TRUE(editor_->start({project.string()}, inputMethod.programEnvironment()))
@@ -108,12 +99,11 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
                                         "e2e-text-2-before.png");
   ASSERT_TRUE(inputMethod.compose("にほんご", kPlacementLimit)) << inputMethod.output();
   const int inkBefore = inkIn(before, kTextEdit);
-  const E2e::Picture composing = lookUntil(
-      [&](const E2e::Picture& picture) {
-        return inkIn(picture, kTextEdit) > inkBefore + kWrittenInk;
-      },
-      "e2e-text-3-composing.png");
-  EXPECT_GT(inkIn(composing, kTextEdit), inkBefore + kWrittenInk)
+  const auto written = [&](const E2e::Picture& picture) {
+    return inkIn(picture, kTextEdit) > inkBefore + kWrittenInk;
+  };
+  const E2e::Picture composing = lookUntil(written, "e2e-text-3-composing.png");
+  EXPECT_TRUE(written(composing))
       << "the text window does not show the composition\n" << editor_->output();
   EXPECT_EQ(pixelsOf(composing, kPreview), pixelsOf(before, kPreview))
       << "the object's text changed before the commit";
@@ -121,15 +111,13 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
   // The commit: the object holds the committed text, which the preview draws and the saved
   // project keeps.
   ASSERT_TRUE(inputMethod.commit("日本語", kPlacementLimit)) << inputMethod.output();
-  const E2e::Picture committed = lookUntil(
-      [&](const E2e::Picture& picture) {
-        return pixelsOf(picture, kPreview) != pixelsOf(before, kPreview);
-      },
-      "e2e-text-4-committed.png");
-  EXPECT_NE(pixelsOf(committed, kPreview), pixelsOf(before, kPreview))
+  const auto previewChanged = [&](const E2e::Picture& picture) {
+    return pixelsOf(picture, kPreview) != pixelsOf(before, kPreview);
+  };
+  const E2e::Picture committed = lookUntil(previewChanged, "e2e-text-4-committed.png");
+  EXPECT_TRUE(previewChanged(committed))
       << "the preview does not show the committed text\n" << editor_->output();
-  EXPECT_GT(inkIn(committed, kTextEdit), inkBefore + kWrittenInk)
-      << "the text window does not show the committed text";
+  EXPECT_TRUE(written(committed)) << "the text window does not show the committed text";
   ASSERT_TRUE(editor_->key("ctrl+s"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const std::string wanted = "\r\nテキスト=ab日本語\r\n";
