@@ -58,6 +58,10 @@ int inkIn(const E2e::Picture& picture, const Geometry& area) {
   return ink;
 }
 
+// An empty part of the scene list (the bottom left).
+constexpr int kSceneListX = 120;
+constexpr int kSceneListY = 640;
+
 // More ink than a blinking caret adds or takes: the glyphs of a few characters.
 constexpr int kWrittenInk = 80;
 
@@ -118,6 +122,9 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
   EXPECT_TRUE(previewChanged(committed))
       << "the preview does not show the committed text\n" << editor_->output();
   EXPECT_TRUE(written(committed)) << "the text window does not show the committed text";
+  // The edit keeps its keys: a click on the scene list's empty part takes the focus from it
+  // before the save key.
+  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
   ASSERT_TRUE(editor_->key("ctrl+s"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const std::string wanted = "\r\nテキスト=ab日本語\r\n";
