@@ -119,6 +119,19 @@ class DesktopWindow : public ::testing::Test {
 
   fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
 
+  // Types the path into an open or save file dialog and accepts it. The dialog's completion
+  // list may open under the typed path and take the first Return: Return is pressed again
+  // while the dialog stays. The sanitized program on a busy machine may take seconds to
+  // close it.
+  void acceptFileDialog(const std::string& dialog, const fs::path& path) {
+    ASSERT_TRUE(editor_->typeText(path.string(), dialog));
+    ASSERT_TRUE(editor_->key("Return", dialog));
+    // (It may close between the look and the key: the key's result does not matter.)
+    for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
+      (void)editor_->key("Return", dialog);
+    ASSERT_TRUE(editor_->waitUntilGone(dialog, kStartLimit)) << editor_->output();
+  }
+
   // The program's picture once it has handled everything sent to it, kept beside the tests
   // under `name`.
   E2e::Picture look(const std::string& name) {

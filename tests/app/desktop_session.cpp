@@ -335,7 +335,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 
 std::string VirtualDisplay::missingTools() {
   std::string missing;
-  for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pngtopnm"})
+  for (const char* tool :
+       {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pngtopnm", "setxkbmap"})
     if (findProgram(tool).empty()) missing += (missing.empty() ? "" : " ") + std::string(tool);
   return missing;
 }
