@@ -1,9 +1,11 @@
 #include "render/output_drawer.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "effect/effect_context.h"
 #include "effect/output_draw_constants.h"
@@ -19,6 +21,7 @@
 #include "render/auxiliary_targets.h"
 #include "render/control_state.h"
 #include "render/effect_chain.h"
+#include "render/quad_batch.h"
 #include "render/texel_footprint.h"
 #include "render/transform.h"
 
@@ -74,6 +77,31 @@ XMath::Matrix facingCamera(const CameraControlState& camera) {
   return XMath::inverse(look);
 }
 
+// The four corners of an object's quad placed in the frame by its world-view matrix and
+// divided by their depth (w), the opacity in their alpha; false when w differs between the
+// corners (a quad turned away from the eye, whose texture is interpolated in perspective) or
+// is not positive. Drawn under no further transform, such corners land where the matrix
+// puts the quad and interpolate its texture as the matrix would: with one w for the whole
+// quad, perspective interpolation is linear.
+bool placedCorners(const std::vector<Media::XYZ_UV>& quad, const XMath::Matrix& worldView,
+                   float opacity, std::array<Media::XYZ_UV, 4>& corners) {
+  const auto& m = worldView.m;
+  float depth = 0.0f;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Media::XYZ_UV& v = quad[i];
+    const float w = v.x * m[0][3] + v.y * m[1][3] + v.z * m[2][3] + m[3][3];
+    if (i == 0) depth = w;
+    if (!(w > 0.0f) || w != depth) return false;
+    Media::XYZ_UV& out = corners[i];
+    out = v;
+    out.x = (v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0]) / w;
+    out.y = (v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1]) / w;
+    out.z = (v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2]) / w;
+    out.alpha = v.alpha * opacity;
+  }
+  return true;
+}
+
 // Unbinds the inputs and targets whatever happens in a draw.
 struct UnbindAfterDraw {
   ~UnbindAfterDraw() {
@@ -82,6 +110,11 @@ struct UnbindAfterDraw {
     Media::Direct3DService::Get().unbindRenderTargets();
   }
 };
+
+// Draws the quads waiting in this thread's open batch, before a draw that does not join it.
+void flushOpenBatch() {
+  if (QuadBatch* batch = QuadBatch::current()) batch->flush();
+}
 
 }  // namespace
 
@@ -118,18 +151,9 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
   }
   const XMath::Matrix worldView = XMath::multiply(world, getViewMatrix(view));
 
-  Resource::Shader3dSet& set = resources.pixelShaders().set3d();
-  Resource::Object3dConstants& constants = set.constants();
-  storeTransposed(constants.projection, worldView);
-  constants.alpha = view.opacity;
+  float projection[16];
+  storeTransposed(projection, worldView);
   const int blendMode = Effect::OutputDraw::standardBlendMode(view.blendMode);
-  constants.blend = blendMode;
-  if (path == Effect::OutputDraw::DrawPath::Lit) {
-    storeRows(constants.normalWorld, XMath::inverse(world));
-    constants.shine = view.glossiness;
-  }
-  set.uploadConstants();
-
   const Effect::OutputDraw::StateEntries states =
       Effect::OutputDraw::chooseStates(view.samplerState, view.culling, customList);
   if (blendEntry < 0) blendEntry = states.blend;
@@ -141,13 +165,45 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
   const float halfHeight = static_cast<float>(image.height()) / 2;
   const bool singleSample =
       path == Effect::OutputDraw::DrawPath::Plain && !customList && blendMode == 0 &&
-      mapsAtMostOneTexel(constants.projection, halfWidth, halfHeight, image.width(),
+      mapsAtMostOneTexel(projection, halfWidth, halfHeight, image.width(),
                          image.height(), target.width(), target.height());
   // A picture still in packed YUV pairs is then drawn from them, converted as it is sampled,
   // which spares the full-frame conversion into the working format.
   const Media::ResourceBuffer::PackedPairs* pairs = singleSample ? image.packedPairs() : nullptr;
   const std::optional<PackedPairSampling> sampling =
       pairs ? packedPairSampling(states.sampler) : std::nullopt;
+
+  if (QuadBatch* batch = QuadBatch::current()) {
+    // The plain picture quad waits in the open batch; any other draw comes after the quads
+    // waiting there.
+    const auto* quad = dynamic_cast<const Media::VertexListQuadPosUv*>(list.get());
+    std::array<Media::XYZ_UV, 4> corners{};
+    if (path == Effect::OutputDraw::DrawPath::Plain && !customList && blendMode == 0 &&
+        !sampling && quad && quad->vertices.size() == 4 &&
+        placedCorners(quad->vertices, worldView, view.opacity, corners)) {
+      QuadBatch::State state;
+      state.target = &target;
+      state.image = &image;
+      state.sampler = states.sampler;
+      state.blendEntry = blendEntry;
+      state.rasterizer = states.rasterizer;
+      state.singleSample = singleSample;
+      batch->add(state, corners);
+      return;
+    }
+    batch->flush();
+  }
+
+  Resource::Shader3dSet& set = resources.pixelShaders().set3d();
+  Resource::Object3dConstants& constants = set.constants();
+  std::memcpy(constants.projection, projection, sizeof(projection));
+  constants.alpha = view.opacity;
+  constants.blend = blendMode;
+  if (path == Effect::OutputDraw::DrawPath::Lit) {
+    storeRows(constants.normalWorld, XMath::inverse(world));
+    constants.shine = view.glossiness;
+  }
+  set.uploadConstants();
   Media::ConstantBufferCommon pairConstants;
   bool nearest = false;
   if (sampling) {
@@ -228,6 +284,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
 
 void OutputDrawer::drawObject2D(Effect::EffectContext& context, Media::RenderBuffer& target,
                                 Media::ResourceBuffer& image) {
+  flushOpenBatch();
   // Converting waiting pairs draws: before the constants of this draw are bound.
   image.convertPackedPairs();
   Resource::ResourceService& resources = Resource::ResourceService::Get();
@@ -266,6 +323,7 @@ void OutputDrawer::drawObject2D(Effect::EffectContext& context, Media::RenderBuf
 
 void OutputDrawer::drawOffscreen(Effect::EffectContext& context, Media::ResourceBuffer& target,
                                  Media::ResourceBuffer& image) {
+  flushOpenBatch();
   const Effect::OutputView view = Chain::getOutputView(context);
   const bool customList = context.vertexList != nullptr;
   std::shared_ptr<Media::VertexList> list = context.vertexList;
@@ -285,6 +343,7 @@ void OutputDrawer::drawOffscreen(Effect::EffectContext& context, Media::Resource
 
 void OutputDrawer::drawFlat(Media::ResourceBuffer& target, Media::VertexList& list,
                             Media::ResourceBuffer* image, const FlatDraw& draw) {
+  flushOpenBatch();
   // Converting waiting pairs draws: before the states of this draw are bound.
   if (image) image->convertPackedPairs();
   Resource::ResourceService& resources = Resource::ResourceService::Get();
@@ -315,6 +374,32 @@ void OutputDrawer::drawFlat(Media::ResourceBuffer& target, Media::VertexList& li
   }
   Media::Direct3DService::Get().setRenderTargetBuffer(target);
   list.bindShader();
+  ShaderBindings::setShaderResource(0, imageView.get());
+  list.draw();
+}
+
+void OutputDrawer::drawGathered(const QuadBatch::State& state, Media::VertexList& list) {
+  Resource::ResourceService& resources = Resource::ResourceService::Get();
+  Resource::Shader3dSet& set = resources.pixelShaders().set3d();
+  Resource::Object3dConstants& constants = set.constants();
+  // The quads carry their place in the frame and their opacity.
+  storeTransposed(constants.projection, XMath::identity());
+  constants.alpha = 1.0f;
+  constants.blend = 0;
+  set.uploadConstants();
+  const std::shared_ptr<const Media::ShaderResourceView> imageView =
+      state.image->createShaderResourceView();
+
+  ShaderBindings::setConstantBuffer(ShaderStage::Vertex, 0, &set.constantBuffer());
+  ShaderBindings::setConstantBuffer(ShaderStage::Pixel, 0, &set.constantBuffer());
+  ShaderBindings::setSampler(0, resources.samplerStates().get(static_cast<std::size_t>(state.sampler)));
+  ShaderBindings::setBlendState(resources.blendStates().get(static_cast<std::size_t>(state.blendEntry)));
+  ShaderBindings::setRasterizerState(
+      resources.rasterizerStates().get(static_cast<std::size_t>(state.rasterizer)));
+  const UnbindAfterDraw unbind;
+  Media::Direct3DService::Get().setRenderTarget(*state.target);
+  list.bindShader();
+  if (state.singleSample) set.flatUvSingleSample().bind();
   ShaderBindings::setShaderResource(0, imageView.get());
   list.draw();
 }

@@ -9,6 +9,7 @@
 // at a time because nothing else draws with them on another thread.
 #include "effect/output_draw_constants.h"
 #include "effect/output_video_drawer.h"
+#include "render/quad_batch.h"
 #include "system/xmath.h"
 
 namespace Render {
@@ -37,6 +38,11 @@ class OutputDrawer : public Effect::OutputVideoDrawer {
   };
   static void drawFlat(Media::ResourceBuffer& target, Media::VertexList& list,
                        Media::ResourceBuffer* image, const FlatDraw& draw);
+
+  // The quads of a batch (render/quad_batch.h) as one draw of the plain path: no transform
+  // and opacity 1 in the constants (each vertex carries its place and its quad's opacity),
+  // the states of the batch.
+  static void drawGathered(const QuadBatch::State& state, Media::VertexList& list);
 
  private:
   // The standard path with the blend state of that entry.

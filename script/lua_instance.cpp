@@ -93,7 +93,11 @@ void LuaInstance::executeEffect(const std::string& text) {
     if (!pushEvaluated(lua_, state_, evaluatedSources_[index])) failRun(evaluatedSources_[index]);
     lua_.lua_settable(state_, -3);
   }
-  if (lua_.lua_pcall(state_, evaluated ? 1 : 0, 0, 0) != 0) failRun(chunk);
+  const bool failed = lua_.lua_pcall(state_, evaluated ? 1 : 0, 0, 0) != 0;
+  // The quads the script's draws left waiting reach the frame, as its draws did, even when
+  // the script failed after them.
+  flushDraws();
+  if (failed) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {
     // The script drew the object itself: its handles take the image's size, and the

@@ -18,7 +18,7 @@ namespace Plugin {
   X(luaL_error) X(lua_settable) X(lua_type) X(lua_gettable) X(lua_pushstring)              \
   X(lua_pushlightuserdata) X(lua_touserdata) X(lua_toboolean) X(lua_isuserdata)            \
   X(lua_newuserdata) X(lua_next) X(lua_objlen) X(lua_rawget)                               \
-  X(lua_checkstack)
+  X(lua_checkstack) X(lua_rawgeti)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {

@@ -10,6 +10,7 @@
 #include "effect/script_movement.h"
 #include "gpu/resource_buffer.h"
 #include "render/effect_chain.h"
+#include "render/quad_batch.h"
 #include "system/exception.h"
 
 namespace Plugin {
@@ -36,6 +37,8 @@ ScriptPluginInstance::Binding ScriptPluginInstance::Binding::forMovement(
   binding.section = &section;
   return binding;
 }
+
+ScriptPluginInstance::ScriptPluginInstance(const Binding& binding) : binding_(binding) {}
 
 ScriptPluginInstance::~ScriptPluginInstance() = default;
 
@@ -155,7 +158,18 @@ void ScriptPluginInstance::getObjectVariables() {
 // ---- images and items --------------------------------------------------------------------
 
 void ScriptPluginInstance::setObjectImage(Effect::OwnedImage image) {
+  // Quads of the picture held so far are drawn before it goes.
+  if (objectImage_ && image.get() != objectImage_.get()) flushDraws();
   objectImage_ = std::move(image);
+}
+
+Render::QuadBatch& ScriptPluginInstance::drawBatch() {
+  if (!drawBatch_) drawBatch_ = std::make_unique<Render::QuadBatch>();
+  return *drawBatch_;
+}
+
+void ScriptPluginInstance::flushDraws() {
+  if (drawBatch_) drawBatch_->flush();
 }
 
 const Effect::EffectItemNumber* ScriptPluginInstance::findNumberItem(

@@ -21,6 +21,10 @@ struct ScriptRecord;
 class EffectItemNumber;
 }
 
+namespace Render {
+class QuadBatch;
+}
+
 namespace Plugin {
 
 class ScriptPluginInstance {
@@ -96,6 +100,12 @@ class ScriptPluginInstance {
   void keepHostFailure(std::exception_ptr failure, std::string text);
   const std::string& hostFailureText() const { return hostFailureText_; }
 
+  // The quads of the run's obj.draw calls into the frame that have not been drawn yet: the
+  // interface functions draw them before they do anything else (hostCall), and the run
+  // before it ends.
+  Render::QuadBatch& drawBatch();
+  void flushDraws();
+
   // The image `obj.draw` and `obj.drawpoly` draw into when set.
   std::shared_ptr<Media::ResourceBuffer> temporaryBuffer;
   // The CPU copy that pixel queries read.
@@ -113,7 +123,7 @@ class ScriptPluginInstance {
   int32_t pixelType = 0;             // 0 colour and alpha, 1 "rgb", 2 "yc"
 
  protected:
-  explicit ScriptPluginInstance(const Binding& binding) : binding_(binding) {}
+  explicit ScriptPluginInstance(const Binding& binding);
 
   // The host failure kept by an interface function, taken (null when there is none).
   std::exception_ptr takeHostFailure();
@@ -121,6 +131,7 @@ class ScriptPluginInstance {
  private:
   Binding binding_;
   Effect::OwnedImage objectImage_;
+  std::unique_ptr<Render::QuadBatch> drawBatch_;
   std::exception_ptr hostFailure_;
   std::string hostFailureText_;
 };

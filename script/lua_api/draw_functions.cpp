@@ -11,6 +11,7 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/vertex_list.h"
 #include "render/effect_chain.h"
+#include "render/quad_batch.h"
 #include "script/lua_api/host_support.h"
 
 namespace Plugin::LuaApi {
@@ -67,17 +68,17 @@ void drawIntoFrame(ScriptPluginInstance& run, Effect::EffectContext& copy) {
   run.drawn = true;
 }
 
-// Reads the numbers of the quad on top of the stack, in table order; their count.
-int readQuadNumbers(const LuaFunctions& lua, lua_State* state, float (&numbers)[40]) {
+// Reads the numbers of the quad on top of the stack, 1 to `wanted`; false when its length is
+// another. Indexed reads: the quads of a table are read 200 000 numbers at a time.
+bool readQuadNumbers(const LuaFunctions& lua, lua_State* state, int wanted, float* numbers) {
   const int quad = lua.lua_gettop(state);
-  int count = 0;
-  lua.lua_pushnil(state);
-  while (lua.lua_next(state, quad) != 0) {
-    if (count < 40) numbers[count] = static_cast<float>(lua.lua_tonumber(state, -1));
-    ++count;
+  if (lua.lua_objlen(state, quad) != static_cast<std::size_t>(wanted)) return false;
+  for (int k = 0; k < wanted; ++k) {
+    lua.lua_rawgeti(state, quad, k + 1);
+    numbers[k] = static_cast<float>(lua.lua_tonumber(state, -1));
     lua.lua_settop(state, -2);
   }
-  return count;
+  return true;
 }
 
 template <class List, class Build>
@@ -88,10 +89,9 @@ std::shared_ptr<Media::VertexList> buildList(const LuaFunctions& lua, lua_State*
   list->vertices.reserve(quads * 4);
   float numbers[40] = {};
   for (std::size_t i = 1; i <= quads; ++i) {
-    lua.lua_pushinteger(state, static_cast<lua_Integer>(i));
-    lua.lua_rawget(state, table);
+    lua.lua_rawgeti(state, table, static_cast<int>(i));
     const bool valid = lua.lua_type(state, -1) == LUA_TTABLE &&
-                       readQuadNumbers(lua, state, numbers) == numbersPerQuad;
+                       readQuadNumbers(lua, state, numbersPerQuad, numbers);
     lua.lua_settop(state, -2);
     if (!valid) {
       *error = kBadCount;
@@ -110,8 +110,7 @@ std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, fl
   *error = nullptr;
   if (index < 0) index = lua.lua_gettop(state) + index + 1;
   const std::size_t quads = lua.lua_objlen(state, index);
-  lua.lua_pushinteger(state, 1);
-  lua.lua_rawget(state, index);
+  lua.lua_rawgeti(state, index, 1);
   if (lua.lua_type(state, -1) != LUA_TTABLE) {
     lua.lua_settop(state, -2);
     *error = kNotTable;
@@ -197,12 +196,13 @@ int draw(lua_State* state) {
   double given[8] = {};
   for (int i = 0; i < std::min(count, 8); ++i) given[i] = lua.luaL_checknumber(state, i + 1);
   const auto has = [count](int i) { return count > i; };
-  return hostCall(state, [&] {
+  return hostCallKeepingDraws(state, [&] {
     ScriptPluginInstance& run = *currentScriptInstance();
     Effect::EffectContext& context = run.getRenderVideoTarget();
     Media::ResourceBuffer* image = run.objectImage();
     if (!hasPicture(image)) return 0;
     if (run.temporaryBuffer) {
+      run.flushDraws();
       Effect::OutputView view = freshView(context);
       if (has(0)) view.x = static_cast<float>(given[0]);
       if (has(1)) view.y = static_cast<float>(given[1]);
@@ -231,6 +231,8 @@ int draw(lua_State* state) {
     if (has(5)) view.rotationX += static_cast<float>(given[5]);
     if (has(6)) view.rotationY += static_cast<float>(given[6]);
     if (has(7)) view.rotationZ += static_cast<float>(given[7]);
+    // Plain quads of the picture wait in the run's batch, to be drawn as one.
+    const Render::QuadBatch::Scope gather(run.drawBatch());
     drawIntoFrame(run, copy);
     return 0;
   });

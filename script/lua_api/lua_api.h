@@ -37,8 +37,10 @@ const luaL_Reg* objectFunctions();
 // library unwinds the script properly and the run throws the failure again afterwards.
 // `work` returns the number of results it pushed.
 int raiseHostFailure(lua_State* state);
+// hostCall for obj.draw alone: the quads that earlier calls left in the run's batch keep
+// waiting, so that a run of draws becomes one.
 template <class Work>
-int hostCall(lua_State* state, Work&& work) {
+int hostCallKeepingDraws(lua_State* state, Work&& work) {
   bool failed = false;
   int results = 0;
   try {
@@ -49,6 +51,15 @@ int hostCall(lua_State* state, Work&& work) {
   }
   if (failed) return raiseHostFailure(state);
   return results;
+}
+// Every other function draws the waiting quads first: it may read or change the frame or
+// the object image they are drawn with.
+template <class Work>
+int hostCall(lua_State* state, Work&& work) {
+  return hostCallKeepingDraws(state, [&] {
+    if (ScriptPluginInstance* run = currentScriptInstance()) run->flushDraws();
+    return std::forward<Work>(work)();
+  });
 }
 
 // The functions of the frame.

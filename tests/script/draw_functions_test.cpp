@@ -6,6 +6,9 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gpu/resource_buffer.h"
 #include "script_render_support.h"
@@ -156,6 +159,90 @@ TEST_P(DrawFunctionsTest, TheDrawTargetOptionChoosesTheTemporaryBufferOrTheFrame
   EXPECT_EQ(unsized->temporaryBuffer, buffer);
   unsized->executeEffect("obj.setoption('drawtarget', 'framebuffer')");
   EXPECT_EQ(unsized->temporaryBuffer, nullptr);
+}
+
+// Runs of obj.draw into the frame are drawn together, as one draw per picture and settings.
+// One object per quad, each drawn by its own output, is the reference: overlapping quads with
+// their own alpha, zoom and rotation, a change of sampler, a blend mode between them and a
+// new picture give the same frame, pixel for pixel.
+TEST_P(DrawFunctionsTest, ARunOfDrawsGivesThePixelsOfOneDrawPerQuad) {
+  struct Quad {
+    double x, y, zoom, alpha, rotation;
+  };
+  const std::string white = "obj.load('plane', 8, 6, 0xffffff) ";
+  const std::string orange = "obj.load('plane', 8, 6, 0xff8000) ";
+  const std::string green = "obj.load('plane', 5, 9, 0x20c060) ";
+  const std::string clamped = "obj.setoption('sampler', 'clamp') ";
+  const std::string added = "obj.setoption('blend', 'add') ";
+  const std::string plain = "obj.setoption('blend', 0) ";
+  const std::vector<std::pair<std::string, Quad>> quads = {
+      {orange, {-20, -12, 1, 1, 0}},
+      {orange, {-17, -10, 1.5, 0.5, 30}},
+      {orange, {-12, -8, 2, 0.25, -15}},
+      {orange + clamped, {-9, -6, 1.25, 0.75, 60}},
+      {orange + clamped + added, {-6, -4, 1, 0.5, 0}},
+      {white + clamped + plain, {-2, -2, 1, 0.6, 10}},
+      {white + clamped + plain, {1, 0, 0.5, 1, 0}},
+      {green + clamped + plain, {4, 2, 1.75, 0.8, 45}},
+      {green + clamped + plain, {7, 5, 1, 1, -80}},
+  };
+  // The reference at frame 0: object i on layer i, its variables set.
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const Quad& q = quads[i].second;
+    placeScript(quads[i].first + "obj.ox = " + std::to_string(q.x) + " obj.oy = " +
+                    std::to_string(q.y) + " obj.zoom = " + std::to_string(q.zoom) +
+                    " obj.alpha = " + std::to_string(q.alpha) + " obj.rz = " +
+                    std::to_string(q.rotation),
+                static_cast<int>(i));
+  }
+  // The same quads at frame 20 from one object, each setting given only when it changes.
+  std::string run;
+  std::string settings;
+  for (const auto& [wanted, q] : quads) {
+    if (wanted != settings) run += wanted;
+    settings = wanted;
+    run += "obj.draw(" + std::to_string(q.x) + ", " + std::to_string(q.y) + ", 0, " +
+           std::to_string(q.zoom) + ", " + std::to_string(q.alpha) + ", 0, 0, " +
+           std::to_string(q.rotation) + ") ";
+  }
+  placeScript(run, 0, 20);
+
+  const auto reference = renderScene(0);
+  const auto gathered = renderScene(20);
+  ASSERT_TRUE(reference && gathered);
+  int differing = 0;
+  int drawn = 0;
+  for (uint32_t y = 0; y < 48; ++y)
+    for (uint32_t x = 0; x < 64; ++x) {
+      const TestSupport::Rgba a = TestSupport::halfPixel(*reference, x, y);
+      if (a[3] > 0.0f) ++drawn;
+      if (a != TestSupport::halfPixel(*gathered, x, y)) {
+        if (differing++ == 0) ADD_FAILURE() << "first different pixel: " << x << ", " << y;
+      }
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(drawn, 200) << "the quads cover part of the frame";
+}
+
+// A function run after draws sees them in the frame: here obj.getpixel reads the colour the
+// first draw left and the second draw shows it.
+TEST_P(DrawFunctionsTest, AFunctionAfterDrawsSeesThemInTheFrame) {
+  placeScript("obj.load('plane', 4, 4, 0xffffff) obj.draw(-20) "
+              "obj.pixeloption('get', 'frm') local colour = obj.getpixel(11, 23) "
+              "obj.load('plane', 4, 4, colour) obj.draw(20)");
+  const auto frame = renderScene();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(bytesAt(*frame, 11, 23), kWhite);
+  EXPECT_EQ(bytesAt(*frame, 51, 23), kWhite);
+}
+
+// The draws before a Lua error reach the frame, as they did when each drew at once.
+TEST_P(DrawFunctionsTest, DrawsBeforeAFailureStayInTheFrame) {
+  placeScript("obj.load('plane', 4, 4, 0xffffff) obj.draw(-20) obj.draw(20) error('late')");
+  const auto frame = renderScene();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(bytesAt(*frame, 11, 23), kWhite);
+  EXPECT_EQ(bytesAt(*frame, 51, 23), kWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawFunctionsTest, ::testing::Values("lua", "luajit"),

@@ -106,13 +106,14 @@ class ScriptRenderTest : public ::testing::TestWithParam<std::string> {
                    " end) mes(ok and 'ok' or tostring(e))");
   }
 
-  // A custom object of the script on the layer for frames 0 to 10, drawn by the standard
-  // output.
-  std::shared_ptr<Edit::Object> placeScript(const std::string& script, int layer = 0) {
+  // A custom object of the script on the layer for frames `start` to `start` + 10, drawn by
+  // the standard output.
+  std::shared_ptr<Edit::Object> placeScript(const std::string& script, int layer = 0,
+                                            int start = 0) {
     auto effect = std::make_shared<Effect::ScriptInput>("s");
     prepare(*effect);
     effect->record()->text = script;
-    auto object = world_.placeEffect(layer, 0, 10, effect);
+    auto object = world_.placeEffect(layer, start, start + 10, effect);
     object->effects.push_back(std::make_shared<DrawOutput>());
     return object;
   }

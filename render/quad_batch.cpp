@@ -1,0 +1,46 @@
+#include "render/quad_batch.h"
+
+#include <utility>
+
+#include "render/output_drawer.h"
+
+namespace Render {
+namespace {
+
+thread_local QuadBatch* openBatch = nullptr;
+
+}  // namespace
+
+bool QuadBatch::State::sameAs(const State& other) const {
+  return target == other.target && image == other.image && sampler == other.sampler &&
+         blendEntry == other.blendEntry && rasterizer == other.rasterizer &&
+         singleSample == other.singleSample;
+}
+
+QuadBatch::QuadBatch() : list_(std::make_shared<Media::VertexListQuadPosUv>()) {}
+
+QuadBatch::~QuadBatch() = default;
+
+void QuadBatch::add(const State& state, const std::array<Media::XYZ_UV, 4>& corners) {
+  if (!empty() && !state_.sameAs(state)) flush();
+  state_ = state;
+  list_->vertices.insert(list_->vertices.end(), corners.begin(), corners.end());
+}
+
+void QuadBatch::flush() {
+  if (empty()) return;
+  // Emptied whatever the draw does: the list keeps its memory for the next quads.
+  struct Clear {
+    std::vector<Media::XYZ_UV>& vertices;
+    ~Clear() { vertices.clear(); }
+  } clear{list_->vertices};
+  OutputDrawer::drawGathered(state_, *list_);
+}
+
+QuadBatch* QuadBatch::current() { return openBatch; }
+
+QuadBatch::Scope::Scope(QuadBatch& batch) : saved_(std::exchange(openBatch, &batch)) {}
+
+QuadBatch::Scope::~Scope() { openBatch = saved_; }
+
+}  // namespace Render
