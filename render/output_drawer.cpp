@@ -1,6 +1,5 @@
 #include "render/output_drawer.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -77,27 +76,29 @@ XMath::Matrix facingCamera(const CameraControlState& camera) {
   return XMath::inverse(look);
 }
 
-// The four corners of an object's quad placed in the frame by its world-view matrix and
-// divided by their depth (w), the opacity in their alpha; false when w differs between the
-// corners (a quad turned away from the eye, whose texture is interpolated in perspective) or
-// is not positive. Drawn under no further transform, such corners land where the matrix
-// puts the quad and interpolate its texture as the matrix would: with one w for the whole
-// quad, perspective interpolation is linear.
-bool placedCorners(const std::vector<Media::XYZ_UV>& quad, const XMath::Matrix& worldView,
-                   float opacity, std::array<Media::XYZ_UV, 4>& corners) {
+// The whole quads of a list placed in the frame by the object's world-view matrix and
+// divided by their depth (w), the opacity in their alpha, into `placed`; false when w
+// differs between the corners of a quad (a quad turned away from the eye, whose texture is
+// interpolated in perspective) or is not positive. Drawn under no further transform, such
+// corners land where the matrix puts them and interpolate the texture as the matrix would:
+// with one w for the whole quad, perspective interpolation is linear.
+bool placeQuads(const std::vector<Media::XYZ_UV>& list, const XMath::Matrix& worldView,
+                float opacity, std::vector<Media::XYZ_UV>& placed) {
   const auto& m = worldView.m;
+  placed.clear();
+  const std::size_t count = list.size() / 4 * 4;
   float depth = 0.0f;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const Media::XYZ_UV& v = quad[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Media::XYZ_UV& v = list[i];
     const float w = v.x * m[0][3] + v.y * m[1][3] + v.z * m[2][3] + m[3][3];
-    if (i == 0) depth = w;
+    if (i % 4 == 0) depth = w;
     if (!(w > 0.0f) || w != depth) return false;
-    Media::XYZ_UV& out = corners[i];
-    out = v;
+    Media::XYZ_UV out = v;
     out.x = (v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0]) / w;
     out.y = (v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1]) / w;
     out.z = (v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2]) / w;
     out.alpha = v.alpha * opacity;
+    placed.push_back(out);
   }
   return true;
 }
@@ -174,13 +175,12 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       pairs ? packedPairSampling(states.sampler) : std::nullopt;
 
   if (QuadBatch* batch = QuadBatch::current()) {
-    // The plain picture quad waits in the open batch; any other draw comes after the quads
-    // waiting there.
-    const auto* quad = dynamic_cast<const Media::VertexListQuadPosUv*>(list.get());
-    std::array<Media::XYZ_UV, 4> corners{};
-    if (path == Effect::OutputDraw::DrawPath::Plain && !customList && blendMode == 0 &&
-        !sampling && quad && quad->vertices.size() == 4 &&
-        placedCorners(quad->vertices, worldView, view.opacity, corners)) {
+    // Plain textured quads (the picture's own, or a list of the script's) wait in the open
+    // batch; any other draw comes after the quads waiting there.
+    thread_local std::vector<Media::XYZ_UV> placed;
+    const auto* quads = dynamic_cast<const Media::VertexListQuadPosUv*>(list.get());
+    if (path == Effect::OutputDraw::DrawPath::Plain && blendMode == 0 && !sampling && quads &&
+        placeQuads(quads->vertices, worldView, view.opacity, placed)) {
       QuadBatch::State state;
       state.target = &target;
       state.image = &image;
@@ -188,7 +188,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       state.blendEntry = blendEntry;
       state.rasterizer = states.rasterizer;
       state.singleSample = singleSample;
-      batch->add(state, corners);
+      batch->add(state, placed);
       return;
     }
     batch->flush();

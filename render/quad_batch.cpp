@@ -21,10 +21,11 @@ QuadBatch::QuadBatch() : list_(std::make_shared<Media::VertexListQuadPosUv>()) {
 
 QuadBatch::~QuadBatch() = default;
 
-void QuadBatch::add(const State& state, const std::array<Media::XYZ_UV, 4>& corners) {
+void QuadBatch::add(const State& state, std::span<const Media::XYZ_UV> quads) {
+  if (quads.size() < 4) return;
   if (!empty() && !state_.sameAs(state)) flush();
   state_ = state;
-  list_->vertices.insert(list_->vertices.end(), corners.begin(), corners.end());
+  list_->vertices.insert(list_->vertices.end(), quads.begin(), quads.end());
 }
 
 void QuadBatch::flush() {

@@ -4,6 +4,9 @@
 // BM_ScriptDrawQuadTable/N: a 1920 x 1080 frame whose custom object draws a 16 x 16 image as
 //   N textured quads with one obj.drawpoly call (the table is built once and kept).
 // BM_ScriptDrawCalls: the same image drawn by 10 000 obj.draw calls.
+// BM_ScriptDrawpolyCalls/G: the image drawn by 10 000 obj.drawpoly calls of one quad each;
+//   G = 0 calls mes('') after each, which draws every quad on its own (the cost of one draw
+//   per call), G = 1 lets the calls gather into one draw.
 // BM_ScriptGetPixel: one run that reads every pixel of a 256 x 256 image with obj.getpixel.
 // BM_ScriptFigureBlur: a 1920 x 1080 frame whose custom object loads a 500-pixel circle and
 //   blurs it with obj.effect("ぼかし").
@@ -120,6 +123,16 @@ void BM_ScriptDrawCalls(benchmark::State& state) {
                "obj.draw((i % 100) * 19 - 950, math.floor(i / 100) * 10 - 500) end");
 }
 BENCHMARK(BM_ScriptDrawCalls)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptDrawpolyCalls(benchmark::State& state) {
+  const std::string between = state.range(0) == 0 ? " mes('')" : "";
+  renderFrames(state,
+               "obj.load('plane', 16, 16, 0xff8000) for i = 0, 9999 do "
+               "local x = (i % 100) * 19 - 950 local y = math.floor(i / 100) * 10 - 500 "
+               "obj.drawpoly(x, y, 0, x + 16, y, 0, x + 16, y + 8, 0, x, y + 8, 0)" +
+                   between + " end");
+}
+BENCHMARK(BM_ScriptDrawpolyCalls)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScriptFigureBlur(benchmark::State& state) {
   renderFrames(state, "obj.load('figure', '円', 0xffffff, 500) obj.effect('ぼかし', '範囲', 20)");

@@ -231,7 +231,7 @@ int draw(lua_State* state) {
     if (has(5)) view.rotationX += static_cast<float>(given[5]);
     if (has(6)) view.rotationY += static_cast<float>(given[6]);
     if (has(7)) view.rotationZ += static_cast<float>(given[7]);
-    // Plain quads of the picture wait in the run's batch, to be drawn as one.
+    // Plain quads wait in the run's batch, to be drawn as one.
     const Render::QuadBatch::Scope gather(run.drawBatch());
     drawIntoFrame(run, copy);
     return 0;
@@ -295,6 +295,7 @@ int drawpoly(lua_State* state) {
       if (!list) return 0;
     }
     if (run.temporaryBuffer) {
+      run.flushDraws();
       Effect::OutputView view = freshView(context);
       view.opacity = static_cast<float>(alpha);
       ScriptPluginInstance::drawVertexList(view, *run.temporaryBuffer, image, list.get());
@@ -303,9 +304,10 @@ int drawpoly(lua_State* state) {
     Effect::EffectContext copy = context;
     copy.outputView.opacity *= static_cast<float>(alpha);
     copy.vertexList = std::move(list);
+    const Render::QuadBatch::Scope gather(run.drawBatch());
     drawIntoFrame(run, copy);
     return 0;
-  });
+  }, /*keepDraws=*/true);
 }
 
 }  // namespace Plugin::LuaApi

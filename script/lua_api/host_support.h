@@ -37,11 +37,13 @@ struct DeferredError {
 };
 
 // hostCall for work that may end in a Lua error of its own: `work(error)` returns the
-// number of results it pushed, or sets the error and returns.
+// number of results it pushed, or sets the error and returns. `keepDraws` for obj.drawpoly,
+// as hostCallKeepingDraws.
 template <class Work>
-int hostCallRaising(lua_State* state, Work&& work) {
+int hostCallRaising(lua_State* state, Work&& work, bool keepDraws = false) {
   DeferredError error;
-  const int results = hostCall(state, [&] { return work(error); });
+  const auto call = [&] { return work(error); };
+  const int results = keepDraws ? hostCallKeepingDraws(state, call) : hostCall(state, call);
   if (error.raised()) return api().luaL_error(state, "%s", error.text);
   return results;
 }

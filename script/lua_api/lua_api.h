@@ -37,8 +37,8 @@ const luaL_Reg* objectFunctions();
 // library unwinds the script properly and the run throws the failure again afterwards.
 // `work` returns the number of results it pushed.
 int raiseHostFailure(lua_State* state);
-// hostCall for obj.draw alone: the quads that earlier calls left in the run's batch keep
-// waiting, so that a run of draws becomes one.
+// hostCall for obj.draw and obj.drawpoly alone: the quads that earlier calls left in the
+// run's batch keep waiting, so that a run of draws becomes one.
 template <class Work>
 int hostCallKeepingDraws(lua_State* state, Work&& work) {
   bool failed = false;

@@ -25,6 +25,26 @@ constexpr Bytes kClear{0, 0, 0, 0};
 
 class DrawFunctionsTest : public ScriptRenderTest {};
 
+// The pixels in which two frames differ at all; the first is reported.
+int differingPixels(const Media::ImageBuffer& expected, const Media::ImageBuffer& actual) {
+  int differing = 0;
+  for (uint32_t y = 0; y < expected.height; ++y)
+    for (uint32_t x = 0; x < expected.width; ++x)
+      if (TestSupport::halfPixel(expected, x, y) != TestSupport::halfPixel(actual, x, y) &&
+          differing++ == 0)
+        ADD_FAILURE() << "first different pixel: " << x << ", " << y;
+  return differing;
+}
+
+// The pixels of a frame that something covers.
+int coveredPixels(const Media::ImageBuffer& frame) {
+  int covered = 0;
+  for (uint32_t y = 0; y < frame.height; ++y)
+    for (uint32_t x = 0; x < frame.width; ++x)
+      if (TestSupport::halfPixel(frame, x, y)[3] > 0.0f) ++covered;
+  return covered;
+}
+
 // A 4 x 4 white plane at the frame's centre (32, 24) covers the pixels 30 to 33.
 TEST_P(DrawFunctionsTest, DrawIntoTheFrameMovesACopyAndTheObjectIsNotDrawnAgain) {
   struct Case {
@@ -210,18 +230,37 @@ TEST_P(DrawFunctionsTest, ARunOfDrawsGivesThePixelsOfOneDrawPerQuad) {
   const auto reference = renderScene(0);
   const auto gathered = renderScene(20);
   ASSERT_TRUE(reference && gathered);
-  int differing = 0;
-  int drawn = 0;
-  for (uint32_t y = 0; y < 48; ++y)
-    for (uint32_t x = 0; x < 64; ++x) {
-      const TestSupport::Rgba a = TestSupport::halfPixel(*reference, x, y);
-      if (a[3] > 0.0f) ++drawn;
-      if (a != TestSupport::halfPixel(*gathered, x, y)) {
-        if (differing++ == 0) ADD_FAILURE() << "first different pixel: " << x << ", " << y;
-      }
-    }
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(drawn, 200) << "the quads cover part of the frame";
+  EXPECT_EQ(differingPixels(*reference, *gathered), 0);
+  EXPECT_GT(coveredPixels(*reference), 200) << "the quads cover part of the frame";
+}
+
+// obj.drawpoly calls gather as obj.draw calls do: overlapping quads of two pictures, some
+// turned about the y axis (drawn on their own), give the frame they give when every call is
+// drawn before the next (any other interface function between them draws what waits).
+TEST_P(DrawFunctionsTest, ARunOfDrawpolyCallsGivesThePixelsOfOneDrawPerCall) {
+  const std::string calls[] = {
+      "obj.load('plane', 8, 8, 0xff8000) ",
+      "obj.drawpoly(-20,-14,0, -4,-12,0, -6,2,0, -22,0,0, 0,0, 8,0, 8,8, 0,8, 0.5) ",
+      "obj.drawpoly({{-12,-8,0, 4,-8,0, 4,8,0, -12,8,0, 0,0, 8,0, 8,8, 0,8}, "
+      "{-8,-4,0, 10,-6,0, 12,10,0, -6,6,0, 2,2, 6,2, 6,6, 2,6}}, 0.75) ",
+      "obj.drawpoly(0,-10,-20, 16,-10,20, 16,6,20, 0,6,-20) ",
+      "obj.load('plane', 6, 6, 0x2080ff) ",
+      "obj.drawpoly(2,-2,0, 20,0,0, 18,16,0, 4,14,0, 0,0, 6,0, 6,6, 0,6, 0.6) ",
+      "obj.drawpoly({{6,2,0, 26,2,0, 26,20,0, 6,20,0, 0,0, 6,0, 6,6, 0,6}}) ",
+  };
+  std::string gathered;
+  std::string oneByOne;
+  for (const std::string& call : calls) {
+    gathered += call;
+    oneByOne += call + "mes('') ";
+  }
+  placeScript(oneByOne, 0, 0);
+  placeScript(gathered, 0, 20);
+  const auto reference = renderScene(0);
+  const auto frame = renderScene(20);
+  ASSERT_TRUE(reference && frame);
+  EXPECT_EQ(differingPixels(*reference, *frame), 0);
+  EXPECT_GT(coveredPixels(*reference), 400) << "the quads cover part of the frame";
 }
 
 // A function run after draws sees them in the frame: here obj.getpixel reads the colour the
