@@ -313,15 +313,16 @@ TEST_F(DesktopScriptAnchor, TrackHandlesShowHoverAndDragTheTracksAndOneUndoResto
   EXPECT_LT(ringShare(hovered, end, 20, isHoverColour), kNoRing) << "the other handle is hovered";
   EXPECT_GT(ringShare(hovered, end, 20, isRestColour), kDashedRing);
 
-  // Dragged right and down: the handle and the square go with the pointer, the other
-  // handle stays, the handle's tooltip is gone, and the setting window shows other values.
+  // Dragged slowly right and down, a pixel a motion (less than a step of the tracks each):
+  // the handle and the square go with the pointer, the other handle stays, the handle's
+  // tooltip is gone, and the setting window shows other values.
   constexpr int kDragX = 60;
   constexpr int kDragY = 40;
   const Point moved{start.x + kDragX, start.y + kDragY};
   ASSERT_TRUE(editor_->dragFromTo(static_cast<int>(std::lround(start.x)),
                                   static_cast<int>(std::lround(start.y)),
                                   static_cast<int>(std::lround(moved.x)),
-                                  static_cast<int>(std::lround(moved.y))));
+                                  static_cast<int>(std::lround(moved.y)), kDragX));
   ASSERT_TRUE(editor_->pointTo(kRestX, kRestY));
   const E2e::Picture dragged = lookUntil(
       [&](const E2e::Picture& picture) {
