@@ -152,9 +152,20 @@ bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event) {
   const ScriptAnchorBinding binding = ScriptAnchorBinding::fromExtra(event.extra);
   const int dimension = binding.dimension;
   if (binding.variable == ScriptAnchorBinding::kTracks) {
-    for (int axis = 0; axis < dimension; ++axis)
-      if (EffectItemNumber* track = getTrackItem(axis))
-        track->addValue(event.frames, binding.point, delta[axis]);
+    // A track keeps whole steps: the handle's current position goes only as far as the
+    // track went, so that the rest of a step is carried into the next drag step. Otherwise
+    // a slow drag, whose every step is less than half a step of the track, would never move
+    // it, and steps a little over a half would run the handle ahead of the pointer.
+    float* reached[3] = {&event.currentPoint.x, &event.currentPoint.y, &event.currentPoint.z};
+    const float from[3] = {last.x, last.y, last.z};
+    for (int axis = 0; axis < dimension; ++axis) {
+      EffectItemNumber* track = getTrackItem(axis);
+      if (!track) continue;
+      track->addValue(event.frames, binding.point, delta[axis]);
+      const double steps = std::round(delta[axis] * track->scale);
+      if (std::isfinite(steps) && track->scale > 0)
+        *reached[axis] = static_cast<float>(from[axis] + steps / track->scale);
+    }
     return true;
   }
   if (binding.variable < 0 || static_cast<std::size_t>(binding.variable) >= scriptVariables_.size())

@@ -130,7 +130,9 @@ void PreviewVideoControl::procMouseHover() {
   const Anchor::PreviewAnchor* item = anchors.hovered();
   if (!item) return;
   const std::string text = anchors.toolTipText(*item);
-  if (!text.empty()) Control::showToolTipAtCursor(text);
+  // The handle's name goes at the next move or press: left standing, it would name a handle
+  // the pointer has left, or that a drag has carried away, and hide the picture under it.
+  if (!text.empty()) Control::showToolTipAtCursor(text, -1);
 }
 
 // --- the picture control -----------------------------------------------------------------

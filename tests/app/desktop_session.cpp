@@ -538,14 +538,14 @@ bool EditorSession::pointTo(int x, int y) const {
   return xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}).ok();
 }
 
-bool EditorSession::dragFromTo(int x0, int y0, int x1, int y1) const {
-  // The pointer goes down, travels in a few steps as a hand does (each step is one motion
-  // event the program sees), and comes up at the end.
-  constexpr int kSteps = 8;
+bool EditorSession::dragFromTo(int x0, int y0, int x1, int y1, int steps) const {
+  // The pointer goes down, travels in steps as a hand does (each step is one motion event
+  // the program sees), and comes up at the end.
+  steps = std::max(steps, 1);
   if (!pointTo(x0, y0) || !xdotool({"mousedown", "1"}).ok()) return false;
   bool moved = true;
-  for (int step = 1; step <= kSteps && moved; ++step)
-    moved = pointTo(x0 + (x1 - x0) * step / kSteps, y0 + (y1 - y0) * step / kSteps);
+  for (int step = 1; step <= steps && moved; ++step)
+    moved = pointTo(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps);
   // The button comes up even when a step failed, so no press is left held.
   return xdotool({"mouseup", "1"}).ok() && moved;
 }

@@ -157,8 +157,9 @@ class EditorSession {
   bool clickAt(int x, int y, int button = 1, const std::string& window = {}) const;
   // Moves the pointer to (x, y) of the main window's own coordinates, no button pressed.
   bool pointTo(int x, int y) const;
-  // Presses the left button at (x0, y0) of the main window, moves to (x1, y1) and releases.
-  bool dragFromTo(int x0, int y0, int x1, int y1) const;
+  // Presses the left button at (x0, y0) of the main window, moves to (x1, y1) in `steps`
+  // motions and releases.
+  bool dragFromTo(int x0, int y0, int x1, int y1, int steps = 8) const;
   // Gives the window the keyboard focus and types the text, a key for each character.
   bool typeText(const std::string& text, const std::string& window) const;
   // Writes what the window (the main window by default) shows as a PNG file.

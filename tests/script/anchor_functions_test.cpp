@@ -342,6 +342,32 @@ TEST_P(AnchorFunctionsTest, DraggingATrackHandleMovesTheTracks) {
   EXPECT_EQ(y.values, (std::vector<int>{52, 55}));
 }
 
+TEST_P(AnchorFunctionsTest, ASlowDragCarriesWhatIsLessThanAStepIntoTheNextMotion) {
+  object->boundaries.clear();
+  context.setObject(object, object->frames());
+  Effect::EffectItemNumber& x = addTrack("track0", {0});
+  run("obj.setanchor('track', 1)");
+  ASSERT_EQ(handles().size(), 1u);
+  // One drag of ten motions, 0.3 of a step each, with one event as the preview keeps it.
+  const TestSupport::AddedAnchor& handle = *handles().front();
+  Anchor::AnchorEvent event;
+  event.kind = Anchor::EventKind::Drag;
+  event.object = object;
+  event.frames = object->frames();
+  event.viewWidth = event.viewHeight = 2;
+  event.sourceMatrix = handle.item.sourceMatrix;
+  event.startPoint = handle.item.startPoint;
+  event.currentPoint = handle.item.currentPoint;
+  event.extra = handle.item.extra;
+  for (int motion = 1; motion <= 10; ++motion) {
+    event.deltaX = 0.3f * static_cast<float>(motion);
+    ASSERT_TRUE(fixture.effect.anchorEvent(event));
+  }
+  // The track went as far as the pointer, in whole steps; the handle is where the track is.
+  EXPECT_EQ(x.values, (std::vector<int>{3}));
+  expectPoint(event.currentPoint, 3.0f, 0.0f);
+}
+
 TEST_P(AnchorFunctionsTest, DraggingA3DTrackHandleMovesTheDepth) {
   Effect::EffectItemNumber& x = addTrack("track0", {0});
   addTrack("track1", {0});

@@ -141,8 +141,8 @@ MeasuredText measureText(Resource::TextFormatResource& format, const std::string
   return measured;
 }
 
-void showToolTipAtCursor(const std::string& text) {
-  Window::ToolTips::show(QCursor::pos() + QPoint(0, kCursorHeight), text, 0);
+void showToolTipAtCursor(const std::string& text, int timeout) {
+  Window::ToolTips::show(QCursor::pos() + QPoint(0, kCursorHeight), text, timeout);
 }
 
 const Media::StrokeStyle* iconLineStyle() {

@@ -67,8 +67,9 @@ struct MeasuredText {
 };
 MeasuredText measureText(Resource::TextFormatResource& format, const std::string& text);
 
-// The tooltip at the pointer, moved down by the cursor's height, until its owner hides it.
-void showToolTipAtCursor(const std::string& text);
+// The tooltip at the pointer, moved down by the cursor's height, with the timeout of
+// Window::ToolTips::show: by default until its owner hides it.
+void showToolTipAtCursor(const std::string& text, int timeout = 0);
 
 // The round-capped stroke of icon lines.
 const Media::StrokeStyle* iconLineStyle();
