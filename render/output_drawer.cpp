@@ -168,6 +168,13 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       path == Effect::OutputDraw::DrawPath::Plain && !customList && blendMode == 0 &&
       mapsAtMostOneTexel(projection, halfWidth, halfHeight, image.width(),
                          image.height(), target.width(), target.height());
+  // Any other flat textured draw where no pixel spans three texels takes the variant that
+  // stops at a 2 x 2 grid: the same samples, without the general loop that a software
+  // rasteriser pays for in every pixel.
+  const bool smallFootprint =
+      path == Effect::OutputDraw::DrawPath::Plain && !singleSample &&
+      spansUnderThreeTexels(constants.projection, *list, image.width(), image.height(),
+                            target.width(), target.height());
   // A picture still in packed YUV pairs is then drawn from them, converted as it is sampled,
   // which spares the full-frame conversion into the working format.
   const Media::ResourceBuffer::PackedPairs* pairs = singleSample ? image.packedPairs() : nullptr;
@@ -260,7 +267,10 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
         ShaderBindings::setConstantBuffer(ShaderStage::Pixel, 1, nullptr);
         break;
       }
-      if (singleSample) set.flatUvSingleSample().bind();
+      if (singleSample)
+        set.flatUvSingleSample().bind();
+      else if (smallFootprint)
+        set.flatUvSmallFootprint().bind();
       ShaderBindings::setShaderResource(0, imageView.get());
       list->draw();
       break;
@@ -374,6 +384,10 @@ void OutputDrawer::drawFlat(Media::ResourceBuffer& target, Media::VertexList& li
   }
   Media::Direct3DService::Get().setRenderTargetBuffer(target);
   list.bindShader();
+  if (imageView && spansUnderThreeTexels(constants.projection, list, image->width(),
+                                         image->height(), static_cast<int32_t>(target.width()),
+                                         static_cast<int32_t>(target.height())))
+    set.flatUvSmallFootprint().bind();
   ShaderBindings::setShaderResource(0, imageView.get());
   list.draw();
 }

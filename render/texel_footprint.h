@@ -1,9 +1,14 @@
 #pragma once
 // Whether an object's quad is drawn at no more than one texel per pixel everywhere, found
 // once per draw on the CPU, so that the draw can take the flat shader's single-sample variant
-// instead of testing every pixel's footprint on the GPU; and whether every pixel centre falls
-// on a texel centre, where a filtered sample is the texel itself.
+// instead of testing every pixel's footprint on the GPU; whether every pixel centre falls on a
+// texel centre, where a filtered sample is the texel itself; and whether no pixel of a draw
+// spans three texels, where the flat shader's variant without the general sample loop serves.
 #include <cstdint>
+
+namespace Media {
+class VertexList;
+}
 
 namespace Render {
 
@@ -25,5 +30,16 @@ bool mapsAtMostOneTexel(const float projection[16], float halfWidth, float halfH
 bool landsOnTexelCentres(const float projection[16], float halfWidth, float halfHeight,
                          uint32_t textureWidth, uint32_t textureHeight, int32_t targetWidth,
                          int32_t targetHeight);
+
+// The same projection, with the textured quads of `list` (texture coordinates 0 to 1 over a
+// texture of textureWidth x textureHeight) drawn into a target of targetWidth x targetHeight.
+// True when no pixel of the draw spans three texels or more along either texture axis (with a
+// margin), where the flat shader's 2 x 2 variant takes the samples the general shader would.
+// Bounded for each triangle of either split of every whole quad, perspective included. False
+// for a list without texture coordinates, an empty texture or target, and a quad with a corner
+// at or behind the eye.
+bool spansUnderThreeTexels(const float projection[16], const Media::VertexList& list,
+                           uint32_t textureWidth, uint32_t textureHeight, int32_t targetWidth,
+                           int32_t targetHeight);
 
 }  // namespace Render

@@ -3,6 +3,10 @@
 //   velumo_render_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] [--image FRAME FILE]
 // Defaults: the project's current scene, all of its frames. The last line printed is
 //   frames=N ms_per_frame=M fps=F
+// and the line before it splits that time into the first frame, which includes the software
+// rasteriser's one-off compiling of every shader and state the scene uses, and the mean of
+// the frames after it:
+//   first_frame_ms=M later_ms_per_frame=L
 // --image writes that frame as a PNG picture when FILE ends in ".png", else as a binary PPM. A project that does not load or a frame
 // that fails ends the program with its error text and exit code 1.
 #include <charconv>
@@ -98,10 +102,15 @@ int run(const Options& options) {
   std::string failure;
   bool imageWritten = false;
   const auto start = std::chrono::steady_clock::now();
+  std::optional<std::chrono::steady_clock::time_point> firstDone;
   for (int frame = first; frame <= last; ++frame) {
     video.requestRenderingFrame(
         3, frame,
         [&](int done, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
+          if (done == first) {
+            std::lock_guard lock(mutex);
+            firstDone = std::chrono::steady_clock::now();
+          }
           if (!options.imageFrame || done != *options.imageFrame) return;
           const auto image = buffer.createImageBuffer(Media::DxgiFormat::R8G8B8A8_UNORM, false);
           std::lock_guard lock(mutex);
@@ -131,6 +140,12 @@ int run(const Options& options) {
   }
   const int count = last - first + 1;
   const double perFrame = milliseconds / count;
+  if (firstDone && count > 1) {
+    const double firstMilliseconds =
+        std::chrono::duration<double, std::milli>(*firstDone - start).count();
+    std::printf("first_frame_ms=%.3f later_ms_per_frame=%.3f\n", firstMilliseconds,
+                (milliseconds - firstMilliseconds) / (count - 1));
+  }
   std::printf("frames=%d ms_per_frame=%.3f fps=%.2f\n", count, perFrame,
               perFrame > 0.0 ? 1000.0 / perFrame : 0.0);
   return 0;

@@ -70,6 +70,8 @@ Shader3dSet::Shader3dSet() {
   }
   const Media::BuiltinShaderCode& single = Media::findBuiltinShaderCode("object_flat_uv_single_ps");
   flatUvSingleSample_.loadFromMemory(single.code, single.size);
+  const Media::BuiltinShaderCode& small = Media::findBuiltinShaderCode("object_flat_uv_small_ps");
+  flatUvSmallFootprint_.loadFromMemory(small.code, small.size);
   const Media::BuiltinShaderCode& pairs = Media::findBuiltinShaderCode("object_flat_packed_pair_ps");
   flatPackedPairs_.loadFromMemory(pairs.code, pairs.size);
   const Media::BuiltinShaderCode& nearest =

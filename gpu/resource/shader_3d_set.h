@@ -82,6 +82,9 @@ class Shader3dSet {
   // FLAT_UV for an object without blend mode drawn at no more than one texel per pixel (see
   // Render::mapsAtMostOneTexel): the same colours without the cost of the sample grid.
   Media::PixelShader& flatUvSingleSample() { return flatUvSingleSample_; }
+  // FLAT_UV for a textured draw where no pixel spans three texels or more (see
+  // Render::spansUnderThreeTexels): the same samples, a grid of at most 2 x 2 and no loop.
+  Media::PixelShader& flatUvSmallFootprint() { return flatUvSmallFootprint_; }
   // The same draw from a picture still in packed YUV pixel pairs, converting as it samples,
   // linearly filtered or from the nearest pixel; the conversion constants at pixel slot 1.
   Media::PixelShader& flatPackedPairs() { return flatPackedPairs_; }
@@ -100,6 +103,7 @@ class Shader3dSet {
   std::array<Media::PixelShader, kPixelShaderCount> pixelShaders_;
   std::array<Media::VertexShader, kVertexShaderCount> vertexShaders_;
   Media::PixelShader flatUvSingleSample_;
+  Media::PixelShader flatUvSmallFootprint_;
   Media::PixelShader flatPackedPairs_;
   Media::PixelShader flatPackedPairsNearest_;
   Media::VertexBufferCommon vertexListQuad_;

@@ -214,6 +214,71 @@ TEST_F(Object3dTest, AMinifiedTextureIsAveragedOverThePixelFootprint) {
   }
 }
 
+// The flat shader's variant for draws where no pixel spans three texels takes the samples the
+// general shader takes: the same pixels, bit for bit, for a texture of distinct texels
+// enlarged, shrunk and turned up to just under three texels a pixel. Every case but the
+// first has pixels that average a grid of samples.
+TEST_F(Object3dTest, TheSmallFootprintVariantDrawsWhatTheGeneralShaderDrawsUnderThreeTexels) {
+  constexpr uint32_t kTexels = 24;
+  auto texels = Media::ImageBuffer::makeShared(10, kTexels, kTexels);
+  for (uint32_t y = 0; y < kTexels; ++y)
+    for (uint32_t x = 0; x < kTexels; ++x)
+      TestSupport::setHalfPixel(*texels, x, y,
+                                {x / 23.0f, y / 23.0f, static_cast<float>((x * 7 + y * 3) % 11) / 10.0f,
+                                 (x + y) % 3 == 0 ? 0.5f : 1.0f});
+  Media::ResourceBuffer texture;
+  texture.create(*texels);
+  const auto textureView = texture.createShaderResourceView();
+  Shader::SamplerStateList samplers;
+  ShaderBindings::setSampler(0, samplers.get(1));  // linear, clamp
+
+  struct Case {
+    const char* name;
+    float width, height;  // in pixels, centred on the target
+    float degrees;
+    float footprint;  // the most texels a pixel spans, along either axis
+  };
+  const Case cases[] = {
+      {"enlarged", 40.0f, 40.0f, 0.0f, 0.6f},
+      {"shrunk by a half", 16.0f, 16.0f, 0.0f, 1.5f},
+      {"shrunk across only", 9.0f, 16.0f, 0.0f, 24.0f / 9.0f},
+      {"turned", 14.0f, 14.0f, 30.0f, 1.366f * 24.0f / 14.0f},
+      {"turned by 45 degrees", 12.2f, 12.2f, 45.0f, 1.4142f * 24.0f / 12.2f},
+  };
+  for (const Case& c : cases) {
+    ASSERT_LT(c.footprint, 3.0f) << c.name;
+    const float cosine = std::cos(c.degrees * 3.14159265f / 180.0f);
+    const float sine = std::sin(c.degrees * 3.14159265f / 180.0f);
+    const auto corner = [&](float u, float v) {
+      const float x = (u - 0.5f) * c.width, y = (v - 0.5f) * c.height;
+      return Media::XYZ_UV{kSize / 2.0f + x * cosine - y * sine, kSize / 2.0f + x * sine + y * cosine,
+                           0.5f, u, v, 0.9f, 0.0f};
+    };
+    Media::VertexListQuadPosUv quad;
+    quad.vertices = {corner(0, 0), corner(1, 0), corner(1, 1), corner(0, 1)};
+    const auto drawWith = [&](Media::PixelShader* variant) {
+      clear(*target_, kClear);
+      begin(1.0f, 0, false);
+      ShaderBindings::setShaderResource(0, textureView.get());
+      quad.bindShader();
+      if (variant) variant->bind();
+      quad.draw();
+      service().unbindRenderTargets();
+      ShaderBindings::setShaderResource(0, nullptr);
+      return target_->readBack();
+    };
+    const auto general = drawWith(nullptr);
+    const auto variant = drawWith(&set_->flatUvSmallFootprint());
+    int drawn = 0;
+    for (uint32_t y = 0; y < kSize; ++y) {
+      EXPECT_EQ(std::memcmp(general->row(y), variant->row(y), kSize * 8), 0)
+          << c.name << ", row " << y;
+      for (uint32_t x = 0; x < kSize; ++x) drawn += halfPixel(*general, x, y)[3] > 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 40) << c.name;
+  }
+}
+
 TEST_F(Object3dTest, FlatDrawingAppliesTheBlendModeAgainstTheFrame) {
   const Rgba colour = {0.3f, 0.6f, 0.9f, 1.0f};
   const Rgba& d = kFrame;

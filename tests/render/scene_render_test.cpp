@@ -192,6 +192,40 @@ TEST_F(SceneRenderTest, AYuvPictureDrawnFromItsPairsGivesThePixelsOfItsConverted
     }
 }
 
+// A picture of 64 x 48 texels with one white column in eight, the others black.
+class SparseColumnsInput : public SolidInput {
+ public:
+  static constexpr int kWidth = 64;
+  static constexpr int kHeight = 48;
+  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
+    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::R8G8B8A8_UNORM, kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        uint8_t* texel = image->row(static_cast<uint32_t>(y)) + x * 4;
+        const uint8_t level = x % 8 == 0 ? 255 : 0;
+        texel[0] = texel[1] = texel[2] = level;
+        texel[3] = 255;
+      }
+    return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(image.get()));
+  }
+};
+
+TEST_F(SceneRenderTest, AStronglyShrunkPictureIsAveragedOverEachPixelsFootprint) {
+  auto object = world_->placeSolid(0, 0, 10, std::make_shared<SparseColumnsInput>());
+  // An eighth of its size: 8 x 6 pixels from (28, 21), each pixel over 8 x 8 texels with one
+  // white column. The centre of each pixel falls between two black texels, and a grid of 2 x 2
+  // samples would see black only: the mean of the footprint is an eighth.
+  outputOf(object).zoom.setValue(12.5, 0);
+  const auto result = world_->render(5);
+  ASSERT_TRUE(result.image);
+  for (int y = 22; y < 26; ++y)
+    for (int x = 29; x < 35; ++x) {
+      const Rgba pixel = at(result, x, y);
+      EXPECT_TRUE(nearHalf(pixel, {0.125f, 0.125f, 0.125f, 1.0f}, 0.03f))
+          << x << ", " << y << ": " << pixel[0];
+    }
+}
+
 TEST_F(SceneRenderTest, AnObjectOutsideItsFramesIsNotDrawn) {
   world_->placeSolid(0, 10, 20);
   EXPECT_TRUE(nearHalf(at(world_->render(5), 32, 24), kClear));

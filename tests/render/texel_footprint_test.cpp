@@ -1,8 +1,10 @@
 // The choice of the single-sample flat shader: only where the object's quad lies parallel to
-// the screen and no pixel covers more than one texel; and of the nearest-texel draw, only
-// where every pixel centre falls on a texel centre.
+// the screen and no pixel covers more than one texel; of the nearest-texel draw, only where
+// every pixel centre falls on a texel centre; and of the flat shader's 2 x 2 variant, only
+// where no pixel of any quad of the draw spans three texels.
 #include <gtest/gtest.h>
 
+#include "gpu/shader/vertex_list.h"
 #include "render/texel_footprint.h"
 #include "render/transform.h"
 
@@ -40,13 +42,15 @@ bool singleSample(const Render::Transform& transform, uint32_t width = kWidth,
   return judge(Render::mapsAtMostOneTexel, transform, width, height);
 }
 
+// A judgement expected of a transformed quad.
+struct TransformCase {
+  const char* name;
+  Render::Transform transform;
+  bool expected;
+};
+
 TEST(TexelFootprintTest, OnlyQuadsParallelToTheScreenAtOneTexelOrLessPerPixel) {
-  struct Case {
-    const char* name;
-    Render::Transform transform;
-    bool expected;
-  };
-  const Case cases[] = {
+  const TransformCase cases[] = {
       {"one to one", {}, true},
       {"moved by fractions of a pixel", {.positionX = 0.37f, .positionY = -12.5f}, true},
       {"enlarged", {.scaleX = 2.0f, .scaleY = 2.0f}, true},
@@ -61,7 +65,7 @@ TEST(TexelFootprintTest, OnlyQuadsParallelToTheScreenAtOneTexelOrLessPerPixel) {
       {"farther away", {.positionZ = 100.0f}, false},
       {"behind the eye", {.positionZ = -3000.0f}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(singleSample(c.transform), c.expected) << c.name;
+  for (const TransformCase& c : cases) EXPECT_EQ(singleSample(c.transform), c.expected) << c.name;
 }
 
 TEST(TexelFootprintTest, EmptyOrFlatInputsTakeTheGeneralShader) {
@@ -117,6 +121,78 @@ TEST(TexelFootprintTest, EmptyInputsAreNeverOnTexelCentres) {
   // A texture twice the size of its quad is not one texel per pixel.
   EXPECT_FALSE(Render::landsOnTexelCentres(identity.rows, 480.0f, 270.0f, 1920, 1080, kWidth,
                                            kHeight));
+}
+
+// A quad of width x height at (x, y) in the plane z = 0 (frame pixels from the centre), over
+// the whole texture.
+void addQuad(Media::VertexListQuadPosUv& list, float x, float y, float width, float height) {
+  list.vertices.push_back({x, y, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+  list.vertices.push_back({x + width, y, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f});
+  list.vertices.push_back({x + width, y + height, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f});
+  list.vertices.push_back({x, y + height, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f});
+}
+
+bool smallFootprint(const Render::Transform& transform, const Media::VertexList& list,
+                    uint32_t width, uint32_t height) {
+  return Render::spansUnderThreeTexels(projectionOf(transform).rows, list, width, height, kWidth,
+                                       kHeight);
+}
+
+TEST(TexelFootprintTest, TheTwoByTwoVariantOnlyWhereNoPixelSpansThreeTexels) {
+  // A 400 x 400 picture on its own quad, as the figures of a scene are drawn.
+  Media::VertexListQuadPosUv picture;
+  addQuad(picture, -200.0f, -200.0f, 400.0f, 400.0f);
+  const TransformCase cases[] = {
+      {"one to one", {}, true},
+      {"enlarged", {.scaleX = 3.0f, .scaleY = 3.0f}, true},
+      {"shrunk to half and turned by 45 degrees", {.rotationZ = 45.0f, .scaleX = 0.5f, .scaleY = 0.5f}, true},
+      {"shrunk to 0.36", {.scaleX = 0.36f, .scaleY = 0.36f}, true},
+      {"shrunk to a third", {.scaleX = 1.0f / 3.0f, .scaleY = 1.0f / 3.0f}, false},
+      {"shrunk to a quarter", {.scaleX = 0.25f, .scaleY = 0.25f}, false},
+      {"shrunk down only", {.scaleY = 0.3f}, false},
+      {"tilted away by 60 degrees", {.rotationY = 60.0f}, true},
+      {"tilted away by 75 degrees", {.rotationY = 75.0f}, false},
+      {"moved far away", {.positionZ = 3000.0f}, false},
+      {"behind the eye", {.positionZ = -3000.0f}, false},
+  };
+  for (const TransformCase& c : cases)
+    EXPECT_EQ(smallFootprint(c.transform, picture, 400, 400), c.expected) << c.name;
+}
+
+TEST(TexelFootprintTest, OneShrunkQuadOfAListTakesTheGeneralShader) {
+  // Many quads of 16 x 8 pixels from a 16 x 16 texture: two texels a pixel down.
+  Media::VertexListQuadPosUv list;
+  for (int i = 0; i < 1000; ++i)
+    addQuad(list, static_cast<float>(i % 100) * 16.0f - 800.0f, static_cast<float>(i / 100) * 8.0f,
+            16.0f, 8.0f);
+  EXPECT_TRUE(smallFootprint({}, list, 16, 16));
+  addQuad(list, 0.0f, 0.0f, 4.0f, 4.0f);
+  EXPECT_FALSE(smallFootprint({}, list, 16, 16));
+  // A quad whose corners fold it over: either split of it counts.
+  Media::VertexListQuadPosUv folded;
+  addQuad(folded, 0.0f, 0.0f, 16.0f, 16.0f);
+  folded.vertices[2].x = 1.0f;
+  folded.vertices[2].y = 1.0f;
+  EXPECT_FALSE(smallFootprint({}, folded, 16, 16));
+}
+
+TEST(TexelFootprintTest, ListsWithoutATextureOrWholeQuads) {
+  Media::VertexListQuadPosColor colours;
+  colours.vertices = {{0, 0, 0, 1, 0, 0, 1}, {16, 0, 0, 1, 0, 0, 1}, {16, 16, 0, 1, 0, 0, 1},
+                      {0, 16, 0, 1, 0, 0, 1}};
+  EXPECT_FALSE(smallFootprint({}, colours, 16, 16));
+  // Three corners of a shrunk quad draw nothing; a quad of no area covers no pixel.
+  Media::VertexListQuadPosUv partial;
+  addQuad(partial, 0.0f, 0.0f, 1.0f, 1.0f);
+  partial.vertices.pop_back();
+  EXPECT_TRUE(smallFootprint({}, partial, 16, 16));
+  Media::VertexListQuadPosUv flat;
+  addQuad(flat, 0.0f, 0.0f, 0.0f, 16.0f);
+  EXPECT_TRUE(smallFootprint({}, flat, 16, 16));
+  Media::VertexListQuadPosUv whole;
+  addQuad(whole, 0.0f, 0.0f, 16.0f, 16.0f);
+  EXPECT_FALSE(smallFootprint({}, whole, 0, 16));
+  EXPECT_FALSE(Render::spansUnderThreeTexels(projectionOf({}).rows, whole, 16, 16, kWidth, 0));
 }
 
 }  // namespace
