@@ -173,7 +173,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
   // rasteriser pays for in every pixel.
   const bool smallFootprint =
       path == Effect::OutputDraw::DrawPath::Plain && !singleSample &&
-      spansUnderThreeTexels(constants.projection, *list, image.width(), image.height(),
+      spansUnderThreeTexels(projection, *list, image.width(), image.height(),
                             target.width(), target.height());
   // A picture still in packed YUV pairs is then drawn from them, converted as it is sampled,
   // which spares the full-frame conversion into the working format.
@@ -195,6 +195,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       state.blendEntry = blendEntry;
       state.rasterizer = states.rasterizer;
       state.singleSample = singleSample;
+      state.smallFootprint = smallFootprint;
       batch->add(state, placed);
       return;
     }
@@ -413,7 +414,10 @@ void OutputDrawer::drawGathered(const QuadBatch::State& state, Media::VertexList
   const UnbindAfterDraw unbind;
   Media::Direct3DService::Get().setRenderTarget(*state.target);
   list.bindShader();
-  if (state.singleSample) set.flatUvSingleSample().bind();
+  if (state.singleSample)
+    set.flatUvSingleSample().bind();
+  else if (state.smallFootprint)
+    set.flatUvSmallFootprint().bind();
   ShaderBindings::setShaderResource(0, imageView.get());
   list.draw();
 }

@@ -14,7 +14,7 @@ thread_local QuadBatch* openBatch = nullptr;
 bool QuadBatch::State::sameAs(const State& other) const {
   return target == other.target && image == other.image && sampler == other.sampler &&
          blendEntry == other.blendEntry && rasterizer == other.rasterizer &&
-         singleSample == other.singleSample;
+         singleSample == other.singleSample && smallFootprint == other.smallFootprint;
 }
 
 QuadBatch::QuadBatch() : list_(std::make_shared<Media::VertexListQuadPosUv>()) {}

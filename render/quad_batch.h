@@ -35,6 +35,7 @@ class QuadBatch {
     int blendEntry = 0;
     int rasterizer = 0;
     bool singleSample = false;  // the one-sample shader instead of the general one
+    bool smallFootprint = false;  // the shader that stops at a 2 x 2 grid of samples
     bool sameAs(const State& other) const;
   };
 
