@@ -2,7 +2,8 @@
 // cache keeps hundreds of them, each new), through the program's own block and through an
 // ordinary heap block. Every iteration takes a new block, keeps it until the next
 // iteration's is filled (so that the freed one cannot be handed straight back) and writes
-// all of it once.
+// all of it once. Timed by the clock: a fault's cost on a virtual machine lies partly outside
+// the thread's processor time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,7 +29,7 @@ void BM_NewFrameFirstWriteAlignedBuffer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
 }
-BENCHMARK(BM_NewFrameFirstWriteAlignedBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewFrameFirstWriteAlignedBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NewFrameFirstWriteHeap(benchmark::State& state) {
   struct Free {
@@ -44,6 +45,6 @@ void BM_NewFrameFirstWriteHeap(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFrameBytes);
 }
-BENCHMARK(BM_NewFrameFirstWriteHeap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewFrameFirstWriteHeap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
