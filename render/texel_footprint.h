@@ -4,6 +4,7 @@
 // instead of testing every pixel's footprint on the GPU; and whether every pixel centre falls
 // on a texel centre, where a filtered sample is the texel itself.
 #include <cstdint>
+#include <optional>
 
 namespace Render {
 
@@ -25,5 +26,20 @@ bool mapsAtMostOneTexel(const float projection[16], float halfWidth, float halfH
 bool landsOnTexelCentres(const float projection[16], float halfWidth, float halfHeight,
                          uint32_t textureWidth, uint32_t textureHeight, int32_t targetWidth,
                          int32_t targetHeight);
+
+// Where the texel (0, 0) of a picture drawn pixel for pixel lands on the target: the same
+// arguments; something only when the quad lands on texel centres as above, unmirrored. The
+// picture may reach beyond the target's edges.
+struct PixelOrigin {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+std::optional<PixelOrigin> pixelForPixelOrigin(const float projection[16], float halfWidth,
+                                               float halfHeight, uint32_t textureWidth,
+                                               uint32_t textureHeight, int32_t targetWidth,
+                                               int32_t targetHeight);
+// Whether a picture of textureWidth x textureHeight at `origin` covers the whole target.
+bool coversTarget(PixelOrigin origin, uint32_t textureWidth, uint32_t textureHeight,
+                  int32_t targetWidth, int32_t targetHeight);
 
 }  // namespace Render
