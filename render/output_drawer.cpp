@@ -1,5 +1,6 @@
 #include "render/output_drawer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "effect/effect_context.h"
 #include "effect/output_draw_constants.h"
 #include "gpu/direct3d_service.h"
+#include "gpu/gl/texture_copy.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource/shader_3d_set.h"
@@ -21,6 +23,7 @@
 #include "render/control_state.h"
 #include "render/effect_chain.h"
 #include "render/quad_batch.h"
+#include "render/pending_clear.h"
 #include "render/texel_footprint.h"
 #include "render/transform.h"
 
@@ -117,6 +120,22 @@ void flushOpenBatch() {
   if (QuadBatch* batch = QuadBatch::current()) batch->flush();
 }
 
+// Copies the part of `image` that lies on the frame when its texel (0, 0) is at `origin`.
+void copyPixelForPixel(Media::RenderBuffer& target, Media::ResourceBuffer& image,
+                       PixelOrigin origin) {
+  const int64_t left = std::max<int64_t>(origin.x, 0);
+  const int64_t top = std::max<int64_t>(origin.y, 0);
+  const int64_t right = std::min<int64_t>(int64_t{origin.x} + image.width(), target.width());
+  const int64_t bottom = std::min<int64_t>(int64_t{origin.y} + image.height(), target.height());
+  if (left >= right || top >= bottom || !target.texture() || !image.texture()) return;
+  Media::copyTextureRegion(*target.texture(), static_cast<uint32_t>(left),
+                           static_cast<uint32_t>(top), *image.texture(),
+                           static_cast<uint32_t>(left - origin.x),
+                           static_cast<uint32_t>(top - origin.y),
+                           static_cast<uint32_t>(right - left),
+                           static_cast<uint32_t>(bottom - top), "Render::OutputDrawer::drawObject");
+}
+
 }  // namespace
 
 void OutputDrawer::drawObject(Effect::EffectContext& context, Media::RenderBuffer& target,
@@ -196,6 +215,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       state.rasterizer = states.rasterizer;
       state.singleSample = singleSample;
       state.smallFootprint = smallFootprint;
+      PendingClear::takeFor(target, false);
       batch->add(state, placed);
       return;
     }
@@ -229,6 +249,34 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
     values.clampEdges = sampling->clampEdges ? 1 : 0;
     Media::ConstantBufferCommon::create(pairConstants, &values, sizeof(values));
     if (aligned && blendEntry == kOverBlend && view.opacity == 1.0f) blendEntry = kReplaceBlend;
+  }
+  // A picture in the frame's own format landing on it pixel for pixel, opaque and unblended,
+  // is the same as its texels copied: over a frame still to be cleared (transparent black,
+  // under which "over" keeps the picture as it is), or replacing what lies under it.
+  const bool copyable = !sampling && path == Effect::OutputDraw::DrawPath::Plain &&
+                        !customList && blendMode == 0 && view.opacity == 1.0f &&
+                        states.rasterizer == 0 && !image.packedPairs() && !image.empty() &&
+                        image.format() == target.format() && !target.isMultisampled();
+  const std::optional<PixelOrigin> origin =
+      copyable || sampling
+          ? pixelForPixelOrigin(constants.projection, halfWidth, halfHeight, image.width(),
+                                image.height(), target.width(), target.height())
+          : std::nullopt;
+  const bool byCopy =
+      copyable && origin &&
+      (blendEntry == kReplaceBlend ||
+       (blendEntry == kOverBlend && PendingClear::heldFor(target)));
+  // The frame's clear, if held back, is needless when this draw writes every pixel of the
+  // frame: an opaque picture replacing what lies under it, over the whole frame, on both
+  // faces.
+  const bool replacesFrame =
+      (byCopy || (sampling && blendEntry == kReplaceBlend && states.rasterizer == 0)) &&
+      origin && coversTarget(*origin, image.width(), image.height(), target.width(),
+                             target.height());
+  PendingClear::takeFor(target, replacesFrame);
+  if (byCopy) {
+    copyPixelForPixel(target, image, *origin);
+    return;
   }
   // Every other draw reads the picture in the working format. Pairs still waiting are
   // converted by a draw of their own, so the view is had before this draw binds anything.
@@ -295,6 +343,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
 
 void OutputDrawer::drawObject2D(Effect::EffectContext& context, Media::RenderBuffer& target,
                                 Media::ResourceBuffer& image) {
+  PendingClear::takeFor(target, false);
   flushOpenBatch();
   // Converting waiting pairs draws: before the constants of this draw are bound.
   image.convertPackedPairs();

@@ -11,6 +11,7 @@
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
+#include "render/pending_clear.h"
 #include "render/request_failure.h"
 #include "render/worker_task_support.h"
 #include "render/resource_cache.h"
@@ -224,11 +225,16 @@ void RenderVideoWorker::renderFrameImage(
   postObjectTask([buffer, cache, delivery] { delivery->deliver(buffer->readBack()); });
 }
 
-void RenderVideoWorker::postObjectTask(std::function<void()> task) {
+void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeClear) {
   std::shared_ptr<RequestFailure> failure = currentFailure_;
-  objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure)] {
-    runRecordingFailure(task, failure.get(), "Render::RenderVideoWorker::postObjectTask",
-                        "RenderObjectWorkerVideo");
+  objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure),
+                             mayTakeClear] {
+    runRecordingFailure(
+        [&task, mayTakeClear] {
+          if (!mayTakeClear) PendingClear::settle();
+          task();
+        },
+        failure.get(), "Render::RenderVideoWorker::postObjectTask", "RenderObjectWorkerVideo");
   });
 }
 

@@ -95,8 +95,10 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
                         std::function<void(std::shared_ptr<Media::ImageBuffer>)> callback);
 
   // Posts drawing work of the running pass to the object thread. A task that throws is
-  // logged and fails the request it belongs to.
-  void postObjectTask(std::function<void()> task);
+  // logged and fails the request it belongs to. The frame's held-back clear is done before
+  // the task runs, unless `mayTakeClear`: the task then settles it itself before it touches
+  // a frame, or hands it to its draw (pending_clear.h).
+  void postObjectTask(std::function<void()> task, bool mayTakeClear = false);
 
   // The last drawn object's image, which the next object may reuse (object thread only).
   Effect::OwnedImage takeSpareImage();

@@ -14,6 +14,7 @@
 #include "gpu/shader/constant_buffer.h"
 #include "render/control_state.h"
 #include "render/effect_chain.h"
+#include "render/pending_clear.h"
 #include "render/recursion_key.h"
 #include "render/render_video_worker.h"
 #include "render/transform.h"
@@ -30,6 +31,8 @@ constexpr float kUnsortedDepth = 1000000000.0f;
 constexpr const char* kGroupControl = "グループ制御";
 constexpr const char* kCameraControl = "カメラ制御";
 constexpr const char* kSimpleOutput = "基本出力";
+constexpr const char* kMovieFile = "動画ファイル";
+constexpr const char* kImageFile = "画像ファイル";
 
 Effect::EffectBase* effectAt(const Edit::Object& object, std::size_t index) {
   return index < object.effects.size() ? object.effects[index].get() : nullptr;
@@ -87,10 +90,10 @@ void ScenePass::run() {
   Media::RenderBuffer* target = input_.target;
   const int width = input_.scene->width;
   const int height = input_.scene->height;
+  // The clear is held back: the first draw may replace every pixel anyway.
   worker_.postObjectTask([target, width, height] {
     target->createTexture2D(width, height);
-    static constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    target->clear(kTransparent);
+    PendingClear::defer(*target);
   });
 
   const int key = input_.scene->id + (input_.subScene ? kSubSceneKeyOffset : 0);
@@ -174,25 +177,35 @@ void ScenePass::postObjectTask(Effect::EffectContext& context,
   Chain::preInputVideo(context);
 
   RenderVideoWorker* worker = &worker_;
-  worker_.postObjectTask([worker, copy = context, clipping]() mutable {
+  // A movie or a picture file reads nothing of the frame: the frame's held-back clear may
+  // wait for its draw.
+  const Effect::EffectBase* input = effectAt(*object, 0);
+  const bool mayTakeClear =
+      !clipping && (named(input, kMovieFile) || named(input, kImageFile));
+  worker_.postObjectTask([worker, copy = context, clipping, mayTakeClear]() mutable {
     if (clipping) copy.outputView.cameraControl.reset();
     Effect::EffectBase* input = effectAt(*copy.object, 0);
     if (!input) return;
     Effect::OwnedImage image = input->inputVideo(copy);
+    // Only the standard 3-D draw of an unfiltered picture decides on the clear; anything
+    // else has it done first.
+    const bool unfiltered = Chain::drawsPictureUnfiltered(copy);
+    if (!image || !unfiltered || copy.output2D || !mayTakeClear) PendingClear::settle();
     if (!image) return;
     // A movie frame may keep its YUV pairs only on its way straight to the standard draw,
     // which converts them as it samples; every other effect is handed the working format.
-    if (image->packedPairs() && !Chain::drawsPictureUnfiltered(copy)) image->convertPackedPairs();
+    if (image->packedPairs() && !unfiltered) image->convertPackedPairs();
     worker->releaseSpareImage();
     image = Chain::filterVideo(copy, std::move(image));
     if (!image) return;
     Chain::outputVideo(copy, image);
+    PendingClear::settle();
     const int width = static_cast<int>(image->width());
     const int height = static_cast<int>(image->height());
     if (!copy.noFilterAnchors) Chain::updateFilterAnchor(copy, width, height);
     Chain::updateAnchor(copy, width, height);
     worker->parkSpareImage(std::move(image));
-  });
+  }, mayTakeClear);
   context.objectChain.reset();
 }
 

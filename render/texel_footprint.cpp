@@ -65,6 +65,13 @@ std::optional<FlatQuad> flatQuadOnScreen(const float projection[16], float halfW
 
 bool near(double value, double expected) { return std::abs(value - expected) <= kAlignTolerance; }
 
+bool onTexelCentres(const FlatQuad& quad, uint32_t textureWidth, uint32_t textureHeight) {
+  if (!near(std::abs(quad.ax), textureWidth) || !near(quad.ay, 0.0) || !near(quad.bx, 0.0) ||
+      !near(std::abs(quad.by), textureHeight))
+    return false;
+  return near(quad.x, std::round(quad.x)) && near(quad.y, std::round(quad.y));
+}
+
 }  // namespace
 
 bool mapsAtMostOneTexel(const float projection[16], float halfWidth, float halfHeight,
@@ -88,11 +95,29 @@ bool landsOnTexelCentres(const float projection[16], float halfWidth, float half
                          int32_t targetHeight) {
   const auto quad = flatQuadOnScreen(projection, halfWidth, halfHeight, textureWidth,
                                      textureHeight, targetWidth, targetHeight);
-  if (!quad) return false;
-  if (!near(std::abs(quad->ax), textureWidth) || !near(quad->ay, 0.0) || !near(quad->bx, 0.0) ||
-      !near(std::abs(quad->by), textureHeight))
-    return false;
-  return near(quad->x, std::round(quad->x)) && near(quad->y, std::round(quad->y));
+  return quad && onTexelCentres(*quad, textureWidth, textureHeight);
+}
+
+std::optional<PixelOrigin> pixelForPixelOrigin(const float projection[16], float halfWidth,
+                                               float halfHeight, uint32_t textureWidth,
+                                               uint32_t textureHeight, int32_t targetWidth,
+                                               int32_t targetHeight) {
+  const auto quad = flatQuadOnScreen(projection, halfWidth, halfHeight, textureWidth,
+                                     textureHeight, targetWidth, targetHeight);
+  if (!quad || !onTexelCentres(*quad, textureWidth, textureHeight)) return std::nullopt;
+  if (!(quad->ax > 0.0 && quad->by > 0.0)) return std::nullopt;
+  // Far outside the target the origin is of no use; it stays within int32 this way.
+  const double limit = 1e9;
+  if (!(std::abs(quad->x) < limit && std::abs(quad->y) < limit)) return std::nullopt;
+  return PixelOrigin{static_cast<int32_t>(std::lround(quad->x)),
+                     static_cast<int32_t>(std::lround(quad->y))};
+}
+
+bool coversTarget(PixelOrigin origin, uint32_t textureWidth, uint32_t textureHeight,
+                  int32_t targetWidth, int32_t targetHeight) {
+  return origin.x <= 0 && origin.y <= 0 &&
+         static_cast<int64_t>(origin.x) + textureWidth >= targetWidth &&
+         static_cast<int64_t>(origin.y) + textureHeight >= targetHeight;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // texel centre, where a filtered sample is the texel itself; and whether no pixel of a draw
 // spans three texels, where the flat shader's variant without the general sample loop serves.
 #include <cstdint>
+#include <optional>
 
 namespace Media {
 class VertexList;
@@ -41,5 +42,19 @@ bool landsOnTexelCentres(const float projection[16], float halfWidth, float half
 bool spansUnderThreeTexels(const float projection[16], const Media::VertexList& list,
                            uint32_t textureWidth, uint32_t textureHeight, int32_t targetWidth,
                            int32_t targetHeight);
+// Where the texel (0, 0) of a picture drawn pixel for pixel lands on the target: the same
+// arguments; something only when the quad lands on texel centres as above, unmirrored. The
+// picture may reach beyond the target's edges.
+struct PixelOrigin {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+std::optional<PixelOrigin> pixelForPixelOrigin(const float projection[16], float halfWidth,
+                                               float halfHeight, uint32_t textureWidth,
+                                               uint32_t textureHeight, int32_t targetWidth,
+                                               int32_t targetHeight);
+// Whether a picture of textureWidth x textureHeight at `origin` covers the whole target.
+bool coversTarget(PixelOrigin origin, uint32_t textureWidth, uint32_t textureHeight,
+                  int32_t targetWidth, int32_t targetHeight);
 
 }  // namespace Render

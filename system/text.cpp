@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <regex>
 
 #include "system/exception.h"
+#include "system/page_block.h"
 
 namespace System {
 namespace {
@@ -291,19 +293,52 @@ int compareString(std::string_view left, std::string_view right) {
   }
 }
 
-void AlignedBuffer::FreeDeleter::operator()(uint8_t* block) const { std::free(block); }
+namespace {
+
+// Every block starts with a prefix of kAlignment bytes (so that what follows stays aligned)
+// that tells how the block was made: the length of a page block mapped on its own, or 0 for
+// a block of the heap.
+constexpr uint64_t kPrefix = AlignedBuffer::kAlignment;
+
+uint8_t* makeBlock(uint64_t size) {
+  const uint64_t total = size + kPrefix;
+  uint64_t mapped = 0;
+  uint8_t* block = nullptr;
+  if (size >= kPageBlockMinimum) {
+    // Pictures: mapped ready to be written, which spares most of their first write's faults.
+    block = mapPageBlock(total);
+    mapped = total;
+  } else {
+    // aligned_alloc wants a multiple of the alignment; the extra bytes stay unused.
+    const uint64_t rounded = (total + kPrefix - 1) / kPrefix * kPrefix;
+    block = static_cast<uint8_t*>(std::aligned_alloc(AlignedBuffer::kAlignment, rounded));
+  }
+  if (!block) return nullptr;
+  std::memcpy(block, &mapped, sizeof(mapped));
+  return block + kPrefix;
+}
+
+}  // namespace
+
+void AlignedBuffer::FreeDeleter::operator()(uint8_t* data) const {
+  uint8_t* const block = data - kPrefix;
+  uint64_t mapped = 0;
+  std::memcpy(&mapped, block, sizeof(mapped));
+  if (mapped != 0)
+    unmapPageBlock(block, mapped);
+  else
+    std::free(block);
+}
 
 void AlignedBuffer::allocMemory(uint64_t size) {
   if (capacity_ < size) {
     freeMemory();
-    // A size so large that rounding it up would wrap around cannot be had at all.
-    if (size > std::numeric_limits<uint64_t>::max() - kAlignment)
+    // A size so large that the block's prefix and rounding would wrap around cannot be had.
+    if (size > std::numeric_limits<uint64_t>::max() - 2 * kAlignment)
       throw makeWin32ErrorException("System::AlignedBuffer::allocMemory", kWin32ErrorOutOfMemory);
-    // aligned_alloc wants a multiple of the alignment; the extra bytes stay unused.
-    const uint64_t rounded = (size + kAlignment - 1) / kAlignment * kAlignment;
-    void* block = std::aligned_alloc(kAlignment, rounded);
+    uint8_t* const block = makeBlock(size);
     if (!block) throw makeWin32ErrorException("System::AlignedBuffer::allocMemory", kWin32ErrorOutOfMemory);
-    data_.reset(static_cast<uint8_t*>(block));
+    data_.reset(block);
     capacity_ = size;
   }
   size_ = size;

@@ -1,6 +1,6 @@
 // Exports a project's scene headless through the real export run (the export worker, the
 // read-ahead caches, the render workers) into an AVI file, and reports the throughput:
-//   velumo_export_bench PROJECT.vlp2 OUT.avi [--scene N] [--frames FIRST-LAST]
+//   velumo_export_bench PROJECT.vlp2 OUT.avi [--scene N] [--frames FIRST-LAST] [--image-cache MB]
 //                       [--video RGB24|RGBA32|YUY2|RU64|RF64] [--audio PCM16|FLOAT32]
 // Defaults: the project's current scene, all of its frames, RGB24 and PCM16. The last line
 // printed is
@@ -29,6 +29,8 @@
 #include "output/avi_file_save.h"
 #include "output/avi_file_save_file.h"
 #include "output/output_service.h"
+#include "render/cache_service.h"
+#include "render/image_cache.h"
 #include "system/log.h"
 #include "tests/media/ffmpeg_test_media.h"
 
@@ -40,6 +42,7 @@ struct Options {
   std::string project;
   std::string output;
   Bench::SceneChoice choice;
+  Bench::CacheChoice cache;
   std::string videoType = "RGB24bit";
   std::string audioType = "PCM16bit";
 };
@@ -66,6 +69,9 @@ std::optional<Options> parse(int argc, char** argv) {
     const Bench::SceneChoice::Result taken = options.choice.take(argc, argv, i);
     if (taken == Bench::SceneChoice::Result::Bad) return std::nullopt;
     if (taken == Bench::SceneChoice::Result::Taken) continue;
+    const Bench::SceneChoice::Result cacheTaken = options.cache.take(argc, argv, i);
+    if (cacheTaken == Bench::SceneChoice::Result::Bad) return std::nullopt;
+    if (cacheTaken == Bench::SceneChoice::Result::Taken) continue;
     const std::string_view arg = argv[i];
     if (arg == "--video" && i + 1 < argc) {
       const auto type = videoTypeOf(argv[++i]);
@@ -157,6 +163,8 @@ int run(const Options& options) {
   Bench::HeadlessEditor editor;
   if (!editor.loadProject(options.project, options.choice.scene)) return 1;
   Edit::Scene& scene = editor.scene();
+  if (options.cache.imageCacheMegabytes)
+    Cache::CacheService::instance()->image().setImageCacheSize(*options.cache.imageCacheMegabytes);
   if (options.choice.frames) {
     if (options.choice.frames->second > scene.lastFrame()) {
       std::fprintf(stderr, "the scene ends at frame %d\n", scene.lastFrame());
@@ -212,7 +220,7 @@ int main(int argc, char** argv) {
     if (!options) {
       std::fprintf(stderr,
                    "usage: velumo_export_bench PROJECT.vlp2 OUT.avi [--scene N] "
-                   "[--frames FIRST-LAST] [--video RGB24|RGBA32|YUY2|RU64|RF64] "
+                   "[--frames FIRST-LAST] [--image-cache MB] [--video RGB24|RGBA32|YUY2|RU64|RF64] "
                    "[--audio PCM16|FLOAT32]\n"
                    "       velumo_export_bench --make-sample DIR\n");
       return 2;

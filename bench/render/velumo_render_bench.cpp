@@ -1,6 +1,6 @@
 // Renders frames of a project's scene headless through the render workers and reports the
 // time per frame:
-//   velumo_render_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] [--image FRAME FILE]
+//   velumo_render_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] [--image-cache MB] [--image FRAME FILE]
 // Defaults: the project's current scene, all of its frames. The last line printed is
 //   frames=N ms_per_frame=M fps=F
 // and the line before it splits that time into the first frame, which includes the software
@@ -29,6 +29,8 @@
 #include "gpu/render_buffer.h"
 #include "media/image/format_guid.h"
 #include "media/image/image_service.h"
+#include "render/cache_service.h"
+#include "render/image_cache.h"
 #include "render/render_service.h"
 
 namespace {
@@ -36,6 +38,7 @@ namespace {
 struct Options {
   std::string project;
   Bench::SceneChoice choice;
+  Bench::CacheChoice cache;
   std::optional<int> imageFrame;
   std::string imageFile;
 };
@@ -46,6 +49,9 @@ std::optional<Options> parse(int argc, char** argv) {
     const Bench::SceneChoice::Result taken = options.choice.take(argc, argv, i);
     if (taken == Bench::SceneChoice::Result::Bad) return std::nullopt;
     if (taken == Bench::SceneChoice::Result::Taken) continue;
+    const Bench::SceneChoice::Result cacheTaken = options.cache.take(argc, argv, i);
+    if (cacheTaken == Bench::SceneChoice::Result::Bad) return std::nullopt;
+    if (cacheTaken == Bench::SceneChoice::Result::Taken) continue;
     const std::string_view arg = argv[i];
     if (arg == "--image" && i + 2 < argc) {
       int frame = 0;
@@ -94,6 +100,8 @@ int run(const Options& options) {
   Bench::HeadlessEditor editor;
   if (!editor.loadProject(options.project, options.choice.scene)) return 1;
   const Edit::Scene& scene = editor.scene();
+  if (options.cache.imageCacheMegabytes)
+    Cache::CacheService::instance()->image().setImageCacheSize(*options.cache.imageCacheMegabytes);
   const auto [first, last] =
       options.choice.frames.value_or(std::pair(0, std::max(scene.lastFrame(), 0)));
 
@@ -157,7 +165,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr,
-                 "usage: velumo_render_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] "
+                 "usage: velumo_render_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] [--image-cache MB] "
                  "[--image FRAME FILE]\n");
     return 2;
   }

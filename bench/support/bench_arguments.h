@@ -47,4 +47,22 @@ struct SceneChoice {
   }
 };
 
+// "--image-cache MB": the picture cache's limit for the run, set as the cache size dialog
+// sets it. A fresh process fills the cache with new memory, and on a machine where the first
+// write to a page is dear that fill can outweigh the rest of the work; a smaller limit shows
+// the speed of the pipeline once the cache recycles its frames.
+struct CacheChoice {
+  std::optional<int> imageCacheMegabytes;
+
+  // Takes the option at argv[i] and its value (moving i past it); a value below 1 is bad.
+  SceneChoice::Result take(int argc, char** argv, int& i) {
+    if (i + 1 >= argc || std::string_view(argv[i]) != "--image-cache")
+      return SceneChoice::Result::NotMine;
+    int megabytes = 0;
+    if (!parseInt(argv[++i], megabytes) || megabytes < 1) return SceneChoice::Result::Bad;
+    imageCacheMegabytes = megabytes;
+    return SceneChoice::Result::Taken;
+  }
+};
+
 }  // namespace Bench

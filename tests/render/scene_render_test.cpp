@@ -224,6 +224,123 @@ TEST_F(SceneRenderTest, AStronglyShrunkPictureIsAveragedOverEachPixelsFootprint)
       EXPECT_TRUE(nearHalf(pixel, {0.125f, 0.125f, 0.125f, 1.0f}, 0.03f))
           << x << ", " << y << ": " << pixel[0];
     }
+// A picture of width x height distinct texels, some of them translucent, that comes either
+// as a picture file does (whose draw may copy its texels and take over the frame's clear) or
+// under the test's own name (always drawn by the object shader over a cleared frame).
+class FileLikeRampInput : public SolidInput {
+ public:
+  FileLikeRampInput(int width, int height, bool asFile) : side_{width, height} {
+    if (asFile) name = "画像ファイル";
+  }
+  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
+    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::R8G8B8A8_UNORM,
+                                                static_cast<uint32_t>(side_[0]),
+                                                static_cast<uint32_t>(side_[1]));
+    for (int y = 0; y < side_[1]; ++y)
+      for (int x = 0; x < side_[0]; ++x) {
+        uint8_t* texel = image->row(static_cast<uint32_t>(y)) + x * 4;
+        texel[0] = static_cast<uint8_t>(x * 7);
+        texel[1] = static_cast<uint8_t>(y * 9);
+        texel[2] = static_cast<uint8_t>((x + y) % 2 ? 200 : 30);
+        texel[3] = static_cast<uint8_t>((x * 3 + y) % 5 == 0 ? 90 : 255);
+      }
+    return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(image.get()));
+  }
+
+ private:
+  int side_[2];
+};
+
+// The object shader's draw of a texel may come out a step of the half-float format below it
+// (0.99951 for 1, 0.78369 for 0.78418): a copy keeps the texel itself. Two such steps, a
+// quarter of an 8-bit level.
+constexpr float kShaderRounding = 1.0f / 1024;
+
+// Pixels of two frames that differ by more than the shader's rounding.
+int differingPixels(const Media::ImageBuffer& a, const Media::ImageBuffer& b) {
+  int differing = 0;
+  for (uint32_t y = 0; y < a.height; ++y)
+    for (uint32_t x = 0; x < a.width; ++x)
+      if (!nearHalf(halfPixel(a, x, y), halfPixel(b, x, y), kShaderRounding)) ++differing;
+  return differing;
+}
+
+// The first picture of a frame landing on it pixel for pixel is copied, and one covering the
+// whole frame spares its clear; every placement, on the frame's edges, partly or wholly outside
+// it, at odd sizes, and every draw that is not pixel for pixel (moved by half a pixel, faded,
+// blended, enlarged), gives the pixels of the object shader's draw over a cleared frame. Each
+// frame is drawn into a texture that last held a red frame, which a skipped clear would show.
+TEST_F(SceneRenderTest, APicturePixelForPixelOnTheFrameIsCopiedWithThePixelsOfTheShadersDraw) {
+  struct Case {
+    const char* what;
+    int width, height;
+    std::function<void(DrawOutput&)> set;
+  };
+  const Case cases[] = {
+      {"centred", 16, 12, [](DrawOutput&) {}},
+      {"odd sizes moved onto whole pixels", 15, 11,
+       [](DrawOutput& o) { o.x.setValue(0.5, 0); o.y.setValue(0.5, 0); }},
+      {"over the top left edges", 16, 12,
+       [](DrawOutput& o) { o.x.setValue(-30, 0); o.y.setValue(-22, 0); }},
+      {"over the bottom right edges, odd", 15, 11,
+       [](DrawOutput& o) { o.x.setValue(30.5, 0); o.y.setValue(21.5, 0); }},
+      {"wholly outside", 16, 12, [](DrawOutput& o) { o.x.setValue(100, 0); }},
+      {"the frame's size", 64, 48, [](DrawOutput&) {}},
+      {"larger than the frame, odd", 71, 53,
+       [](DrawOutput& o) { o.x.setValue(0.5, 0); o.y.setValue(-0.5, 0); }},
+      {"larger than the frame, moved", 80, 60,
+       [](DrawOutput& o) { o.x.setValue(-6, 0); o.y.setValue(5, 0); }},
+      // Not pixel for pixel: the object shader draws these.
+      {"moved by half a pixel", 16, 12, [](DrawOutput& o) { o.x.setValue(0.5, 0); }},
+      {"the frame's size moved by half a pixel", 64, 48,
+       [](DrawOutput& o) { o.y.setValue(0.5, 0); }},
+      {"faded", 64, 48, [](DrawOutput& o) { o.transparency.setValue(50, 0); }},
+      {"added", 64, 48, [](DrawOutput& o) { o.blendMode.value = 1; }},
+      {"enlarged", 16, 12, [](DrawOutput& o) { o.zoom.setValue(200, 0); }},
+  };
+  auto red = std::make_shared<SolidInput>();
+  red->width = 64;
+  red->height = 48;
+  world_->placeSolid(1, 20, 30, red);
+  auto object = world_->placeSolid(0, 0, 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<Media::ImageBuffer> frames[2];
+    for (const bool asFile : {true, false}) {
+      object->effects.at(0) = std::make_shared<FileLikeRampInput>(c.width, c.height, asFile);
+      auto output = std::make_shared<DrawOutput>();
+      c.set(*output);
+      object->effects.at(1) = output;
+      const auto before = renderFrame(25);
+      ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
+      frames[asFile ? 0 : 1] = renderFrame(5);
+      ASSERT_TRUE(frames[asFile ? 0 : 1]);
+    }
+    EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
+  }
+}
+
+// A movie frame as large as the frame, drawn from its pairs pixel for pixel, replaces every
+// pixel and spares the clear: the same pixels as when the clear is done, after a red frame.
+TEST_F(SceneRenderTest, AMovieCoveringTheFrameGivesTheSamePixelsWithoutItsClear) {
+  resize(16, static_cast<int>(Yuy2RampInput::kRows));
+  auto red = std::make_shared<SolidInput>();
+  red->width = 16;
+  red->height = static_cast<int>(Yuy2RampInput::kRows);
+  world_->placeSolid(1, 20, 30, red);
+  auto object = world_->placeSolid(0, 0, 10);
+  std::shared_ptr<Media::ImageBuffer> frames[2];
+  for (const bool asMovie : {true, false}) {
+    auto input = std::make_shared<Yuy2RampInput>(16, true);
+    if (asMovie) input->name = "動画ファイル";
+    object->effects.at(0) = input;
+    const auto before = renderFrame(25);
+    ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
+    frames[asMovie ? 0 : 1] = renderFrame(5);
+    ASSERT_TRUE(frames[asMovie ? 0 : 1]);
+  }
+  EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
+  EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 8, 6), kRed, 0.05f));
 }
 
 TEST_F(SceneRenderTest, AnObjectOutsideItsFramesIsNotDrawn) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "gpu/shader/vertex_list.h"
+#include <optional>
+
 #include "render/texel_footprint.h"
 #include "render/transform.h"
 
@@ -111,6 +113,41 @@ TEST(TexelFootprintTest, PixelCentresOnTexelCentresOnlyAtOneToOneOnWholePixels) 
   for (const Case& c : cases)
     EXPECT_EQ(judge(Render::landsOnTexelCentres, c.transform, c.width, c.height), c.expected)
         << c.name;
+}
+
+// Where a picture drawn pixel for pixel lands, and whether it covers the frame: only
+// unmirrored placements on whole pixels have an origin.
+TEST(TexelFootprintTest, APixelForPixelPictureHasItsOriginAndCoversTheFrameOnlyWhenItDoes) {
+  struct Case {
+    const char* name;
+    Render::Transform transform;
+    uint32_t width, height;
+    std::optional<Render::PixelOrigin> origin;
+    bool covers;
+  };
+  const Case cases[] = {
+      {"the frame", {}, kWidth, kHeight, Render::PixelOrigin{0, 0}, true},
+      {"moved a pixel", {.positionX = 1.0f}, kWidth, kHeight, Render::PixelOrigin{1, 0}, false},
+      {"larger, odd, moved by half", {.positionX = 0.5f, .positionY = 0.5f}, 1923, 1081,
+       Render::PixelOrigin{-1, 0}, true},
+      {"smaller, centred", {}, 640, 360, Render::PixelOrigin{640, 360}, false},
+      {"partly outside", {.positionX = -1500.0f, .positionY = 700.0f}, 640, 360,
+       Render::PixelOrigin{-860, 1060}, false},
+      {"moved by half a pixel", {.positionX = 0.5f}, kWidth, kHeight, std::nullopt, false},
+      {"mirrored", {.scaleX = -1.0f}, kWidth, kHeight, std::nullopt, false},
+      {"enlarged", {.scaleX = 2.0f, .scaleY = 2.0f}, kWidth, kHeight, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const auto origin = Render::pixelForPixelOrigin(projectionOf(c.transform).rows,
+                                                    c.width / 2.0f, c.height / 2.0f, c.width,
+                                                    c.height, kWidth, kHeight);
+    ASSERT_EQ(origin.has_value(), c.origin.has_value()) << c.name;
+    if (!origin) continue;
+    EXPECT_EQ(origin->x, c.origin->x) << c.name;
+    EXPECT_EQ(origin->y, c.origin->y) << c.name;
+    EXPECT_EQ(Render::coversTarget(*origin, c.width, c.height, kWidth, kHeight), c.covers)
+        << c.name;
+  }
 }
 
 TEST(TexelFootprintTest, EmptyInputsAreNeverOnTexelCentres) {

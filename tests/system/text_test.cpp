@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 
 #include "system/comma_locale.h"
+#include "system/page_block.h"
 #include "system/text.h"
 
 namespace {
@@ -221,6 +223,35 @@ TEST(AlignedBuffer, GrowsAlignedAndNeverShrinks) {
   EXPECT_EQ(buffer.data(), nullptr);
   EXPECT_EQ(buffer.capacity(), 0u);
   EXPECT_EQ(buffer.size(), 0u);
+}
+
+// Blocks from kPageBlockMinimum up are mapped on their own and freed differently from the
+// heap blocks below it: either side of the boundary, every byte is usable, the block is
+// aligned, and a moved buffer still frees its block the way it was made (a mapped block
+// handed to free(), or the reverse, would corrupt the heap).
+TEST(AlignedBuffer, BlocksEitherSideOfThePageBlockSizeAreWholeAndFreedAsMade) {
+  const uint64_t sizes[] = {System::kPageBlockMinimum - 1, System::kPageBlockMinimum,
+                            System::kPageBlockMinimum + 1, (uint64_t{5} << 20) + 3};
+  for (const uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    System::AlignedBuffer buffer;
+    buffer.allocMemory(64);  // a heap block first: growing replaces it
+    buffer.allocMemory(size);
+    ASSERT_NE(buffer.data(), nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.data()) % System::AlignedBuffer::kAlignment, 0u);
+    EXPECT_EQ(buffer.capacity(), size);
+    std::fill(buffer.data(), buffer.data() + size, uint8_t{0x5a});
+    EXPECT_EQ(buffer.data()[0], 0x5a);
+    EXPECT_EQ(buffer.data()[size - 1], 0x5a);
+
+    System::AlignedBuffer moved(std::move(buffer));
+    EXPECT_EQ(moved.capacity(), size);
+    EXPECT_EQ(moved.data()[size / 2], 0x5a);
+    moved.allocMemory(size / 2);  // smaller: the same block
+    EXPECT_EQ(moved.data()[size - 1], 0x5a);
+    moved.freeMemory();
+    EXPECT_EQ(moved.data(), nullptr);
+  }
 }
 
 TEST(AlignedBuffer, ImpossibleSizeThrowsOutOfMemoryAndHoldsNothing) {

@@ -1,0 +1,48 @@
+#include "system/page_block.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace System {
+namespace {
+
+constexpr uint64_t kPage = 4096;
+constexpr uint64_t kHugePage = uint64_t{2} << 20;
+// Larger blocks are not filled in ahead: their pages come as they are written, so that a
+// block asked for but never wholly used (a corrupt file's size) takes no more memory than
+// before.
+constexpr uint64_t kPopulateMaximum = uint64_t{128} << 20;
+
+}  // namespace
+
+uint64_t pageBlockBytes(uint64_t size) { return (size + kPage - 1) / kPage * kPage; }
+
+uint8_t* mapPageBlock(uint64_t size) {
+  if (size == 0 || size > std::numeric_limits<uint64_t>::max() - 2 * kHugePage) return nullptr;
+  const uint64_t bytes = pageBlockBytes(size);
+  // Mapped a huge page longer than needed to find a 2 MB boundary inside; the ends before
+  // the boundary and after the block go back at once.
+  const uint64_t span = bytes + kHugePage;
+  void* const mapped =
+      ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t block = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+  if (block > start) ::munmap(mapped, block - start);
+  const uintptr_t end = block + bytes;
+  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+  void* const pages = reinterpret_cast<void*>(block);
+  // Advice only: without 2 MB pages the block has small ones; without the fill its pages
+  // fault on first write, as any new memory does.
+  ::madvise(pages, bytes, MADV_HUGEPAGE);
+  if (bytes <= kPopulateMaximum) ::madvise(pages, bytes, MADV_POPULATE_WRITE);
+  return static_cast<uint8_t*>(pages);
+}
+
+void unmapPageBlock(uint8_t* block, uint64_t size) noexcept {
+  if (block) ::munmap(block, pageBlockBytes(size));
+}
+
+}  // namespace System

@@ -1,0 +1,26 @@
+#pragma once
+// Large blocks of memory mapped on their own, ready to be written.
+//
+// The first write to each page of new memory takes a page fault, and on a virtual machine a
+// fault can cost more than the work that writes the page (a 1080p picture of 4 MB took 40 to
+// 130 ms to fill when new, 0.3 ms when written again). A block mapped here starts on a 2 MB
+// boundary and asks for 2 MB pages, so that it takes one fault per 2 MB instead of one per
+// 4 KB, and (up to 128 MB) has its pages filled in by one call rather than fault by fault.
+// Both are advice: a system that gives neither leaves an ordinary block whose pages fault
+// on first write.
+#include <cstdint>
+
+namespace System {
+
+// Blocks from this size up are worth mapping on their own.
+inline constexpr uint64_t kPageBlockMinimum = uint64_t{2} << 20;
+
+// The bytes a block of `size` bytes takes (whole pages of 4 KB).
+uint64_t pageBlockBytes(uint64_t size);
+// A new block of pageBlockBytes(size) bytes aligned to 2 MB, or null when the system has no
+// address space or memory for it.
+uint8_t* mapPageBlock(uint64_t size);
+// Returns a block of mapPageBlock(size) to the system.
+void unmapPageBlock(uint8_t* block, uint64_t size) noexcept;
+
+}  // namespace System
