@@ -15,6 +15,20 @@ namespace System {
 // Blocks from this size up are worth mapping on their own.
 inline constexpr uint64_t kPageBlockMinimum = uint64_t{2} << 20;
 
+// Under AddressSanitizer large blocks stay on the heap, where the checker sees a read or write
+// past their end; a mapping of their own would hide it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPageBlocksInUse = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPageBlocksInUse = false;
+#else
+inline constexpr bool kPageBlocksInUse = true;
+#endif
+#else
+inline constexpr bool kPageBlocksInUse = true;
+#endif
+
 // The bytes a block of `size` bytes takes (whole pages of 4 KB).
 uint64_t pageBlockBytes(uint64_t size);
 // A new block of pageBlockBytes(size) bytes aligned to 2 MB, or null when the system has no

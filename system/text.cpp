@@ -304,7 +304,7 @@ uint8_t* makeBlock(uint64_t size) {
   const uint64_t total = size + kPrefix;
   uint64_t mapped = 0;
   uint8_t* block = nullptr;
-  if (size >= kPageBlockMinimum) {
+  if (kPageBlocksInUse && size >= kPageBlockMinimum) {
     // Pictures: mapped ready to be written, which spares most of their first write's faults.
     block = mapPageBlock(total);
     mapped = total;

@@ -225,7 +225,26 @@ TEST(AlignedBuffer, GrowsAlignedAndNeverShrinks) {
   EXPECT_EQ(buffer.size(), 0u);
 }
 
-// Blocks from kPageBlockMinimum up are mapped on their own and freed differently from the
+// A mapped block (used directly here: the sanitized build keeps pictures on the heap) starts
+// on a 2 MB boundary, spans whole pages, and every byte of it can be written and read back.
+TEST(PageBlock, AMappedBlockIsAlignedWholeAndWritable) {
+  const uint64_t sizes[] = {1, 4096, System::kPageBlockMinimum + 1, (uint64_t{5} << 20) + 3};
+  for (const uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(System::pageBlockBytes(size) % 4096, 0u);
+    EXPECT_GE(System::pageBlockBytes(size), size);
+    uint8_t* block = System::mapPageBlock(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (uint64_t{2} << 20), 0u);
+    std::fill(block, block + System::pageBlockBytes(size), uint8_t{0xa5});
+    EXPECT_EQ(block[size - 1], 0xa5);
+    System::unmapPageBlock(block, size);
+  }
+  EXPECT_EQ(System::mapPageBlock(0), nullptr);
+  EXPECT_EQ(System::mapPageBlock(std::numeric_limits<uint64_t>::max()), nullptr);
+}
+
+// Blocks from kPageBlockMinimum up are mapped on their own (outside AddressSanitizer builds) and freed differently from the
 // heap blocks below it: either side of the boundary, every byte is usable, the block is
 // aligned, and a moved buffer still frees its block the way it was made (a mapped block
 // handed to free(), or the reverse, would corrupt the heap).
