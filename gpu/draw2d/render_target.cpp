@@ -238,7 +238,7 @@ void RenderTarget::drawPolyline(const Point2F* points, int32_t count, const Brus
     return;
   }
   stroke(brush, strokeWidth, strokeStyle, "Media::RenderTarget::drawPolyline",
-         CAIRO_LINE_JOIN_ROUND);
+         CAIRO_LINE_JOIN_BEVEL);
 }
 
 void RenderTarget::drawSegment(Point2F from, Point2F to, const Brush& brush, float strokeWidth,

@@ -99,12 +99,11 @@ class RenderTarget : public Direct2DInstance {
   // "Media::RenderTarget::drawPath".
   void drawPath(const Point2F* points, int32_t count, const Brush& brush, float strokeWidth,
                 const StrokeStyle* strokeStyle);
-  // The open line through `count` points as one stroke: one path, so that a curve of many
-  // samples costs one rasterisation instead of one per segment, and its joins are round
-  // (no gaps and no double-blended overlaps between segments). Points with a non-finite
-  // coordinate are left out (the line goes from the last finite point to the next); fewer
-  // than two finite points draw nothing. A failure throws "cairo_stroke" at
-  // "Media::RenderTarget::drawPolyline".
+  // The open line through `count` points as one stroke: one path whose joins are bevelled,
+  // so that no notch opens between two segments and no overlap is blended twice. Points
+  // with a non-finite coordinate are left out (the line goes from the last finite point to
+  // the next); fewer than two finite points draw nothing. A failure throws "cairo_stroke"
+  // at "Media::RenderTarget::drawPolyline".
   void drawPolyline(const Point2F* points, int32_t count, const Brush& brush, float strokeWidth,
                     const StrokeStyle* strokeStyle);
   // The triangle of the first three points; a failure throws "cairo_fill" at
