@@ -1,5 +1,6 @@
 #include "gpu/draw2d/render_target.h"
 
+#include <cmath>
 #include <exception>
 #include <numbers>
 
@@ -132,7 +133,7 @@ RenderTarget::DrawScope::~DrawScope() noexcept(false) {
 }
 
 void RenderTarget::stroke(const Brush& brush, float strokeWidth, const StrokeStyle* strokeStyle,
-                          const char* place) {
+                          const char* place, cairo_line_join_t join) {
   cairo_t* context = target->context();
   brush.setSource(context);
   if (strokeStyle) {
@@ -140,7 +141,7 @@ void RenderTarget::stroke(const Brush& brush, float strokeWidth, const StrokeSty
   } else {
     cairo_set_line_width(context, strokeWidth);
     cairo_set_line_cap(context, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(context, CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_join(context, join);
     cairo_set_dash(context, nullptr, 0, 0.0);
   }
   cairo_stroke(context);
@@ -218,6 +219,26 @@ void RenderTarget::drawPath(const Point2F* points, int32_t count, const Brush& b
     cairo_line_to(context, points[i].x + originX, points[i].y + originY);
   cairo_close_path(context);
   stroke(brush, strokeWidth, strokeStyle, "Media::RenderTarget::drawPath");
+}
+
+void RenderTarget::drawPolyline(const Point2F* points, int32_t count, const Brush& brush,
+                                float strokeWidth, const StrokeStyle* strokeStyle) {
+  if (!points || count < 2) return;
+  cairo_t* context = target->context();
+  cairo_new_path(context);
+  int32_t drawn = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Point2F& p = points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    if (drawn++ == 0) cairo_move_to(context, p.x + originX, p.y + originY);
+    else cairo_line_to(context, p.x + originX, p.y + originY);
+  }
+  if (drawn < 2) {
+    cairo_new_path(context);
+    return;
+  }
+  stroke(brush, strokeWidth, strokeStyle, "Media::RenderTarget::drawPolyline",
+         CAIRO_LINE_JOIN_BEVEL);
 }
 
 void RenderTarget::drawSegment(Point2F from, Point2F to, const Brush& brush, float strokeWidth,

@@ -99,6 +99,13 @@ class RenderTarget : public Direct2DInstance {
   // "Media::RenderTarget::drawPath".
   void drawPath(const Point2F* points, int32_t count, const Brush& brush, float strokeWidth,
                 const StrokeStyle* strokeStyle);
+  // The open line through `count` points as one stroke: one path whose joins are bevelled,
+  // so that no notch opens between two segments and no overlap is blended twice. Points
+  // with a non-finite coordinate are left out (the line goes from the last finite point to
+  // the next); fewer than two finite points draw nothing. A failure throws "cairo_stroke"
+  // at "Media::RenderTarget::drawPolyline".
+  void drawPolyline(const Point2F* points, int32_t count, const Brush& brush, float strokeWidth,
+                    const StrokeStyle* strokeStyle);
   // The triangle of the first three points; a failure throws "cairo_fill" at
   // "Media::RenderTarget::fillPath".
   void fillPath(const Point2F* points, const Brush& brush);
@@ -117,8 +124,9 @@ class RenderTarget : public Direct2DInstance {
   RenderTarget* root = nullptr;
 
  private:
+  // Without a style: a solid line with flat ends and `join` joins.
   void stroke(const Brush& brush, float strokeWidth, const StrokeStyle* strokeStyle,
-              const char* place);
+              const char* place, cairo_line_join_t join = CAIRO_LINE_JOIN_MITER);
 };
 
 }  // namespace Media

@@ -34,6 +34,9 @@ class AnchorCanvas {
   virtual void ring(ViewPoint center, float radius, const Paint& paint, float width,
                     bool dashed) = 0;
   virtual void disc(ViewPoint center, float radius, const Paint& paint) = 0;
+  // The open line through the points, stroked as one line (bevelled joins).
+  virtual void polyline(const std::vector<ViewPoint>& points, const Paint& paint, float width,
+                        bool dashed) = 0;
   // The closed outline through the points.
   virtual void polygon(const std::vector<ViewPoint>& points, const Paint& paint, float width,
                        bool dashed) = 0;

@@ -128,18 +128,18 @@ void drawAnchor(AnchorCanvas& canvas, const PreviewAnchor& item, AnchorBrush bru
       canvas.polygon(px, kEdge, width + kOutlineExtra, false);
       canvas.polygon(px, paint, width, dashed);
       return;
+    // The whole outline, then the whole line over it: one stroke each however many points,
+    // and no segment's outline crosses the line of the one before at a join.
     case AnchorType::ColorPolyline:
-      for (std::size_t i = 1; i < px.size(); ++i) {
-        canvas.line(px[i - 1], px[i], kEdge, width + kOutlineExtra, false);
-        canvas.line(px[i - 1], px[i], own(item), width, dashed);
-      }
+      if (px.size() < 2) return;
+      canvas.polyline(px, kEdge, width + kOutlineExtra, false);
+      canvas.polyline(px, own(item), width, dashed);
       return;
     case AnchorType::Polyline:
       // Always the line colour, whatever brush is asked for.
-      for (std::size_t i = 1; i < px.size(); ++i) {
-        canvas.line(px[i - 1], px[i], kEdge, kOutlineWidth, false);
-        canvas.line(px[i - 1], px[i], {AnchorBrush::AnchorLine, std::nullopt}, kWideWidth, false);
-      }
+      if (px.size() < 2) return;
+      canvas.polyline(px, kEdge, kOutlineWidth, false);
+      canvas.polyline(px, {AnchorBrush::AnchorLine, std::nullopt}, kWideWidth, false);
       return;
     case AnchorType::Dot:
       canvas.disc(p, 3.3f, kEdge);

@@ -89,6 +89,17 @@ void RenderTargetAnchorCanvas::disc(ViewPoint center, float radius, const Paint&
   });
 }
 
+void RenderTargetAnchorCanvas::polyline(const std::vector<ViewPoint>& points, const Paint& paint,
+                                        float width, bool dashed) {
+  std::vector<Media::Point2F> path;
+  path.reserve(points.size());
+  for (const ViewPoint& p : points) path.push_back(point(p));
+  withBrush(paint, [&](Media::RenderTarget& target, const Media::Brush& brush) {
+    target.drawPolyline(path.data(), static_cast<int32_t>(path.size()), brush, width,
+                        stroke(dashed));
+  });
+}
+
 void RenderTargetAnchorCanvas::polygon(const std::vector<ViewPoint>& points, const Paint& paint,
                                        float width, bool dashed) {
   std::vector<Media::Point2F> path;

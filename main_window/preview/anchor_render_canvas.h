@@ -21,6 +21,8 @@ class RenderTargetAnchorCanvas : public AnchorCanvas {
   void ring(ViewPoint center, float radius, const Paint& paint, float width,
             bool dashed) override;
   void disc(ViewPoint center, float radius, const Paint& paint) override;
+  void polyline(const std::vector<ViewPoint>& points, const Paint& paint, float width,
+                bool dashed) override;
   void polygon(const std::vector<ViewPoint>& points, const Paint& paint, float width,
                bool dashed) override;
   void fillRect(ViewPoint topLeft, ViewPoint bottomRight, const Paint& paint) override;

@@ -452,16 +452,18 @@ void EffectTimeSettingControl::procPaint() {
     const int32_t x = static_cast<int32_t>(std::lroundf(static_cast<float>(W) * cursorPosition)) + kMargin;
     target.drawLine(x, 0, x, fullRect.height, *brushes.FrameCursor.get(), 1, nullptr);
   }
+  // The curve sampled every 3 pixels, stroked as one line.
   const int32_t samples = W / 3;
   if (samples > 0) {
-    Media::Point2F previous{};
+    std::vector<Media::Point2F> curve;
+    curve.reserve(static_cast<std::size_t>(samples) + 1);
     for (int32_t j = 0; j <= samples; ++j) {
       const double x = static_cast<double>(j) / samples;
-      const Media::Point2F point{static_cast<float>(W * x + kMargin),
-                                 static_cast<float>((1.0 - evaluate(x)) * H + kMargin)};
-      if (j > 0) target.drawSegment(previous, point, *brushes.Anchor.get(), 1.0f, nullptr);
-      previous = point;
+      curve.push_back({static_cast<float>(W * x + kMargin),
+                       static_cast<float>((1.0 - evaluate(x)) * H + kMargin)});
     }
+    target.drawPolyline(curve.data(), static_cast<int32_t>(curve.size()), *brushes.Anchor.get(),
+                        1.0f, nullptr);
   }
   for (int32_t i = 0; i < count; ++i)
     drawControlAnchor(anchors[static_cast<std::size_t>(i)], i != count - 1, i != 0, kNone);

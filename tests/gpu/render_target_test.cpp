@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "system/service_holder.h"
 
@@ -179,6 +184,125 @@ TEST_F(RenderTargetTest, AFailedFrameEndWhileAnotherExceptionLeavesIsOnlyLogged)
         throw std::runtime_error("drawing failed");
       },
       std::runtime_error);
+}
+
+// The alpha of every pixel of a 200 x 100 image after `draw` ran in a scope whose origin is
+// (7, 3), so that the origin is applied as for any control.
+std::vector<int> drawnCoverage(const std::function<void(RenderTarget&)>& draw) {
+  constexpr int kWidth = 200, kHeight = 100;
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owned(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight), &cairo_surface_destroy);
+  cairo_surface_t* surface = owned.get();
+  {
+    Media::DrawTarget drawTarget(surface);
+    RenderTarget root(&drawTarget, kWidth, kHeight);
+    RenderTarget control(root);
+    RenderTarget::DrawScope scope(control, 7, 3, kWidth, kHeight, false);
+    draw(control);
+  }
+  cairo_surface_flush(surface);
+  std::vector<int> alpha;
+  const uint8_t* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) alpha.push_back(data[y * stride + x * 4 + 3]);
+  return alpha;
+}
+
+std::vector<Media::Point2F> sampledWave() {
+  std::vector<Media::Point2F> points;
+  for (int i = 0; i <= 60; ++i)
+    points.push_back({3.0f * static_cast<float>(i),
+                      45.0f + 35.0f * std::sin(static_cast<float>(i) * 0.21f)});
+  return points;
+}
+
+// A line drawn as one polyline covers the pixels its segments drawn one by one covered: the
+// same within antialiasing away from the joins, and at least as much at the joins (where the
+// segments leave a notch on the outside and blend twice on the inside).
+TEST_F(RenderTargetTest, APolylineCoversThePixelsOfItsSegments) {
+  const struct {
+    const char* name;
+    std::vector<Media::Point2F> points;
+    float width;
+  } cases[] = {
+      {"a sampled curve, 1 pixel", sampledWave(), 1.0f},
+      {"a zigzag, 2.2 pixels", {{10, 10}, {60, 80}, {110, 10}, {160, 80}, {185, 40}}, 2.2f},
+      {"a right angle, 3 pixels", {{20, 20}, {120, 20}, {120, 90}}, 3.0f},
+  };
+  const Media::SolidColorBrush white({1, 1, 1, 1});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto& points = c.points;
+    const std::vector<int> segments = drawnCoverage([&](RenderTarget& t) {
+      for (std::size_t i = 1; i < points.size(); ++i)
+        t.drawSegment(points[i - 1], points[i], white, c.width, nullptr);
+    });
+    const std::vector<int> polyline = drawnCoverage([&](RenderTarget& t) {
+      t.drawPolyline(points.data(), static_cast<int32_t>(points.size()), white, c.width, nullptr);
+    });
+    const auto nearJoin = [&](int x, int y) {
+      for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const float dx = static_cast<float>(x) + 0.5f - (points[i].x + 7.0f);
+        const float dy = static_cast<float>(y) + 0.5f - (points[i].y + 3.0f);
+        if (std::hypot(dx, dy) <= c.width + 1.5f) return true;
+      }
+      return false;
+    };
+    long drawnBySegments = 0, drawnByPolyline = 0;
+    int farDifference = 0, lostNearJoins = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        const int a = segments[static_cast<std::size_t>(y * 200 + x)];
+        const int b = polyline[static_cast<std::size_t>(y * 200 + x)];
+        drawnBySegments += a;
+        drawnByPolyline += b;
+        if (nearJoin(x, y)) lostNearJoins = std::max(lostNearJoins, a - b);
+        else farDifference = std::max(farDifference, std::abs(a - b));
+      }
+    }
+    EXPECT_GT(drawnBySegments, 0);
+    // The edges of one path and of single segments are sampled a little differently.
+    EXPECT_LE(farDifference, 12);
+    // At a join the polyline fills the notch the segments leave and blends once where they
+    // blended twice: it never leaves out what they covered.
+    EXPECT_LE(lostNearJoins, 12);
+    EXPECT_NEAR(static_cast<double>(drawnByPolyline), static_cast<double>(drawnBySegments),
+                0.03 * static_cast<double>(drawnBySegments));
+  }
+}
+
+TEST_F(RenderTargetTest, APolylineOfFewPointsOrNonFiniteCoordinates) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Media::Point2F a{20, 20}, b{150, 70};
+  const Media::SolidColorBrush white({1, 1, 1, 1});
+  const std::vector<int> nothing(200 * 100, 0);
+  const std::vector<int> segment =
+      drawnCoverage([&](RenderTarget& t) { t.drawSegment(a, b, white, 2.0f, nullptr); });
+  const struct {
+    const char* name;
+    std::vector<Media::Point2F> points;
+    const std::vector<int>& expected;
+  } cases[] = {
+      {"no point", {}, nothing},
+      {"one point", {a}, nothing},
+      {"two points: the segment", {a, b}, segment},
+      {"a non-finite point between two is left out", {a, {nan, 40}, {60, inf}, b}, segment},
+      {"non-finite ends are left out", {{-inf, 0}, a, b, {0, nan}}, segment},
+      {"one finite point among non-finite ones", {{nan, nan}, a, {inf, 5}}, nothing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(drawnCoverage([&](RenderTarget& t) {
+                t.drawPolyline(c.points.empty() ? nullptr : c.points.data(),
+                               static_cast<int32_t>(c.points.size()), white, 2.0f, nullptr);
+                EXPECT_EQ(cairo_status(t.target->context()), CAIRO_STATUS_SUCCESS);
+                // Nothing is left on the path for the next figure to stroke.
+                EXPECT_FALSE(cairo_has_current_point(t.target->context()));
+              }),
+              c.expected);
+  }
 }
 
 }  // namespace

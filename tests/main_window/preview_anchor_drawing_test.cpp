@@ -40,6 +40,10 @@ class RecordingCanvas : public Anchor::AnchorCanvas {
   void line(ViewPoint, ViewPoint, const Paint& p, float w, bool d) override { add("line", p, w, d); }
   void ring(ViewPoint, float, const Paint& p, float w, bool d) override { add("ring", p, w, d); }
   void disc(ViewPoint, float, const Paint& p) override { add("disc", p, 0, false); }
+  void polyline(const std::vector<ViewPoint>& points, const Paint& p, float w, bool d) override {
+    add("polyline", p, w, d);
+    polylinePoints.push_back(points);
+  }
   void polygon(const std::vector<ViewPoint>&, const Paint& p, float w, bool d) override {
     add("polygon", p, w, d);
   }
@@ -56,6 +60,7 @@ class RecordingCanvas : public Anchor::AnchorCanvas {
 
   int scopes = 0;
   std::vector<Figure> figures;
+  std::vector<std::vector<ViewPoint>> polylinePoints;
 
  private:
   void add(const char* shape, const Paint& p, float w, bool d) {
@@ -184,9 +189,10 @@ TEST_F(AnchorDrawingTest, FiguresOfEachType) {
       {AnchorType::Square, false, {{"polygon", edge, 1.8f, false}, {"polygon", in, 1.2f, false}}},
       {AnchorType::LargeCircle, false, {{"ring", edge, 1.8f, false}, {"ring", in, 1.2f, true}}},
       {AnchorType::Polyline, false,  // the line colour, whatever the brush
-       {{"line", edge, 2.8f, false}, {"line", brush(AnchorBrush::AnchorLine), 2.2f, false}}},
+       {{"polyline", edge, 2.8f, false},
+        {"polyline", brush(AnchorBrush::AnchorLine), 2.2f, false}}},
       {AnchorType::ColorPolyline, false,
-       {{"line", edge, 1.8f, false}, {"line", ownRed, 1.2f, true}}},
+       {{"polyline", edge, 1.8f, false}, {"polyline", ownRed, 1.2f, true}}},
       {AnchorType::ColorPoint, false, {{"ring", edge, 2.8f, false}, {"ring", ownRed, 2.2f, false}}},
       {AnchorType::Dot, false, {{"disc", edge, 0, false}, {"disc", in, 0, false}}},
       {AnchorType::Viewpoint, false, {}},
@@ -199,6 +205,19 @@ TEST_F(AnchorDrawingTest, FiguresOfEachType) {
     canvas.figures.clear();
     Anchor::drawAnchor(canvas, item, AnchorBrush::AnchorIn, 1.2f, true, c.hovered);
     EXPECT_EQ(canvas.figures, c.figures);
+  }
+  // A polyline of many points is one outline under one line, each through every point.
+  for (const AnchorType type : {AnchorType::Polyline, AnchorType::ColorPolyline}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    PreviewAnchor path{type, 0, nullptr, nullptr, 0};
+    path.pixels = {{10, 10}, {20, 30}, {40, 5}, {60, 60}};
+    canvas.figures.clear();
+    canvas.polylinePoints.clear();
+    Anchor::drawAnchor(canvas, path, AnchorBrush::Anchor, 1.2f, false, false);
+    ASSERT_EQ(canvas.figures.size(), 2u);
+    EXPECT_EQ(canvas.figures[0].paint, brush(AnchorBrush::AnchorEdge));
+    ASSERT_EQ(canvas.polylinePoints.size(), 2u);
+    for (const auto& points : canvas.polylinePoints) EXPECT_TRUE(points == path.pixels);
   }
   // A polyline of one pixel draws nothing.
   PreviewAnchor lone{AnchorType::Polyline, 0, nullptr, nullptr, 0};

@@ -147,6 +147,33 @@ TEST_F(TimeControlTest, PointsAndHandlesGiveTheValuesTheTrackEvaluates) {
   }
 }
 
+// The curve is drawn as one open line through its samples: every column of the area shows
+// it at the evaluated height, and nothing runs back from its end to its start.
+TEST_F(TimeControlTest, TheCurveIsDrawnThroughItsSamplesAsAnOpenLine) {
+  openOnSpeed();
+  constexpr uint32_t kCurveColour = 0x00ff00;
+  service().styleBrushes().Anchor.get()->setColor(ControlTest::colourOf(kCurveColour));
+  // Up to the middle and down again: a closed outline would run along the bottom.
+  curve().anchors = {{0, 0, 0, 0}, {0.5, 1, 0.2, 0}, {1, 0, 0.2, 0}};
+  curve().cursorPosition = -1.0f;
+  curve().procPaint();
+  const auto showsCurve = [](int x, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+      if (((pixel(x, y) >> 8) & 0xff) >= 0x60 && (pixel(x, y) & 0xff00ff) < 0x600060) return true;
+    return false;
+  };
+  const int width = curve().areaWidth;
+  for (int column = 12; column < width - 12; ++column) {
+    const double progress = static_cast<double>(column) / width;
+    const int x = curve().fullRect.x + 10 + column;
+    const int y = screenY(curve().evaluate(progress));
+    EXPECT_TRUE(showsCurve(x, y - 2, y + 2)) << "column " << column;
+  }
+  const int bottom = screenY(0.0);
+  for (const double progress : {0.2, 0.35, 0.65, 0.8})
+    EXPECT_FALSE(showsCurve(screenX(progress), bottom - 1, bottom + 1)) << progress;
+}
+
 TEST_F(TimeControlTest, ListsThatAreNoCurveLoadAsTheTwoDefaultPoints) {
   const std::vector<Anchor> straight{{0, 0, 0.25, 0.25}, {1, 1, 0.25, 0.25}};
   for (size_t count : {0u, 1u, 3u, 5u, 6u, 7u}) {
