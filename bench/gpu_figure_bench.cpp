@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
+constexpr int32_t kGpuFigureBenchWidth = 1920;
+constexpr int32_t kGpuFigureBenchHeight = 1080;
 
 struct FigureWorld {
   FigureWorld() { Resource::buildBuiltinPaths(paths); }
@@ -33,7 +33,7 @@ void BM_GpuFigure(benchmark::State& state) {
   FigureWorld& figures = world();
   const Resource::FigureList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
-    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kWidth, kHeight,
+    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight,
                                   {1.0f, 0.5f, 0.25f, 1.0f}, static_cast<float>(state.range(1)),
                                   false, 0);
     benchmark::DoNotOptimize(image);
@@ -48,7 +48,7 @@ void BM_GpuShapeWipe(benchmark::State& state) {
   FigureWorld& figures = world();
   const Resource::TransitionList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
-    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kWidth, kHeight, 0.5f, 0,
+    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight, 0.5f, 0,
                                   false);
     benchmark::DoNotOptimize(image);
   }

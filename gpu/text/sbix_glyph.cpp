@@ -55,7 +55,7 @@ std::optional<SbixPicture> entryOf(std::string_view table, std::size_t strike,
 struct DecompressorDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
-struct SurfaceDeleter {
+struct SbixGlyphSurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
@@ -106,7 +106,7 @@ bool drawSbixJpeg(cairo_t* context, const SbixPicture& picture, float x, float y
       width <= 0 || height <= 0 || width > 4096 || height > 4096)
     return false;
   // JPEG pictures are opaque: BGRA bytes with alpha 255 are Cairo's premultiplied ARGB.
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+  std::unique_ptr<cairo_surface_t, SbixGlyphSurfaceDeleter> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_surface_flush(surface.get());

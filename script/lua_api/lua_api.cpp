@@ -67,7 +67,7 @@ const luaL_Reg kObjectFunctions[] = {
     {nullptr, nullptr},
 };
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
+const LuaFunctions& luaLuaApi() { return *currentLuaFunctions(); }
 
 }  // namespace
 
@@ -76,12 +76,12 @@ const luaL_Reg* objectFunctions() { return kObjectFunctions; }
 
 int raiseHostFailure(lua_State* state) {
   // The text stays with the instance until the run has thrown it, so it outlives the jump.
-  return lua().luaL_error(state, "%s", currentScriptInstance()->hostFailureText().c_str());
+  return luaLuaApi().luaL_error(state, "%s", currentScriptInstance()->hostFailureText().c_str());
 }
 
 int mes(lua_State* state) {
   std::size_t length = 0;
-  const char* text = lua().luaL_checklstring(state, 1, &length);
+  const char* text = luaLuaApi().luaL_checklstring(state, 1, &length);
   return hostCall(state, [&] {
     currentScriptInstance()->scriptText += System::sanitizeUtf8(std::string_view(text, length));
     return 0;
@@ -90,7 +90,7 @@ int mes(lua_State* state) {
 
 int debug_print(lua_State* state) {
   std::size_t length = 0;
-  const char* text = lua().luaL_checklstring(state, 1, &length);
+  const char* text = luaLuaApi().luaL_checklstring(state, 1, &length);
   return hostCall(state, [&] {
     System::Log::write(System::Log::SCRIPT, currentScriptInstance()->definition().name,
                        System::sanitizeUtf8(std::string_view(text, length)));
@@ -98,7 +98,7 @@ int debug_print(lua_State* state) {
   });
 }
 
-int unsupported(lua_State* state) { return lua().luaL_error(state, "unsupported"); }
+int unsupported(lua_State* state) { return luaLuaApi().luaL_error(state, "unsupported"); }
 
 std::string resolveScriptPath(std::string_view path) {
   std::string text = System::sanitizeUtf8(path);

@@ -16,9 +16,9 @@ namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
+const LuaFunctions& luaPointFunctions() { return *currentLuaFunctions(); }
 
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool isPointFunctions(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 constexpr int kAccelerateFlag = 1;
 constexpr int kDecelerateFlag = 2;
@@ -59,21 +59,21 @@ enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOpti
 }  // namespace
 
 int getpoint(lua_State* state) {
-  if (lua().lua_isnumber(state, 1)) {
-    const lua_Integer k = lua().luaL_checkinteger(state, 1);
+  if (luaPointFunctions().lua_isnumber(state, 1)) {
+    const lua_Integer k = luaPointFunctions().luaL_checkinteger(state, 1);
     double value = 0.0;
     hostCall(state, [&] {
       const MovementRun run = movementRun();
       value = run.item.getDisplayValue(static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX)));
       return 0;
     });
-    lua().lua_pushnumber(state, value);
+    luaPointFunctions().lua_pushnumber(state, value);
     return 1;
   }
-  const char* name = lua().luaL_checklstring(state, 1, nullptr);
-  const bool pointed = is(name, "time") && lua().lua_gettop(state) >= 2;
-  const lua_Integer k = pointed ? lua().luaL_checkinteger(state, 2) : 0;
-  const char* option = is(name, "timecontrol") ? lua().luaL_checklstring(state, 2, nullptr) : "";
+  const char* name = luaPointFunctions().luaL_checklstring(state, 1, nullptr);
+  const bool pointed = isPointFunctions(name, "time") && luaPointFunctions().lua_gettop(state) >= 2;
+  const lua_Integer k = pointed ? luaPointFunctions().luaL_checkinteger(state, 2) : 0;
+  const char* option = isPointFunctions(name, "timecontrol") ? luaPointFunctions().luaL_checklstring(state, 2, nullptr) : "";
   Outcome outcome = Outcome::Number;
   double number = 0.0;
   lua_Integer first = 0, second = 0;
@@ -83,31 +83,31 @@ int getpoint(lua_State* state) {
     const Effect::EffectContext& context = run.context;
     const Effect::ObjectFrames& frames = context.objectFrames;
     const double perSecond = framesPerSecond(context);
-    if (is(name, "index")) {
+    if (isPointFunctions(name, "index")) {
       number = item.getSectionPosition(context, context.time);
-    } else if (is(name, "num")) {
+    } else if (isPointFunctions(name, "num")) {
       outcome = Outcome::Integer;
       first = static_cast<lua_Integer>(item.values.size());
-    } else if (is(name, "param")) {
+    } else if (isPointFunctions(name, "param")) {
       const std::vector<double>& params = movementParams(item);
       if (params.empty()) outcome = Outcome::NoParam;
       else number = params.front();
-    } else if (is(name, "accelerate") || is(name, "decelerate")) {
+    } else if (isPointFunctions(name, "accelerate") || isPointFunctions(name, "decelerate")) {
       outcome = Outcome::Boolean;
-      first = (item.flags & (is(name, "accelerate") ? kAccelerateFlag : kDecelerateFlag)) != 0;
-    } else if (is(name, "time")) {
+      first = (item.flags & (isPointFunctions(name, "accelerate") ? kAccelerateFlag : kDecelerateFlag)) != 0;
+    } else if (isPointFunctions(name, "time")) {
       const double frame = pointed ? pointFrame(item, frames, k) : context.time;
       number = (frame - frames.start) / perSecond;
-    } else if (is(name, "timecontrol")) {
+    } else if (isPointFunctions(name, "timecontrol")) {
       const double mapped =
           item.applyTimeControl(currentScriptInstance()->getTargetSection().objectFraction);
       const double length = frames.end - frames.start;
-      if (is(option, "time")) number = mapped * length / perSecond;
-      else if (is(option, "index")) number = item.getSectionPosition(context, frames.start + length * mapped);
+      if (isPointFunctions(option, "time")) number = mapped * length / perSecond;
+      else if (isPointFunctions(option, "index")) number = item.getSectionPosition(context, frames.start + length * mapped);
       else outcome = Outcome::BadOption;
-    } else if (is(name, "framerate")) {
+    } else if (isPointFunctions(name, "framerate")) {
       number = perSecond;
-    } else if (is(name, "link")) {
+    } else if (isPointFunctions(name, "link")) {
       outcome = Outcome::Pair;
       const Effect::NumberItemList* links = item.linkGroup;
       if (!links || links->empty()) {
@@ -125,26 +125,26 @@ int getpoint(lua_State* state) {
   });
   switch (outcome) {
     case Outcome::Number:
-      lua().lua_pushnumber(state, number);
+      luaPointFunctions().lua_pushnumber(state, number);
       return 1;
     case Outcome::Integer:
-      lua().lua_pushinteger(state, first);
+      luaPointFunctions().lua_pushinteger(state, first);
       return 1;
     case Outcome::Boolean:
-      lua().lua_pushboolean(state, first != 0);
+      luaPointFunctions().lua_pushboolean(state, first != 0);
       return 1;
     case Outcome::Pair:
-      lua().lua_pushinteger(state, first);
-      lua().lua_pushinteger(state, second);
+      luaPointFunctions().lua_pushinteger(state, first);
+      luaPointFunctions().lua_pushinteger(state, second);
       return 2;
     case Outcome::NoParam:
-      return lua().luaL_error(state, "no set param");
+      return luaPointFunctions().luaL_error(state, "no set param");
     case Outcome::BadOption:
-      return lua().luaL_error(state, "invalid get point timecontrol option=%s", option);
+      return luaPointFunctions().luaL_error(state, "invalid get point timecontrol option=%s", option);
     case Outcome::BadTarget:
       break;
   }
-  return lua().luaL_error(state, "invalid get point target=%s", name);
+  return luaPointFunctions().luaL_error(state, "invalid get point target=%s", name);
 }
 
 }  // namespace Plugin::LuaApi

@@ -14,9 +14,9 @@ namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
+const LuaFunctions& luaValueFunctions() { return *currentLuaFunctions(); }
 
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool isValueFunctions(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 // Moves the copy to `seconds` after its object's start, counted from the start of a section:
 // a negative section counts from the object's end, section k ≥ 1 from its k-th midpoint.
@@ -46,15 +46,15 @@ Effect::OutputView drawnView(Effect::EffectContext& copy) {
 // The number a view key names; false for a key of none.
 bool viewValue(const Effect::OutputView& view, const char* key, double& value) {
   const double zx = view.scaleX, zy = view.scaleY;
-  if (is(key, "x")) value = view.x;
-  else if (is(key, "y")) value = view.y;
-  else if (is(key, "z")) value = view.z;
-  else if (is(key, "rx")) value = view.rotationX;
-  else if (is(key, "ry")) value = view.rotationY;
-  else if (is(key, "rz")) value = view.rotationZ;
-  else if (is(key, "zoom")) value = std::max({view.scaleX, view.scaleY, view.scaleZ}) * 100.0;
-  else if (is(key, "aspect")) value = zx <= 0.0 && zy <= 0.0 ? 0.0 : zx < zy ? 1.0 - zx / zy : zy / zx - 1.0;
-  else if (is(key, "alpha")) value = view.opacity;
+  if (isValueFunctions(key, "x")) value = view.x;
+  else if (isValueFunctions(key, "y")) value = view.y;
+  else if (isValueFunctions(key, "z")) value = view.z;
+  else if (isValueFunctions(key, "rx")) value = view.rotationX;
+  else if (isValueFunctions(key, "ry")) value = view.rotationY;
+  else if (isValueFunctions(key, "rz")) value = view.rotationZ;
+  else if (isValueFunctions(key, "zoom")) value = std::max({view.scaleX, view.scaleY, view.scaleZ}) * 100.0;
+  else if (isValueFunctions(key, "aspect")) value = zx <= 0.0 && zy <= 0.0 ? 0.0 : zx < zy ? 1.0 - zx / zy : zy / zx - 1.0;
+  else if (isValueFunctions(key, "alpha")) value = view.opacity;
   else return false;
   return true;
 }
@@ -69,20 +69,20 @@ double framesPerSecond(const Effect::EffectContext& context) {
 }
 
 int getvalue(lua_State* state) {
-  const int count = lua().lua_gettop(state);
-  const bool numeric = lua().lua_isnumber(state, 1) != 0;
-  const char* target = lua().luaL_checklstring(state, 1, nullptr);
+  const int count = luaValueFunctions().lua_gettop(state);
+  const bool numeric = luaValueFunctions().lua_isnumber(state, 1) != 0;
+  const char* target = luaValueFunctions().luaL_checklstring(state, 1, nullptr);
   const bool timed = count >= 2;
-  const double seconds = timed ? lua().luaL_checknumber(state, 2) : 0.0;
+  const double seconds = timed ? luaValueFunctions().luaL_checknumber(state, 2) : 0.0;
   const bool sectioned = count >= 3;
-  const lua_Integer section = sectioned ? lua().luaL_checkinteger(state, 3) : 0;
+  const lua_Integer section = sectioned ? luaValueFunctions().luaL_checkinteger(state, 3) : 0;
   double result = 0.0;
   bool known = true;
   hostCall(state, [&] {
     ScriptPluginInstance& instance = *currentScriptInstance();
-    // Whatever is moved here stays away from the running effect.
+    // Whatever isValueFunctions moved here stays away from the running effect.
     Effect::EffectContext copy = instance.getRenderVideoTarget();
-    if (is(target, "scenechange")) {
+    if (isValueFunctions(target, "scenechange")) {
       result = instance.sceneChangeProgress;
       return 0;
     }
@@ -90,15 +90,15 @@ int getvalue(lua_State* state) {
     if (timed) moveTo(copy, seconds, sectioned, section);
     if (track) {
       result = static_cast<float>(track->getValue(copy));
-    } else if (is(target, "time")) {
+    } else if (isValueFunctions(target, "time")) {
       result = (copy.time - copy.objectFrames.start) / framesPerSecond(copy);
     } else {
       known = viewValue(drawnView(copy), target, result);
     }
     return 0;
   });
-  if (!known) return lua().luaL_error(state, "invalid get value target=%s", target);
-  lua().lua_pushnumber(state, result);
+  if (!known) return luaValueFunctions().luaL_error(state, "invalid get value target=%s", target);
+  luaValueFunctions().lua_pushnumber(state, result);
   return 1;
 }
 

@@ -19,7 +19,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct BloomFilterSettings {
   double strength = 100, spread = 10, threshold = 30, speed = 0;
   std::optional<uint32_t> rgb = std::nullopt;
   bool fixed = false;
@@ -48,7 +48,7 @@ CpuImage blurred(CpuImage image, int r, bool grow) {
   return boxPass(image, true, r / 2, grow);
 }
 
-CpuImage bloomOnCpu(const CpuImage& input, const Settings& s) {
+CpuImage bloomOnCpu(const CpuImage& input, const BloomFilterSettings& s) {
   float power = float(s.strength) * 0.01f;
   if (power > 1) power = 3 * power - 2;
   const float gain = 1.25f * power;
@@ -93,7 +93,7 @@ class BloomFilterTest : public TestSupport::FilterRunTest {
     FilterRunTest::SetUp();
     ASSERT_TRUE(Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>());
   }
-  static CpuImage run(const CpuImage& source, const Settings& s) {
+  static CpuImage run(const CpuImage& source, const BloomFilterSettings& s) {
     Effect::BloomFilter bloom;
     bloom.strength.setValue(s.strength, 0);
     bloom.spread.setValue(s.spread, 0);
@@ -122,7 +122,7 @@ CpuImage shape() {
 TEST_F(BloomFilterTest, GlowMatchesTheReference) {
   const struct {
     const char* what;
-    Settings settings;
+    BloomFilterSettings settings;
   } cases[] = {
       {"the picture grows by the spread; radii 10, 5, 2, 1", {}},
       {"strength 200 is five times the light, coloured",

@@ -1,7 +1,7 @@
 // "ディスプレイスメントマップ" on small pictures with maps made here (handed over as the
 // chosen file's image) or drawn from a figure: no displacement from a neutral map, moving by
 // the map's red and green, scaling about the map's centre, turning, the map's rotation, size
-// and place, the stretched map, the sizes and methods that pass the picture or give none,
+// and place, the stretched map, the sizes and methods that pass the pictureDisplacementFilter or give none,
 // and the items each method shows.
 #include "builtin/filter/displacement_filter.h"
 
@@ -27,7 +27,7 @@ using Effect::DisplacementFilter;
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-constexpr int kSquare = 2;  // the figure "四角形": the whole mask image is white
+constexpr int kDisplacementFilterSquare = 2;  // the figure "四角形": the whole mask image is white
 
 // The chosen file's image is the map the test set; nothing else is ever asked for.
 class TestMaps : public Effect::MaskImageSource {
@@ -86,11 +86,11 @@ class DisplacementFilterTest : public TestSupport::FilterRunTest {
   Resource::EffectDrawingResources drawing_;
 };
 
-// A picture whose every texel differs from its neighbours.
-CpuImage picture() { return TestSupport::randomPicture(20, 20, 17); }
+// A pictureDisplacementFilter whose every texel differs from its neighbours.
+CpuImage pictureDisplacementFilter() { return TestSupport::randomPicture(20, 20, 17); }
 
 TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   auto filter = withMap(uniform(8, 8, {0.5f, 0.5f, 0.5f, 1}), maps_);
   filter->fitOriginalSize.value = true;
   filter->moveX.setValue(40, 0);
@@ -99,7 +99,7 @@ TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
 }
 
 TEST_F(DisplacementFilterTest, RedAndGreenMoveWhereThePixelsRead) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   // Red 1 and green 0.5: half a unit to the right, nothing down.
   auto filter = withMap(uniform(8, 8, {1, 0.5f, 0, 1}), maps_);
   filter->fitOriginalSize.value = true;
@@ -111,7 +111,7 @@ TEST_F(DisplacementFilterTest, RedAndGreenMoveWhereThePixelsRead) {
 }
 
 TEST_F(DisplacementFilterTest, ScalingReadsTowardsOrAwayFromTheMapsCentre) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   const struct {
     const char* what;
     double scale;
@@ -131,31 +131,31 @@ TEST_F(DisplacementFilterTest, ScalingReadsTowardsOrAwayFromTheMapsCentre) {
 }
 
 TEST_F(DisplacementFilterTest, TurningByHalfARoundReadsThePictureTurned) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   auto filter = withMap(uniform(8, 8, {1, 0, 0, 1}), maps_);
   filter->fitOriginalSize.value = true;
   filter->method.value = DisplacementFilter::kTurn;
   // Red 1 against half the alpha is half a unit: 50 turns by half a round.
   filter->turn.setValue(50, 0);
-  // The turn's centre lies half a pixel up and left of the picture's.
+  // The turn's centre lies half a pixel up and left of the pictureDisplacementFilter's.
   EXPECT_TRUE(inside(runOn(*filter, source), 2, [&](int x, int y) {
     return source.get(18 - x, 18 - y);
   }));
 }
 
 TEST_F(DisplacementFilterTest, TheMapIsPlacedSizedAndTurnedOverThePicture) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   // Left half red (read to the right), right half without red (read to the left); fine
   // enough that the blend between the halves stays near the middle.
   const CpuImage halves = TestSupport::pictureOf(64, 64, [](int x, int) -> Rgba {
     return x < 32 ? Rgba{1, 0.5f, 0, 1} : Rgba{0, 0.5f, 0, 1};
   });
   auto filter = withMap(halves, maps_);
-  filter->size.setValue(400, 0);  // far larger than the picture: it covers it whole
+  filter->size.setValue(400, 0);  // far larger than the pictureDisplacementFilter: it covers it whole
   filter->moveX.setValue(3, 0);
   filter->rotation.setValue(90, 0);
   const CpuImage turned = runOn(*filter, source);
-  // Turned clockwise by a quarter, the map's left half lies over the picture's upper half.
+  // Turned clockwise by a quarter, the map's left half lies over the pictureDisplacementFilter's upper half.
   for (int x = 4; x < 14; ++x) {
     EXPECT_TRUE(TestSupport::nearHalf(turned.get(x, 4), source.get(x + 3, 4))) << x;
     EXPECT_TRUE(TestSupport::nearHalf(turned.get(x, 15), source.get(x - 3, 15))) << x;
@@ -163,9 +163,9 @@ TEST_F(DisplacementFilterTest, TheMapIsPlacedSizedAndTurnedOverThePicture) {
 }
 
 TEST_F(DisplacementFilterTest, AFigureMapActsOnlyWhereItLies) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   DisplacementFilter filter;
-  filter.map.figure = kSquare;
+  filter.map.figure = kDisplacementFilterSquare;
   filter.blur.setValue(0, 0);
   filter.size.setValue(8, 0);
   filter.x.setValue(-4, 0);  // the square covers columns 2 to 9, rows 6 to 13
@@ -187,7 +187,7 @@ TEST_F(DisplacementFilterTest, AFigureMapActsOnlyWhereItLies) {
 }
 
 TEST_F(DisplacementFilterTest, PicturesPassWithoutAUsableMap) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   const CpuImage grey = uniform(4, 4, {1, 1, 1, 1});
   const struct {
     const char* what;

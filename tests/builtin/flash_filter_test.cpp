@@ -1,5 +1,5 @@
-// "閃光" on a small picture: the registered radial blur's burst, tinted by the light colour
-// and weakened by the strength, with the picture added in front of it, drawn over it or left
+// "閃光" on a small pictureFlashFilter: the registered radial blur's burst, tinted by the light colour
+// and weakened by the strength, with the pictureFlashFilter added in front of it, drawn over it or left
 // out, in the place it held before the burst grew around it; the centre offset follows the
 // growth. The burst itself is the radial blur's, checked by its own tests.
 #include "builtin/filter/flash_filter.h"
@@ -25,14 +25,14 @@ using TestSupport::imagesNear;
 using TestSupport::Rgba;
 using TestSupport::upload;
 
-struct Settings {
+struct FlashFilterSettings {
   double strength = 100, x = 0, y = 0;
   int composite = FlashFilter::kFront;
   std::optional<uint32_t> colour = std::nullopt;
   bool fixed = false;
 };
 
-CpuImage picture() {
+CpuImage pictureFlashFilter() {
   return TestSupport::pictureOf(10, 8, [](int x, int y) -> Rgba {
     if (x >= 3 && x < 7 && y >= 2 && y < 6) return {0.9f, 0.7f, 0.3f, 1.0f};
     if (x < 3) return {0.1f, 0.2f, 0.3f, 0.5f};
@@ -48,7 +48,7 @@ class FlashFilterTest : public ::testing::Test {
   BlurFilter& registerRadialBlur() {
     return *Effect::EffectService::instance()->registerEffect<BlurFilter>();
   }
-  Effect::OwnedImage run(const CpuImage& source, const Settings& s, Effect::EffectContext& context) {
+  Effect::OwnedImage run(const CpuImage& source, const FlashFilterSettings& s, Effect::EffectContext& context) {
     FlashFilter flash;
     flash.strength.setValue(s.strength, 0);
     flash.x.setValue(s.x, 0);
@@ -65,19 +65,19 @@ class FlashFilterTest : public ::testing::Test {
 
 TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
   BlurFilter& radial = registerRadialBlur();
-  const CpuImage source = picture();
+  const CpuImage source = pictureFlashFilter();
   const struct {
     const char* what;
-    Settings settings;
+    FlashFilterSettings settings;
   } cases[] = {
-      {"full strength, picture in front", {}},
-      {"weakened, coloured, picture over the light, off centre",
+      {"full strength, pictureFlashFilter in front", {}},
+      {"weakened, coloured, pictureFlashFilter over the light, off centre",
        {.strength = 40, .x = 3, .y = -2, .composite = FlashFilter::kBehind, .colour = 0x4080FF}},
       {"light only, fixed size", {.strength = 70, .x = -2, .composite = FlashFilter::kLightOnly, .fixed = true}},
       {"in front, off centre, fixed size", {.strength = 60, .x = -4, .y = 3, .fixed = true}},
   };
   for (const auto& c : cases) {
-    const Settings& s = c.settings;
+    const FlashFilterSettings& s = c.settings;
     float cx = 0.0f, cy = 0.0f;
     Effect::OwnedImage input = upload(source);
     CpuImage expected = download(*BlurFilter::radialBlur(radial, *input, cx, cy, FlashFilter::kBurstRange,
@@ -117,17 +117,17 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
 }
 
 // Off centre the burst grows more on one side: the centre offset moves by half the
-// difference so that the picture stays where it was.
+// difference so that the pictureFlashFilter stays where it was.
 TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
   registerRadialBlur();
   Effect::EffectContext context;
-  const CpuImage source = picture();
+  const CpuImage source = pictureFlashFilter();
   Effect::OwnedImage output = run(source, {.x = 5}, context);
   const auto layout = BlurFilter::radialLayout(10, 8, FlashFilter::kBurstRange, 5, 0, false);
   EXPECT_NE(layout.shift[0], 0.0f);
   EXPECT_FLOAT_EQ(context.outputView.centerX, -layout.shift[0]);
   EXPECT_FLOAT_EQ(context.outputView.centerY, -layout.shift[1]);
-  // The picture's opaque block shows unchanged where it lay: input (5, 3) at output
+  // The pictureFlashFilter's opaque block shows unchanged where it lay: input (5, 3) at output
   // (5 - left, 3 - top), in front of the light that adds to it.
   const Rgba shown = download(*output).get(5 - layout.left, 3 - layout.top);
   EXPECT_GE(shown[0], 0.9f - 2e-3f);
@@ -137,7 +137,7 @@ TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
 TEST_F(FlashFilterTest, WithoutTheRegisteredRadialBlurTheFrameFails) {
   Effect::EffectContext context;
   try {
-    run(picture(), {}, context);
+    run(pictureFlashFilter(), {}, context);
     FAIL() << "no exception";
   } catch (const std::exception& failure) {
     EXPECT_NE(std::string(failure.what()).find("default effect not found"), std::string::npos)
