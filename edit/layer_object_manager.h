@@ -29,6 +29,9 @@ namespace Edit {
 class GroupTable;
 class Object;
 class Scene;
+namespace ProjectConvert {
+class KvoImportReport;
+}
 
 class LayerObjectManager {
  public:
@@ -154,7 +157,8 @@ class LayerObjectManager {
   // again then.
   static std::shared_ptr<Object> loadObjectKvoFile(Scene& scene, const System::IniFile& file,
                                                    const std::string& section,
-                                                   GroupTable& groups);
+                                                   GroupTable& groups,
+                                                   ProjectConvert::KvoImportReport* report = nullptr);
 
  private:
   // The neighbours of an object on its layer: the nearest objects before and after it.

@@ -18,6 +18,8 @@
 #include "edit/edit_service.h"
 #include "edit/group_table.h"
 #include "edit/layer_object_manager.h"
+#include "edit/legacy_import_report.h"
+#include "edit/legacy_track_convert.h"
 #include "edit/object.h"
 #include "edit/project.h"
 #include "edit/scene.h"
@@ -31,6 +33,7 @@
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log.h"
+#include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/text.h"
 
@@ -57,6 +60,39 @@ int32_t readPositive(const IniFile::VALUE& value, const char* place) {
 // The three old script kinds, whose effect is named by a script name or a built-in number.
 bool isOldScriptKind(std::string_view name) {
   return name == "アニメーション効果" || name == "カスタムオブジェクト" || name == "カメラ効果";
+}
+
+// How the report names an effect the file asks for: the name it was looked up by, or for an
+// old script kind without a table entry the kind and its built-in number; empty for a
+// section without a name.
+std::string describeLegacyEffect(const IniFile::SectionRef& keys, const std::string& name) {
+  if (!name.empty()) return name;
+  std::string old = keys.findValue("_name").text;
+  if (!old.empty() && keys.hasKey("type")) old += "(" + keys.findValue("type").text + ")";
+  return old;
+}
+
+// Adds the keys an effect did not take to the report, and the movement of each one that is
+// a moving track whose old movement no movement of today stands for.
+void reportDroppedParameters(ProjectConvert::KvoImportReport& report,
+                             const Effect::EffectBase& effect, const IniFile::SectionRef& keys,
+                             const std::vector<std::string>& dropped) {
+  if (dropped.empty()) return;
+  const auto* settings = Setting::SettingService::instance();
+  const IniFile::SectionRef modeTable =
+      settings ? settings->effect.getSection(Setting::Keys::Effect::TrackModeSection)
+               : IniFile::SectionRef();
+  const Effect::EffectService* registry = Effect::EffectService::instance();
+  for (const std::string& key : dropped) {
+    report.addParameter(effect.name, key);
+    const auto movement = ProjectConvert::legacyMovementOf(keys.findValue(key).text, modeTable);
+    if (!movement) continue;
+    if (movement->name.empty()) {
+      report.addMovement(std::to_string(movement->number));
+    } else if (!registry || !registry->getMovementDefines().count(movement->name)) {
+      report.addMovement(movement->name);
+    }
+  }
 }
 
 }  // namespace
@@ -136,7 +172,7 @@ void loadSceneFromKvo(Scene& scene, const std::string& path) {
 
   GroupTable groups;
   std::shared_ptr<Object> previous;
-  bool failed = false;
+  KvoImportReport report;
   for (int m = 0;; ++m) {
     const std::string name = std::to_string(m);
     const IniFile::SectionRef keys = file.getSection(name);
@@ -144,7 +180,7 @@ void loadSceneFromKvo(Scene& scene, const std::string& path) {
     try {
       const bool chained = keys.findValue("chain").toInt(0) != 0;
       std::shared_ptr<Object> object =
-          LayerObjectManager::loadObjectKvoFile(scene, file, name, groups);
+          LayerObjectManager::loadObjectKvoFile(scene, file, name, groups, &report);
       // A chained object without an object before it stays an object of its own.
       if (chained && previous && object->mergeInto(*previous)) {
         // Absorbed: its values live on in the previous object, which the next chained
@@ -160,11 +196,13 @@ void loadSceneFromKvo(Scene& scene, const std::string& path) {
     } catch (const std::exception& exception) {
       // Only this object is lost; the rest of the timeline loads.
       System::Log::warn(place, "object load failed. [%s]\n%s", name.c_str(), exception.what());
-      failed = true;
+      report.addFailedObject();
     }
   }
   scene.update();
-  if (failed) Dialog::postError("%s", "一部のオブジェクトの読み込みに失敗しました");
+  // One message for everything the scene lacks: the log alone would leave a scene that
+  // looks complete.
+  if (!report.empty()) Dialog::postError("%s", report.message().c_str());
 }
 
 }  // namespace ProjectConvert
@@ -173,7 +211,8 @@ void loadSceneFromKvo(Scene& scene, const std::string& path) {
 
 std::shared_ptr<Object> LayerObjectManager::loadObjectKvoFile(Scene& scene, const IniFile& file,
                                                               const std::string& section,
-                                                              GroupTable& groups) {
+                                                              GroupTable& groups,
+                                                              ProjectConvert::KvoImportReport* report) {
   constexpr const char* place = "Edit::LayerObjectManager::loadObjectKvoFile";
   const IniFile::SectionRef keys = file.getSection(section);
   // Counted from 1 in the file; in 64 bits so that the smallest int stays a number.
@@ -190,7 +229,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectKvoFile(Scene& scene, cons
   try {
     const int32_t group = keys.findValue("group").toInt(0);
     if (group != 0) object->joinGroup(groups.groupOf(group));
-    object->loadEffectKvoFile(file, section);
+    object->loadEffectKvoFile(file, section, report);
   } catch (...) {
     object->removeFromGroup();
     scene.removeObject(*object);
@@ -199,7 +238,8 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectKvoFile(Scene& scene, cons
   return object;
 }
 
-void Object::loadEffectKvoFile(const IniFile& file, const std::string& section) {
+void Object::loadEffectKvoFile(const IniFile& file, const std::string& section,
+                               ProjectConvert::KvoImportReport* report) {
   constexpr const char* place = "Edit::Object::loadEffectKvoFile";
   const IniFile::SectionRef keys = file.getSection(section);
   const bool newCamera = keys.findValue("camera").toInt(1) != 0;
@@ -211,17 +251,30 @@ void Object::loadEffectKvoFile(const IniFile& file, const std::string& section) 
   for (;; ++count) {
     const IniFile::SectionRef effectKeys = file.getSection(section, count);
     if (!effectKeys.exists()) break;
-    const std::string name = ProjectConvert::convertScriptName(effectKeys);
-    if (!registry)
-      throw System::makeException("Effect::EffectService::findEffect", "not found effect.", name);
-    const Effect::EffectDefine& define = *registry->findLegacyEffect(name);
+    std::string name;
+    const Effect::EffectDefine* found = nullptr;
+    try {
+      name = ProjectConvert::convertScriptName(effectKeys);
+      if (!registry)
+        throw System::makeException("Effect::EffectService::findEffect", "not found effect.",
+                                    name);
+      found = registry->findLegacyEffect(name);
+    } catch (...) {
+      // A section without even a name is told by the object's failure alone.
+      if (const std::string described = describeLegacyEffect(effectKeys, name);
+          report && !described.empty())
+        report->addEffect(described);
+      throw;
+    }
+    const Effect::EffectDefine& define = *found;
     const Effect::EffectBase& prototype = *define.getPrototype();
     // A filter as an object's own first effect was a filter object of the old editor, which
     // has no counterpart here; the camera lights are the exception.
     if (count == 0 && !overlay && prototype.effectType == 3 && prototype.mediaType != 4)
       throw System::makeException(place, "filter object not support", name);
     std::shared_ptr<Effect::EffectBase>* entry = setEffectByDefine(define);
-    (*entry)->loadKvoSectionParameter(effectKeys);
+    const std::vector<std::string> dropped = (*entry)->loadKvoSectionParameter(effectKeys);
+    if (report) reportDroppedParameters(*report, **entry, effectKeys, dropped);
     setSectionNum(**entry, sectionCount());
   }
   if (count == 0) throw System::makeException(place, "no effect defined.");

@@ -1,6 +1,8 @@
 #include "edit/legacy_track_convert.h"
 
 #include <charconv>
+#include <exception>
+#include <optional>
 #include <cstdint>
 #include <system_error>
 #include <vector>
@@ -58,11 +60,19 @@ std::string convertTrackParameter(std::string_view text) {
   return convertTrackParameter(text, System::IniFile::SectionRef());
 }
 
-std::string convertTrackParameter(std::string_view text,
-                                  const System::IniFile::SectionRef& modeTable) {
-  const std::vector<std::string_view> fields = splitFields(text);
-  if (fields.size() < 3) return std::string(text);
+namespace {
 
+// The parts of a legacy track text of three or more fields: its fields, the mode number and
+// the movement's name (empty when neither the table nor an "@" names one).
+struct LegacyTrack {
+  std::vector<std::string_view> fields;
+  int32_t mode = 0;
+  std::string movementName;
+};
+
+LegacyTrack readLegacyTrack(std::vector<std::string_view> fields,
+                            const System::IniFile::SectionRef& modeTable) {
+  LegacyTrack track;
   // The mode field: the number, then an optional "@" with the script's name.
   std::string_view modeField = fields[2];
   while (!modeField.empty() && isBlank(modeField.front())) modeField.remove_prefix(1);
@@ -72,28 +82,50 @@ std::string convertTrackParameter(std::string_view text,
     ++stop;
   std::string_view number = modeField.substr(0, stop);
   while (!number.empty() && isBlank(number.back())) number.remove_suffix(1);
-  const int32_t mode = readModeNumber(number);
-  const int32_t movement = mode & 15;
+  track.mode = readModeNumber(number);
 
-  std::string movementName;
-  const std::string movementKey = std::to_string(movement);
+  const std::string movementKey = std::to_string(track.mode & 15);
   if (modeTable.hasKey(movementKey)) {
-    movementName = modeTable.findValue(movementKey).text;
+    track.movementName = modeTable.findValue(movementKey).text;
   } else if (const std::size_t at = modeField.find('@'); at != std::string_view::npos) {
-    movementName = modeField.substr(at + 1);
+    track.movementName = modeField.substr(at + 1);
   }
+  track.fields = std::move(fields);
+  return track;
+}
+
+}  // namespace
+
+std::string convertTrackParameter(std::string_view text,
+                                  const System::IniFile::SectionRef& modeTable) {
+  std::vector<std::string_view> fields = splitFields(text);
+  if (fields.size() < 3) return std::string(text);
+  const LegacyTrack track = readLegacyTrack(std::move(fields), modeTable);
+  const int32_t movement = track.mode & 15;
 
   int flags = 0;
-  if (mode & (1 << 5)) flags += 2;
-  if (mode & (1 << 6)) flags += 1;
+  if (track.mode & (1 << 5)) flags += 2;
+  if (track.mode & (1 << 6)) flags += 1;
   if (movement == modeTable.findValue(Setting::Keys::Effect::SingleSection).toInt(-1)) flags += 4;
 
   std::string result;
-  result.reserve(text.size() + movementName.size() + 8);
-  result.append(fields[0]).append(",").append(fields[1]).append(",");
-  result.append(movementName).append(",").append(std::to_string(flags));
-  if (fields.size() >= 4) result.append("|").append(fields[3]);
+  result.reserve(text.size() + track.movementName.size() + 8);
+  result.append(track.fields[0]).append(",").append(track.fields[1]).append(",");
+  result.append(track.movementName).append(",").append(std::to_string(flags));
+  if (track.fields.size() >= 4) result.append("|").append(track.fields[3]);
   return result;
+}
+
+std::optional<LegacyMovement> legacyMovementOf(std::string_view text,
+                                               const System::IniFile::SectionRef& modeTable) {
+  std::vector<std::string_view> fields = splitFields(text);
+  if (fields.size() < 3) return std::nullopt;
+  try {
+    LegacyTrack track = readLegacyTrack(std::move(fields), modeTable);
+    return LegacyMovement{track.mode & 15, std::move(track.movementName)};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace Edit::ProjectConvert

@@ -4,6 +4,8 @@
 // the movement's name comes from the table "OldScript.trackmode" of effect.conf (key: the
 // movement number) or, for a scripted movement, from the name after "@". Today's form is
 // "start,end,movement,flags[|param]" (see Effect::EffectItemNumber::fromString).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,15 @@ std::string convertTrackParameter(std::string_view text);
 // The same with the movement table given.
 std::string convertTrackParameter(std::string_view text,
                                   const System::IniFile::SectionRef& modeTable);
+
+// The movement a legacy track text asks for: the movement number (the mode's low four bits)
+// and the name the conversion writes, empty when neither the table nor an "@" gives one.
+// Nothing for a static value or a mode that is no number.
+struct LegacyMovement {
+  int32_t number = 0;
+  std::string name;
+};
+std::optional<LegacyMovement> legacyMovementOf(std::string_view text,
+                                               const System::IniFile::SectionRef& modeTable);
 
 }  // namespace Edit::ProjectConvert

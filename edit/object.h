@@ -32,6 +32,9 @@ namespace Edit {
 
 class Group;
 class Scene;
+namespace ProjectConvert {
+class KvoImportReport;
+}
 
 class Object : public EffectManager, public std::enable_shared_from_this<Object> {
  public:
@@ -119,7 +122,9 @@ class Object : public EffectManager, public std::enable_shared_from_this<Object>
   // Throws "no effect defined." without <section>.0, "filter object not support" when the
   // first effect is a filter other than a camera light and "overlay" is 0, and what the
   // registry or the chain throws.
-  void loadEffectKvoFile(const System::IniFile& file, const std::string& section);
+  // With a report, the effects and parameters that were not carried over are added to it.
+  void loadEffectKvoFile(const System::IniFile& file, const std::string& section,
+                         ProjectConvert::KvoImportReport* report = nullptr);
   // Joins this object onto the end of `previous` as a further section: false (nothing
   // changed) unless both lie on the same layer and this one starts right after the other's
   // end, and when the joined object could not take the new midpoint. The previous object's

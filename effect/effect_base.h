@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "effect/effect_context.h"
 #include "effect/effect_event_param.h"
@@ -112,7 +113,9 @@ class EffectBase {
   // and every other key in the order of the file hands its text to the item it names (by
   // the item's name, else through findOldScriptItem) as a legacy text. Keys that name no
   // item are skipped; a value an item refuses is logged and the item keeps its value.
-  void loadKvoSectionParameter(const System::IniFile::SectionRef& section);
+  // Returns the keys whose values were not carried over (in the file's order): those that
+  // name no item and those an item refused; "_disable", "name" and "type" are no parameters.
+  std::vector<std::string> loadKvoSectionParameter(const System::IniFile::SectionRef& section);
   // The item an old parameter key stands for, through the section "OldScript.<name>" of
   // effect.conf; null when the table has no such key or names no item of this effect.
   EffectItem* findOldScriptItem(std::string_view key) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "effect/effect_base.h"
@@ -11,7 +12,19 @@
 
 namespace Effect {
 
-void EffectBase::loadKvoSectionParameter(const System::IniFile::SectionRef& section) {
+namespace {
+
+// Keys of an effect section that are no parameter unless an item bears their name: the
+// effect's switch and, for the old script kinds, the script's name and built-in number.
+bool isSectionKey(std::string_view key) {
+  return key == "_disable" || key == "name" || key == "type";
+}
+
+}  // namespace
+
+std::vector<std::string> EffectBase::loadKvoSectionParameter(
+    const System::IniFile::SectionRef& section) {
+  std::vector<std::string> dropped;
   disable = section.findValue("_disable").toInt(0) != 0;
   // The store keeps no order; the keys are handed on in the order of their lines, so that a
   // later key that names the same item as an earlier one wins as it did in the old editor.
@@ -32,12 +45,18 @@ void EffectBase::loadKvoSectionParameter(const System::IniFile::SectionRef& sect
     try {
       // A table entry without a name is as bad as a value the item refuses: the key goes.
       if (!found) found = findOldScriptItem(*key);
-      if (found) found->loadKvoParameter(value->text, *key, name, false);
+      if (found) {
+        found->loadKvoParameter(value->text, *key, name, false);
+      } else if (!isSectionKey(*key)) {
+        dropped.push_back(*key);
+      }
     } catch (const std::exception&) {
       System::Log::warn("Effect::EffectBase::loadKvoSectionParameter",
                         "ini file effect parameter invalid. [%s](%s)", name, key->c_str());
+      dropped.push_back(*key);
     }
   }
+  return dropped;
 }
 
 EffectItem* EffectBase::findOldScriptItem(std::string_view key) const {

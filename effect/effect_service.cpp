@@ -347,6 +347,7 @@ void EffectService::setAliasLabel(std::string_view name, std::string_view label)
   for (const auto& alias : aliasDefines_) {
     if (alias->getName() == name) {
       alias->label = label;
+      alias->markUserSaved();
       return;
     }
   }

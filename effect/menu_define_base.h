@@ -7,7 +7,13 @@
 // parameter store (velumo2.ini), in a section named after the entry's kind and name
 // ("Effect.ぼかし", "Movement.直線移動", "Effect.object.Intro"): read when the entry is made,
 // written back when it is destroyed. Nothing stored means the defaults given at
-// construction.
+// construction; a key missing from the section takes its default.
+//
+// A damaged section (an order or hide that is no whole number, a hide other than 0 or 1, a
+// label that is no UTF-8 text) is refused whole with one WARN line: the entry takes all three
+// defaults, and the section stays in the store as it is until the user chooses values of
+// their own (markUserSaved), so that a half-read section never mixes the user's values with
+// defaults and the damaged text is not replaced behind the user's back.
 //
 // An entry does not move once it is made (the registry hands out plain pointers to it and
 // its parameters are bound to its own fields), so it cannot be copied or moved.
@@ -39,6 +45,12 @@ class MenuDefineBase {
   int32_t order = 0;  // position among the entries, ascending
   int32_t hide = 0;   // non-zero: not shown
 
+  // True when the stored section was damaged and refused (the entry has its defaults).
+  bool storedSectionRefused() const { return refused_ && !userSaved_; }
+  // The values now are the user's own (the menu settings dialog's OK, a preset the user
+  // named): they are written at release, over a refused section too.
+  void markUserSaved() { userSaved_ = true; }
+
  protected:
   // `kind` is the entry's kind word ("Effect", "Movement", "Params", "Color", "Font").
   // The defaults are `order`, `defaultLabel` and 0 for hide when visible, else 1; what the
@@ -51,8 +63,11 @@ class MenuDefineBase {
   System::Config::String labelParameter_;
   System::Config::Int orderParameter_;
   System::Config::Int hideParameter_;
-  // Declared last: destroyed first, it saves the section while the parameters still exist.
-  System::Config::Binding binding_;
+  // The parameter store the section is read from and written back into; none without a
+  // settings service (tests, tools): the defaults, nothing written.
+  System::IniFile* store_;
+  bool refused_ = false;
+  bool userSaved_ = false;
 };
 
 }  // namespace Menu

@@ -154,7 +154,7 @@ bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event) {
   if (binding.variable == ScriptAnchorBinding::kTracks) {
     for (int axis = 0; axis < dimension; ++axis)
       if (EffectItemNumber* track = getTrackItem(axis))
-        track->addValue(event.frames, event.id, delta[axis]);
+        track->addValue(event.frames, binding.point, delta[axis]);
     return true;
   }
   if (binding.variable < 0 || static_cast<std::size_t>(binding.variable) >= scriptVariables_.size())
@@ -162,8 +162,8 @@ bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event) {
   const std::string name = scriptVariables_[static_cast<std::size_t>(binding.variable)].name;
   std::vector<float> values = getTableValues(name);
   values.resize(static_cast<std::size_t>(binding.valueCount), 0.0f);
-  const int64_t first = int64_t{dimension} * event.id;
-  if (event.id < 0 || first + dimension > binding.valueCount) return true;
+  const int64_t first = int64_t{dimension} * binding.point;
+  if (first + dimension > binding.valueCount) return true;
   for (int axis = 0; axis < dimension; ++axis)
     values[static_cast<std::size_t>(first + axis)] += static_cast<float>(delta[axis]);
   setTableValues(name, values);

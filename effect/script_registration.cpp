@@ -48,7 +48,9 @@ constexpr const char* kLegacyEngine = "lua";
 // folder's scripts, and the script's own label directive goes over it.
 std::string* scriptLabel(Menu::MenuDefineBase& define, std::string_view folder) {
   const auto* parameters = Setting::ParameterIni::instance();
-  if (parameters && parameters->hasSection(define.getSectionName())) return nullptr;
+  if (parameters && parameters->hasSection(define.getSectionName()) &&
+      !define.storedSectionRefused())
+    return nullptr;
   if (!folder.empty()) define.label = std::string(folder);
   return &define.label;
 }

@@ -266,11 +266,6 @@ void OutputDrawer::drawObject2D(Effect::EffectContext& context, Media::RenderBuf
 
 void OutputDrawer::drawOffscreen(Effect::EffectContext& context, Media::ResourceBuffer& target,
                                  Media::ResourceBuffer& image) {
-  // Converting waiting pairs draws: before the states of this draw are bound.
-  image.convertPackedPairs();
-  Resource::ResourceService& resources = Resource::ResourceService::Get();
-  Media::Direct3DService& direct3D = Media::Direct3DService::Get();
-
   const Effect::OutputView view = Chain::getOutputView(context);
   const bool customList = context.vertexList != nullptr;
   std::shared_ptr<Media::VertexList> list = context.vertexList;
@@ -281,28 +276,47 @@ void OutputDrawer::drawOffscreen(Effect::EffectContext& context, Media::Resource
   // The object as the frame would show it, but flat: no depth or light buffers, opaque as
   // its picture is and with the plain blend; its own opacity and blend mode come later, when
   // the output draws the image that this makes.
+  FlatDraw draw;
+  draw.worldView = XMath::multiply(getObjectMatrix(view), getViewMatrix(view));
+  draw.states = Effect::OutputDraw::chooseStates(view.samplerState, false, customList);
+  draw.blendEntry = draw.states.blend;
+  drawFlat(target, *list, &image, draw);
+}
+
+void OutputDrawer::drawFlat(Media::ResourceBuffer& target, Media::VertexList& list,
+                            Media::ResourceBuffer* image, const FlatDraw& draw) {
+  // Converting waiting pairs draws: before the states of this draw are bound.
+  if (image) image->convertPackedPairs();
+  Resource::ResourceService& resources = Resource::ResourceService::Get();
   Resource::Shader3dSet& set = resources.pixelShaders().set3d();
   Resource::Object3dConstants& constants = set.constants();
-  storeTransposed(constants.projection, XMath::multiply(getObjectMatrix(view), getViewMatrix(view)));
-  constants.alpha = 1.0f;
-  constants.blend = 0;
+  storeTransposed(constants.projection, draw.worldView);
+  constants.alpha = draw.opacity;
+  constants.blend = draw.blendMode;
   set.uploadConstants();
-  const Effect::OutputDraw::StateEntries states =
-      Effect::OutputDraw::chooseStates(view.samplerState, false, customList);
-  const std::shared_ptr<const Media::ShaderResourceView> imageView =
-      image.createShaderResourceView();
+  std::shared_ptr<const Media::ShaderResourceView> imageView;
+  if (image && !image->empty()) imageView = image->createShaderResourceView();
 
   ShaderBindings::setConstantBuffer(ShaderStage::Vertex, 0, &set.constantBuffer());
   ShaderBindings::setConstantBuffer(ShaderStage::Pixel, 0, &set.constantBuffer());
-  ShaderBindings::setSampler(0, resources.samplerStates().get(static_cast<std::size_t>(states.sampler)));
-  ShaderBindings::setBlendState(resources.blendStates().get(static_cast<std::size_t>(states.blend)));
+  ShaderBindings::setSampler(
+      0, resources.samplerStates().get(static_cast<std::size_t>(draw.states.sampler)));
+  ShaderBindings::setBlendState(resources.blendStates().get(static_cast<std::size_t>(draw.blendEntry)));
   ShaderBindings::setRasterizerState(
-      resources.rasterizerStates().get(static_cast<std::size_t>(states.rasterizer)));
+      resources.rasterizerStates().get(static_cast<std::size_t>(draw.states.rasterizer)));
   const UnbindAfterDraw unbind;
-  direct3D.setRenderTargetBuffer(target);
-  list->bindShader();
+  // A blend mode combines with what the image holds: a copy of it as input 1.
+  std::unique_ptr<Media::ResourceBuffer> targetCopy;
+  std::shared_ptr<const Media::ShaderResourceView> copyView;
+  if (draw.blendMode != 0) {
+    targetCopy = target.clone();
+    copyView = targetCopy->createShaderResourceView();
+    ShaderBindings::setShaderResource(1, copyView.get());
+  }
+  Media::Direct3DService::Get().setRenderTargetBuffer(target);
+  list.bindShader();
   ShaderBindings::setShaderResource(0, imageView.get());
-  list->draw();
+  list.draw();
 }
 
 }  // namespace Render

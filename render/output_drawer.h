@@ -7,7 +7,9 @@
 // Every draw runs on the object thread of the frame ("RenderObjectWorkerVideo"): the shared
 // 3-D constants, the built-in shaders' constants and the bound states are used by one draw
 // at a time because nothing else draws with them on another thread.
+#include "effect/output_draw_constants.h"
 #include "effect/output_video_drawer.h"
+#include "system/xmath.h"
 
 namespace Render {
 
@@ -21,6 +23,20 @@ class OutputDrawer : public Effect::OutputVideoDrawer {
                     Media::ResourceBuffer& image) override;
   void drawOffscreen(Effect::EffectContext& context, Media::ResourceBuffer& target,
                      Media::ResourceBuffer& image) override;
+
+  // A vertex list drawn flat (no depth, no lights) into an image, as the off-screen path
+  // and a script's drawing into its own buffer do: `worldView` places it, the opacity and
+  // the blend mode go to the 3-D constants, and a blend mode reads a copy of the target as
+  // the second input. `image` is the texture, or none for coloured quads.
+  struct FlatDraw {
+    XMath::Matrix worldView = XMath::identity();
+    float opacity = 1.0f;
+    int blendMode = 0;
+    int blendEntry = 0;  // of the blend state list
+    Effect::OutputDraw::StateEntries states;  // its sampler and rasterizer entries are used
+  };
+  static void drawFlat(Media::ResourceBuffer& target, Media::VertexList& list,
+                       Media::ResourceBuffer* image, const FlatDraw& draw);
 
  private:
   // The standard path with the blend state of that entry.

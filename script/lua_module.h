@@ -17,7 +17,8 @@ namespace Plugin {
   X(lua_createtable) X(lua_pushboolean) X(lua_isnumber) X(lua_isstring) X(lua_sethook)     \
   X(luaL_error) X(lua_settable) X(lua_type) X(lua_gettable) X(lua_pushstring)              \
   X(lua_pushlightuserdata) X(lua_touserdata) X(lua_toboolean) X(lua_isuserdata)            \
-  X(lua_newuserdata) X(lua_next) X(lua_objlen) X(lua_rawget)
+  X(lua_newuserdata) X(lua_next) X(lua_objlen) X(lua_rawget)                               \
+  X(lua_checkstack)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {

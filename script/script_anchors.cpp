@@ -32,6 +32,10 @@ bool showsScriptAnchors(const Effect::ScriptEffect& effect, const Effect::Effect
          edit.isFocusObject(context.scene, *context.object);
 }
 
+int nextScriptAnchorId(int firstId, int pointCount) {
+  return static_cast<int>((int64_t{firstId} + pointCount) % Anchor::kCurrentPositionId);
+}
+
 int trackAnchorCount(const Effect::ScriptEffect& effect, int dimension) {
   std::size_t most = 0;
   for (int index = 0; index < dimension; ++index)
@@ -62,10 +66,11 @@ void addScriptAnchors(const Effect::ScriptEffect& effect, Effect::EffectContext&
     binding.dimension = dimension;
     binding.valueCount = dimension * count;
     for (int k = 0; k < count; ++k) {
+      binding.point = k;
       binding.group = request.inOut ? (2 * k < count ? 1 : 2) : 0;
       const XMath::Vector position = point(k);
-      Anchor::AnchorItem& item =
-          list.addMediumCircle(context.object, entry, k, position, matrix, 0);
+      Anchor::AnchorItem& item = list.addMediumCircle(
+          context.object, entry, nextScriptAnchorId(request.firstId, k), position, matrix, 0);
       item.sourceMatrix = matrix;
       item.startPoint = item.currentPoint = position;
       item.extra = binding.toExtra();

@@ -29,6 +29,7 @@ struct AnchorRequest {
   bool inOut = false;      // two groups: the first half "in", the second "out"
   Anchor::Color color{1.0f, 1.0f, 1.0f, 1.0f};  // of the lines of a single group
   AnchorShape shape = AnchorShape::None;
+  int firstId = 0;  // the id of the first handle; the others follow it
 
   int dimension() const { return depth ? 3 : 2; }
 };
@@ -40,6 +41,10 @@ bool showsScriptAnchors(const Effect::ScriptEffect& effect, const Effect::Effect
 // The number of points of a "track" declaration: the most values any of its tracks holds
 // (a missing track counts as none).
 int trackAnchorCount(const Effect::ScriptEffect& effect, int dimension);
+
+// The id after the handles of a declaration of `pointCount` points that starts at
+// `firstId`; ids stay below those of the preview's own handles, wrapping round.
+int nextScriptAnchorId(int firstId, int pointCount);
 
 // Adds the handles (not for positions) and lines of the request for the effect's entry in
 // its object's chain; `values` holds dimension × points numbers.

@@ -104,6 +104,9 @@ class ScriptPluginInstance {
   std::string scriptText;
   float sceneChangeProgress = 0.0f;  // 0..1, set by a scene change before its run
   bool drawn = false;                // the script drew the object itself
+  // The id the next handle of obj.setanchor takes: each declaration of a run numbers its
+  // handles on from the one before.
+  int nextAnchorId = 0;
   // The text came with a project, not from an installed script file: it runs confined.
   bool projectCode = false;
   int32_t pixelSource = 0;           // 0 the object image, 1 the frame

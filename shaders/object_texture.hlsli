@@ -22,11 +22,30 @@ float4 sampleObjectTexture(float2 uv, float2 footprint) {
   const float2 extent = footprint / size;
   const float2 spacing = extent / float2(count);
   const float2 start = uv - extent * 0.5 + spacing * 0.5;
+  // The images have one level and every sampler state reads level 0 only, with the same
+  // filter for enlarging and shrinking: each sample is the level-0 sample whatever its
+  // gradients, and explicit gradients would only make a software rasteriser work out a level
+  // for every pixel on its own.
+  if (count.x <= 2 && count.y <= 2) {
+    // A footprint under three texels: the grid is at most 2 x 2, taken without a loop, which
+    // a software rasteriser runs many times faster. The sum is the loop's, in its order: the
+    // samples outside the grid add nothing.
+    const bool twoColumns = count.x == 2;
+    const bool twoRows = count.y == 2;
+    const float4 none = float4(0.0, 0.0, 0.0, 0.0);
+    const float4 s00 = texture0.SampleLevel(sampler0, start, 0.0);
+    const float4 s10 = texture0.SampleLevel(sampler0, start + float2(spacing.x, 0.0), 0.0);
+    const float4 s01 = texture0.SampleLevel(sampler0, start + float2(0.0, spacing.y), 0.0);
+    const float4 s11 = texture0.SampleLevel(sampler0, start + spacing, 0.0);
+    float4 corner = s00 + (twoColumns ? s10 : none);
+    corner += twoRows ? s01 : none;
+    corner += twoColumns && twoRows ? s11 : none;
+    return corner / float(count.x * count.y);
+  }
   float4 sum = float4(0.0, 0.0, 0.0, 0.0);
   for (int y = 0; y < count.y; ++y)
     for (int x = 0; x < count.x; ++x)
-      sum += texture0.SampleGrad(sampler0, start + spacing * float2(x, y), float2(spacing.x, 0.0),
-                                 float2(0.0, spacing.y));
+      sum += texture0.SampleLevel(sampler0, start + spacing * float2(x, y), 0.0);
   return sum / float(count.x * count.y);
 }
 

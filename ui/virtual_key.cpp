@@ -1,5 +1,7 @@
 #include "ui/virtual_key.h"
 
+#include "ui/keyboard_layout.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <Qt>
@@ -21,6 +23,10 @@ struct PlacedKey {
   std::array<int, 3> japaneseKeys;
 };
 
+// The key right of "L": the Japanese one types the US one's character unshifted, so only
+// "+" or the layout itself tells them apart.
+constexpr uint32_t kSemicolonKeyCode = 47;
+
 // The display server's key codes (the kernel's key numbers + 8) of the keys whose number
 // depends on the layout, and of the punctuation keys both layouts share.
 constexpr PlacedKey kPlacedKeys[] = {
@@ -30,8 +36,7 @@ constexpr PlacedKey kPlacedKeys[] = {
     {34, kOem4, kOem3, {Qt::Key_At, Qt::Key_QuoteLeft, 0}},
     {35, kOem6, kOem4, {Qt::Key_BracketLeft, Qt::Key_BraceLeft, 0}},
     {51, kOem5, kOem6, {Qt::Key_BracketRight, Qt::Key_BraceRight, 0}},
-    // The Japanese ";" key types the US one's character unshifted: only "+" tells it.
-    {47, kOem1, kOemPlus, {Qt::Key_Plus, 0, 0}},
+    {kSemicolonKeyCode, kOem1, kOemPlus, {Qt::Key_Plus, 0, 0}},
     {48, kOem7, kOem1, {Qt::Key_Colon, Qt::Key_Asterisk, 0}},
     {49, kOem3, 0, {Qt::Key_Zenkaku_Hankaku, Qt::Key_Zenkaku, Qt::Key_Hankaku}},
     {59, kOemComma, kOemComma, {0, 0, 0}},
@@ -140,7 +145,8 @@ int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
   }
 }
 
-int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardCode) {
+int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardCode,
+                  bool japaneseLayout) {
   // The keypad, the letters (wherever a layout puts them) and the keys without a character
   // need no place.
   if (keyboardCode == 0 || modifiers.testFlag(Qt::KeypadModifier) || isLetter(qtKey))
@@ -149,8 +155,8 @@ int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardC
     return keyboardCode == kLastDigitCode ? '0' : static_cast<int32_t>('1' + keyboardCode - kFirstDigitCode);
   for (const PlacedKey& key : kPlacedKeys) {
     if (key.keyboardCode != keyboardCode) continue;
-    const bool japanese = qtKey != 0 && std::find(key.japaneseKeys.begin(), key.japaneseKeys.end(),
-                                                  qtKey) != key.japaneseKeys.end();
+    const bool japanese = japaneseLayout || (qtKey != 0 && std::find(key.japaneseKeys.begin(), key.japaneseKeys.end(),
+                                                  qtKey) != key.japaneseKeys.end());
     return japanese ? key.japanese : key.us;
   }
   return fromQtKey(qtKey, modifiers);
@@ -163,7 +169,11 @@ int32_t fromKeyEvent(const QKeyEvent& event) {
     const QString platform = QGuiApplication::platformName();
     return platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
   }();
-  return fromQtKey(event.key(), event.modifiers(), serverCodes ? event.nativeScanCode() : 0);
+  const uint32_t keyboardCode = serverCodes ? event.nativeScanCode() : 0;
+  // Only the ";" key needs the layout (a round trip to the display server).
+  const bool japaneseLayout = keyboardCode == kSemicolonKeyCode &&
+                              KeyboardLayout::isJapanese(event.nativeModifiers());
+  return fromQtKey(event.key(), event.modifiers(), keyboardCode, japaneseLayout);
 }
 
 }  // namespace Window::VirtualKey

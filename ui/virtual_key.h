@@ -36,8 +36,10 @@ int32_t fromQtKey(int qtKey);
 int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers);
 // The same with the keyboard's own number of the key (the display server's key code, the
 // kernel's key number + 8; 0 when unknown): a digit or punctuation key is told by where it
-// lies, the character only telling a Japanese layout from a US one.
-int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardCode);
+// lies, the character (or japaneseLayout, when the desktop says so) telling a Japanese layout
+// from a US one.
+int32_t fromQtKey(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t keyboardCode,
+                  bool japaneseLayout = false);
 // The key of a press or release: with the key's own number where the desktop reports the
 // display server's key codes.
 int32_t fromKeyEvent(const QKeyEvent& event);

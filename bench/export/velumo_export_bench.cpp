@@ -10,7 +10,8 @@
 //   velumo_export_bench --make-sample DIR
 // writes the measured sample into DIR: export_movie.mp4 (1920x1080, 300 frames at 30 fps,
 // H.264), export_sound.wav (ten seconds of stereo PCM), both made with FFmpeg's libraries,
-// and export_scene.vlp2 (the movie, its sound, and a 640x360 figure moving over them).
+// export_scene.vlp2 (the movie, its sound, and a 640x360 figure moving over them) and
+// movie_scene.vlp2 (the movie alone, for velumo_render_bench).
 #include <poll.h>
 
 #include <charconv>
@@ -88,6 +89,13 @@ std::optional<Options> parse(int argc, char** argv) {
 
 // --- The sample -----------------------------------------------------------------------
 
+bool writeProject(const std::filesystem::path& path, const std::string& project) {
+  std::ofstream file(path, std::ios::binary);
+  file << project;
+  if (!file) std::fprintf(stderr, "could not write the project %s\n", path.c_str());
+  return static_cast<bool>(file);
+}
+
 int makeSample(const std::filesystem::path& directory) {
   std::filesystem::create_directories(directory);
   const std::filesystem::path movie = directory / "export_movie.mp4";
@@ -116,6 +124,8 @@ int makeSample(const std::filesystem::path& directory) {
   project += "[0]\r\nlayer=0\r\nframe=0," + last +
              "\r\n[0.0]\r\neffect.name=動画ファイル\r\nファイル=" + movie.string() +
              "\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  // The movie alone: what its decoding and drawing cost without the rest of the scene.
+  if (!writeProject(directory / "movie_scene.vlp2", project)) return 1;
   project += "[1]\r\nlayer=1\r\nframe=0," + last +
              "\r\n[1.0]\r\neffect.name=音声ファイル\r\nファイル=" + sound.string() +
              "\r\n[1.1]\r\neffect.name=音声再生\r\n";
@@ -124,14 +134,9 @@ int makeSample(const std::filesystem::path& directory) {
              "\r\n[2.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=640.00\r\n"
              "縦横比=-43.75\r\n色=40a0ff\r\n[2.1]\r\neffect.name=標準描画\r\n"
              "X=-640.00,640.00,直線移動,0\r\nY=-360.00,360.00,直線移動,0\r\n";
-  std::ofstream file(directory / "export_scene.vlp2", std::ios::binary);
-  file << project;
-  if (!file) {
-    std::fprintf(stderr, "could not write the project into %s\n", directory.c_str());
-    return 1;
-  }
-  std::printf("wrote %s, %s and %s\n", movie.c_str(), sound.c_str(),
-              (directory / "export_scene.vlp2").c_str());
+  if (!writeProject(directory / "export_scene.vlp2", project)) return 1;
+  std::printf("wrote %s, %s, %s and %s\n", movie.c_str(), sound.c_str(),
+              (directory / "export_scene.vlp2").c_str(), (directory / "movie_scene.vlp2").c_str());
   return 0;
 }
 

@@ -7,8 +7,11 @@
 // BM_ScriptGetPixel: one run that reads every pixel of a 256 x 256 image with obj.getpixel.
 // BM_ScriptFigureBlur: a 1920 x 1080 frame whose custom object loads a 500-pixel circle and
 //   blurs it with obj.effect("ぼかし").
+// BM_ScriptPixelShaderPass: one run that draws a pixel shader of the script's own over a
+//   1920 x 1080 named buffer, reading another one; the GPU is waited for after each run.
 // Frames go through the render workers and are waited for; times are wall-clock.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <memory>
 #include <string>
@@ -142,5 +145,33 @@ void BM_ScriptGetPixel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScriptGetPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScriptPixelShaderPass(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptFilter effect("bench");
+  w.prepare(effect,
+            "--[[pixelshader@tint:\n"
+            "Texture2D source : register(t0);\n"
+            "float4 tint(float4 p : SV_Position) : SV_Target {\n"
+            "  return source.Load(int3(p.xy, 0)) * float4(1, 0.5, 0.25, 1);\n"
+            "}\n]]\n");
+  Media::RenderBuffer frame(1920, 1080);
+  Render::ResourceCache cache(1 << 24);
+  Effect::EffectContext context;
+  context.scene = &w.editor.scene();
+  context.outputView.target = &frame;
+  context.resourceCache = &cache;
+  const auto runScript = [&](const std::string& script) {
+    auto run = w.engine->createEffectInstance(effect, context);
+    run->executeEffect(script);
+    glFinish();
+  };
+  const std::string pass = "obj.pixelshader('tint', 'cache:dst', 'cache:src')";
+  // The buffers, and the shader compiled at its first use.
+  runScript("obj.load('plane', 1920, 1080, 0x808080) obj.copybuffer('cache:src', 'obj') "
+            "obj.copybuffer('cache:dst', 'obj') " + pass);
+  for (auto _ : state) runScript(pass);
+}
+BENCHMARK(BM_ScriptPixelShaderPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

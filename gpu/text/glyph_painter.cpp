@@ -131,7 +131,7 @@ bool GlyphPainter::isColorBitmap(uint32_t glyphIndex) const {
   return colour;
 }
 
-bool GlyphPainter::drawJpeg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
+bool GlyphPainter::drawSbixDecoded(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
                             float y) const {
   hb_face_t* face = face_.face();
   const std::unique_ptr<hb_blob_t, BlobDeleter> table(
@@ -142,8 +142,10 @@ bool GlyphPainter::drawJpeg(RenderTargetDirect3D& target, uint32_t glyphIndex, f
   const std::string_view sbix(data, length);
   const std::optional<SbixPicture> picture =
       findSbixPicture(sbix, hb_face_get_glyph_count(face), glyphIndex, size_);
-  if (!picture || picture->type != kSbixJpeg) return false;
-  return drawSbixJpeg(target.context(), *picture, x, y, size_);
+  if (!picture) return false;
+  if (picture->type == kSbixJpeg) return drawSbixJpeg(target.context(), *picture, x, y, size_);
+  if (picture->type == kSbixTiff) return drawSbixTiff(target.context(), *picture, x, y, size_);
+  return false;
 }
 
 bool GlyphPainter::drawBitmap(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
@@ -162,7 +164,7 @@ bool GlyphPainter::drawBitmap(RenderTargetDirect3D& target, uint32_t glyphIndex,
     const double top = y - extents.y_bearing * scale;
     context = target.context(left, top, left + extents.width * scale,
                              top - extents.height * scale);
-  } else if (drawJpeg(target, glyphIndex, x, y)) {
+  } else if (drawSbixDecoded(target, glyphIndex, x, y)) {
     return true;
   } else {
     // Bitmaps of the other formats (premultiplied BGRA) as the font library reads them;

@@ -30,7 +30,9 @@ class GlyphPainter {
                   const ColorF& textColor) const;
   bool drawSvg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
   bool drawBitmap(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
-  bool drawJpeg(RenderTargetDirect3D& target, uint32_t glyphIndex, float x, float y) const;
+  // The sbix pictures the font library leaves to us (JPEG and TIFF), decoded here.
+  bool drawSbixDecoded(RenderTargetDirect3D& target, uint32_t glyphIndex, float x,
+                       float y) const;
   // Whether the glyph loads as a colour bitmap (PNG or premultiplied BGRA) at this size.
   bool isColorBitmap(uint32_t glyphIndex) const;
   void selectFont(cairo_t* context) const;

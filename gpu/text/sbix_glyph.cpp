@@ -1,5 +1,7 @@
 #include "gpu/text/sbix_glyph.h"
 
+#include "gpu/text/sbix_tiff.h"
+
 #include <turbojpeg.h>
 
 #include <memory>
@@ -55,9 +57,22 @@ std::optional<SbixPicture> entryOf(std::string_view table, std::size_t strike,
 struct DecompressorDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
-struct SbixGlyphSurfaceDeleter {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
+
+// Paints a decoded picture with its lower-left corner at the entry's offset from the glyph
+// origin (x, y), the strike's pixels scaled to `pixelSize`.
+void paintPicture(cairo_t* context, cairo_surface_t* surface, const SbixPicture& picture,
+                  float x, float y, float pixelSize) {
+  const int height = cairo_image_surface_get_height(surface);
+  const double scale = pixelSize / picture.pixelsPerEm;
+  const double left = x + picture.originX * scale;
+  const double top = y - (picture.originY + height) * scale;
+  cairo_save(context);
+  cairo_translate(context, left, top);
+  cairo_scale(context, scale, scale);
+  cairo_set_source_surface(context, surface, 0, 0);
+  cairo_paint(context);
+  cairo_restore(context);
+}
 
 }  // namespace
 
@@ -103,11 +118,11 @@ bool drawSbixJpeg(cairo_t* context, const SbixPicture& picture, float x, float y
   int width = 0, height = 0, subsampling = 0, colourSpace = 0;
   if (tjDecompressHeader3(decompressor.get(), bytes, length, &width, &height, &subsampling,
                           &colourSpace) != 0 ||
-      width <= 0 || height <= 0 || width > 4096 || height > 4096)
+      width <= 0 || height <= 0 || width > kMaxGlyphPictureSide ||
+      height > kMaxGlyphPictureSide)
     return false;
   // JPEG pictures are opaque: BGRA bytes with alpha 255 are Cairo's premultiplied ARGB.
-  std::unique_ptr<cairo_surface_t, SbixGlyphSurfaceDeleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  const CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
   cairo_surface_flush(surface.get());
   if (tjDecompress2(decompressor.get(), bytes, length, cairo_image_surface_get_data(surface.get()),
@@ -115,15 +130,16 @@ bool drawSbixJpeg(cairo_t* context, const SbixPicture& picture, float x, float y
                     0) != 0)
     return false;
   cairo_surface_mark_dirty(surface.get());
-  const double scale = pixelSize / picture.pixelsPerEm;
-  const double left = x + picture.originX * scale;
-  const double top = y - (picture.originY + height) * scale;
-  cairo_save(context);
-  cairo_translate(context, left, top);
-  cairo_scale(context, scale, scale);
-  cairo_set_source_surface(context, surface.get(), 0, 0);
-  cairo_paint(context);
-  cairo_restore(context);
+  paintPicture(context, surface.get(), picture, x, y, pixelSize);
+  return true;
+}
+
+bool drawSbixTiff(cairo_t* context, const SbixPicture& picture, float x, float y,
+                  float pixelSize) {
+  if (!context || picture.type != kSbixTiff || picture.pixelsPerEm == 0) return false;
+  const CairoSurfacePtr surface = decodeTiffPicture(picture.data);
+  if (!surface) return false;
+  paintPicture(context, surface.get(), picture, x, y, pixelSize);
   return true;
 }
 

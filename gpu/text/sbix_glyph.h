@@ -1,6 +1,6 @@
 #pragma once
 // Colour bitmap glyphs of the "sbix" table in the formats the font library leaves to its
-// callers: JPEG pictures (PNG ones are drawn by Cairo through the font library).
+// callers: JPEG and TIFF pictures (PNG ones are drawn by Cairo through the font library).
 //
 // The table holds strikes of pictures, each for one pixels-per-em size; a glyph's entry is a
 // picture, an offset of its lower-left corner from the glyph origin (in the strike's pixels,
@@ -16,6 +16,10 @@ namespace Media {
 // The type of a JPEG picture.
 inline constexpr uint32_t kSbixJpeg = uint32_t{'j'} << 24 | uint32_t{'p'} << 16 |
                                       uint32_t{'g'} << 8 | uint32_t{' '};
+
+// The type of a TIFF picture.
+inline constexpr uint32_t kSbixTiff = uint32_t{'t'} << 24 | uint32_t{'i'} << 16 |
+                                      uint32_t{'f'} << 8 | uint32_t{'f'};
 
 struct SbixPicture {
   std::string_view data;  // inside the table
@@ -33,6 +37,9 @@ std::optional<SbixPicture> findSbixPicture(std::string_view table, uint32_t glyp
 // Draws a JPEG picture of a glyph with the glyph origin at (x, y), its strike scaled to
 // `pixelSize`; false when it is no JPEG picture or cannot be decoded.
 bool drawSbixJpeg(cairo_t* context, const SbixPicture& picture, float x, float y,
+                  float pixelSize);
+// The same for a TIFF picture (its transparency kept).
+bool drawSbixTiff(cairo_t* context, const SbixPicture& picture, float x, float y,
                   float pixelSize);
 
 }  // namespace Media

@@ -1,11 +1,80 @@
 #include "media/ffmpeg/frame_converter.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace Media::Ffmpeg {
+namespace {
+
+// Frames from this size up are packed by several threads.
+constexpr int64_t kBandedPixels = 1280 * 720;
+constexpr unsigned kMaxBands = 4;
+
+// Rows [first, end) of planar 4:2:0 as YUY2 pairs (Y0, Cb, Y1, Cr): each chroma row serves the
+// two luma rows beside it, as the point-sampling converter does, byte for byte.
+void packYuv420Rows(const AVFrame* frame, uint8_t* pixels, int pitch, int width, int first,
+                    int end) {
+  const int pairs = width / 2;
+  for (int y = first; y < end; ++y) {
+    const uint8_t* luma = frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0];
+    const uint8_t* cb = frame->data[1] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[1];
+    const uint8_t* cr = frame->data[2] + static_cast<ptrdiff_t>(y / 2) * frame->linesize[2];
+    uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    for (int x = 0; x < pairs; ++x) {
+      out[4 * x] = luma[2 * x];
+      out[4 * x + 1] = cb[x];
+      out[4 * x + 2] = luma[2 * x + 1];
+      out[4 * x + 3] = cr[x];
+    }
+  }
+}
+
+// Planar 4:2:0 of the frame's own size into YUY2 in bands of rows on several threads. The
+// first write to each page of a newly allocated frame costs a page fault, which for a 1080p
+// frame costs more than the packing itself; several threads take their faults side by side.
+void packYuv420(const AVFrame* frame, uint8_t* pixels, int pitch) {
+  const int width = frame->width;
+  const int height = frame->height;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned bands =
+      static_cast<int64_t>(width) * height >= kBandedPixels ? std::min(kMaxBands, cores) : 1;
+  // Bands of whole chroma rows (an even number of luma rows).
+  const int pairRows = height / 2;
+  const auto bandStart = [&](unsigned band) {
+    return static_cast<int>(static_cast<int64_t>(pairRows) * band / bands) * 2;
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(bands - 1);
+  try {
+    for (unsigned band = 1; band < bands; ++band)
+      helpers.emplace_back(packYuv420Rows, frame, pixels, pitch, width, bandStart(band),
+                           bandStart(band + 1));
+  } catch (...) {
+    // No thread to be had: the calling thread packs what no helper took.
+    const int taken = bandStart(static_cast<unsigned>(helpers.size()) + 1);
+    packYuv420Rows(frame, pixels, pitch, width, taken, height);
+  }
+  packYuv420Rows(frame, pixels, pitch, width, 0, bandStart(1));
+  for (std::thread& helper : helpers) helper.join();
+}
+
+bool packsDirectly(const AVFrame* frame, int width, int height, AVPixelFormat format) {
+  return format == AV_PIX_FMT_YUYV422 && frame->format == AV_PIX_FMT_YUV420P &&
+         frame->width == width && frame->height == height && width % 2 == 0 &&
+         height % 2 == 0 && width > 0 && height > 0;
+}
+
+}  // namespace
 
 void FrameConverter::convert(const AVFrame* frame, uint8_t* pixels, int pitch, int width,
                              int height, AVPixelFormat format, std::string_view place) {
+  if (packsDirectly(frame, width, height, format)) {
+    packYuv420(frame, pixels, pitch);
+    return;
+  }
   // Without scaling, point sampling lets the converter take its direct format-to-format
   // routines (planar 4:2:0 to YUY2 costs a twentieth of the filtered path at 1080p); a frame
   // whose size changed mid-stream is scaled with a proper filter.

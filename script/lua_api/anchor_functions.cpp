@@ -114,6 +114,10 @@ int setanchor(lua_State* state) {
     if (request.source == AnchorSource::Tracks)
       request.pointCount = trackAnchorCount(effect, dimension);
     if (!showsScriptAnchors(effect, context)) return 0;
+    if (request.source != AnchorSource::Positions) {
+      request.firstId = instance.nextAnchorId;
+      instance.nextAnchorId = nextScriptAnchorId(request.firstId, request.pointCount);
+    }
     const std::size_t needed = static_cast<std::size_t>(dimension) * request.pointCount;
     std::vector<float> values;
     switch (request.source) {

@@ -9,6 +9,7 @@
 #include "script/lua_api/number_functions.h"
 #include "script/lua_api/option_functions.h"
 #include "script/lua_api/point_functions.h"
+#include "script/lua_api/shader_functions.h"
 #include "script/lua_api/value_functions.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -64,6 +65,8 @@ const luaL_Reg kObjectFunctions[] = {
     {"clearbuffer", clearbuffer},
     {"getpixel", getpixel},
     {"pixeloption", pixeloption},
+    {"pixelshader", pixelshader},
+    {"computeshader", computeshader},
     {nullptr, nullptr},
 };
 

@@ -15,19 +15,20 @@
 #include "output/output_service.h"
 #include "gpu/resource_buffer.h"
 #include "script/lua_api/buffer_functions.h"
+#include "script/lua_api/camera_param_functions.h"
 #include "script/lua_api/lua_api.h"
 #include "system/log.h"
 
 // Each function reads and checks its arguments first, does the C++ part inside hostCall and
-// raises its own Lua errors only where no C++ object of its frame isOptionFunctions alive (lua_api.h).
+// raises its own Lua errors only where no C++ object of its frame is alive (lua_api.h).
 
 namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& luaOptionFunctions() { return *currentLuaFunctions(); }
+const LuaFunctions& lua() { return *currentLuaFunctions(); }
 
-bool isOptionFunctions(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 struct BlendName {
   const char* name;
@@ -45,17 +46,17 @@ constexpr int kLastBlendMode = 23;
 // The sampler entries a script names: outside the image transparent, edges repeated, the
 // image repeated.
 int samplerOf(const char* mode) {
-  if (mode && isOptionFunctions(mode, "clip")) return 0;
-  if (mode && isOptionFunctions(mode, "clamp")) return 1;
-  if (mode && isOptionFunctions(mode, "loop")) return 2;
+  if (mode && is(mode, "clip")) return 0;
+  if (mode && is(mode, "clamp")) return 1;
+  if (mode && is(mode, "loop")) return 2;
   return -1;
 }
 
-// Text a function pushes after its C++ part isOptionFunctions done (it must outlive the hostCall).
+// Text a function pushes after its C++ part is done (it must outlive the hostCall).
 thread_local std::string pushedText;
 
 int pushText(lua_State* state) {
-  luaOptionFunctions().lua_pushstring(state, pushedText.c_str());
+  lua().lua_pushstring(state, pushedText.c_str());
   return 1;
 }
 
@@ -87,62 +88,63 @@ std::string scriptFilterNear(lua_Integer offset, bool skip) {
 
 int blendModeOf(const char* name) {
   for (const BlendName& entry : kBlendNames)
-    if (isOptionFunctions(name, entry.name)) return entry.mode;
+    if (is(name, entry.name)) return entry.mode;
   return -1;
 }
 
 int getinfo(lua_State* state) {
-  const char* name = luaOptionFunctions().luaL_checklstring(state, 1, nullptr);
-  if (isOptionFunctions(name, "script_path")) {
+  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  if (is(name, "script_path")) {
     hostCall(state, [] {
       pushedText = currentScriptInstance()->definition().directory + "/";
       return 0;
     });
     return pushText(state);
   }
-  if (isOptionFunctions(name, "saving")) {
+  if (is(name, "saving")) {
     bool saving = false;
     hostCall(state, [&] {
       const Plugin::OutputService* output = Plugin::OutputService::instance();
       saving = output && output->isRunning();
       return 0;
     });
-    luaOptionFunctions().lua_pushboolean(state, saving ? 1 : 0);
+    lua().lua_pushboolean(state, saving ? 1 : 0);
     return 1;
   }
-  if (isOptionFunctions(name, "image_max")) {
-    luaOptionFunctions().lua_pushinteger(state, 16384);
-    luaOptionFunctions().lua_pushinteger(state, 16384);
+  if (is(name, "image_max")) {
+    lua().lua_pushinteger(state, 16384);
+    lua().lua_pushinteger(state, 16384);
     return 2;
   }
-  return luaOptionFunctions().luaL_error(state, "invalid get info name=%s", name);
+  return lua().luaL_error(state, "invalid get info name=%s", name);
 }
 
 int getoption(lua_State* state) {
-  const char* name = luaOptionFunctions().luaL_checklstring(state, 1, nullptr);
-  if (isOptionFunctions(name, "section_num")) {
+  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  if (is(name, "section_num")) {
     int sections = 0;
     hostCall(state, [&] {
       sections = static_cast<int>(currentScriptInstance()->context().objectFrames.midpoints.size()) + 1;
       return 0;
     });
-    luaOptionFunctions().lua_pushinteger(state, sections);
+    lua().lua_pushinteger(state, sections);
     return 1;
   }
-  if (isOptionFunctions(name, "multi_object") || isOptionFunctions(name, "camera_mode") || isOptionFunctions(name, "gui")) {
+  if (is(name, "multi_object") || is(name, "camera_mode") || is(name, "gui")) {
     bool answer = false;
     hostCall(state, [&] {
       const Effect::EffectContext& context = currentScriptInstance()->getRenderVideoTarget();
-      if (isOptionFunctions(name, "multi_object")) answer = context.partCount != 1;
-      else if (isOptionFunctions(name, "camera_mode")) answer = context.outputView.cameraControl != nullptr;
+      if (is(name, "multi_object")) answer = context.partCount != 1;
+      else if (is(name, "camera_mode")) answer = context.outputView.cameraControl != nullptr;
       else answer = context.anchorList != nullptr;
       return 0;
     });
-    luaOptionFunctions().lua_pushboolean(state, answer ? 1 : 0);
+    lua().lua_pushboolean(state, answer ? 1 : 0);
     return 1;
   }
-  if (isOptionFunctions(name, "track_mode")) {
-    const char* track = luaOptionFunctions().luaL_checklstring(state, 2, nullptr);
+  if (is(name, "camera_param")) return getCameraParam(state);
+  if (is(name, "track_mode")) {
+    const char* track = lua().luaL_checklstring(state, 2, nullptr);
     int found = 0;  // 0 no such track, 1 no movement, 2 a movement's name in pushedText
     hostCall(state, [&] {
       const Effect::EffectItemNumber* item = currentScriptInstance()->findNumberItem(track);
@@ -156,34 +158,34 @@ int getoption(lua_State* state) {
       found = 2;
       return 0;
     });
-    if (found == 0) return luaOptionFunctions().luaL_error(state, "invalid track name=%s", track);
+    if (found == 0) return lua().luaL_error(state, "invalid track name=%s", track);
     if (found == 1) {
-      luaOptionFunctions().lua_pushinteger(state, 0);
+      lua().lua_pushinteger(state, 0);
       return 1;
     }
     return pushText(state);
   }
-  if (isOptionFunctions(name, "script_name")) {
-    const lua_Integer offset = luaOptionFunctions().lua_gettop(state) >= 2 ? luaOptionFunctions().luaL_checkinteger(state, 2) : 0;
-    const bool skip = luaOptionFunctions().lua_toboolean(state, 3) != 0;
+  if (is(name, "script_name")) {
+    const lua_Integer offset = lua().lua_gettop(state) >= 2 ? lua().luaL_checkinteger(state, 2) : 0;
+    const bool skip = lua().lua_toboolean(state, 3) != 0;
     hostCall(state, [&] {
       pushedText = scriptFilterNear(offset, skip);
       return 0;
     });
     return pushText(state);
   }
-  return luaOptionFunctions().luaL_error(state, "invalid get option name=%s", name);
+  return lua().luaL_error(state, "invalid get option name=%s", name);
 }
 
-// "drawtarget", "tempbuffer" [, w, h]: without a size the buffer there isOptionFunctions (none: the frame
+// "drawtarget", "tempbuffer" [, w, h]: without a size the buffer there is (none: the frame
 // stays the target); with one, the buffer of that size, cleared at every call.
 int drawIntoTemporaryBuffer(lua_State* state) {
-  const bool sized = luaOptionFunctions().lua_gettop(state) >= 3;
+  const bool sized = lua().lua_gettop(state) >= 3;
   lua_Integer width = 0;
   lua_Integer height = 0;
   if (sized) {
-    height = luaOptionFunctions().luaL_checkinteger(state, 4);
-    width = luaOptionFunctions().luaL_checkinteger(state, 3);
+    height = lua().luaL_checkinteger(state, 4);
+    width = lua().luaL_checkinteger(state, 3);
   }
   return hostCall(state, [&] {
     ScriptPluginInstance& instance = *currentScriptInstance();
@@ -206,59 +208,63 @@ int drawIntoTemporaryBuffer(lua_State* state) {
 }
 
 int setoption(lua_State* state) {
-  const char* name = luaOptionFunctions().luaL_checklstring(state, 1, nullptr);
-  if (isOptionFunctions(name, "antialias") || isOptionFunctions(name, "shadow")) return 0;
-  if (isOptionFunctions(name, "draw_state")) {
-    const bool drawn = luaOptionFunctions().lua_toboolean(state, 2) != 0;
+  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  if (is(name, "antialias") || is(name, "shadow")) return 0;
+  if (is(name, "draw_state")) {
+    const bool drawn = lua().lua_toboolean(state, 2) != 0;
     return hostCall(state, [&] {
       currentScriptInstance()->drawn = drawn;
       return 0;
     });
   }
-  if (isOptionFunctions(name, "focus_mode")) {
-    // The context carries no fixed-size flag for the camera's focus: the mode isOptionFunctions accepted
-    // for an effect run and changes nothing.
-    return hostCall(state, [] {
-      currentScriptInstance()->getRenderVideoTarget();
+  if (is(name, "focus_mode")) {
+    // "fixed_size": the object is drawn as parts of a fixed size, as a divided object or
+    // text is, so its handle is a circle at its origin rather than its frame.
+    const char* mode = lua().lua_tolstring(state, 2, nullptr);
+    const bool fixedSize = mode && is(mode, "fixed_size");
+    return hostCall(state, [&] {
+      Effect::EffectContext& context = currentScriptInstance()->getRenderVideoTarget();
+      if (fixedSize) context.individualParts = true;
       return 0;
     });
   }
-  if (isOptionFunctions(name, "sampler")) {
-    const int sampler = samplerOf(luaOptionFunctions().lua_tolstring(state, 2, nullptr));
+  if (is(name, "camera_param")) return setCameraParam(state);
+  if (is(name, "sampler")) {
+    const int sampler = samplerOf(lua().lua_tolstring(state, 2, nullptr));
     return hostCall(state, [&] {
       currentScriptInstance()->getRenderVideoTarget().outputView.samplerState = sampler;
       return 0;
     });
   }
-  if (isOptionFunctions(name, "blend")) {
+  if (is(name, "blend")) {
     int mode = 0;
-    if (luaOptionFunctions().lua_type(state, 2) == LUA_TNUMBER) {
-      const double number = luaOptionFunctions().lua_tonumber(state, 2);
+    if (lua().lua_type(state, 2) == LUA_TNUMBER) {
+      const double number = lua().lua_tonumber(state, 2);
       mode = std::isnan(number) ? 0 : static_cast<int>(std::clamp(number, 0.0, double{kLastBlendMode}));
     } else {
-      const char* blend = luaOptionFunctions().luaL_checklstring(state, 2, nullptr);
+      const char* blend = lua().luaL_checklstring(state, 2, nullptr);
       mode = blendModeOf(blend);
-      if (mode < 0) return luaOptionFunctions().luaL_error(state, "invalid blend type=%s", blend);
+      if (mode < 0) return lua().luaL_error(state, "invalid blend type=%s", blend);
     }
     return hostCall(state, [&] {
       currentScriptInstance()->getRenderVideoTarget().outputView.blendMode = mode;
       return 0;
     });
   }
-  if (isOptionFunctions(name, "culling") || isOptionFunctions(name, "billboard")) {
-    const lua_Integer value = luaOptionFunctions().luaL_checkinteger(state, 2);
+  if (is(name, "culling") || is(name, "billboard")) {
+    const lua_Integer value = lua().luaL_checkinteger(state, 2);
     return hostCall(state, [&] {
       Effect::OutputView& view = currentScriptInstance()->getRenderVideoTarget().outputView;
-      if (isOptionFunctions(name, "culling")) view.culling = value != 0;
+      if (is(name, "culling")) view.culling = value != 0;
       else view.billboard = static_cast<int>(value);
       return 0;
     });
   }
-  if (isOptionFunctions(name, "drawtarget") || isOptionFunctions(name, "dst")) {
-    const char* target = luaOptionFunctions().luaL_checklstring(state, 2, nullptr);
-    if (isOptionFunctions(target, "tempbuffer") || isOptionFunctions(target, "tmp")) return drawIntoTemporaryBuffer(state);
-    if (!isOptionFunctions(target, "framebuffer") && !isOptionFunctions(target, "frm"))
-      return luaOptionFunctions().luaL_error(state, "invalid drawtarget type=%s", target);
+  if (is(name, "drawtarget") || is(name, "dst")) {
+    const char* target = lua().luaL_checklstring(state, 2, nullptr);
+    if (is(target, "tempbuffer") || is(target, "tmp")) return drawIntoTemporaryBuffer(state);
+    if (!is(target, "framebuffer") && !is(target, "frm"))
+      return lua().luaL_error(state, "invalid drawtarget type=%s", target);
     return hostCall(state, [] {
       ScriptPluginInstance& instance = *currentScriptInstance();
       instance.getRenderVideoTarget();

@@ -16,12 +16,14 @@ namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& luaPointFunctions() { return *currentLuaFunctions(); }
+const LuaFunctions& lua() { return *currentLuaFunctions(); }
 
-bool isPointFunctions(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 constexpr int kAccelerateFlag = 1;
 constexpr int kDecelerateFlag = 2;
+// The most values one call for linked items may return.
+constexpr lua_Integer kMaxLinkedValues = 4096;
 
 struct MovementRun {
   const Effect::EffectItemNumber& item;
@@ -36,14 +38,59 @@ MovementRun movementRun() {
   return {instance.getEffectItem(), instance.context()};
 }
 
-// The frame of point k: the object's start, a midpoint, or its end.
+// The frame of point k: the object's start, a midpoint (counted from the start), or its end.
 double pointFrame(const Effect::EffectItemNumber& item, const Effect::ObjectFrames& frames,
                   lua_Integer k) {
   const auto last = static_cast<lua_Integer>(item.values.size()) - 1;
   if (k <= 0) return frames.start;
   if (k >= last) return frames.end;
   const auto midpoint = static_cast<std::size_t>(k - 1);
-  return midpoint < frames.midpoints.size() ? frames.midpoints[midpoint] : frames.end + 1;
+  return midpoint < frames.midpoints.size()
+             ? static_cast<double>(frames.start) + frames.midpoints[midpoint]
+             : static_cast<double>(frames.end) + 1;
+}
+
+// The item offset + step places after this one in its link list (wrapping around); this
+// item itself when it has no list, or when the item there moves another way.
+const Effect::EffectItemNumber& linkedItem(const Effect::EffectItemNumber& item,
+                                           lua_Integer offset, lua_Integer step) {
+  const Effect::NumberItemList* links = item.linkGroup;
+  if (!links || links->empty()) return item;
+  const auto length = static_cast<lua_Integer>(links->size());
+  const lua_Integer own = std::find(links->begin(), links->end(), &item) - links->begin();
+  // The offset comes from the script: each term is reduced before they are added.
+  const lua_Integer index = ((own + offset % length + step % length) % length + length) % length;
+  const Effect::EffectItemNumber* other = (*links)[static_cast<std::size_t>(index)];
+  if (!other || other->movement != item.movement || other->flags != item.flags) return item;
+  return *other;
+}
+
+// Point k of count linked items from `offset` on, pushed as numbers.
+int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_Integer count) {
+  if (count < 1) {
+    // Still only from a movement script.
+    hostCall(state, [] {
+      movementRun();
+      return 0;
+    });
+    return 0;
+  }
+  if (count > kMaxLinkedValues || !lua().lua_checkstack(state, static_cast<int>(count) + 1))
+    return lua().luaL_error(state, "too many point values=%d",
+                            static_cast<int>(std::min<lua_Integer>(count, INT32_MAX)));
+  // The values wait in Lua's memory, which a host failure does not leak; the block stays
+  // below the results, which are the top `count` values.
+  auto* values = static_cast<double*>(
+      lua().lua_newuserdata(state, sizeof(double) * static_cast<std::size_t>(count)));
+  hostCall(state, [&] {
+    const MovementRun run = movementRun();
+    const int point = static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX));
+    for (lua_Integer i = 0; i < count; ++i)
+      values[i] = linkedItem(run.item, offset, i).getDisplayValue(point);
+    return 0;
+  });
+  for (lua_Integer i = 0; i < count; ++i) lua().lua_pushnumber(state, values[i]);
+  return static_cast<int>(count);
 }
 
 // The item's movement parameters as the movement reads them: its defaults while the item
@@ -59,21 +106,27 @@ enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOpti
 }  // namespace
 
 int getpoint(lua_State* state) {
-  if (luaPointFunctions().lua_isnumber(state, 1)) {
-    const lua_Integer k = luaPointFunctions().luaL_checkinteger(state, 1);
+  if (lua().lua_isnumber(state, 1)) {
+    const lua_Integer k = lua().luaL_checkinteger(state, 1);
+    const int top = lua().lua_gettop(state);
+    if (top >= 2) {
+      const lua_Integer offset = lua().luaL_checkinteger(state, 2);
+      const lua_Integer count = top >= 3 ? lua().luaL_checkinteger(state, 3) : 1;
+      return pushLinkedValues(state, k, offset, count);
+    }
     double value = 0.0;
     hostCall(state, [&] {
       const MovementRun run = movementRun();
       value = run.item.getDisplayValue(static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX)));
       return 0;
     });
-    luaPointFunctions().lua_pushnumber(state, value);
+    lua().lua_pushnumber(state, value);
     return 1;
   }
-  const char* name = luaPointFunctions().luaL_checklstring(state, 1, nullptr);
-  const bool pointed = isPointFunctions(name, "time") && luaPointFunctions().lua_gettop(state) >= 2;
-  const lua_Integer k = pointed ? luaPointFunctions().luaL_checkinteger(state, 2) : 0;
-  const char* option = isPointFunctions(name, "timecontrol") ? luaPointFunctions().luaL_checklstring(state, 2, nullptr) : "";
+  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  const bool pointed = is(name, "time") && lua().lua_gettop(state) >= 2;
+  const lua_Integer k = pointed ? lua().luaL_checkinteger(state, 2) : 0;
+  const char* option = is(name, "timecontrol") ? lua().luaL_checklstring(state, 2, nullptr) : "";
   Outcome outcome = Outcome::Number;
   double number = 0.0;
   lua_Integer first = 0, second = 0;
@@ -83,31 +136,31 @@ int getpoint(lua_State* state) {
     const Effect::EffectContext& context = run.context;
     const Effect::ObjectFrames& frames = context.objectFrames;
     const double perSecond = framesPerSecond(context);
-    if (isPointFunctions(name, "index")) {
+    if (is(name, "index")) {
       number = item.getSectionPosition(context, context.time);
-    } else if (isPointFunctions(name, "num")) {
+    } else if (is(name, "num")) {
       outcome = Outcome::Integer;
       first = static_cast<lua_Integer>(item.values.size());
-    } else if (isPointFunctions(name, "param")) {
+    } else if (is(name, "param")) {
       const std::vector<double>& params = movementParams(item);
       if (params.empty()) outcome = Outcome::NoParam;
       else number = params.front();
-    } else if (isPointFunctions(name, "accelerate") || isPointFunctions(name, "decelerate")) {
+    } else if (is(name, "accelerate") || is(name, "decelerate")) {
       outcome = Outcome::Boolean;
-      first = (item.flags & (isPointFunctions(name, "accelerate") ? kAccelerateFlag : kDecelerateFlag)) != 0;
-    } else if (isPointFunctions(name, "time")) {
+      first = (item.flags & (is(name, "accelerate") ? kAccelerateFlag : kDecelerateFlag)) != 0;
+    } else if (is(name, "time")) {
       const double frame = pointed ? pointFrame(item, frames, k) : context.time;
       number = (frame - frames.start) / perSecond;
-    } else if (isPointFunctions(name, "timecontrol")) {
+    } else if (is(name, "timecontrol")) {
       const double mapped =
           item.applyTimeControl(currentScriptInstance()->getTargetSection().objectFraction);
       const double length = frames.end - frames.start;
-      if (isPointFunctions(option, "time")) number = mapped * length / perSecond;
-      else if (isPointFunctions(option, "index")) number = item.getSectionPosition(context, frames.start + length * mapped);
+      if (is(option, "time")) number = mapped * length / perSecond;
+      else if (is(option, "index")) number = item.getSectionPosition(context, frames.start + length * mapped);
       else outcome = Outcome::BadOption;
-    } else if (isPointFunctions(name, "framerate")) {
+    } else if (is(name, "framerate")) {
       number = perSecond;
-    } else if (isPointFunctions(name, "link")) {
+    } else if (is(name, "link")) {
       outcome = Outcome::Pair;
       const Effect::NumberItemList* links = item.linkGroup;
       if (!links || links->empty()) {
@@ -125,26 +178,26 @@ int getpoint(lua_State* state) {
   });
   switch (outcome) {
     case Outcome::Number:
-      luaPointFunctions().lua_pushnumber(state, number);
+      lua().lua_pushnumber(state, number);
       return 1;
     case Outcome::Integer:
-      luaPointFunctions().lua_pushinteger(state, first);
+      lua().lua_pushinteger(state, first);
       return 1;
     case Outcome::Boolean:
-      luaPointFunctions().lua_pushboolean(state, first != 0);
+      lua().lua_pushboolean(state, first != 0);
       return 1;
     case Outcome::Pair:
-      luaPointFunctions().lua_pushinteger(state, first);
-      luaPointFunctions().lua_pushinteger(state, second);
+      lua().lua_pushinteger(state, first);
+      lua().lua_pushinteger(state, second);
       return 2;
     case Outcome::NoParam:
-      return luaPointFunctions().luaL_error(state, "no set param");
+      return lua().luaL_error(state, "no set param");
     case Outcome::BadOption:
-      return luaPointFunctions().luaL_error(state, "invalid get point timecontrol option=%s", option);
+      return lua().luaL_error(state, "invalid get point timecontrol option=%s", option);
     case Outcome::BadTarget:
       break;
   }
-  return luaPointFunctions().luaL_error(state, "invalid get point target=%s", name);
+  return lua().luaL_error(state, "invalid get point target=%s", name);
 }
 
 }  // namespace Plugin::LuaApi

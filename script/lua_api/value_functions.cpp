@@ -1,22 +1,85 @@
 #include "script/lua_api/value_functions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "edit/object.h"
 #include "edit/scene.h"
+#include "effect/effect_base.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
-#include "render/effect_chain.h"
+#include "effect/script_record.h"
 #include "script/lua_api/lua_api.h"
+#include "system/log.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& luaValueFunctions() { return *currentLuaFunctions(); }
+const LuaFunctions& lua() { return *currentLuaFunctions(); }
 
-bool isValueFunctions(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+
+bool startsWithInput(const Edit::Object& object) {
+  return !object.effects.empty() && object.effects.front() &&
+         object.effects.front()->effectType == Effect::EffectType::Input;
+}
+
+// A "layer" target split into its layer number and its key: "layer 2.x" is layer 2, key
+// "x". The number ends at the first "." or control character; without digits, or out of
+// the int range, there is no number.
+struct LayerTarget {
+  bool numbered = false;
+  int layer = 0;
+  std::string key;
+};
+
+LayerTarget readLayerTarget(const char* target) {
+  LayerTarget read;
+  const char* text = target + std::strlen("layer");
+  const char* end = text;
+  while (*end && *end != '.' && static_cast<unsigned char>(*end) >= 0x20) ++end;
+  if (*end == '.') read.key = end + 1;
+  while (text < end && *text == ' ') ++text;
+  const char* digit = text;
+  const bool negative = digit < end && *digit == '-';
+  if (digit < end && (*digit == '-' || *digit == '+')) ++digit;
+  int64_t number = 0;
+  const char* first = digit;
+  for (; digit < end && *digit >= '0' && *digit <= '9'; ++digit) {
+    number = number * 10 + (*digit - '0');
+    if (number > int64_t{std::numeric_limits<int>::max()} + 1) return read;
+  }
+  if (digit == first) return read;
+  if (negative) number = -number;
+  if (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min())
+    return read;
+  read.numbered = true;
+  read.layer = static_cast<int>(number);
+  return read;
+}
+
+// Points the copy at the video object on layer n (counted from 1) at its frame, when that
+// object begins with an input and is not the copy's object already; otherwise the copy
+// keeps its object.
+void moveToLayer(Effect::EffectContext& copy, int layer) {
+  if (layer < 1 || !copy.scene) return;
+  auto object = copy.scene->findObject(layer - 1, copy.frame, Edit::Scene::Video);
+  if (!object || !startsWithInput(*object) || object == copy.object) return;
+  copy.setObject(object, object->frames());
+}
+
+// A filter or control object has no drawn state of its own: the object its chain begins
+// with stands in for it.
+void moveToDrawnObject(Effect::EffectContext& copy) {
+  if (!copy.object || startsWithInput(*copy.object)) return;
+  if (!copy.objectChain || copy.objectChain->empty() || !copy.objectChain->front()) return;
+  const std::shared_ptr<Edit::Object> first = copy.objectChain->front();
+  copy.setObject(first, first->frames());
+}
 
 // Moves the copy to `seconds` after its object's start, counted from the start of a section:
 // a negative section counts from the object's end, section k ≥ 1 from its k-th midpoint.
@@ -25,36 +88,38 @@ void moveTo(Effect::EffectContext& copy, double seconds, bool sectioned, lua_Int
   double frame = seconds * framesPerSecond(copy) + frames.start;
   if (sectioned && section < 0) frame += frames.end - frames.start;
   if (sectioned && section >= 1) {
+    // The midpoints are counted from the object's first frame already.
     const auto midpoint = static_cast<std::size_t>(section - 1);
-    frame += midpoint < frames.midpoints.size() ? frames.midpoints[midpoint] - frames.start
+    frame += midpoint < frames.midpoints.size() ? frames.midpoints[midpoint]
                                                 : frames.end - frames.start;
   }
-  copy.frame = static_cast<int>(frame);
+  copy.frame = static_cast<int>(std::clamp<double>(frame, std::numeric_limits<int>::min(),
+                                                   std::numeric_limits<int>::max()));
   copy.time = frame;
   copy.sectionPosition = Effect::SectionPosition::calculate(frames, copy.frame, copy.time);
 }
 
-// The object's drawn view at the copy's time; the neutral view for an object that starts
-// with no input (a filter or control object).
+// The object's drawn view at the copy's time, from its output effect; the neutral view for
+// an object that starts with no input (a filter or control object) or has no output.
 Effect::OutputView drawnView(Effect::EffectContext& copy) {
-  if (!copy.object || copy.object->effects.empty() || !copy.object->effects.front() ||
-      copy.object->effects.front()->effectType != Effect::EffectType::Input)
+  if (!copy.object || !startsWithInput(*copy.object) || copy.object->effects.size() < 2 ||
+      !copy.object->effects[1])
     return Effect::OutputView{};
-  return Render::Chain::getOutputView(copy);
+  return copy.object->effects[1]->getOutputView(copy);
 }
 
 // The number a view key names; false for a key of none.
 bool viewValue(const Effect::OutputView& view, const char* key, double& value) {
   const double zx = view.scaleX, zy = view.scaleY;
-  if (isValueFunctions(key, "x")) value = view.x;
-  else if (isValueFunctions(key, "y")) value = view.y;
-  else if (isValueFunctions(key, "z")) value = view.z;
-  else if (isValueFunctions(key, "rx")) value = view.rotationX;
-  else if (isValueFunctions(key, "ry")) value = view.rotationY;
-  else if (isValueFunctions(key, "rz")) value = view.rotationZ;
-  else if (isValueFunctions(key, "zoom")) value = std::max({view.scaleX, view.scaleY, view.scaleZ}) * 100.0;
-  else if (isValueFunctions(key, "aspect")) value = zx <= 0.0 && zy <= 0.0 ? 0.0 : zx < zy ? 1.0 - zx / zy : zy / zx - 1.0;
-  else if (isValueFunctions(key, "alpha")) value = view.opacity;
+  if (is(key, "x")) value = view.x;
+  else if (is(key, "y")) value = view.y;
+  else if (is(key, "z")) value = view.z;
+  else if (is(key, "rx")) value = view.rotationX;
+  else if (is(key, "ry")) value = view.rotationY;
+  else if (is(key, "rz")) value = view.rotationZ;
+  else if (is(key, "zoom")) value = std::max({view.scaleX, view.scaleY, view.scaleZ}) * 100.0;
+  else if (is(key, "aspect")) value = zx <= 0.0 && zy <= 0.0 ? 0.0 : zx < zy ? 1.0 - zx / zy : zy / zx - 1.0;
+  else if (is(key, "alpha")) value = view.opacity;
   else return false;
   return true;
 }
@@ -69,36 +134,49 @@ double framesPerSecond(const Effect::EffectContext& context) {
 }
 
 int getvalue(lua_State* state) {
-  const int count = luaValueFunctions().lua_gettop(state);
-  const bool numeric = luaValueFunctions().lua_isnumber(state, 1) != 0;
-  const char* target = luaValueFunctions().luaL_checklstring(state, 1, nullptr);
+  const int count = lua().lua_gettop(state);
+  const bool numeric = lua().lua_isnumber(state, 1) != 0;
+  const char* target = lua().luaL_checklstring(state, 1, nullptr);
   const bool timed = count >= 2;
-  const double seconds = timed ? luaValueFunctions().luaL_checknumber(state, 2) : 0.0;
+  const double seconds = timed ? lua().luaL_checknumber(state, 2) : 0.0;
   const bool sectioned = count >= 3;
-  const lua_Integer section = sectioned ? luaValueFunctions().luaL_checkinteger(state, 3) : 0;
+  const lua_Integer section = sectioned ? lua().luaL_checkinteger(state, 3) : 0;
   double result = 0.0;
   bool known = true;
   hostCall(state, [&] {
     ScriptPluginInstance& instance = *currentScriptInstance();
-    // Whatever isValueFunctions moved here stays away from the running effect.
+    // Whatever is moved here stays away from the running effect.
     Effect::EffectContext copy = instance.getRenderVideoTarget();
-    if (isValueFunctions(target, "scenechange")) {
+    if (is(target, "scenechange")) {
       result = instance.sceneChangeProgress;
       return 0;
     }
     const Effect::EffectItemNumber* track = numeric ? instance.findNumberItem(target) : nullptr;
+    std::string key = target;
+    if (!track) {
+      if (std::strncmp(target, "layer", 5) == 0) {
+        LayerTarget layer = readLayerTarget(target);
+        if (layer.numbered)
+          moveToLayer(copy, layer.layer);
+        else
+          System::Log::write(System::Log::SCRIPT, instance.definition().name,
+                             "invalid layer parameter");
+        key = std::move(layer.key);
+      }
+      moveToDrawnObject(copy);
+    }
     if (timed) moveTo(copy, seconds, sectioned, section);
     if (track) {
       result = static_cast<float>(track->getValue(copy));
-    } else if (isValueFunctions(target, "time")) {
+    } else if (key == "time") {
       result = (copy.time - copy.objectFrames.start) / framesPerSecond(copy);
     } else {
-      known = viewValue(drawnView(copy), target, result);
+      known = viewValue(drawnView(copy), key.c_str(), result);
     }
     return 0;
   });
-  if (!known) return luaValueFunctions().luaL_error(state, "invalid get value target=%s", target);
-  luaValueFunctions().lua_pushnumber(state, result);
+  if (!known) return lua().luaL_error(state, "invalid get value target=%s", target);
+  lua().lua_pushnumber(state, result);
   return 1;
 }
 

@@ -1,9 +1,10 @@
 #include "setting_window/color/color_circle_control.h"
 
 #include <cmath>
-#include <cstring>
+#include <memory>
 
-#include "gpu/image/image_buffer.h"
+#include "gpu/com_resource.h"
+#include "gpu/draw2d/draw_resource.h"
 #include "setting_window/color/color_setting_component.h"
 #include "ui/controls/control_paint.h"
 #include "ui/window_mouse.h"
@@ -11,7 +12,6 @@
 namespace Component {
 namespace {
 
-constexpr int32_t kRgbaFormat = 28;
 constexpr float kTwoPi = 6.2831855f;
 
 }  // namespace
@@ -88,12 +88,12 @@ void EffectColorCircleControl::procPaint() {
   if (d == 0) return;
   updateBitmap();
   if (!deviceBitmap) {
-    Media::ImageBuffer buffer(kRgbaFormat, static_cast<uint32_t>(d), static_cast<uint32_t>(d));
-    for (int32_t row = 0; row < d; ++row)
-      std::memcpy(buffer.row(static_cast<uint32_t>(row)),
-                  image.pixels.data() + static_cast<size_t>(row) * d * 4,
-                  static_cast<size_t>(d) * 4);
-    deviceBitmap = buffer.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied);
+    // The picture is kept in the drawing layer's own pixel format: the bitmap copies it as
+    // it is.
+    const auto side = static_cast<uint32_t>(d);
+    deviceBitmap = std::make_unique<Media::ComResource<Media::Bitmap>>();
+    deviceBitmap->adopt(
+        std::make_unique<Media::Bitmap>(side, side, image.devicePixels.data(), side * 4));
   }
   if (deviceBitmap)
     target.drawBitmap(*deviceBitmap->get(), geometry.left, geometry.top, geometry.left + d,

@@ -59,16 +59,29 @@ void ColorCircleGeometry::shadeAt(float x, float y, float& saturation, float& va
 bool ColorCircleImage::update(const ColorCircleGeometry& geometry, float hue, int32_t baseAngle) {
   const int32_t d = geometry.diameter;
   if (d <= 0) return false;
-  if (d == size && hue == renderedHue && baseAngle == renderedAngle) return false;
-  size = d;
+  const bool ringChanged = !ringValid_ || d != size || baseAngle != renderedAngle;
+  if (!ringChanged && hue == renderedHue) return false;
+  if (ringChanged) {
+    size = d;
+    renderedAngle = baseAngle;
+    renderRing(geometry);
+    ringValid_ = true;
+  }
   renderedHue = hue;
-  renderedAngle = baseAngle;
+  renderSquare(geometry, hue);
+  return true;
+}
+
+void ColorCircleImage::renderRing(const ColorCircleGeometry& geometry) {
+  const int32_t d = geometry.diameter;
   pixels.assign(static_cast<size_t>(d) * static_cast<size_t>(d) * 4, 0);
+  devicePixels.assign(pixels.size(), 0);
   const float c = static_cast<float>(d / 2);
   const float inner = c - static_cast<float>(geometry.ring);
-  const float shift = 6.0f - static_cast<float>(baseAngle) / 60.0f;
+  const float shift = 6.0f - static_cast<float>(renderedAngle) / 60.0f;
   for (int32_t i = 0; i < d; ++i) {
     uint8_t* row = pixels.data() + static_cast<size_t>(i) * d * 4;
+    uint8_t* deviceRow = devicePixels.data() + static_cast<size_t>(i) * d * 4;
     const float y = static_cast<float>(i) - c;
     for (int32_t j = 0; j < d; ++j) {
       const float x = static_cast<float>(j) - c;
@@ -90,34 +103,49 @@ bool ColorCircleImage::update(const ColorCircleGeometry& geometry, float hue, in
         default: break;
       }
       // The ring's edges fade out over one pixel.
-      const auto a = static_cast<int32_t>(std::lround(std::min(r - inner, c - r) * 255.0f));
-      uint8_t* pixel = row + static_cast<size_t>(j) * 4;
-      if (a >= 255) {
-        pixel[0] = static_cast<uint8_t>(red), pixel[1] = static_cast<uint8_t>(green);
-        pixel[2] = static_cast<uint8_t>(blue), pixel[3] = 255;
-      } else {
-        pixel[0] = static_cast<uint8_t>(red * a / 255), pixel[1] = static_cast<uint8_t>(green * a / 255);
-        pixel[2] = static_cast<uint8_t>(blue * a / 255), pixel[3] = static_cast<uint8_t>(a);
+      const auto a = std::min<int32_t>(
+          static_cast<int32_t>(std::lround(std::min(r - inner, c - r) * 255.0f)), 255);
+      if (a < 255) {
+        red = red * a / 255, green = green * a / 255, blue = blue * a / 255;
       }
+      uint8_t* pixel = row + static_cast<size_t>(j) * 4;
+      pixel[0] = static_cast<uint8_t>(red), pixel[1] = static_cast<uint8_t>(green);
+      pixel[2] = static_cast<uint8_t>(blue), pixel[3] = static_cast<uint8_t>(a);
+      uint8_t* device = deviceRow + static_cast<size_t>(j) * 4;
+      device[0] = pixel[2], device[1] = pixel[1], device[2] = pixel[0], device[3] = pixel[3];
     }
   }
+}
+
+void ColorCircleImage::renderSquare(const ColorCircleGeometry& geometry, float hue) {
   const auto pure = Media::Color::hsvToRgb(hue, 1.0f, 1.0f);
   const float base[3] = {pure.red, pure.green, pure.blue};
-  const int32_t s = geometry.side, o = geometry.offset;
+  const int32_t d = geometry.diameter, s = geometry.side, o = geometry.offset;
   const float span = static_cast<float>(std::max(s - 1, 1));
+  // Saturation runs along a row, value down the columns: a pixel is the value of its row
+  // times its column's blend of white and the pure hue.
+  columnShades_.resize(static_cast<size_t>(s) * 3);
+  for (int32_t i = 0; i < s; ++i) {
+    const float f = static_cast<float>(i) / span;
+    for (int channel = 0; channel < 3; ++channel)
+      columnShades_[static_cast<size_t>(i) * 3 + channel] = 1.0f + (base[channel] - 1.0f) * f;
+  }
   for (int32_t j = 0; j < s; ++j) {
     const float t = 255.0f * static_cast<float>(s - j - 1) / span;
-    uint8_t* row = pixels.data() + (static_cast<size_t>(o + j) * d + o) * 4;
-    for (int32_t i = 0; i < s; ++i) {
-      const float f = static_cast<float>(i) / span;
-      uint8_t* pixel = row + static_cast<size_t>(i) * 4;
-      for (int channel = 0; channel < 3; ++channel)
-        pixel[channel] =
-            static_cast<uint8_t>(std::lround(t * (1.0f + (base[channel] - 1.0f) * f)));
-      pixel[3] = 255;
+    const size_t start = (static_cast<size_t>(o + j) * d + o) * 4;
+    uint8_t* pixel = pixels.data() + start;
+    uint8_t* device = devicePixels.data() + start;
+    const float* shade = columnShades_.data();
+    for (int32_t i = 0; i < s; ++i, pixel += 4, device += 4, shade += 3) {
+      // Rounded half away from zero, as lround does for these non-negative values: the
+      // sum is exact in double precision.
+      const auto red = static_cast<uint8_t>(static_cast<double>(t * shade[0]) + 0.5);
+      const auto green = static_cast<uint8_t>(static_cast<double>(t * shade[1]) + 0.5);
+      const auto blue = static_cast<uint8_t>(static_cast<double>(t * shade[2]) + 0.5);
+      pixel[0] = red, pixel[1] = green, pixel[2] = blue, pixel[3] = 255;
+      device[0] = blue, device[1] = green, device[2] = red, device[3] = 255;
     }
   }
-  return true;
 }
 
 }  // namespace Component

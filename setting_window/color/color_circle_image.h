@@ -35,11 +35,25 @@ struct ColorCircleImage {
   float renderedHue = -1.0f;  // the hue of the square; -1: render again
   int32_t renderedAngle = 0;
   std::vector<uint8_t> pixels;  // size x size x RGBA, premultiplied
+  // The same picture in the drawing layer's pixel format (premultiplied B, G, R, A), which
+  // a bitmap takes as it is.
+  std::vector<uint8_t> devicePixels;
 
   // Renders the picture again when the size, the hue or the base angle changed; true when
-  // it did.
+  // it did. A new hue renders the square only: the ring does not depend on it, so a drag
+  // along the ring keeps the ring's pixels.
   bool update(const ColorCircleGeometry& geometry, float hue, int32_t baseAngle);
-  void invalidate() { renderedHue = -1.0f; }
+  void invalidate() {
+    renderedHue = -1.0f;
+    ringValid_ = false;
+  }
+
+ private:
+  void renderRing(const ColorCircleGeometry& geometry);
+  void renderSquare(const ColorCircleGeometry& geometry, float hue);
+
+  bool ringValid_ = false;
+  std::vector<float> columnShades_;  // the square's per-column factors, three a column
 };
 
 }  // namespace Component

@@ -151,7 +151,10 @@ void EffectColorPaletteControl::setPresetName(int32_t cell) {
   // The registry takes the name from any other cell, saves and rebuilds the preset colours.
   const std::shared_ptr<Effect::Palette> shown = palette;
   palettes->setPresetColorName(shown, cell, name);
-  if (Effect::PresetColorDefine* preset = presetNamed(*palettes, name)) preset->label = label;
+  if (Effect::PresetColorDefine* preset = presetNamed(*palettes, name)) {
+    preset->label = label;
+    preset->markUserSaved();
+  }
   Control::repaint(*this);
 }
 

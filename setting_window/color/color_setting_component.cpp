@@ -28,17 +28,6 @@ constexpr const char* kAngleTitle = "カラーサークルの基準角度";
 // A diagonal cross, for the close button.
 constexpr float kCrossLines[10] = {0.3f, 0.3f, 0.7f, 0.7f, 0.1f, 0.7f, 0.3f, 0.3f, 0.7f, 0.1f};
 
-Window::WindowClient::Placement defaultPlacement() {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.8f;
-  placement.top = 0.7f;
-  placement.right = 1.0f;
-  placement.bottom = 1.0f;
-  placement.area = Window::WindowClient::kRight;
-  placement.visible = false;
-  return placement;
-}
-
 bool isColorItem(const Effect::EffectItem* item) {
   return item && (item->typeCode == Effect::ItemType::Color ||
                   item->typeCode == Effect::ItemType::ColorOrNone);
@@ -47,14 +36,15 @@ bool isColorItem(const Effect::EffectItem* item) {
 }  // namespace
 
 EffectColorSettingComponent::EffectColorSettingComponent()
-    : WindowClientRenderTarget(kNoTargetText, kSectionName, defaultPlacement()),
+    : WindowClientRenderTarget(kNoTargetText, kSectionName,
+                               {.left = 0.8f, .top = 0.7f, .right = 1.0f, .bottom = 1.0f,
+                                .area = kRight, .visible = false}),
       circleAngleKey_(config_, "ColorCircleAngle", &circleAngle, 60),
       selectedPaletteKey_(config_, "SelectPalette", &selectedPalette, ""),
       binding_(config_, Setting::ParameterIni::instance()),
       colors_(std::make_shared<ColorSetting>()),
       margin_(settingItemMarginWidth()),
       itemHeight_(Setting::Style::settingItemHeight),
-      alive_(std::make_shared<EffectColorSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(controls, *this, itemHeight_),
       headerIcon(header, 2, 2, itemHeight_ - 4, itemHeight_ - 4),
@@ -101,21 +91,18 @@ EffectColorSettingComponent::EffectColorSettingComponent()
   updateValues();
 }
 
-EffectColorSettingComponent::~EffectColorSettingComponent() { *alive_ = nullptr; }
+EffectColorSettingComponent::~EffectColorSettingComponent() = default;
 
 void EffectColorSettingComponent::listen() {
   if (!eventService) return;
-  // The lists keep their listeners for the service's life; they reach the window only while
-  // it exists.
-  const auto self = alive_;
-  eventService->focusObjectChanged().add([self](const Event::ObjectReference& object) {
-    if (*self) (*self)->selectTargetFromObject(object);
+  using Self = EffectColorSettingComponent;
+  link_.listen(eventService->focusObjectChanged(), [](Self& window, const Event::ObjectReference& object) {
+    window.selectTargetFromObject(object);
   });
-  eventService->sceneChanged().add([self](int) {
-    if (!*self) return;
-    Edit::EditService* edit = (*self)->editService;
-    (*self)->selectTargetFromObject(edit && edit->currentScene() ? edit->currentScene()->focusObject
-                                                                 : nullptr);
+  link_.listen(eventService->sceneChanged(), [](Self& window, int) {
+    Edit::EditService* edit = window.editService;
+    window.selectTargetFromObject(edit && edit->currentScene() ? edit->currentScene()->focusObject
+                                                               : nullptr);
   });
 }
 

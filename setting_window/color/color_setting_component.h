@@ -26,6 +26,7 @@
 #include "ui/controls/icon_button_control.h"
 #include "ui/controls/rect_control.h"
 #include "ui/controls/text_control.h"
+#include "setting_window/window/window_link.h"
 #include "ui/window_client.h"
 
 namespace Effect {
@@ -137,7 +138,6 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   bool editOpen_ = false;
   int32_t margin_;
   int32_t itemHeight_;
-  std::shared_ptr<EffectColorSettingComponent*> alive_;
 
  public:
   Window::WindowControlContainer controls;
@@ -153,6 +153,10 @@ class EffectColorSettingComponent : public Window::WindowClientRenderTarget,
   EffectColorCircleControl circle;
   EffectColorInputHSVControl hsvRows;
   EffectColorPaletteControl palette;
+
+ private:
+  // Last, so that it is the first member to go: the lists reach no half-destroyed window.
+  WindowLink<EffectColorSettingComponent> link_{this};
 };
 
 }  // namespace Component

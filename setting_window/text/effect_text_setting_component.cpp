@@ -18,17 +18,6 @@ namespace {
 
 EffectTextSettingComponent* gInstance = nullptr;
 
-Window::WindowClient::Placement defaultPlacement() {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.5f;
-  placement.top = 0.7f;
-  placement.right = 0.8f;
-  placement.bottom = 1.0f;
-  placement.area = Window::WindowClient::kBottom;
-  placement.visible = false;
-  return placement;
-}
-
 std::shared_ptr<Edit::Object> focusObjectOf(const Edit::EditService* edit) {
   return edit && edit->currentScene() ? edit->currentScene()->focusObject : nullptr;
 }
@@ -36,10 +25,11 @@ std::shared_ptr<Edit::Object> focusObjectOf(const Edit::EditService* edit) {
 }  // namespace
 
 EffectTextSettingComponent::EffectTextSettingComponent()
-    : WindowClientRenderTarget(kTitle, kSectionName, defaultPlacement()),
+    : WindowClientRenderTarget(kTitle, kSectionName,
+                               {.left = 0.5f, .top = 0.7f, .right = 0.8f, .bottom = 1.0f,
+                                .area = kBottom, .visible = false}),
       itemHeight(Setting::Style::settingItemHeight),
       binding_(config_, Setting::ParameterIni::instance()),
-      alive_(std::make_shared<EffectTextSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(controls, *this, itemHeight),
       editArea(controls, kMargin, itemHeight + kMargin, -kMargin, -kMargin),
@@ -52,7 +42,6 @@ EffectTextSettingComponent::EffectTextSettingComponent()
 }
 
 EffectTextSettingComponent::~EffectTextSettingComponent() {
-  *alive_ = nullptr;
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -60,14 +49,11 @@ EffectTextSettingComponent* EffectTextSettingComponent::instance() { return gIns
 
 void EffectTextSettingComponent::listen() {
   if (!eventService) return;
-  // The lists keep their listeners for the service's life; they reach the window only while
-  // it exists.
-  const auto self = alive_;
-  eventService->focusObjectChanged().add([self](const Event::ObjectReference& object) {
-    if (*self) (*self)->followFocus(object);
-  });
-  eventService->sceneChanged().add([self](int) {
-    if (*self) (*self)->followFocus(focusObjectOf((*self)->editService));
+  using Self = EffectTextSettingComponent;
+  link_.listen(eventService->focusObjectChanged(),
+               [](Self& window, const Event::ObjectReference& object) { window.followFocus(object); });
+  link_.listen(eventService->sceneChanged(), [](Self& window, int) {
+    window.followFocus(focusObjectOf(window.editService));
   });
 }
 

@@ -14,6 +14,7 @@
 #include "system/config.h"
 #include "system/event_service.h"
 #include "ui/controls/edit_scroll_bar_control.h"
+#include "setting_window/window/window_link.h"
 #include "ui/window_client.h"
 #include "ui/window_control.h"
 
@@ -86,7 +87,6 @@ class EffectTextSettingComponent : public Window::WindowClientRenderTarget,
   System::Config::Int showOption_{config_, "ShowWindowFocusTextObject",
                                   &showWindowFocusTextObject, 0};
   System::Config::Binding binding_;
-  std::shared_ptr<EffectTextSettingComponent*> alive_;
 
  public:
   Window::WindowControlContainer controls;
@@ -94,6 +94,10 @@ class EffectTextSettingComponent : public Window::WindowClientRenderTarget,
   LayoutControl editArea;
   EffectTextSettingControl edit;
   Control::EditScrollBarControl scrollBar;
+
+ private:
+  // Last, so that it is the first member to go: the lists reach no half-destroyed window.
+  WindowLink<EffectTextSettingComponent> link_{this};
 };
 
 }  // namespace Component

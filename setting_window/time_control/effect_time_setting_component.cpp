@@ -23,17 +23,6 @@ namespace {
 
 EffectTimeSettingComponent* gInstance = nullptr;
 
-Window::WindowClient::Placement defaultPlacement() {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.5f;
-  placement.top = 0.7f;
-  placement.right = 0.8f;
-  placement.bottom = 1.0f;
-  placement.area = Window::WindowClient::kBottom;
-  placement.visible = false;
-  return placement;
-}
-
 int32_t itemHeight() {
   return Setting::Style::settingItemHeight > 0 ? Setting::Style::settingItemHeight : 20;
 }
@@ -48,12 +37,13 @@ std::string translatedEffectName(std::string_view name) { return Effect::transla
 }  // namespace
 
 EffectTimeSettingComponent::EffectTimeSettingComponent()
-    : WindowClientRenderTarget("時間制御編集", kSectionName, defaultPlacement()),
+    : WindowClientRenderTarget("時間制御編集", kSectionName,
+                               {.left = 0.5f, .top = 0.7f, .right = 0.8f, .bottom = 1.0f,
+                                .area = kBottom, .visible = false}),
       headerHeight(itemHeight()),
       displaySectionPosition_(config_, "DisplaySectionPosition", &displaySectionPositionOption, 0),
       showWindowTargetMovement_(config_, "ShowWindowTargetMovement", &showWindowTargetMovement, 1),
       binding_(config_, Setting::ParameterIni::instance()),
-      alive_(std::make_shared<EffectTimeSettingComponent*>(this)),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(controls, *this, headerHeight),
       curve(controls, *this, 0, headerHeight, 0, 0) {
@@ -65,7 +55,6 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
 }
 
 EffectTimeSettingComponent::~EffectTimeSettingComponent() {
-  *alive_ = nullptr;
   if (gInstance == this) gInstance = nullptr;
 }
 
@@ -73,18 +62,13 @@ EffectTimeSettingComponent* EffectTimeSettingComponent::instance() { return gIns
 
 void EffectTimeSettingComponent::listen() {
   if (!eventService) return;
-  // The lists keep their listeners for the service's life; they reach the window only while
-  // it exists.
-  const auto self = alive_;
-  eventService->focusObjectChanged().add([self](const Event::ObjectReference& object) {
-    if (*self) (*self)->selectTargetFromObject(object);
+  using Self = EffectTimeSettingComponent;
+  link_.listen(eventService->focusObjectChanged(), [](Self& window, const Event::ObjectReference& object) {
+    window.selectTargetFromObject(object);
   });
-  eventService->cursorFrameChanged().add([self](int frame) {
-    if (*self) (*self)->curve.updateCursorPosition(frame);
-  });
-  eventService->sceneChanged().add([self](int) {
-    if (!*self) return;
-    EffectTimeSettingComponent& window = **self;
+  link_.listen(eventService->cursorFrameChanged(),
+               [](Self& window, int frame) { window.curve.updateCursorPosition(frame); });
+  link_.listen(eventService->sceneChanged(), [](Self& window, int) {
     Edit::EditService* edit = window.editService;
     if (!edit || !edit->currentScene()) return;
     window.selectTargetFromObject(edit->currentScene()->focusObject);

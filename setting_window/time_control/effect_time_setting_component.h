@@ -19,6 +19,7 @@
 #include "ui/controls/button_control.h"
 #include "ui/controls/icon_button_control.h"
 #include "ui/controls/text_control.h"
+#include "setting_window/window/window_link.h"
 #include "ui/window_client.h"
 #include "ui/window_control.h"
 
@@ -123,12 +124,15 @@ class EffectTimeSettingComponent : public Window::WindowClientRenderTarget,
   System::Config::Int displaySectionPosition_;
   System::Config::Int showWindowTargetMovement_;
   System::Config::Binding binding_;
-  std::shared_ptr<EffectTimeSettingComponent*> alive_;
 
  public:
   Window::WindowControlContainer controls;
   EffectTimeSettingHeader header;
   EffectTimeSettingControl curve;
+
+ private:
+  // Last, so that it is the first member to go: the lists reach no half-destroyed window.
+  WindowLink<EffectTimeSettingComponent> link_{this};
 };
 
 }  // namespace Component

@@ -141,7 +141,10 @@ void EffectTimeSettingHeader::savePreset() {
   }
   presets.loadMovementParams();
   for (Effect::MovementParamsDefine* preset : presets.getList())
-    if (preset->name == name) preset->label = label;
+    if (preset->name == name) {
+      preset->label = label;
+      preset->markUserSaved();
+    }
 }
 
 }  // namespace Component

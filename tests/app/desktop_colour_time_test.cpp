@@ -20,10 +20,6 @@ namespace {
 
 using namespace DesktopTest;
 
-// The figure's object in the timeline at the main window's default placement (1280 x 720
-// at the screen's corner): frames 0 to 29 on the first layer.
-constexpr int kTimelineObjectX = 370;
-constexpr int kLayer1Y = 543;
 // The object setting window (the right docking area): where the wheel turns it, the icon
 // at the right end of a row's label, the "X" row and, three wheel steps down, the figure's
 // "色" row.
@@ -100,26 +96,8 @@ double curveAfterDrag(double p) {
   return bezier((low + high) / 2, 1.0, 1.0, 0.75, 1.0);
 }
 
-// The preview's picture area.
-constexpr Geometry kPreview{260, 30, 755, 425};
-
 class DesktopColourTime : public DesktopWindow {
  protected:
-  // Looks until `wanted` holds for the picture and it settled (two looks alike), at most
-  // for the start limit; the last picture.
-  template <class Wanted>
-  E2e::Picture lookUntil(Wanted wanted, const std::string& name) {
-    E2e::Picture before;
-    E2e::Picture now;
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    do {
-      before = std::move(now);
-      std::this_thread::sleep_for(Milliseconds(200));
-      now = look(name);
-    } while (!(wanted(now) && now.pixels == before.pixels) &&
-             std::chrono::steady_clock::now() < deadline);
-    return now;
-  }
   // Starts the program on a project of one green square figure and focuses the figure from
   // the timeline, so that the setting window shows its rows; the figure's look with the
 // cursor on `cursorFrame`.

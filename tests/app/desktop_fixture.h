@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop_session.h"
@@ -51,16 +53,30 @@ inline std::string iniValue(const std::string& ini, const std::string& section, 
 }
 
 // A project of one 640 x 360 scene with the cursor on frame 5 and, on the first layer over
-// frames 0 to 29, a square figure of `size` scene pixels in `colour` (RRGGBB) drawn by the
-// standard output; `outputLines` go into the output's section.
-inline std::string squareFigureProject(const std::string& size, const std::string& colour,
-                                       const std::string& outputLines = "") {
+// frames 0 to 29, one object: the input effect of `inputLines` (its name and items, each
+// line ending in CR LF) drawn by the standard output; `outputLines` go into the output's
+// section.
+inline std::string oneObjectProject(const std::string& inputLines,
+                                    const std::string& outputLines = "") {
   return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
          "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
-         "図形の種類=四角形\r\nサイズ=" + size + "\r\n色=" + colour +
-         "\r\n[0.1]\r\neffect.name=標準描画\r\n" + outputLines;
+         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\n" + inputLines +
+         "[0.1]\r\neffect.name=標準描画\r\n" + outputLines;
 }
+
+// The project of one object: a square figure of `size` scene pixels in `colour` (RRGGBB).
+inline std::string squareFigureProject(const std::string& size, const std::string& colour,
+                                       const std::string& outputLines = "") {
+  return oneObjectProject("effect.name=図形\r\n図形の種類=四角形\r\nサイズ=" + size + "\r\n色=" +
+                              colour + "\r\n",
+                          outputLines);
+}
+
+// The object of such a project in the timeline at the main window's default placement
+// (1280 x 720 at the screen's corner), and the preview's picture area.
+constexpr int kTimelineObjectX = 370;
+constexpr int kLayer1Y = 543;
+constexpr Geometry kPreview{260, 30, 755, 425};
 
 class DesktopWindow : public ::testing::Test {
  protected:
@@ -103,6 +119,19 @@ class DesktopWindow : public ::testing::Test {
 
   fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
 
+  // Types the path into an open or save file dialog and accepts it. The dialog's completion
+  // list may open under the typed path and take the first Return: Return is pressed again
+  // while the dialog stays. The sanitized program on a busy machine may take seconds to
+  // close it.
+  void acceptFileDialog(const std::string& dialog, const fs::path& path) {
+    ASSERT_TRUE(editor_->typeText(path.string(), dialog));
+    ASSERT_TRUE(editor_->key("Return", dialog));
+    // (It may close between the look and the key: the key's result does not matter.)
+    for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
+      (void)editor_->key("Return", dialog);
+    ASSERT_TRUE(editor_->waitUntilGone(dialog, kStartLimit)) << editor_->output();
+  }
+
   // The program's picture once it has handled everything sent to it, kept beside the tests
   // under `name`.
   E2e::Picture look(const std::string& name) {
@@ -112,6 +141,22 @@ class DesktopWindow : public ::testing::Test {
     std::optional<E2e::Picture> picture = E2e::readPng(png);
     EXPECT_TRUE(picture) << png;
     return picture.value_or(E2e::Picture{});
+  }
+
+  // Looks until `wanted` holds for the picture and it settled (two looks alike), at most
+  // for the start limit; the last picture.
+  template <class Wanted>
+  E2e::Picture lookUntil(Wanted wanted, const std::string& name) {
+    E2e::Picture before;
+    E2e::Picture now;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    do {
+      before = std::move(now);
+      std::this_thread::sleep_for(Milliseconds(200));
+      now = look(name);
+    } while (!(wanted(now) && now.pixels == before.pixels) &&
+             std::chrono::steady_clock::now() < deadline);
+    return now;
   }
 
   fs::path work_;

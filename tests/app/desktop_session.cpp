@@ -27,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How often a wait looks again at what it waits for.
-constexpr Milliseconds kPollStep{50};
 // What a desktop tool may take at most; they answer in milliseconds on an idle machine.
 constexpr Milliseconds kToolLimit{10000};
 
@@ -158,17 +156,6 @@ std::optional<int> shellValue(const std::string& output, const std::string& name
   for (std::string line; std::getline(lines, line);)
     if (line.rfind(name + "=", 0) == 0) return parseNumber<int>(line.substr(name.size() + 1));
   return std::nullopt;
-}
-
-// Waits until `done` holds, looking again every poll step, for at most `limit`.
-template <typename Condition>
-bool waitUntil(Condition done, Milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    if (done()) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(kPollStep);
-  }
 }
 
 enum class WindowKind { Normal, Dialog, Other };
@@ -348,7 +335,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 
 std::string VirtualDisplay::missingTools() {
   std::string missing;
-  for (const char* tool : {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pngtopnm"})
+  for (const char* tool :
+       {"Xvfb", "xdotool", "xwd", "xwdtopnm", "pnmtopng", "pngtopnm", "setxkbmap"})
     if (findProgram(tool).empty()) missing += (missing.empty() ? "" : " ") + std::string(tool);
   return missing;
 }
@@ -393,7 +381,8 @@ std::string toString(const Geometry& geometry) {
 EditorSession::EditorSession(const VirtualDisplay& display, fs::path dataHome, fs::path outputFile)
     : display_(display), dataHome_(std::move(dataHome)), outputFile_(std::move(outputFile)) {}
 
-bool EditorSession::start(const std::vector<std::string>& arguments) {
+bool EditorSession::start(const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment) {
   window_.clear();
   answeredStartBoxes_ = 0;
   std::vector<std::string> argv{VELUMO2_EXE};
@@ -405,11 +394,13 @@ bool EditorSession::start(const std::vector<std::string>& arguments) {
   // which the strict string check takes for a read past an unterminated string.
   if (const char* options = std::getenv("ASAN_OPTIONS"))
     added.push_back(std::string("ASAN_OPTIONS=") + options + ":strict_string_checks=0");
-  program_.emplace(argv,
-                   environmentWith({"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM",
-                                    "XDG_DATA_HOME", "ASAN_OPTIONS"},
-                                   added),
-                   outputFile_);
+  std::vector<std::string> removed{"DISPLAY",       "WAYLAND_DISPLAY", "XAUTHORITY",
+                                   "QT_QPA_PLATFORM", "XDG_DATA_HOME",  "ASAN_OPTIONS"};
+  for (const std::string& entry : environment) {
+    removed.push_back(entry.substr(0, entry.find('=')));
+    added.push_back(entry);
+  }
+  program_.emplace(argv, environmentWith(removed, added), outputFile_);
   return program_->running();
 }
 

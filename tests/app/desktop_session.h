@@ -9,11 +9,24 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace E2e {
 
 using Milliseconds = std::chrono::milliseconds;
+
+// Waits until `done` holds, looking again every 50 ms, for at most `limit`; false when it
+// did not hold in time.
+template <typename Condition>
+bool waitUntil(Condition done, Milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(Milliseconds(50));
+  }
+}
 
 // A started child process. It is killed and reaped when the object goes, so a failed
 // assertion never leaves it running.
@@ -102,8 +115,10 @@ class EditorSession {
   EditorSession(const VirtualDisplay& display, std::filesystem::path dataHome,
                 std::filesystem::path outputFile);
 
-  // Starts the program with its settings under `dataHome` (XDG_DATA_HOME).
-  bool start(const std::vector<std::string>& arguments = {});
+  // Starts the program with its settings under `dataHome` (XDG_DATA_HOME); the entries of
+  // `environment` ("NAME=value") replace the test's own.
+  bool start(const std::vector<std::string>& arguments = {},
+             const std::vector<std::string>& environment = {});
   ChildProcess* process() { return program_ ? &*program_ : nullptr; }
   // What the program wrote on standard output and error so far (for failure messages).
   std::string output() const;

@@ -163,9 +163,7 @@ TEST_F(DesktopSettingWindow, AFigureIsAddedEditedInTheSettingWindowUndoneSavedAn
   ASSERT_TRUE(editor_->key("ctrl+s"));
   const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
   ASSERT_TRUE(dialog) << "Ctrl+S showed no save dialog\n" << editor_->output();
-  ASSERT_TRUE(editor_->typeText(project.string(), *dialog));
-  ASSERT_TRUE(editor_->key("Return", *dialog));
-  ASSERT_TRUE(editor_->waitUntilGone(*dialog, kStartLimit)) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(acceptFileDialog(*dialog, project));
   ASSERT_TRUE(editor_->sync(kStartLimit));
   ASSERT_TRUE(fs::exists(project)) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());

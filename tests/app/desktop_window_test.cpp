@@ -122,10 +122,7 @@ TEST_F(DesktopWindow, TheOpenShortcutOpensAProjectAndTheExitItemEndsTheProgram) 
   ASSERT_TRUE(editor_->key("ctrl+o"));
   const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
   ASSERT_TRUE(dialog) << "Ctrl+O showed no open dialog\n" << editor_->output();
-  ASSERT_TRUE(editor_->typeText(project.string(), *dialog));
-  ASSERT_TRUE(editor_->key("Return", *dialog));
-  // The sanitized program on a busy machine may take seconds to close a file dialog.
-  ASSERT_TRUE(editor_->waitUntilGone(*dialog, kStartLimit)) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(acceptFileDialog(*dialog, project));
 
   // The project loads after the dialog closed: the click waits until the program has
   // handled everything before it. "ファイル" is the bar's first title, at its left end.

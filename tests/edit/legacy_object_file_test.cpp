@@ -10,6 +10,7 @@
 #include "../system/fake_ui_bridge.h"
 #include "edit/edit_command_length.h"
 #include "edit/effect_edit_access.h"
+#include "edit/legacy_import_report.h"
 #include "edit/legacy_object_file.h"
 #include "edit/legacy_track_convert.h"
 #include "effect/edit_access.h"
@@ -193,12 +194,40 @@ TEST_F(LegacyImport, ABadObjectIsDroppedAloneWithOneSummary) {
   // Cut off in the middle of a line: read as far as it goes.
   text += "[11]\r\nlayer=9\r\nstart=1\r\nend=3\r\n[11.0]\r\n_na";
   ASSERT_TRUE(edit().importSceneFromKvo(write("bad.kvo", text)));
-  EXPECT_EQ(postedErrors(), (std::vector<std::string>{"一部のオブジェクトの読み込みに失敗しました"}));
+  // One message: the summary, the effect no effect stands for, and the refused track.
+  EXPECT_EQ(postedErrors(), (std::vector<std::string>{"一部のオブジェクトの読み込みに失敗しました\n"
+                                                      "読み込めなかった効果: 無い効果\n"
+                                                      "読み込めなかったパラメータ: 画像ファイル/x"}));
   const auto& scene = *edit().currentScene();
   EXPECT_EQ(objectsOn(scene, 0), (std::vector<std::pair<int, int>>{{0, 9}}));
   EXPECT_EQ(objectsOn(scene, 4), (std::vector<std::pair<int, int>>{{0, 9}}));
   for (int layer : {1, 2, 3, 8}) EXPECT_TRUE(objectsOn(scene, layer).empty()) << layer;
   EXPECT_EQ(scene.lastUsedLayer(), 4);
+}
+
+TEST(LegacyImportReport, TheMessageNamesAFewOfEachLossAndCountsTheRest) {
+  Edit::ProjectConvert::KvoImportReport report;
+  EXPECT_TRUE(report.empty());
+  for (int i = 0; i < 8; ++i) report.addParameter("図形", "p" + std::to_string(i));
+  report.addParameter("図形", "p0");  // named once
+  // A name from the file may be of any length: it is cut at a whole character.
+  report.addEffect(std::string(30, 'e') + "あいうえお");
+  report.addMovement("9");
+  EXPECT_FALSE(report.empty());
+  EXPECT_EQ(report.message(),
+            "読み込めなかった効果: " + std::string(30, 'e') + "あいう...\n"
+            "読み込めなかったパラメータ: 図形/p0, 図形/p1, 図形/p2, 図形/p3, 図形/p4 ほか3件\n"
+            "読み込めなかった移動方法: 9");
+  // The worst case still fits the 1,023 bytes of an error box.
+  Edit::ProjectConvert::KvoImportReport full;
+  full.addFailedObject();
+  for (int i = 0; i < 10; ++i) {
+    const std::string name = std::to_string(i) + std::string(200, 'x');
+    full.addEffect(name);
+    full.addParameter(name, name);
+    full.addMovement(name);
+  }
+  EXPECT_LE(full.message().size(), 1023u);
 }
 
 TEST_F(LegacyImport, AFileWithoutHeaderLeavesNoScene) {

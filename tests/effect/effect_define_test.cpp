@@ -13,6 +13,7 @@
 #include "effect/effect_translate.h"
 #include "registry_test_support.h"
 #include "system/active_language.h"
+#include "system/log_capture.h"
 
 namespace {
 
@@ -98,6 +99,77 @@ TEST_F(RegistryTest, MenuSettingsLiveInTheParameterStore) {
   EXPECT_EQ(stored("Movement.瞬間移動", "order"), "99");
   EXPECT_EQ(stored("Effect.object.Intro", "order"), "25");
   EXPECT_EQ(stored("Effect.グロー", "label"), "自作光");
+}
+
+// A damaged section is refused whole, said once, and left in the store until the user
+// chooses values of their own; a sound section beside it is read as usual.
+TEST_F(RegistryTest, ADamagedMenuSettingIsRefusedWholeAndKeptUntilTheUserSaves) {
+  const struct Case {
+    const char* name;
+    const char* order;
+    const char* hide;
+    const char* label;
+    const char* badKey;  // null: sound
+  } cases[] = {
+      {"an order with text after it", "3x", "1", "自作光", "order"},
+      {"an empty order", "", "1", "自作光", "order"},
+      {"an order beyond 32 bits", "4294967296", "1", "自作光", "order"},
+      {"a hide of 2", "3", "2", "自作光", "hide"},
+      {"a hide that is no number", "3", "yes", "自作光", "hide"},
+      {"a label that is no UTF-8", "3", "1", "\xff\xfe", "label"},
+      {"blanks around the numbers", " 3 ", "1 ", "自作光", nullptr},
+  };
+  build();
+  const std::string defaultLabel = effect("グロー").label;
+  const int defaultOrder = effect("グロー").order;
+  release();
+  ASSERT_NE(defaultOrder, 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    parameters().getOrCreateValue("Effect.グロー", "label").text = c.label;
+    parameters().getOrCreateValue("Effect.グロー", "order").text = c.order;
+    parameters().getOrCreateValue("Effect.グロー", "hide").text = c.hide;
+    parameters().getOrCreateValue("Effect.色調補正", "order").text = "7";
+    TestSupport::LogCapture log;
+    build();
+    const EffectDefine& glow = effect("グロー");
+    const auto warnings = log.texts("WARN");
+    EXPECT_EQ(effect("色調補正").order, 7) << "the sound section beside it is read";
+    if (!c.badKey) {
+      EXPECT_EQ(glow.order, 3);
+      EXPECT_EQ(glow.hide, 1);
+      EXPECT_TRUE(warnings.empty());
+      release();
+      continue;
+    }
+    EXPECT_TRUE(glow.storedSectionRefused());
+    EXPECT_EQ(glow.label, defaultLabel) << "no key of the section is taken";
+    EXPECT_EQ(glow.order, defaultOrder);
+    EXPECT_EQ(glow.hide, 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("menu setting damaged"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(std::string("section=Effect.グロー key=") + c.badKey),
+              std::string::npos)
+        << warnings[0];
+    release();
+    EXPECT_EQ(parameters().findValue("Effect.グロー", "order").text, c.order)
+        << "left as it was";
+    EXPECT_EQ(parameters().findValue("Effect.グロー", "hide").text, c.hide);
+    EXPECT_EQ(parameters().findValue("Effect.グロー", "label").text, c.label);
+  }
+
+  // The user's own values replace the damaged section at release.
+  parameters().getOrCreateValue("Effect.グロー", "order").text = "3x";
+  build();
+  EffectDefine& glow = effect("グロー");
+  glow.order = 5;
+  glow.label = "光";
+  glow.markUserSaved();
+  EXPECT_FALSE(glow.storedSectionRefused());
+  release();
+  EXPECT_EQ(parameters().findValue("Effect.グロー", "order").text, "5");
+  EXPECT_EQ(parameters().findValue("Effect.グロー", "label").text, "光");
+  EXPECT_EQ(parameters().findValue("Effect.グロー", "hide").text, "0");
 }
 
 TEST_F(RegistryTest, SavedDefaultsReachNewEffectsAndDeletingThemBringsBackTheClassDefaults) {

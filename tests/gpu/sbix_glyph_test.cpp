@@ -1,11 +1,18 @@
 // Colour bitmap glyphs of the "sbix" table: the strike chosen for a size, pictures shared by
 // "dupe" entries, tables that do not hold together, and a JPEG picture drawn in its colours
-// from the glyph origin.
+// from the glyph origin, and a TIFF picture drawn in its colours and transparency.
 #include "gpu/text/sbix_glyph.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 
+#include "gpu/text/sbix_tiff.h"
+#include "system/temp_folder.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +164,101 @@ TEST(SbixGlyphTest, AJpegPictureIsDrawnInItsColoursFromTheGlyphOrigin) {
   picture.type = Media::kSbixJpeg;
   picture.data = "not a picture";
   EXPECT_FALSE(Media::drawSbixJpeg(context.get(), picture, 10, 50, 80));
+}
+
+// A TIFF picture written by the library itself (LZW-compressed RGBA, unassociated alpha):
+// each row's pixels from `rowColour`.
+std::string tiff(uint32_t width, uint32_t height,
+                 const std::function<std::array<uint8_t, 4>(uint32_t row)>& rowColour) {
+  TestSupport::TempFolder folder;
+  const std::string path = folder / "picture.tif";
+  {
+    std::unique_ptr<TIFF, void (*)(TIFF*)> out(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    EXPECT_TRUE(out);
+    if (!out) return {};
+    TIFFSetField(out.get(), TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out.get(), TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(out.get(), TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(out.get(), TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(out.get(), TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(out.get(), TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(out.get(), TIFFTAG_EXTRASAMPLES, 1, extra);
+    std::vector<uint8_t> line(std::size_t{width} * 4);
+    for (uint32_t row = 0; row < height; ++row) {
+      const auto colour = rowColour(row);
+      for (uint32_t x = 0; x < width; ++x) std::copy(colour.begin(), colour.end(), &line[x * 4]);
+      EXPECT_EQ(TIFFWriteScanline(out.get(), line.data(), row, 0), 1);
+    }
+  }
+  return TestSupport::readWholeFile(path);
+}
+
+TEST(SbixGlyphTest, ATiffPictureIsDrawnInItsColoursAndTransparency) {
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 64, 64), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(surface.get()), cairo_destroy);
+  // A 4 x 4 picture, its top half opaque red and its bottom half blue at half cover, placed
+  // as the JPEG one is: x 14 to 22, y 44 to 52 (red 44 to 48, blue 48 to 52). The pixels
+  // looked at lie away from the seams that the scaling blends.
+  const std::string bytes = tiff(4, 4, [](uint32_t row) {
+    return row < 2 ? std::array<uint8_t, 4>{255, 0, 0, 255} : std::array<uint8_t, 4>{0, 0, 255, 128};
+  });
+  Media::SbixPicture picture;
+  picture.data = bytes;
+  picture.type = Media::kSbixTiff;
+  picture.originX = 2;
+  picture.originY = -1;
+  picture.pixelsPerEm = 40;
+  ASSERT_TRUE(Media::drawSbixTiff(context.get(), picture, 10, 50, 80));
+  cairo_surface_flush(surface.get());
+  const auto pixel = [&](int x, int y) {
+    const unsigned char* p = cairo_image_surface_get_data(surface.get()) +
+                             y * cairo_image_surface_get_stride(surface.get()) + x * 4;
+    return std::array<int, 4>{p[2], p[1], p[0], p[3]};  // R, G, B, A
+  };
+  struct Case {
+    int x, y;
+    std::array<int, 4> rgba;  // premultiplied, as Cairo keeps it
+  };
+  for (const Case& c : {Case{16, 45, {255, 0, 0, 255}}, Case{20, 46, {255, 0, 0, 255}},
+                        Case{16, 49, {0, 0, 128, 128}}, Case{20, 50, {0, 0, 128, 128}},
+                        Case{12, 48, {0, 0, 0, 0}}, Case{24, 48, {0, 0, 0, 0}},
+                        Case{18, 42, {0, 0, 0, 0}}, Case{18, 54, {0, 0, 0, 0}}}) {
+    const auto got = pixel(c.x, c.y);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.rgba[i], 2) << c.x << "," << c.y << " " << i;
+  }
+}
+
+TEST(SbixGlyphTest, TiffBytesThatAreNoUsablePictureDrawNothing) {
+  const auto blue = [](uint32_t) { return std::array<uint8_t, 4>{0, 0, 255, 255}; };
+  const std::string good = tiff(4, 4, blue);
+  ASSERT_TRUE(Media::decodeTiffPicture(good));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"no TIFF", "not a picture at all"},
+      {"header only", good.substr(0, 8)},
+      {"cut off", good.substr(0, good.size() / 2)},
+      {"too wide", tiff(Media::kMaxGlyphPictureSide + 1, 1, blue)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(Media::decodeTiffPicture(c.bytes)) << c.name;
+  }
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(surface.get()), cairo_destroy);
+  Media::SbixPicture picture;
+  picture.data = good;
+  picture.type = Media::kSbixJpeg;  // a TIFF under another type is not drawn as TIFF
+  picture.pixelsPerEm = 40;
+  EXPECT_FALSE(Media::drawSbixTiff(context.get(), picture, 0, 8, 8));
+  picture.type = Media::kSbixTiff;
+  picture.pixelsPerEm = 0;
+  EXPECT_FALSE(Media::drawSbixTiff(context.get(), picture, 0, 8, 8));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The text engine: lines, extents and margins of the measuring pass, per-character timing,
 // atlas cells, inline tags, and what the drawing pass puts into a GPU image.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -358,6 +359,59 @@ TEST_F(TextDrawTest, VerticalTextUsesTheVerticalFormsOfTheFace) {
   vertical.setGlyphVertical(text.fontFace, u'、');
   EXPECT_NE(horizontal.glyphIndex, 0u);
   EXPECT_NE(vertical.glyphIndex, horizontal.glyphIndex);
+}
+
+// The small colour font of the tests (tests/data/fonts/make_colour_font.py), known to
+// fontconfig for this fixture only: the 2-D service reads the font list when it starts, so
+// it is started again once the font is added.
+class OwnColourFontTest : public TextDrawTest {
+ protected:
+  void SetUp() override {
+    TextDrawTest::SetUp();
+    const std::string path = std::string(VELUMO_TEST_FONTS) + "/velumo_colour_test.ttf";
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())));
+    direct2D_.reset();
+    direct2D_.emplace();
+  }
+  void TearDown() override {
+    direct2D_.reset();
+    FcConfigAppFontClear(nullptr);
+    TextDrawTest::TearDown();
+  }
+};
+
+// Each of the font's colour forms draws its square in its own colour, not in the white of
+// the text: A as an SVG document, B as an sbix PNG picture, C as an sbix TIFF picture.
+TEST_F(OwnColourFontTest, EveryColourFormDrawsItsOwnColour) {
+  const struct {
+    const char16_t* text;
+    const char* form;
+    Rgba colour;
+  } cases[] = {{u"A", "SVG", {1, 0, 0, 1}}, {u"B", "PNG", {0, 1, 0, 1}}, {u"C", "TIFF", {0, 0, 1, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.form);
+    TextDraw text;
+    text.text = c.text;
+    text.baseFamily = u"Velumo Colour Test";
+    text.baseSize = 40.0f;
+    text.baseColor = {1, 1, 1, 1};
+    text.measure();
+    ASSERT_EQ(text.fontFace.font().family, "Velumo Colour Test");
+    const auto image = drawn(text);
+    int coloured = 0, white = 0;
+    for (uint32_t y = 0; y < image->height; ++y)
+      for (uint32_t x = 0; x < image->width; ++x) {
+        const Rgba p = halfPixel(*image, x, y);
+        if (p[3] < 0.9f) continue;
+        if (std::abs(p[0] - c.colour[0]) < 0.1f && std::abs(p[1] - c.colour[1]) < 0.1f &&
+            std::abs(p[2] - c.colour[2]) < 0.1f)
+          ++coloured;
+        if (p[0] > 0.9f && p[1] > 0.9f && p[2] > 0.9f) ++white;
+      }
+    // The square is 32 x 32 pixels at 40 pixels per em.
+    EXPECT_GT(coloured, 800);
+    EXPECT_EQ(white, 0);
+  }
 }
 
 TEST_F(TextDrawTest, ColourFontGlyphsKeepTheirOwnColours) {

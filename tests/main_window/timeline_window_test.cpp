@@ -354,10 +354,25 @@ TEST_F(TimelineWindowTest, ThePointerOverTheRowsIsWhereAPasteByKeyLands) {
 TEST_F(TimelineWindowTest, ZoomStepsKeepTheCursorFrameInItsColumn) {
   place(0, 0, 9999);
   services.edit().setCursorFrame(300);
+  ASSERT_EQ(scene().displayFrame, 0);
+  ASSERT_EQ(timeline->frameToPixel(300), 300);
   timeline->shiftFrameZoom(1);
   EXPECT_EQ(scene().zoom.zoom, 15000);
+  EXPECT_EQ(scene().displayFrame, 100);
+  EXPECT_EQ(timeline->frameToPixel(300), 300) << "zooming in keeps the cursor's column";
   timeline->shiftFrameZoom(-2);
   EXPECT_EQ(scene().zoom.zoom, 7500);
+  // Keeping the column would start the view at frame -100: it starts at frame 0 instead,
+  // and the cursor is drawn where frame 300 lies from there.
+  EXPECT_EQ(scene().displayFrame, 0);
+  EXPECT_EQ(timeline->frameToPixel(300), 225);
+  // With frames enough before it, zooming out keeps the column as well.
+  services.edit().setCursorFrame(2000);
+  const int column = timeline->frameToPixel(2000);
+  ASSERT_GT(scene().displayFrame, 1000) << "the view followed the cursor";
+  timeline->shiftFrameZoom(-1);
+  EXPECT_EQ(scene().zoom.zoom, 5000);
+  EXPECT_NEAR(timeline->frameToPixel(2000), column, 1);
   struct Case {
     int32_t from;
     int steps;

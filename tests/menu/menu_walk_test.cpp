@@ -39,7 +39,7 @@ const std::map<std::string, std::string>& exceptions() {
   static const std::map<std::string, std::string> table{
       {"ファイル: 終了", "ends the program (not run here; the desktop tests close it)"},
       {"設定: 入力プラグインの設定", "needs the input service (its dialog tests start one)"},
-      {"設定: 画面・色の設定", "needs the graphics device (its dialog tests stand in for it)"},
+      {"設定: 画面・色の設定", "needs the graphics device (its dialog test starts one)"},
       {"設定: 言語の設定", "needs the translation service (the settings menu tests start one)"},
       {"ファイル: プロジェクトを保存して終了", "ends the program (not run here)"},
       {"編集: クリップボードにイメージをコピー", "renders on the render worker"},
@@ -183,8 +183,12 @@ std::vector<Source> sources() {
        [](World& w) {
          w.timeline().objectArea.procContextMenu(w.timeline().frameToPixel(80), rowY(w, 1));
        }},
+      // The headers' menu is the hovered layer's: the pointer comes to it first.
       {"レイヤーヘッダー", nullptr,
-       [](World& w) { w.timeline().layerHeaders.procContextMenu(10, rowY(w, 1)); }},
+       [](World& w) {
+         w.timeline().layerHeaders.procMouseMove(10, rowY(w, 1));
+         w.timeline().layerHeaders.procContextMenu(10, rowY(w, 1));
+       }},
       {"タイムゲージ", nullptr, [](World& w) { w.timeline().ruler.procContextMenu(100, 5); }},
       {"シーンボタン", nullptr, [](World& w) { w.timeline().sceneButton.procContextMenu(0, 0); }},
       {"プレビュー", nullptr, [](World& w) { w.preview().procContextMenu(10, 10); }},
@@ -285,9 +289,8 @@ TEST_F(MenuWalkTest, EveryMenuBarItemActsOrIsGreyed) {
   reportExceptions();
 }
 
-// Disabled until its run stops at a failure it does not yet report (see the report of this
-// work): the context menus' walk.
-TEST_F(MenuWalkTest, DISABLED_EveryContextMenuItemActsOrIsGreyed) {
+TEST_F(MenuWalkTest, EveryContextMenuItemActsOrIsGreyed) {
+  int run = 0;
   for (const Source& source : sources()) {
     SCOPED_TRACE(source.name);
     std::vector<Item> items;
@@ -305,12 +308,14 @@ TEST_F(MenuWalkTest, DISABLED_EveryContextMenuItemActsOrIsGreyed) {
     EXPECT_FALSE(items.empty());
     for (const Item& item : items) {
       if (!item.enabled || item.currentChoice) continue;
+      ++run;
       expectActs(item.name, source.prepare, [&](World& world) {
         const PopupPilot pilot(world, [&](QMenu& menu) { chooseWithKeys(menu, item.indices); });
         source.open(world);
       });
     }
   }
+  EXPECT_GT(run, 100);
   reportExceptions();
 }
 

@@ -116,6 +116,7 @@ TEST_F(MenuWindowItemsTest, TheTimelineZoomStepsKeepTheCursorFrameInPlace) {
   Edit::Scene& scene = world.scene();
   Component::EditComponent& timeline = world.timeline();
   world.edit().setCursorFrame(60);
+  const int column = timeline.frameToPixel(60);
   const auto chooseTimelineZoom = [](const char* text) {
     Bar::refresh();
     QAction* sub = Bar::find(Bar::topMenu(kMenuWindowItemsDisplay), "レイヤー編集の拡大表示");
@@ -127,8 +128,10 @@ TEST_F(MenuWindowItemsTest, TheTimelineZoomStepsKeepTheCursorFrameInPlace) {
   ASSERT_EQ(scene.zoom.zoom, 10000);
   chooseTimelineZoom("ズームイン");
   EXPECT_EQ(scene.zoom.zoom, 15000);
+  EXPECT_NEAR(timeline.frameToPixel(60), column, 1);
   EXPECT_TRUE(key(0xDC)) << "the zoom-out key";
   EXPECT_EQ(scene.zoom.zoom, 10000);
+  EXPECT_NEAR(timeline.frameToPixel(60), column, 1);
   chooseTimelineZoom("ズームアウト");
   EXPECT_EQ(scene.zoom.zoom, 7500);
   EXPECT_EQ(timeline.zoomGauge.zoom.zoom, 7500) << "the gauge follows";

@@ -36,6 +36,7 @@
 #include "system/log.h"
 #include "system/logger.h"
 #include "system/temp_folder.h"
+#include "tests/edit/edit_test_support.h"
 #include "tests/edit/scripted_edit_ui.h"
 #include "tests/main_window/lists_test_support.h"
 #include "tests/ui/control_test_support.h"
@@ -317,6 +318,9 @@ class World {
     edit().clipboard.addCopy(imageObject);
     Edit::EditCommand::pasteObject(3, 300);
     edit().clipboard.addCopy(figureObject);
+    // The lists show the project's rows, as after the program has opened it.
+    sceneList().rebuildRows();
+    objectList().updateList();
     seen = Seen{};
   }
 
@@ -330,6 +334,8 @@ class World {
   ScopedBridge bridgeInstall_{&bridge_};
   Component::TimelineWindowAccess timelineAccess_;
   ScopedTimelineAccess timelineAccessInstall_{&timelineAccess_};
+  // The object-add and effect-add entries run the edit commands, as the program installs.
+  TestSupport::ScopedEffectEditAccess editAccess_;
   Window::ScopedMessageBoxSink boxes_{[this](const Window::MessageBoxRequest& request) {
     ++seen.boxes;
     return Window::headlessAnswer(request.buttons);

@@ -3,11 +3,18 @@
 // keeps the dialog open without storing anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "edit/project_session.h"
+#include "gpu/direct3d_service.h"
+#include "gpu/image/image_buffer.h"
+#include "gpu/resource_buffer.h"
+#include "gpu/resource_convert.h"
 #include "media/input/input_service.h"
 #include "menu/backup_dialog.h"
 #include "menu/cache_size_dialog.h"
@@ -17,6 +24,7 @@
 #include "menu/menu_fixture.h"
 #include "render/cache_service.h"
 #include "system/log_capture.h"
+#include "system/setting_service.h"
 #include "tests/ui/dialog_fill_support.h"
 
 namespace {
@@ -150,6 +158,73 @@ TEST_F(SettingsDialogTest, DisplayColourDialogOffersTheDpiModeAndBothYuvMatrices
   Dialog::DislpayColorSettingDialog cancelled("画面・色の設定");
   EXPECT_FALSE(cancelled.edit(values));
   EXPECT_EQ(values.highDpiMode, 0);
+}
+
+// A YUY2 picture of a saturated colour, read in through the device: its first pixel as the
+// working format holds it. Eight rows: the automatic matrix reads it as BT.601.
+std::vector<uint8_t> readYuy2Colour() {
+  auto picture = Media::ImageBuffer::makeShared(107, 2, 8);
+  for (uint32_t row = 0; row < 8; ++row) {
+    const uint8_t pair[4] = {128, 64, 128, 200};
+    std::copy(std::begin(pair), std::end(pair), picture->row(row));
+  }
+  Media::ResourceBuffer target;
+  Media::ResourceConvert().convert(*picture, target);
+  const auto read = target.readBack();
+  return {read->row(0), read->row(0) + Media::ImageBuffer::getBytesPerPixel(read->format)};
+}
+
+// Over a running graphics device: OK writes the three values into the device, so that the
+// pictures read next use the chosen matrix, announces the cursor frame once so that the
+// preview is drawn again, and the values reach the parameter store when the device goes.
+// Cancel changes nothing and announces nothing.
+TEST_F(SettingsDialogTest, DisplayColourDialogAppliesItsValuesToTheDeviceAndStoresThem) {
+  start();
+  installFolder().writeFile("system.conf", "[Config]\r\n");
+  installFolder().writeFile(
+      "style.conf", "[Layout]\r\nSettingItemHeight=18\r\nExplorerHeaderHeight=26\r\n"
+                    "ListItemHeight=19\r\n");
+  installFolder().writeFile("data/velumo2.ini", "[Direct3D]\r\nHighDpiMode=1\r\n");
+  std::optional<System::ServiceHolder<Setting::SettingService>> settings(std::in_place);
+  std::optional<System::ServiceHolder<Media::Direct3DService>> device(std::in_place);
+  Media::Direct3DService& gpu = Media::Direct3DService::Get();
+  ASSERT_EQ(gpu.inputYUVColorSpace, 0);
+  const std::vector<uint8_t> automatic = readYuy2Colour();
+  gpu.inputYUVColorSpace = 2;
+  const std::vector<uint8_t> bt709 = readYuy2Colour();
+  gpu.inputYUVColorSpace = 0;
+  ASSERT_NE(automatic, bt709) << "the two matrices read the colour differently";
+  const auto notices = std::make_shared<int>(0);
+  events().cursorFrameChanged().add([notices](int) { ++*notices; });
+
+  {
+    DialogFiller cancel({{0, "", 0}, {2, "", 2}}, true);
+    choose(Window::WindowMenuManager::Setting, "画面・色の設定");
+    EXPECT_EQ(cancel.opened, 1);
+  }
+  EXPECT_EQ(gpu.highDpiMode, 1);
+  EXPECT_EQ(gpu.inputYUVColorSpace, 0);
+  EXPECT_EQ(*notices, 0);
+
+  {
+    DialogFiller filler({{0, "", 0}, {2, "", 2}, {3, "", 1}});
+    choose(Window::WindowMenuManager::Setting, "画面・色の設定");
+    ASSERT_EQ(filler.opened, 1);
+    EXPECT_TRUE(filler.answer.accepted);
+    EXPECT_EQ(filler.answer.shown, (Strings{"拡大サイズ表示", "", "自動", "自動"}))
+        << "the device's values";
+  }
+  EXPECT_EQ(gpu.highDpiMode, 0);
+  EXPECT_EQ(gpu.inputYUVColorSpace, 2);
+  EXPECT_EQ(gpu.outputYUVColorSpace, 1);
+  EXPECT_EQ(*notices, 1) << "the cursor frame is announced once, to draw it again";
+  EXPECT_EQ(readYuy2Colour(), bt709) << "the next picture is read with BT.709";
+
+  device.reset();
+  const System::IniFile& store = *Setting::ParameterIni::instance();
+  EXPECT_EQ(store.findValue("Direct3D", "HighDpiMode").text, "0");
+  EXPECT_EQ(store.findValue("Direct3D", "InputYUVColorSpace").text, "2");
+  EXPECT_EQ(store.findValue("Direct3D", "OutputYUVColorSpace").text, "1");
 }
 
 // ---- cache sizes ------------------------------------------------------------------------

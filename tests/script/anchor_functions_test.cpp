@@ -404,10 +404,40 @@ TEST_P(AnchorFunctionsTest, DragsThatWriteNothing) {
   EXPECT_TRUE(fixture.effect.anchorEvent(event));
   EXPECT_EQ(text, "1,2");
   // A handle whose numbers lie beyond the bound list.
-  event.extra = handles()[0]->item.extra;
-  event.id = 1;
+  auto beyond = Effect::ScriptAnchorBinding::fromExtra(handles()[0]->item.extra);
+  beyond.point = 1;
+  event.extra = beyond.toExtra();
   EXPECT_TRUE(fixture.effect.anchorEvent(event));
   EXPECT_EQ(text, "1,2");
+}
+
+// The preview follows the hovered handle from frame to frame by its id: the declarations of
+// one run number their handles on from each other, the same way in every frame, and a drag
+// still reaches the point of its own declaration.
+TEST_P(AnchorFunctionsTest, EachDeclarationsHandlesHaveTheirOwnIds) {
+  std::string& first = addTable("a", "0,0,1,1");
+  std::string& second = addTable("b", "5,5,6,6,7,7");
+  addTrack("track0", {0});
+  const std::string script =
+      "obj.setanchor('a', 2) obj.setanchor({1, 1}, 1, 'line') obj.setanchor('b', 3)"
+      " obj.setanchor('track', 1)";
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    newFrame();
+    run(script);
+    const auto circles = handles();
+    ASSERT_EQ(circles.size(), 6u);
+    // A table of positions has no handles and takes no ids.
+    const int points[] = {0, 1, 0, 1, 2, 0};
+    for (std::size_t k = 0; k < circles.size(); ++k) {
+      EXPECT_EQ(circles[k]->id, static_cast<int>(k));
+      EXPECT_EQ(Effect::ScriptAnchorBinding::fromExtra(circles[k]->item.extra).point, points[k]);
+    }
+  }
+  // Handle 3 is point 1 of "b": its numbers move, "a" stays.
+  EXPECT_TRUE(drag(3, 2.0f, 1.0f));
+  EXPECT_EQ(second, "5.00,5.00,8.00,7.00,7.00,7.00");
+  EXPECT_EQ(first, "0,0,1,1");
 }
 
 TEST_P(AnchorFunctionsTest, WrongArgumentsAreScriptErrors) {

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "../system/log_capture.h"
+#include "builtin/control/camera_control.h"
+#include "edit/object.h"
+#include "edit/scene.h"
+#include "effect/effect_base.h"
 #include "effect/effect_item_number.h"
 #include "lua_test_support.h"
 
@@ -114,9 +118,9 @@ TEST_P(OptionFunctionsTest, GetoptionDescribesTheObjectAndItsTracks) {
 }
 
 // Tracks and the time at any moment of the object: 30 frames a second, frames 10 to 70 with
-// midpoints at 25 and 40; track0 holds 5.
+// midpoints at frames 25 and 40 (15 and 30 frames after its start); track0 holds 5.
 TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
-  const int midpoints[] = {25, 40};
+  const int midpoints[] = {15, 30};
   Effect::EffectContext& context = fixture.context;
   context.objectFrames = {10, 70, midpoints};
   context.frame = 13;
@@ -150,6 +154,145 @@ TEST_P(OptionFunctionsTest, GetvalueReadsTracksAndTimesAtTheChosenMoment) {
               HasSubstr("invalid get value target=width"));
   // The running context stays where it was.
   EXPECT_EQ(context.frame, 13);
+}
+
+TEST_P(OptionFunctionsTest, FixedSizeFocusDrawsTheObjectAsParts) {
+  struct Case {
+    const char* script;
+    bool parts;
+  };
+  const Case cases[] = {
+      {"obj.setoption('focus_mode', 'fixed_size')", true},
+      {"obj.setoption('focus_mode', 'other')", false},
+      {"obj.setoption('focus_mode')", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    fixture.context.individualParts = false;
+    run(c.script);
+    EXPECT_EQ(fixture.context.individualParts, c.parts);
+  }
+}
+
+// A camera control governs the object: its camera as the script sees it, the up direction
+// turned round.
+TEST_P(OptionFunctionsTest, CameraParamsReadAndWriteTheGoverningCamera) {
+  const char* kRead =
+      "local c = obj.getoption('camera_param') mes(string.format("
+      "'%g %g %g %g %g %g %g %g %g %g %g', c.x, c.y, c.z, c.tx, c.ty, c.tz, c.ux, c.uy, c.uz,"
+      " c.rz, c.d))";
+  EXPECT_THAT(whatOf([&] { run(kRead); }), HasSubstr("no camera control"));
+  EXPECT_THAT(whatOf([&] { run("obj.setoption('camera_param', {})"); }),
+              HasSubstr("no camera control"));
+
+  auto camera = std::make_shared<Effect::CameraControl>();
+  auto cameraObject = std::make_shared<Edit::Object>(0, 0, 100);
+  cameraObject->effects.push_back(camera);
+  view.cameraControl = cameraObject;
+  Edit::CameraView& record = camera->camera;
+  record.eye = {1, 2, 3, 1};
+  record.target = {4, 5, 6, 1};
+  record.extra = {0.5f, 1, -2, 0, 15, 1024};
+  EXPECT_EQ(run(kRead), "1 2 3 4 5 6 -0.5 -1 2 15 1024");
+
+  // Missing keys read as 0.
+  run("obj.setoption('camera_param', {x = 10, y = -20, tz = 7, ux = 0.25, uy = -1, rz = 30, d = 500})");
+  EXPECT_EQ(record.eye, (std::array<float, 4>{10, -20, 0, 1}));
+  EXPECT_EQ(record.target, (std::array<float, 4>{0, 0, 7, 1}));
+  EXPECT_EQ(record.extra, (std::array<float, 6>{-0.25f, 1, 0, 0, 30, 500}));
+  // What a script reads it writes back unchanged.
+  run("obj.setoption('camera_param', obj.getoption('camera_param'))");
+  EXPECT_EQ(record.eye, (std::array<float, 4>{10, -20, 0, 1}));
+  EXPECT_EQ(record.extra, (std::array<float, 6>{-0.25f, 1, 0, 0, 30, 500}));
+  EXPECT_THAT(whatOf([&] { run("obj.setoption('camera_param')"); }), HasSubstr("index"));
+}
+
+// Effects of a small scene: an input, and an output whose drawn view says which object it
+// belongs to.
+class PlacedInput : public Effect::EffectBase {
+ public:
+  PlacedInput() : EffectBase("placed input", Effect::EffectType::Input, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<PlacedInput>(); }
+};
+class PlacedOutput : public Effect::EffectBase {
+ public:
+  explicit PlacedOutput(float x) : EffectBase("placed output", Effect::EffectType::Output, 1, 1), x(x) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<PlacedOutput>(x); }
+  Effect::OutputView getOutputView(Effect::EffectContext&) override {
+    Effect::OutputView view;
+    view.x = x;
+    view.scaleX = 0.5f;
+    view.scaleY = 2.0f;
+    return view;
+  }
+  float x;
+};
+class PlacedFilter : public Effect::EffectBase {
+ public:
+  PlacedFilter() : EffectBase("placed filter", Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<PlacedFilter>(); }
+};
+
+// The script's object on layer 1 (frames 0 to 100, drawn at x 5), another on layer 2 from
+// frame 4 (drawn at x 42), layer 3 empty; the frame is 10.
+TEST_P(OptionFunctionsTest, GetvalueReadsTheObjectOnALayer) {
+  TestSupport::LogCapture log;
+  Edit::Scene& scene = fixture.scene;
+  const auto place = [&](int layer, int start, float x) {
+    auto object = scene.createEmptyObject(layer, start, 100);
+    object->effects.push_back(std::make_shared<PlacedInput>());
+    object->effects.push_back(std::make_shared<PlacedOutput>(x));
+    return object;
+  };
+  const auto own = place(0, 0, 5.0f);
+  place(1, 4, 42.0f);
+  scene.update();
+  Effect::EffectContext& context = fixture.context;
+  context.frame = 10;
+  context.time = 10;
+  context.setObject(own, own->frames());
+  struct Case {
+    const char* target;
+    double value;
+    bool logged;
+  };
+  const Case cases[] = {
+      {"layer2.x", 42, false},
+      {"layer 2 .x", 42, false},
+      {"layer+2.x", 42, false},
+      {"layer2.time", 0.2, false},  // from the start of that object
+      {"layer2.aspect", 0.75, false},
+      {"layer3.x", 5, false},  // an empty layer: the script's own object
+      {"layer0.x", 5, false},
+      {"layer1.x", 5, false},
+      {"layer-1.x", 5, false},
+      {"layerab.x", 5, true},
+      {"layer.x", 5, true},
+      {"layer99999999999.x", 5, true},
+      {"x", 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    log.clear();
+    EXPECT_NEAR(std::stod(run(std::string("mes(string.format('%.4f', obj.getvalue('") + c.target +
+                              "')))")),
+                c.value, 1e-4);
+    EXPECT_EQ(log.texts("SCRIPT").size(), c.logged ? 1u : 0u);
+    if (c.logged) EXPECT_EQ(log.texts("SCRIPT")[0], "invalid layer parameter");
+  }
+  EXPECT_THAT(whatOf([&] { run("obj.getvalue('layer2.width')"); }),
+              HasSubstr("invalid get value target=layer2.width"));
+  EXPECT_THAT(whatOf([&] { run("obj.getvalue('layer2')"); }),
+              HasSubstr("invalid get value target=layer2"));
+
+  // A filter object reads the object its chain begins with.
+  auto filter = std::make_shared<Edit::Object>(2, 0, 100);
+  filter->effects.push_back(std::make_shared<PlacedFilter>());
+  context.setObject(filter, filter->frames());
+  context.objectChain = std::make_shared<Effect::ObjectChain>(Effect::ObjectChain{own});
+  EXPECT_EQ(run("mes(obj.getvalue('x'))"), "5");
+  context.objectChain.reset();
+  EXPECT_EQ(run("mes(obj.getvalue('x'))"), "0");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "edit/scene.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
+#include "effect/movement_registry.h"
 #include "effect/script_file_parser.h"
 #include "effect/script_host.h"
 #include "effect/script_movement.h"
@@ -181,6 +182,82 @@ TEST_F(ScriptMovementTest, TheScriptReadsThePointsAndTheTime) {
     position = Effect::SectionPosition::calculate(context.objectFrames, context.frame, c.time);
     EXPECT_DOUBLE_EQ(valueOf(*kind), c.value);
   }
+}
+
+// The times of the points of an object that starts at frame 20 and ends at 80, with its
+// midpoints 30 and 45 frames after its start.
+TEST_F(ScriptMovementTest, PointTimesCountFromTheObjectsStart) {
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  const int midpoints[] = {30, 45};
+  context.scene = &scene;
+  context.objectFrames = {20, 80, midpoints};
+  context.frame = 50;
+  context.time = 50;
+  track.values = {0, 10, 20, 30};
+  struct Case {
+    int point;
+    double seconds;
+  };
+  const Case cases[] = {{-1, 0.0}, {0, 0.0}, {1, 1.0}, {2, 1.5}, {3, 2.0}, {8, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.point);
+    const auto kind = movement("return obj.getpoint('time', " + std::to_string(c.point) + ")");
+    track.movement = kind.get();
+    EXPECT_DOUBLE_EQ(valueOf(*kind), c.seconds);
+  }
+  // Values for more points than the object has: a point past its midpoints lies a frame
+  // after its end.
+  track.values = {0, 10, 20, 30, 40};
+  const auto kind = movement("return obj.getpoint('time', 3)");
+  track.movement = kind.get();
+  EXPECT_DOUBLE_EQ(valueOf(*kind), 61.0 / 30.0);
+  const auto now = movement("return obj.getpoint('time')");
+  track.movement = now.get();
+  EXPECT_DOUBLE_EQ(valueOf(*now), 1.0);
+}
+
+// A position's X, Y and Z move together; the script moves Y (points 4, 5, 6), X holds 1, 2,
+// 3 and Z 7, 8, 9. Without the link every place is Y's own.
+TEST_F(ScriptMovementTest, LinkedItemsGiveTheirPointsFromTheirOwnPlace) {
+  Effect::EffectItemNumber x{items, "X", 0, 0, 100, 1};
+  Effect::EffectItemNumber z{items, "Z", 0, 0, 100, 1};
+  Effect::NumberItemList position{&x, &track, &z};
+  x.values = {1, 2, 3};
+  track.values = {4, 5, 6};
+  z.values = {7, 8, 9};
+  struct Case {
+    const char* script;
+    double linked, alone;
+  };
+  const Case cases[] = {
+      {"local a, b, c = obj.getpoint(1, 0, 3) return a * 100 + b * 10 + c", 582, 555},
+      {"local a, b, c = obj.getpoint(1, -1, 3) return a * 100 + b * 10 + c", 258, 555},
+      {"local a, b = obj.getpoint(7, 4, 2) return a * 10 + b", 93, 66},  // wrapped, clamped
+      {"local a, b = obj.getpoint(-2, -5, 2) return a * 10 + b", 71, 44},
+      {"return obj.getpoint(1, 2)", 2, 5},
+      {"return select('#', obj.getpoint(1, 0, 0)) + select('#', obj.getpoint(1, 0, -3))", 0, 0},
+      {"return select('#', obj.getpoint(0, 0, 50))", 50, 50},
+  };
+  for (const bool linked : {true, false}) {
+    for (Effect::EffectItemNumber* item : position) item->linkGroup = linked ? &position : nullptr;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.script) + (linked ? " linked" : " alone"));
+      const auto kind = movement(c.script);
+      x.movement = track.movement = z.movement = kind.get();
+      EXPECT_DOUBLE_EQ(valueOf(*kind), linked ? c.linked : c.alone);
+    }
+  }
+  // An item that moves another way gives way to the moving one.
+  for (Effect::EffectItemNumber* item : position) item->linkGroup = &position;
+  const auto kind = movement(cases[0].script);
+  x.movement = track.movement = kind.get();
+  z.movement = Effect::defaultMovement();
+  EXPECT_DOUBLE_EQ(valueOf(*kind), 552);
+  z.movement = kind.get();
+  z.flags = 1;
+  EXPECT_DOUBLE_EQ(valueOf(*kind), 552);
 }
 
 TEST_F(ScriptMovementTest, PointQueriesThatCannotBeAnsweredEndTheRun) {

@@ -300,6 +300,35 @@ TEST(ColorCircleImage, TheRingShowsTheHueAtTheTopAndTheSquareFadesToBlack) {
   EXPECT_TRUE(image.update(g, 0.5f, 60)) << "another hue renders again";
 }
 
+// A drag along the ring renders only the square again: the picture after any run of hues
+// and angles is the one rendered afresh for the last, and the drawing layer's copy holds the
+// same pixels in its own channel order.
+TEST(ColorCircleImage, APictureKeptThroughHueChangesEqualsAFreshOne) {
+  const auto g = circleOf200();
+  Component::ColorCircleImage kept;
+  const struct {
+    float hue;
+    int32_t angle;
+  } steps[] = {{0.0f, 60}, {0.2f, 60}, {0.55f, 60}, {0.55f, 120}, {0.9f, 120}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(testing::Message() << step.hue << " at " << step.angle);
+    kept.update(g, step.hue, step.angle);
+    Component::ColorCircleImage fresh;
+    ASSERT_TRUE(fresh.update(g, step.hue, step.angle));
+    EXPECT_TRUE(kept.pixels == fresh.pixels);
+    ASSERT_EQ(kept.devicePixels.size(), kept.pixels.size());
+    bool sameOrder = true;
+    for (size_t i = 0; i < kept.pixels.size(); i += 4)
+      sameOrder = sameOrder && kept.devicePixels[i] == kept.pixels[i + 2] &&
+                  kept.devicePixels[i + 1] == kept.pixels[i + 1] &&
+                  kept.devicePixels[i + 2] == kept.pixels[i] &&
+                  kept.devicePixels[i + 3] == kept.pixels[i + 3];
+    EXPECT_TRUE(sameOrder) << "the drawing layer's copy is B, G, R, A of the picture";
+  }
+  kept.invalidate();
+  EXPECT_TRUE(kept.update(g, 0.9f, 120)) << "an invalidated picture renders again";
+}
+
 TEST_F(ColorWindow, ACircleDragReachesTheItemInOneStep) {
   openOnColour();
   auto& circle = cw().circle;

@@ -15,6 +15,7 @@
 #include "system/setting_service.h"
 #include "system/log_capture.h"
 #include "system/temp_folder.h"
+#include "ui/keyboard_key_names.h"
 #include "ui/style_brush_list.h"
 
 namespace {
@@ -109,6 +110,22 @@ TEST(InstalledSettingsTest, SystemAndEffectHoldEveryKeyTheProgramReads) {
   EXPECT_TRUE(
       System::IniFile::parseInt(effect.value(Keys::Effect::TrackModeSection,
                                              Keys::Effect::SingleSection).text));
+}
+
+// The punctuation keys, which the program does not name itself, get their names from the
+// installed [KeyCode]: a default shortcut on one of them shows a key text, and no start logs
+// a key without a name.
+TEST(InstalledSettingsTest, EveryPunctuationKeyIsNamed) {
+  const InstalledFile system("system.conf");
+  Window::KeyNameTable names;
+  names.addNames(system.store.getSection("KeyCode"));
+  for (int key : {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE, 0xE2}) {
+    const std::string* name = names.find(key);
+    EXPECT_TRUE(name != nullptr && !name->empty()) << "key " << key;
+  }
+  // A value that is a comment character elsewhere stays the key's name.
+  ASSERT_NE(names.find(0xBB), nullptr);
+  EXPECT_EQ(*names.find(0xBB), ";");
 }
 
 // The installed files alone start the settings service, and every brush and text style is

@@ -2,6 +2,8 @@
 // key, and a key press running its entry.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -36,6 +38,10 @@ constexpr int kAlt = KeyCode::kAlt;
 class Shortcuts : public ::testing::Test {
  protected:
   Shortcut& shortcut() { return *Shortcut::instance(); }
+  // The action of an item or key that stands in for a command: it records that it ran.
+  std::function<void()> records(std::string name) {
+    return [this, name = std::move(name)] { ran_.push_back(name); };
+  }
   std::string keyboardFile() const { return install_.folder() / "data/keyboard.ini"; }
   void writeKeyboardFile(const std::string& text) const {
     install_.folder().writeFile("data/keyboard.ini", text);
@@ -48,6 +54,8 @@ class Shortcuts : public ::testing::Test {
 
   TestSupport::ScopedInstallFolder install_;
   std::optional<System::ServiceHolder<Shortcut>> holder_{std::in_place};
+  // What the stand-in commands ran, in order.
+  std::vector<std::string> ran_;
 };
 
 TEST_F(Shortcuts, ACodeShowsItsModifiersAndTheKeyName) {
@@ -259,7 +267,7 @@ TEST_F(Shortcuts, ADamagedKeyboardFileIsRefusedWholeAndKeptUntilTheUserSaves) {
     EXPECT_EQ(warnings[0].rfind("keyboard file damaged; the default keys are used.", 0), 0u)
         << warnings[0];
     // Every entry has its default key, and nothing touches the file.
-    shortcut().registerShortcut("a", 'Q', [] {});
+    shortcut().registerShortcut("a", 'Q', records("a"));
     EXPECT_EQ(shortcut().entries()[0].code, 'Q') << file;
     EXPECT_EQ(TestSupport::readWholeFile(keyboardFile()), file);
   }
@@ -271,12 +279,12 @@ TEST_F(Shortcuts, ADamagedKeyboardFileIsRefusedWholeAndKeptUntilTheUserSaves) {
 
 TEST_F(Shortcuts, AlikeNamedEntriesKeepTheirOwnKeysAcrossASaveAndARestart) {
   // Two zoom sub-menus whose items read alike, as in the display menu.
-  auto build = [](Window::WindowMenuManager& bar) {
+  auto build = [this](Window::WindowMenuManager& bar) {
     Window::BaseMenu& view = bar.topMenu(Window::WindowMenuManager::Display);
     Window::BaseMenu preview(view, "プレビュー編集の拡大表示");
-    preview.insertItem("ズームイン", [] {}).setShortcut(0x6B);
+    preview.insertItem("ズームイン", records("preview zoom in")).setShortcut(0x6B);
     Window::BaseMenu timeline(view, "レイヤー編集の拡大表示");
-    timeline.insertItem("ズームイン", [] {}).setShortcut(0xDE);
+    timeline.insertItem("ズームイン", records("timeline zoom in")).setShortcut(0xDE);
   };
   {
     Window::WindowMenuManager bar;
@@ -331,17 +339,17 @@ TEST_F(Shortcuts, AFileWrittenBeforeAlikeNamesHadAnIndexKeepsItsMeaning) {
   for (const Case& c : cases) {
     writeKeyboardFile(c.file);
     restart();
-    shortcut().registerShortcut("z", 0x6B, [] {});
-    shortcut().registerShortcut("z", 0xDE, [] {});
+    shortcut().registerShortcut("z", 0x6B, records("z keypad"));
+    shortcut().registerShortcut("z", 0xDE, records("z oem"));
     EXPECT_EQ(shortcut().entries()[0].code, c.first) << c.label;
     EXPECT_EQ(shortcut().entries()[1].code, c.second) << c.label;
   }
 }
 
 TEST_F(Shortcuts, SavedChoicesComeBackAtTheNextStart) {
-  shortcut().registerShortcut("ファイル:開く", 'O' | kCtrl, [] {});
-  shortcut().registerShortcut("ファイル:保存", 'S' | kCtrl, [] {});
-  shortcut().registerShortcut("編集:削除", 46, [] {});
+  shortcut().registerShortcut("ファイル:開く", 'O' | kCtrl, records("ファイル:開く"));
+  shortcut().registerShortcut("ファイル:保存", 'S' | kCtrl, records("ファイル:保存"));
+  shortcut().registerShortcut("編集:削除", 46, records("編集:削除"));
   shortcut().setCode(0, 'P' | kCtrl);
   shortcut().setCode(2, 0);
   shortcut().save();
@@ -350,9 +358,9 @@ TEST_F(Shortcuts, SavedChoicesComeBackAtTheNextStart) {
             "[shortcut.1]\r\nname=編集:削除\r\ncode=0\r\n");
 
   restart();
-  shortcut().registerShortcut("ファイル:開く", 'O' | kCtrl, [] {});
-  shortcut().registerShortcut("ファイル:保存", 'S' | kCtrl, [] {});
-  shortcut().registerShortcut("編集:削除", 46, [] {});
+  shortcut().registerShortcut("ファイル:開く", 'O' | kCtrl, records("ファイル:開く"));
+  shortcut().registerShortcut("ファイル:保存", 'S' | kCtrl, records("ファイル:保存"));
+  shortcut().registerShortcut("編集:削除", 46, records("編集:削除"));
   const auto& entries = shortcut().entries();
   EXPECT_EQ(entries[0].code, 'P' | kCtrl);
   EXPECT_EQ(entries[1].code, 'S' | kCtrl);
@@ -398,7 +406,7 @@ TEST_F(Shortcuts, ASavedKeyIsNeverTakenByAnotherEntrysDefault) {
     writeKeyboardFile(c.file);
     restart();
     for (const Entry& entry : c.entries)
-      shortcut().registerShortcut(entry.name, entry.defaultCode, [] {});
+      shortcut().registerShortcut(entry.name, entry.defaultCode, records(entry.name));
     for (std::size_t i = 0; i < c.entries.size(); ++i)
       EXPECT_EQ(shortcut().entries()[i].code, c.entries[i].code) << c.label << " " << i;
   }
@@ -450,7 +458,7 @@ TEST_F(Shortcuts, AMenuItemShowsItsKeyAndRunsThroughTheMenu) {
   int opened = 0;
   Window::BaseMenu& file = bar.topMenu(Window::WindowMenuManager::File);
   Window::MenuItem open = file.insertItem("開く", [&] { ++opened; }).setShortcut('O' | kCtrl);
-  Window::MenuItem none = file.insertItem("閉じる", [] {}).setShortcut(0);
+  Window::MenuItem none = file.insertItem("閉じる", records("閉じる")).setShortcut(0);
   EXPECT_EQ(open.action()->text().toStdString(), "開く\tCtrl+O");
   EXPECT_EQ(none.action()->text().toStdString(), "閉じる");
   EXPECT_EQ(shortcut().entries().at(0).name, "ファイル:開く");

@@ -14,6 +14,8 @@
 
 #include "edit/edit_test_support.h"
 #include "effect/effect_service.h"
+#include "system/service_holder.h"
+#include "system/setting_service.h"
 #include "tests/ui/dialog_table_support.h"
 #include "ui/dialogs/dialog_items.h"
 #include "ui/tool_tips.h"
@@ -195,6 +197,29 @@ TEST_F(MenuDefineDialogTest, ALabelIsEditedInItsCellAndRefusedWithForbiddenChara
   EXPECT_EQ(defines_[3]->label, "z");
   // Stored in the order of the labels shown.
   EXPECT_EQ(namesByOrder(), (std::vector<std::string>{"r1", "r3", "r2", "r4"}));
+}
+
+// An entry whose stored section was refused as damaged leaves it in the store until the
+// user presses OK here: then the rows' values replace it. Cancel keeps it.
+TEST(MenuDefineDialogs, OkReplacesARefusedSectionAndCancelKeepsIt) {
+  System::ServiceHolder<Setting::ParameterIni> store;
+  Setting::ParameterIni::instance()->getOrCreateValue("Test.r1", "order").text = "one";
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    {
+      TestDefine r1("r1", 5, "x");
+      ASSERT_TRUE(r1.storedSectionRefused());
+      const Dialog::ScopedDialogDriver driver([ok](Dialog::DialogTemplate&, QDialog& window) {
+        if (ok) okButton(window)->click();
+      });
+      TestMenuDialog dialog({&r1});
+      EXPECT_EQ(dialog.open(), ok);
+      EXPECT_EQ(r1.storedSectionRefused(), !ok);
+    }
+    const Setting::ParameterIni& stored = *Setting::ParameterIni::instance();
+    EXPECT_EQ(stored.findValue("Test.r1", "order").text, ok ? "0" : "one");
+    EXPECT_EQ(stored.findValue("Test.r1", "label").text, ok ? "x" : "");
+  }
 }
 
 // The registry's lists: every effect and alias for the object-add menu, the movements for

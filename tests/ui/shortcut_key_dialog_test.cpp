@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -37,12 +39,16 @@ class ShortcutDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = &bar_.topMenu(Window::WindowMenuManager::File);
-    open_ = file_->insertItem("開く", [] {}).setShortcut('O' | kCtrl).commandId();
-    close_ = file_->insertItem("閉じる", [] {}).setShortcut(0).commandId();
-    shortcut().registerShortcut("再生", ' ', [] {});
+    open_ = file_->insertItem("開く", records("開く")).setShortcut('O' | kCtrl).commandId();
+    close_ = file_->insertItem("閉じる", records("閉じる")).setShortcut(0).commandId();
+    shortcut().registerShortcut("再生", ' ', records("再生"));
   }
 
   static Shortcut& shortcut() { return *Shortcut::instance(); }
+  // The action of an item or key that stands in for a command: it records that it ran.
+  std::function<void()> records(std::string name) {
+    return [this, name = std::move(name)] { ran_.push_back(name); };
+  }
   std::string keyboardFile() const { return install_.folder() / "data/keyboard.ini"; }
   std::string itemText(int commandId) const {
     return bar_.findAction(commandId)->text().toStdString();
@@ -56,6 +62,8 @@ class ShortcutDialog : public ::testing::Test {
   TestSupport::ScopedInstallFolder install_;
   System::ServiceHolder<Shortcut> holder_;
   Window::WindowMenuManager bar_;
+  // What the stand-in commands ran, in order.
+  std::vector<std::string> ran_;
   Window::BaseMenu* file_ = nullptr;
   int open_ = 0;
   int close_ = 0;
@@ -186,9 +194,9 @@ TEST_F(ShortcutDialog, ADefaultRestoredThenConfirmedLeavesTheFile) {
 TEST_F(ShortcutDialog, AlikeNamesAreToldApartByTheirSubMenus) {
   Window::BaseMenu& view = bar_.topMenu(Window::WindowMenuManager::Display);
   Window::BaseMenu preview(view, "プレビュー編集の拡大表示");
-  preview.insertItem("ズームイン", [] {}).setShortcut(0x6B);
+  preview.insertItem("ズームイン", records("preview zoom in")).setShortcut(0x6B);
   Window::BaseMenu timeline(view, "レイヤー編集の拡大表示");
-  timeline.insertItem("ズームイン", [] {}).setShortcut(0);
+  timeline.insertItem("ズームイン", records("timeline zoom in")).setShortcut(0);
   std::vector<std::string> names;
   const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate& dialog, QDialog& window) {
     auto& list = tableField(dialog);

@@ -78,6 +78,7 @@ bool MenuDefineDialogBase::open() {
     define.order = static_cast<int32_t>(i);
     define.label = rows[i]->label;
     define.hide = rows[i]->shown ? 0 : 1;
+    define.markUserSaved();
   }
   return true;
 }

@@ -1,0 +1,323 @@
+#include "script/lua_api/shader_functions.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effect/effect_context.h"
+#include "effect/script_effect.h"
+#include "gpu/direct3d_service.h"
+#include "gpu/render_buffer.h"
+#include "gpu/resource/resource_service.h"
+#include "gpu/resource_buffer.h"
+#include "gpu/shader/compute_shader.h"
+#include "gpu/shader/constant_buffer.h"
+#include "gpu/shader/pixel_shader.h"
+#include "gpu/shader/shader_binding.h"
+#include "gpu/shader/shader_buffer_instance.h"
+#include "script/lua_api/buffer_functions.h"
+#include "script/lua_api/host_support.h"
+#include "script/script_shader_list.h"
+#include "system/log.h"
+#include "system/text.h"
+
+namespace Plugin::LuaApi {
+
+namespace {
+
+using BufferList = std::vector<std::unique_ptr<Media::ShaderBufferInstance>>;
+using ViewList = std::vector<std::shared_ptr<const Media::ShaderResourceView>>;
+
+// Texture units every GL 4.5 device has for one stage; image units of a compute shader.
+constexpr int kMaxInputs = 16;
+constexpr int kMaxOutputs = static_cast<int>(Media::ShaderReflection::kImageSlots);
+// One float per number, in the largest constant buffer.
+constexpr int kMaxConstants = static_cast<int>(Media::ConstantBufferCommon::kMaxSize / 4);
+constexpr lua_Integer kMaxGroupsPerSide = 65535;
+constexpr lua_Integer kMaxGroups = lua_Integer{1} << 24;
+
+constexpr const char* kOutputError = "invalid shader output parameter";
+
+// ---- checks of the arguments, before any object is made ---------------------------------
+
+// A buffer-list argument: nil (or absent), one name, or a table whose values are all names
+// (numbers count as their text). Raises for any other value; returns the number of names,
+// stopping once it is beyond `limit`.
+int checkBufferList(const LuaFunctions& lua, lua_State* state, int index, int limit) {
+  const int type = lua.lua_type(state, index);
+  if (type == LUA_TNIL || type == LUA_TNONE) return 0;
+  if (type != LUA_TTABLE) {
+    lua.luaL_checklstring(state, index, nullptr);
+    return 1;
+  }
+  int count = 0;
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, index) != 0) {
+    lua.luaL_checklstring(state, -1, nullptr);
+    if (++count > limit) {
+      lua.lua_settop(state, -3);
+      break;
+    }
+    lua.lua_settop(state, -2);
+  }
+  return count;
+}
+
+// A constant argument: nil, or a table (counted up to just beyond the limit).
+int checkNumberTable(const LuaFunctions& lua, lua_State* state, int index) {
+  const int type = lua.lua_type(state, index);
+  if (type == LUA_TNIL || type == LUA_TNONE) return 0;
+  if (type != LUA_TTABLE) return -1;
+  int count = 0;
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, index) != 0) {
+    if (++count > kMaxConstants) {
+      lua.lua_settop(state, -3);
+      break;
+    }
+    lua.lua_settop(state, -2);
+  }
+  return count;
+}
+
+// Raises for a list beyond its limit or a constant argument that is no table.
+int raiseForCounts(const LuaFunctions& lua, lua_State* state, int outputs, int outputLimit,
+                   int inputs, int constants) {
+  if (outputs > outputLimit)
+    return lua.luaL_error(state, "too many shader outputs. limit=%d", outputLimit);
+  if (inputs > kMaxInputs) return lua.luaL_error(state, "too many shader inputs. limit=%d", kMaxInputs);
+  if (constants < 0) return lua.luaL_error(state, "invalid shader constant parameter");
+  if (constants > kMaxConstants)
+    return lua.luaL_error(state, "too many shader constants. limit=%d", kMaxConstants);
+  return 0;
+}
+
+// ---- building the lists inside the call --------------------------------------------------
+
+bool usable(const Media::ResourceBuffer* image) {
+  return image && !image->empty() && image->width() > 0 && image->height() > 0;
+}
+
+// The wrapper of one named buffer, appended to the list; a name that names nothing is
+// logged and leaves no entry.
+void addBufferByName(ScriptPluginInstance& run, std::string_view name, BufferList& list) {
+  if (name == "object") {
+    if (Media::ResourceBuffer* image = run.objectImage(); usable(image)) {
+      list.push_back(std::make_unique<Media::ShaderResourceBuffer>(*image));
+      return;
+    }
+  } else if (name == "tempbuffer" || name.starts_with("cache:")) {
+    if (auto buffer = findNamedBuffer(run.getRenderVideoTarget(), name)) {
+      Media::ResourceBuffer& image = *buffer;
+      list.push_back(std::make_unique<Media::ShaderResourceBuffer>(image, std::move(buffer)));
+      return;
+    }
+  } else if (name == "framebuffer") {
+    Media::RenderBuffer* frame = run.getRenderVideoTarget().outputView.target;
+    if (frame && frame->texture()) {
+      list.push_back(std::make_unique<Media::ShaderRenderBuffer>(*frame));
+      return;
+    }
+  }
+  const std::string shown = System::sanitizeUtf8(name.substr(0, 200));
+  System::Log::script(run.definition().name.c_str(), "invalid buffer type. name=%s", shown.c_str());
+}
+
+// The list of one argument the checks above accepted.
+BufferList readBufferList(ScriptPluginInstance& run, lua_State* state, int index) {
+  const LuaFunctions& lua = api();
+  BufferList list;
+  const auto add = [&](int at) {
+    std::size_t size = 0;
+    const char* text = lua.lua_tolstring(state, at, &size);
+    addBufferByName(run, text ? std::string_view(text, size) : std::string_view("unknown"), list);
+  };
+  const int type = lua.lua_type(state, index);
+  if (type == LUA_TNIL || type == LUA_TNONE) return list;
+  if (type != LUA_TTABLE) {
+    add(index);
+    return list;
+  }
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, index) != 0) {
+    add(-1);
+    lua.lua_settop(state, -2);
+  }
+  return list;
+}
+
+// The numbers of a table in traversal order as floats (non-numbers read as 0), padded with
+// zeros to whole groups of four; empty for nil.
+std::vector<float> readNumberTable(lua_State* state, int index) {
+  const LuaFunctions& lua = api();
+  std::vector<float> numbers;
+  if (lua.lua_type(state, index) != LUA_TTABLE) return numbers;
+  lua.lua_pushnil(state);
+  while (lua.lua_next(state, index) != 0) {
+    numbers.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
+    lua.lua_settop(state, -2);
+  }
+  numbers.resize((numbers.size() + 3) / 4 * 4, 0.0f);
+  return numbers;
+}
+
+// The constant buffer of the numbers for one call; none for no numbers.
+void createConstants(Media::ConstantBufferCommon& buffer, const std::vector<float>& numbers) {
+  if (!numbers.empty())
+    Media::ConstantBufferCommon::create(buffer, numbers.data(),
+                                        static_cast<uint32_t>(numbers.size() * sizeof(float)));
+}
+
+// The views of the inputs: a copy of an input that is also written by the call.
+ViewList inputViews(const BufferList& inputs, const BufferList& written) {
+  ViewList views;
+  for (const auto& input : inputs) {
+    bool same = false;
+    for (const auto& output : written) same = same || output->getBuffer() == input->getBuffer();
+    views.push_back(same ? input->getInputView() : input->getShaderResourceView());
+  }
+  return views;
+}
+
+// The blend state of a mode name: false for an unknown name. "copy" is blending off.
+bool blendStateOf(std::string_view mode, const Media::BlendState** state) {
+  Shader::BlendStateList& list = Resource::ResourceService::Get().blendStates();
+  if (mode == "copy") *state = nullptr;
+  else if (mode == "draw") *state = list.get(0);   // premultiplied "over"
+  else if (mode == "mask") *state = list.get(7);   // the target times the source alpha
+  else if (mode == "add") *state = list.get(11);   // added colour, "over" alpha
+  else return false;
+  return true;
+}
+
+Effect::ScriptRecord& recordOf(ScriptPluginInstance& run) {
+  Effect::ScriptEffect& effect = run.getEffect();
+  if (!effect.record())
+    throw std::invalid_argument("the script effect has no record");
+  return *effect.record();
+}
+
+// Unbinds what a call bound, however the call ends.
+struct CallBindings {
+  Media::ShaderStage stage;
+  std::size_t inputs = 0;
+  std::size_t outputs = 0;
+  bool target = false;
+  ~CallBindings() {
+    for (std::size_t slot = 0; slot < inputs; ++slot)
+      Media::ShaderBindings::setShaderResource(static_cast<uint32_t>(slot), nullptr);
+    for (std::size_t slot = 0; slot < outputs; ++slot)
+      Media::ShaderBindings::setUnorderedAccess(static_cast<uint32_t>(slot), nullptr);
+    if (target) Media::Direct3DService::Get().unbindRenderTargets();
+    Media::ShaderBindings::setConstantBuffer(stage, 0, nullptr);
+  }
+};
+
+}  // namespace
+
+int pixelshader(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  const TextArgument name = checkText(state, 1);
+  // A target list of more than one entry is refused below in its turn.
+  const int targets = checkBufferList(lua, state, 2, kMaxInputs);
+  const int inputs = checkBufferList(lua, state, 3, kMaxInputs);
+  const int constants = count >= 4 ? checkNumberTable(lua, state, 4) : 0;
+  raiseForCounts(lua, state, targets, kMaxInputs, inputs, constants);
+  const TextArgument mode = count >= 5 ? checkText(state, 5) : TextArgument{};
+  return hostCallRaising(state, [&](DeferredError& error) {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    const std::shared_ptr<Media::PixelShader> shader =
+        ScriptShaderList::findPixelShader(recordOf(run), std::string_view(name.data, name.size));
+    if (!shader) {
+      error.set("invalid shader name. name=%.200s", name.data);
+      return 0;
+    }
+    BufferList target = readBufferList(run, state, 2);
+    if (target.size() != 1) {
+      error.set("%s", kOutputError);
+      return 0;
+    }
+    BufferList inputList = readBufferList(run, state, 3);
+    const std::vector<float> numbers = count >= 4 ? readNumberTable(state, 4) : std::vector<float>{};
+    const Media::BlendState* blend = nullptr;
+    if (count >= 5 && !blendStateOf(std::string_view(mode.data, mode.size), &blend)) {
+      error.set("invalid shader blend mode. mode=%.200s", mode.data);
+      return 0;
+    }
+    Media::ConstantBufferCommon constantBuffer;
+    createConstants(constantBuffer, numbers);
+    // Views are made before anything is bound: making one may draw (a picture's deferred
+    // conversion, the copy of an input that is also the target).
+    const ViewList views = inputViews(inputList, target);
+    CallBindings bindings{Media::ShaderStage::Pixel};
+    Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
+                                             constantBuffer.empty() ? nullptr : &constantBuffer);
+    bindings.target = true;
+    target.front()->setRenderTarget();
+    bindings.inputs = views.size();
+    for (std::size_t slot = 0; slot < views.size(); ++slot)
+      Media::ShaderBindings::setShaderResource(static_cast<uint32_t>(slot), views[slot].get());
+    shader->draw(blend, nullptr);
+    return 0;
+  });
+}
+
+int computeshader(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  const TextArgument name = checkText(state, 1);
+  const int outputs = checkBufferList(lua, state, 2, kMaxOutputs);
+  const int inputs = checkBufferList(lua, state, 3, kMaxInputs);
+  const int constants = count >= 4 ? checkNumberTable(lua, state, 4) : 0;
+  raiseForCounts(lua, state, outputs, kMaxOutputs, inputs, constants);
+  lua_Integer groups[3] = {1, 1, 1};
+  for (int i = 0; i < 3; ++i)
+    if (count >= 5 + i) groups[i] = lua.luaL_checkinteger(state, 5 + i);
+  bool valid = true;
+  for (const lua_Integer side : groups) valid = valid && side >= 0 && side <= kMaxGroupsPerSide;
+  if (!valid || groups[0] * groups[1] * groups[2] > kMaxGroups) {
+    // The library's own formatting has no 64-bit integers.
+    DeferredError error;
+    error.set("invalid thread group count. x=%lld y=%lld z=%lld", static_cast<long long>(groups[0]),
+              static_cast<long long>(groups[1]), static_cast<long long>(groups[2]));
+    return lua.luaL_error(state, "%s", error.text);
+  }
+  return hostCallRaising(state, [&](DeferredError& error) {
+    ScriptPluginInstance& run = *currentScriptInstance();
+    const std::shared_ptr<Media::ComputeShader> shader =
+        ScriptShaderList::findComputeShader(recordOf(run), std::string_view(name.data, name.size));
+    if (!shader) {
+      error.set("invalid shader name. name=%.200s", name.data);
+      return 0;
+    }
+    BufferList outputList = readBufferList(run, state, 2);
+    if (outputList.empty()) {
+      error.set("%s", kOutputError);
+      return 0;
+    }
+    BufferList inputList = readBufferList(run, state, 3);
+    const std::vector<float> numbers = count >= 4 ? readNumberTable(state, 4) : std::vector<float>{};
+    Media::ConstantBufferCommon constantBuffer;
+    createConstants(constantBuffer, numbers);
+    std::vector<std::shared_ptr<const Media::UnorderedAccessView>> writes;
+    for (const auto& output : outputList) writes.push_back(output->getUnorderedAccessView());
+    const ViewList views = inputViews(inputList, outputList);
+    CallBindings bindings{Media::ShaderStage::Compute};
+    Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Compute, 0,
+                                             constantBuffer.empty() ? nullptr : &constantBuffer);
+    bindings.outputs = writes.size();
+    for (std::size_t slot = 0; slot < writes.size(); ++slot)
+      Media::ShaderBindings::setUnorderedAccess(static_cast<uint32_t>(slot), writes[slot].get());
+    bindings.inputs = views.size();
+    for (std::size_t slot = 0; slot < views.size(); ++slot)
+      Media::ShaderBindings::setShaderResource(static_cast<uint32_t>(slot), views[slot].get());
+    shader->dispatch(static_cast<uint32_t>(groups[0]), static_cast<uint32_t>(groups[1]),
+                     static_cast<uint32_t>(groups[2]));
+    return 0;
+  });
+}
+
+}  // namespace Plugin::LuaApi
