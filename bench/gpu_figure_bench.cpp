@@ -22,7 +22,7 @@ struct FigureWorld {
   Resource::BuiltinPaths paths;
 };
 
-FigureWorld& world() {
+FigureWorld& worldGpuFigureBench() {
   static FigureWorld instance;
   return instance;
 }
@@ -30,7 +30,7 @@ FigureWorld& world() {
 // Argument 0: the figure's index (1 circle ... 7 heart); argument 1: the line width (65536
 // is filled).
 void BM_GpuFigure(benchmark::State& state) {
-  FigureWorld& figures = world();
+  FigureWorld& figures = worldGpuFigureBench();
   const Resource::FigureList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
     auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight,
@@ -45,7 +45,7 @@ BENCHMARK(BM_GpuFigure)
 
 // Argument: the wipe's index (0 circle, 1 diamond, 5 star, 6 heart).
 void BM_GpuShapeWipe(benchmark::State& state) {
-  FigureWorld& figures = world();
+  FigureWorld& figures = worldGpuFigureBench();
   const Resource::TransitionList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
     auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight, 0.5f, 0,

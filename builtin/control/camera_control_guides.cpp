@@ -1,5 +1,5 @@
 // The camera control's editing guides in the preview: the ground grid, the axes through the
-// focused pointCameraControlGuides and, in free view, the frame of the camera the picture is rendered with.
+// focused point and, in free view, the frame of the camera the picture is rendered with.
 #include "builtin/control/camera_control.h"
 #include "builtin/control/camera_geometry.h"
 #include "edit/object.h"

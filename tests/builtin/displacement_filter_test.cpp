@@ -1,7 +1,7 @@
 // "ディスプレイスメントマップ" on small pictures with maps made here (handed over as the
 // chosen file's image) or drawn from a figure: no displacement from a neutral map, moving by
 // the map's red and green, scaling about the map's centre, turning, the map's rotation, size
-// and place, the stretched map, the sizes and methods that pass the pictureDisplacementFilter or give none,
+// and place, the stretched map, the sizes and methods that pass the picture or give none,
 // and the items each method shows.
 #include "builtin/filter/displacement_filter.h"
 
@@ -86,7 +86,7 @@ class DisplacementFilterTest : public TestSupport::FilterRunTest {
   Resource::EffectDrawingResources drawing_;
 };
 
-// A pictureDisplacementFilter whose every texel differs from its neighbours.
+// A picture whose every texel differs from its neighbours.
 CpuImage pictureDisplacementFilter() { return TestSupport::randomPicture(20, 20, 17); }
 
 TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
@@ -137,7 +137,7 @@ TEST_F(DisplacementFilterTest, TurningByHalfARoundReadsThePictureTurned) {
   filter->method.value = DisplacementFilter::kTurn;
   // Red 1 against half the alpha is half a unit: 50 turns by half a round.
   filter->turn.setValue(50, 0);
-  // The turn's centre lies half a pixel up and left of the pictureDisplacementFilter's.
+  // The turn's centre lies half a pixel up and left of the picture's.
   EXPECT_TRUE(inside(runOn(*filter, source), 2, [&](int x, int y) {
     return source.get(18 - x, 18 - y);
   }));
@@ -151,11 +151,11 @@ TEST_F(DisplacementFilterTest, TheMapIsPlacedSizedAndTurnedOverThePicture) {
     return x < 32 ? Rgba{1, 0.5f, 0, 1} : Rgba{0, 0.5f, 0, 1};
   });
   auto filter = withMap(halves, maps_);
-  filter->size.setValue(400, 0);  // far larger than the pictureDisplacementFilter: it covers it whole
+  filter->size.setValue(400, 0);  // far larger than the picture: it covers it whole
   filter->moveX.setValue(3, 0);
   filter->rotation.setValue(90, 0);
   const CpuImage turned = runOn(*filter, source);
-  // Turned clockwise by a quarter, the map's left half lies over the pictureDisplacementFilter's upper half.
+  // Turned clockwise by a quarter, the map's left half lies over the picture's upper half.
   for (int x = 4; x < 14; ++x) {
     EXPECT_TRUE(TestSupport::nearHalf(turned.get(x, 4), source.get(x + 3, 4))) << x;
     EXPECT_TRUE(TestSupport::nearHalf(turned.get(x, 15), source.get(x - 3, 15))) << x;

@@ -1,5 +1,5 @@
-// "閃光" on a small pictureFlashFilter: the registered radial blur's burst, tinted by the light colour
-// and weakened by the strength, with the pictureFlashFilter added in front of it, drawn over it or left
+// "閃光" on a small picture: the registered radial blur's burst, tinted by the light colour
+// and weakened by the strength, with the picture added in front of it, drawn over it or left
 // out, in the place it held before the burst grew around it; the centre offset follows the
 // growth. The burst itself is the radial blur's, checked by its own tests.
 #include "builtin/filter/flash_filter.h"
@@ -70,8 +70,8 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
     const char* what;
     FlashFilterSettings settings;
   } cases[] = {
-      {"full strength, pictureFlashFilter in front", {}},
-      {"weakened, coloured, pictureFlashFilter over the light, off centre",
+      {"full strength, picture in front", {}},
+      {"weakened, coloured, picture over the light, off centre",
        {.strength = 40, .x = 3, .y = -2, .composite = FlashFilter::kBehind, .colour = 0x4080FF}},
       {"light only, fixed size", {.strength = 70, .x = -2, .composite = FlashFilter::kLightOnly, .fixed = true}},
       {"in front, off centre, fixed size", {.strength = 60, .x = -4, .y = 3, .fixed = true}},
@@ -117,7 +117,7 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
 }
 
 // Off centre the burst grows more on one side: the centre offset moves by half the
-// difference so that the pictureFlashFilter stays where it was.
+// difference so that the picture stays where it was.
 TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
   registerRadialBlur();
   Effect::EffectContext context;
@@ -127,7 +127,7 @@ TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
   EXPECT_NE(layout.shift[0], 0.0f);
   EXPECT_FLOAT_EQ(context.outputView.centerX, -layout.shift[0]);
   EXPECT_FLOAT_EQ(context.outputView.centerY, -layout.shift[1]);
-  // The pictureFlashFilter's opaque block shows unchanged where it lay: input (5, 3) at output
+  // The picture's opaque block shows unchanged where it lay: input (5, 3) at output
   // (5 - left, 3 - top), in front of the light that adds to it.
   const Rgba shown = download(*output).get(5 - layout.left, 3 - layout.top);
   EXPECT_GE(shown[0], 0.9f - 2e-3f);

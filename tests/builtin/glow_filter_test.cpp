@@ -1,6 +1,6 @@
-// "グロー" on a small pictureGlowFilter against the light composed here: the bright pass (tinted by
+// "グロー" on a small picture against the light composed here: the bright pass (tinted by
 // the light colour), each shape's streaks or the two blurs of the halo added into the grown
-// image, the softening box blur, and the pictureGlowFilter added with its alpha behind the light.
+// image, the softening box blur, and the picture added with its alpha behind the light.
 // The blurs themselves are the registered blur's, checked by their own tests.
 #include "builtin/filter/glow_filter.h"
 

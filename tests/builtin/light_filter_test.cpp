@@ -1,5 +1,5 @@
 // "ライト" on a small picture against the light computed here: the front light added inside
-// the shapeLightFilter (from the shapeLightFilter, or against the light from around it), the glow behind that
+// the shape (from the shape, or against the light from around it), the glow behind that
 // grows the picture, the ratio that takes from either, and the plain cases that show the
 // sums (no spread on an opaque picture, no strength at all).
 #include "builtin/filter/light_filter.h"
@@ -124,7 +124,7 @@ TEST_F(LightFilterTest, FrontAndBackLightMatchTheReference) {
       {"ratio -100: only the front light, same size",
        {.spread = 2, .ratio = -100, .rgb = 0xFF8000}},
       {"back light weakened", {.strength = 50, .ratio = -40, .backlight = true}},
-      {"front light weakened, wider than the shapeLightFilter", {.strength = 80, .spread = 3, .ratio = 30}},
+      {"front light weakened, wider than the shape", {.strength = 80, .spread = 3, .ratio = 30}},
   };
   const CpuImage source = shapeLightFilter();
   for (const auto& c : cases)

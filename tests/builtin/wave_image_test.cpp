@@ -94,7 +94,7 @@ Media::AudioBuffer toneOfFrame(int frame) {
 
 // ---- the drawing rules, on the CPU -------------------------------------------------------
 
-float valueAt(const std::vector<float>& values, int i) {
+float valueAtWaveImage(const std::vector<float>& values, int i) {
   return i < 0 || i >= static_cast<int>(values.size()) ? 0.0f : values[static_cast<size_t>(i)];
 }
 
@@ -114,7 +114,7 @@ float waveformCoverage(const Effect::WaveConstants& k, const std::vector<float>&
   const int c = static_cast<int>(std::trunc(u));
   const float r = std::trunc(v);
   auto level = [&](int i) {
-    return std::trunc(static_cast<float>(k.res[1]) * (valueAt(samples, i) * k.vol + 0.5f));
+    return std::trunc(static_cast<float>(k.res[1]) * (valueAtWaveImage(samples, i) * k.vol + 0.5f));
   };
   const float l0 = level(c - 1), l1 = level(c), l2 = level(c + 1), l3 = level(c + 2);
   if ((r >= l1 && l2 + 1 >= r) || (r >= l2 && l1 + 1 >= r)) return 1.0f;
@@ -143,7 +143,7 @@ float spectrumCoverage(const Effect::WaveConstants& k, const std::vector<float>&
                          : static_cast<float>(k.res[1]) * (h - py) / h;
   if (inGap(u, k.pad[0]) || inGap(v, k.pad[1])) return 0.0f;
   const float bar = std::trunc(static_cast<float>(k.res[1]) *
-                               valueAt(bands, static_cast<int>(std::trunc(u))) * k.vol);
+                               valueAtWaveImage(bands, static_cast<int>(std::trunc(u))) * k.vol);
   const float r = std::trunc(v);
   return (mirror ? bar >= r : r < bar) ? 1.0f : 0.0f;
 }

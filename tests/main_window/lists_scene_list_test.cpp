@@ -158,7 +158,7 @@ TEST_F(SceneListTest, ADragSwapsOnceThePointerIsFivePixelsIntoTheNeighbour) {
   EXPECT_EQ(currentScene(), 0) << "a moved drag switches nothing";
   EXPECT_EQ(displayOrders(), (std::vector<int>{0, 2, 1, 3})) << "the scenes exchanged places";
 
-  // Scene 2 (now second) goes down: its bottom edge is at rowTopListsSceneList(2).
+  // Scene 2 (now second) goes down: its bottom edge is at rowTop(2).
   now += 10'000;
   press(100, rowTopListsSceneList(1) + 10);
   const Step down[] = {{rowTopListsSceneList(2) + 4, {0, 2, 1, 3}}, {rowTopListsSceneList(2) + 5, {0, 1, 2, 3}}};

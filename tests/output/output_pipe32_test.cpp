@@ -25,7 +25,7 @@ constexpr const char* kPath = "/out/movie.vid";
 // Ten frames of 4 x 2 pixels, 100 samples a frame; frames 2 to 5 are selected.
 Plugin::ExportScene sceneOutputPipe32() { return OutputTest::tinyScene(9, 2, 5); }
 
-// The output command of the sceneOutputPipe32 above: frames 2 to 5, samples 200 to 599.
+// The output command of the scene above: frames 2 to 5, samples 200 to 599.
 Bytes outputCommand() {
   return Bytes().i32(10).str(u"/out/movie.vid").i32(4).i32(2).i32(30).i32(1).i32(4).i32(3000)
       .i32(400);
@@ -98,7 +98,7 @@ TEST(OutputPipe32Test, LoadTakesTheWritersFieldsFromTheReply) {
 TEST(OutputPipe32Test, AnExportAnswersEachRequestInItsWireFormat) {
   PeerWriter helper;
   const Bytes requests = Bytes()
-                             .i32(21).i32(1).i32(88)     // frame 1 of the export: sceneOutputPipe32 frame 3
+                             .i32(21).i32(1).i32(88)     // frame 1 of the export: scene frame 3
                              .i32(22).i32(10).i32(150)   // samples 210 to 359
                              .i32(23)                    // abort?
                              .i32(24).i32(50).i32(200)   // progress
@@ -153,7 +153,7 @@ TEST(OutputPipe32Test, AFetchThatFailsGetsAnEmptyReplyAndTheExportFails) {
 TEST(OutputPipe32Test, AnAbortedExportAnswersTheAbortQuestionWithOne) {
   PeerWriter helper;
   helper.peer->reply(Bytes().i32(23).i32(20).i32(1));
-  OutputPipe32File file(kPath, helper.writer->controlSection(), sceneOutputPipe32(), helper.source,
+  OutputPipe32File file(kPath, helper.writer->controlSection(), scene(), helper.source,
                         helper.caches);
   file.setAbort();
   EXPECT_TRUE(file.save());
@@ -162,7 +162,7 @@ TEST(OutputPipe32Test, AnAbortedExportAnswersTheAbortQuestionWithOne) {
 
 TEST(OutputPipe32Test, SoundIsCutAtTheScenesEnd) {
   PeerWriter helper;
-  // From sample 200 + 700 = 900 the sceneOutputPipe32 (1000 samples) holds 100 more.
+  // From sample 200 + 700 = 900 the scene (1000 samples) holds 100 more.
   EXPECT_TRUE(helper.save(Bytes().i32(22).i32(700).i32(0x7FFFFFFF).i32(20).i32(1)));
   EXPECT_EQ(helper.peer->sent(), outputCommand().i32(100).block(pcm(900, 100)));
 }
