@@ -109,7 +109,7 @@ class BloomFilterTest : public TestSupport::FilterRunTest {
 };
 
 // Bright, mid and dark pixels, one half transparent, in a clear margin.
-CpuImage shape() {
+CpuImage shapeBloomFilter() {
   return TestSupport::pictureOf(7, 5, [](int x, int y) -> Rgba {
     if (x == 0 || y == 0) return {0, 0, 0, 0};
     if (x == 2 && y == 2) return {1, 1, 0.9f, 1};
@@ -132,17 +132,17 @@ TEST_F(BloomFilterTest, GlowMatchesTheReference) {
       {"fixed size cuts the glow at the edges", {.strength = 150, .spread = 11, .fixed = true}},
       {"no strength adds nothing", {.strength = 0}},
   };
-  const CpuImage source = shape();
+  const CpuImage source = shapeBloomFilter();
   for (const auto& c : cases)
     EXPECT_TRUE(TestSupport::imagesNear(run(source, c.settings), bloomOnCpu(source, c.settings)))
         << c.what;
 }
 
 TEST_F(BloomFilterTest, TheOutputSizeFollowsTheSpreadUnlessFixed) {
-  const CpuImage grown = run(shape(), {.spread = 10.5});
+  const CpuImage grown = run(shapeBloomFilter(), {.spread = 10.5});
   EXPECT_EQ(grown.width, 7 + 22);
   EXPECT_EQ(grown.height, 5 + 22);
-  const CpuImage fixed = run(shape(), {.spread = 40, .fixed = true});
+  const CpuImage fixed = run(shapeBloomFilter(), {.spread = 40, .fixed = true});
   EXPECT_EQ(fixed.width, 7);
   EXPECT_EQ(fixed.height, 5);
 }

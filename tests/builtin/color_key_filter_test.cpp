@@ -25,7 +25,7 @@ struct ColorKeyFilterKeying {
   double luminanceRange = 400, chromaRange = 400, border = 1;
 };
 
-ColorKeyFilter::Constants constantsOf(const ColorKeyFilterKeying& k) {
+ColorKeyFilter::Constants constantsOfColorKeyFilter(const ColorKeyFilterKeying& k) {
   const TestSupport::Ycc key = TestSupport::lumaChroma(TestSupport::colourOf(k.key));
   const int range = static_cast<int>(std::lround(k.border));
   const auto luma = static_cast<float>(k.luminanceRange / 4096);
@@ -34,7 +34,7 @@ ColorKeyFilter::Constants constantsOf(const ColorKeyFilterKeying& k) {
 }
 
 CpuImage keyedOnCpuColorKeyFilter(const CpuImage& picture, const ColorKeyFilterKeying& k) {
-  const ColorKeyFilter::Constants q = constantsOf(k);
+  const ColorKeyFilter::Constants q = constantsOfColorKeyFilter(k);
   CpuImage mask(picture.width, picture.height);
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)

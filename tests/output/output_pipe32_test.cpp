@@ -153,7 +153,7 @@ TEST(OutputPipe32Test, AFetchThatFailsGetsAnEmptyReplyAndTheExportFails) {
 TEST(OutputPipe32Test, AnAbortedExportAnswersTheAbortQuestionWithOne) {
   PeerWriter helper;
   helper.peer->reply(Bytes().i32(23).i32(20).i32(1));
-  OutputPipe32File file(kPath, helper.writer->controlSection(), scene(), helper.source,
+  OutputPipe32File file(kPath, helper.writer->controlSection(), sceneOutputPipe32(), helper.source,
                         helper.caches);
   file.setAbort();
   EXPECT_TRUE(file.save());
