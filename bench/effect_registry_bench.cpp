@@ -22,12 +22,12 @@ namespace {
 using namespace Effect;
 
 // A filter kind with a handful of items, under a name kept alive by the caller.
-class BenchFilter : public EffectBase {
+class EffectRegistryBenchBenchFilter : public EffectBase {
  public:
-  BenchFilter(const char* name, uint8_t media)
+  EffectRegistryBenchBenchFilter(const char* name, uint8_t media)
       : EffectBase(name, EffectType::Filter, media, media, "ベンチ") {}
   std::shared_ptr<EffectBase> create() const override {
-    return std::make_shared<BenchFilter>(name, mediaType);
+    return std::make_shared<EffectRegistryBenchBenchFilter>(name, mediaType);
   }
   EffectItemNumber x{items, "X", 0, -1000, 1000, 0.1};
   EffectItemNumber y{items, "Y", 0, -1000, 1000, 0.1};
@@ -47,7 +47,7 @@ class BenchRegistry {
     EffectService::Catalogue catalogue;
     catalogue.firstEffects = [this](EffectService& registry) {
       for (std::size_t i = 0; i < names_.size(); ++i)
-        registry.registerEffect<BenchFilter>(names_[i].c_str(),
+        registry.registerEffect<EffectRegistryBenchBenchFilter>(names_[i].c_str(),
                                              i % 2 ? MediaType::Video : MediaType::Audio);
     };
     EffectService::setCatalogue(std::move(catalogue));

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+constexpr int kGpuBlurBenchWidth = 640;
+constexpr int kGpuBlurBenchHeight = 360;
 
-void services() { static System::ServiceHolder<Media::Direct3DService> direct3D; }
+void servicesGpuBlurBench() { static System::ServiceHolder<Media::Direct3DService> direct3D; }
 
 Effect::OwnedImage picture() {
-  auto image = std::make_unique<Media::ResourceBuffer>(kWidth, kHeight);
+  auto image = std::make_unique<Media::ResourceBuffer>(kGpuBlurBenchWidth, kGpuBlurBenchHeight);
   const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   image->clearRenderTarget(grey);
   return Effect::adoptBuffer(std::move(image));
@@ -27,16 +27,16 @@ Effect::OwnedImage picture() {
 
 // One horizontal box pass keeping the size; argument 0: the radius, 1: compute or not.
 void BM_BlurBoxPass(benchmark::State& state) {
-  services();
+  servicesGpuBlurBench();
   Effect::BokashiFilter filter;
   const auto radius = static_cast<int>(state.range(0));
   const bool compute = state.range(1) != 0;
   Effect::OwnedImage image = picture();
   for (auto _ : state) {
     image = compute ? filter.dispatchPass(std::move(image), Effect::BokashiFilter::kClampedHorizontal,
-                                          kWidth, kHeight, radius, 1, kHeight)
+                                          kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius, 1, kGpuBlurBenchHeight)
                     : filter.drawPass(std::move(image), Effect::BokashiFilter::kClampedHorizontal,
-                                      kWidth, kHeight, radius);
+                                      kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius);
     glFinish();
   }
 }
@@ -48,7 +48,7 @@ BENCHMARK(BM_BlurBoxPass)
 // The whole blur keeping the size; the radius 99 stays on the pixel shaders, 100 takes the
 // compute ones.
 void BM_BlurKeepingTheSize(benchmark::State& state) {
-  services();
+  servicesGpuBlurBench();
   Effect::BokashiFilter filter;
   const auto radius = static_cast<int>(state.range(0));
   Effect::OwnedImage image = picture();

@@ -28,12 +28,12 @@ namespace {
 
 using Resource::PixelShaderList;
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
+constexpr int32_t kGpuBuiltinPassBenchWidth = 1920;
+constexpr int32_t kGpuBuiltinPassBenchHeight = 1080;
 
 // A full-HD frame in the working format: every half float 0.5 (colour and alpha).
-Media::ImageBuffer frameImage() {
-  Media::ImageBuffer image(10, kWidth, kHeight);
+Media::ImageBuffer frameImageGpuBuiltinPassBench() {
+  Media::ImageBuffer image(10, kGpuBuiltinPassBenchWidth, kGpuBuiltinPassBenchHeight);
   auto* halves = reinterpret_cast<uint16_t*>(image.data());
   for (uint64_t i = 0; i < image.usedSize() / 2; ++i) halves[i] = 0x3800;
   return image;
@@ -43,7 +43,7 @@ Media::ImageBuffer frameImage() {
 // before the device.
 struct PassWorld {
   PassWorld() {
-    const Media::ImageBuffer image = frameImage();
+    const Media::ImageBuffer image = frameImageGpuBuiltinPassBench();
     frame.create(image);
     second.create(image);
   }
@@ -85,7 +85,7 @@ Constants transformConstants() {
 struct Pass {
   int entry;
   Constants constants;
-  int32_t width = kWidth, height = kHeight;  // of the target
+  int32_t width = kGpuBuiltinPassBenchWidth, height = kGpuBuiltinPassBenchHeight;  // of the target
   bool twoInputs = false;
   int blend = -1;  // blend-state entry, -1: none
 };
@@ -99,7 +99,7 @@ const Pass kPasses[] = {
     {PixelShaderList::kCopyOffset, Constants().i(0, 3).i(1, -2)},
     {PixelShaderList::kCopyOffsetClamp, Constants().i(0, 3).i(1, -2)},
     // As the mask wipes draw it: the second input is the mix factor of blend entry 4.
-    {PixelShaderList::kCopyTwoTargets, {}, kWidth, kHeight, true, 4},
+    {PixelShaderList::kCopyTwoTargets, {}, kGpuBuiltinPassBenchWidth, kGpuBuiltinPassBenchHeight, true, 4},
     {PixelShaderList::kCoverageColor, Constants().f(0, 1).f(1, 0.5f).f(2, 0.25f).f(3, 1)},
     {PixelShaderList::kOpacity, Constants().f(0, 0.75f)},
     {PixelShaderList::kOpacityOffset, Constants().f(0, 0.75f).i(1, 3).i(2, -2)},
@@ -109,17 +109,17 @@ const Pass kPasses[] = {
     {PixelShaderList::kOpaqueCopy, {}},
     {PixelShaderList::kClampToAlpha, {}},
     {PixelShaderList::kSaturate, {}},
-    {PixelShaderList::kBoxReduceHorizontal, Constants().i(0, 4).i(1, 0), kWidth / 4, kHeight},
-    {PixelShaderList::kBoxReduceVertical, Constants().i(0, 4).i(1, 0), kWidth, kHeight / 4},
-    {PixelShaderList::kResample, Constants().f(0, 2).f(1, 2), kWidth / 2, kHeight / 2},
+    {PixelShaderList::kBoxReduceHorizontal, Constants().i(0, 4).i(1, 0), kGpuBuiltinPassBenchWidth / 4, kGpuBuiltinPassBenchHeight},
+    {PixelShaderList::kBoxReduceVertical, Constants().i(0, 4).i(1, 0), kGpuBuiltinPassBenchWidth, kGpuBuiltinPassBenchHeight / 4},
+    {PixelShaderList::kResample, Constants().f(0, 2).f(1, 2), kGpuBuiltinPassBenchWidth / 2, kGpuBuiltinPassBenchHeight / 2},
     {PixelShaderList::kBrightPass, Constants().f(0, 0.3f).f(1, 2).f(2, 1)},
     {PixelShaderList::kExponential, Constants().f(0, 0.7f)},
     {PixelShaderList::kLogarithmic, Constants().f(0, 1 / 0.7f)},
     {PixelShaderList::kLuminanceKey, Constants().f(0, 0.2f).f(1, 0.7f).f(2, 1).f(3, 1)},
     // Mode 0 at full opacity over the frame, as the 2-D output draws objects.
-    {PixelShaderList::kBlendMode, Constants().i(0, 0).f(1, 1), kWidth, kHeight, true, 0},
-    {PixelShaderList::kBlendModeOffset, Constants().i(0, 0).f(1, 1).i(2, 3).i(3, -2), kWidth,
-     kHeight, true, 0},
+    {PixelShaderList::kBlendMode, Constants().i(0, 0).f(1, 1), kGpuBuiltinPassBenchWidth, kGpuBuiltinPassBenchHeight, true, 0},
+    {PixelShaderList::kBlendModeOffset, Constants().i(0, 0).f(1, 1).i(2, 3).i(3, -2), kGpuBuiltinPassBenchWidth,
+     kGpuBuiltinPassBenchHeight, true, 0},
 };
 
 void BM_GpuBuiltinPass(benchmark::State& state, const Pass& pass) {
@@ -144,7 +144,7 @@ void BM_GpuBuiltinPass(benchmark::State& state, const Pass& pass) {
   }
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0, nullptr);
   Media::ShaderBindings::setSampler(0, nullptr);
-  state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8 * (pass.twoInputs ? 2 : 1));
+  state.SetBytesProcessed(state.iterations() * int64_t{kGpuBuiltinPassBenchWidth} * kGpuBuiltinPassBenchHeight * 8 * (pass.twoInputs ? 2 : 1));
 }
 
 const bool kRegistered = [] {

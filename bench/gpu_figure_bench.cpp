@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1920;
-constexpr int32_t kHeight = 1080;
+constexpr int32_t kGpuFigureBenchWidth = 1920;
+constexpr int32_t kGpuFigureBenchHeight = 1080;
 
 struct FigureWorld {
   FigureWorld() { Resource::buildBuiltinPaths(paths); }
@@ -22,7 +22,7 @@ struct FigureWorld {
   Resource::BuiltinPaths paths;
 };
 
-FigureWorld& world() {
+FigureWorld& worldGpuFigureBench() {
   static FigureWorld instance;
   return instance;
 }
@@ -30,10 +30,10 @@ FigureWorld& world() {
 // Argument 0: the figure's index (1 circle ... 7 heart); argument 1: the line width (65536
 // is filled).
 void BM_GpuFigure(benchmark::State& state) {
-  FigureWorld& figures = world();
+  FigureWorld& figures = worldGpuFigureBench();
   const Resource::FigureList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
-    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kWidth, kHeight,
+    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight,
                                   {1.0f, 0.5f, 0.25f, 1.0f}, static_cast<float>(state.range(1)),
                                   false, 0);
     benchmark::DoNotOptimize(image);
@@ -45,10 +45,10 @@ BENCHMARK(BM_GpuFigure)
 
 // Argument: the wipe's index (0 circle, 1 diamond, 5 star, 6 heart).
 void BM_GpuShapeWipe(benchmark::State& state) {
-  FigureWorld& figures = world();
+  FigureWorld& figures = worldGpuFigureBench();
   const Resource::TransitionList list(figures.paths, "", nullptr, {});
   for (auto _ : state) {
-    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kWidth, kHeight, 0.5f, 0,
+    auto image = list.createImage(static_cast<int32_t>(state.range(0)), kGpuFigureBenchWidth, kGpuFigureBenchHeight, 0.5f, 0,
                                   false);
     benchmark::DoNotOptimize(image);
   }

@@ -26,7 +26,7 @@ struct TextWorld {
   std::u16string text;
 };
 
-TextWorld& world() {
+TextWorld& worldGpuTextDrawBench() {
   static TextWorld instance;
   return instance;
 }
@@ -42,7 +42,7 @@ void fill(Media::TextDraw& text, const std::u16string& content) {
 }
 
 void BM_GpuTextDraw200Japanese(benchmark::State& state) {
-  TextWorld& texts = world();
+  TextWorld& texts = worldGpuTextDrawBench();
   Media::ResourceBuffer image(1920, 1080);
   image.createRenderTargetView();
   const float clear[4] = {0, 0, 0, 0};
@@ -58,7 +58,7 @@ void BM_GpuTextDraw200Japanese(benchmark::State& state) {
 BENCHMARK(BM_GpuTextDraw200Japanese)->Unit(benchmark::kMillisecond);
 
 void BM_GpuTextDrawEachCharacter200(benchmark::State& state) {
-  TextWorld& texts = world();
+  TextWorld& texts = worldGpuTextDrawBench();
   for (auto _ : state) {
     Media::TextDraw text;
     fill(text, texts.text);

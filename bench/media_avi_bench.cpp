@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kMediaAviBenchWidth = 1920;
+constexpr int kMediaAviBenchHeight = 1080;
 constexpr int kFrames = 30;
 
 class BenchFile {
@@ -27,10 +27,10 @@ class BenchFile {
     path_ = (std::filesystem::temp_directory_path() / "velumo_avi_bench.avi").string();
     AviTest::File file;
     file.video = AviTest::VideoStream{};
-    file.video->width = kWidth;
-    file.video->height = kHeight;
+    file.video->width = kMediaAviBenchWidth;
+    file.video->height = kMediaAviBenchHeight;
     file.video->bitCount = 24;
-    const std::size_t frameBytes = static_cast<std::size_t>(kWidth) * 3 * kHeight;
+    const std::size_t frameBytes = static_cast<std::size_t>(kMediaAviBenchWidth) * 3 * kMediaAviBenchHeight;
     for (int f = 0; f < kFrames; ++f) file.video->frames.emplace_back(frameBytes, static_cast<char>(f * 8));
     std::ofstream(path_, std::ios::binary) << AviTest::writeAvi(file);
   }

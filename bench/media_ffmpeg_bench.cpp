@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kFrames = 320;
+constexpr int kMediaFfmpegBenchFrames = 320;
 constexpr int kReads = 300;
 
 const std::string& benchFile() {
@@ -27,7 +27,7 @@ const std::string& benchFile() {
       TestSupport::VideoSpec spec;
       spec.width = 1920;
       spec.height = 1080;
-      spec.frames = kFrames;
+      spec.frames = kMediaFfmpegBenchFrames;
       spec.gop = 60;
       spec.bFrames = 3;
       spec.x264Preset = "faster";
@@ -67,7 +67,7 @@ void BM_MediaReaderRandomSeeks(benchmark::State& state) {
     return;
   }
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> pick(0, kFrames - 1);
+  std::uniform_int_distribution<int> pick(0, kMediaFfmpegBenchFrames - 1);
   for (auto _ : state)
     for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(file->readVideo(pick(random)));
   state.SetItemsProcessed(state.iterations() * kReads);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr uint32_t kWidth = 4000;
-constexpr uint32_t kHeight = 3000;
+constexpr uint32_t kMediaImageBenchWidth = 4000;
+constexpr uint32_t kMediaImageBenchHeight = 3000;
 
 Media::ImageService& service() {
   static System::ServiceHolder<Media::ImageService> holder;
@@ -27,14 +27,14 @@ Media::ImageService& service() {
 // Smooth gradients with a little noise: compresses about as a photo does, neither as well as
 // a flat colour nor as badly as pure noise.
 std::vector<uint8_t> photoLikePixels() {
-  std::vector<uint8_t> pixels(std::size_t{kWidth} * kHeight * 4);
+  std::vector<uint8_t> pixels(std::size_t{kMediaImageBenchWidth} * kMediaImageBenchHeight * 4);
   std::mt19937 random(1);
-  for (uint32_t y = 0; y < kHeight; ++y)
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      uint8_t* p = &pixels[(std::size_t{y} * kWidth + x) * 4];
+  for (uint32_t y = 0; y < kMediaImageBenchHeight; ++y)
+    for (uint32_t x = 0; x < kMediaImageBenchWidth; ++x) {
+      uint8_t* p = &pixels[(std::size_t{y} * kMediaImageBenchWidth + x) * 4];
       const uint32_t grain = random() % 8;
-      p[0] = static_cast<uint8_t>((x * 255 / kWidth + grain) & 0xff);
-      p[1] = static_cast<uint8_t>((y * 255 / kHeight + grain) & 0xff);
+      p[0] = static_cast<uint8_t>((x * 255 / kMediaImageBenchWidth + grain) & 0xff);
+      p[1] = static_cast<uint8_t>((y * 255 / kMediaImageBenchHeight + grain) & 0xff);
       p[2] = static_cast<uint8_t>(((x + y) / 32 + grain) & 0xff);
       p[3] = 255;
     }
@@ -53,10 +53,10 @@ struct Files {
     png = base + ".png";
     const std::vector<uint8_t> pixels = photoLikePixels();
     Media::FormatGuid request = Media::ImageFormat::kContainerJpeg;
-    service().saveToFile(jpeg, pixels.data(), kWidth, kHeight, kWidth * 4,
+    service().saveToFile(jpeg, pixels.data(), kMediaImageBenchWidth, kMediaImageBenchHeight, kMediaImageBenchWidth * 4,
                          Media::ImageFormat::kPixel32bppBgr, request);
     request = Media::ImageFormat::kContainerPng;
-    service().saveToFile(png, pixels.data(), kWidth, kHeight, kWidth * 4,
+    service().saveToFile(png, pixels.data(), kMediaImageBenchWidth, kMediaImageBenchHeight, kMediaImageBenchWidth * 4,
                          Media::ImageFormat::kPixel32bppBgr, request);
   }
   ~Files() {
@@ -75,7 +75,7 @@ void decode(benchmark::State& state, const std::string& path) {
     auto image = service().loadFromFile(path);
     benchmark::DoNotOptimize(image->data());
   }
-  state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+  state.SetItemsProcessed(state.iterations() * int64_t{kMediaImageBenchWidth} * kMediaImageBenchHeight);
 }
 
 void BM_ImageDecodeJpeg4000x3000(benchmark::State& state) { decode(state, files().jpeg); }

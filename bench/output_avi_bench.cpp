@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr int kFrames = 30;
+constexpr int kOutputAviBenchFrames = 30;
 
 void BM_AviWrite1080pFrames(benchmark::State& state) {
-  Plugin::ExportScene scene = OutputTest::smallScene(kFrames);
+  Plugin::ExportScene scene = OutputTest::smallScene(kOutputAviBenchFrames);
   scene.width = 1920;
   scene.height = 1080;
   const auto source = std::make_shared<OutputTest::FakeExportSource>(scene);
@@ -35,7 +35,7 @@ void BM_AviWrite1080pFrames(benchmark::State& state) {
   const auto bytes = std::filesystem::file_size(path);
   std::filesystem::remove(path);
   state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kOutputAviBenchFrames,
                                              benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AviWrite1080pFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -46,7 +46,7 @@ using System::IniFile;
 // Midpoints a run of chained objects may give one object, as many as a project file's
 // object may bring: a file of thousands of tiny chained objects stays one bounded object
 // with the rest kept as objects of their own.
-constexpr std::size_t kMaxFileMidpoints = 65536;
+constexpr std::size_t kLegacyObjectFileMaxFileMidpoints = 65536;
 
 // A required positive int of the header (sizes, rates): 0 or less would divide by zero
 // where frames become times.
@@ -287,7 +287,7 @@ void Object::loadEffectKvoFile(const IniFile& file, const std::string& section,
 
 bool Object::mergeInto(Object& previous) {
   if (previous.layer != layer || int64_t{previous.end} + 1 != start) return false;
-  if (previous.boundaries.size() >= kMaxFileMidpoints) return false;
+  if (previous.boundaries.size() >= kLegacyObjectFileMaxFileMidpoints) return false;
   const int32_t oldEnd = previous.end;
   // The new midpoint must lie strictly inside the joined object: a single-frame object
   // would put it on the end.

@@ -8,7 +8,7 @@ namespace Edit {
 
 namespace {
 
-bool isFilter(const std::shared_ptr<Effect::EffectBase>& effect) {
+bool isFilterObjectEffects(const std::shared_ptr<Effect::EffectBase>& effect) {
   return effect && effect->effectType == Effect::EffectType::Filter;
 }
 
@@ -24,7 +24,7 @@ int findEffect(const EffectManager::EffectList& effects, const Effect::EffectBas
 void Object::removeEffect(const Effect::EffectBase* effect) {
   if (!effect || effects.empty()) return;
   if (effects.front().get() == effect) {
-    if (effects.size() >= 2 && isFilter(effects[0]) && isFilter(effects[1]))
+    if (effects.size() >= 2 && isFilterObjectEffects(effects[0]) && isFilterObjectEffects(effects[1]))
       effects.erase(effects.begin());
     return;
   }
@@ -36,12 +36,12 @@ void Object::removeEffect(const Effect::EffectBase* effect) {
 bool Object::canMoveEffectDown(const Effect::EffectBase* effect) const {
   const int at = findEffect(effects, effect);
   if (at < 0 || at + 1 >= static_cast<int>(effects.size())) return false;
-  return isFilter(effects[at]) && isFilter(effects[at + 1]);
+  return isFilterObjectEffects(effects[at]) && isFilterObjectEffects(effects[at + 1]);
 }
 
 void Object::moveEffectUp(const Effect::EffectBase* effect) {
   const int at = findEffect(effects, effect);
-  if (at < 1 || !isFilter(effects[at]) || !isFilter(effects[at - 1])) return;
+  if (at < 1 || !isFilterObjectEffects(effects[at]) || !isFilterObjectEffects(effects[at - 1])) return;
   std::swap(effects[at], effects[at - 1]);
 }
 

@@ -39,7 +39,7 @@ using System::IniFile;
 
 // Midpoints one object may bring from a file. Far more than any edit makes; it keeps a
 // damaged frame list from growing an object (and every track on it) without bound.
-constexpr std::size_t kMaxFileMidpoints = 65536;
+constexpr std::size_t kProjectFileMaxFileMidpoints = 65536;
 
 // A text value is one line of the file: a line break would end it early and turn the rest
 // into lines of their own, so the text is cut there.
@@ -316,7 +316,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(Scene& scene,
   const int32_t layer = keys.getValue("layer").toInt();
   const std::vector<IniFile::VALUE> frames = keys.getValue("frame").split(",");
   if (frames.size() < 2) throw System::makeException(place, "not enough frame number list.");
-  if (frames.size() - 2 > kMaxFileMidpoints)
+  if (frames.size() - 2 > kProjectFileMaxFileMidpoints)
     throw System::makeException(place, "invalid frame number list.");
   const int32_t start = frames.front().toInt();
   const int32_t end = frames.back().toInt();

@@ -5,8 +5,8 @@
 namespace Effect {
 
 namespace {
-AnchorEditAccess headless;
-std::atomic<AnchorEditAccess*> installed{nullptr};
+AnchorEditAccess headlessAnchorEditAccess;
+std::atomic<AnchorEditAccess*> installedAnchorEditAccess{nullptr};
 }  // namespace
 
 bool AnchorEditAccess::isFocusObject(const Edit::Scene*, const Edit::Object&) const {
@@ -40,11 +40,11 @@ void AnchorEditAccess::toggleVisibleClippingObject() {}
 
 void AnchorEditAccess::showRefusedCursor() {}
 
-void setAnchorEditAccess(AnchorEditAccess* access) { installed.store(access); }
+void setAnchorEditAccess(AnchorEditAccess* access) { installedAnchorEditAccess.store(access); }
 
 AnchorEditAccess& anchorEditAccess() {
-  AnchorEditAccess* access = installed.load();
-  return access ? *access : headless;
+  AnchorEditAccess* access = installedAnchorEditAccess.load();
+  return access ? *access : headlessAnchorEditAccess;
 }
 
 }  // namespace Effect

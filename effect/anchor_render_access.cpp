@@ -5,8 +5,8 @@
 namespace Effect {
 
 namespace {
-const AnchorRenderAccess headless;
-std::atomic<const AnchorRenderAccess*> installed{nullptr};
+const AnchorRenderAccess headlessAnchorRenderAccess;
+std::atomic<const AnchorRenderAccess*> installedAnchorRenderAccess{nullptr};
 }  // namespace
 
 OutputView AnchorRenderAccess::getOutputView(EffectContext& context) const {
@@ -44,11 +44,11 @@ void AnchorRenderAccess::storeCameraFocusPoint(const OutputView&, const XMath::V
 
 bool AnchorRenderAccess::isClippingObjectVisible() const { return true; }
 
-void setAnchorRenderAccess(const AnchorRenderAccess* access) { installed.store(access); }
+void setAnchorRenderAccess(const AnchorRenderAccess* access) { installedAnchorRenderAccess.store(access); }
 
 const AnchorRenderAccess& anchorRenderAccess() {
-  const AnchorRenderAccess* access = installed.load();
-  return access ? *access : headless;
+  const AnchorRenderAccess* access = installedAnchorRenderAccess.load();
+  return access ? *access : headlessAnchorRenderAccess;
 }
 
 XMath::Matrix getWorldViewMatrix(const OutputView& view) {

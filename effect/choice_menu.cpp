@@ -8,13 +8,13 @@ class NoChoiceMenu : public ChoiceMenu {
   std::optional<std::size_t> choose(const std::vector<std::string>&) override { return {}; }
 };
 
-NoChoiceMenu headless;
-ChoiceMenu* installed = nullptr;
+NoChoiceMenu headlessChoiceMenu;
+ChoiceMenu* installedChoiceMenu = nullptr;
 
 }  // namespace
 
-void setChoiceMenu(ChoiceMenu* menu) { installed = menu; }
+void setChoiceMenu(ChoiceMenu* menu) { installedChoiceMenu = menu; }
 
-ChoiceMenu& choiceMenu() { return installed ? *installed : headless; }
+ChoiceMenu& choiceMenu() { return installedChoiceMenu ? *installedChoiceMenu : headlessChoiceMenu; }
 
 }  // namespace Effect

@@ -11,7 +11,7 @@ namespace {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-int hexDigit(char c) {
+int hexDigitEffectItemText(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -100,7 +100,7 @@ void EffectItemText::loadKvoParameter(std::string_view text, std::string_view ke
   for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
     int digits[4];
     for (int k = 0; k < 4; ++k) {
-      digits[k] = hexDigit(text[i + k]);
+      digits[k] = hexDigitEffectItemText(text[i + k]);
       if (digits[k] < 0) throw std::invalid_argument("invalid hex text argument");
     }
     const int low = digits[0] * 16 + digits[1];

@@ -5,11 +5,11 @@
 namespace Effect {
 
 namespace {
-std::atomic<const MediaInputSource*> installedSource{nullptr};
+std::atomic<const MediaInputSource*> installedSourceMediaInputSource{nullptr};
 }  // namespace
 
-void setMediaInputSource(const MediaInputSource* source) { installedSource.store(source); }
+void setMediaInputSource(const MediaInputSource* source) { installedSourceMediaInputSource.store(source); }
 
-const MediaInputSource* mediaInputSource() { return installedSource.load(); }
+const MediaInputSource* mediaInputSource() { return installedSourceMediaInputSource.load(); }
 
 }  // namespace Effect

@@ -10,7 +10,7 @@ namespace Effect {
 
 namespace {
 
-constexpr XMath::Vector kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr XMath::Vector kMoveEffectPointsOrigin{0.0f, 0.0f, 0.0f, 1.0f};
 constexpr float kAxisLength = 40.0f;
 
 // The stored values at the point (display units) added to the position the object had
@@ -50,7 +50,7 @@ void MoveEffect::setPointAnchor(EffectContext& context, const EffectEntry& entry
   Anchor::AnchorItem& item =
       frameShown ? list.addFrame(context.object, entry, point, static_cast<float>(width),
                                  static_cast<float>(height), worldView, flags)
-                 : list.addLargeCircle(context.object, entry, point, kOrigin, worldView, flags);
+                 : list.addLargeCircle(context.object, entry, point, kMoveEffectPointsOrigin, worldView, flags);
   item.sourceMatrix = render.getViewProjectionMatrix(view);
   item.startPoint = item.currentPoint = position;
 }
@@ -109,7 +109,7 @@ void MoveEffect::setPointHandles(EffectContext& context, const EffectEntry& entr
       XMath::translation(view.x, view.y, view.z));
   frame.screenMatrix = getWorldViewMatrix(view);
   frame.viewProjection = viewProjection;
-  frame.center = XMath::transformCoord(kOrigin, frame.anchorMatrix);
+  frame.center = XMath::transformCoord(kMoveEffectPointsOrigin, frame.anchorMatrix);
   frame.center.w = 1.0f;
   frame.size = static_cast<float>(size.item->getValue(context) * 0.01);
   list.addSizeHandles(context.object, entry, id, static_cast<float>(width),

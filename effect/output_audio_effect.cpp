@@ -9,7 +9,7 @@ namespace Effect {
 
 namespace {
 
-std::atomic<const GroupAudioGainSource*> installedSource{nullptr};
+std::atomic<const GroupAudioGainSource*> installedSourceOutputAudioEffect{nullptr};
 
 // out[i] += gain x in[i]; whole groups of 8 first so that the compiler keeps the loop in
 // vector registers, then the rest one by one (the planes need not be padded).
@@ -30,9 +30,9 @@ void addTwoScaled(float* out, const float* left, float gainLeft, const float* ri
 
 }  // namespace
 
-void setGroupAudioGainSource(const GroupAudioGainSource* source) { installedSource.store(source); }
+void setGroupAudioGainSource(const GroupAudioGainSource* source) { installedSourceOutputAudioEffect.store(source); }
 
-const GroupAudioGainSource* groupAudioGainSource() { return installedSource.load(); }
+const GroupAudioGainSource* groupAudioGainSource() { return installedSourceOutputAudioEffect.load(); }
 
 void OutputAudioEffect::mixAudio(const EffectContext& context, AudioPlanes out,
                                  ConstAudioPlanes in) {

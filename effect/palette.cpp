@@ -18,7 +18,7 @@ bool isCSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int hexDigit(char c) {
+int hexDigitPalette(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -34,11 +34,11 @@ std::optional<long> readHexInteger(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      hexDigit(text[i + 2]) >= 0)
+      hexDigitPalette(text[i + 2]) >= 0)
     i += 2;
-  if (i >= text.size() || hexDigit(text[i]) < 0) return std::nullopt;
+  if (i >= text.size() || hexDigitPalette(text[i]) < 0) return std::nullopt;
   long value = 0;
-  for (; i < text.size() && hexDigit(text[i]) >= 0; ++i) value = value * 16 + hexDigit(text[i]);
+  for (; i < text.size() && hexDigitPalette(text[i]) >= 0; ++i) value = value * 16 + hexDigitPalette(text[i]);
   return negative ? -value : value;
 }
 

@@ -15,7 +15,7 @@ namespace Effect {
 
 namespace {
 
-constexpr const char* kPlace = "Effect::ScriptFileParser::loadScriptFile";
+constexpr const char* kScriptFileParserPlace = "Effect::ScriptFileParser::loadScriptFile";
 
 std::string readWholeFile(const std::string& path) {
   // A bundle that is not installed is reported by the caller's one warning, not by the
@@ -26,7 +26,7 @@ std::string readWholeFile(const std::string& path) {
   const uint64_t size = file.size();
   // Checked before anything is allocated for it.
   if (size > ScriptFileParser::kMaxFileSize)
-    throw System::makeException(kPlace, "script file too large.", path);
+    throw System::makeException(kScriptFileParserPlace, "script file too large.", path);
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!bytes.empty()) file.readBlock(bytes.data(), bytes.size());
   return bytes;
@@ -80,7 +80,7 @@ ScriptEntryList ScriptFileParser::loadScriptFile(const std::string& path, bool i
     if (isLegacy) text = convertLegacyText(text);
     return splitScriptText(std::move(text), baseName, isBundle);
   } catch (const std::exception& exception) {
-    System::Log::warn(kPlace, "script file load faild.\n%s", exception.what());
+    System::Log::warn(kScriptFileParserPlace, "script file load faild.\n%s", exception.what());
     return {};
   }
 }

@@ -11,7 +11,7 @@ namespace Effect {
 
 namespace {
 
-std::atomic<ScriptHost*> installedHost{nullptr};
+std::atomic<ScriptHost*> installedHostScriptHost{nullptr};
 
 // What every host does with the header lines the registry itself shows: the label and
 // the information text. The engine is remembered by name for the host that binds it.
@@ -55,11 +55,11 @@ std::string ScriptHost::runTextBlock(ScriptEffect&, EffectContext*, const std::s
   return {};
 }
 
-void setScriptHost(ScriptHost* host) { installedHost.store(host); }
+void setScriptHost(ScriptHost* host) { installedHostScriptHost.store(host); }
 
 ScriptHost& scriptHost() {
   static ScriptHost headless;
-  ScriptHost* host = installedHost.load();
+  ScriptHost* host = installedHostScriptHost.load();
   return host ? *host : headless;
 }
 

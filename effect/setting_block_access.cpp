@@ -9,15 +9,15 @@
 namespace Effect {
 namespace {
 
-std::atomic<SettingBlockAccess*> installedAccess{nullptr};
+std::atomic<SettingBlockAccess*> installedAccessSettingBlockAccess{nullptr};
 
 }  // namespace
 
-void setSettingBlockAccess(SettingBlockAccess* access) { installedAccess.store(access); }
+void setSettingBlockAccess(SettingBlockAccess* access) { installedAccessSettingBlockAccess.store(access); }
 
 bool setItemHoverAction(Component::EffectSetting& block, const EffectItem& item,
                         std::function<void()> action) {
-  SettingBlockAccess* access = installedAccess.load();
+  SettingBlockAccess* access = installedAccessSettingBlockAccess.load();
   return access && access->setHoverAction(block, item, std::move(action));
 }
 

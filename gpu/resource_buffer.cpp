@@ -16,14 +16,14 @@
 namespace Media {
 namespace {
 
-constexpr const char* kCreateTextureCall = "Direct3D.device->CreateTexture2D";
-constexpr const char* kCreateTexturePlace = "Media::ResourceBuffer::createTexture2D";
+constexpr const char* kResourceBufferCreateTextureCall = "Direct3D.device->CreateTexture2D";
+constexpr const char* kResourceBufferCreateTexturePlace = "Media::ResourceBuffer::createTexture2D";
 
 // A negative side is refused before it can become a huge unsigned size; a side above the
 // limit is clamped to it.
 uint32_t checkedSide(int32_t side) {
   if (side < 0)
-    throw System::makeHresultException(kCreateTextureCall, kCreateTexturePlace,
+    throw System::makeHresultException(kResourceBufferCreateTextureCall, kResourceBufferCreateTexturePlace,
                                        Hresult::kInvalidArgument);
   return std::min(static_cast<uint32_t>(side), kMaxTextureSide);
 }
@@ -87,7 +87,7 @@ void ResourceBuffer::createTexture2D(const TextureData* initial, bool fullyWritt
   description.bindFlags = drawable ? BindFlag::SHADER_RESOURCE | BindFlag::RENDER_TARGET |
                                          BindFlag::UNORDERED_ACCESS
                                    : BindFlag::SHADER_RESOURCE;
-  texture_ = GpuTexture::create(description, initial, kCreateTextureCall, kCreateTexturePlace);
+  texture_ = GpuTexture::create(description, initial, kResourceBufferCreateTextureCall, kResourceBufferCreateTexturePlace);
 }
 
 void ResourceBuffer::keepPackedPairs(uint32_t width, uint32_t height, PackedPairs pairs) {

@@ -17,10 +17,10 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::ResourceConvert::convert";
+constexpr const char* kResourceConvertPlace = "Media::ResourceConvert::convert";
 
 [[noreturn]] void unsupported(int32_t from, int32_t to) {
-  throw System::makeFormattedException(kPlace, "unsupported convert format.",
+  throw System::makeFormattedException(kResourceConvertPlace, "unsupported convert format.",
                                        "DXGI format %d -> %d", from, to);
 }
 
@@ -120,7 +120,7 @@ void ResourceConvert::convertFrame(std::shared_ptr<ImageBuffer>& result, RenderB
 
   const auto width = static_cast<uint32_t>(frame.width());
   const auto height = static_cast<uint32_t>(frame.height());
-  const std::shared_ptr<GpuTexture> source = frame.singleSampled(kPlace);
+  const std::shared_ptr<GpuTexture> source = frame.singleSampled(kResourceConvertPlace);
   const ShaderResourceView view(source);
   const YuvMatrix matrix = chooseYuvMatrix(direct3D_.outputYUVColorSpace, height);
   ConstantBufferCommon constants;

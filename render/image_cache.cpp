@@ -13,8 +13,8 @@
 namespace Cache {
 namespace {
 
-constexpr uint64_t kMegabyte = uint64_t{1} << 20;
-constexpr int32_t kQueueLimit = 8;
+constexpr uint64_t kImageCacheMegabyte = uint64_t{1} << 20;
+constexpr int32_t kImageCacheQueueLimit = 8;
 
 uint64_t weightOf(const Media::ImageBuffer& image) {
   return static_cast<uint64_t>(image.pitch) * image.height;
@@ -33,8 +33,8 @@ int32_t frameAtTime(int64_t rate, int64_t scale, double time) {
 ImageCache::ImageCache(Plugin::InputService& inputs) : inputs_(inputs) {
   binding_ = std::make_unique<System::Config::Binding>(config_, Setting::ParameterIni::instance());
   binding_->load();
-  store_.setLimit(static_cast<uint64_t>(std::max(imageCacheSize_, 0)) * kMegabyte);
-  store_.setQueueLimit(kQueueLimit);
+  store_.setLimit(static_cast<uint64_t>(std::max(imageCacheSize_, 0)) * kImageCacheMegabyte);
+  store_.setQueueLimit(kImageCacheQueueLimit);
 }
 
 ImageCache::~ImageCache() {
@@ -44,7 +44,7 @@ ImageCache::~ImageCache() {
 
 void ImageCache::setImageCacheSize(int32_t megabytes) {
   imageCacheSize_ = megabytes;
-  store_.setLimit(static_cast<uint64_t>(std::max(megabytes, 0)) * kMegabyte);
+  store_.setLimit(static_cast<uint64_t>(std::max(megabytes, 0)) * kImageCacheMegabyte);
 }
 
 void ImageCache::forgetScene(int sceneId) {

@@ -24,8 +24,8 @@
 namespace Render {
 namespace {
 
-constexpr int kObjectQueueBound = 10;
-constexpr int kPreviewKey = 1;
+constexpr int kRenderVideoWorkerObjectQueueBound = 10;
+constexpr int kRenderVideoWorkerPreviewKey = 1;
 constexpr int kNoLayerLimit = 2147483647;
 
 std::unique_ptr<Media::RenderBuffer> makeFrameBuffer() {
@@ -70,7 +70,7 @@ RenderVideoWorker::RenderVideoWorker() {
                                                        Setting::ParameterIni::instance());
   binding_->load();
   objectThread_ = std::make_unique<Worker::WorkerThread>("RenderObjectWorkerVideo");
-  objectThread_->queueBound().setMax(kObjectQueueBound);
+  objectThread_->queueBound().setMax(kRenderVideoWorkerObjectQueueBound);
   const auto mask =
       settings.style.findValue(settings.color.name(), Setting::Keys::Color::ClippingObjectMask)
           .toRGBA();
@@ -126,7 +126,7 @@ bool RenderVideoWorker::isVisibleClippingObject() const {
 
 void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback callback,
                                               FailureCallback failed) {
-  if (key == kPreviewKey) requestThread_.cancelTask(kPreviewKey);
+  if (key == kRenderVideoWorkerPreviewKey) requestThread_.cancelTask(kRenderVideoWorkerPreviewKey);
   requestThread_.addTask(key, [this, key, frame, callback = std::move(callback),
                                failed = std::move(failed)] {
     try {
@@ -145,7 +145,7 @@ void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& c
   const auto start = std::chrono::steady_clock::now();
   std::unique_ptr<Media::RenderBuffer> target = takeSpareFrame();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  Anchor::AnchorList* anchors = key == kPreviewKey ? anchors_ : nullptr;
+  Anchor::AnchorList* anchors = key == kRenderVideoWorkerPreviewKey ? anchors_ : nullptr;
   currentFailure_ = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = currentFailure_;
   {

@@ -50,7 +50,7 @@ float depthKey(Effect::EffectContext& context, const std::shared_ptr<Edit::Objec
   Effect::EffectBase* output = effectAt(*object, 1);
   const Effect::OutputView view = output ? output->getOutputView(context) : context.outputView;
   const XMath::Vector origin =
-      XMath::transform4(XMath::Vector{0.0f, 0.0f, 0.0f, 1.0f}, getWorldViewMatrix(view));
+      XMath::transform4(XMath::Vector{0.0f, 0.0f, 0.0f, 1.0f}, Render::getWorldViewMatrix(view));
   float z = origin.z;
   if (z > 0.0f && origin.w != 0.0f) z /= origin.w;
   if (view.opacity < 1.0f || view.blendMode != 0) z -= 10000.0f;

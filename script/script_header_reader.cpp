@@ -25,7 +25,7 @@ using Effect::ScriptEffect;
 
 namespace {
 
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+bool isControlScriptHeaderReader(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 std::string_view trimRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -45,7 +45,7 @@ class LineReader {
   std::string_view name() {
     skipSpaces();
     const std::size_t start = at_;
-    while (at_ < line_.size() && line_[at_] != ':' && !isControl(line_[at_])) ++at_;
+    while (at_ < line_.size() && line_[at_] != ':' && !isControlScriptHeaderReader(line_[at_])) ++at_;
     const std::string_view text = trimRight(line_.substr(start, at_ - start));
     if (at_ < line_.size() && line_[at_] == ':') ++at_;
     return text;
@@ -77,7 +77,7 @@ class LineReader {
 };
 
 // The text after the first ":" of the line; empty without one.
-std::string_view afterColon(std::string_view line) {
+std::string_view afterColonScriptHeaderReader(std::string_view line) {
   const std::size_t colon = line.find(':');
   return colon == std::string_view::npos ? std::string_view() : line.substr(colon + 1);
 }
@@ -224,23 +224,23 @@ class HeaderReader {
         readSelect(variable(false), reader);
         break;
       case Directive::Dialog:
-        readDialog(afterColon(line));
+        readDialog(afterColonScriptHeaderReader(line));
         break;
       case Directive::Param:
-        readParam(afterColon(line));
+        readParam(afterColonScriptHeaderReader(line));
         break;
       case Directive::Script: {
-        const std::string name(afterColon(line));
+        const std::string name(afterColonScriptHeaderReader(line));
         record_.engine = ScriptService::findEngine(name.c_str());
         record_.engineName = name;
         engineChosen_ = true;
         break;
       }
       case Directive::Label:
-        if (label_) *label_ = std::string(afterColon(line));
+        if (label_) *label_ = std::string(afterColonScriptHeaderReader(line));
         break;
       case Directive::Information:
-        record_.information = std::string(afterColon(line));
+        record_.information = std::string(afterColonScriptHeaderReader(line));
         break;
       case Directive::BlockComment:
         break;

@@ -17,7 +17,7 @@ constexpr std::string_view kPixelWord = "--[[pixelshader";
 constexpr std::string_view kComputeWord = "--[[computeshader";
 
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20; }
+bool isControlScriptShaderList(char c) { return static_cast<unsigned char>(c) < 0x20; }
 
 // The start of the line after the one that holds `position` (CR LF, CR or LF end a line).
 std::size_t nextLine(std::string_view text, std::size_t position) {
@@ -56,7 +56,7 @@ std::vector<ShaderBlock> readShaderBlocks(std::string_view text) {
       position = line + 4;
     }
     std::size_t end = position;
-    while (end < text.size() && text[end] != ':' && !isControl(text[end])) ++end;
+    while (end < text.size() && text[end] != ':' && !isControlScriptShaderList(text[end])) ++end;
     std::size_t nameEnd = end;
     while (nameEnd > position && text[nameEnd - 1] == ' ') --nameEnd;
     block.name = std::string(text.substr(position, nameEnd - position));

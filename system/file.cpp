@@ -21,7 +21,7 @@
 namespace System {
 namespace {
 
-constexpr const char* kOpenPlace = "System::File::open";
+constexpr const char* kFileOpenPlace = "System::File::open";
 constexpr const char* kOpenFailed = "failed to open file.";
 // How much a safely written file grows between two starts of its writeback to disk.
 constexpr uint64_t kWritebackInterval = uint64_t{32} << 20;
@@ -49,8 +49,8 @@ class DescriptorGuard {
 // The failure of an open: the system's error is logged first, then replaced by the text the
 // user sees, with the path as its note.
 [[noreturn]] void throwOpenFailure(const char* call, const std::string& path, int error) {
-  (void)makeErrnoException(call, kOpenPlace, error);
-  throw makeFormattedException(kOpenPlace, kOpenFailed, "%s", path.c_str());
+  (void)makeErrnoException(call, kFileOpenPlace, error);
+  throw makeFormattedException(kFileOpenPlace, kOpenFailed, "%s", path.c_str());
 }
 
 std::size_t findLastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
@@ -294,7 +294,7 @@ bool File::exists(const std::string& path) {
 }
 
 Exception missingFileException(const std::string& path) {
-  return makeUnloggedException(kOpenPlace, kOpenFailed, path);
+  return makeUnloggedException(kFileOpenPlace, kOpenFailed, path);
 }
 
 bool File::removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

@@ -6,7 +6,7 @@
 namespace Translate {
 namespace {
 
-constexpr const char* kLoadPlace = "Translate::TranslateTable::load";
+constexpr const char* kTranslateTableLoadPlace = "Translate::TranslateTable::load";
 
 // In a language file the two characters "\" and "n" stand for a line break.
 void expandLineBreaks(std::string& text) { System::replaceAll(text, "\\n", "\n"); }
@@ -32,7 +32,7 @@ void TranslateTable::load(const System::IniFile::SectionRef& section) {
     for (const auto& [key, value] : keys) {
       if (!System::isValidUtf8(key)) {
         // The key itself is not shown: its bytes are what is wrong with it.
-        throw System::makeFormattedException(kLoadPlace, "language file text invalid format(UTF8).",
+        throw System::makeFormattedException(kTranslateTableLoadPlace, "language file text invalid format(UTF8).",
                                              "file=%s(line %d) section=%s",
                                              value.file ? value.file->path().c_str() : "",
                                              value.line, section.name().c_str());

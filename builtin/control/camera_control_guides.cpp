@@ -20,7 +20,7 @@ constexpr float kLitFace[4] = {1.0f, 1.0f, 1.0f, 0.3f};
 // How far the axis lines reach each way.
 constexpr float kAxisReach = 1000000.0f;
 
-XMath::Vector point(const std::array<float, 4>& p) { return {p[0], p[1], p[2], 1.0f}; }
+XMath::Vector pointCameraControlGuides(const std::array<float, 4>& p) { return {p[0], p[1], p[2], 1.0f}; }
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void CameraControl::drawGuides(EffectContext& context, Media::RenderBuffer& fram
 
   if (context.scene && context.scene->focusObject &&
       context.scene->focusObject == context.outputView.cameraControl)
-    guidePoint = point(camera.target);
+    guidePoint = pointCameraControlGuides(camera.target);
   if (guidePoint.w > 0.0f) {
     const float gx = guidePoint.x, gy = guidePoint.y, gz = guidePoint.z;
     drawing.drawGuideLine({kAxisReach, gy, gz, 1.0f}, {-kAxisReach, gy, gz, 1.0f}, 1.5f);
@@ -60,11 +60,11 @@ void CameraControl::drawGuides(EffectContext& context, Media::RenderBuffer& fram
 
   if (settings.cameraFreeView != 0) {
     // This camera's own frame, seen through the edit camera.
-    const XMath::Vector eye = point(camera.eye);
+    const XMath::Vector eye = pointCameraControlGuides(camera.eye);
     const auto c = CameraGeometry::imagePlaneCorners(makeViewMatrix(camera), camera.extra[5],
                                                      static_cast<float>(frame.width()),
                                                      static_cast<float>(frame.height()));
-    drawing.drawGuideLine(eye, point(camera.target), 1.5f);
+    drawing.drawGuideLine(eye, pointCameraControlGuides(camera.target), 1.5f);
     for (int i = 0; i < 4; ++i) drawing.drawGuideLine(eye, c[static_cast<std::size_t>(i)], 1.5f);
     drawing.flushLines(kFrameColour);
     for (int i = 0; i < 4; ++i)

@@ -21,7 +21,7 @@
 namespace Effect {
 namespace {
 
-XMath::Vector point(const std::array<float, 4>& p) { return {p[0], p[1], p[2], p[3]}; }
+XMath::Vector pointCameraControlPhases(const std::array<float, 4>& p) { return {p[0], p[1], p[2], p[3]}; }
 
 }  // namespace
 
@@ -53,8 +53,8 @@ void resolveTransparentLayer(Media::RenderBuffer& frame) {
 }  // namespace
 
 XMath::Matrix CameraControl::makeViewMatrix(const Edit::CameraView& camera) {
-  XMath::Vector eye = point(camera.eye);
-  XMath::Vector target = point(camera.target);
+  XMath::Vector eye = pointCameraControlPhases(camera.eye);
+  XMath::Vector target = pointCameraControlPhases(camera.target);
   if (eye.x == target.x && eye.y == target.y && eye.z == target.z) target.z += 1.0f;
   const XMath::Vector direction{target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f};
   const XMath::Vector up{camera.extra[0], camera.extra[1], camera.extra[2], 0.0f};

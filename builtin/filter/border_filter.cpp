@@ -13,7 +13,7 @@ namespace {
 // Blend state of the shared list: the premultiplied "over".
 constexpr std::size_t kBlendOver = 0;
 // Sampler state of the shared list: linear, transparent outside.
-constexpr std::size_t kLinearBorderSampler = 0;
+constexpr std::size_t kBorderFilterLinearBorderSampler = 0;
 
 // One reduction pass along an axis: output texel i is the mean of `step` input texels from
 // i x step.
@@ -111,7 +111,7 @@ OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int
   constants.limit = limit * limit;
   ::Shader::SamplerStateList& samplers = Resource::ResourceService::Get().samplerStates();
   const auto lock = shaders.lock();
-  Media::ShaderBindings::setSampler(0, samplers.get(kLinearBorderSampler));
+  Media::ShaderBindings::setSampler(0, samplers.get(kBorderFilterLinearBorderSampler));
   shaders.pixelShader(kSampledShader)
       .drawInputWithConstants(*output, *shrunk, shaders.writeConstants(&constants), nullptr);
   return adoptBuffer(std::move(output));

@@ -33,7 +33,7 @@ namespace Effect {
 namespace {
 
 // Blend state of the shared list: the picture multiplied by the mask's alpha.
-constexpr std::size_t kBlendScaleByAlpha = 7;
+constexpr std::size_t kColorKeyFilterBlendScaleByAlpha = 7;
 
 }  // namespace
 
@@ -56,7 +56,7 @@ OwnedImage ColorKeyFilter::filterVideo(EffectContext& context, OwnedImage image)
                              Media::Direct3DService::Get().maskFormat);
   const Media::ConstantBufferCommon& buffer = shaders.writeConstants(&constants);
   shaders.pixelShader(kMaskShader).drawInputWithConstants(mask, *image, buffer, nullptr);
-  const Media::BlendState* multiply = service.blendStates().get(kBlendScaleByAlpha);
+  const Media::BlendState* multiply = service.blendStates().get(kColorKeyFilterBlendScaleByAlpha);
   if (radius < 1) {
     service.pixelShaders().entry(Resource::PixelShaderList::kCopy).drawInput(*image, mask, multiply);
   } else {

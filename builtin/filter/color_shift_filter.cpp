@@ -35,7 +35,7 @@ namespace {
 // The set's one shader.
 constexpr std::size_t kShiftShader = 0;
 // The sampler of the shared list: linear, transparent outside the picture.
-constexpr std::size_t kLinearBorderSampler = 0;
+constexpr std::size_t kColorShiftFilterLinearBorderSampler = 0;
 // The kinds of "色ずれの種類": three pairs of channels, A then B.
 constexpr int kKindCount = 6;
 constexpr int kPairCount = 3;
@@ -79,7 +79,7 @@ OwnedImage ColorShiftFilter::filterVideo(EffectContext& context, OwnedImage imag
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
   auto shifted = std::make_unique<Media::ResourceBuffer>(width + 2 * growX, height + 2 * growY);
-  Media::ShaderBindings::setSampler(0, service.samplerStates().get(kLinearBorderSampler));
+  Media::ShaderBindings::setSampler(0, service.samplerStates().get(kColorShiftFilterLinearBorderSampler));
   shaders.pixelShader(kShiftShader)
       .drawInputWithConstants(*shifted, *image, shaders.writeConstants(&constants), nullptr);
   Media::ShaderBindings::setSampler(0, nullptr);

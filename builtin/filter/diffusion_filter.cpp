@@ -11,7 +11,7 @@
 namespace Effect {
 namespace {
 
-constexpr std::size_t kBlendOver = 0;  // premultiplied "over"
+constexpr std::size_t kDiffusionFilterBlendOver = 0;  // premultiplied "over"
 
 }  // namespace
 
@@ -55,7 +55,7 @@ OwnedImage DiffusionFilter::filterVideo(EffectContext& context, OwnedImage image
   Media::PixelShader& shader = shaders.pixelShader(0);
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
                                            &shaders.writeConstants(&constants));
-  shader.drawTwoInputs(*canvas, *blurred, *image, blends.get(kBlendOver));
+  shader.drawTwoInputs(*canvas, *blurred, *image, blends.get(kDiffusionFilterBlendOver));
   return adoptBuffer(std::move(canvas));
 }
 

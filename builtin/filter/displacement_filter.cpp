@@ -55,7 +55,7 @@ namespace Effect {
 namespace {
 
 // Sampler state of the shared list: linear, transparent outside.
-constexpr std::size_t kLinearBorderSampler = 0;
+constexpr std::size_t kDisplacementFilterLinearBorderSampler = 0;
 
 // The displacement of the scale method for a scale v (1 = 100 %): pixels read towards the
 // centre when growing, away from it when shrinking.
@@ -130,7 +130,7 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
 
   auto output = std::make_unique<Media::ResourceBuffer>(width, height);
   Media::SamplerState* sampler =
-      Resource::ResourceService::Get().samplerStates().get(kLinearBorderSampler);
+      Resource::ResourceService::Get().samplerStates().get(kDisplacementFilterLinearBorderSampler);
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,

@@ -30,7 +30,7 @@ std::shared_ptr<EffectBase> DropShadowFilter::create() const {
 
 namespace {
 
-constexpr std::size_t kBlendOver = 0;
+constexpr std::size_t kDropShadowFilterBlendOver = 0;
 
 int roundedValue(const EffectItemNumber& item, const EffectContext& context) {
   return static_cast<int>(std::lround(item.getValue(context)));
@@ -92,7 +92,7 @@ OwnedImage DropShadowFilter::filterVideo(EffectContext& context, OwnedImage imag
                                   nullptr);
   const int32_t pictureOffset[2] = {std::min(dx, 0) - blurRadius, std::min(dy, 0) - blurRadius};
   service.drawWithSharedConstants(copy, *combined, *image, pictureOffset, sizeof(pictureOffset),
-                                  service.blendStates().get(kBlendOver));
+                                  service.blendStates().get(kDropShadowFilterBlendOver));
   // The larger picture's centre lies half the offset from the picture's: the centre offset
   // moves back by as much so the picture stays where it was.
   context.outputView.centerX -= static_cast<float>(dx) * 0.5f;

@@ -36,7 +36,7 @@ std::shared_ptr<EffectBase> GradationFilter::create() const {
 
 namespace {
 
-constexpr std::size_t kBlendOver = 0;
+constexpr std::size_t kGradationFilterBlendOver = 0;
 // The shape whose width counts one pixel more: a gradient 0 wide still takes a pixel.
 constexpr int32_t kLinearShape = 0;
 
@@ -89,7 +89,7 @@ OwnedImage GradationFilter::filterVideo(EffectContext& context, OwnedImage image
   const float alpha = static_cast<float>(strength.getValue(context)) * 0.01f;
   Resource::ResourceService& service = Resource::ResourceService::Get();
   Resource::PixelShaderList& builtin = service.pixelShaders();
-  const Media::BlendState* over = service.blendStates().get(kBlendOver);
+  const Media::BlendState* over = service.blendStates().get(kGradationFilterBlendOver);
   if (blendMode.value == 0) {
     service.drawWithSharedConstants(builtin.entry(Resource::PixelShaderList::kOpacity), *image,
                                     gradient, &alpha, sizeof(alpha), over);

@@ -30,7 +30,7 @@ std::shared_ptr<EffectBase> ImageLoop::create() const { return std::make_shared<
 
 namespace {
 
-constexpr std::size_t kBlendOver = 0;
+constexpr std::size_t kImageLoopBlendOver = 0;
 constexpr std::size_t kRasterizerSolid = 0;
 
 // The texture coordinates of the target's corners: (left, top) at its top left and
@@ -68,7 +68,7 @@ void drawWrapped(Media::ResourceBuffer& target, Media::ResourceBuffer& input,
   } unbind{direct3D};
   direct3D.setRenderTargetBuffer(target);
   Media::ShaderBindings::setRasterizerState(service.rasterizerStates().get(kRasterizerSolid));
-  Media::ShaderBindings::setBlendState(service.blendStates().get(kBlendOver));
+  Media::ShaderBindings::setBlendState(service.blendStates().get(kImageLoopBlendOver));
   direct3D.quadDrawSet().texturedShader().bind();
   service.pixelShaders().entry(Resource::PixelShaderList::kSampledCopy).bind();
   Media::ShaderBindings::setShaderResource(0, view.get());

@@ -34,7 +34,7 @@ enum Pass : std::size_t {
   kTrailingRow, kTrailingColumnAlpha, kCentredRow, kCentredColumnAlpha, kCentredColumnClear
 };
 // Blend states of the shared list.
-constexpr std::size_t kBlendOver = 0;
+constexpr std::size_t kLightFilterBlendOver = 0;
 constexpr std::size_t kBlendAddInsideAlpha = 18;
 
 // The shaders' "constant0".
@@ -100,7 +100,7 @@ OwnedImage LightFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const int32_t offset[2] = {-radius, -radius};
   Resource::PixelShaderList& builtin = service.pixelShaders();
   service.drawWithSharedConstants(builtin.entry(Resource::PixelShaderList::kCopyOffset), *glow,
-                                  *image, offset, sizeof(offset), blends.get(kBlendOver));
+                                  *image, offset, sizeof(offset), blends.get(kLightFilterBlendOver));
   return adoptBuffer(std::move(glow));
 }
 

@@ -31,7 +31,7 @@ std::shared_ptr<EffectBase> LineClipFilter::create() const {
 
 namespace {
 // Blend state of the shared list: the picture multiplied by the mask's alpha.
-constexpr std::size_t kBlendScaleByAlpha = 7;
+constexpr std::size_t kLineClipFilterBlendScaleByAlpha = 7;
 }  // namespace
 
 OwnedImage LineClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
@@ -60,7 +60,7 @@ void LineClipFilter::clip(Media::ResourceBuffer& image, float angle, int width, 
   const auto lock = shaders.lock();
   shaders.pixelShader(width == 0 ? kEdgeShader : kBandShader)
       .drawWithConstants(image, shaders.writeConstants(&constants),
-                         service.blendStates().get(kBlendScaleByAlpha));
+                         service.blendStates().get(kLineClipFilterBlendScaleByAlpha));
 }
 
 }  // namespace Effect

@@ -39,10 +39,10 @@ namespace {
 
 // Blend states of the shared list: the picture multiplied by the mask's alpha, or by one
 // minus it.
-constexpr std::size_t kBlendScaleByAlpha = 7;
+constexpr std::size_t kMaskFilterBlendScaleByAlpha = 7;
 constexpr std::size_t kBlendCutAlpha = 8;
 // The sampler of the shared list: linear, transparent outside the mask.
-constexpr std::size_t kLinearBorderSampler = 0;
+constexpr std::size_t kMaskFilterLinearBorderSampler = 0;
 
 }  // namespace
 
@@ -86,10 +86,10 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
 
   Resource::ResourceService& service = Resource::ResourceService::Get();
   const Media::BlendState* blend =
-      service.blendStates().get(invert.value ? kBlendCutAlpha : kBlendScaleByAlpha);
+      service.blendStates().get(invert.value ? kBlendCutAlpha : kMaskFilterBlendScaleByAlpha);
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
-  Media::ShaderBindings::setSampler(0, service.samplerStates().get(kLinearBorderSampler));
+  Media::ShaderBindings::setSampler(0, service.samplerStates().get(kMaskFilterLinearBorderSampler));
   shaders.pixelShader(kMaskShader)
       .drawInputWithConstants(*image, *shape, shaders.writeConstants(&constants), blend);
   Media::ShaderBindings::setSampler(0, nullptr);

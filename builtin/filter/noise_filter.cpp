@@ -13,8 +13,8 @@ namespace Effect {
 namespace {
 
 // Blend states of the shared list.
-constexpr std::size_t kBlendScaleByAlpha = 7;         // colour and alpha times the source alpha
-constexpr std::size_t kBlendInsideTarget = 14;        // the source at the target's alpha
+constexpr std::size_t kNoiseFilterBlendScaleByAlpha = 7;         // colour and alpha times the source alpha
+constexpr std::size_t kNoiseFilterBlendInsideTarget = 14;        // the source at the target's alpha
 constexpr std::size_t kBlendScaleColourByAlpha = 16;  // colour times the source alpha
 // Sampler state of the shared list: linear with wrapping, the table repeating.
 constexpr std::size_t kLinearWrapSampler = 2;
@@ -60,7 +60,7 @@ OwnedImage NoiseFilter::filterVideo(EffectContext& context, OwnedImage image) {
     const Resource::ResourceService::SharedConstantsScope shared(service, black, sizeof(black));
     service.pixelShaders()
         .entry(Resource::PixelShaderList::kFill)
-        .drawWithConstants(*image, shared.buffer(), blends.get(kBlendInsideTarget));
+        .drawWithConstants(*image, shared.buffer(), blends.get(kNoiseFilterBlendInsideTarget));
     return image;
   }
 
@@ -95,7 +95,7 @@ OwnedImage NoiseFilter::filterVideo(EffectContext& context, OwnedImage image) {
   Media::ShaderBindings::setSampler(0, service.samplerStates().get(kLinearWrapSampler));
   shaders.pixelShader(0).drawInputWithConstants(
       *image, *table, shaders.writeConstants(&constants),
-      blends.get(brightness ? kBlendScaleColourByAlpha : kBlendScaleByAlpha));
+      blends.get(brightness ? kBlendScaleColourByAlpha : kNoiseFilterBlendScaleByAlpha));
   return image;
 }
 

@@ -35,7 +35,7 @@ namespace Effect {
 namespace {
 
 // Linear filtering with a transparent border: a pixel pulled from beyond the picture is clear.
-constexpr std::size_t kLinearBorderSampler = 0;
+constexpr std::size_t kRippleFilterLinearBorderSampler = 0;
 
 }  // namespace
 
@@ -68,7 +68,7 @@ OwnedImage RippleFilter::filterVideo(EffectContext& context, OwnedImage image) {
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
   Media::PixelShader& shader = shaders.pixelShader(0);
-  Media::ShaderBindings::setSampler(0, samplers.get(kLinearBorderSampler));
+  Media::ShaderBindings::setSampler(0, samplers.get(kRippleFilterLinearBorderSampler));
   shader.drawInputWithConstants(*output, *image, shaders.writeConstants(&constants), nullptr);
   Media::ShaderBindings::setSampler(0, nullptr);
   return adoptBuffer(std::move(output));

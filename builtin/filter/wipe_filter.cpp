@@ -28,8 +28,8 @@ namespace {
 
 // Blend states of the shared list: the picture multiplied by the mask's alpha, or by one
 // minus it.
-constexpr std::size_t kBlendScaleByAlpha = 7;
-constexpr std::size_t kBlendCutAlpha = 8;
+constexpr std::size_t kWipeFilterBlendScaleByAlpha = 7;
+constexpr std::size_t kWipeFilterBlendCutAlpha = 8;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ OwnedImage WipeFilter::filterVideo(EffectContext& context, OwnedImage image) {
       static_cast<float>(reverse ? 1.0 - progress : progress),
       static_cast<int>(std::lround(blur.getValue(context))), keepAspect.value);
   if (!mask) return image;
-  const std::size_t blend = reverse ? kBlendCutAlpha : kBlendScaleByAlpha;
+  const std::size_t blend = reverse ? kWipeFilterBlendCutAlpha : kWipeFilterBlendScaleByAlpha;
   service.pixelShaders()
       .entry(Resource::PixelShaderList::kCopy)
       .drawInput(*image, *mask, service.blendStates().get(blend));

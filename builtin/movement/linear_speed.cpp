@@ -11,7 +11,7 @@ namespace {
 
 // Acceleration and deceleration make their section count twice in the path's length: it
 // starts (or ends) at rest, so it needs more of the object's time.
-PathProgress lookUp(const EffectItemNumber& track, const SectionPosition& position) {
+PathProgress lookUpLinearSpeed(const EffectItemNumber& track, const SectionPosition& position) {
   const LinkedPoints points(track);
   return findPathProgress(points, position.sectionCount,
                           track.applyTimeControl(position.objectFraction),
@@ -31,7 +31,7 @@ LinearSpeed::LinearSpeed() : MovementBase(kName, -1) {
 
 double LinearSpeed::getValue(const EffectItemNumber& track, const SectionPosition& position,
                              const EffectContext&) const {
-  const PathProgress at = lookUp(track, position);
+  const PathProgress at = lookUpLinearSpeed(track, position);
   const int k = at.section;
   const bool accelerates = k == 0 && (track.flags & EffectItemNumber::FlagAccelerate);
   const bool decelerates =
@@ -42,7 +42,7 @@ double LinearSpeed::getValue(const EffectItemNumber& track, const SectionPositio
 
 int LinearSpeed::getSectionFrame(const EffectItemNumber& track,
                                  const SectionPosition& position) const {
-  return lookUp(track, position).section;
+  return lookUpLinearSpeed(track, position).section;
 }
 
 }  // namespace Effect

@@ -8,7 +8,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::Direct2DService::Direct2DService";
+constexpr const char* kDirect2dServicePlace = "Media::Direct2DService::Direct2DService";
 
 }  // namespace
 
@@ -25,7 +25,7 @@ Direct2DService::Direct2DService() {
   registerFont();
   // A map of its own (not the process default), so that its lifetime is the service's.
   fontMap_.reset(pango_cairo_font_map_new());
-  if (!fontMap_) throw System::makeHresultException("pango_cairo_font_map_new", kPlace, Hresult::kFail);
+  if (!fontMap_) throw System::makeHresultException("pango_cairo_font_map_new", kDirect2dServicePlace, Hresult::kFail);
 }
 
 Direct2DService::~Direct2DService() = default;

@@ -14,7 +14,7 @@
 namespace Media {
 namespace {
 
-int32_t codeOf(cairo_status_t status) {
+int32_t codeOfResourceSurface(cairo_status_t status) {
   if (status == CAIRO_STATUS_SUCCESS) return 0;
   return status == CAIRO_STATUS_NO_MEMORY ? Hresult::kOutOfMemory : Hresult::kFail;
 }
@@ -43,7 +43,7 @@ RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer, bool drawable
     cairo_surface_destroy(bitmap_);
     bitmap_ = nullptr;
     throw System::makeHresultException("cairo_image_surface_create",
-                                       "Media::ResourceBuffer::getSurface", codeOf(status));
+                                       "Media::ResourceBuffer::getSurface", codeOfResourceSurface(status));
   }
 }
 
@@ -82,7 +82,7 @@ int32_t RenderTargetDirect3D::endDraw() {
   if (!context_) return 0;
   cairo_restore(context_);
   cairo_surface_flush(bitmap_);
-  return codeOf(cairo_status(context_));
+  return codeOfResourceSurface(cairo_status(context_));
 }
 
 void RenderTargetDirect3D::clearTarget() {
@@ -143,7 +143,7 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
     cairo_stroke_extents(context_, &x0, &y0, &x1, &y1);
     addDrawnArea(x0, y0, x1, y1);
     cairo_stroke_preserve(context_);
-    if (const int32_t code = codeOf(cairo_status(context_)); code != 0)
+    if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_stroke", kPlace, code);
   }
   if (fillBrush) {
@@ -151,7 +151,7 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
     cairo_fill_extents(context_, &x0, &y0, &x1, &y1);
     addDrawnArea(x0, y0, x1, y1);
     cairo_fill_preserve(context_);
-    if (const int32_t code = codeOf(cairo_status(context_)); code != 0)
+    if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_fill", kPlace, code);
   }
   cairo_new_path(context_);

@@ -10,7 +10,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::GlContext::GlContext";
+constexpr const char* kGlContextPlace = "Media::GlContext::GlContext";
 
 template <class T>
 void forgetEntry(std::atomic<T*>& entry, const void* object) {
@@ -77,7 +77,7 @@ GlContext::GlContext(EGLDisplay display, EGLContext handle, uint64_t id)
   glBindVertexArray(emptyVertexArray_);
   glCreateProgramPipelines(1, &programPipeline_);
   glBindProgramPipeline(programPipeline_);
-  Gl::checkError("glCreateFramebuffers", kPlace);
+  Gl::checkError("glCreateFramebuffers", kGlContextPlace);
 }
 
 GlContext::~GlContext() {

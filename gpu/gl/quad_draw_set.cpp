@@ -11,7 +11,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::QuadDrawSet::QuadDrawSet";
+constexpr const char* kQuadDrawSetPlace = "Media::QuadDrawSet::QuadDrawSet";
 
 constexpr float kPositionQuad[4][3] = {
     {-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
@@ -33,7 +33,7 @@ Gl::Object makeBuffer(uint64_t deviceId, const void* data, GLsizeiptr size) {
   Gl::clearErrors();
   Gl::Object buffer = Gl::Object::create(Gl::ObjectType::Buffer, deviceId);
   glNamedBufferStorage(buffer.name(), size, data, 0);
-  Gl::checkError("Direct3DService::Get().device->CreateBuffer", kPlace);
+  Gl::checkError("Direct3DService::Get().device->CreateBuffer", kQuadDrawSetPlace);
   return buffer;
 }
 

@@ -15,7 +15,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::readPngFile";
+constexpr const char* kPngFilePlace = "Media::readPngFile";
 constexpr uint32_t kMaxSide = 16384;
 
 uint32_t bigEndian32(const unsigned char* bytes) {
@@ -44,13 +44,13 @@ struct SurfaceDeleter {
 
 std::shared_ptr<ImageBuffer> readPngFile(const std::string& path) {
   if (!headerFits(path)) {
-    System::Log::warn(kPlace, "not a readable PNG file.\n%s", path.c_str());
+    System::Log::warn(kPngFilePlace, "not a readable PNG file.\n%s", path.c_str());
     return nullptr;
   }
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_image_surface_create_from_png(path.c_str()));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-    System::Log::warn(kPlace, "PNG file not decoded (%s).\n%s",
+    System::Log::warn(kPngFilePlace, "PNG file not decoded (%s).\n%s",
                       cairo_status_to_string(cairo_surface_status(surface.get())), path.c_str());
     return nullptr;
   }
@@ -67,7 +67,7 @@ std::shared_ptr<ImageBuffer> readPngFile(const std::string& path) {
     image = ImageBuffer::makeShared(DxgiFormat::B8G8R8A8_UNORM, static_cast<uint32_t>(width),
                                     static_cast<uint32_t>(height));
   } catch (const std::exception& exception) {
-    System::Log::warn(kPlace, "PNG file too large.\n%s\n%s", path.c_str(), exception.what());
+    System::Log::warn(kPngFilePlace, "PNG file too large.\n%s\n%s", path.c_str(), exception.what());
     return nullptr;
   }
   // Cairo keeps premultiplied native-endian ARGB (BGRA bytes here); the image keeps

@@ -5,14 +5,14 @@
 namespace Media {
 namespace {
 
-constexpr const char* kCreateCall = "Direct3DService::Get().device->CreateBuffer";
-constexpr const char* kCreatePlace = "Media::ConstantBufferCommon::create";
+constexpr const char* kConstantBufferCreateCall = "Direct3DService::Get().device->CreateBuffer";
+constexpr const char* kConstantBufferCreatePlace = "Media::ConstantBufferCommon::create";
 
 }  // namespace
 
 void ConstantBufferCommon::create(ConstantBufferCommon& buffer, const void* data, uint32_t size) {
   buffer.storage_.reset();
-  buffer.storage_ = std::make_shared<ConstantStorage>(data, size, kCreateCall, kCreatePlace);
+  buffer.storage_ = std::make_shared<ConstantStorage>(data, size, kConstantBufferCreateCall, kConstantBufferCreatePlace);
 }
 
 void ConstantBufferCommon::update(const void* data) {

@@ -14,7 +14,7 @@ constexpr RasterizerDescription state(FillMode fill, CullMode cull) {
   return {fill, cull, false, true, false, false, false};
 }
 
-constexpr std::array<RasterizerDescription, RasterizerStateList::kCount> kDescriptions = {
+constexpr std::array<RasterizerDescription, RasterizerStateList::kCount> kRasterizerStateListDescriptions = {
     state(FillMode::SOLID, CullMode::NONE),
     state(FillMode::SOLID, CullMode::BACK),
     state(FillMode::WIREFRAME, CullMode::NONE),
@@ -25,7 +25,7 @@ constexpr std::array<RasterizerDescription, RasterizerStateList::kCount> kDescri
 RasterizerStateList::RasterizerStateList() {
   for (std::size_t i = 0; i < kCount; ++i) {
     entries_[i].setGenerator([i](Media::ComResourcePtr<Media::RasterizerState>* slot) {
-      *slot = std::make_unique<Media::RasterizerState>(kDescriptions[i]);
+      *slot = std::make_unique<Media::RasterizerState>(kRasterizerStateListDescriptions[i]);
     });
   }
 }
@@ -50,7 +50,7 @@ Media::RasterizerState* RasterizerStateList::get(std::size_t index) {
 }
 
 const Media::RasterizerDescription& RasterizerStateList::description(std::size_t index) {
-  return kDescriptions.at(index);
+  return kRasterizerStateListDescriptions.at(index);
 }
 
 }  // namespace Shader

@@ -19,7 +19,7 @@ constexpr SamplerDescription sampler(Filter filter, AddressMode u, AddressMode v
           0.0f, 0.0f};
 }
 
-constexpr std::array<SamplerDescription, SamplerStateList::kCount> kDescriptions = {
+constexpr std::array<SamplerDescription, SamplerStateList::kCount> kSamplerStateListDescriptions = {
     sampler(Filter::MIN_MAG_MIP_LINEAR, AddressMode::BORDER, AddressMode::BORDER),
     sampler(Filter::MIN_MAG_MIP_LINEAR, AddressMode::CLAMP, AddressMode::CLAMP),
     sampler(Filter::MIN_MAG_MIP_LINEAR, AddressMode::WRAP, AddressMode::WRAP),
@@ -34,7 +34,7 @@ constexpr std::array<SamplerDescription, SamplerStateList::kCount> kDescriptions
 SamplerStateList::SamplerStateList() {
   for (std::size_t i = 0; i < kCount; ++i) {
     entries_[i].setGenerator([i](Media::ComResourcePtr<Media::SamplerState>* slot) {
-      *slot = std::make_unique<Media::SamplerState>(kDescriptions[i], kCall, kPlace);
+      *slot = std::make_unique<Media::SamplerState>(kSamplerStateListDescriptions[i], kCall, kPlace);
     });
   }
 }
@@ -59,7 +59,7 @@ Media::SamplerState* SamplerStateList::get(std::size_t index) {
 }
 
 const Media::SamplerDescription& SamplerStateList::description(std::size_t index) {
-  return kDescriptions.at(index);
+  return kSamplerStateListDescriptions.at(index);
 }
 
 }  // namespace Shader

@@ -15,7 +15,7 @@ namespace Media {
 namespace {
 
 constexpr const char* kParseCall = "spvc_context_parse_spirv";
-constexpr const char* kCompileCall = "spvc_compiler_compile";
+constexpr const char* kShaderReflectionCompileCall = "spvc_compiler_compile";
 constexpr uint32_t kSpareUnitBase = 64;
 constexpr uint32_t kSpareUnitCount = 16;
 
@@ -170,7 +170,7 @@ class BlockLayouter {
 
  private:
   [[noreturn]] void unsupported(const char* what) const {
-    failure_.fail(kCompileCall, std::string("constant buffer: ") + what + " not supported.");
+    failure_.fail(kShaderReflectionCompileCall, std::string("constant buffer: ") + what + " not supported.");
   }
 
   bool isMatrix(spvc_type_id id) const {
@@ -377,13 +377,13 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
   }
 
   spvc_compiler_options options = nullptr;
-  failure.check(spvc_compiler_create_compiler_options(compiler, &options), kCompileCall);
+  failure.check(spvc_compiler_create_compiler_options(compiler, &options), kShaderReflectionCompileCall);
   spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 450);
   spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
   spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
   spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_SEPARATE_SHADER_OBJECTS,
                                  SPVC_TRUE);
-  failure.check(spvc_compiler_install_compiler_options(compiler, options), kCompileCall);
+  failure.check(spvc_compiler_install_compiler_options(compiler, options), kShaderReflectionCompileCall);
 
   if (stage_ == ShaderStage::Pixel) {
     // Every context draws with the upper-left origin already (glClipControl), so the pixel
@@ -399,19 +399,19 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
   // Textures and samplers become combined samplers on texture units.
   spvc_variable_id dummySampler = 0;
   failure.check(spvc_compiler_build_dummy_sampler_for_combined_images(compiler, &dummySampler),
-                kCompileCall);
-  failure.check(spvc_compiler_build_combined_image_samplers(compiler), kCompileCall);
+                kShaderReflectionCompileCall);
+  failure.check(spvc_compiler_build_combined_image_samplers(compiler), kShaderReflectionCompileCall);
   const spvc_combined_image_sampler* combined = nullptr;
   size_t combinedCount = 0;
   failure.check(spvc_compiler_get_combined_image_samplers(compiler, &combined, &combinedCount),
-                kCompileCall);
+                kShaderReflectionCompileCall);
   std::vector<bool> slotTaken(kTextureSlots, false);
   uint32_t spare = 0;
   for (size_t i = 0; i < combinedCount; ++i) {
     TextureUnitBinding binding;
     binding.textureSlot = spvc_compiler_get_decoration(compiler, combined[i].image_id, SpvDecorationBinding);
     if (binding.textureSlot >= kTextureSlots)
-      failure.fail(kCompileCall, "texture register beyond t63.");
+      failure.fail(kShaderReflectionCompileCall, "texture register beyond t63.");
     if (combined[i].sampler_id != 0 && combined[i].sampler_id != dummySampler)
       binding.samplerSlot = static_cast<int32_t>(
           spvc_compiler_get_decoration(compiler, combined[i].sampler_id, SpvDecorationBinding));
@@ -419,7 +419,7 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
       slotTaken[binding.textureSlot] = true;
       binding.unit = binding.textureSlot;
     } else {
-      if (spare >= kSpareUnitCount) failure.fail(kCompileCall, "too many texture and sampler pairs.");
+      if (spare >= kSpareUnitCount) failure.fail(kShaderReflectionCompileCall, "too many texture and sampler pairs.");
       binding.unit = kSpareUnitBase + spare++;
     }
     spvc_compiler_set_decoration(compiler, combined[i].combined_id, SpvDecorationBinding, binding.unit);
@@ -427,35 +427,35 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
   }
 
   spvc_resources resources = nullptr;
-  failure.check(spvc_compiler_create_shader_resources(compiler, &resources), kCompileCall);
+  failure.check(spvc_compiler_create_shader_resources(compiler, &resources), kShaderReflectionCompileCall);
 
   const spvc_reflected_resource* list = nullptr;
   size_t count = 0;
   failure.check(spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STORAGE_IMAGE,
                                                           &list, &count),
-                kCompileCall);
+                kShaderReflectionCompileCall);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t slot = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
-    if (slot >= kImageSlots) failure.fail(kCompileCall, "unordered-access register beyond u7.");
+    if (slot >= kImageSlots) failure.fail(kShaderReflectionCompileCall, "unordered-access register beyond u7.");
     imageUnits_.push_back(slot);
   }
 
   failure.check(spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,
                                                           &list, &count),
-                kCompileCall);
+                kShaderReflectionCompileCall);
   BlockLayouter layouter(compiler, failure);
   for (size_t i = 0; i < count; ++i) {
     ConstantBufferDescription buffer;
     buffer.name = list[i].name ? list[i].name : "";
     buffer.slot = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
-    if (buffer.slot >= kConstantSlots) failure.fail(kCompileCall, "constant buffer register beyond b13.");
+    if (buffer.slot >= kConstantSlots) failure.fail(kShaderReflectionCompileCall, "constant buffer register beyond b13.");
     buffer.glBinding = constantBinding(stage_, buffer.slot);
     spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBinding, buffer.glBinding);
     const TypeLayout layout = layouter.layoutStruct(list[i].base_type_id, &buffer.variables);
     buffer.size = roundUp(std::max(layout.hlslSize, 1u), 16);
     buffer.glSize = std::max(layout.glSize, 16u);
     if (buffer.size > 65536 || buffer.glSize > 65536)
-      failure.fail(kCompileCall, "constant buffer larger than 65536 bytes.");
+      failure.fail(kShaderReflectionCompileCall, "constant buffer larger than 65536 bytes.");
     buffer.copies = mergeCopies(layout.copies);
     buffer.sameLayout = std::all_of(buffer.copies.begin(), buffer.copies.end(),
                                     [](const ConstantCopy& c) { return c.source == c.target; });
@@ -469,7 +469,7 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
     // dual-source blending, which GL reads from index 1 of location 0.
     failure.check(spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT,
                                                             &list, &count),
-                  kCompileCall);
+                  kShaderReflectionCompileCall);
     for (size_t i = 0; i < count; ++i)
       if (spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationLocation) == 1) {
         spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation, 0);
@@ -483,7 +483,7 @@ ShaderReflection::ShaderReflection(std::span<const uint32_t> spirv, int32_t pixe
                            SPVC_BUILTIN_RESOURCE_TYPE_STAGE_OUTPUT, facts.interfaceIds);
 
   const char* source = nullptr;
-  failure.check(spvc_compiler_compile(compiler, &source), kCompileCall);
+  failure.check(spvc_compiler_compile(compiler, &source), kShaderReflectionCompileCall);
   glsl_ = source;
 }
 

@@ -6,7 +6,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kCreateCall = "Direct3DService::Get().device->CreateBuffer";
+constexpr const char* kVertexBufferCreateCall = "Direct3DService::Get().device->CreateBuffer";
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void VertexBufferCommon::create(VertexBufferCommon& buffer, const void* data, ui
   buffer.buffer_.reset();
   const std::size_t size = static_cast<std::size_t>(count) * stride;
   buffer.buffer_ = std::make_unique<Gl::Object>(
-      Gl::createVertexBuffer(data, size, kCreateCall, "Media::VertexBufferCommon::create"));
+      Gl::createVertexBuffer(data, size, kVertexBufferCreateCall, "Media::VertexBufferCommon::create"));
 }
 
 void VertexBufferCommon::allocateCpuCopy(uint32_t count, uint32_t stride) {

@@ -10,7 +10,7 @@ namespace Media {
 namespace {
 
 // DXGI numbers of the 32-bit vertex formats, by components and type.
-constexpr int32_t kFormats[4][3] = {
+constexpr int32_t kVertexShaderFormats[4][3] = {
     // uint, sint, float
     {42, 43, 41},  // R32
     {17, 18, 16},  // R32G32
@@ -58,12 +58,12 @@ int32_t VertexShader::formatOf(uint8_t mask, uint32_t componentType, std::string
     components = semanticName.starts_with("POSITION") || semanticName.starts_with("NORMAL") ? 3 : 4;
   else
     return 0;
-  return kFormats[components - 1][type];
+  return kVertexShaderFormats[components - 1][type];
 }
 
 uint32_t VertexShader::formatSize(int32_t format) {
   for (int components = 0; components < 4; ++components)
-    for (int32_t candidate : kFormats[components])
+    for (int32_t candidate : kVertexShaderFormats[components])
       if (candidate == format) return 4u * static_cast<uint32_t>(components + 1);
   return 0;
 }

@@ -19,7 +19,7 @@
 namespace Media {
 namespace {
 
-constexpr const char* kParseCall = "Direct3DService::Get().d2dContext->CreateSvgDocument";
+constexpr const char* kSvgDocumentParseCall = "Direct3DService::Get().d2dContext->CreateSvgDocument";
 
 bool isElement(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
 
@@ -78,7 +78,7 @@ void SvgDocument::parse(std::string_view bytes, const std::string& name) {
   const bool ownDeclarations = document_ && document_->intSubset && document_->intSubset->children;
   if (!top || std::strcmp(reinterpret_cast<const char*>(top->name), "svg") != 0 || ownDeclarations) {
     System::Log::warn(kPlace, "not an svg document : %s", name.c_str());
-    throw System::makeHresultException(kParseCall, kPlace, Hresult::kInvalidArgument);
+    throw System::makeHresultException(kSvgDocumentParseCall, kPlace, Hresult::kInvalidArgument);
   }
 
   RecordedColor recorded;

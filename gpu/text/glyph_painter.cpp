@@ -14,12 +14,12 @@
 namespace Media {
 namespace {
 
-constexpr const char* kPlace = "Media::TextDraw::drawGlyph";
+constexpr const char* kGlyphPainterPlace = "Media::TextDraw::drawGlyph";
 
-struct SurfaceDeleter {
+struct GlyphPainterSurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
-struct ContextDeleter {
+struct GlyphPainterContextDeleter {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
 struct BlobDeleter {
@@ -28,9 +28,9 @@ struct BlobDeleter {
 
 // A context of the thread's own for building outlines and measuring, never drawn on.
 cairo_t* scratchContext() {
-  thread_local std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+  thread_local std::unique_ptr<cairo_surface_t, GlyphPainterSurfaceDeleter> surface(
       cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  thread_local std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
+  thread_local std::unique_ptr<cairo_t, GlyphPainterContextDeleter> context(cairo_create(surface.get()));
   return context.get();
 }
 
@@ -65,7 +65,7 @@ std::unique_ptr<PathGeometry> GlyphPainter::outline(uint32_t glyphIndex) const {
   cairo_restore(context);
   if (!path || path->status != CAIRO_STATUS_SUCCESS) {
     cairo_path_destroy(path);
-    throw System::makeHresultException("font.get()->GetGlyphRunOutline", kPlace, Hresult::kFail);
+    throw System::makeHresultException("font.get()->GetGlyphRunOutline", kGlyphPainterPlace, Hresult::kFail);
   }
   return std::make_unique<PathGeometry>(path);
 }

@@ -8,10 +8,10 @@
 namespace Media {
 namespace {
 
-struct HandleDeleter {
+struct SvgGlyphHandleDeleter {
   void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
 };
-struct ErrorDeleter {
+struct SvgGlyphErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
 
@@ -22,10 +22,10 @@ bool drawSvgGlyph(cairo_t* context, std::string_view document, uint32_t glyphInd
   if (!context || document.empty() || !(scale > 0.0)) return false;
   GError* rawError = nullptr;
   // librsvg takes compressed documents as well as plain ones.
-  std::unique_ptr<RsvgHandle, HandleDeleter> handle(
+  std::unique_ptr<RsvgHandle, SvgGlyphHandleDeleter> handle(
       rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()),
                                 static_cast<gsize>(document.size()), &rawError));
-  std::unique_ptr<GError, ErrorDeleter> error(rawError);
+  std::unique_ptr<GError, SvgGlyphErrorDeleter> error(rawError);
   if (!handle) return false;
   const std::string id = "#glyph" + std::to_string(glyphIndex);
   if (!rsvg_handle_has_sub(handle.get(), id.c_str())) return false;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float kMaxLayoutSide = 65536.0f;
 
-struct ContextDeleter {
+struct TextFormatContextDeleter {
   void operator()(PangoContext* context) const { g_object_unref(context); }
 };
 
@@ -84,7 +84,7 @@ Media::ComResourcePtr<PangoLayout> create(const Media::TextFormat& format, std::
   constexpr const char* kPlace = "Resource::TextLayout::create";
   Media::Direct2DService& service = Media::Direct2DService::Get();
   std::lock_guard lock(service.multithread());
-  std::unique_ptr<PangoContext, ContextDeleter> context(
+  std::unique_ptr<PangoContext, TextFormatContextDeleter> context(
       pango_font_map_create_context(service.fontMap()));
   if (!context)
     throw System::makeHresultException("Direct2DService::Get().writeFactory->CreateTextLayout",

@@ -13,7 +13,7 @@
 namespace Component {
 namespace {
 
-constexpr int32_t kControlKey = 0x11;
+constexpr int32_t kLayerObjectControlKey = 0x11;
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void EditLayerObjectControl::procRButtonDown(int32_t x, int32_t y) {
 
 void EditLayerObjectControl::procMouseWheel(int32_t x, int32_t, int32_t delta) {
   const Edit::Scene& scene = owner.scene();
-  if (mouseService && mouseService->isKeyDown(kControlKey)) {
+  if (mouseService && mouseService->isKeyDown(kLayerObjectControlKey)) {
     const int32_t pivot = owner.pixelToFrame(x);
     owner.setFrameZoom(Edit::FrameZoom::shift(scene.zoom.zoom, delta > 0 ? 1 : -1), pivot);
     return;

@@ -13,7 +13,7 @@ using namespace AviRiff;
 
 namespace {
 
-constexpr const char* kOpenPlace = "Plugin::AviFileInput::FileParse::open";
+constexpr const char* kAviFileParseOpenPlace = "Plugin::AviFileInput::FileParse::open";
 constexpr const char* kVideoHeaderPlace = "Plugin::AviFileInput::FileParse::getVideoStreamHeader";
 constexpr const char* kAudioHeaderPlace = "Plugin::AviFileInput::FileParse::getAudioStreamHeader";
 constexpr uint64_t kMaxFormatSize = 65536;
@@ -74,11 +74,11 @@ void AviFileInput::FileParse::open(const std::string& path) {
   if (fileSize_ >= sizeof head) file_.readBlock(head, sizeof head);
   if (fileSize_ < sizeof head || readU32(head) != kRiff)
     throw System::makeException("Media::RiffFile::getRiffChunk", "invalid RIFF file.");
-  if (readU32(head + 8) != kAvi) throw System::makeException(kOpenPlace, "AVI chunk not found.");
+  if (readU32(head + 8) != kAvi) throw System::makeException(kAviFileParseOpenPlace, "AVI chunk not found.");
   const uint32_t riffSize = readU32(head + 4);
   riff_ = {std::min<uint64_t>(riffSize >= 4 ? riffSize - 4 : 0, fileSize_ - 12), 12, 12};
 
-  if (!findChunk(riff_, kHdrl, hdrl_)) throw System::makeException(kOpenPlace, "hdrl chunk not found.");
+  if (!findChunk(riff_, kHdrl, hdrl_)) throw System::makeException(kAviFileParseOpenPlace, "hdrl chunk not found.");
   Region odml;
   odml_ = findChunk(hdrl_, kOdml, odml);
   hdrl_.rewind();
@@ -87,7 +87,7 @@ void AviFileInput::FileParse::open(const std::string& path) {
 
   if (standardIndexOffsets_.empty()) {
     riff_.rewind();
-    if (!findChunk(riff_, kMovi, movi_)) throw System::makeException(kOpenPlace, "movi chunk not found.");
+    if (!findChunk(riff_, kMovi, movi_)) throw System::makeException(kAviFileParseOpenPlace, "movi chunk not found.");
     riff_.rewind();
     Region idx1;
     if (findChunk(riff_, kIdx1, idx1))
@@ -338,11 +338,11 @@ void AviFileInput::FileParse::repairCounts() {
   auto& description = input_.description_;
   if (description.hasVideo() &&
       input_.videoIndex_.size() < static_cast<uint64_t>(description.frameCount)) {
-    System::Log::info(kOpenPlace, "invalid video frame num info.");
+    System::Log::info(kAviFileParseOpenPlace, "invalid video frame num info.");
     description.frameCount = static_cast<int32_t>(input_.videoIndex_.size());
   }
   if (description.hasAudio() && input_.audioTotal_ < description.audioSampleCount) {
-    System::Log::info(kOpenPlace, "invalid audio sample num info.");
+    System::Log::info(kAviFileParseOpenPlace, "invalid audio sample num info.");
     description.audioSampleCount = input_.audioTotal_;
   }
 }

@@ -15,8 +15,8 @@ namespace Media {
 
 namespace {
 
-constexpr const char* kSeekPlace = "Media::MediaSourceReader::seekVideoPosition";
-constexpr const char* kReadPlace = "Media::MediaSourceReader::readVideo";
+constexpr const char* kMediaSourceReaderVideoSeekPlace = "Media::MediaSourceReader::seekVideoPosition";
+constexpr const char* kMediaSourceReaderVideoReadPlace = "Media::MediaSourceReader::readVideo";
 // How far ahead of the decoder a request must lie before an index look-up may seek forward.
 constexpr int64_t kForwardSeekDistance = Ffmpeg::kTimeUnits;
 
@@ -74,7 +74,7 @@ void MediaSourceReader::seekVideo(int64_t target) {
   int64_t backOff = Ffmpeg::kTimeUnits;
   for (;;) {
     hasCurrent_ = hasPending_ = videoEnded_ = false;
-    decoder_->seek(position, kSeekPlace);
+    decoder_->seek(position, kMediaSourceReaderVideoSeekPlace);
     const bool found = fetchPendingFrame();
     if (position == 0) {
       if (found) firstFrameTime_ = pendingTime_;
@@ -98,7 +98,7 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::convertCurrentFrame() {
   // The decoder may change the frame size in the middle of the stream; frames are scaled to
   // the size the file was described with, which its users rely on.
   converter_.convert(frame, image->data(), static_cast<int>(image->pitch), video_.width,
-                     video_.height, outputFormat_, kReadPlace);
+                     video_.height, outputFormat_, kMediaSourceReaderVideoReadPlace);
   // The converter sets the padding byte of B8G8R8X8 to 255; the format's padding is 0.
   if (outputFormat_ == AV_PIX_FMT_BGR0)
     for (uint32_t y = 0; y < image->height; ++y) {

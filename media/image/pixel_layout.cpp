@@ -3,7 +3,7 @@
 namespace Media {
 namespace {
 
-constexpr PixelLayout kLayouts[] = {
+constexpr PixelLayout kPixelLayoutLayouts[] = {
     {ImageFormat::kPixel24bppBgr, 3, 2, 1, 0, -1, false},
     {ImageFormat::kPixel24bppRgb, 3, 0, 1, 2, -1, false},
     {ImageFormat::kPixel32bppBgr, 4, 2, 1, 0, -1, false},
@@ -21,7 +21,7 @@ uint8_t unpremultiply(uint8_t value, uint8_t alpha) {
 }  // namespace
 
 const PixelLayout* findPixelLayout(const FormatGuid& guid) {
-  for (const auto& layout : kLayouts)
+  for (const auto& layout : kPixelLayoutLayouts)
     if (layout.guid == guid) return &layout;
   return nullptr;
 }

@@ -29,7 +29,7 @@ std::string writePng(std::FILE* file, const EncoderPicture& picture, float) {
   return reason;
 }
 
-struct TurboJpegDeleter {
+struct StillImageEncodeTurboJpegDeleter {
   void operator()(void* handle) const { tjDestroy(handle); }
 };
 struct TurboJpegBufferDeleter {
@@ -37,7 +37,7 @@ struct TurboJpegBufferDeleter {
 };
 
 std::string writeJpeg(std::FILE* file, const EncoderPicture& picture, float quality) {
-  std::unique_ptr<void, TurboJpegDeleter> handle(tjInitCompress());
+  std::unique_ptr<void, StillImageEncodeTurboJpegDeleter> handle(tjInitCompress());
   if (!handle) return tjGetErrorStr2(nullptr);
   const bool bgr = picture.layout.blue < picture.layout.red;
   // Quality 0..1 maps onto the library's 1..100.

@@ -17,7 +17,7 @@ namespace Plugin {
 namespace {
 
 constexpr const char* kLoadPlace = "Plugin::ExternalInputPlugin::ExternalInputPlugin";
-constexpr const char* kOpenPlace = "Plugin::ExternalInputPlugin::ExternalInputFile::open";
+constexpr const char* kExternalInputPluginOpenPlace = "Plugin::ExternalInputPlugin::ExternalInputFile::open";
 constexpr const char* kReadVideoPlace = "Plugin::ExternalInputPlugin::ExternalInputFile::readVideo";
 constexpr const char* kReadAudioPlace = "Plugin::ExternalInputPlugin::ExternalInputFile::readAudio";
 constexpr const char* kClosePlace =
@@ -93,7 +93,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::string& path) {
   const VelumoInputTable& table = module_->table;
   const std::u16string widePath = System::utf8ToUtf16(path);
   const char16_t* pathText = widePath.c_str();
-  handle_ = callPluginFunction("table.fnOpen", kOpenPlace,
+  handle_ = callPluginFunction("table.fnOpen", kExternalInputPluginOpenPlace,
                                [&] { return table.fnOpen(pathText); });
   if (!handle_) return false;
 
@@ -106,7 +106,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::string& path) {
   struct Pointed {
     bool filled, video, audio;
   };
-  const Pointed got = callPluginFunction("table.fnGetInfo", kOpenPlace, [&] {
+  const Pointed got = callPluginFunction("table.fnGetInfo", kExternalInputPluginOpenPlace, [&] {
     Pointed result{table.fnGetInfo(handle, &report.info), false, false};
     if (result.filled && report.info.videoFormat) {
       std::memcpy(&video, report.info.videoFormat, sizeof video);
@@ -124,7 +124,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::string& path) {
   std::string reason;
   const auto description = describeReportedMedia(report, reason);
   if (!description) {
-    System::Log::info(kOpenPlace, "%s\n%s", reason.c_str(), path.c_str());
+    System::Log::info(kExternalInputPluginOpenPlace, "%s\n%s", reason.c_str(), path.c_str());
     return false;
   }
   description_ = *description;

@@ -12,30 +12,27 @@
 #include "effect/script_effect.h"
 #include "script/lua_api/lua_api.h"
 #include "script/script_anchors.h"
+#include "script/lua_api/host_support.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
-
 // The numbers of the table at `index` in traversal order, at most `limit` of them; what is
 // no number, or no finite one, reads as 0.
 std::vector<float> readPositions(lua_State* state, int index, std::size_t limit) {
   std::vector<float> values;
-  lua().lua_pushnil(state);
+  api().lua_pushnil(state);
   while (true) {
     if (values.size() >= limit) {
       // Stopped early: the key is still on the stack.
-      lua().lua_settop(state, -2);
+      api().lua_settop(state, -2);
       break;
     }
-    if (lua().lua_next(state, index) == 0) break;
-    const double value = lua().lua_tonumber(state, -1);
+    if (api().lua_next(state, index) == 0) break;
+    const double value = api().lua_tonumber(state, -1);
     values.push_back(std::isfinite(value) ? static_cast<float>(value) : 0.0f);
-    lua().lua_settop(state, -2);
+    api().lua_settop(state, -2);
   }
   return values;
 }
@@ -43,28 +40,28 @@ std::vector<float> readPositions(lua_State* state, int index, std::size_t limit)
 // Writes numbers into the script's global table `name` under the keys 1 to count; nothing
 // when the global is no table. The table's metamethods may raise: no C++ object is alive.
 void writeGlobalTable(lua_State* state, const char* name, const float* values, int count) {
-  lua().lua_getfield(state, LUA_GLOBALSINDEX, name);
-  if (lua().lua_type(state, -1) == LUA_TTABLE) {
+  api().lua_getfield(state, LUA_GLOBALSINDEX, name);
+  if (api().lua_type(state, -1) == LUA_TTABLE) {
     for (int key = 1; key <= count; ++key) {
-      lua().lua_pushinteger(state, key);
-      lua().lua_pushnumber(state, values[key - 1]);
-      lua().lua_settable(state, -3);
+      api().lua_pushinteger(state, key);
+      api().lua_pushnumber(state, values[key - 1]);
+      api().lua_settable(state, -3);
     }
   }
-  lua().lua_settop(state, -2);
+  api().lua_settop(state, -2);
 }
 
 }  // namespace
 
 int setanchor(lua_State* state) {
-  const bool positions = lua().lua_type(state, 1) == LUA_TTABLE;
+  const bool positions = api().lua_type(state, 1) == LUA_TTABLE;
   std::size_t nameLength = 0;
-  const char* name = positions ? "" : lua().luaL_checklstring(state, 1, &nameLength);
-  const lua_Integer requested = lua().luaL_checkinteger(state, 2);
+  const char* name = positions ? "" : api().luaL_checklstring(state, 1, &nameLength);
+  const lua_Integer requested = api().luaL_checkinteger(state, 2);
   AnchorRequest request;
-  const int top = lua().lua_gettop(state);
+  const int top = api().lua_gettop(state);
   for (int index = 3; index <= top; ++index) {
-    const char* option = lua().luaL_checklstring(state, index, nullptr);
+    const char* option = api().luaL_checklstring(state, index, nullptr);
     if (is(option, "xyz")) {
       request.depth = true;
     } else if (is(option, "inout")) {
@@ -72,7 +69,7 @@ int setanchor(lua_State* state) {
     } else if (is(option, "color")) {
       // A "color" without a value after it changes nothing.
       if (index == top) continue;
-      const lua_Integer rgb = lua().luaL_checkinteger(state, ++index);
+      const lua_Integer rgb = api().luaL_checkinteger(state, ++index);
       request.color = {static_cast<float>((rgb >> 16) & 0xff) / 255.0f,
                        static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
                        static_cast<float>(rgb & 0xff) / 255.0f, 1.0f};
@@ -87,7 +84,7 @@ int setanchor(lua_State* state) {
     }
   }
   if (requested < 0 || requested > kMaxScriptAnchorPoints)
-    return lua().luaL_error(state, "invalid anchor count=%f", static_cast<lua_Number>(requested));
+    return api().luaL_error(state, "invalid anchor count=%f", static_cast<lua_Number>(requested));
   request.name = std::string_view(name, nameLength);
   request.pointCount = static_cast<int>(requested);
   request.source = positions             ? AnchorSource::Positions
@@ -98,7 +95,7 @@ int setanchor(lua_State* state) {
   // that name after the C++ part: it waits in Lua's memory, which a Lua error does not leak.
   float* padded = nullptr;
   if (request.source == AnchorSource::Variable)
-    padded = static_cast<float*>(lua().lua_newuserdata(
+    padded = static_cast<float*>(api().lua_newuserdata(
         state, sizeof(float) * static_cast<std::size_t>(dimension) * request.pointCount));
   bool inChain = false;
   int written = 0;
@@ -143,7 +140,7 @@ int setanchor(lua_State* state) {
   });
   if (!inChain) return 0;
   if (written > 0) writeGlobalTable(state, name, padded, written);
-  lua().lua_pushinteger(state, request.pointCount);
+  api().lua_pushinteger(state, request.pointCount);
   return 1;
 }
 

@@ -5,12 +5,16 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "script/lua_api/lua_api.h"
 
 namespace Plugin::LuaApi {
 
 inline const LuaFunctions& api() { return *currentLuaFunctions(); }
+
+// Whether a name a script gave is `word`.
+inline bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 // The largest side of an image a script may ask for.
 inline constexpr int32_t kMaxImageSide = 16384;

@@ -11,6 +11,7 @@
 #include "script/lua_api/point_functions.h"
 #include "script/lua_api/shader_functions.h"
 #include "script/lua_api/value_functions.h"
+#include "script/lua_api/host_support.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -70,8 +71,6 @@ const luaL_Reg kObjectFunctions[] = {
     {nullptr, nullptr},
 };
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
 }  // namespace
 
 const luaL_Reg* globalFunctions() { return kGlobalFunctions; }
@@ -79,12 +78,12 @@ const luaL_Reg* objectFunctions() { return kObjectFunctions; }
 
 int raiseHostFailure(lua_State* state) {
   // The text stays with the instance until the run has thrown it, so it outlives the jump.
-  return lua().luaL_error(state, "%s", currentScriptInstance()->hostFailureText().c_str());
+  return api().luaL_error(state, "%s", currentScriptInstance()->hostFailureText().c_str());
 }
 
 int mes(lua_State* state) {
   std::size_t length = 0;
-  const char* text = lua().luaL_checklstring(state, 1, &length);
+  const char* text = api().luaL_checklstring(state, 1, &length);
   return hostCall(state, [&] {
     currentScriptInstance()->scriptText += System::sanitizeUtf8(std::string_view(text, length));
     return 0;
@@ -93,7 +92,7 @@ int mes(lua_State* state) {
 
 int debug_print(lua_State* state) {
   std::size_t length = 0;
-  const char* text = lua().luaL_checklstring(state, 1, &length);
+  const char* text = api().luaL_checklstring(state, 1, &length);
   return hostCall(state, [&] {
     System::Log::write(System::Log::SCRIPT, currentScriptInstance()->definition().name,
                        System::sanitizeUtf8(std::string_view(text, length)));
@@ -101,7 +100,7 @@ int debug_print(lua_State* state) {
   });
 }
 
-int unsupported(lua_State* state) { return lua().luaL_error(state, "unsupported"); }
+int unsupported(lua_State* state) { return api().luaL_error(state, "unsupported"); }
 
 std::string resolveScriptPath(std::string_view path) {
   std::string text = System::sanitizeUtf8(path);

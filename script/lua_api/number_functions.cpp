@@ -7,18 +7,17 @@
 #include "edit/scene.h"
 #include "effect/effect_context.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_api/host_support.h"
 #include "system/interpolation.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
 
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
 uint32_t low32(lua_Integer value) { return static_cast<uint32_t>(value); }
 
 int pushUnsigned32(lua_State* state, uint32_t value) {
-  lua().lua_pushinteger(state, static_cast<lua_Integer>(value));
+  api().lua_pushinteger(state, static_cast<lua_Integer>(value));
   return 1;
 }
 
@@ -54,7 +53,7 @@ int32_t clampedChannel(lua_Integer channel) {
 }
 
 int pushColor(lua_State* state, int32_t red, int32_t green, int32_t blue) {
-  lua().lua_pushinteger(state, red * 65536 + green * 256 + blue);
+  api().lua_pushinteger(state, red * 65536 + green * 256 + blue);
   return 1;
 }
 
@@ -66,40 +65,40 @@ int32_t packColor(const Media::Color::Rgba& color) {
 }
 
 int OR(lua_State* state) {
-  const lua_Integer a = lua().luaL_checkinteger(state, 1);
-  const lua_Integer b = lua().luaL_checkinteger(state, 2);
+  const lua_Integer a = api().luaL_checkinteger(state, 1);
+  const lua_Integer b = api().luaL_checkinteger(state, 2);
   return pushUnsigned32(state, low32(a) | low32(b));
 }
 
 int AND(lua_State* state) {
-  const lua_Integer a = lua().luaL_checkinteger(state, 1);
-  const lua_Integer b = lua().luaL_checkinteger(state, 2);
+  const lua_Integer a = api().luaL_checkinteger(state, 1);
+  const lua_Integer b = api().luaL_checkinteger(state, 2);
   return pushUnsigned32(state, low32(a) & low32(b));
 }
 
 int XOR(lua_State* state) {
-  const lua_Integer a = lua().luaL_checkinteger(state, 1);
-  const lua_Integer b = lua().luaL_checkinteger(state, 2);
+  const lua_Integer a = api().luaL_checkinteger(state, 1);
+  const lua_Integer b = api().luaL_checkinteger(state, 2);
   return pushUnsigned32(state, low32(a) ^ low32(b));
 }
 
 int SHIFT(lua_State* state) {
   // Both arguments are signed 32-bit integers: a left shift stays within 32 bits, a right
   // shift keeps the sign.
-  const auto a = static_cast<int32_t>(low32(lua().luaL_checkinteger(state, 1)));
-  const auto n = static_cast<int32_t>(low32(lua().luaL_checkinteger(state, 2)));
+  const auto a = static_cast<int32_t>(low32(api().luaL_checkinteger(state, 1)));
+  const auto n = static_cast<int32_t>(low32(api().luaL_checkinteger(state, 2)));
   int64_t result = 0;
   if (n >= 0) {
     result = static_cast<int32_t>(static_cast<uint32_t>(a) << (n % 32));
   } else {
     result = static_cast<int64_t>(a) >> ((-static_cast<int64_t>(n)) % 64);
   }
-  lua().lua_pushinteger(state, static_cast<lua_Integer>(result));
+  api().lua_pushinteger(state, static_cast<lua_Integer>(result));
   return 1;
 }
 
 int RGB(lua_State* state) {
-  const LuaFunctions& api = lua();
+  const LuaFunctions& api = LuaApi::api();
   const int count = api.lua_gettop(state);
   if (count < 3) {
     const lua_Integer color = api.luaL_checkinteger(state, 1);
@@ -124,7 +123,7 @@ int RGB(lua_State* state) {
 }
 
 int HSV(lua_State* state) {
-  const LuaFunctions& api = lua();
+  const LuaFunctions& api = LuaApi::api();
   const int count = api.lua_gettop(state);
   if (count < 3) {
     const lua_Integer color = api.luaL_checkinteger(state, 1);
@@ -161,7 +160,7 @@ int HSV(lua_State* state) {
 }
 
 int rand(lua_State* state) {
-  const LuaFunctions& api = lua();
+  const LuaFunctions& api = LuaApi::api();
   const int count = api.lua_gettop(state);
   const lua_Integer first = api.luaL_checkinteger(state, 1);
   const lua_Integer second = api.luaL_checkinteger(state, 2);
@@ -199,7 +198,7 @@ int rand(lua_State* state) {
 }
 
 int interpolation(lua_State* state) {
-  const LuaFunctions& api = lua();
+  const LuaFunctions& api = LuaApi::api();
   const int count = api.lua_gettop(state);
   const int dimensions = count < 9 ? 1 : count < 13 ? 2 : 3;
   const double t = api.luaL_checknumber(state, 1);
@@ -218,7 +217,7 @@ int interpolation(lua_State* state) {
 }
 
 int rotation(lua_State* state) {
-  const LuaFunctions& api = lua();
+  const LuaFunctions& api = LuaApi::api();
   if (api.lua_gettop(state) != 10) return 0;
   float values[10];
   for (int slot = 1; slot <= 10; ++slot)

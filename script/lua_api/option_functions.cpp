@@ -17,6 +17,7 @@
 #include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/camera_param_functions.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_api/host_support.h"
 #include "system/log.h"
 
 // Each function reads and checks its arguments first, does the C++ part inside hostCall and
@@ -25,10 +26,6 @@
 namespace Plugin::LuaApi {
 
 namespace {
-
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 struct BlendName {
   const char* name;
@@ -56,7 +53,7 @@ int samplerOf(const char* mode) {
 thread_local std::string pushedText;
 
 int pushText(lua_State* state) {
-  lua().lua_pushstring(state, pushedText.c_str());
+  api().lua_pushstring(state, pushedText.c_str());
   return 1;
 }
 
@@ -93,7 +90,7 @@ int blendModeOf(const char* name) {
 }
 
 int getinfo(lua_State* state) {
-  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  const char* name = api().luaL_checklstring(state, 1, nullptr);
   if (is(name, "script_path")) {
     hostCall(state, [] {
       pushedText = currentScriptInstance()->definition().directory + "/";
@@ -108,26 +105,26 @@ int getinfo(lua_State* state) {
       saving = output && output->isRunning();
       return 0;
     });
-    lua().lua_pushboolean(state, saving ? 1 : 0);
+    api().lua_pushboolean(state, saving ? 1 : 0);
     return 1;
   }
   if (is(name, "image_max")) {
-    lua().lua_pushinteger(state, 16384);
-    lua().lua_pushinteger(state, 16384);
+    api().lua_pushinteger(state, 16384);
+    api().lua_pushinteger(state, 16384);
     return 2;
   }
-  return lua().luaL_error(state, "invalid get info name=%s", name);
+  return api().luaL_error(state, "invalid get info name=%s", name);
 }
 
 int getoption(lua_State* state) {
-  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  const char* name = api().luaL_checklstring(state, 1, nullptr);
   if (is(name, "section_num")) {
     int sections = 0;
     hostCall(state, [&] {
       sections = static_cast<int>(currentScriptInstance()->context().objectFrames.midpoints.size()) + 1;
       return 0;
     });
-    lua().lua_pushinteger(state, sections);
+    api().lua_pushinteger(state, sections);
     return 1;
   }
   if (is(name, "multi_object") || is(name, "camera_mode") || is(name, "gui")) {
@@ -139,12 +136,12 @@ int getoption(lua_State* state) {
       else answer = context.anchorList != nullptr;
       return 0;
     });
-    lua().lua_pushboolean(state, answer ? 1 : 0);
+    api().lua_pushboolean(state, answer ? 1 : 0);
     return 1;
   }
   if (is(name, "camera_param")) return getCameraParam(state);
   if (is(name, "track_mode")) {
-    const char* track = lua().luaL_checklstring(state, 2, nullptr);
+    const char* track = api().luaL_checklstring(state, 2, nullptr);
     int found = 0;  // 0 no such track, 1 no movement, 2 a movement's name in pushedText
     hostCall(state, [&] {
       const Effect::EffectItemNumber* item = currentScriptInstance()->findNumberItem(track);
@@ -158,34 +155,34 @@ int getoption(lua_State* state) {
       found = 2;
       return 0;
     });
-    if (found == 0) return lua().luaL_error(state, "invalid track name=%s", track);
+    if (found == 0) return api().luaL_error(state, "invalid track name=%s", track);
     if (found == 1) {
-      lua().lua_pushinteger(state, 0);
+      api().lua_pushinteger(state, 0);
       return 1;
     }
     return pushText(state);
   }
   if (is(name, "script_name")) {
-    const lua_Integer offset = lua().lua_gettop(state) >= 2 ? lua().luaL_checkinteger(state, 2) : 0;
-    const bool skip = lua().lua_toboolean(state, 3) != 0;
+    const lua_Integer offset = api().lua_gettop(state) >= 2 ? api().luaL_checkinteger(state, 2) : 0;
+    const bool skip = api().lua_toboolean(state, 3) != 0;
     hostCall(state, [&] {
       pushedText = scriptFilterNear(offset, skip);
       return 0;
     });
     return pushText(state);
   }
-  return lua().luaL_error(state, "invalid get option name=%s", name);
+  return api().luaL_error(state, "invalid get option name=%s", name);
 }
 
 // "drawtarget", "tempbuffer" [, w, h]: without a size the buffer there is (none: the frame
 // stays the target); with one, the buffer of that size, cleared at every call.
 int drawIntoTemporaryBuffer(lua_State* state) {
-  const bool sized = lua().lua_gettop(state) >= 3;
+  const bool sized = api().lua_gettop(state) >= 3;
   lua_Integer width = 0;
   lua_Integer height = 0;
   if (sized) {
-    height = lua().luaL_checkinteger(state, 4);
-    width = lua().luaL_checkinteger(state, 3);
+    height = api().luaL_checkinteger(state, 4);
+    width = api().luaL_checkinteger(state, 3);
   }
   return hostCall(state, [&] {
     ScriptPluginInstance& instance = *currentScriptInstance();
@@ -208,10 +205,10 @@ int drawIntoTemporaryBuffer(lua_State* state) {
 }
 
 int setoption(lua_State* state) {
-  const char* name = lua().luaL_checklstring(state, 1, nullptr);
+  const char* name = api().luaL_checklstring(state, 1, nullptr);
   if (is(name, "antialias") || is(name, "shadow")) return 0;
   if (is(name, "draw_state")) {
-    const bool drawn = lua().lua_toboolean(state, 2) != 0;
+    const bool drawn = api().lua_toboolean(state, 2) != 0;
     return hostCall(state, [&] {
       currentScriptInstance()->drawn = drawn;
       return 0;
@@ -220,7 +217,7 @@ int setoption(lua_State* state) {
   if (is(name, "focus_mode")) {
     // "fixed_size": the object is drawn as parts of a fixed size, as a divided object or
     // text is, so its handle is a circle at its origin rather than its frame.
-    const char* mode = lua().lua_tolstring(state, 2, nullptr);
+    const char* mode = api().lua_tolstring(state, 2, nullptr);
     const bool fixedSize = mode && is(mode, "fixed_size");
     return hostCall(state, [&] {
       Effect::EffectContext& context = currentScriptInstance()->getRenderVideoTarget();
@@ -230,7 +227,7 @@ int setoption(lua_State* state) {
   }
   if (is(name, "camera_param")) return setCameraParam(state);
   if (is(name, "sampler")) {
-    const int sampler = samplerOf(lua().lua_tolstring(state, 2, nullptr));
+    const int sampler = samplerOf(api().lua_tolstring(state, 2, nullptr));
     return hostCall(state, [&] {
       currentScriptInstance()->getRenderVideoTarget().outputView.samplerState = sampler;
       return 0;
@@ -238,13 +235,13 @@ int setoption(lua_State* state) {
   }
   if (is(name, "blend")) {
     int mode = 0;
-    if (lua().lua_type(state, 2) == LUA_TNUMBER) {
-      const double number = lua().lua_tonumber(state, 2);
+    if (api().lua_type(state, 2) == LUA_TNUMBER) {
+      const double number = api().lua_tonumber(state, 2);
       mode = std::isnan(number) ? 0 : static_cast<int>(std::clamp(number, 0.0, double{kLastBlendMode}));
     } else {
-      const char* blend = lua().luaL_checklstring(state, 2, nullptr);
+      const char* blend = api().luaL_checklstring(state, 2, nullptr);
       mode = blendModeOf(blend);
-      if (mode < 0) return lua().luaL_error(state, "invalid blend type=%s", blend);
+      if (mode < 0) return api().luaL_error(state, "invalid blend type=%s", blend);
     }
     return hostCall(state, [&] {
       currentScriptInstance()->getRenderVideoTarget().outputView.blendMode = mode;
@@ -252,7 +249,7 @@ int setoption(lua_State* state) {
     });
   }
   if (is(name, "culling") || is(name, "billboard")) {
-    const lua_Integer value = lua().luaL_checkinteger(state, 2);
+    const lua_Integer value = api().luaL_checkinteger(state, 2);
     return hostCall(state, [&] {
       Effect::OutputView& view = currentScriptInstance()->getRenderVideoTarget().outputView;
       if (is(name, "culling")) view.culling = value != 0;
@@ -261,10 +258,10 @@ int setoption(lua_State* state) {
     });
   }
   if (is(name, "drawtarget") || is(name, "dst")) {
-    const char* target = lua().luaL_checklstring(state, 2, nullptr);
+    const char* target = api().luaL_checklstring(state, 2, nullptr);
     if (is(target, "tempbuffer") || is(target, "tmp")) return drawIntoTemporaryBuffer(state);
     if (!is(target, "framebuffer") && !is(target, "frm"))
-      return lua().luaL_error(state, "invalid drawtarget type=%s", target);
+      return api().luaL_error(state, "invalid drawtarget type=%s", target);
     return hostCall(state, [] {
       ScriptPluginInstance& instance = *currentScriptInstance();
       instance.getRenderVideoTarget();

@@ -11,14 +11,11 @@
 #include "effect/section_position.h"
 #include "script/lua_api/lua_api.h"
 #include "script/lua_api/value_functions.h"
+#include "script/lua_api/host_support.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
-
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 constexpr int kAccelerateFlag = 1;
 constexpr int kDecelerateFlag = 2;
@@ -75,13 +72,13 @@ int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_In
     });
     return 0;
   }
-  if (count > kMaxLinkedValues || !lua().lua_checkstack(state, static_cast<int>(count) + 1))
-    return lua().luaL_error(state, "too many point values=%d",
+  if (count > kMaxLinkedValues || !api().lua_checkstack(state, static_cast<int>(count) + 1))
+    return api().luaL_error(state, "too many point values=%d",
                             static_cast<int>(std::min<lua_Integer>(count, INT32_MAX)));
   // The values wait in Lua's memory, which a host failure does not leak; the block stays
   // below the results, which are the top `count` values.
   auto* values = static_cast<double*>(
-      lua().lua_newuserdata(state, sizeof(double) * static_cast<std::size_t>(count)));
+      api().lua_newuserdata(state, sizeof(double) * static_cast<std::size_t>(count)));
   hostCall(state, [&] {
     const MovementRun run = movementRun();
     const int point = static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX));
@@ -89,7 +86,7 @@ int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_In
       values[i] = linkedItem(run.item, offset, i).getDisplayValue(point);
     return 0;
   });
-  for (lua_Integer i = 0; i < count; ++i) lua().lua_pushnumber(state, values[i]);
+  for (lua_Integer i = 0; i < count; ++i) api().lua_pushnumber(state, values[i]);
   return static_cast<int>(count);
 }
 
@@ -106,12 +103,12 @@ enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOpti
 }  // namespace
 
 int getpoint(lua_State* state) {
-  if (lua().lua_isnumber(state, 1)) {
-    const lua_Integer k = lua().luaL_checkinteger(state, 1);
-    const int top = lua().lua_gettop(state);
+  if (api().lua_isnumber(state, 1)) {
+    const lua_Integer k = api().luaL_checkinteger(state, 1);
+    const int top = api().lua_gettop(state);
     if (top >= 2) {
-      const lua_Integer offset = lua().luaL_checkinteger(state, 2);
-      const lua_Integer count = top >= 3 ? lua().luaL_checkinteger(state, 3) : 1;
+      const lua_Integer offset = api().luaL_checkinteger(state, 2);
+      const lua_Integer count = top >= 3 ? api().luaL_checkinteger(state, 3) : 1;
       return pushLinkedValues(state, k, offset, count);
     }
     double value = 0.0;
@@ -120,13 +117,13 @@ int getpoint(lua_State* state) {
       value = run.item.getDisplayValue(static_cast<int>(std::clamp<lua_Integer>(k, 0, INT32_MAX)));
       return 0;
     });
-    lua().lua_pushnumber(state, value);
+    api().lua_pushnumber(state, value);
     return 1;
   }
-  const char* name = lua().luaL_checklstring(state, 1, nullptr);
-  const bool pointed = is(name, "time") && lua().lua_gettop(state) >= 2;
-  const lua_Integer k = pointed ? lua().luaL_checkinteger(state, 2) : 0;
-  const char* option = is(name, "timecontrol") ? lua().luaL_checklstring(state, 2, nullptr) : "";
+  const char* name = api().luaL_checklstring(state, 1, nullptr);
+  const bool pointed = is(name, "time") && api().lua_gettop(state) >= 2;
+  const lua_Integer k = pointed ? api().luaL_checkinteger(state, 2) : 0;
+  const char* option = is(name, "timecontrol") ? api().luaL_checklstring(state, 2, nullptr) : "";
   Outcome outcome = Outcome::Number;
   double number = 0.0;
   lua_Integer first = 0, second = 0;
@@ -178,26 +175,26 @@ int getpoint(lua_State* state) {
   });
   switch (outcome) {
     case Outcome::Number:
-      lua().lua_pushnumber(state, number);
+      api().lua_pushnumber(state, number);
       return 1;
     case Outcome::Integer:
-      lua().lua_pushinteger(state, first);
+      api().lua_pushinteger(state, first);
       return 1;
     case Outcome::Boolean:
-      lua().lua_pushboolean(state, first != 0);
+      api().lua_pushboolean(state, first != 0);
       return 1;
     case Outcome::Pair:
-      lua().lua_pushinteger(state, first);
-      lua().lua_pushinteger(state, second);
+      api().lua_pushinteger(state, first);
+      api().lua_pushinteger(state, second);
       return 2;
     case Outcome::NoParam:
-      return lua().luaL_error(state, "no set param");
+      return api().luaL_error(state, "no set param");
     case Outcome::BadOption:
-      return lua().luaL_error(state, "invalid get point timecontrol option=%s", option);
+      return api().luaL_error(state, "invalid get point timecontrol option=%s", option);
     case Outcome::BadTarget:
       break;
   }
-  return lua().luaL_error(state, "invalid get point target=%s", name);
+  return api().luaL_error(state, "invalid get point target=%s", name);
 }
 
 }  // namespace Plugin::LuaApi

@@ -13,15 +13,12 @@
 #include "effect/effect_item_number.h"
 #include "effect/script_record.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_api/host_support.h"
 #include "system/log.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
-
-const LuaFunctions& lua() { return *currentLuaFunctions(); }
-
-bool is(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
 
 bool startsWithInput(const Edit::Object& object) {
   return !object.effects.empty() && object.effects.front() &&
@@ -134,13 +131,13 @@ double framesPerSecond(const Effect::EffectContext& context) {
 }
 
 int getvalue(lua_State* state) {
-  const int count = lua().lua_gettop(state);
-  const bool numeric = lua().lua_isnumber(state, 1) != 0;
-  const char* target = lua().luaL_checklstring(state, 1, nullptr);
+  const int count = api().lua_gettop(state);
+  const bool numeric = api().lua_isnumber(state, 1) != 0;
+  const char* target = api().luaL_checklstring(state, 1, nullptr);
   const bool timed = count >= 2;
-  const double seconds = timed ? lua().luaL_checknumber(state, 2) : 0.0;
+  const double seconds = timed ? api().luaL_checknumber(state, 2) : 0.0;
   const bool sectioned = count >= 3;
-  const lua_Integer section = sectioned ? lua().luaL_checkinteger(state, 3) : 0;
+  const lua_Integer section = sectioned ? api().luaL_checkinteger(state, 3) : 0;
   double result = 0.0;
   bool known = true;
   hostCall(state, [&] {
@@ -175,8 +172,8 @@ int getvalue(lua_State* state) {
     }
     return 0;
   });
-  if (!known) return lua().luaL_error(state, "invalid get value target=%s", target);
-  lua().lua_pushnumber(state, result);
+  if (!known) return api().luaL_error(state, "invalid get value target=%s", target);
+  api().lua_pushnumber(state, result);
   return 1;
 }
 

@@ -9,7 +9,7 @@ namespace Component {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kColorCircleImageTwoPi = 6.2831855f;
 constexpr int32_t kHitSlack = 8;
 
 float fraction(float value) { return value - std::floor(value); }
@@ -46,7 +46,7 @@ bool ColorCircleGeometry::hueAt(float x, float y, float baseAngle, float& hue) c
   const float ex = x - static_cast<float>(left) - half;
   const float ey = y - static_cast<float>(top) - half;
   if (ex == 0.0f && ey == 0.0f) return false;
-  hue = fraction(std::atan2(ex, -ey) / kTwoPi + baseAngle / 360.0f + 1.0f);
+  hue = fraction(std::atan2(ex, -ey) / kColorCircleImageTwoPi + baseAngle / 360.0f + 1.0f);
   return true;
 }
 

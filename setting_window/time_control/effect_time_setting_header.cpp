@@ -24,7 +24,7 @@ namespace {
 // Three bars of a list, and the two strokes of a cross (x0, y0, x1, y1, width).
 constexpr float kListLines[] = {0.25f, 0.3f, 0.75f, 0.3f, 0.1f, 0.25f, 0.5f, 0.75f, 0.5f, 0.1f,
                                 0.25f, 0.7f, 0.75f, 0.7f, 0.1f};
-constexpr float kCrossLines[] = {0.28f, 0.28f, 0.72f, 0.72f, 0.1f,
+constexpr float kEffectTimeSettingHeaderCrossLines[] = {0.28f, 0.28f, 0.72f, 0.72f, 0.1f,
                                  0.72f, 0.28f, 0.28f, 0.72f, 0.1f};
 
 Control::IconShape lineIcon(std::span<const float> lines) {
@@ -45,7 +45,7 @@ EffectTimeSettingHeader::EffectTimeSettingHeader(Window::WindowControlContainer&
       icon(*this, 2, 2, height - 4, height - 4),
       text(*this, height + 2, 0, -2 * height, 0, "", Control::TextControl::kTrimmed),
       presetButton(*this, -2 * height, height - 4, lineIcon(kListLines), false),
-      closeButton(*this, -height, height - 4, lineIcon(kCrossLines), false) {
+      closeButton(*this, -height, height - 4, lineIcon(kEffectTimeSettingHeaderCrossLines), false) {
   if (drawing.bitmaps) icon.bitmap = drawing.bitmaps->Clock.get();
   icon.clickCallback = [this](Control::ButtonControl&) { window->showTargetMenu(); };
   presetButton.toolTipText = "制御点のプリセットを読込";

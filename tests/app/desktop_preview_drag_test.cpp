@@ -21,7 +21,7 @@ namespace {
 using namespace DesktopTest;
 
 // The figure: a green square of 100 scene pixels at the centre of the 640 x 360 scene.
-constexpr double kFigureSize = 100.0;
+constexpr double kDesktopPreviewDragFigureSize = 100.0;
 // The two drags, in screen pixels.
 struct Travel {
   int dx = 0;
@@ -142,7 +142,7 @@ TEST_F(DesktopPreviewDrag, DraggingAFigureInThePreviewMovesItAndTheSavedProjectH
   const FigureLook start = figureUntil(
       [](const FigureLook& look) { return look.width > 20; }, "e2e-preview-drag-0.png");
   ASSERT_GT(start.width, 20) << "the preview shows no figure\n" << editor_->output();
-  const double scenePerScreen = kFigureSize / start.width;
+  const double scenePerScreen = kDesktopPreviewDragFigureSize / start.width;
 
   // The session's first press activates the window as well. The figure has no focus and
   // shows no handle, but its frame lies under the pointer all the same.

@@ -22,7 +22,7 @@ using namespace DesktopTest;
 
 // Places in the main window at its default placement (1280 x 720 at the screen's corner),
 // from the docking layout and the metrics of the installed style.conf.
-constexpr int kLayer1Y = 543;   // the middle of the first layer's row
+constexpr int kDesktopSettingWindowLayer1Y = 543;   // the middle of the first layer's row
 constexpr int kRulerY = 515;    // the timeline's time ruler
 constexpr int kObjectX = 420;   // where the figure is put on the first layer
 constexpr Geometry kPreview{260, 30, 755, 425};  // inside the preview's picture
@@ -31,10 +31,10 @@ constexpr Geometry kPreview{260, 30, 755, 425};  // inside the preview's picture
 constexpr int kAddFilterX = 1250;
 constexpr int kAddFilterY = 325;
 constexpr int kValueX = 1206;
-constexpr int kRowXY = 377;          // "X", the first row of the first block
+constexpr int kDesktopSettingWindowRowXY = 377;          // "X", the first row of the first block
 constexpr int kRowSizeY = 568;       // "サイズ", once scrolled down
-constexpr int kSettingWheelX = 1150;
-constexpr int kSettingWheelY = 500;
+constexpr int kDesktopSettingWindowSettingWheelX = 1150;
+constexpr int kDesktopSettingWindowSettingWheelY = 500;
 // Every item of a menu is this high (the toolkit's menus in the installed fonts).
 constexpr int kMenuItemHeight = 22;
 
@@ -111,7 +111,7 @@ class DesktopSettingWindow : public DesktopWindow {
   }
   void wheel(int button, int steps) {
     for (int i = 0; i < steps; ++i)
-      ASSERT_TRUE(editor_->clickAt(kSettingWheelX, kSettingWheelY, button));
+      ASSERT_TRUE(editor_->clickAt(kDesktopSettingWindowSettingWheelX, kDesktopSettingWindowSettingWheelY, button));
   }
 };
 
@@ -120,7 +120,7 @@ TEST_F(DesktopSettingWindow, AFigureIsAddedEditedInTheSettingWindowUndoneSavedAn
 
   // Right-click on the first layer: "オブジェクトを追加" > "図形" (after the movie, picture,
   // sound and text kinds). Then the cursor into the object: the figure shows.
-  ASSERT_NO_FATAL_FAILURE(chooseFromSubMenu(kObjectX, kLayer1Y, 3, 0, 4));
+  ASSERT_NO_FATAL_FAILURE(chooseFromSubMenu(kObjectX, kDesktopSettingWindowLayer1Y, 3, 0, 4));
   ASSERT_TRUE(editor_->clickAt(kObjectX + 40, kRulerY));
   const PreviewLook figure = previewUntil(
       [](const PreviewLook& look) { return look.bright > 100; }, "e2e-setting-window.png");
@@ -136,7 +136,7 @@ TEST_F(DesktopSettingWindow, AFigureIsAddedEditedInTheSettingWindowUndoneSavedAn
 
   // "X" typed: a click on its value opens the field with the value selected.
   ASSERT_NO_FATAL_FAILURE(wheel(4, 3));
-  ASSERT_TRUE(editor_->clickAt(kValueX, kRowXY));
+  ASSERT_TRUE(editor_->clickAt(kValueX, kDesktopSettingWindowRowXY));
   ASSERT_TRUE(editor_->typeText("200", editor_->window()));
   ASSERT_TRUE(editor_->key("Return"));
   const PreviewLook moved = previewUntil(

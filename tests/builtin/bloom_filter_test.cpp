@@ -19,7 +19,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct BloomFilterSettings {
   double strength = 100, spread = 10, threshold = 30, speed = 0;
   std::optional<uint32_t> rgb = std::nullopt;
   bool fixed = false;
@@ -48,7 +48,7 @@ CpuImage blurred(CpuImage image, int r, bool grow) {
   return boxPass(image, true, r / 2, grow);
 }
 
-CpuImage bloomOnCpu(const CpuImage& input, const Settings& s) {
+CpuImage bloomOnCpu(const CpuImage& input, const BloomFilterSettings& s) {
   float power = float(s.strength) * 0.01f;
   if (power > 1) power = 3 * power - 2;
   const float gain = 1.25f * power;
@@ -93,7 +93,7 @@ class BloomFilterTest : public TestSupport::FilterRunTest {
     FilterRunTest::SetUp();
     ASSERT_TRUE(Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>());
   }
-  static CpuImage run(const CpuImage& source, const Settings& s) {
+  static CpuImage run(const CpuImage& source, const BloomFilterSettings& s) {
     Effect::BloomFilter bloom;
     bloom.strength.setValue(s.strength, 0);
     bloom.spread.setValue(s.spread, 0);
@@ -109,7 +109,7 @@ class BloomFilterTest : public TestSupport::FilterRunTest {
 };
 
 // Bright, mid and dark pixels, one half transparent, in a clear margin.
-CpuImage shape() {
+CpuImage shapeBloomFilter() {
   return TestSupport::pictureOf(7, 5, [](int x, int y) -> Rgba {
     if (x == 0 || y == 0) return {0, 0, 0, 0};
     if (x == 2 && y == 2) return {1, 1, 0.9f, 1};
@@ -122,7 +122,7 @@ CpuImage shape() {
 TEST_F(BloomFilterTest, GlowMatchesTheReference) {
   const struct {
     const char* what;
-    Settings settings;
+    BloomFilterSettings settings;
   } cases[] = {
       {"the picture grows by the spread; radii 10, 5, 2, 1", {}},
       {"strength 200 is five times the light, coloured",
@@ -132,17 +132,17 @@ TEST_F(BloomFilterTest, GlowMatchesTheReference) {
       {"fixed size cuts the glow at the edges", {.strength = 150, .spread = 11, .fixed = true}},
       {"no strength adds nothing", {.strength = 0}},
   };
-  const CpuImage source = shape();
+  const CpuImage source = shapeBloomFilter();
   for (const auto& c : cases)
     EXPECT_TRUE(TestSupport::imagesNear(run(source, c.settings), bloomOnCpu(source, c.settings)))
         << c.what;
 }
 
 TEST_F(BloomFilterTest, TheOutputSizeFollowsTheSpreadUnlessFixed) {
-  const CpuImage grown = run(shape(), {.spread = 10.5});
+  const CpuImage grown = run(shapeBloomFilter(), {.spread = 10.5});
   EXPECT_EQ(grown.width, 7 + 22);
   EXPECT_EQ(grown.height, 5 + 22);
-  const CpuImage fixed = run(shape(), {.spread = 40, .fixed = true});
+  const CpuImage fixed = run(shapeBloomFilter(), {.spread = 40, .fixed = true});
   EXPECT_EQ(fixed.width, 7);
   EXPECT_EQ(fixed.height, 5);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "gpu/shader_run_support.h"
+#include "builtin/colour_reference.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ class BorderBlurFilterTest : public TestSupport::GpuTest {
   Effect::BorderBlurFilter filter_;
 };
 
-Rgba scaled(Rgba color, float factor) {
-  for (float& channel : color) channel *= factor;
-  return color;
-}
+using TestSupport::scaled;
 
 // The fade of one axis at a pixel centre: 1 - S(distance to the nearer edge / radius).
 float fade(float position, float length, int radius) {

@@ -17,7 +17,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct BorderFilterSettings {
   double size = 5, blur = 5;
   uint32_t rgb = 0xFFFFFF;
 };
@@ -51,7 +51,7 @@ CpuImage shrunkOnCpu(const CpuImage& input, int m) {
 }
 
 // The outline on the CPU with the picture over its middle.
-CpuImage borderOnCpu(const CpuImage& input, const Settings& s) {
+CpuImage borderOnCpu(const CpuImage& input, const BorderFilterSettings& s) {
   const int r = static_cast<int>(std::lround(s.size));
   const int b = static_cast<int>(std::lround(s.blur));
   const Rgba color{float(s.rgb >> 16 & 0xFF) / 255.0f, float(s.rgb >> 8 & 0xFF) / 255.0f,
@@ -100,12 +100,12 @@ CpuImage borderOnCpu(const CpuImage& input, const Settings& s) {
 
 class BorderFilterTest : public TestSupport::FilterRunTest {
  protected:
-  static void set(Effect::BorderFilter& border, const Settings& s) {
+  static void set(Effect::BorderFilter& border, const BorderFilterSettings& s) {
     border.size.setValue(s.size, 0);
     border.blur.setValue(s.blur, 0);
     border.color.setRgb(s.rgb);
   }
-  static CpuImage run(const CpuImage& source, const Settings& s) {
+  static CpuImage run(const CpuImage& source, const BorderFilterSettings& s) {
     Effect::BorderFilter border;
     set(border, s);
     return runOn(border, source);
@@ -113,7 +113,7 @@ class BorderFilterTest : public TestSupport::FilterRunTest {
 };
 
 // A soft disc beside an opaque bar in a clear picture.
-CpuImage shape(int width, int height) {
+CpuImage shapeBorderFilter(int width, int height) {
   return TestSupport::pictureOf(width, height, [](int x, int y) -> Rgba {
     const float dx = float(x) - 4.5f, dy = float(y) - 4.5f;
     const float a = std::clamp(1.5f - std::sqrt(dx * dx + dy * dy) / 3.0f, 0.0f, 1.0f);
@@ -125,7 +125,7 @@ CpuImage shape(int width, int height) {
 TEST_F(BorderFilterTest, OutlinesMatchTheReference) {
   const struct {
     const char* what;
-    Settings settings;
+    BorderFilterSettings settings;
     float tolerance;
   } cases[] = {
       {"the defaults", {}, 4e-3f},
@@ -135,7 +135,7 @@ TEST_F(BorderFilterTest, OutlinesMatchTheReference) {
       {"41 is drawn from a copy shrunk by 2", {.size = 41, .blur = 10, .rgb = 0x808080}, 0.01f},
       {"90 from a copy shrunk by 3", {.size = 90, .blur = 50}, 0.01f},
   };
-  const CpuImage source = shape(16, 12);
+  const CpuImage source = shapeBorderFilter(16, 12);
   for (const auto& c : cases)
     EXPECT_TRUE(TestSupport::imagesNear(run(source, c.settings), borderOnCpu(source, c.settings),
                                         c.tolerance))
@@ -161,7 +161,7 @@ TEST_F(BorderFilterTest, SizeZeroReturnsThePictureItself) {
   for (const double size : {0.0, 0.49}) {
     Effect::BorderFilter border;
     set(border, {.size = size});
-    EXPECT_TRUE(returnsItsInput(border, shape(16, 12))) << size;
+    EXPECT_TRUE(returnsItsInput(border, shapeBorderFilter(16, 12))) << size;
   }
 }
 

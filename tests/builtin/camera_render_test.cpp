@@ -31,7 +31,7 @@ using TestSupport::nearHalf;
 using TestSupport::Rgba;
 using TestSupport::SolidInput;
 
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kCameraRenderClear{0, 0, 0, 0};
 
 class CameraRenderTest : public TestSupport::RenderWorldTest {
  protected:
@@ -211,7 +211,7 @@ TEST_F(CameraRenderTest, TwoCrossingPlanesUnderAParallelLight) {
           << c.name << " at x " << px;
     }
     // Beside the planes nothing is lit: the light multiplies what was drawn.
-    EXPECT_TRUE(nearHalf(halfPixel(*image, 2, 24), kClear)) << c.name;
+    EXPECT_TRUE(nearHalf(halfPixel(*image, 2, 24), kCameraRenderClear)) << c.name;
   }
 }
 
@@ -304,7 +304,7 @@ TEST_F(CameraRenderTest, TheCameraOptionTurnsTheObjectAndHidesItsBack) {
     }
     const auto image = renderFrame();
     ASSERT_TRUE(image) << c.name;
-    const Rgba expected = c.drawn ? Rgba{0, 1, 0, 1} : kClear;
+    const Rgba expected = c.drawn ? Rgba{0, 1, 0, 1} : kCameraRenderClear;
     for (uint32_t x : {27u, 32u, 36u})
       EXPECT_TRUE(nearHalf(halfPixel(*image, x, 24), expected)) << c.name << " at x " << x;
   }
@@ -340,7 +340,7 @@ class GuideShaderTest : public CameraRenderTest {
     auto& camera = dynamic_cast<Effect::CameraControl&>(*cameraObject->effects[0]);
     TestSupport::RecordingAnchorList anchors;
     Media::RenderBuffer frame(64, 48);
-    frame.clear(kClear.data());
+    frame.clear(kCameraRenderClear.data());
     Effect::EffectContext context;
     context.scene = &world_->scene();
     context.setObject(cameraObject, cameraObject->frames());
@@ -352,7 +352,7 @@ class GuideShaderTest : public CameraRenderTest {
   }
   Drawn draw(float focal, float depth, float opaque) {
     Media::RenderBuffer frame(64, 48);
-    frame.clear(kClear.data());
+    frame.clear(kCameraRenderClear.data());
     frame.getOitDepthBuffer1()->clear(opaque);
     Edit::CameraView camera;
     camera.extra[5] = focal;
@@ -398,9 +398,9 @@ TEST_F(GuideShaderTest, LinesHideBehindSurfacesAndFadeWithTheirRealDepth) {
         EXPECT_NEAR(drawn.depthAt(10, y), c.storedDepth, c.storedDepth * 1e-4) << c.name;
       }
       // Translucent lines wait in the transparent layer for the closing resolve.
-      EXPECT_TRUE(nearHalf(halfPixel(*drawn.frame, 10, y), kClear)) << c.name;
+      EXPECT_TRUE(nearHalf(halfPixel(*drawn.frame, 10, y), kCameraRenderClear)) << c.name;
     }
-    EXPECT_TRUE(nearHalf(halfPixel(*drawn.layer, 10, 18), kClear)) << c.name;
+    EXPECT_TRUE(nearHalf(halfPixel(*drawn.layer, 10, 18), kCameraRenderClear)) << c.name;
   }
 }
 
@@ -465,7 +465,7 @@ TEST_F(GuideShaderTest, TheFreeViewShowsTheCamerasOwnFrame) {
   EXPECT_NEAR(below[3], 0.3f, 1e-3);
   EXPECT_NEAR(above[0] + below[0], 0.3f, 1e-3);  // one dark, one light
   // Outside the camera's frame nothing.
-  EXPECT_TRUE(nearHalf(halfPixel(*layer, 2, 2), kClear));
+  EXPECT_TRUE(nearHalf(halfPixel(*layer, 2, 2), kCameraRenderClear));
   // The frame's outline: the right edge at x = 32 + 21.
   EXPECT_GT(halfPixel(*layer, 53, 24)[3], 0.5f);
 }
@@ -474,7 +474,7 @@ TEST_F(GuideShaderTest, TheFreeViewShowsTheCamerasOwnFrame) {
 
 TEST_F(CameraRenderTest, TheBlurShadersSumTheBoxAroundEachTexel) {
   constexpr int kW = 12, kH = 7, kRange = 2;
-  std::vector<Rgba> pixels(kW * kH, kClear);
+  std::vector<Rgba> pixels(kW * kH, kCameraRenderClear);
   pixels[0] = {1, 2, 3, 1};               // a corner: half the box lies outside
   pixels[3 * kW + 6] = {4, 0, 0, 1};      // inside
   pixels[6 * kW + 11] = {0, 0, 8, 0.5f};  // the opposite corner
@@ -490,7 +490,7 @@ TEST_F(CameraRenderTest, TheBlurShadersSumTheBoxAroundEachTexel) {
 
   // The box on the CPU: along x, then along y, texels outside counting as 0.
   const auto at = [&](const std::vector<Rgba>& from, int x, int y) {
-    return x < 0 || y < 0 || x >= kW || y >= kH ? kClear
+    return x < 0 || y < 0 || x >= kW || y >= kH ? kCameraRenderClear
                                                 : from[static_cast<std::size_t>(y * kW + x)];
   };
   std::vector<Rgba> across(pixels.size()), expected(pixels.size());
@@ -500,7 +500,7 @@ TEST_F(CameraRenderTest, TheBlurShadersSumTheBoxAroundEachTexel) {
     auto& to = pass == 0 ? across : expected;
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        Rgba sum = kClear;
+        Rgba sum = kCameraRenderClear;
         for (int i = -kRange; i <= kRange; ++i) {
           const Rgba t = pass == 0 ? at(from, x + i, y) : at(from, x, y + i);
           for (int ch = 0; ch < 4; ++ch) sum[ch] += t[ch] * mean;
@@ -556,11 +556,11 @@ TEST_F(CameraRenderTest, TheBloomGlowsAroundOverBrightPixelsOnly) {
       EXPECT_GT(outside[0], 0.01f) << c.name;
       EXPECT_GT(inside[0], c.colour[0]) << c.name;
     } else {
-      EXPECT_TRUE(nearHalf(outside, kClear)) << c.name;
+      EXPECT_TRUE(nearHalf(outside, kCameraRenderClear)) << c.name;
       EXPECT_TRUE(nearHalf(inside, {c.colour[0], c.colour[1], c.colour[2], c.colour[3]})) << c.name;
     }
     // Far from the object nothing arrives at any spread used here.
-    EXPECT_TRUE(nearHalf(halfPixel(*image, 0, 0), kClear)) << c.name;
+    EXPECT_TRUE(nearHalf(halfPixel(*image, 0, 0), kCameraRenderClear)) << c.name;
   }
 }
 

@@ -20,12 +20,12 @@ using Effect::ColorKeyFilter;
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Keying {
+struct ColorKeyFilterKeying {
   uint32_t key = 0x30A0C0;
   double luminanceRange = 400, chromaRange = 400, border = 1;
 };
 
-ColorKeyFilter::Constants constantsOf(const Keying& k) {
+ColorKeyFilter::Constants constantsOfColorKeyFilter(const ColorKeyFilterKeying& k) {
   const TestSupport::Ycc key = TestSupport::lumaChroma(TestSupport::colourOf(k.key));
   const int range = static_cast<int>(std::lround(k.border));
   const auto luma = static_cast<float>(k.luminanceRange / 4096);
@@ -33,8 +33,8 @@ ColorKeyFilter::Constants constantsOf(const Keying& k) {
   return {{key[0], key[1], key[2]}, range, {luma, chroma, chroma}, TestSupport::divieOf(range)};
 }
 
-CpuImage keyedOnCpu(const CpuImage& picture, const Keying& k) {
-  const ColorKeyFilter::Constants q = constantsOf(k);
+CpuImage keyedOnCpuColorKeyFilter(const CpuImage& picture, const ColorKeyFilterKeying& k) {
+  const ColorKeyFilter::Constants q = constantsOfColorKeyFilter(k);
   CpuImage mask(picture.width, picture.height);
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x)
@@ -70,7 +70,7 @@ class ColorKeyFilterTest : public ::testing::Test {
   void SetUp() override { world_.emplace(); }
   void TearDown() override { world_.reset(); }
 
-  static CpuImage run(const CpuImage& source, const Keying& k) {
+  static CpuImage run(const CpuImage& source, const ColorKeyFilterKeying& k) {
     ColorKeyFilter filter;
     filter.keyColor.setRgb(k.key);
     filter.keyColor.none = false;
@@ -86,7 +86,7 @@ class ColorKeyFilterTest : public ::testing::Test {
 TEST_F(ColorKeyFilterTest, KeysThePictureAsItsItemsSay) {
   const struct {
     const char* what;
-    Keying keying;
+    ColorKeyFilterKeying keying;
   } cases[] = {
       {"defaults: boundary corrected over a 3 x 3 window", {}},
       {"no boundary correction", {.border = 0}},
@@ -98,7 +98,7 @@ TEST_F(ColorKeyFilterTest, KeysThePictureAsItsItemsSay) {
   };
   for (const auto& c : cases) {
     const CpuImage source = picture(c.keying.key);
-    EXPECT_TRUE(TestSupport::imagesNear(run(source, c.keying), keyedOnCpu(source, c.keying)))
+    EXPECT_TRUE(TestSupport::imagesNear(run(source, c.keying), keyedOnCpuColorKeyFilter(source, c.keying)))
         << c.what;
   }
 }

@@ -31,7 +31,7 @@ using TestSupport::runPixelShader;
 using TestSupport::sample;
 using TestSupport::Sampler;
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kDeformationShaderPi = std::numbers::pi_v<float>;
 // Bilinear weights are kept to 8 bits by the software rasterizer: sampled colours may differ
 // from exact filtering by a few thousandths.
 constexpr float kSampledTolerance = 0.01f;
@@ -78,7 +78,7 @@ Rgba ripple(const CpuImage& image, int x, int y, const RippleConstants& c) {
   const float n = std::floor(q);
   if (c.rippleNum > 0 && (n < 0.0f || n >= float(c.rippleNum))) return texel;
   if (c.interval > 0 && std::fmod(std::fabs(n), float(c.interval)) != 0.0f) return texel;
-  float k = (std::cos(2.0f * kPi * (q - n)) - 1.0f) * c.multiply[1] / r;
+  float k = (std::cos(2.0f * kDeformationShaderPi * (q - n)) - 1.0f) * c.multiply[1] / r;
   const float a = float(c.amplifier);
   if (c.amplifier > 0 && n < a) k = k * n / a;
   if (c.amplifier < 0) k = n < -a ? -k * (1.0f + n / a) : 0.0f;
@@ -204,8 +204,8 @@ TEST_F(DeformationShaderTest, DisplacementMapsMoveScaleAndTurnThePicture) {
     constants.len[0] = c.lenX;
     constants.len[1] = c.lenY;
     constants.inverseMaskSize[0] = constants.inverseMaskSize[1] = 1.0f / 8.0f;
-    constants.angleS = std::sin(kPi / 6);
-    constants.angleC = std::cos(kPi / 6);
+    constants.angleS = std::sin(kDeformationShaderPi / 6);
+    constants.angleC = std::cos(kDeformationShaderPi / 6);
     constants.type = c.type;
     const auto result =
         runPixelShader(filter.resource().pixelShader(c.shader), 16, 12, {input.get(), mapInput.get()},
@@ -309,7 +309,7 @@ TEST_F(DeformationShaderTest, RasterLinesAverageTheRunsTheirWaveSweeps) {
   RasterConstants constants;
   constants.length = 60.6f;
   constants.cycle = -9.75f;
-  constants.PI2divideRange = 2.0f * kPi / 7.0f;
+  constants.PI2divideRange = 2.0f * kDeformationShaderPi / 7.0f;
   constants.divideRange = 1.0f / 7.0f;
   for (const auto shader : {RasterFilter::kRowShader, RasterFilter::kColumnShader,
                             RasterFilter::kRandomRowShader, RasterFilter::kRandomColumnShader}) {
@@ -360,7 +360,7 @@ TEST_F(DeformationShaderTest, PolarCoordinatesWrapTheColumnsAroundTheCentre) {
     constants.pix = 0.3f;
     constants.pia = c.pia;
     constants.pio = c.pio;
-    constants.kx = 16.0f / (2.0f * kPi);
+    constants.kx = 16.0f / (2.0f * kDeformationShaderPi);
     constants.ky = 8.0f / 6.0f;
     const uint32_t side = uint32_t(2.0f * c.rsize);
     const auto result =

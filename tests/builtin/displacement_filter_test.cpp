@@ -27,7 +27,7 @@ using Effect::DisplacementFilter;
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-constexpr int kSquare = 2;  // the figure "四角形": the whole mask image is white
+constexpr int kDisplacementFilterSquare = 2;  // the figure "四角形": the whole mask image is white
 
 // The chosen file's image is the map the test set; nothing else is ever asked for.
 class TestMaps : public Effect::MaskImageSource {
@@ -87,10 +87,10 @@ class DisplacementFilterTest : public TestSupport::FilterRunTest {
 };
 
 // A picture whose every texel differs from its neighbours.
-CpuImage picture() { return TestSupport::randomPicture(20, 20, 17); }
+CpuImage pictureDisplacementFilter() { return TestSupport::randomPicture(20, 20, 17); }
 
 TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   auto filter = withMap(uniform(8, 8, {0.5f, 0.5f, 0.5f, 1}), maps_);
   filter->fitOriginalSize.value = true;
   filter->moveX.setValue(40, 0);
@@ -99,7 +99,7 @@ TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
 }
 
 TEST_F(DisplacementFilterTest, RedAndGreenMoveWhereThePixelsRead) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   // Red 1 and green 0.5: half a unit to the right, nothing down.
   auto filter = withMap(uniform(8, 8, {1, 0.5f, 0, 1}), maps_);
   filter->fitOriginalSize.value = true;
@@ -111,7 +111,7 @@ TEST_F(DisplacementFilterTest, RedAndGreenMoveWhereThePixelsRead) {
 }
 
 TEST_F(DisplacementFilterTest, ScalingReadsTowardsOrAwayFromTheMapsCentre) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   const struct {
     const char* what;
     double scale;
@@ -131,7 +131,7 @@ TEST_F(DisplacementFilterTest, ScalingReadsTowardsOrAwayFromTheMapsCentre) {
 }
 
 TEST_F(DisplacementFilterTest, TurningByHalfARoundReadsThePictureTurned) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   auto filter = withMap(uniform(8, 8, {1, 0, 0, 1}), maps_);
   filter->fitOriginalSize.value = true;
   filter->method.value = DisplacementFilter::kTurn;
@@ -144,7 +144,7 @@ TEST_F(DisplacementFilterTest, TurningByHalfARoundReadsThePictureTurned) {
 }
 
 TEST_F(DisplacementFilterTest, TheMapIsPlacedSizedAndTurnedOverThePicture) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   // Left half red (read to the right), right half without red (read to the left); fine
   // enough that the blend between the halves stays near the middle.
   const CpuImage halves = TestSupport::pictureOf(64, 64, [](int x, int) -> Rgba {
@@ -163,9 +163,9 @@ TEST_F(DisplacementFilterTest, TheMapIsPlacedSizedAndTurnedOverThePicture) {
 }
 
 TEST_F(DisplacementFilterTest, AFigureMapActsOnlyWhereItLies) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   DisplacementFilter filter;
-  filter.map.figure = kSquare;
+  filter.map.figure = kDisplacementFilterSquare;
   filter.blur.setValue(0, 0);
   filter.size.setValue(8, 0);
   filter.x.setValue(-4, 0);  // the square covers columns 2 to 9, rows 6 to 13
@@ -187,7 +187,7 @@ TEST_F(DisplacementFilterTest, AFigureMapActsOnlyWhereItLies) {
 }
 
 TEST_F(DisplacementFilterTest, PicturesPassWithoutAUsableMap) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureDisplacementFilter();
   const CpuImage grey = uniform(4, 4, {1, 1, 1, 1});
   const struct {
     const char* what;

@@ -21,7 +21,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct EdgeFilterSettings {
   double strength = 100, threshold = 0;
   uint32_t rgb = 0xFFFFFF;
   bool luminance = true, alpha = false;
@@ -29,7 +29,7 @@ struct Settings {
 
 // The edges on the CPU: 3 x 3 sums of the right minus the left column and the bottom minus
 // the top row, the neighbours beyond the edge taken from the edge.
-CpuImage edgesOnCpu(const CpuImage& source, const Settings& s) {
+CpuImage edgesOnCpu(const CpuImage& source, const EdgeFilterSettings& s) {
   const float limit = static_cast<float>(s.threshold) / 100.0f;
   const float ratio = static_cast<float>(s.strength) / 100.0f;
   const Rgba color{static_cast<float>(s.rgb >> 16 & 0xFF) / 255.0f,
@@ -62,7 +62,7 @@ CpuImage edgesOnCpu(const CpuImage& source, const Settings& s) {
 
 class EdgeFilterTest : public TestSupport::FilterWorldTest {
  protected:
-  static void apply(Effect::EdgeFilter& edge, const Settings& s) {
+  static void apply(Effect::EdgeFilter& edge, const EdgeFilterSettings& s) {
     edge.strength.setValue(s.strength, 0);
     edge.threshold.setValue(s.threshold, 0);
     edge.color.setRgb(s.rgb);
@@ -70,7 +70,7 @@ class EdgeFilterTest : public TestSupport::FilterWorldTest {
     edge.alphaEdges.value = s.alpha;
   }
 
-  CpuImage run(const CpuImage& source, const Settings& s) {
+  CpuImage run(const CpuImage& source, const EdgeFilterSettings& s) {
     Effect::EdgeFilter edge;
     apply(edge, s);
     return TestSupport::filtered(edge, source);
@@ -80,7 +80,7 @@ class EdgeFilterTest : public TestSupport::FilterWorldTest {
 TEST_F(EdgeFilterTest, EachKindOfEdgeMatchesTheReference) {
   const struct {
     const char* what;
-    Settings settings;
+    EdgeFilterSettings settings;
   } cases[] = {
       {"luma", {}},
       {"luma, threshold and strength, coloured",
@@ -100,7 +100,7 @@ TEST_F(EdgeFilterTest, BothChecksGiveTheLumaEdgesNotTheCoverage) {
   const CpuImage source = TestSupport::pictureOf(6, 6, [](int x, int y) {
     return x >= 1 && x <= 4 && y >= 1 && y <= 4 ? Rgba{0.3f, 0.3f, 0.3f, 1} : Rgba{};
   });
-  const Settings both{.luminance = true, .alpha = true};
+  const EdgeFilterSettings both{.luminance = true, .alpha = true};
   const CpuImage drawn = run(source, both);
   EXPECT_TRUE(TestSupport::imagesNear(drawn, edgesOnCpu(source, {})));
   EXPECT_FALSE(

@@ -9,14 +9,14 @@
 
 namespace {
 
-struct Case {
+struct FadeFilterCase {
   const char* what;
   double in, out;
   int start, end, frame;
   float opacity;  // the factor the fade leaves on an opaque object
 };
 
-float fadedOpacity(Edit::Scene& scene, const Case& c) {
+float fadedOpacity(Edit::Scene& scene, const FadeFilterCase& c) {
   Effect::FadeFilter fade;
   fade.fadeIn.setValue(c.in, 0);
   fade.fadeOut.setValue(c.out, 0);
@@ -35,7 +35,7 @@ TEST(FadeFilter, TheOpacityFollowsTheFadesAtTheSceneRate) {
   Edit::Scene scene(0, 0);
   scene.rate = 30;
   scene.scale = 1;
-  const Case cases[] = {
+  const FadeFilterCase cases[] = {
       {"first frame", 0.5, 0.5, 100, 400, 100, 0.0f},
       {"a third into the fade-in", 0.5, 0.5, 100, 400, 105, 1.0f / 3.0f},
       {"after the fade-in", 0.5, 0.5, 100, 400, 115, 1.0f},
@@ -48,7 +48,7 @@ TEST(FadeFilter, TheOpacityFollowsTheFadesAtTheSceneRate) {
       {"short object: the smaller factor", 1.0, 0.5, 0, 20, 10, 1.0f / 3.0f},
       {"short object, near its end", 1.0, 0.5, 0, 20, 17, 0.2f},
   };
-  for (const Case& c : cases) EXPECT_NEAR(fadedOpacity(scene, c), c.opacity, 1e-5f) << c.what;
+  for (const FadeFilterCase& c : cases) EXPECT_NEAR(fadedOpacity(scene, c), c.opacity, 1e-5f) << c.what;
 }
 
 TEST(FadeFilter, ARateOfHalfFramesPerSecondCountsInSecondsToo) {

@@ -47,7 +47,7 @@ struct ShaderRow {
   std::vector<std::pair<std::string, uint32_t>> constants;
 };
 
-struct KindRow {
+struct FilterShaderSetKindRow {
   const char* name;
   std::function<std::shared_ptr<FilterShaderSet>()> make;
   uint32_t constantBytes;
@@ -74,7 +74,7 @@ TEST_F(FilterShaderLoadTest, EveryKindsShadersDeclareTheInputsAndConstantsItsBod
       {"range", 40}, {"inverseRange", 44}, {"limit", 48}};
   const std::vector<std::pair<std::string, uint32_t>> raster = {
       {"type", 0}, {"length", 4}, {"cycle", 8}, {"PI2divideRange", 12}, {"divideRange", 16}};
-  const KindRow kinds[] = {
+  const FilterShaderSetKindRow kinds[] = {
       {"ripple",
        maker<RippleFilter>(),
        32,
@@ -144,7 +144,7 @@ TEST_F(FilterShaderLoadTest, EveryKindsShadersDeclareTheInputsAndConstantsItsBod
       {"sharpen", maker<ShapeFilter>(), 0, {{{0, 1}, {}, {{"level", 0}}}}},
       {"deinterlace", maker<DeinterlaceFilter>(), 0, {{{0}, {}, {{"type", 0}}}}},
   };
-  for (const KindRow& kind : kinds) {
+  for (const FilterShaderSetKindRow& kind : kinds) {
     const std::shared_ptr<FilterShaderSet> shaders = kind.make();
     FilterShaderSet& set = *shaders;
     EXPECT_EQ(set.constantBytes(), kind.constantBytes) << kind.name;

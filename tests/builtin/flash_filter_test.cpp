@@ -25,14 +25,14 @@ using TestSupport::imagesNear;
 using TestSupport::Rgba;
 using TestSupport::upload;
 
-struct Settings {
+struct FlashFilterSettings {
   double strength = 100, x = 0, y = 0;
   int composite = FlashFilter::kFront;
   std::optional<uint32_t> colour = std::nullopt;
   bool fixed = false;
 };
 
-CpuImage picture() {
+CpuImage pictureFlashFilter() {
   return TestSupport::pictureOf(10, 8, [](int x, int y) -> Rgba {
     if (x >= 3 && x < 7 && y >= 2 && y < 6) return {0.9f, 0.7f, 0.3f, 1.0f};
     if (x < 3) return {0.1f, 0.2f, 0.3f, 0.5f};
@@ -48,7 +48,7 @@ class FlashFilterTest : public ::testing::Test {
   BlurFilter& registerRadialBlur() {
     return *Effect::EffectService::instance()->registerEffect<BlurFilter>();
   }
-  Effect::OwnedImage run(const CpuImage& source, const Settings& s, Effect::EffectContext& context) {
+  Effect::OwnedImage run(const CpuImage& source, const FlashFilterSettings& s, Effect::EffectContext& context) {
     FlashFilter flash;
     flash.strength.setValue(s.strength, 0);
     flash.x.setValue(s.x, 0);
@@ -65,10 +65,10 @@ class FlashFilterTest : public ::testing::Test {
 
 TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
   BlurFilter& radial = registerRadialBlur();
-  const CpuImage source = picture();
+  const CpuImage source = pictureFlashFilter();
   const struct {
     const char* what;
-    Settings settings;
+    FlashFilterSettings settings;
   } cases[] = {
       {"full strength, picture in front", {}},
       {"weakened, coloured, picture over the light, off centre",
@@ -77,7 +77,7 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
       {"in front, off centre, fixed size", {.strength = 60, .x = -4, .y = 3, .fixed = true}},
   };
   for (const auto& c : cases) {
-    const Settings& s = c.settings;
+    const FlashFilterSettings& s = c.settings;
     float cx = 0.0f, cy = 0.0f;
     Effect::OwnedImage input = upload(source);
     CpuImage expected = download(*BlurFilter::radialBlur(radial, *input, cx, cy, FlashFilter::kBurstRange,
@@ -121,7 +121,7 @@ TEST_F(FlashFilterTest, TheBurstIsTintedWeakenedAndComposedWithThePicture) {
 TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
   registerRadialBlur();
   Effect::EffectContext context;
-  const CpuImage source = picture();
+  const CpuImage source = pictureFlashFilter();
   Effect::OwnedImage output = run(source, {.x = 5}, context);
   const auto layout = BlurFilter::radialLayout(10, 8, FlashFilter::kBurstRange, 5, 0, false);
   EXPECT_NE(layout.shift[0], 0.0f);
@@ -137,7 +137,7 @@ TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
 TEST_F(FlashFilterTest, WithoutTheRegisteredRadialBlurTheFrameFails) {
   Effect::EffectContext context;
   try {
-    run(picture(), {}, context);
+    run(pictureFlashFilter(), {}, context);
     FAIL() << "no exception";
   } catch (const std::exception& failure) {
     EXPECT_NE(std::string(failure.what()).find("default effect not found"), std::string::npos)

@@ -27,7 +27,7 @@ using TestSupport::imagesNear;
 using TestSupport::Rgba;
 using TestSupport::upload;
 
-struct Settings {
+struct GlowFilterSettings {
   int shape = GlowFilter::kCross4;
   double strength = 40, spread = 4, angle = 25, threshold = 50, ratio = 100, blur = 0;
   std::optional<uint32_t> colour = std::nullopt;
@@ -35,10 +35,10 @@ struct Settings {
 };
 
 // The light of each pixel: its luma above the threshold times the gain, its colour limited.
-CpuImage brightPass(const CpuImage& picture, float threshold, float gain) {
-  CpuImage light(picture.width, picture.height);
-  for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
-    const Rgba& p = picture.pixels[i];
+CpuImage brightPass(const CpuImage& pictureGlowFilter, float threshold, float gain) {
+  CpuImage light(pictureGlowFilter.width, pictureGlowFilter.height);
+  for (std::size_t i = 0; i < pictureGlowFilter.pixels.size(); ++i) {
+    const Rgba& p = pictureGlowFilter.pixels[i];
     const float a = std::max(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2] - threshold, 0.0f) * gain;
     for (int c = 0; c < 3; ++c) light.pixels[i][c] = std::min(a * p[c], gain);
     light.pixels[i][3] = std::min(a, 1.0f);
@@ -65,7 +65,7 @@ struct Streak {
 };
 
 // The streaks of each shape, as (length, backward ratio, angle).
-std::vector<Streak> streaksOf(const Settings& s) {
+std::vector<Streak> streaksOf(const GlowFilterSettings& s) {
   const auto f = static_cast<float>(std::lround(s.spread));
   const float r = static_cast<float>(s.ratio) / 100.0f;
   const float i = f * r;
@@ -91,7 +91,7 @@ class GlowFilterTest : public ::testing::Test {
   }
   void TearDown() override { world_.reset(); }
 
-  CpuImage run(const CpuImage& picture, const Settings& s) {
+  CpuImage run(const CpuImage& pictureGlowFilter, const GlowFilterSettings& s) {
     GlowFilter glow;
     glow.shape.value = s.shape;
     glow.strength.setValue(s.strength, 0);
@@ -105,15 +105,15 @@ class GlowFilterTest : public ::testing::Test {
     glow.lightOnly.value = s.lightOnly;
     glow.fixedSize.value = s.fixed;
     Effect::EffectContext context;
-    Effect::OwnedImage output = glow.filterVideo(context, upload(picture));
+    Effect::OwnedImage output = glow.filterVideo(context, upload(pictureGlowFilter));
     return output ? download(*output) : CpuImage();
   }
 
   // The glow composed here; the blurs are drawn by the registered blur.
-  CpuImage expected(const CpuImage& picture, const Settings& s) {
+  CpuImage expected(const CpuImage& pictureGlowFilter, const GlowFilterSettings& s) {
     float gain = static_cast<float>(s.strength) / 100.0f * 32.0f;
     if (s.shape == GlowFilter::kNormal) gain *= 4.0f;
-    CpuImage light = brightPass(picture, static_cast<float>(s.threshold) / 100.0f, gain);
+    CpuImage light = brightPass(pictureGlowFilter, static_cast<float>(s.threshold) / 100.0f, gain);
     if (s.colour)
       for (Rgba& p : light.pixels)
         p = {static_cast<float>(*s.colour >> 16 & 0xFF) / 255.0f * p[3],
@@ -121,7 +121,7 @@ class GlowFilterTest : public ::testing::Test {
              static_cast<float>(*s.colour & 0xFF) / 255.0f * p[3], p[3]};
     const int d = static_cast<int>(std::lround(s.spread));
     const int grow = s.fixed ? 0 : d;
-    CpuImage output(picture.width + 2 * grow, picture.height + 2 * grow);
+    CpuImage output(pictureGlowFilter.width + 2 * grow, pictureGlowFilter.height + 2 * grow);
     if (s.shape == GlowFilter::kNormal) {
       Effect::OwnedImage halo = blur_->blur(upload(light), d / 2, 0.0f, Effect::BokashiFilter::kGrow);
       addCentred(output, download(*halo), false);
@@ -140,7 +140,7 @@ class GlowFilterTest : public ::testing::Test {
     }
     const int soften = static_cast<int>(std::lround(s.blur));
     if (soften > 0) output = download(*blur_->boxBlur(upload(output), soften));
-    if (!s.lightOnly) addCentred(output, picture, true);
+    if (!s.lightOnly) addCentred(output, pictureGlowFilter, true);
     return output;
   }
 
@@ -149,7 +149,7 @@ class GlowFilterTest : public ::testing::Test {
 };
 
 // A bright block with a dimmer rim on a half-transparent ground.
-CpuImage picture() {
+CpuImage pictureGlowFilter() {
   return TestSupport::pictureOf(9, 7, [](int x, int y) -> Rgba {
     if (x >= 3 && x < 6 && y >= 2 && y < 5) return {1.0f, 0.9f, 0.7f, 1.0f};
     if (x >= 2 && x < 7 && y >= 1 && y < 6) return {0.6f, 0.5f, 0.4f, 1.0f};
@@ -160,7 +160,7 @@ CpuImage picture() {
 TEST_F(GlowFilterTest, EachShapeAddsItsLightUnderThePicture) {
   const struct {
     const char* what;
-    Settings settings;
+    GlowFilterSettings settings;
   } cases[] = {
       {"4 rays, the cross arm half as long", {.shape = GlowFilter::kCross4, .ratio = 50}},
       {"6 rays, backward arms half as long", {.shape = GlowFilter::kCross6, .spread = 3, .angle = 10, .ratio = 50}},
@@ -174,7 +174,7 @@ TEST_F(GlowFilterTest, EachShapeAddsItsLightUnderThePicture) {
        {.shape = GlowFilter::kNormal, .strength = 5, .spread = 5, .blur = 2, .colour = 0xFF8000, .fixed = true}},
       {"streaks softened", {.shape = GlowFilter::kCross4, .strength = 100, .spread = 3, .blur = 1.5}},
   };
-  const CpuImage source = picture();
+  const CpuImage source = pictureGlowFilter();
   for (const auto& c : cases)
     EXPECT_TRUE(imagesNear(run(source, c.settings), expected(source, c.settings), 1e-2f)) << c.what;
 }
@@ -182,14 +182,14 @@ TEST_F(GlowFilterTest, EachShapeAddsItsLightUnderThePicture) {
 // No strength gives no light, yet the image still grows by the spread; a star without
 // spread draws no streak at all, where the halo adds the unblurred light twice.
 TEST_F(GlowFilterTest, NoStrengthOrNoSpreadAddNoLightOrTheBarePass) {
-  const CpuImage source = picture();
+  const CpuImage source = pictureGlowFilter();
   CpuImage centred(source.width + 6, source.height + 6);
   for (int y = 0; y < source.height; ++y)
     for (int x = 0; x < source.width; ++x) centred.at(x + 3, y + 3) = source.get(x, y);
   EXPECT_TRUE(imagesNear(run(source, {.shape = GlowFilter::kNormal, .strength = 0, .spread = 3}), centred));
   EXPECT_TRUE(imagesNear(run(source, {.shape = GlowFilter::kCross6, .spread = 0}), source));
 
-  const Settings bare{.shape = GlowFilter::kNormal, .strength = 2, .spread = 0, .lightOnly = true};
+  const GlowFilterSettings bare{.shape = GlowFilter::kNormal, .strength = 2, .spread = 0, .lightOnly = true};
   CpuImage twice = brightPass(source, 0.5f, 2.56f);
   for (Rgba& p : twice.pixels) p = {2 * p[0], 2 * p[1], 2 * p[2], p[3] + p[3] * (1 - p[3])};
   EXPECT_TRUE(imagesNear(run(source, bare), twice));
@@ -226,7 +226,7 @@ TEST(GlowWithoutBlurTest, TheHaloNeedsTheRegisteredBlur) {
   glow.shape.value = GlowFilter::kNormal;
   Effect::EffectContext context;
   try {
-    glow.filterVideo(context, upload(picture()));
+    glow.filterVideo(context, upload(pictureGlowFilter()));
     FAIL() << "no exception";
   } catch (const std::exception& failure) {
     EXPECT_NE(std::string(failure.what()).find("default effect not found"), std::string::npos)

@@ -26,7 +26,7 @@ struct Gradient {
   uint32_t start = 0xFFFFFF, end = kUnset;
 };
 
-double smooth(double t) {
+double smoothGradationFilter(double t) {
   const double u = std::clamp(t, 0.0, 1.0);
   return u * u * (3.0 - 2.0 * u);
 }
@@ -63,10 +63,10 @@ CpuImage gradationOnCpu(const CpuImage& source, const Gradient& g) {
       const double qy = y + 0.5 - (source.height / 2.0 + g.cy);
       const double d = qx * dirX + qy * dirY, across = -qx * dirY + qy * dirX;
       double k = 0;
-      if (g.shape == 0) k = 1 - smooth((d + range / 2) / range);
-      if (g.shape == 1) k = smooth(std::hypot(qx, qy) / range);
-      if (g.shape == 2) k = 1 - smooth((range - std::abs(d) - std::abs(across)) / range);
-      if (g.shape == 3) k = 1 - smooth((range - std::abs(d)) / range);
+      if (g.shape == 0) k = 1 - smoothGradationFilter((d + range / 2) / range);
+      if (g.shape == 1) k = smoothGradationFilter(std::hypot(qx, qy) / range);
+      if (g.shape == 2) k = 1 - smoothGradationFilter((range - std::abs(d) - std::abs(across)) / range);
+      if (g.shape == 3) k = 1 - smoothGradationFilter((range - std::abs(d)) / range);
       const Rgba under = source.get(x, y);
       Rgba grad;
       for (int c = 0; c < 4; ++c)

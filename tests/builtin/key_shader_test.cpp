@@ -38,12 +38,12 @@ using TestSupport::straight;
 using TestSupport::windowWeight;
 using TestSupport::Ycc;
 
-constexpr int kWidth = 10, kHeight = 6;
+constexpr int kKeyShaderWidth = 10, kKeyShaderHeight = 6;
 constexpr Rgba kKey{0.1f, 0.8f, 0.25f, 1.0f};
 
 TestSupport::CpuImage keyedPicture() {
-  return TestSupport::pictureOf(kWidth, kHeight, [](int x, int y) {
-    const int i = x + kWidth * y;
+  return TestSupport::pictureOf(kKeyShaderWidth, kKeyShaderHeight, [](int x, int y) {
+    const int i = x + kKeyShaderWidth * y;
     const float a = i % 7 == 0    ? 0.0f
                     : i % 11 == 0 ? 0.0005f
                                   : 0.3f + 0.7f * static_cast<float>(i * 5 % 9) / 8.0f;
@@ -93,8 +93,8 @@ TEST_F(KeyShaderTest, TheChromaKeyMapMeasuresHueAndSaturationFromTheKey) {
   const auto picture = keyedPicture();
   const auto shaders = shadersOf<ChromaKeyFilter>();
   for (const Case& c : cases) {
-    const auto result = runPixelShader(shaders->pixelShader(ChromaKeyFilter::kMapShader), kWidth,
-                                       kHeight, {&picture}, c.constants);
+    const auto result = runPixelShader(shaders->pixelShader(ChromaKeyFilter::kMapShader), kKeyShaderWidth,
+                                       kKeyShaderHeight, {&picture}, c.constants);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       return keyMap(picture.get(x, y), c.constants);
     })) << c.what;
@@ -130,7 +130,7 @@ TEST_F(KeyShaderTest, TheChromaKeyKeysThroughItsMap) {
                          &corrected);
     };
     const auto result =
-        runPixelShader(shaders->pixelShader(c.shader), kWidth, kHeight, {&picture, &map}, q);
+        runPixelShader(shaders->pixelShader(c.shader), kKeyShaderWidth, kKeyShaderHeight, {&picture, &map}, q);
     EXPECT_TRUE(matchesEverywhere(result, expected, 4e-3f)) << c.what;
     if (c.correct > 0) {
       EXPECT_GT(corrected, 0) << c.what << ": the picture has colours to correct";
@@ -166,7 +166,7 @@ TEST_F(KeyShaderTest, TheColourChangeRecoloursThroughTheKeyMap) {
       return colourChanged(picture, map, x, y, q, c.shader == ColorChangeFilter::kBorderShader);
     };
     const auto result =
-        runPixelShader(shaders->pixelShader(c.shader), kWidth, kHeight, {&picture, &map}, q);
+        runPixelShader(shaders->pixelShader(c.shader), kKeyShaderWidth, kKeyShaderHeight, {&picture, &map}, q);
     EXPECT_TRUE(matchesEverywhere(result, expected, 4e-3f)) << c.what;
   }
 }
@@ -189,8 +189,8 @@ TEST_F(KeyShaderTest, TheColourKeyMasksColoursNearTheKey) {
     const ColorKeyFilter::Constants q{
         {key[0], key[1], key[2]}, 0, {c.len[0], c.len[1], c.len[2]}, 1.0f};
     int keyed = 0;
-    const auto result = runPixelShader(shaders->pixelShader(ColorKeyFilter::kMaskShader), kWidth,
-                                       kHeight, {&picture}, q);
+    const auto result = runPixelShader(shaders->pixelShader(ColorKeyFilter::kMaskShader), kKeyShaderWidth,
+                                       kKeyShaderHeight, {&picture}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const Rgba texel = picture.get(x, y);
       const Rgba mask = colourKeyMask(texel, q);
@@ -213,9 +213,9 @@ TEST_F(KeyShaderTest, TheColourKeysBoundaryCorrectionErodesTheMask) {
     const ColorKeyFilter::Constants q{{key[0], key[1], key[2]}, range, {0.1f, 0.08f, 0.08f},
                                       divieOf(range)};
     const auto mask = TestSupport::pictureOf(
-        kWidth, kHeight, [&](int x, int y) { return colourKeyMask(picture.get(x, y), q); });
-    const auto result = runPixelShader(shaders->pixelShader(ColorKeyFilter::kBorderShader), kWidth,
-                                       kHeight, {&mask}, q);
+        kKeyShaderWidth, kKeyShaderHeight, [&](int x, int y) { return colourKeyMask(picture.get(x, y), q); });
+    const auto result = runPixelShader(shaders->pixelShader(ColorKeyFilter::kBorderShader), kKeyShaderWidth,
+                                       kKeyShaderHeight, {&mask}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const float a = mask.get(x, y)[3];
       if (a < 0.001f) return Rgba{};
@@ -240,8 +240,8 @@ TEST_F(KeyShaderTest, TheLuminanceKeyClearsByLuma) {
   };
   for (const Case& c : cases) {
     const LuminanceKeyFilter::Constants q{c.type, c.offset, c.range};
-    const auto result = runPixelShader(shaders->pixelShader(LuminanceKeyFilter::kKeyShader), kWidth,
-                                       kHeight, {&picture}, q);
+    const auto result = runPixelShader(shaders->pixelShader(LuminanceKeyFilter::kKeyShader), kKeyShaderWidth,
+                                       kKeyShaderHeight, {&picture}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const Rgba texel = picture.get(x, y);
       if (texel[3] < 0.001f) return texel;

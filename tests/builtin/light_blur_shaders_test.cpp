@@ -19,6 +19,7 @@
 #include "gpu/shader_run_support.h"
 #include "bokeh_reference.h"
 #include "streak_reference.h"
+#include "colour_reference.h"
 
 namespace {
 
@@ -51,9 +52,7 @@ CpuImage drawShader(FilterShaderSet& set, std::size_t index, const Constants& co
   return TestSupport::runPixelShader(shader, width, height, {&input}, buffer);
 }
 
-Rgba scaled(const Rgba& color, float factor) {
-  return {color[0] * factor, color[1] * factor, color[2] * factor, color[3] * factor};
-}
+using TestSupport::scaled;
 
 // ---------------------------------------------------------------------------------------------
 // Streaks: the glow and the directional blur.

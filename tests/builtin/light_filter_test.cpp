@@ -19,14 +19,14 @@ using TestSupport::nearHalf;
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct LightFilterSettings {
   double strength = 100, spread = 2, ratio = 0;
   bool backlight = false;
   uint32_t rgb = 0xFFFFFF;
 };
 
 // The light on the CPU, on premultiplied pixels, with transparent black outside.
-CpuImage lightOnCpu(CpuImage image, const Settings& s) {
+CpuImage lightOnCpu(CpuImage image, const LightFilterSettings& s) {
   const float power = static_cast<float>(s.strength) * 0.01f;
   const int r = static_cast<int>(std::lround(s.spread));
   const float k = static_cast<float>(s.ratio) * 0.01f;
@@ -88,7 +88,7 @@ class LightFilterTest : public ::testing::Test {
   void SetUp() override { world_.emplace(); }
   void TearDown() override { world_.reset(); }
 
-  CpuImage run(const CpuImage& source, const Settings& s) {
+  CpuImage run(const CpuImage& source, const LightFilterSettings& s) {
     Effect::LightFilter light;
     light.strength.setValue(s.strength, 0);
     light.spread.setValue(s.spread, 0);
@@ -105,7 +105,7 @@ class LightFilterTest : public ::testing::Test {
 };
 
 // An opaque orange block, a half-covered blue pixel in a corner, the rest empty.
-CpuImage shape() {
+CpuImage shapeLightFilter() {
   CpuImage picture(6, 4);
   for (int y = 1; y <= 2; ++y)
     for (int x = 2; x <= 3; ++x) picture.at(x, y) = {1, 0.5f, 0, 1};
@@ -116,7 +116,7 @@ CpuImage shape() {
 TEST_F(LightFilterTest, FrontAndBackLightMatchTheReference) {
   const struct {
     const char* what;
-    Settings settings;
+    LightFilterSettings settings;
   } cases[] = {
       {"both lights", {}},
       {"against the light, coloured", {.backlight = true, .rgb = 0x3366FF}},
@@ -126,7 +126,7 @@ TEST_F(LightFilterTest, FrontAndBackLightMatchTheReference) {
       {"back light weakened", {.strength = 50, .ratio = -40, .backlight = true}},
       {"front light weakened, wider than the shape", {.strength = 80, .spread = 3, .ratio = 30}},
   };
-  const CpuImage source = shape();
+  const CpuImage source = shapeLightFilter();
   for (const auto& c : cases)
     EXPECT_TRUE(TestSupport::imagesNear(run(source, c.settings), lightOnCpu(source, c.settings)))
         << c.what;
@@ -146,7 +146,7 @@ TEST_F(LightFilterTest, WithoutSpreadAnOpaqueCpuImageGetsHalfTheLight) {
 }
 
 TEST_F(LightFilterTest, TheGlowGrowsTheCpuImageAroundItsCentre) {
-  const CpuImage lit = run(shape(), {.spread = 3, .ratio = -20});
+  const CpuImage lit = run(shapeLightFilter(), {.spread = 3, .ratio = -20});
   EXPECT_EQ(lit.width, 12);
   EXPECT_EQ(lit.height, 10);
   // The block sits 3 further right and down, lit by the front light but still opaque.
@@ -159,7 +159,7 @@ TEST_F(LightFilterTest, NoStrengthLeavesTheCpuImageAlone) {
   Effect::LightFilter light;
   light.strength.setValue(0, 0);
   Effect::EffectContext context;
-  Effect::OwnedImage image = TestSupport::upload(shape());
+  Effect::OwnedImage image = TestSupport::upload(shapeLightFilter());
   const Media::ResourceBuffer* before = image.get();
   image = light.filterVideo(context, std::move(image));
   EXPECT_EQ(image.get(), before);

@@ -18,14 +18,14 @@ using TestSupport::CpuImage;
 using TestSupport::edgeRatio;
 using TestSupport::Rgba;
 
-struct Settings {
+struct LuminanceKeyFilterSettings {
   double base = 2048, range = 512;
   int mode = 0;
 };
 
 // The kept share of a pixel, or none where a mode without a ramp sits on its step (rounding
 // may tip it either way).
-std::optional<float> keptShare(const Rgba& p, const Settings& s) {
+std::optional<float> keptShare(const Rgba& p, const LuminanceKeyFilterSettings& s) {
   const float offset = static_cast<float>(s.base) / 4096.0f;
   const float range = static_cast<float>(s.range) / 4096.0f;
   const float luma = TestSupport::lumaChroma(TestSupport::straight(p))[0];
@@ -46,7 +46,7 @@ std::optional<float> keptShare(const Rgba& p, const Settings& s) {
 class LuminanceKeyFilterTest : public TestSupport::FilterWorldTest {
  protected:
 
-  static CpuImage run(const CpuImage& source, const Settings& s) {
+  static CpuImage run(const CpuImage& source, const LuminanceKeyFilterSettings& s) {
     Effect::LuminanceKeyFilter key;
     key.baseLuminance.setValue(s.base, 0);
     key.luminanceRange.setValue(s.range, 0);
@@ -57,12 +57,12 @@ class LuminanceKeyFilterTest : public TestSupport::FilterWorldTest {
 
 TEST_F(LuminanceKeyFilterTest, EachModeScalesThePixelByItsLuma) {
   const CpuImage source = TestSupport::randomPicture(10, 8, 109);
-  const Settings cases[] = {
+  const LuminanceKeyFilterSettings cases[] = {
       {2048, 512, 0}, {2048, 512, 1}, {1500, 1200, 2}, {2048, 700, 3}, {2600, 900, 4},
       {2048, 600, 5}, {-1000, 4096, 0}, {6000, 2000, 1}, {2048, 0, 2}, {2048, 0, 4},
       {2048, 512, 9},
   };
-  for (const Settings& s : cases) {
+  for (const LuminanceKeyFilterSettings& s : cases) {
     EXPECT_TRUE(TestSupport::matchesEverywhere(
         run(source, s),
         [&](int x, int y) -> std::optional<Rgba> {

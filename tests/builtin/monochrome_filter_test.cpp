@@ -16,13 +16,13 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct MonochromeFilterSettings {
   double strength = 100;
   uint32_t rgb = 0xFFFFFF;
   bool keepLuminance = true;
 };
 
-CpuImage tintedOnCpu(const CpuImage& source, const Settings& s) {
+CpuImage tintedOnCpu(const CpuImage& source, const MonochromeFilterSettings& s) {
   const float share = static_cast<float>(s.strength) / 100.0f;
   const float level[3] = {s.keepLuminance ? 0.0f : share, share, share};
   const TestSupport::Ycc target =
@@ -42,12 +42,12 @@ CpuImage tintedOnCpu(const CpuImage& source, const Settings& s) {
 
 class MonochromeFilterTest : public TestSupport::FilterWorldTest {
  protected:
-  static void apply(Effect::MonochromeFilter& filter, const Settings& s) {
+  static void apply(Effect::MonochromeFilter& filter, const MonochromeFilterSettings& s) {
     filter.strength.setValue(s.strength, 0);
     filter.color.setRgb(s.rgb);
     filter.keepLuminance.value = s.keepLuminance;
   }
-  static CpuImage run(const CpuImage& source, const Settings& s) {
+  static CpuImage run(const CpuImage& source, const MonochromeFilterSettings& s) {
     Effect::MonochromeFilter filter;
     apply(filter, s);
     return TestSupport::filtered(filter, source);
@@ -56,9 +56,9 @@ class MonochromeFilterTest : public TestSupport::FilterWorldTest {
 
 TEST_F(MonochromeFilterTest, TheColourTakesOverByTheStrength) {
   const CpuImage source = TestSupport::randomPicture(8, 6, 101);
-  const Settings cases[] = {
+  const MonochromeFilterSettings cases[] = {
       {}, {40, 0xFF8000, true}, {100, 0x2080FF, false}, {65, 0x00FF40, false}};
-  for (const Settings& s : cases) {
+  for (const MonochromeFilterSettings& s : cases) {
     EXPECT_TRUE(TestSupport::imagesNear(run(source, s), tintedOnCpu(source, s)))
         << "strength " << s.strength << ", colour " << s.rgb << ", keep " << s.keepLuminance;
   }

@@ -22,7 +22,7 @@ class MovementCatalogueTest : public TestSupport::RegistryTest {
   }
 };
 
-struct KindRow {
+struct MovementCatalogueKindRow {
   const char* name;
   int valueCount;
   int accelerate;
@@ -35,7 +35,7 @@ struct KindRow {
   bool trajectory;
 };
 
-const KindRow kKinds[] = {
+const MovementCatalogueKindRow kKinds[] = {
     {"移動無し", 1, -1, -1, 0, true, false, true, {}, true},
     {"再生範囲", 2, -1, -1, 0, false, false, true, {}, true},
     {"直線移動", -1, 0, 0, 0, true, false, true, {}, true},
@@ -52,7 +52,7 @@ TEST_F(MovementCatalogueTest, RegistersTheEightKindsInOrder) {
   EffectItemList items;
   const EffectItemNumber track(items, "X", 0, -100, 100, 1);
   for (std::size_t i = 0; i < std::size(kKinds); ++i) {
-    const KindRow& row = kKinds[i];
+    const MovementCatalogueKindRow& row = kKinds[i];
     SCOPED_TRACE(row.name);
     const MovementDefine* define = registry.findMovement(row.name);
     EXPECT_EQ(define->order, static_cast<int>(i));

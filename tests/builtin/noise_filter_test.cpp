@@ -20,7 +20,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct NoiseFilterSettings {
   double strength = 100, speedX = 0, speedY = 0, change = 0, cycleX = 1, cycleY = 1,
          threshold = 0;
   int seed = 0, composite = 0, kind = 0;
@@ -33,7 +33,7 @@ constexpr double kSeconds = 1.0;
 
 class NoiseFilterTest : public TestSupport::FilterRunTest {
  protected:
-  CpuImage run(const CpuImage& source, const Settings& s) {
+  CpuImage run(const CpuImage& source, const NoiseFilterSettings& s) {
     Effect::NoiseFilter noise;
     noise.strength.setValue(s.strength, 0);
     noise.speedX.setValue(s.speedX, 0);
@@ -59,7 +59,7 @@ class NoiseFilterTest : public TestSupport::FilterRunTest {
 
   // The noise shader's alpha over a picture of that size, drawn here with the constants the
   // items give.
-  static CpuImage noiseAlpha(int width, int height, const Settings& s) {
+  static CpuImage noiseAlpha(int width, int height, const NoiseFilterSettings& s) {
     float shift[2];
     Effect::RandomMove::randomFractions(0, s.seed, shift);
     const float limit = static_cast<float>(s.threshold / 100.0);
@@ -97,7 +97,7 @@ CpuImage multiplied(const CpuImage& source, const CpuImage& alpha, bool colourOn
 TEST_F(NoiseFilterTest, ThePictureIsMultipliedByTheNoiseOfItsTime) {
   const struct {
     const char* what;
-    Settings settings;
+    NoiseFilterSettings settings;
   } cases[] = {
       {"the defaults", {}},
       {"moving, changing, finer",
@@ -124,7 +124,7 @@ TEST_F(NoiseFilterTest, StrengthAndThresholdAtTheirEnds) {
 
   const struct {
     const char* what;
-    Settings settings;
+    NoiseFilterSettings settings;
   } everything[] = {{"strength 200", {.strength = 200}},
                     {"threshold 100", {.strength = 50, .threshold = 100}},
                     {"strength 200, colour only", {.strength = 200, .composite = 1}},

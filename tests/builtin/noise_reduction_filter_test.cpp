@@ -15,11 +15,11 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct NoiseReductionFilterSettings {
   double strength = 100, range = 2, threshold = 20;
 };
 
-CpuImage reducedOnCpu(const CpuImage& source, const Settings& s) {
+CpuImage reducedOnCpu(const CpuImage& source, const NoiseReductionFilterSettings& s) {
   const int r = static_cast<int>(std::lround(s.range));
   const float window = static_cast<float>(2 * r + 1);
   const float level = static_cast<float>(s.strength) / 100.0f / (window * window);
@@ -47,7 +47,7 @@ CpuImage reducedOnCpu(const CpuImage& source, const Settings& s) {
 
 class NoiseReductionFilterTest : public TestSupport::FilterWorldTest {
  protected:
-  static void apply(Effect::NoiseReductionFilter& filter, const Settings& s) {
+  static void apply(Effect::NoiseReductionFilter& filter, const NoiseReductionFilterSettings& s) {
     filter.strength.setValue(s.strength, 0);
     filter.range.setValue(s.range, 0);
     filter.threshold.setValue(s.threshold, 0);
@@ -62,8 +62,8 @@ TEST_F(NoiseReductionFilterTest, SmallDifferencesPullEachPixelTowardsItsNeighbou
     const float wobble = 0.03f * static_cast<float>((x * 5 + y * 3) % 4);
     return Rgba{(base + wobble) * a, (0.5f - wobble) * a, (1.0f - base) * a, a};
   });
-  const Settings cases[] = {{}, {50, 1, 60}, {100, 3, 200}, {75, 8, 5}};
-  for (const Settings& s : cases) {
+  const NoiseReductionFilterSettings cases[] = {{}, {50, 1, 60}, {100, 3, 200}, {75, 8, 5}};
+  for (const NoiseReductionFilterSettings& s : cases) {
     Effect::NoiseReductionFilter filter;
     apply(filter, s);
     EXPECT_TRUE(TestSupport::imagesNear(TestSupport::filtered(filter, source),
@@ -73,7 +73,7 @@ TEST_F(NoiseReductionFilterTest, SmallDifferencesPullEachPixelTowardsItsNeighbou
 }
 
 TEST_F(NoiseReductionFilterTest, WithoutThresholdOrStrengthThePictureComesBack) {
-  for (const Settings& s : {Settings{.threshold = 0}, Settings{.strength = 0}}) {
+  for (const NoiseReductionFilterSettings& s : {NoiseReductionFilterSettings{.threshold = 0}, NoiseReductionFilterSettings{.strength = 0}}) {
     Effect::NoiseReductionFilter filter;
     apply(filter, s);
     EXPECT_TRUE(TestSupport::handsBack(filter, TestSupport::randomPicture(5, 4, 83)))

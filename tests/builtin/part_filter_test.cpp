@@ -23,12 +23,12 @@ using TestSupport::halfPixel;
 using TestSupport::nearHalf;
 using TestSupport::Rgba;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr int kSquare = 2;  // the figure "四角形": the whole mask image is white
-constexpr Rgba kRed{1, 0, 0, 1};
+constexpr int kPartFilterWidth = 64;
+constexpr int kPartFilterHeight = 48;
+constexpr int kPartFilterSquare = 2;  // the figure "四角形": the whole mask image is white
+constexpr Rgba kPartFilterRed{1, 0, 0, 1};
 constexpr Rgba kBlue{0, 0, 1, 1};
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kPartFilterClear{0, 0, 0, 0};
 
 class PartFilterTest : public TestSupport::RenderWorldTest {
  protected:
@@ -37,12 +37,12 @@ class PartFilterTest : public TestSupport::RenderWorldTest {
     Effect::setDrawingResources(&drawing_);
     // The frame drawn so far: red all over.
     auto input = std::make_shared<TestSupport::SolidInput>();
-    input->width = kWidth;
-    input->height = kHeight;
+    input->width = kPartFilterWidth;
+    input->height = kPartFilterHeight;
     world_->placeSolid(0, 0, 10, input);
     // The part filter turns whatever it filters blue.
     part_ = std::make_shared<Effect::PartEffect>();
-    part_->mask.figure = kSquare;
+    part_->mask.figure = kPartFilterSquare;
     part_->size.setValue(20, 0);
     object_ = world_->placeEffect(1, 0, 10, part_);
     object_->effects.push_back(std::make_shared<TestSupport::RecolourFilter>());
@@ -63,8 +63,8 @@ TEST_F(PartFilterTest, TheMaskChoosesWhereTheFiltersApply) {
     part_->invert.value = inverted;
     const auto image = renderFrame();
     ASSERT_TRUE(image);
-    const Rgba inside = inverted ? kRed : kBlue;
-    const Rgba outside = inverted ? kBlue : kRed;
+    const Rgba inside = inverted ? kPartFilterRed : kBlue;
+    const Rgba outside = inverted ? kBlue : kPartFilterRed;
     EXPECT_TRUE(nearHalf(halfPixel(*image, 32, 24), inside)) << inverted;
     EXPECT_TRUE(nearHalf(halfPixel(*image, 24, 16), inside)) << inverted;
     EXPECT_TRUE(nearHalf(halfPixel(*image, 19, 24), outside)) << inverted;
@@ -82,13 +82,13 @@ TEST_F(PartFilterTest, MasksThatCoverAllOrNothing) {
   };
   const Case cases[] = {
       {"no figure: the whole frame", 0, 20, 0, false, kBlue},
-      {"no figure, inverted: nowhere", 0, 20, 0, true, kRed},
-      {"size 0: nowhere", kSquare, 0, 0, false, kRed},
-      {"size 0, inverted: the whole frame", kSquare, 0, 0, true, kBlue},
-      {"aspect 100: nowhere", kSquare, 20, 100, false, kRed},
-      {"aspect 100, inverted: the whole frame", kSquare, 20, 100, true, kBlue},
-      {"aspect -100: nowhere", kSquare, 20, -100, false, kRed},
-      {"aspect -100, inverted: the whole frame", kSquare, 20, -100, true, kBlue},
+      {"no figure, inverted: nowhere", 0, 20, 0, true, kPartFilterRed},
+      {"size 0: nowhere", kPartFilterSquare, 0, 0, false, kPartFilterRed},
+      {"size 0, inverted: the whole frame", kPartFilterSquare, 0, 0, true, kBlue},
+      {"aspect 100: nowhere", kPartFilterSquare, 20, 100, false, kPartFilterRed},
+      {"aspect 100, inverted: the whole frame", kPartFilterSquare, 20, 100, true, kBlue},
+      {"aspect -100: nowhere", kPartFilterSquare, 20, -100, false, kPartFilterRed},
+      {"aspect -100, inverted: the whole frame", kPartFilterSquare, 20, -100, true, kBlue},
   };
   for (const Case& c : cases) {
     part_->mask.figure = c.figure;
@@ -111,7 +111,7 @@ TEST_F(PartFilterTest, TheFilteredImageLandsWhereTheFiltersMovedIt) {
   part_->mask.figure = 0;
   const auto image = renderFrame();
   ASSERT_TRUE(image);
-  EXPECT_TRUE(nearHalf(halfPixel(*image, 9, 24), kClear));
+  EXPECT_TRUE(nearHalf(halfPixel(*image, 9, 24), kPartFilterClear));
   EXPECT_TRUE(nearHalf(halfPixel(*image, 10, 24), kBlue));
   EXPECT_TRUE(nearHalf(halfPixel(*image, 63, 24), kBlue));
 }
@@ -135,10 +135,10 @@ TEST_F(PartFilterTest, ATurnedSqueezedMaskMatchesItsPlacement) {
     const double width = c.size * (k > 0 ? 1 - k : 1);
     const double height = c.size * (k < 0 ? 1 + k : 1);
     int inside = 0;
-    for (int py = 0; py < kHeight; ++py) {
-      for (int px = 0; px < kWidth; ++px) {
-        const double qx = px + 0.5 - kWidth / 2.0 - c.x;
-        const double qy = py + 0.5 - kHeight / 2.0 - c.y;
+    for (int py = 0; py < kPartFilterHeight; ++py) {
+      for (int px = 0; px < kPartFilterWidth; ++px) {
+        const double qx = px + 0.5 - kPartFilterWidth / 2.0 - c.x;
+        const double qy = py + 0.5 - kPartFilterHeight / 2.0 - c.y;
         const double u = (qx * std::cos(a) + qy * std::sin(a)) / width + 0.5;
         const double v = (qy * std::cos(a) - qx * std::sin(a)) / height + 0.5;
         // Linear filtering softens the edge over about a texel of the mask.
@@ -150,7 +150,7 @@ TEST_F(PartFilterTest, ATurnedSqueezedMaskMatchesItsPlacement) {
           ++inside;
           EXPECT_TRUE(nearHalf(pixel, kBlue)) << px << "," << py << " angle " << c.angle;
         } else if (out) {
-          EXPECT_TRUE(nearHalf(pixel, kRed)) << px << "," << py << " angle " << c.angle;
+          EXPECT_TRUE(nearHalf(pixel, kPartFilterRed)) << px << "," << py << " angle " << c.angle;
         } else {
           // On the edge: a mix of the two, never anything else.
           EXPECT_NEAR(pixel[0] + pixel[2], 1.0f, 4e-3f) << px << "," << py;
@@ -180,7 +180,7 @@ TEST_F(PartFilterTest, TheBlurSoftensTheMaskThroughTheRegisteredBlur) {
   ASSERT_TRUE(image);
   // The 20-pixel square grows by the radius on each side, soft at its edges: x 18 .. 45.
   EXPECT_TRUE(nearHalf(halfPixel(*image, 32, 24), kBlue)) << "the middle stays sharp";
-  EXPECT_TRUE(nearHalf(halfPixel(*image, 12, 24), kRed)) << "beyond the blur";
+  EXPECT_TRUE(nearHalf(halfPixel(*image, 12, 24), kPartFilterRed)) << "beyond the blur";
   for (const int x : {20, 43}) {
     const Rgba edge = halfPixel(*image, x, 24);
     EXPECT_GT(edge[2], 0.02f) << x << ": outside the sharp square, inside the blur";

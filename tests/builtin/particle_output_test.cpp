@@ -23,7 +23,7 @@ namespace {
 
 using Effect::ParticleOutput;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kParticleOutputPi = std::numbers::pi;
 
 // One particle as collected: the centre of its quad, its corners relative to that centre
 // and its vertex alpha.
@@ -212,7 +212,7 @@ TEST_F(ParticleStreamTest, TheSpreadGivesEachParticleItsOwnRandomAngle) {
   double lowest = 360, highest = -360;
   for (std::size_t i = 1; i < particles.size(); ++i) {  // the newest has not moved yet
     const int64_t number = 20 - static_cast<int64_t>(i);
-    const double angle = std::atan2(-particles[i].centre.x, particles[i].centre.y) * 180 / kPi;
+    const double angle = std::atan2(-particles[i].centre.x, particles[i].centre.y) * 180 / kParticleOutputPi;
     EXPECT_NEAR(angle, 30 + 60 * (fractionsOf(number, 1)[0] - 0.5), 1e-3) << number;
     lowest = std::min(lowest, angle);
     highest = std::max(highest, angle);
@@ -247,7 +247,7 @@ TEST_F(ParticleStreamTest, TheRotationTurnsAParticleAboutItsCentre) {
   const std::vector<Particle> particles = particlesAt(20);
   ASSERT_EQ(particles.size(), 21u);
   for (std::size_t i = 0; i < particles.size(); ++i) {
-    const double angle = (90 + 90 * static_cast<double>(i) / 10) * kPi / 180;
+    const double angle = (90 + 90 * static_cast<double>(i) / 10) * kParticleOutputPi / 180;
     // The corner (-1, -1) turned as the object's own Z rotation turns it.
     const double c = std::cos(angle), s = std::sin(angle);
     EXPECT_NEAR(particles[i].corners[0].x, -c + s, 1e-4) << i;
@@ -271,7 +271,7 @@ TEST_F(ParticleStreamTest, ARandom3DRotationTurnsAboutARandomAxis) {
     const float radius = std::sqrt(1 - axisZ * axisZ);
     const float phi = (2 * r[4] - 1) * std::numbers::pi_v<float>;
     const XMath::Vector axis{radius * std::cos(phi), radius * std::sin(phi), axisZ, 0};
-    const double angle = r[1] * 2 * kPi;  // no turning speed: the start angle alone
+    const double angle = r[1] * 2 * kParticleOutputPi;  // no turning speed: the start angle alone
     for (int k = 0; k < 4; ++k) {
       const XMath::Vector& before = corners[k];
       const XMath::Vector& after = particles[i].corners[k];
@@ -338,7 +338,7 @@ TEST_F(ParticleStreamTest, TheMovingDirectionCanSteerTheFlightAndTheTurn) {
       if (c.steerFlight) {
         // The emitter moves towards +x: behind it is -x, turned by the direction.
         const double d = c.moving ? 100 * age : 0.0;
-        const double theta = c.direction * kPi / 180;
+        const double theta = c.direction * kParticleOutputPi / 180;
         EXPECT_NEAR(p.centre.x, emitter - d * std::cos(theta), 1e-3) << i;
         EXPECT_NEAR(p.centre.y, -d * std::sin(theta), 1e-3) << i;
       }

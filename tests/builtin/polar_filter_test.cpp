@@ -19,7 +19,7 @@ using Effect::PolarFilter;
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct PolarFilterSettings {
   double centerWidth = 0, zoom = 100, rotation = 0, swirl = 0;
 };
 
@@ -69,7 +69,7 @@ std::optional<Rgba> polarPixel(const CpuImage& source, const Effect::PolarConsta
 
 class PolarFilterTest : public TestSupport::FilterWorldTest {
  protected:
-  static CpuImage run(const CpuImage& source, const Settings& s, Effect::EffectContext& context) {
+  static CpuImage run(const CpuImage& source, const PolarFilterSettings& s, Effect::EffectContext& context) {
     PolarFilter polar;
     polar.centerWidth.setValue(s.centerWidth, 0);
     polar.zoom.setValue(s.zoom, 0);
@@ -81,7 +81,7 @@ class PolarFilterTest : public TestSupport::FilterWorldTest {
 
 TEST_F(PolarFilterTest, ThePictureWrapsAroundTheDisc) {
   const CpuImage source = TestSupport::randomPicture(12, 7, 137);
-  const Settings cases[] = {
+  const PolarFilterSettings cases[] = {
       {},
       {.centerWidth = 4},
       {.zoom = 250},
@@ -91,7 +91,7 @@ TEST_F(PolarFilterTest, ThePictureWrapsAroundTheDisc) {
       {.centerWidth = 2, .swirl = -2},
       {.zoom = 130, .rotation = 33, .swirl = 8},
   };
-  for (const Settings& s : cases) {
+  for (const PolarFilterSettings& s : cases) {
     Effect::EffectContext context;
     const CpuImage disc = run(source, s, context);
     const PolarFilter::Layout expected = PolarFilter::layout(

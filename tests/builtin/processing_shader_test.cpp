@@ -25,7 +25,7 @@ using TestSupport::matchesEverywhere;
 using TestSupport::Rgba;
 using TestSupport::runPixelShader;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kProcessingShaderPi = std::numbers::pi;
 
 class ProcessingShaderTest : public TestSupport::GpuTest {};
 
@@ -64,10 +64,10 @@ class NoiseReference {
           v = 2.0 * sumAbs;
           break;
         case 4:
-          v = 0.5 + 0.5 * std::sin(4.0 * kPi * (0.5 - sumAbs + qx / 256.0));
+          v = 0.5 + 0.5 * std::sin(4.0 * kProcessingShaderPi * (0.5 - sumAbs + qx / 256.0));
           break;
         default:
-          v = 0.5 + 0.5 * std::sin(2.0 * kPi * std::sin(8.0 * kPi * sum));
+          v = 0.5 + 0.5 * std::sin(2.0 * kProcessingShaderPi * std::sin(8.0 * kProcessingShaderPi * sum));
           break;
       }
       v = std::clamp((v - c_.limit) * c_.limitRatio, 0.0, 1.0);
@@ -80,7 +80,7 @@ class NoiseReference {
 
   double lattice(int i, int j, int k) const { return at(i + 79 * k, j + 79 * k); }
 
-  static double weight(double f) { return (1.0 - std::cos(kPi * f)) * 0.5; }
+  static double weight(double f) { return (1.0 - std::cos(kProcessingShaderPi * f)) * 0.5; }
 
   double valueNoise(double qx, double qy, double z) const {
     const double bx = std::floor(qx), by = std::floor(qy), bz = std::floor(z);

@@ -16,7 +16,7 @@ namespace {
 using Effect::QuakeFilter;
 using Shake = QuakeFilter::Shake;
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kQuakeFilterPi = std::numbers::pi;
 
 TEST(QuakeFilter, APeriodOfOneTurnsTheSignEveryFrame) {
   for (const bool random : {false, true}) {
@@ -36,7 +36,7 @@ TEST(QuakeFilter, WithoutRandomStrengthASwingIsASine) {
   // A period of 10: up over the first ten frames, down over the next ten.
   for (int frame = 0; frame < 40; ++frame) {
     const Shake shake = QuakeFilter::shakeAt(frame, 10, {10, -20, 5}, false, false, 7);
-    const double expected = 10.0 * std::sin(kPi * frame / 10.0);
+    const double expected = 10.0 * std::sin(kQuakeFilterPi * frame / 10.0);
     EXPECT_NEAR(shake.x, expected, 1e-9) << frame;
     EXPECT_NEAR(shake.y, -2.0 * expected, 1e-9) << frame;
     EXPECT_NEAR(shake.z, 0.5 * expected, 1e-9) << frame;
@@ -72,7 +72,7 @@ TEST(QuakeFilter, ComplexShakingSumsTheHalvedPeriods) {
     double expected = 0.0, weight = 1.0;
     for (const int r : {8, 4, 2, 1}) {
       const int cell = frame / r;
-      double theta = kPi * (frame % r) / r + (cell % 2 != 0 ? kPi : 0.0);
+      double theta = kQuakeFilterPi * (frame % r) / r + (cell % 2 != 0 ? kQuakeFilterPi : 0.0);
       expected += weight * 10.0 * (r == 1 ? std::cos(theta) : std::sin(theta));
       weight *= 0.5;
     }

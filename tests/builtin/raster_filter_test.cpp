@@ -18,7 +18,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct RasterFilterSettings {
   double amplitude = 3, wavelength = 8, cycle = 1;
   bool vertical = false, random = false;
   double seconds = 0;  // the object's time
@@ -28,7 +28,7 @@ struct Settings {
 bool onStep(float v) { return std::fabs(v - std::round(v)) < 2e-3f; }
 
 // The horizontal raster on the CPU; none where a run's end is on a rounding step.
-std::optional<Rgba> rowsOnCpu(const CpuImage& in, int x, int y, const Settings& s) {
+std::optional<Rgba> rowsOnCpu(const CpuImage& in, int x, int y, const RasterFilterSettings& s) {
   const int a = int(std::lround(s.amplitude)), w = int(std::lround(s.wavelength));
   const double phase = s.seconds * s.cycle * w + double(w) * (in.height / w + 1) - in.height / 2.0;
   const auto wave = [&](int row) {
@@ -53,14 +53,14 @@ CpuImage turned(const CpuImage& in) {
 
 class RasterFilterTest : public TestSupport::FilterRunTest {
  protected:
-  static void set(Effect::RasterFilter& raster, const Settings& s) {
+  static void set(Effect::RasterFilter& raster, const RasterFilterSettings& s) {
     raster.amplitude.setValue(s.amplitude, 0);
     raster.wavelength.setValue(s.wavelength, 0);
     raster.cycle.setValue(s.cycle, 0);
     raster.vertical.value = s.vertical;
     raster.randomAmplitude.value = s.random;
   }
-  CpuImage run(const CpuImage& source, const Settings& s) {
+  CpuImage run(const CpuImage& source, const RasterFilterSettings& s) {
     Effect::RasterFilter raster;
     set(raster, s);
     // A scene of 100 frames a second: the object's time in hundredths.
@@ -79,7 +79,7 @@ class RasterFilterTest : public TestSupport::FilterRunTest {
 TEST_F(RasterFilterTest, RowsFollowTheSineWave) {
   const struct {
     const char* what;
-    Settings settings;
+    RasterFilterSettings settings;
   } cases[] = {
       {"at the start", {}},
       {"a quarter second on", {.seconds = 0.25}},
@@ -102,9 +102,9 @@ TEST_F(RasterFilterTest, RowsFollowTheSineWave) {
 TEST_F(RasterFilterTest, ColumnsAreTheRowsOfTheTurnedPicture) {
   const CpuImage source = TestSupport::randomPicture(10, 7, 4);
   for (const bool random : {false, true}) {
-    const Settings rows{
+    const RasterFilterSettings rows{
         .amplitude = 4, .wavelength = 6, .cycle = 0.3, .random = random, .seconds = 0.5};
-    Settings columns = rows;
+    RasterFilterSettings columns = rows;
     columns.vertical = true;
     const CpuImage result = run(source, columns);
     EXPECT_EQ(result.width, 10);
@@ -129,19 +129,19 @@ TEST_F(RasterFilterTest, TheWaveTravelsWithTimeAndCycle) {
 
 TEST_F(RasterFilterTest, RandomAmplitudesMakeAnUnevenWave) {
   const CpuImage source = TestSupport::randomPicture(9, 40, 12);
-  const Settings uneven{.amplitude = 5, .wavelength = 7, .random = true, .seconds = 0.2};
+  const RasterFilterSettings uneven{.amplitude = 5, .wavelength = 7, .random = true, .seconds = 0.2};
   const CpuImage result = run(source, uneven);
   ASSERT_EQ(result.width, 19);
   EXPECT_TRUE(TestSupport::imagesNear(run(source, uneven), result, 0.0f)) << "the same every time";
-  Settings plain = uneven;
+  RasterFilterSettings plain = uneven;
   plain.random = false;
   EXPECT_FALSE(TestSupport::imagesNear(run(source, plain), result));
 }
 
 TEST_F(RasterFilterTest, ZeroAmplitudeOrWavelengthReturnsThePictureItself) {
   const CpuImage source = TestSupport::randomPicture(5, 4, 1);
-  for (const Settings& s : {Settings{.amplitude = 0}, Settings{.wavelength = 0},
-                            Settings{.amplitude = 0.4, .vertical = true}}) {
+  for (const RasterFilterSettings& s : {RasterFilterSettings{.amplitude = 0}, RasterFilterSettings{.wavelength = 0},
+                            RasterFilterSettings{.amplitude = 0.4, .vertical = true}}) {
     Effect::RasterFilter raster;
     set(raster, s);
     EXPECT_TRUE(returnsItsInput(raster, source)) << s.amplitude << " " << s.wavelength;

@@ -15,7 +15,7 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct ResizeFilterSettings {
   double zoom = 100, x = 100, y = 100;
   bool nearest = false, pixels = false;
 };
@@ -25,7 +25,7 @@ class ResizeFilterTest : public ::testing::Test {
   void SetUp() override { world_.emplace(); }
   void TearDown() override { world_.reset(); }
 
-  static Effect::OwnedImage run(Effect::OwnedImage image, const Settings& s) {
+  static Effect::OwnedImage run(Effect::OwnedImage image, const ResizeFilterSettings& s) {
     Effect::ResizeFilter resize;
     resize.zoom.setValue(s.zoom, 0);
     resize.x.setValue(s.x, 0);
@@ -42,7 +42,7 @@ class ResizeFilterTest : public ::testing::Test {
 TEST_F(ResizeFilterTest, NewSizeFollowsTheItems) {
   const struct {
     const char* what;
-    Settings settings;
+    ResizeFilterSettings settings;
     int width, height;  // 0 x 0: no image
   } cases[] = {
       {"zoom doubles both sides", {200, 100, 100}, 16, 12},
@@ -72,8 +72,8 @@ TEST_F(ResizeFilterTest, NewSizeFollowsTheItems) {
 }
 
 TEST_F(ResizeFilterTest, UnchangedSizeHandsBackTheVeryInput) {
-  const Settings kept[] = {{100, 100, 100}, {50, 200, 200}, {100, 8, 6, false, true}};
-  for (const Settings& s : kept) {
+  const ResizeFilterSettings kept[] = {{100, 100, 100}, {50, 200, 200}, {100, 8, 6, false, true}};
+  for (const ResizeFilterSettings& s : kept) {
     Effect::OwnedImage input = TestSupport::upload(TestSupport::noisePicture(8, 6, 3));
     const Media::ResourceBuffer* given = input.get();
     const Effect::OwnedImage image = run(std::move(input), s);
@@ -87,7 +87,7 @@ TEST_F(ResizeFilterTest, UnchangedSizeHandsBackTheVeryInput) {
 TEST_F(ResizeFilterTest, GrowingSamplesWhereEachPixelFalls) {
   const CpuImage source = TestSupport::noisePicture(5, 4, 11);
   const struct {
-    Settings settings;
+    ResizeFilterSettings settings;
     TestSupport::Sampler sampler;
     float sx, sy;
   } cases[] = {

@@ -18,12 +18,12 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-struct Settings {
+struct RippleFilterSettings {
   double centerX = 0, centerY = 0, width = 3, height = 4, speed = 20;
   int count = 0, interval = 0, amplification = 0;
 };
 
-CpuImage ripplesOnCpu(const CpuImage& source, const Settings& s, double seconds) {
+CpuImage ripplesOnCpu(const CpuImage& source, const RippleFilterSettings& s, double seconds) {
   const float cx = static_cast<float>(source.width / 2.0 + s.centerX);
   const float cy = static_cast<float>(source.height / 2.0 + s.centerY);
   const float rings = static_cast<float>(0.5 / s.width);
@@ -67,7 +67,7 @@ class RippleFilterTest : public TestSupport::FilterWorldTest {
     scene_.scale = 1;
   }
 
-  CpuImage run(const CpuImage& source, const Settings& s, int framesIn) {
+  CpuImage run(const CpuImage& source, const RippleFilterSettings& s, int framesIn) {
     Effect::RippleFilter ripple;
     ripple.centerX.setValue(s.centerX, 0);
     ripple.centerY.setValue(s.centerY, 0);
@@ -92,7 +92,7 @@ TEST_F(RippleFilterTest, RingsMovePixelsAsTheyTravel) {
   const CpuImage source = TestSupport::randomPicture(17, 13, 127);
   const struct {
     const char* what;
-    Settings settings;
+    RippleFilterSettings settings;
     int frames;
   } cases[] = {
       {"unlimited rings", {}, 15},

@@ -26,8 +26,8 @@ using TestSupport::halfPixel;
 using TestSupport::nearHalf;
 using TestSupport::Rgba;
 
-constexpr int kWidth = 40;
-constexpr int kHeight = 24;
+constexpr int kSceneChangeDrawWidth = 40;
+constexpr int kSceneChangeDrawHeight = 24;
 constexpr Rgba kUntouched{0.0f, 0.0f, 1.0f, 1.0f};  // what the frame held before a draw
 
 // Two pictures that differ at every pixel, in steps that half floats hold exactly.
@@ -35,14 +35,14 @@ Rgba beforeAt(int x, int y) {
   return {static_cast<float>(x) / 64.0f, static_cast<float>(y) / 64.0f, 0.25f, 1.0f};
 }
 Rgba currentAt(int x, int y) {
-  return {0.75f, static_cast<float>(kWidth - x) / 64.0f, static_cast<float>(y) / 32.0f, 1.0f};
+  return {0.75f, static_cast<float>(kSceneChangeDrawWidth - x) / 64.0f, static_cast<float>(y) / 32.0f, 1.0f};
 }
 
 template <class Pattern>
 std::unique_ptr<Media::ResourceBuffer> picture(Pattern pattern) {
-  auto image = Media::ImageBuffer::makeShared(10, kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
+  auto image = Media::ImageBuffer::makeShared(10, kSceneChangeDrawWidth, kSceneChangeDrawHeight);
+  for (int y = 0; y < kSceneChangeDrawHeight; ++y)
+    for (int x = 0; x < kSceneChangeDrawWidth; ++x)
       TestSupport::setHalfPixel(*image, static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                 pattern(x, y));
   return Media::ResourceBuffer::createFromImageBuffer(image.get());
@@ -50,7 +50,7 @@ std::unique_ptr<Media::ResourceBuffer> picture(Pattern pattern) {
 
 class SceneChangeDrawTest : public TestSupport::FrameTest {
  protected:
-  SceneChangeDrawTest() : FrameTest(kWidth, kHeight) {}
+  SceneChangeDrawTest() : FrameTest(kSceneChangeDrawWidth, kSceneChangeDrawHeight) {}
 
   void fillFrame(const Rgba& colour) { frame_->clear(colour.data()); }
   void fillFrameWithCurrent() {
@@ -77,7 +77,7 @@ class SceneChangeDrawTest : public TestSupport::FrameTest {
 TEST_F(SceneChangeDrawTest, SliceMatchesItsArithmetic) {
   const struct {
     int offsetX, offsetY, divide;
-  } cases[] = {{7, 0, 5}, {0, 5, 4}, {3, 2, 3}, {kWidth, 0, 12}, {0, 0, 1}};
+  } cases[] = {{7, 0, 5}, {0, 5, 4}, {3, 2, 3}, {kSceneChangeDrawWidth, 0, 12}, {0, 0, 1}};
   const auto before = picture(beforeAt);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.offsetX) + " " + std::to_string(c.offsetY) + " " +
@@ -85,11 +85,11 @@ TEST_F(SceneChangeDrawTest, SliceMatchesItsArithmetic) {
     fillFrame(kUntouched);
     resource_.drawSlice(*frame_, *before, {c.offsetX, c.offsetY, c.divide, 0});
     EXPECT_TRUE(frameIs([&](int x, int y) {
-      const int bx = x * c.divide / kWidth;
-      const int by = y * c.divide / kHeight;
+      const int bx = x * c.divide / kSceneChangeDrawWidth;
+      const int by = y * c.divide / kSceneChangeDrawHeight;
       const int sx = x + c.offsetX * (2 * (by & 1) - 1);
       const int sy = y + c.offsetY * (2 * (bx & 1) - 1);
-      if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) return kUntouched;
+      if (sx < 0 || sy < 0 || sx >= kSceneChangeDrawWidth || sy >= kSceneChangeDrawHeight) return kUntouched;
       return beforeAt(sx, sy);
     }));
   }
@@ -98,7 +98,7 @@ TEST_F(SceneChangeDrawTest, SliceMatchesItsArithmetic) {
 TEST_F(SceneChangeDrawTest, OffsetCopyShowsThePictureMovedBack) {
   const struct {
     int x, y;
-  } cases[] = {{5, -3}, {-9, 4}, {0, 0}, {kWidth, 0}, {0, -kHeight}};
+  } cases[] = {{5, -3}, {-9, 4}, {0, 0}, {kSceneChangeDrawWidth, 0}, {0, -kSceneChangeDrawHeight}};
   const auto before = picture(beforeAt);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " " + std::to_string(c.y));
@@ -107,7 +107,7 @@ TEST_F(SceneChangeDrawTest, OffsetCopyShowsThePictureMovedBack) {
     EXPECT_TRUE(frameIs([&](int x, int y) {
       const int sx = x + c.x;
       const int sy = y + c.y;
-      if (sx < 0 || sy < 0 || sx >= kWidth || sy >= kHeight) return kUntouched;
+      if (sx < 0 || sy < 0 || sx >= kSceneChangeDrawWidth || sy >= kSceneChangeDrawHeight) return kUntouched;
       return beforeAt(sx, sy);
     }));
   }
@@ -131,14 +131,14 @@ TEST_F(SceneChangeDrawTest, RandomLinesVanishByTheirTableValue) {
     resource_.drawRandomLine(*frame_, *before, *random, {c.ratio, c.divideX, c.divideY, 0});
     int kept = 0;
     EXPECT_TRUE(frameIs([&](int x, int y) {
-      const int cell = x * c.divideX / kWidth + y * c.divideY / kHeight;
+      const int cell = x * c.divideX / kSceneChangeDrawWidth + y * c.divideY / kSceneChangeDrawHeight;
       if (table[static_cast<std::size_t>(cell)] < c.ratio) return kUntouched;
       ++kept;
       return beforeAt(x, y);
     }));
     // Nothing lies below 0: a ratio of 0 keeps every line.
     if (c.ratio == 0.0f) {
-      EXPECT_EQ(kept, kWidth * kHeight);
+      EXPECT_EQ(kept, kSceneChangeDrawWidth * kSceneChangeDrawHeight);
     }
   }
 }
@@ -228,7 +228,7 @@ TEST_F(SceneChangeStepTest, BlursTakeThePictureOfTheirHalfAtTheirStrength) {
                                 Effect::BokashiFilter::kKeepEdge);
     }
     ASSERT_TRUE(expected);
-    ASSERT_EQ(expected->width(), static_cast<uint32_t>(kWidth));
+    ASSERT_EQ(expected->width(), static_cast<uint32_t>(kSceneChangeDrawWidth));
     const auto reference = expected->readBack();
     for (const auto& [x, y] : {std::pair{0, 0}, {7, 5}, {20, 12}, {39, 23}, {31, 2}})
       EXPECT_TRUE(nearHalf(halfPixel(*drawn, x, y), halfPixel(*reference, x, y))) << x << ", " << y;

@@ -22,8 +22,8 @@ using TestSupport::halfPixel;
 using TestSupport::nearHalf;
 using TestSupport::Rgba;
 
-constexpr Rgba kRed{1, 0, 0, 1};
-constexpr Rgba kBlue{0, 0, 1, 1};
+constexpr Rgba kSceneChangeRed{1, 0, 0, 1};
+constexpr Rgba kSceneChangeBlue{0, 0, 1, 1};
 
 enum Kind : int {
   kCrossFade = 0, kBlackOut = 1, kWhiteOut = 2, kSlice = 3, kRandomLine = 4, kSlide = 5,
@@ -36,8 +36,8 @@ class SceneChangeTest : public TestSupport::RenderWorldTest {
   // the scene change on layer 1 over `length` frames from `start`. Stages ten frames apart
   // share one scene.
   std::shared_ptr<SceneChange> stage(int kind, int start, int length) {
-    if (start > 0) solid(0, start - 1, start - 1, kRed);
-    solid(0, start, start + length, kBlue);
+    if (start > 0) solid(0, start - 1, start - 1, kSceneChangeRed);
+    solid(0, start, start + length, kSceneChangeBlue);
     auto effect = std::make_shared<SceneChange>();
     effect->createResource();
     effect->kind.value = kind;
@@ -64,7 +64,7 @@ TEST_F(SceneChangeTest, CrossFadeWeighsThePictureBeforeByWhatRemains) {
   const struct {
     int frame;
     Rgba expected;
-  } cases[] = {{5, {0.9f, 0, 0.1f, 1}}, {9, {0.5f, 0, 0.5f, 1}}, {14, kBlue}, {15, kBlue}};
+  } cases[] = {{5, {0.9f, 0, 0.1f, 1}}, {9, {0.5f, 0, 0.5f, 1}}, {14, kSceneChangeBlue}, {15, kSceneChangeBlue}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frame);
     EXPECT_TRUE(nearHalf(at(renderFrame(c.frame), 20, 20), c.expected));
@@ -98,12 +98,12 @@ TEST_F(SceneChangeTest, SlideMovesThePictureBeforeOutAlongTheAngle) {
     int x, y;
     Rgba expected;
   } cases[] = {
-      {0, false, 959, 4, kRed},    {0, false, 960, 4, kBlue},   // leaves to the left
-      {180, false, 959, 4, kBlue}, {180, false, 960, 4, kRed},  // to the right
-      {90, false, 500, 3, kRed},   {90, false, 500, 4, kBlue},  // upwards
-      {270, false, 500, 3, kBlue}, {270, false, 500, 4, kRed},  // downwards
+      {0, false, 959, 4, kSceneChangeRed},    {0, false, 960, 4, kSceneChangeBlue},   // leaves to the left
+      {180, false, 959, 4, kSceneChangeBlue}, {180, false, 960, 4, kSceneChangeRed},  // to the right
+      {90, false, 500, 3, kSceneChangeRed},   {90, false, 500, 4, kSceneChangeBlue},  // upwards
+      {270, false, 500, 3, kSceneChangeBlue}, {270, false, 500, 4, kSceneChangeRed},  // downwards
       // Reversed, the current picture comes in from the right over the picture before.
-      {0, true, 959, 4, kBlue},    {0, true, 960, 4, kRed},
+      {0, true, 959, 4, kSceneChangeBlue},    {0, true, 960, 4, kSceneChangeRed},
   };
   resize(1920, 8);
   int start = 5;
@@ -128,8 +128,8 @@ TEST_F(SceneChangeTest, SliceCutsAtMostTwoRowsPerBand) {
   for (int y = 0; y < 8; ++y) {
     SCOPED_TRACE(y);
     const bool even = (y / 2) % 2 == 0;
-    EXPECT_TRUE(nearHalf(at(image, 0, y), even ? kBlue : kRed));
-    EXPECT_TRUE(nearHalf(at(image, 15, y), even ? kRed : kBlue));
+    EXPECT_TRUE(nearHalf(at(image, 0, y), even ? kSceneChangeBlue : kSceneChangeRed));
+    EXPECT_TRUE(nearHalf(at(image, 15, y), even ? kSceneChangeRed : kSceneChangeBlue));
   }
 }
 
@@ -142,10 +142,10 @@ TEST_F(SceneChangeTest, VerticalSlicesMoveByTheHeight) {
   effect->vertical.value = true;
   const auto image = renderFrame(5);
   // The left band moves down by 360 rows, the right band up.
-  EXPECT_TRUE(nearHalf(at(image, 3, 359), kBlue));
-  EXPECT_TRUE(nearHalf(at(image, 3, 360), kRed));
-  EXPECT_TRUE(nearHalf(at(image, 12, 359), kRed));
-  EXPECT_TRUE(nearHalf(at(image, 12, 360), kBlue));
+  EXPECT_TRUE(nearHalf(at(image, 3, 359), kSceneChangeBlue));
+  EXPECT_TRUE(nearHalf(at(image, 3, 360), kSceneChangeRed));
+  EXPECT_TRUE(nearHalf(at(image, 12, 359), kSceneChangeRed));
+  EXPECT_TRUE(nearHalf(at(image, 12, 360), kSceneChangeBlue));
 }
 
 // The lines vanish in the table's order whatever "反転" says.
@@ -164,7 +164,7 @@ TEST_F(SceneChangeTest, RandomLinesIgnoreTheReverseCheck) {
   for (int y = 0; y < 40; ++y) {
     const Rgba plain = at(images[0], 5, y);
     EXPECT_EQ(plain, at(images[1], 5, y)) << y;
-    if (plain == kRed) ++red;
+    if (plain == kSceneChangeRed) ++red;
   }
   // Halfway, some lines are gone and some remain.
   EXPECT_GT(red, 0);
@@ -177,7 +177,7 @@ TEST_F(SceneChangeTest, WipesShowTheCurrentPictureInsideTheirMask) {
   const struct {
     bool inverse;
     Rgba centre, corner;
-  } cases[] = {{false, kBlue, kRed}, {true, kRed, kBlue}};
+  } cases[] = {{false, kSceneChangeBlue, kSceneChangeRed}, {true, kSceneChangeRed, kSceneChangeBlue}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inverse);
     const int start = c.inverse ? 15 : 5;
@@ -206,7 +206,7 @@ TEST_F(SceneChangeTest, AMissingMaskOrTransitionWarnsAndKeepsTheCurrentPicture) 
     TestSupport::LogCapture log;
     stage(c.kind, start, 2);
     for (const int frame : {start, start + 1})
-      EXPECT_TRUE(nearHalf(at(renderFrame(frame), 8, 8), kBlue));
+      EXPECT_TRUE(nearHalf(at(renderFrame(frame), 8, 8), kSceneChangeBlue));
     start += 10;
     int warnings = 0;
     for (const auto& record : log.records())

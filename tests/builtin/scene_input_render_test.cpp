@@ -15,8 +15,8 @@ using TestSupport::nearHalf;
 using TestSupport::Rgba;
 using TestSupport::SolidInput;
 
-constexpr Rgba kRed{1, 0, 0, 1};
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kSceneInputRenderRed{1, 0, 0, 1};
+constexpr Rgba kSceneInputRenderClear{0, 0, 0, 0};
 
 class SceneInputRenderTest : public ::testing::Test {
  protected:
@@ -59,15 +59,15 @@ TEST_F(SceneInputRenderTest, AnotherSceneIsDrawnAsThePicture) {
   placeScene(0, 1, 16.0f);
   const auto result = world_.render(5);
   ASSERT_TRUE(result.image);
-  EXPECT_TRUE(nearHalf(at(result, 48, 24), kRed)) << "scene 1's square, moved right";
-  EXPECT_TRUE(nearHalf(at(result, 32, 24), kClear));
+  EXPECT_TRUE(nearHalf(at(result, 48, 24), kSceneInputRenderRed)) << "scene 1's square, moved right";
+  EXPECT_TRUE(nearHalf(at(result, 32, 24), kSceneInputRenderClear));
 }
 
 TEST_F(SceneInputRenderTest, SceneZeroShowsNothing) {
   auto input = placeScene(0, 0);
   const auto result = world_.render(5);
   ASSERT_TRUE(result.image);
-  EXPECT_TRUE(nearHalf(at(result, 32, 24), kClear));
+  EXPECT_TRUE(nearHalf(at(result, 32, 24), kSceneInputRenderClear));
   EXPECT_FALSE(input->canSeparateAudio(1));
 }
 
@@ -80,7 +80,7 @@ TEST_F(SceneInputRenderTest, ASceneThatContainsItselfRendersOnceAndLogsIt) {
   TestSupport::LogCapture log;
   const auto result = world_.render(5);
   ASSERT_TRUE(result.image);
-  EXPECT_TRUE(nearHalf(at(result, 32, 24), kRed)) << "scene 1 is drawn once";
+  EXPECT_TRUE(nearHalf(at(result, 32, 24), kSceneInputRenderRed)) << "scene 1 is drawn once";
   const auto warnings = log.texts("WARN");
   ASSERT_FALSE(warnings.empty());
   EXPECT_EQ(warnings[0].rfind("recursive scene. index=1 num=", 0), 0u) << warnings[0];

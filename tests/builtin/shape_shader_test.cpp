@@ -25,7 +25,7 @@ using TestSupport::shadersOf;
 using TestSupport::runPixelShader;
 using TestSupport::softStep;
 
-constexpr int kWidth = 12, kHeight = 8;
+constexpr int kShapeShaderWidth = 12, kShapeShaderHeight = 8;
 
 Rgba coverage(float alpha) { return {0.0f, 0.0f, 0.0f, alpha}; }
 
@@ -47,7 +47,7 @@ TEST_F(ShapeShaderTest, TheLineClipCoversAHalfPlaneOrABand) {
   const auto shaders = shadersOf<LineClipFilter>();
   for (const Case& k : cases) {
     const LineClipFilter::Constants& q = k.constants;
-    const auto result = runPixelShader(shaders->pixelShader(k.shader), kWidth, kHeight, {}, q);
+    const auto result = runPixelShader(shaders->pixelShader(k.shader), kShapeShaderWidth, kShapeShaderHeight, {}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const float d = (centre(x) + q.offset[0]) * q.direction[0] +
                       (centre(y) + q.offset[1]) * q.direction[1];
@@ -99,7 +99,7 @@ TEST_F(ShapeShaderTest, TheAngleClipCutsOrKeepsAFan) {
   const auto shaders = shadersOf<AngleClipFilter>();
   for (const Case& k : cases) {
     const AngleClipFilter::Constants& q = k.constants;
-    const auto result = runPixelShader(shaders->pixelShader(k.shader), kWidth, kHeight, {}, q);
+    const auto result = runPixelShader(shaders->pixelShader(k.shader), kShapeShaderWidth, kShapeShaderHeight, {}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const float px = centre(x) + q.offset[0], py = centre(y) + q.offset[1];
       const float dS = px * q.directionS[0] + py * q.directionS[1];
@@ -123,7 +123,7 @@ TestSupport::CpuImage maskPicture() {
 }
 
 // Bilinear filtering of the mask with clamped addressing, at texel coordinates.
-Rgba bilinear(const TestSupport::CpuImage& image, float tx, float ty) {
+Rgba bilinearShapeShader(const TestSupport::CpuImage& image, float tx, float ty) {
   const auto texel = [&](int x, int y) {
     return image.get(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
   };
@@ -158,12 +158,12 @@ TEST_F(ShapeShaderTest, TheMaskIsTheTurnedPicturesLuma) {
     const MaskFilter::Constants& q = k.constants;
     Media::ShaderBindings::setSampler(0, samplers.get(kLinearClamp));
     const auto result =
-        runPixelShader(shaders->pixelShader(MaskFilter::kMaskShader), kWidth, kHeight, {&mask}, q);
+        runPixelShader(shaders->pixelShader(MaskFilter::kMaskShader), kShapeShaderWidth, kShapeShaderHeight, {&mask}, q);
     Media::ShaderBindings::setSampler(0, nullptr);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const float px = centre(x) + q.offset[0], py = centre(y) + q.offset[1];
       const float u = q.angleC * px + q.angleS * py, v = -q.angleS * px + q.angleC * py;
-      const Rgba m = bilinear(mask, (u * q.inverseMaskSize[0] + 0.5f) * 4.0f,
+      const Rgba m = bilinearShapeShader(mask, (u * q.inverseMaskSize[0] + 0.5f) * 4.0f,
                               (v * q.inverseMaskSize[1] + 0.5f) * 4.0f);
       return coverage(TestSupport::lumaChroma(m)[0]);
     })) << k.what;
@@ -172,7 +172,7 @@ TEST_F(ShapeShaderTest, TheMaskIsTheTurnedPicturesLuma) {
 
 TEST_F(ShapeShaderTest, TheGradationFollowsItsShapeOnThePicturesCoverage) {
   // Coverage varying across the picture, transparent in one corner.
-  const auto picture = TestSupport::pictureOf(kWidth, kHeight, [](int x, int y) {
+  const auto picture = TestSupport::pictureOf(kShapeShaderWidth, kShapeShaderHeight, [](int x, int y) {
     const float a = x + y == 0 ? 0.0f : static_cast<float>((x * 7 + y * 3) % 11) / 10.0f;
     return Rgba{0.3f * a, 0.6f * a, 0.9f * a, a};
   });
@@ -196,7 +196,7 @@ TEST_F(ShapeShaderTest, TheGradationFollowsItsShapeOnThePicturesCoverage) {
   for (const Case& k : cases) {
     const GradationFilter::Constants& q = k.constants;
     const auto result = runPixelShader(shaders->pixelShader(GradationFilter::kGradationShader),
-                                       kWidth, kHeight, {&picture}, q);
+                                       kShapeShaderWidth, kShapeShaderHeight, {&picture}, q);
     EXPECT_TRUE(matchesEverywhere(result, [&](int x, int y) {
       const float px = centre(x) + q.offset[0], py = centre(y) + q.offset[1];
       const float d = px * q.direction[0] + py * q.direction[1];

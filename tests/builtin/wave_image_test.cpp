@@ -28,10 +28,10 @@
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kFrameSamples = kRate / 30;  // the scene runs at 30 frames per second
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kWaveImageRate = 48000;
+constexpr int kFrameSamples = kWaveImageRate / 30;  // the scene runs at 30 frames per second
+constexpr int kWaveImageWidth = 64;
+constexpr int kWaveImageHeight = 48;
 
 // The tone's two channels at source sample i: unequal so that the mixdown matters.
 float leftAt(int64_t i) { return 0.8f * std::sin(2.0f * std::numbers::pi_v<float> * i / 37.0f); }
@@ -39,9 +39,9 @@ float rightAt(int64_t i) { return 0.6f * std::sin(2.0f * std::numbers::pi_v<floa
 
 // "a.tone": ten seconds of the tone; "short.tone": a tenth of a second of it; "still.tone":
 // a file with a picture and no sound.
-class ToneFile : public Plugin::InputFile {
+class WaveImageToneFile : public Plugin::InputFile {
  public:
-  ToneFile(int64_t samples, bool sound) {
+  WaveImageToneFile(int64_t samples, bool sound) {
     description_.kinds = sound ? Plugin::kKindAudio : Plugin::kKindVideo;
     if (!sound) {
       description_.frameCount = 1;
@@ -51,7 +51,7 @@ class ToneFile : public Plugin::InputFile {
       description_.pixelFormat = Plugin::PixelFormat::kRgba;
       return;
     }
-    description_.samplingRate = kRate;
+    description_.samplingRate = kWaveImageRate;
     description_.audioSampleCount = samples;
     description_.channels = 2;
     description_.audioFormatTag = Plugin::kAudioTagFloat;
@@ -62,23 +62,23 @@ class ToneFile : public Plugin::InputFile {
     raw.formatTag = Plugin::kAudioTagFloat;
     raw.bitsPerSample = 32;
     raw.channels = 2;
-    raw.samplingRate = kRate;
+    raw.samplingRate = kWaveImageRate;
     raw.allocateSecond();
     auto* samples = reinterpret_cast<float*>(raw.data.data());
-    for (int i = 0; i < kRate; ++i) {
-      samples[2 * i] = leftAt(int64_t{block} * kRate + i);
-      samples[2 * i + 1] = rightAt(int64_t{block} * kRate + i);
+    for (int i = 0; i < kWaveImageRate; ++i) {
+      samples[2 * i] = leftAt(int64_t{block} * kWaveImageRate + i);
+      samples[2 * i + 1] = rightAt(int64_t{block} * kWaveImageRate + i);
     }
     return std::make_shared<Media::AudioBlockBuffer>(raw);
   }
 };
 
-class ToneReader : public Plugin::InputPlugin {
+class WaveImageToneReader : public Plugin::InputPlugin {
  public:
-  ToneReader() : InputPlugin("tone", {{"Tone", "*.tone"}}, "", Plugin::kReaderAudio) {}
+  WaveImageToneReader() : InputPlugin("tone", {{"Tone", "*.tone"}}, "", Plugin::kReaderAudio) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
-    if (path.ends_with("short.tone")) return std::make_shared<ToneFile>(kRate / 10, true);
-    return std::make_shared<ToneFile>(int64_t{10} * kRate, !path.ends_with("still.tone"));
+    if (path.ends_with("short.tone")) return std::make_shared<WaveImageToneFile>(kWaveImageRate / 10, true);
+    return std::make_shared<WaveImageToneFile>(int64_t{10} * kWaveImageRate, !path.ends_with("still.tone"));
   }
 };
 
@@ -94,7 +94,7 @@ Media::AudioBuffer toneOfFrame(int frame) {
 
 // ---- the drawing rules, on the CPU -------------------------------------------------------
 
-float valueAt(const std::vector<float>& values, int i) {
+float valueAtWaveImage(const std::vector<float>& values, int i) {
   return i < 0 || i >= static_cast<int>(values.size()) ? 0.0f : values[static_cast<size_t>(i)];
 }
 
@@ -114,7 +114,7 @@ float waveformCoverage(const Effect::WaveConstants& k, const std::vector<float>&
   const int c = static_cast<int>(std::trunc(u));
   const float r = std::trunc(v);
   auto level = [&](int i) {
-    return std::trunc(static_cast<float>(k.res[1]) * (valueAt(samples, i) * k.vol + 0.5f));
+    return std::trunc(static_cast<float>(k.res[1]) * (valueAtWaveImage(samples, i) * k.vol + 0.5f));
   };
   const float l0 = level(c - 1), l1 = level(c), l2 = level(c + 1), l3 = level(c + 2);
   if ((r >= l1 && l2 + 1 >= r) || (r >= l2 && l1 + 1 >= r)) return 1.0f;
@@ -143,7 +143,7 @@ float spectrumCoverage(const Effect::WaveConstants& k, const std::vector<float>&
                          : static_cast<float>(k.res[1]) * (h - py) / h;
   if (inGap(u, k.pad[0]) || inGap(v, k.pad[1])) return 0.0f;
   const float bar = std::trunc(static_cast<float>(k.res[1]) *
-                               valueAt(bands, static_cast<int>(std::trunc(u))) * k.vol);
+                               valueAtWaveImage(bands, static_cast<int>(std::trunc(u))) * k.vol);
   const float r = std::trunc(v);
   return (mirror ? bar >= r : r < bar) ? 1.0f : 0.0f;
 }
@@ -182,11 +182,11 @@ constexpr float kColourRgb[3] = {1.0f, 128.0f / 255.0f, 64.0f / 255.0f};
 class WaveImageTest : public ::testing::Test {
  protected:
   WaveImageTest()
-      : world_(Plugin::InputService::PluginList{std::make_shared<ToneReader>()}),
+      : world_(Plugin::InputService::PluginList{std::make_shared<WaveImageToneReader>()}),
         source_(*Plugin::InputService::instance()) {
     Effect::setMediaInputSource(&source_);
-    world_.scene().width = kWidth;
-    world_.scene().height = kHeight;
+    world_.scene().width = kWaveImageWidth;
+    world_.scene().height = kWaveImageHeight;
   }
   ~WaveImageTest() override { Effect::setMediaInputSource(nullptr); }
 
@@ -194,8 +194,8 @@ class WaveImageTest : public ::testing::Test {
   std::shared_ptr<Effect::WaveImageInput> placeDisplay(const std::string& path, int start = 0) {
     auto display = std::make_shared<Effect::WaveImageInput>();
     display->file.path = path;
-    display->width.setValue(kWidth, 0);
-    display->height.setValue(kHeight, 0);
+    display->width.setValue(kWaveImageWidth, 0);
+    display->height.setValue(kWaveImageHeight, 0);
     display->color.setRgb(kColour);
     object_ = world_.placeEffect(0, start, start + 99, display);
     object_->effects.push_back(std::make_shared<TestSupport::DrawOutput>());
@@ -218,8 +218,8 @@ class WaveImageTest : public ::testing::Test {
       return {};
     }
     std::vector<float> coverage;
-    for (uint32_t y = 0; y < kHeight; ++y)
-      for (uint32_t x = 0; x < kWidth; ++x) {
+    for (uint32_t y = 0; y < kWaveImageHeight; ++y)
+      for (uint32_t x = 0; x < kWaveImageWidth; ++x) {
         const TestSupport::Rgba pixel = TestSupport::halfPixel(*result.image, x, y);
         const float a = pixel[0];
         for (int c = 1; c < 3; ++c)
@@ -247,7 +247,7 @@ class WaveImageTest : public ::testing::Test {
   std::string where;
   for (size_t i = 0; i < drawn.size(); ++i)
     if (std::fabs(drawn[i] - expected[i]) > 4e-3f && ++wrong <= 5)
-      where += " (" + std::to_string(i % kWidth) + ", " + std::to_string(i / kWidth) +
+      where += " (" + std::to_string(i % kWaveImageWidth) + ", " + std::to_string(i / kWaveImageWidth) +
                "): " + std::to_string(drawn[i]) + " for " + std::to_string(expected[i]);
   if (wrong == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << wrong << " pixels differ:" << where;
@@ -261,8 +261,8 @@ bool showsSomething(const std::vector<float>& coverage) {
 
 Effect::WaveSettings settingsOf(const Effect::WaveImageInput& display) {
   Effect::WaveSettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
+  settings.width = kWaveImageWidth;
+  settings.height = kWaveImageHeight;
   settings.rgb = kColour;
   settings.columns = display.columns.value;
   settings.rows = display.rows.value;
@@ -304,8 +304,8 @@ TEST_F(WaveImageTest, WithoutAFileTheSceneSoundIsDrawn) {
   auto display = placeDisplay("", 0);
   // A silent scene: the middle row and the one below it.
   std::vector<float> drawn = renderCoverage(4);
-  std::vector<float> line(kWidth * kHeight, 0.0f);
-  std::fill_n(line.begin() + kWidth * (kHeight / 2), 2 * kWidth, 1.0f);
+  std::vector<float> line(kWaveImageWidth * kWaveImageHeight, 0.0f);
+  std::fill_n(line.begin() + kWaveImageWidth * (kWaveImageHeight / 2), 2 * kWaveImageWidth, 1.0f);
   EXPECT_TRUE(samePicture(drawn, line));
 
   placeTone();
@@ -318,7 +318,7 @@ TEST_F(WaveImageTest, WithoutAFileTheSceneSoundIsDrawn) {
 }
 
 TEST_F(WaveImageTest, NoSoundDrawsNothing) {
-  const std::vector<float> empty(kWidth * kHeight, 0.0f);
+  const std::vector<float> empty(kWaveImageWidth * kWaveImageHeight, 0.0f);
   // A file without sound.
   placeDisplay("/media/still.tone", 0);
   EXPECT_TRUE(samePicture(renderCoverage(3), empty));

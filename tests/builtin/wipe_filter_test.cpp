@@ -22,7 +22,7 @@ using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
 // Entries of the transition list.
-constexpr int kCircle = 0;
+constexpr int kWipeFilterCircle = 0;
 constexpr int kClock = 2;
 constexpr int kHorizontal = 3;
 constexpr int kVertical = 4;
@@ -81,7 +81,7 @@ TEST_F(WipeFilterTest, ClockAndEdgeWipesClipThroughTheRegisteredFilters) {
   EXPECT_NEAR(down.get(8, 0)[3], 1.0f, 1e-3f);
   EXPECT_NEAR(down.get(8, 4)[3], 0.0f, 1e-3f);
   // A soft shape goes through the blur: its edge takes values between.
-  const CpuImage circle = mask(kCircle, 32, 32, 0.5f, 4);
+  const CpuImage circle = mask(kWipeFilterCircle, 32, 32, 0.5f, 4);
   ASSERT_EQ(circle.width, 32);
   EXPECT_NEAR(circle.get(16, 16)[3], 1.0f, 1e-3f);
   EXPECT_NEAR(circle.get(0, 0)[3], 0.0f, 1e-3f);

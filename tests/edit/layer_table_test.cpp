@@ -21,7 +21,7 @@ using Edit::LayerObjectManager;
 using TestSupport::framesOf;
 using TestSupport::whatOf;
 
-bool startsWith(const std::string& text, const std::string& head) {
+bool startsWithLayerTable(const std::string& text, const std::string& head) {
   return text.rfind(head, 0) == 0;
 }
 
@@ -63,7 +63,7 @@ TEST_F(TwoObjects, NewObjectsGoWhereNothingLiesAndAreRefusedWhereSomethingDoes) 
     if (c.placed) {
       EXPECT_NO_THROW(table.createEmptyObject(c.layer, c.start, c.end));
     } else {
-      EXPECT_TRUE(startsWith(whatOf([&] { table.createEmptyObject(c.layer, c.start, c.end); }),
+      EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.createEmptyObject(c.layer, c.start, c.end); }),
                              "object overlaps another object."));
       EXPECT_EQ(table.getLayerObjects(c.layer).objects.size(), 2u)
           << "a refused object is not added";
@@ -108,7 +108,7 @@ TEST(LayerTable, LayerIndexesAndFramesFromOutsideAreCheckedBeforeAnythingGrows) 
     LayerObjectManager table;
     const std::string text = whatOf([&] { table.createEmptyObject(c.layer, c.start, c.end); });
     if (c.error) {
-      EXPECT_TRUE(startsWith(text, c.error)) << text;
+      EXPECT_TRUE(startsWithLayerTable(text, c.error)) << text;
       EXPECT_EQ(table.layerCount(), 1) << "nothing is allocated for a refused index";
     } else {
       EXPECT_EQ(text, "(nothing thrown)");
@@ -134,11 +134,11 @@ TEST(LayerTable, LookupsOutsideTheTableGiveTheReadOnlyEmptySlot) {
 
   for (int layer : {-1, kLayerLimit}) {
     auto object = std::make_shared<Edit::Object>(0, 0, 1);
-    EXPECT_TRUE(startsWith(whatOf([&] { table.moveObjectToLayer(object, layer); }),
+    EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.moveObjectToLayer(object, layer); }),
                            "layer index out of range."));
-    EXPECT_TRUE(startsWith(whatOf([&] { table.ensureLayer(layer); }), "layer index out of range."));
-    EXPECT_TRUE(startsWith(whatOf([&] { table.deleteLayer(layer); }), "layer index out of range."));
-    EXPECT_TRUE(startsWith(whatOf([&] { table.insertLayer(layer, nullptr); }),
+    EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.ensureLayer(layer); }), "layer index out of range."));
+    EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.deleteLayer(layer); }), "layer index out of range."));
+    EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.insertLayer(layer, nullptr); }),
                            "layer index out of range."));
   }
   EXPECT_EQ(table.layerCount(), 1);
@@ -194,7 +194,7 @@ TEST(LayerTable, CreateObjectSetsTheEffectOrTakesTheObjectOutAgain) {
   EXPECT_TRUE(control->controlFlag);
   EXPECT_TRUE(table.getLayerObjects(2).rangeFlag);
 
-  EXPECT_TRUE(startsWith(whatOf([&] { table.createObject("存在しない効果", 1, 20, 29); }),
+  EXPECT_TRUE(startsWithLayerTable(whatOf([&] { table.createObject("存在しない効果", 1, 20, 29); }),
                          "not found effect."));
   table.update();
   EXPECT_EQ(table.getLayerObjects(1).objects.size(), 1u);
@@ -204,7 +204,7 @@ TEST(LayerTable, CreateObjectSetsTheEffectOrTakesTheObjectOutAgain) {
 TEST(LayerTable, WithoutARegistryObjectsByNameAreRefused) {
   LayerObjectManager table;
   EXPECT_TRUE(
-      startsWith(whatOf([&] { table.createObject(TestSupport::TestFilter::kName, 0, 0, 9); }),
+      startsWithLayerTable(whatOf([&] { table.createObject(TestSupport::TestFilter::kName, 0, 0, 9); }),
                  "not found effect."));
   table.update();
   EXPECT_TRUE(table.getLayerObjects(0).objects.empty());
@@ -309,7 +309,7 @@ TEST(LayerTable, InsertingBelowTheLastPossibleLayerIsRefused) {
   table.createEmptyObject(kLayerLimit - 1, 0, 1);
   table.update();
   EXPECT_TRUE(
-      startsWith(whatOf([&] { table.insertLayer(0, nullptr); }), "layer index out of range."));
+      startsWithLayerTable(whatOf([&] { table.insertLayer(0, nullptr); }), "layer index out of range."));
   EXPECT_EQ(table.getLayerObjects(kLayerLimit - 1).objects.size(), 1u);
 }
 

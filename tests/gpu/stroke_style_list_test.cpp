@@ -18,7 +18,7 @@ using Resource::StrokeStyleList;
 struct ContextDeleter {
   void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
-struct SurfaceDeleter {
+struct StrokeStyleListSurfaceDeleter {
   void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 
@@ -43,7 +43,7 @@ TEST(StrokeStyleList, EachStyleHasItsCapsJoinLimitAndDashes) {
        CAIRO_LINE_JOIN_BEVEL},
   };
   StrokeStyleList list;
-  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+  std::unique_ptr<cairo_surface_t, StrokeStyleListSurfaceDeleter> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);

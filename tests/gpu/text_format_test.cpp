@@ -15,7 +15,7 @@ namespace {
 using Resource::ResourceService;
 using Resource::TextFormatResource;
 
-constexpr const char* kFloatError = "ini file parameter invalid format(float) or undefined.";
+constexpr const char* kTextFormatFloatError = "ini file parameter invalid format(float) or undefined.";
 
 class TextFormatTest : public TestSupport::StyleServicesTest {
  protected:
@@ -76,7 +76,7 @@ TEST_F(TextFormatTest, AMissingOrMalformedValueThrowsAtFirstUse) {
         format(index).format.get();
         ADD_FAILURE() << "no error";
       } catch (const std::exception& failure) {
-        EXPECT_NE(std::string(failure.what()).find(kFloatError), std::string::npos)
+        EXPECT_NE(std::string(failure.what()).find(kTextFormatFloatError), std::string::npos)
             << failure.what();
       }
       EXPECT_EQ(format(index).format.peek(), nullptr);

@@ -22,10 +22,10 @@ using ListsTest::kBodySelect;
 using Strings = std::vector<std::string>;
 
 // The header strip is 24 pixels high; each row 21 (19 and the 2-pixel strip).
-constexpr int kFirstRow = 24;
-constexpr int kRowHeight = 21;
+constexpr int kListsSceneListFirstRow = 24;
+constexpr int kListsSceneListRowHeight = 21;
 
-int rowTop(int index) { return kFirstRow + index * kRowHeight; }
+int rowTopListsSceneList(int index) { return kListsSceneListFirstRow + index * kListsSceneListRowHeight; }
 
 class SceneListTest : public ListsTest::ListFixture {
  protected:
@@ -61,13 +61,13 @@ TEST_F(SceneListTest, RowsFollowTheScenesAndTheCurrentOneIsDrawnSelected) {
   makeScenes(3, 1);
   EXPECT_EQ(rowScenes(), (std::vector<int>{0, 1, 2}));
   for (std::size_t i = 0; i < 3; ++i)
-    EXPECT_EQ(row(i).fullRect, (Window::Rect{0, rowTop(static_cast<int>(i)), 400, kRowHeight}));
+    EXPECT_EQ(row(i).fullRect, (Window::Rect{0, rowTopListsSceneList(static_cast<int>(i)), 400, kListsSceneListRowHeight}));
 
   window.procPaint();
-  EXPECT_EQ(pixel(390, rowTop(1) + 10), kBodySelect) << "the current scene";
-  EXPECT_EQ(pixel(390, rowTop(0) + 10), kBody);
-  EXPECT_EQ(pixel(390, rowTop(0) + 19), kGrouping) << "the strip below the body";
-  EXPECT_TRUE(anyPixel(0, rowTop(0), 20, rowTop(0) + 19, ControlTest::Colour::kBody))
+  EXPECT_EQ(pixel(390, rowTopListsSceneList(1) + 10), kBodySelect) << "the current scene";
+  EXPECT_EQ(pixel(390, rowTopListsSceneList(0) + 10), kBody);
+  EXPECT_EQ(pixel(390, rowTopListsSceneList(0) + 19), kGrouping) << "the strip below the body";
+  EXPECT_TRUE(anyPixel(0, rowTopListsSceneList(0), 20, rowTopListsSceneList(0) + 19, ControlTest::Colour::kBody))
       << "the icon leaves the body around it";
 
   // Renaming from the row's menu rebuilds every row with the new name.
@@ -115,24 +115,24 @@ TEST_F(SceneListTest, AClickSwitchesTheSceneAndTheRootRowCannotBeDragged) {
   ASSERT_EQ(rowScenes(), (std::vector<int>{0}));
 
   now += 10'000;
-  press(100, rowTop(0) + 5);
+  press(100, rowTopListsSceneList(0) + 5);
   EXPECT_EQ(mice().wantedCursor(), Window::MouseCursor::No);
   EXPECT_TRUE(row(0).isPressed());
-  move(100, rowTop(0) - 20);
-  move(100, rowTop(0) + 60);
+  move(100, rowTopListsSceneList(0) - 20);
+  move(100, rowTopListsSceneList(0) + 60);
   EXPECT_EQ(rowScenes(), (std::vector<int>{0})) << "the root scene's row stays";
-  release(100, rowTop(0) + 5);
+  release(100, rowTopListsSceneList(0) + 5);
 
   sceneChanges = 0;
-  click(100, rowTop(0) + 5);
+  click(100, rowTopListsSceneList(0) + 5);
   EXPECT_EQ(sceneChanges, 1) << "a click on the current scene's row fires the change too";
   EXPECT_EQ(currentScene(), 0);
 
   makeScenes(3);
   now += 10'000;
-  press(100, rowTop(2) + 5);
+  press(100, rowTopListsSceneList(2) + 5);
   EXPECT_EQ(mice().wantedCursor(), Window::MouseCursor::SizeNS);
-  release(100, rowTop(2) + 5);
+  release(100, rowTopListsSceneList(2) + 5);
   EXPECT_EQ(currentScene(), 2);
 }
 
@@ -145,28 +145,28 @@ TEST_F(SceneListTest, ADragSwapsOnceThePointerIsFivePixelsIntoTheNeighbour) {
   // Scene 2 goes up: 4 pixels above its top is not enough, 5 is; then the root scene's row
   // stops it.
   now += 10'000;
-  press(100, rowTop(2) + 10);
-  const Step up[] = {{rowTop(2) - 4, {0, 1, 2, 3}},
-                     {rowTop(2) - 5, {0, 2, 1, 3}},
-                     {rowTop(1) - 5, {0, 2, 1, 3}},
-                     {rowTop(0), {0, 2, 1, 3}}};
+  press(100, rowTopListsSceneList(2) + 10);
+  const Step up[] = {{rowTopListsSceneList(2) - 4, {0, 1, 2, 3}},
+                     {rowTopListsSceneList(2) - 5, {0, 2, 1, 3}},
+                     {rowTopListsSceneList(1) - 5, {0, 2, 1, 3}},
+                     {rowTopListsSceneList(0), {0, 2, 1, 3}}};
   for (const Step& s : up) {
     move(100, s.y);
     EXPECT_EQ(rowScenes(), s.rows) << "pointer at " << s.y;
   }
-  release(100, rowTop(0));
+  release(100, rowTopListsSceneList(0));
   EXPECT_EQ(currentScene(), 0) << "a moved drag switches nothing";
   EXPECT_EQ(displayOrders(), (std::vector<int>{0, 2, 1, 3})) << "the scenes exchanged places";
 
   // Scene 2 (now second) goes down: its bottom edge is at rowTop(2).
   now += 10'000;
-  press(100, rowTop(1) + 10);
-  const Step down[] = {{rowTop(2) + 4, {0, 2, 1, 3}}, {rowTop(2) + 5, {0, 1, 2, 3}}};
+  press(100, rowTopListsSceneList(1) + 10);
+  const Step down[] = {{rowTopListsSceneList(2) + 4, {0, 2, 1, 3}}, {rowTopListsSceneList(2) + 5, {0, 1, 2, 3}}};
   for (const Step& s : down) {
     move(100, s.y);
     EXPECT_EQ(rowScenes(), s.rows) << "pointer at " << s.y;
   }
-  release(100, rowTop(2) + 5);
+  release(100, rowTopListsSceneList(2) + 5);
   EXPECT_EQ(displayOrders(), (std::vector<int>{0, 1, 2, 3}));
 }
 
@@ -175,10 +175,10 @@ TEST_F(SceneListTest, ALongDragSwapsOncePerRowPassed) {
   int sceneChanges = 0;
   services_.events().sceneChanged().add([&](int) { ++sceneChanges; });
   now += 10'000;
-  press(100, rowTop(1) + 10);
-  for (int y = rowTop(1) + 10; y <= rowTop(4) + 15; ++y) move(100, y);
+  press(100, rowTopListsSceneList(1) + 10);
+  for (int y = rowTopListsSceneList(1) + 10; y <= rowTopListsSceneList(4) + 15; ++y) move(100, y);
   EXPECT_EQ(rowScenes(), (std::vector<int>{0, 2, 3, 4, 1}));
-  release(100, rowTop(4) + 15);
+  release(100, rowTopListsSceneList(4) + 15);
   EXPECT_EQ(currentScene(), 0);
   EXPECT_EQ(sceneChanges, 0) << "a reorder is no edit and fires nothing";
   EXPECT_FALSE(row(4).isPressed());
@@ -211,7 +211,7 @@ TEST_F(SceneListTest, OnlyFilesThatCanBecomeASceneAreTakenWithATip) {
   for (const Case& c : cases) {
     Window::ToolTips::hide();
     Window::DropData data{c.files};
-    mice().dragOver(100, rowTop(0) + 5, data);
+    mice().dragOver(100, rowTopListsSceneList(0) + 5, data);
     EXPECT_EQ(data.accepted, c.accepted) << testing::PrintToString(c.files);
     EXPECT_EQ(Window::ToolTips::isShown(), c.accepted);
     if (c.accepted) {

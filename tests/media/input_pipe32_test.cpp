@@ -15,7 +15,7 @@
 
 namespace {
 
-using PipeTest::Bytes;
+using PipeBytes = PipeTest::Bytes;
 using PipeTest::PeerLink;
 using PipeTest::PeerState;
 using Plugin::InputPipe32;
@@ -25,13 +25,13 @@ constexpr int32_t kHandle = 7;
 constexpr const char16_t* kPath = u"/media/clip.peer";
 
 // An open reply with video of 4 x 2 24-bit frames: 10 frames at 30000/1001.
-Bytes videoReply(int32_t handle = kHandle) {
-  return Bytes().i32(handle).i32(1).i32(10).i32(88).i32(4).i32(2).i32(30000).i32(1001);
+PipeBytes videoReply(int32_t handle = kHandle) {
+  return PipeBytes().i32(handle).i32(1).i32(10).i32(88).i32(4).i32(2).i32(30000).i32(1001);
 }
 
 // An open reply with the video above and 16-bit stereo sound at 8000 Hz.
-Bytes movieReply() {
-  return Bytes()
+PipeBytes movieReply() {
+  return PipeBytes()
       .i32(kHandle)
       .i32(3)
       .i32(10).i32(88).i32(4).i32(2).i32(30000).i32(1001)
@@ -48,7 +48,7 @@ struct PeerReader {
     reader = std::make_unique<InputPipe32>("peer.vli", std::make_unique<PeerLink>(peer));
     peer->sent();
   }
-  std::shared_ptr<Plugin::InputFile> open(const Bytes& reply) {
+  std::shared_ptr<Plugin::InputFile> open(const PipeBytes& reply) {
     peer->reply(reply);
     auto file = reader->openFile("/media/clip.peer");
     peer->sent();
@@ -83,13 +83,13 @@ TEST(InputPipe32Test, ALoadThatFailsEndsTheHelper) {
   const std::u16string tooLong(4097, u'x');
   struct Case {
     const char* what;
-    Bytes reply;
+    PipeBytes reply;
     bool dies;
   };
   const Case cases[] = {
-      {"4097-unit name", Bytes().i32(1).str(tooLong), false},
-      {"dies before replying", Bytes(), true},
-      {"dies inside the reply", Bytes().i32(1).i32(20).raw(u"Peer", 8), true},
+      {"4097-unit name", PipeBytes().i32(1).str(tooLong), false},
+      {"dies before replying", PipeBytes(), true},
+      {"dies inside the reply", PipeBytes().i32(1).i32(20).raw(u"Peer", 8), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -116,23 +116,23 @@ TEST(InputPipe32Test, ALoadThatFailsEndsTheHelper) {
 TEST(InputPipe32Test, OpenRepliesCarryTheFieldsTheirFlagsAnnounce) {
   struct Case {
     const char* what;
-    Bytes reply;
+    PipeBytes reply;
     int32_t kinds;
   };
   const Case cases[] = {
       {"flags 1: six int32", videoReply(), 1},
       {"flags 3: six int32, one int64, four int32", movieReply(), 3},
       {"flags 2: one int64, four int32",
-       Bytes().i32(kHandle).i32(2).i64(123456).i32(3).i32(32).i32(1).i32(48000), 2},
+       PipeBytes().i32(kHandle).i32(2).i64(123456).i32(3).i32(32).i32(1).i32(48000), 2},
       {"unknown flag bits carry nothing",
-       Bytes().i32(kHandle).i32(1 | 8).i32(10).i32(88).i32(4).i32(2).i32(30000).i32(1001), 1},
+       PipeBytes().i32(kHandle).i32(1 | 8).i32(10).i32(88).i32(4).i32(2).i32(30000).i32(1001), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PeerReader helper;
     helper.peer->reply(c.reply);
     const auto file = helper.reader->openFile("/media/clip.peer");
-    EXPECT_EQ(helper.peer->sent(), Bytes().i32(10).str(kPath));
+    EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(10).str(kPath));
     ASSERT_TRUE(file);
     const auto& d = file->description();
     EXPECT_EQ(d.kinds, c.kinds);
@@ -157,7 +157,7 @@ TEST(InputPipe32Test, OpenRepliesCarryTheFieldsTheirFlagsAnnounce) {
       EXPECT_EQ(d.samplingRate, 48000);
     }
     // The reply was read to its end: the next exchange is in step.
-    helper.peer->reply(Bytes().i32(0));
+    helper.peer->reply(PipeBytes().i32(0));
     EXPECT_FALSE(helper.reader->openFile("/media/other.peer"));
   }
 }
@@ -165,7 +165,7 @@ TEST(InputPipe32Test, OpenRepliesCarryTheFieldsTheirFlagsAnnounce) {
 TEST(InputPipe32Test, AFileTheHelperCannotOpenFailsWithoutALogLine) {
   LogCapture log;
   PeerReader helper;
-  EXPECT_FALSE(helper.open(Bytes().i32(0)));
+  EXPECT_FALSE(helper.open(PipeBytes().i32(0)));
   EXPECT_TRUE(log.texts("ERROR").empty());
   EXPECT_TRUE(helper.peer->running);
 }
@@ -173,16 +173,16 @@ TEST(InputPipe32Test, AFileTheHelperCannotOpenFailsWithoutALogLine) {
 TEST(InputPipe32Test, AnUnusableDescriptionIsRefusedAndItsHandleClosed) {
   const auto video = [](int32_t frames, int32_t format, int32_t width, int32_t height,
                         int32_t rate, int32_t scale) {
-    return Bytes().i32(kHandle).i32(1).i32(frames).i32(format).i32(width).i32(height).i32(rate)
+    return PipeBytes().i32(kHandle).i32(1).i32(frames).i32(format).i32(width).i32(height).i32(rate)
         .i32(scale);
   };
   const auto audio = [](int64_t samples, int32_t tag, int32_t bits, int32_t channels,
                         int32_t rate) {
-    return Bytes().i32(kHandle).i32(2).i64(samples).i32(tag).i32(bits).i32(channels).i32(rate);
+    return PipeBytes().i32(kHandle).i32(2).i64(samples).i32(tag).i32(bits).i32(channels).i32(rate);
   };
   struct Case {
     const char* what;
-    Bytes reply;
+    PipeBytes reply;
   };
   const Case cases[] = {
       {"no frames", video(0, 88, 4, 2, 30, 1)},
@@ -206,7 +206,7 @@ TEST(InputPipe32Test, AnUnusableDescriptionIsRefusedAndItsHandleClosed) {
     EXPECT_FALSE(helper.reader->openFile("/media/clip.peer"));
     EXPECT_TRUE(PipeTest::loggedError(log, "file load failed."));
     // The helper is told to close what it opened, and stays in step.
-    EXPECT_EQ(helper.peer->sent(), Bytes().i32(10).str(kPath).i32(11).i32(kHandle));
+    EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(10).str(kPath).i32(11).i32(kHandle));
     EXPECT_TRUE(helper.open(videoReply(8)));
     EXPECT_TRUE(helper.peer->running);
   }
@@ -219,9 +219,9 @@ TEST(InputPipe32Test, ReadVideoSendsTheDibSizeAndConvertsTheBlock) {
   // Bottom-up 24-bit rows: the DIB's first row is the picture's last.
   std::vector<uint8_t> frame(24);
   for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i + 1);
-  helper.peer->reply(Bytes().block(frame));
+  helper.peer->reply(PipeBytes().block(frame));
   const auto image = file->readVideo(3);
-  EXPECT_EQ(helper.peer->sent(), Bytes().i32(12).i32(kHandle).i32(3).i32(24));
+  EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(12).i32(kHandle).i32(3).i32(24));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->format, 88);
   EXPECT_EQ(image->width, 4u);
@@ -232,17 +232,17 @@ TEST(InputPipe32Test, ReadVideoSendsTheDibSizeAndConvertsTheBlock) {
   EXPECT_EQ((std::vector<uint8_t>(bottom, bottom + 4)), (std::vector<uint8_t>{1, 2, 3, 0}));
 
   // Frames outside the file are its first and last.
-  helper.peer->reply(Bytes().block(dib(0)).block(dib(0)));
+  helper.peer->reply(PipeBytes().block(dib(0)).block(dib(0)));
   file->readVideo(-4);
   file->readVideo(99);
   EXPECT_EQ(helper.peer->sent(),
-            Bytes().i32(12).i32(kHandle).i32(0).i32(24).i32(12).i32(kHandle).i32(9).i32(24));
+            PipeBytes().i32(12).i32(kHandle).i32(0).i32(24).i32(12).i32(kHandle).i32(9).i32(24));
 }
 
 TEST(InputPipe32Test, AShortFrameIsCompletedWithZerosNotAnEarlierFrame) {
   PeerReader helper;
   const auto file = helper.open(videoReply());
-  helper.peer->reply(Bytes().block(dib(0xAA)).block(dib(0x55, 12)));
+  helper.peer->reply(PipeBytes().block(dib(0xAA)).block(dib(0x55, 12)));
   ASSERT_TRUE(file->readVideo(0));
   const auto image = file->readVideo(1);
   ASSERT_TRUE(image);
@@ -256,7 +256,7 @@ TEST(InputPipe32Test, AnOversizedFrameEndsTheHelperAndLaterReadsFailAtOnce) {
   LogCapture log;
   PeerReader helper;
   const auto file = helper.open(videoReply());
-  helper.peer->reply(Bytes().block(dib(1, 25)));
+  helper.peer->reply(PipeBytes().block(dib(1, 25)));
   EXPECT_FALSE(file->readVideo(0));
   EXPECT_TRUE(PipeTest::loggedError(log, "read video failed."));
   EXPECT_EQ(helper.peer->terminations, 1);
@@ -283,15 +283,15 @@ TEST(InputPipe32Test, ReadAudioAsksForOneSecondAndZeroesWhatDoesNotCome) {
   // One second of 16-bit stereo at 8000 Hz is 32000 bytes.
   std::vector<uint8_t> full(32000);
   for (std::size_t i = 0; i < full.size(); i += 2) full[i + 1] = 0x40;  // 0x4000 = 0.5
-  helper.peer->reply(Bytes().block(full));
+  helper.peer->reply(PipeBytes().block(full));
   const auto first = file->readAudio(2);
-  EXPECT_EQ(helper.peer->sent(), Bytes().i32(13).i32(kHandle).i32(16000).i32(8000).i32(32000));
+  EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(13).i32(kHandle).i32(16000).i32(8000).i32(32000));
   ASSERT_TRUE(first);
   EXPECT_EQ(first->sampleCount(), 8000);
   EXPECT_FLOAT_EQ(first->getChannelData(0)[7999], 0.5f);
 
   // Half a second comes: the other half is silence, not the block before.
-  helper.peer->reply(Bytes().block(std::vector<uint8_t>(full.begin(), full.begin() + 16000)));
+  helper.peer->reply(PipeBytes().block(std::vector<uint8_t>(full.begin(), full.begin() + 16000)));
   const auto second = file->readAudio(3);
   ASSERT_TRUE(second);
   EXPECT_EQ(second->sampleCount(), 8000);
@@ -305,7 +305,7 @@ TEST(InputPipe32Test, AudioBeyondAnInt32SamplePositionIsSilenceUnasked) {
   const auto file = helper.open(movieReply());
   // Block 268436 starts at sample 2,147,488,000.
   const auto block = file->readAudio(268436);
-  EXPECT_TRUE(helper.peer->sent() == Bytes());
+  EXPECT_TRUE(helper.peer->sent() == PipeBytes());
   ASSERT_TRUE(block);
   EXPECT_EQ(block->sampleCount(), 8000);
   EXPECT_FLOAT_EQ(block->getChannelData(0)[0], 0.0f);
@@ -315,7 +315,7 @@ TEST(InputPipe32Test, AHelperThatDiesMidReplyLeavesEmptyResults) {
   LogCapture log;
   PeerReader helper;
   const auto file = helper.open(movieReply());
-  helper.peer->reply(Bytes().i32(32000).raw(std::vector<uint8_t>(100).data(), 100));
+  helper.peer->reply(PipeBytes().i32(32000).raw(std::vector<uint8_t>(100).data(), 100));
   helper.peer->die();
   EXPECT_FALSE(file->readAudio(0));
   EXPECT_TRUE(PipeTest::loggedError(log, "read audio failed."));
@@ -330,18 +330,18 @@ TEST(InputPipe32Test, FilesCloseTheirHandleAndTheReaderEndsTheHelper) {
   auto kept = helper.open(videoReply(5));
   helper.open(videoReply(6)).reset();
   helper.peer->sent();
-  helper.peer->reply(Bytes().i32(0));
+  helper.peer->reply(PipeBytes().i32(0));
   auto dropped = helper.reader->openFile("/media/x.peer");
-  EXPECT_EQ(helper.peer->sent(), Bytes().i32(10).str(u"/media/x.peer"));
+  EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(10).str(u"/media/x.peer"));
 
   kept.reset();
-  EXPECT_EQ(helper.peer->sent(), Bytes().i32(11).i32(5));
+  EXPECT_EQ(helper.peer->sent(), PipeBytes().i32(11).i32(5));
 
   // A file that outlives its reader closes nothing: the helper has gone with its files.
   kept = helper.open(videoReply(9));
   auto peer = helper.peer;
   helper.reader.reset();
-  EXPECT_EQ(peer->sent(), Bytes().i32(0));
+  EXPECT_EQ(peer->sent(), PipeBytes().i32(0));
   EXPECT_EQ(peer->terminations, 1);
   kept.reset();
   EXPECT_TRUE(log.texts("ERROR").empty());
@@ -349,15 +349,15 @@ TEST(InputPipe32Test, FilesCloseTheirHandleAndTheReaderEndsTheHelper) {
 
 TEST(InputPipe32Test, SettingsWaitForTheHelpersLockOnlyWhenThePluginHasADialog) {
   PeerReader withDialog(3 | 4);
-  withDialog.peer->reply(Bytes().i32(0));
+  withDialog.peer->reply(PipeBytes().i32(0));
   withDialog.reader->showSetting(reinterpret_cast<void*>(uintptr_t{0x1234567890}));
   // The owner window crosses as its low 32 bits, then the lock's descriptor in the helper.
-  EXPECT_EQ(withDialog.peer->sent(), Bytes().i32(2).i32(0x34567890).i32(3));
+  EXPECT_EQ(withDialog.peer->sent(), PipeBytes().i32(2).i32(0x34567890).i32(3));
   EXPECT_EQ(withDialog.peer->mutexWaits, 1);
 
   PeerReader withoutDialog(3);
   withoutDialog.reader->showSetting(nullptr);
-  EXPECT_TRUE(withoutDialog.peer->sent() == Bytes());
+  EXPECT_TRUE(withoutDialog.peer->sent() == PipeBytes());
   EXPECT_EQ(withoutDialog.peer->mutexWaits, 0);
 }
 
@@ -367,7 +367,7 @@ TEST(InputPipe32Test, APathTheHelperWouldRefuseIsNotSent) {
   EXPECT_FALSE(helper.reader->openFile("/" + std::string(4096, 'p')));
   EXPECT_TRUE(PipeTest::loggedError(log, "file load failed."));
   // Nothing went out: the helper waits for the next command as before.
-  EXPECT_TRUE(helper.peer->sent() == Bytes());
+  EXPECT_TRUE(helper.peer->sent() == PipeBytes());
   EXPECT_TRUE(helper.peer->running);
 }
 

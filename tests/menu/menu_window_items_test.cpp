@@ -15,8 +15,8 @@
 namespace {
 
 using Bar = TestSupport::MenuBarFixture;
-constexpr int kEdit = Window::WindowMenuManager::Edit;
-constexpr int kDisplay = Window::WindowMenuManager::Display;
+constexpr int kMenuWindowItemsEdit = Window::WindowMenuManager::Edit;
+constexpr int kMenuWindowItemsDisplay = Window::WindowMenuManager::Display;
 
 class MenuWindowItemsTest : public ::testing::Test {
  protected:
@@ -36,17 +36,17 @@ TEST_F(MenuWindowItemsTest, TheFrameRangeItemsAndKeysSetAndClearTheTimelinesRang
   Edit::Scene& scene = world.scene();
   const int last = scene.lastFrame();
   world.timeline().setFrameRange(-1, -1);
-  EXPECT_FALSE(Bar::enabled(kEdit, "フレーム範囲選択を解除")) << "no range to clear";
+  EXPECT_FALSE(Bar::enabled(kMenuWindowItemsEdit, "フレーム範囲選択を解除")) << "no range to clear";
 
   world.edit().setCursorFrame(20);
-  Bar::choose(kEdit, "現在のフレームを選択開始フレームにする");
+  Bar::choose(kMenuWindowItemsEdit, "現在のフレームを選択開始フレームにする");
   EXPECT_EQ(scene.selectedFrameStart, 20);
   EXPECT_EQ(scene.selectedFrameEnd, last) << "the open end is completed to the last frame";
   world.edit().setCursorFrame(70);
-  Bar::choose(kEdit, "現在のフレームを選択終了フレームにする");
+  Bar::choose(kMenuWindowItemsEdit, "現在のフレームを選択終了フレームにする");
   EXPECT_EQ(scene.selectedFrameEnd, 70);
-  EXPECT_TRUE(Bar::enabled(kEdit, "フレーム範囲選択を解除"));
-  Bar::choose(kEdit, "フレーム範囲選択を解除");
+  EXPECT_TRUE(Bar::enabled(kMenuWindowItemsEdit, "フレーム範囲選択を解除"));
+  Bar::choose(kMenuWindowItemsEdit, "フレーム範囲選択を解除");
   EXPECT_EQ(scene.selectedFrameStart, -1);
   EXPECT_EQ(scene.selectedFrameEnd, -1);
 
@@ -87,16 +87,16 @@ TEST_F(MenuWindowItemsTest, CtrlVPastesUnderThePointerWhileItIsOverTheRows) {
 TEST_F(MenuWindowItemsTest, ThePreviewZoomStepsSetTheWindowsZoom) {
   int32_t& zoom = world.preview().displayZoom;
   zoom = 100;
-  Bar::choose(kDisplay, "50%");
+  Bar::choose(kMenuWindowItemsDisplay, "50%");
   EXPECT_EQ(zoom, 50);
-  Bar::choose(kDisplay, "WindowSize");
+  Bar::choose(kMenuWindowItemsDisplay, "WindowSize");
   EXPECT_EQ(zoom, 0);
-  Bar::choose(kDisplay, "200%");
+  Bar::choose(kMenuWindowItemsDisplay, "200%");
   EXPECT_EQ(zoom, 200);
   // Zoom in and out walk the same list.
   const auto choosePreviewZoom = [](const char* text) {
     Bar::refresh();
-    QAction* sub = Bar::find(Bar::topMenu(kDisplay), "プレビュー編集の拡大表示");
+    QAction* sub = Bar::find(Bar::topMenu(kMenuWindowItemsDisplay), "プレビュー編集の拡大表示");
     ASSERT_NE(sub, nullptr);
     QAction* action = Bar::find(sub->menu(), text);
     ASSERT_NE(action, nullptr);
@@ -119,7 +119,7 @@ TEST_F(MenuWindowItemsTest, TheTimelineZoomStepsKeepTheCursorFrameInPlace) {
   const int column = timeline.frameToPixel(60);
   const auto chooseTimelineZoom = [](const char* text) {
     Bar::refresh();
-    QAction* sub = Bar::find(Bar::topMenu(kDisplay), "レイヤー編集の拡大表示");
+    QAction* sub = Bar::find(Bar::topMenu(kMenuWindowItemsDisplay), "レイヤー編集の拡大表示");
     ASSERT_NE(sub, nullptr);
     QAction* action = Bar::find(sub->menu(), text);
     ASSERT_NE(action, nullptr);
@@ -140,13 +140,13 @@ TEST_F(MenuWindowItemsTest, TheTimelineZoomStepsKeepTheCursorFrameInPlace) {
 TEST_F(MenuWindowItemsTest, TheBpmGridItemSwitchesTheTimelinesGridWithItsCheck) {
   Component::EditComponent& timeline = world.timeline();
   ASSERT_EQ(timeline.settings.tempoGrid, 0);
-  EXPECT_FALSE(Bar::checked(kDisplay, "グリッド(BPM)の表示"));
-  Bar::choose(kDisplay, "グリッド(BPM)の表示");
+  EXPECT_FALSE(Bar::checked(kMenuWindowItemsDisplay, "グリッド(BPM)の表示"));
+  Bar::choose(kMenuWindowItemsDisplay, "グリッド(BPM)の表示");
   EXPECT_EQ(timeline.settings.tempoGrid, 1);
-  EXPECT_TRUE(Bar::checked(kDisplay, "グリッド(BPM)の表示"));
+  EXPECT_TRUE(Bar::checked(kMenuWindowItemsDisplay, "グリッド(BPM)の表示"));
   // The timeline's own item switches the same grid.
   timeline.toggleTempoGrid();
-  EXPECT_FALSE(Bar::checked(kDisplay, "グリッド(BPM)の表示"));
+  EXPECT_FALSE(Bar::checked(kMenuWindowItemsDisplay, "グリッド(BPM)の表示"));
 }
 
 TEST_F(MenuWindowItemsTest, AnExplorerIsListedUnderTheFolderItShows) {
@@ -157,7 +157,7 @@ TEST_F(MenuWindowItemsTest, AnExplorerIsListedUnderTheFolderItShows) {
   ASSERT_TRUE(world.explorer().explorer.browseToFolder(folder));
   const std::string name = world.explorer().getFolderName();
   ASSERT_FALSE(name.empty());
-  QAction* sub = Bar::find(Bar::topMenu(kDisplay), "メディアエクスプローラー");
+  QAction* sub = Bar::find(Bar::topMenu(kMenuWindowItemsDisplay), "メディアエクスプローラー");
   ASSERT_NE(sub, nullptr);
   Bar::refresh();
   ASSERT_FALSE(sub->menu()->actions().empty());

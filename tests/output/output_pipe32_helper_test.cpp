@@ -21,7 +21,7 @@ using Plugin::OutputPipe32;
 using Plugin::OutputPipe32File;
 
 // Six frames of 4 x 2 pixels, 100 samples a frame; frames 1 to 2 are selected.
-Plugin::ExportScene scene() { return OutputTest::tinyScene(5, 1, 2); }
+Plugin::ExportScene sceneOutputPipe32Helper() { return OutputTest::tinyScene(5, 1, 2); }
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
@@ -36,11 +36,11 @@ struct HelperWriter {
                       std::make_unique<Plugin::PipeHelperProcess>(VELUMO_PIPE32VLO,
                                                                   VELUMO_HELPER_PLUGINS)};
   Plugin::ExportCaches caches;
-  std::shared_ptr<FakeExportSource> source = std::make_shared<FakeExportSource>(scene());
+  std::shared_ptr<FakeExportSource> source = std::make_shared<FakeExportSource>(sceneOutputPipe32Helper());
   ~HelperWriter() { caches.stop(); }
 
   OutputPipe32File file(const std::string& name) {
-    return OutputPipe32File(folder / name, writer.controlSection(), scene(), source, caches);
+    return OutputPipe32File(folder / name, writer.controlSection(), sceneOutputPipe32Helper(), source, caches);
   }
 };
 

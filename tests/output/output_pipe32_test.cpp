@@ -23,7 +23,7 @@ using TestSupport::LogCapture;
 constexpr const char* kPath = "/out/movie.vid";
 
 // Ten frames of 4 x 2 pixels, 100 samples a frame; frames 2 to 5 are selected.
-Plugin::ExportScene scene() { return OutputTest::tinyScene(9, 2, 5); }
+Plugin::ExportScene sceneOutputPipe32() { return OutputTest::tinyScene(9, 2, 5); }
 
 // The output command of the scene above: frames 2 to 5, samples 200 to 599.
 Bytes outputCommand() {
@@ -36,7 +36,7 @@ struct PeerWriter {
   std::shared_ptr<PeerState> peer = std::make_shared<PeerState>();
   std::unique_ptr<OutputPipe32> writer;
   Plugin::ExportCaches caches;
-  std::shared_ptr<FakeExportSource> source = std::make_shared<FakeExportSource>(scene());
+  std::shared_ptr<FakeExportSource> source = std::make_shared<FakeExportSource>(sceneOutputPipe32());
 
   explicit PeerWriter(int32_t kinds = 3) {
     peer->reply(PipeTest::loadReply(kinds));
@@ -48,7 +48,7 @@ struct PeerWriter {
   // One export whose helper sends `requests`.
   bool save(const Bytes& requests) {
     peer->reply(requests);
-    OutputPipe32File file(kPath, writer->controlSection(), scene(), source, caches);
+    OutputPipe32File file(kPath, writer->controlSection(), sceneOutputPipe32(), source, caches);
     const bool result = file.save();
     lastProgress = file.progressText(file.progress().startTick);
     return result;
@@ -153,7 +153,7 @@ TEST(OutputPipe32Test, AFetchThatFailsGetsAnEmptyReplyAndTheExportFails) {
 TEST(OutputPipe32Test, AnAbortedExportAnswersTheAbortQuestionWithOne) {
   PeerWriter helper;
   helper.peer->reply(Bytes().i32(23).i32(20).i32(1));
-  OutputPipe32File file(kPath, helper.writer->controlSection(), scene(), helper.source,
+  OutputPipe32File file(kPath, helper.writer->controlSection(), sceneOutputPipe32(), helper.source,
                         helper.caches);
   file.setAbort();
   EXPECT_TRUE(file.save());

@@ -78,7 +78,7 @@ class ScriptedWriter final : public Plugin::OutputPlugin {
   Outcome outcome_;
 };
 
-class RecordingUi final : public Plugin::ExportUi {
+class OutputServiceRecordingUi final : public Plugin::ExportUi {
  public:
   std::string chooseSavePath(const std::string& title, const System::Filter&,
                              Plugin::OutputPlugin*) override {
@@ -150,7 +150,7 @@ class OutputServiceTest : public ::testing::Test {
   std::vector<std::string> infoTexts() const { return log_.texts("INFO"); }
 
   TestSupport::LogCapture log_;
-  RecordingUi ui_;
+  OutputServiceRecordingUi ui_;
   System::ServiceHolder<Event::EventService> events_;
   std::optional<System::ServiceHolder<Plugin::OutputService>> service_;
   bool ended_ = false;

@@ -32,7 +32,7 @@ namespace {
 
 using Component::EffectTimeSettingComponent;
 using Component::EffectTimeSettingControl;
-using Anchor = EffectTimeSettingControl::ControlAnchor;
+using ControlAnchor = EffectTimeSettingControl::ControlAnchor;
 
 // A movement whose tracks carry an easing curve.
 class CurveMovement : public Effect::MovementBase {
@@ -118,7 +118,7 @@ TEST_F(TimeControlTest, PointsAndHandlesGiveTheValuesTheTrackEvaluates) {
   openOnSpeed();
   struct Case {
     const char* what;
-    std::vector<Anchor> points;
+    std::vector<ControlAnchor> points;
     std::vector<std::pair<double, double>> expected;  // progress, value; empty: not checked
     size_t storedCount;
   } const cases[] = {
@@ -175,13 +175,13 @@ TEST_F(TimeControlTest, TheCurveIsDrawnThroughItsSamplesAsAnOpenLine) {
 }
 
 TEST_F(TimeControlTest, ListsThatAreNoCurveLoadAsTheTwoDefaultPoints) {
-  const std::vector<Anchor> straight{{0, 0, 0.25, 0.25}, {1, 1, 0.25, 0.25}};
+  const std::vector<ControlAnchor> straight{{0, 0, 0.25, 0.25}, {1, 1, 0.25, 0.25}};
   for (size_t count : {0u, 1u, 3u, 5u, 6u, 7u}) {
     curve().setControlAnchors(std::vector<double>(count, 0.4));
     EXPECT_EQ(curve().anchors, straight) << count;
   }
   curve().setControlAnchors({0.1, 0.2, 0.3, 0.4});
-  EXPECT_EQ(curve().anchors, (std::vector<Anchor>{{0, 0, 0.1, 0.2}, {1, 1, 0.3, 0.4}}));
+  EXPECT_EQ(curve().anchors, (std::vector<ControlAnchor>{{0, 0, 0.1, 0.2}, {1, 1, 0.3, 0.4}}));
 }
 
 // ---- the mouse ------------------------------------------------------------------------------
@@ -207,7 +207,7 @@ TEST_F(TimeControlTest, TheFirstPointsHandleStaysInsideTheArea) {
   openOnSpeed();
   // The forward arm of (0, 0) ends at (0.25, 0.25); drag it far left and up.
   dragFrom(screenX(0.25), screenY(0.25), screenX(0.25) - 400, screenY(0.25) - 600);
-  const Anchor& first = curve().anchors[0];
+  const ControlAnchor& first = curve().anchors[0];
   EXPECT_EQ(first.hx, 0.0) << "the handle never points left";
   EXPECT_EQ(first.hy, 1.0) << "its control point stays at the top edge";
   EXPECT_EQ(filter().speed.timeControl, (std::vector<double>{0.0, 1.0, 0.25, 0.25}));

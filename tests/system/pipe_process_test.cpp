@@ -32,7 +32,7 @@ namespace {
 
 const std::string kChild = VELUMO_PIPE_CHILD;
 
-bool contains(const std::string& text, const std::string& part) {
+bool containsPipeProcess(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -44,9 +44,9 @@ std::string errnoMessage(int error) {
 // Checks the text of a failed call: its call, its place and the reason.
 void expectFailedCall(const std::string& text, const std::string& call, const std::string& place,
                       int error) {
-  EXPECT_TRUE(contains(text, call + "() failed.")) << text;
-  EXPECT_TRUE(contains(text, "[Place]\n" + place + "()")) << text;
-  EXPECT_TRUE(contains(text, errnoMessage(error))) << text << "\nwanted: " << errnoMessage(error);
+  EXPECT_TRUE(containsPipeProcess(text, call + "() failed.")) << text;
+  EXPECT_TRUE(containsPipeProcess(text, "[Place]\n" + place + "()")) << text;
+  EXPECT_TRUE(containsPipeProcess(text, errnoMessage(error))) << text << "\nwanted: " << errnoMessage(error);
 }
 
 // The pipe protocol of the test child (tests/helpers/pipe_child.cpp).

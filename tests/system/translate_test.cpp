@@ -39,7 +39,7 @@ using TextKind = Translate::TranslateService::TextKind;
 using RefreshStep = Translate::TranslateService::RefreshStep;
 
 // Records the boxes the service and the error dialogs show.
-class FakeBridge : public System::UiBridge {
+class TranslateFakeBridge : public System::UiBridge {
  public:
   struct Box {
     std::string kind;
@@ -106,7 +106,7 @@ class TranslateTest : public ::testing::Test {
 
   TempFolder install_;
   std::string languageFolder_;
-  FakeBridge bridge_;
+  TranslateFakeBridge bridge_;
   ScopedEnvironment lcAll_{"LC_ALL", "en_US.UTF-8"};
   ScopedEnvironment lcMessages_{"LC_MESSAGES", nullptr};
   ScopedEnvironment lang_{"LANG", nullptr};

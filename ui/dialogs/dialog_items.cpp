@@ -14,7 +14,7 @@ namespace {
 constexpr int kRequiredTipMilliseconds = 3000;
 constexpr uint32_t kEditStyle = kStyleBorder | kStyleTabStop | kEditAutoHScroll;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString qtDialogItems(const std::string& text) { return QString::fromStdString(text); }
 
 // The text rule of the text and combo fields: an empty control is an empty text unless
 // the field is required.
@@ -75,9 +75,9 @@ void DialogItemComboBox::update() {
   if (!combo) return;
   if (choiceProvider) choiceProvider(choices);
   combo->clear();
-  for (const std::string& choice : choices) combo->addItem(qt(choice));
+  for (const std::string& choice : choices) combo->addItem(qtDialogItems(choice));
   // Adding the first choice would have put it into the edit part.
-  combo->setEditText(qt(text));
+  combo->setEditText(qtDialogItems(text));
 }
 
 bool DialogItemNameComboBox::submit() { return DialogItemComboBox::submit() && checkName(text); }
@@ -107,7 +107,7 @@ void DialogItemListBox::create(QWidget* parent, int x, int y, int width, int hei
                        0, x, y, width, height);
   hookControl();
   auto* combo = static_cast<QComboBox*>(hwnd.data());
-  for (const std::string& text : texts) combo->addItem(qt(translateDialogText(text)));
+  for (const std::string& text : texts) combo->addItem(qtDialogItems(translateDialogText(text)));
   combo->setCurrentIndex(selected >= 0 && selected < combo->count() ? selected : -1);
 }
 

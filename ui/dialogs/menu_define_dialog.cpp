@@ -11,8 +11,8 @@
 namespace Dialog {
 namespace {
 
-constexpr int32_t kListHeight = 640;
-constexpr int32_t kMinimumWidth = 600;
+constexpr int32_t kMenuDefineDialogListHeight = 640;
+constexpr int32_t kMenuDefineDialogMinimumWidth = 600;
 
 using MenuDefineItem = MenuDefineDialogBase::MenuDefineItem;
 using MenuDefineList = MenuDefineDialogBase::MenuDefineList;
@@ -65,13 +65,13 @@ void MenuDefineItem::copyFromEditor(int column, DialogItem& editor) {
 }
 
 bool MenuDefineDialogBase::open() {
-  auto* list = addItem(std::make_unique<MenuDefineList>(kListHeight, true));
+  auto* list = addItem(std::make_unique<MenuDefineList>(kMenuDefineDialogListHeight, true));
   list->columns.push_back({"項目(表示順)", 400, nullptr, true});
   addLabelColumn(*list);
   list->checkBoxes = true;
   createItemList(*list);
   fillContextMenu(*list);
-  if (!create(kMinimumWidth)) return false;
+  if (!create(kMenuDefineDialogMinimumWidth)) return false;
   const std::vector<MenuDefineItem*> rows = list->viewItems();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Menu::MenuDefineBase& define = *rows[i]->define;

@@ -10,8 +10,8 @@ namespace {
 
 using ShortcutList = DialogItemListView<ShortcutKeyDialog::ShortcutItem>;
 
-constexpr int32_t kListHeight = 600;
-constexpr int32_t kMinimumWidth = 600;
+constexpr int32_t kShortcutKeyDialogListHeight = 600;
+constexpr int32_t kShortcutKeyDialogMinimumWidth = 600;
 
 }  // namespace
 
@@ -47,7 +47,7 @@ void ShortcutKeyDialog::ShortcutItem::resetCode() {
 bool ShortcutKeyDialog::open() {
   Window::Shortcut* shortcut = Window::Shortcut::instance();
   if (!shortcut) return false;
-  auto* list = addItem(std::make_unique<ShortcutList>(kListHeight, false));
+  auto* list = addItem(std::make_unique<ShortcutList>(kShortcutKeyDialogListHeight, false));
   list->columns.push_back({"操作", 400, nullptr, true});
   list->columns.push_back({"ショートカットキー", 200, std::make_unique<DialogItemKeyCode>(), true});
   for (std::size_t i = 0; i < shortcut->entries().size(); ++i)
@@ -65,7 +65,7 @@ bool ShortcutKeyDialog::open() {
     list->update();
   });
 
-  if (!create(kMinimumWidth)) return false;
+  if (!create(kShortcutKeyDialogMinimumWidth)) return false;
   // The rows may be sorted on screen: what is applied is each row's entry, in list order.
   for (const ShortcutItem* row : list->dataItems()) {
     if (row->entry >= shortcut->entries().size()) continue;
