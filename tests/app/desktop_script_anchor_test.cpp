@@ -28,8 +28,8 @@ constexpr int kLayerHeight = 28;  // the installed style.conf's LayerHeight
 // The object setting window's blocks, which show the tracks among the other items.
 constexpr Geometry kSettingBlocks{1030, 340, 235, 355};
 // A place in the preview's picture far from every handle, where the pointer rests.
-constexpr int kRestX = 270;
-constexpr int kRestY = 40;
+constexpr int kDesktopScriptAnchorRestX = 270;
+constexpr int kDesktopScriptAnchorRestY = 40;
 
 // A custom object whose handles follow its tracks X and Y: one handle per stored value, a
 // line between them, and a green square of 16 scene pixels drawn at the current values.
@@ -70,7 +70,7 @@ struct Point {
   double y = 0;
 };
 
-const unsigned char* pixelAt(const E2e::Picture& picture, int x, int y) {
+const unsigned char* pixelAtDesktopScriptAnchor(const E2e::Picture& picture, int x, int y) {
   return &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * 3];
 }
 
@@ -100,7 +100,7 @@ double ringShare(const E2e::Picture& picture, Point centre, double radius, Colou
     for (double r = radius - 1.5; r <= radius + 1.5 && !found; r += 0.5) {
       const int x = static_cast<int>(std::lround(centre.x + r * std::cos(angle)));
       const int y = static_cast<int>(std::lround(centre.y + r * std::sin(angle)));
-      found = inside(picture, x, y) && colour(pixelAt(picture, x, y));
+      found = inside(picture, x, y) && colour(pixelAtDesktopScriptAnchor(picture, x, y));
     }
     met += found;
   }
@@ -153,7 +153,7 @@ std::optional<SceneView> sceneViewIn(const E2e::Picture& picture) {
   const Geometry& area = kPreview;
   for (int y = area.y; y < std::min(picture.height, area.y + area.height); ++y)
     for (int x = area.x; x < std::min(picture.width, area.x + area.width); ++x) {
-      const unsigned char* p = pixelAt(picture, x, y);
+      const unsigned char* p = pixelAtDesktopScriptAnchor(picture, x, y);
       if (p[0] < 200 || p[1] > 60 || p[2] > 60) continue;
       left = std::min(left, x);
       right = std::max(right, x);
@@ -178,7 +178,7 @@ GreenLook greenIn(const E2e::Picture& picture, const Geometry& area) {
   look.top = area.y + area.height;
   for (int y = area.y; y < area.y + area.height && y < picture.height; ++y)
     for (int x = area.x; x < area.x + area.width && x < picture.width; ++x) {
-      if (!isGreen(pixelAt(picture, x, y))) continue;
+      if (!isGreen(pixelAtDesktopScriptAnchor(picture, x, y))) continue;
       ++look.pixels;
       sumX += x;
       sumY += y;
@@ -196,7 +196,7 @@ std::vector<unsigned char> areaPixels(const E2e::Picture& picture, const Geometr
   std::vector<unsigned char> pixels;
   for (int y = area.y; y < area.y + area.height && y < picture.height; ++y)
     for (int x = area.x; x < area.x + area.width && x < picture.width; ++x)
-      pixels.insert(pixels.end(), pixelAt(picture, x, y), pixelAt(picture, x, y) + 3);
+      pixels.insert(pixels.end(), pixelAtDesktopScriptAnchor(picture, x, y), pixelAtDesktopScriptAnchor(picture, x, y) + 3);
   return pixels;
 }
 
@@ -284,7 +284,7 @@ TEST_F(DesktopScriptAnchor, TrackHandlesShowHoverAndDragTheTracksAndOneUndoResto
   // Focused from the timeline: a handle (a dashed ring of 20 pixels) on each point of the
   // tracks.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y + kLayerHeight));
-  ASSERT_TRUE(editor_->pointTo(kRestX, kRestY));
+  ASSERT_TRUE(editor_->pointTo(kDesktopScriptAnchorRestX, kDesktopScriptAnchorRestY));
   const auto handlesAt = [&](Point first, Point second) {
     return [=](const E2e::Picture& picture) {
       return ringShare(picture, first, 20, isRestColour) > kDashedRing &&
@@ -323,7 +323,7 @@ TEST_F(DesktopScriptAnchor, TrackHandlesShowHoverAndDragTheTracksAndOneUndoResto
                                   static_cast<int>(std::lround(start.y)),
                                   static_cast<int>(std::lround(moved.x)),
                                   static_cast<int>(std::lround(moved.y)), kDragX));
-  ASSERT_TRUE(editor_->pointTo(kRestX, kRestY));
+  ASSERT_TRUE(editor_->pointTo(kDesktopScriptAnchorRestX, kDesktopScriptAnchorRestY));
   const E2e::Picture dragged = lookUntil(
       [&](const E2e::Picture& picture) {
         return handlesAt(moved, end)(picture) && greenIn(picture, kPreview).pixels > 50;
@@ -399,7 +399,7 @@ TEST_F(DesktopScriptAnchor, AFixedSizeFocusMakesTheObjectHandleACircleAtItsOrigi
     const auto near = [&](int x, int y) {
       for (int d = -2; d <= 2; ++d)
         for (const auto& [px, py] : {std::pair{x + d, y}, std::pair{x, y + d}})
-          if (inside(picture, px, py) && isRestColour(pixelAt(picture, px, py))) return true;
+          if (inside(picture, px, py) && isRestColour(pixelAtDesktopScriptAnchor(picture, px, py))) return true;
       return false;
     };
     for (int x = square.left + 10; x <= square.right - 10; x += 4, count += 2)
@@ -420,7 +420,7 @@ TEST_F(DesktopScriptAnchor, AFixedSizeFocusMakesTheObjectHandleACircleAtItsOrigi
     SCOPED_TRACE(c.name);
     const GreenLook square = greenIn(shown, c.half);
     ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y + c.layer * kLayerHeight));
-    ASSERT_TRUE(editor_->pointTo(kRestX, kRestY));
+    ASSERT_TRUE(editor_->pointTo(kDesktopScriptAnchorRestX, kDesktopScriptAnchorRestY));
     const auto focused = [&](const E2e::Picture& picture) {
       return ringShare(picture, square.centre, 36, isRestColour) > kSolidRing ||
              frameShare(picture, square) > kSolidRing;
