@@ -224,6 +224,8 @@ TEST_F(SceneRenderTest, AStronglyShrunkPictureIsAveragedOverEachPixelsFootprint)
       EXPECT_TRUE(nearHalf(pixel, {0.125f, 0.125f, 0.125f, 1.0f}, 0.03f))
           << x << ", " << y << ": " << pixel[0];
     }
+}
+
 // A picture of width x height distinct texels, some of them translucent, that comes either
 // as a picture file does (whose draw may copy its texels and take over the frame's clear) or
 // under the test's own name (always drawn by the object shader over a cleared frame).
