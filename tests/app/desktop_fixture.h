@@ -123,12 +123,21 @@ class DesktopWindow : public ::testing::Test {
   // list may open under the typed path and take the first Return: Return is pressed again
   // while the dialog stays. The sanitized program on a busy machine may take seconds to
   // close it.
+  // Keys typed before the program has finished showing the dialog (its name field not yet
+  // focused) are lost on a busy machine: the program is synced first, and a path still not
+  // taken is selected and typed anew.
   void acceptFileDialog(const std::string& dialog, const fs::path& path) {
-    ASSERT_TRUE(editor_->typeText(path.string(), dialog));
-    ASSERT_TRUE(editor_->key("Return", dialog));
-    // (It may close between the look and the key: the key's result does not matter.)
-    for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      // (The dialog may close between the look and a key: the keys' results do not matter;
+      // whether it went does.)
+      if (attempt > 0 && !editor_->key("ctrl+a", dialog)) break;
+      (void)editor_->typeText(path.string(), dialog);
       (void)editor_->key("Return", dialog);
+      for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
+        (void)editor_->key("Return", dialog);
+      if (editor_->waitUntilGone(dialog, kPlacementLimit)) return;
+    }
     ASSERT_TRUE(editor_->waitUntilGone(dialog, kStartLimit)) << editor_->output();
   }
 
