@@ -27,6 +27,12 @@ constexpr Rgba kRed{1, 0, 0, 1};
 constexpr Rgba kBlue{0, 0, 1, 1};
 constexpr Rgba kClear{0, 0, 0, 0};
 
+// Places an output at the frame's centre, where a new one stands: the picture as it comes.
+void atTheCentre(DrawOutput& output) {
+  output.x.setValue(0, 0);
+  output.y.setValue(0, 0);
+}
+
 class SceneRenderTest : public TestSupport::RenderWorldTest {
  protected:
   DrawOutput& outputOf(const std::shared_ptr<Edit::Object>& object) {
@@ -53,7 +59,7 @@ TEST_F(SceneRenderTest, AnObjectIsPlacedMovedScaledAndFadedByItsOutput) {
     int insideX, insideY, outsideX, outsideY;
     float alpha;
   } cases[] = {
-      {"centred", [](DrawOutput&) {}, 28, 20, 27, 24, 1.0f},
+      {"centred", atTheCentre, 28, 20, 27, 24, 1.0f},
       {"moved", [](DrawOutput& o) { o.x.setValue(10, 0); o.y.setValue(-5, 0); }, 38, 15, 36, 24, 1.0f},
       {"zoomed", [](DrawOutput& o) { o.zoom.setValue(200, 0); }, 26, 18, 23, 24, 1.0f},
       {"faded", [](DrawOutput& o) { o.transparency.setValue(50, 0); }, 30, 22, 26, 24, 0.5f},
@@ -152,7 +158,7 @@ TEST_F(SceneRenderTest, AYuvPictureDrawnFromItsPairsGivesThePixelsOfItsConverted
     std::function<void(DrawOutput&)> set;
   };
   const Placement placements[] = {
-      {"as it comes", [](DrawOutput&) {}},
+      {"as it comes", atTheCentre},
       {"moved by whole pixels", [](DrawOutput& o) { o.x.setValue(3, 0); o.y.setValue(-2, 0); }},
       {"moved by half a pixel", [](DrawOutput& o) { o.x.setValue(0.5, 0); }},
       {"moved by fractions", [](DrawOutput& o) { o.x.setValue(-0.3, 0); o.y.setValue(0.7, 0); }},
@@ -279,7 +285,7 @@ TEST_F(SceneRenderTest, APicturePixelForPixelOnTheFrameIsCopiedWithThePixelsOfTh
     std::function<void(DrawOutput&)> set;
   };
   const Case cases[] = {
-      {"centred", 16, 12, [](DrawOutput&) {}},
+      {"centred", 16, 12, atTheCentre},
       {"odd sizes moved onto whole pixels", 15, 11,
        [](DrawOutput& o) { o.x.setValue(0.5, 0); o.y.setValue(0.5, 0); }},
       {"over the top left edges", 16, 12,
@@ -287,7 +293,7 @@ TEST_F(SceneRenderTest, APicturePixelForPixelOnTheFrameIsCopiedWithThePixelsOfTh
       {"over the bottom right edges, odd", 15, 11,
        [](DrawOutput& o) { o.x.setValue(30.5, 0); o.y.setValue(21.5, 0); }},
       {"wholly outside", 16, 12, [](DrawOutput& o) { o.x.setValue(100, 0); }},
-      {"the frame's size", 64, 48, [](DrawOutput&) {}},
+      {"the frame's size", 64, 48, atTheCentre},
       {"larger than the frame, odd", 71, 53,
        [](DrawOutput& o) { o.x.setValue(0.5, 0); o.y.setValue(-0.5, 0); }},
       {"larger than the frame, moved", 80, 60,
