@@ -89,6 +89,18 @@ struct ScriptWorld {
   std::shared_ptr<Edit::Object> placed;
 };
 
+// A 1080p frame for a script run outside a render: the context a filter script draws into.
+struct FrameContext {
+  explicit FrameContext(ScriptWorld& w) {
+    context.scene = &w.editor.scene();
+    context.outputView.target = &target;
+    context.resourceCache = &cache;
+  }
+  Media::RenderBuffer target{1920, 1080};
+  Render::ResourceCache cache{1 << 24};
+  Effect::EffectContext context;
+};
+
 ScriptWorld& world() {
   static ScriptWorld instance;
   return instance;
@@ -143,12 +155,8 @@ void BM_ScriptGetPixel(benchmark::State& state) {
   ScriptWorld& w = world();
   Effect::ScriptFilter effect("bench");
   w.prepare(effect, "");
-  Media::RenderBuffer frame(1920, 1080);
-  Render::ResourceCache cache(1 << 24);
-  Effect::EffectContext context;
-  context.scene = &w.editor.scene();
-  context.outputView.target = &frame;
-  context.resourceCache = &cache;
+  FrameContext frame(w);
+  Effect::EffectContext& context = frame.context;
   const std::string script =
       "obj.load('plane', 256, 256, 0x808080) local s = 0 "
       "for y = 0, 255 do for x = 0, 255 do s = s + obj.getpixel(x, y) end end";
@@ -168,12 +176,8 @@ void BM_ScriptPixelShaderPass(benchmark::State& state) {
             "float4 tint(float4 p : SV_Position) : SV_Target {\n"
             "  return source.Load(int3(p.xy, 0)) * float4(1, 0.5, 0.25, 1);\n"
             "}\n]]\n");
-  Media::RenderBuffer frame(1920, 1080);
-  Render::ResourceCache cache(1 << 24);
-  Effect::EffectContext context;
-  context.scene = &w.editor.scene();
-  context.outputView.target = &frame;
-  context.resourceCache = &cache;
+  FrameContext frame(w);
+  Effect::EffectContext& context = frame.context;
   const auto runScript = [&](const std::string& script) {
     auto run = w.engine->createEffectInstance(effect, context);
     run->executeEffect(script);
