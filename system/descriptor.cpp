@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/exception.h"
+#include "system/hand_over.h"
 
 namespace System {
 
@@ -17,6 +18,8 @@ void UniqueDescriptor::reset(int descriptor) noexcept {
 
 int waitReadable(std::span<const int> descriptors,
                  std::optional<std::chrono::milliseconds> timeout, const char* place) {
+  // A thread about to block publishes what it made first: whoever it waits for may need it.
+  if (!timeout || timeout->count() > 0) handOver();
   std::vector<pollfd> entries;
   entries.reserve(descriptors.size());
   for (const int descriptor : descriptors) entries.push_back({descriptor, POLLIN, 0});

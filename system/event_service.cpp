@@ -4,6 +4,7 @@
 
 #include "system/dialog.h"
 #include "system/descriptor.h"
+#include "system/hand_over.h"
 #include "system/log.h"
 #include "system/worker_thread.h"
 
@@ -130,6 +131,8 @@ bool EventService::sendCommand(EventCommandType kind, EventPayload payload) {
 }
 
 void EventService::enqueue(Command command) {
+  // What the command carries is the UI thread's to use.
+  System::handOver();
   std::lock_guard lock(queueMutex_);
   const bool sent = static_cast<bool>(command.sent);
   queue_.push_back(std::move(command));

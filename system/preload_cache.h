@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "system/hand_over.h"
 #include "system/log.h"
 #include "system/worker_thread.h"
 
@@ -226,6 +227,7 @@ class PreLoadCache {
   class LoadTask {
    public:
     ValuePtr wait() {
+      handOver();
       std::unique_lock lock(mutex_);
       done_.wait(lock, [&] { return finished_; });
       return result_;

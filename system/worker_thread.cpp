@@ -8,6 +8,7 @@
 
 #include "system/event_service.h"
 #include "system/format.h"
+#include "system/hand_over.h"
 #include "system/log.h"
 #include "system/process.h"
 #include "system/setting_keys.h"
@@ -35,6 +36,8 @@ void WorkerThread::throwIfOwnThread(const char* place) const {
 
 void WorkerThread::addTask(int32_t key, TaskFunction work) {
   if (!work || !running_.load()) return;
+  // The task may use what the posting thread made.
+  System::handOver();
   bool holdsQueueUnit = false;
   if (bound_.exists()) {
     // Wait for room, but not past a stop: nobody would ever make room again. On the UI
@@ -194,6 +197,8 @@ bool WorkerThread::processTask() {
     Event::EventService::postCommand(Event::EventCommandType::RethrowException,
                                      std::current_exception());
   }
+  // Another thread waiting for this one's work is answered between tasks.
+  System::handOver(false);
   return true;
 }
 

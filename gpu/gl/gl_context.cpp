@@ -81,6 +81,7 @@ GlContext::GlContext(EGLDisplay display, EGLContext handle, uint64_t id)
 }
 
 GlContext::~GlContext() {
+  GlFence::settlePending(*this);
   // Its framebuffers, vertex arrays and pipelines go with it.
   locals_.clear();
   eglDestroyContext(display_, handle_);
@@ -141,7 +142,11 @@ void GlContext::bindOutputs(const RenderTargetView& target,
   unbindOutputs();
   const auto& texture = target.texture();
   texture->waitReady();
-  glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0, texture->name(), 0);
+  // The same live texture is still attached: its name is still that texture's.
+  if (attached_.lock() != texture) {
+    glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0, texture->name(), 0);
+    attached_ = texture;
+  }
   glViewport(0, 0, static_cast<GLsizei>(texture->texelWidth()),
              static_cast<GLsizei>(texture->height()));
   glDepthRangef(0.0f, 1.0f);
@@ -167,8 +172,11 @@ void GlContext::bindOutputs(const RenderTargetView& target,
 
 void GlContext::unbindOutputs() {
   if (outputs_.empty()) return;
-  glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+  // The target stays attached (the framebuffer is this context's alone, and no draw goes to
+  // it before the next bindOutputs), unless images were bound with it.
   if (boundImageUnits_ > 0) {
+    glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+    attached_.reset();
     for (GLuint i = 0; i < boundImageUnits_; ++i)
       glBindImageTexture(firstImageUnit_ + i, 0, 0, GL_FALSE, 0, GL_READ_ONLY, GL_R8);
     // Image stores become visible to the reads that follow in this context.

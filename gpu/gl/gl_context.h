@@ -34,6 +34,7 @@ class RasterizerState;
 class ShaderProgram;
 class SamplerState;
 class GpuTexture;
+class GlFence;
 class RenderTargetView;
 class UnorderedAccessView;
 
@@ -112,11 +113,17 @@ class GlContext {
   // Whether the bound render target stores alpha alone (a mask): draws into it move the
   // pixel shader's alpha into the stored channel and blend with the alpha row.
   bool alphaOnlyTarget() const { return alphaOnlyTarget_; }
+  // Whether the bound target comes with images that the draws store into.
+  bool hasBoundImageOutputs() const { return boundImageUnits_ > 0; }
 
   // Checks that the texture can be drawn into, with the scratch framebuffer.
   bool isRenderable(const GpuTexture& texture);
 
   ContextLocal& local(const void* key, const std::function<std::unique_ptr<ContextLocal>()>& make);
+
+  // The fence that this context's writes share until it is placed (see GlFence); used by
+  // GlFence only, on the context's own thread.
+  std::shared_ptr<GlFence>& pendingFence() { return pendingFence_; }
 
  private:
   EGLDisplay display_;
@@ -134,6 +141,10 @@ class GlContext {
   bool blendAppliedForMask_ = false;
   bool blendHasFactor_ = false;
   float blendFactor_[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  // The texture attached to the draw framebuffer, kept attached after its draws: attaching
+  // it again costs a software rasteriser a pass of all its threads.
+  std::weak_ptr<GpuTexture> attached_;
+  std::shared_ptr<GlFence> pendingFence_;
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "gpu/gl/gl_error.h"
+#include "gpu/gl/gl_fence.h"
+#include "system/hand_over.h"
 #include "system/log.h"
 
 namespace Media {
@@ -108,7 +110,10 @@ GlDevice::GlDevice(std::string_view place, std::optional<Platform> only) : id_(n
 
   // One device serves the program; a second one (a probe) works alone and is not live.
   std::lock_guard lock(liveMutex);
-  if (!liveDevice.load()) liveDevice.store(this);
+  if (!liveDevice.load()) {
+    liveDevice.store(this);
+    System::setHandOverHook(&GlFence::placePendingOfThisThread);
+  }
 }
 
 // Initialises the display and makes the share-group root on it; on failure the failure is
@@ -177,7 +182,10 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
 
 GlDevice::~GlDevice() {
   std::lock_guard live(liveMutex);
-  if (liveDevice.load() == this) liveDevice.store(nullptr);
+  if (liveDevice.load() == this) {
+    liveDevice.store(nullptr);
+    System::clearHandOverHook(&GlFence::placePendingOfThisThread);
+  }
   if (threadBinding.deviceId == id_) {
     glFinish();
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -233,6 +241,7 @@ std::unique_ptr<GlContext> GlDevice::createContext(std::string_view place) {
 void GlDevice::destroyThreadContext(GlContext* context) {
   // Whatever this thread queued completes before its context goes.
   glFinish();
+  GlFence::settlePending(*context);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   std::lock_guard lock(mutex_);
   auto found = std::find_if(contexts_.begin(), contexts_.end(),
@@ -255,6 +264,13 @@ void GlDevice::forgetCachedObject(const void* object) {
 }
 
 GlDevice* GlDevice::live() { return liveDevice.load(); }
+
+GlContext* GlDevice::currentIfAny() noexcept {
+  if (threadEnded || threadBinding.deviceId == 0) return nullptr;
+  const GlDevice* device = liveDevice.load();
+  if (!device || device->id_ != threadBinding.deviceId) return nullptr;
+  return threadBinding.context;
+}
 
 GlDevice& GlDevice::require(std::string_view place) {
   GlDevice* device = liveDevice.load();

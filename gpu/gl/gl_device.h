@@ -60,6 +60,8 @@ class GlDevice {
 
   // The device that exists now, or null.
   static GlDevice* live();
+  // The calling thread's context of the live device if it has one; never makes one.
+  static GlContext* currentIfAny() noexcept;
   // The device that exists now, with the calling thread's context current; without one,
   // throws "graphics device not created." at `place`.
   static GlDevice& require(std::string_view place);

@@ -246,6 +246,15 @@ void ProgramBindings::dispatch(ShaderProgram& program, uint32_t x, uint32_t y, u
   }
 }
 
+bool ProgramBindings::drawStoresImages() {
+  GlContext& context = currentContext();
+  if (context.hasBoundImageOutputs()) return true;
+  const BindingTable& table = tableOf(context);
+  for (const auto& image : table.images)
+    if (!image.expired()) return true;
+  return false;
+}
+
 uint64_t ProgramBindings::newLayoutId() {
   static std::atomic<uint64_t> counter{0};
   return ++counter;

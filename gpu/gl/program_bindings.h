@@ -49,6 +49,9 @@ class ProgramBindings {
   // Binds the compute program and its constants, runs x * y * z groups and makes what they
   // wrote visible to what follows, in this and in other contexts.
   static void dispatch(ShaderProgram& program, uint32_t x, uint32_t y, uint32_t z);
+  // Whether a draw now may store into images (those bound with the target or through the
+  // unordered-access slots), whose stores a barrier must make visible to the next draw.
+  static bool drawStoresImages();
 
   static uint64_t newLayoutId();
 };

@@ -44,8 +44,10 @@ void drawVertexBuffer(const Object& buffer, uint32_t stride, int32_t topology, u
   ProgramBindings::setVertexBuffer(buffer.name(), stride, 0);
   const DrawPreparation preparation = ProgramBindings::prepareDraw();
   glDrawArrays(mode, 0, static_cast<GLsizei>(count));
-  // Fragments of the next draw read the depth and transparency images this one wrote.
-  glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
+  // Fragments of the next draw read the depth and transparency images this one wrote. Only
+  // then: a barrier makes a software rasteriser finish all the work given so far, which
+  // costs a draw of a few pixels as much as a whole frame.
+  if (ProgramBindings::drawStoresImages()) glMemoryBarrier(GL_SHADER_IMAGE_ACCESS_BARRIER_BIT);
 }
 
 }  // namespace Media::Gl

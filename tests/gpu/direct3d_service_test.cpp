@@ -201,10 +201,17 @@ TEST_F(GpuTest, BindingABufferTwiceMakesItsRenderTargetViewOnce) {
                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
   EXPECT_EQ(static_cast<GLuint>(attached), target.texture()->name());
 
+  // Unbound, the target stays attached until another one is bound: attaching it anew
+  // would cost a software rasteriser a pass of its threads at every draw.
   service().unbindRenderTargets();
   glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_COLOR_ATTACHMENT0,
                                              GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
-  EXPECT_EQ(attached, 0);
+  EXPECT_EQ(static_cast<GLuint>(attached), target.texture()->name());
+  Media::RenderBuffer other(5, 3);
+  service().setRenderTarget(other);
+  glGetNamedFramebufferAttachmentParameteriv(framebuffer, GL_COLOR_ATTACHMENT0,
+                                             GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &attached);
+  EXPECT_EQ(static_cast<GLuint>(attached), other.texture()->name());
 }
 
 // The cache skips what is bound already: GL state changed behind its back stays changed
