@@ -203,7 +203,13 @@ GlDevice::~GlDevice() {
 }
 
 GlContext& GlDevice::current() {
-  if (threadBinding.deviceId == id_) return *threadBinding.context;
+  if (threadBinding.deviceId == id_) {
+    // A reader waiting for this thread's pending fence gets it at the thread's next GPU
+    // work, not only at the end of its task.
+    const std::shared_ptr<GlFence>& pending = threadBinding.context->pendingFence();
+    if (pending && pending->asked()) GlFence::placePendingOfThisThread(false);
+    return *threadBinding.context;
+  }
   if (threadEnded)
     throw System::makeException(kCurrentPlace, "the thread has ended: no graphics context.");
   std::unique_ptr<GlContext> context = createContext(kCurrentPlace);

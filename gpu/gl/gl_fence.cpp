@@ -38,7 +38,7 @@ void GlFence::placePendingOfThisThread(bool always) noexcept {
   GlContext* context = GlDevice::currentIfAny();
   if (!context) return;
   std::shared_ptr<GlFence>& pending = context->pendingFence();
-  if (!pending || (!always && !pending->asked_.load(std::memory_order_acquire))) return;
+  if (!pending || (!always && !pending->asked())) return;
   const std::shared_ptr<GlFence> fence = std::move(pending);
   pending.reset();
   try {

@@ -48,6 +48,8 @@ class GlFence {
   // Whether the commands before the fence have completed; never blocks. A pending fence has
   // not.
   bool isSignaled() const;
+  // Whether another context waits for this pending fence.
+  bool asked() const { return asked_.load(std::memory_order_acquire); }
 
  private:
   GlFence(uint64_t contextId, uint64_t deviceId) : contextId_(contextId), deviceId_(deviceId) {}
