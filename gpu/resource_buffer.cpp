@@ -59,6 +59,13 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createFromImageBuffer(const Imag
   return buffer;
 }
 
+std::unique_ptr<ResourceBuffer> ResourceBuffer::createFromPicture(
+    const std::shared_ptr<const ImageBuffer>& picture) {
+  auto buffer = createFromImageBuffer(picture.get(), YuvUpload::Defer);
+  if (buffer && buffer->packed_) buffer->packed_->pixels = picture;
+  return buffer;
+}
+
 void ResourceBuffer::create(const ImageBuffer& image) {
   width_ = image.width;
   height_ = image.height;

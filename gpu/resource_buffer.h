@@ -53,6 +53,9 @@ class ResourceBuffer {
   struct PackedPairs {
     std::shared_ptr<GpuTexture> texture;
     ConversionConstants toWorking{};
+    // The same pairs in main memory (YUY2), when the picture came with shared pixels: a draw
+    // that replaces pixels of the frame one for one converts them there instead of on the GPU.
+    std::shared_ptr<const ImageBuffer> pixels;
   };
   enum class YuvUpload { Convert, Defer };
 
@@ -61,6 +64,9 @@ class ResourceBuffer {
   // a YUY2 image keeps its pairs until a use needs the working format.
   static std::unique_ptr<ResourceBuffer> createFromImageBuffer(
       const ImageBuffer* image, YuvUpload yuv = YuvUpload::Convert);
+  // The same with Defer, a YUY2 picture's pairs also kept in memory (PackedPairs::pixels).
+  static std::unique_ptr<ResourceBuffer> createFromPicture(
+      const std::shared_ptr<const ImageBuffer>& picture);
 
   // Takes the image's size and format (YUY2 becomes G8R8_G8B8 of the same width in pixels;
   // no clamping) and makes the texture from its pixels.

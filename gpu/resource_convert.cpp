@@ -1,10 +1,15 @@
 #include "gpu/resource_convert.h"
 
+#include <algorithm>
+#include <thread>
+#include <vector>
+
 #include "gpu/direct3d_service.h"
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gl/gl_texture.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/image/image_buffer_pool.h"
+#include "gpu/pair_conversion.h"
 #include "gpu/pixel_format.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -110,6 +115,44 @@ void ResourceConvert::drawPackedPairs(const ResourceBuffer::PackedPairs& pairs,
       .get(BuiltinPixel::PackedPairInputTransform)
       .drawViewToView(*target.createRenderTargetView(), ShaderResourceView(pairs.texture),
                       &constants);
+}
+
+bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pairs,
+                                          uint32_t width, uint32_t height, RenderBuffer& frame,
+                                          int32_t x, int32_t y) {
+  const ImageBuffer* picture = pairs.pixels.get();
+  if (!picture || picture->format != DxgiFormat::YUY2 || picture->width < width ||
+      picture->height < height || frame.format() != DxgiFormat::R16G16B16A16_FLOAT ||
+      frame.isMultisampled() || !frame.texture())
+    return false;
+  // The part of the picture inside the frame.
+  const int64_t left = std::max<int64_t>(0, x);
+  const int64_t top = std::max<int64_t>(0, y);
+  const int64_t right = std::min<int64_t>(frame.width(), static_cast<int64_t>(x) + width);
+  const int64_t bottom = std::min<int64_t>(frame.height(), static_cast<int64_t>(y) + height);
+  if (right <= left || bottom <= top) return true;
+
+  PairRegion region;
+  region.pairs = picture->row(0);
+  region.pitch = picture->pitch;
+  region.x = static_cast<uint32_t>(left - x);
+  region.y = static_cast<uint32_t>(top - y);
+  region.width = static_cast<uint32_t>(right - left);
+  region.height = static_cast<uint32_t>(bottom - top);
+  // Kept by the thread from frame to frame: new memory costs a page fault per page.
+  thread_local std::vector<uint16_t> converted;
+  const std::size_t pitch = static_cast<std::size_t>(region.width) * 8;
+  converted.resize(static_cast<std::size_t>(region.width) * region.height * 4);
+  constexpr unsigned kMostThreads = 4;
+  const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+  convertPairsToHalf(region, pairs.toWorking, converted.data(), pitch, threads);
+
+  const TextureData data{converted.data(), pitch, converted.size() * sizeof(uint16_t)};
+  frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top), region.width,
+                          region.height, data, *findPixelFormat(DxgiFormat::R16G16B16A16_FLOAT),
+                          "Direct3D.context->UpdateSubresource",
+                          "Media::ResourceConvert::writeConvertedPairs");
+  return true;
 }
 
 void ResourceConvert::convertFrame(std::shared_ptr<ImageBuffer>& result, RenderBuffer& frame,

@@ -37,6 +37,13 @@ class ResourceConvert {
   void convertWhenUsed(const ImageBuffer& source, ResourceBuffer& target);
   // Draws kept pairs into the target's texture, which has the pairs' size in pixels.
   void drawPackedPairs(const ResourceBuffer::PackedPairs& pairs, ResourceBuffer& target);
+  // Writes the pairs kept in memory, converted on the processor, into the frame with the
+  // picture's first pixel at (x, y): the part of the picture inside the frame replaces the
+  // frame's pixels there, as an opaque draw of the pairs pixel for pixel would. False, with
+  // nothing written, when the pairs are not in memory or the frame is not a single-sampled
+  // frame of format 10.
+  bool writeConvertedPairs(const ResourceBuffer::PackedPairs& pairs, uint32_t width,
+                           uint32_t height, RenderBuffer& frame, int32_t x, int32_t y);
 
   // Turns a frame in format 10 into a new image in `targetFormat`: 13 (R16G16B16A16_SNORM)
   // or 107 (YUY2). Another pair throws as convert does.

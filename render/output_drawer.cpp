@@ -15,6 +15,7 @@
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource/shader_3d_set.h"
 #include "gpu/resource_buffer.h"
+#include "gpu/resource_convert.h"
 #include "gpu/shader/constant_buffer.h"
 #include "gpu/shader/shader_binding.h"
 #include "gpu/shader/vertex_list.h"
@@ -278,6 +279,14 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
     copyPixelForPixel(target, image, *origin);
     return;
   }
+  // Pairs replacing the frame's pixels one for one are converted on the processor, straight
+  // into the frame: the same halves as the nearest-pixel draw, at a small part of what the
+  // draw costs a software rasteriser.
+  if (sampling && nearest && origin && blendEntry == kReplaceBlend && view.opacity == 1.0f &&
+      states.rasterizer == 0 &&
+      Media::ResourceConvert().writeConvertedPairs(*pairs, image.width(), image.height(), target,
+                                                   origin->x, origin->y))
+    return;
   // Every other draw reads the picture in the working format. Pairs still waiting are
   // converted by a draw of their own, so the view is had before this draw binds anything.
   std::shared_ptr<const Media::ShaderResourceView> imageView;

@@ -72,8 +72,7 @@ void preloadAudio(InputMovieEffect& media, const std::string& source, EffectCont
 OwnedImage uploadPicture(const std::shared_ptr<Media::ImageBuffer>& picture) {
   if (!picture) return {};
   // A movie frame in YUV keeps its pixel pairs: a plain draw converts them as it samples.
-  auto image = Media::ResourceBuffer::createFromImageBuffer(
-      picture.get(), Media::ResourceBuffer::YuvUpload::Defer);
+  auto image = Media::ResourceBuffer::createFromPicture(picture);
   return image ? adoptBuffer(std::move(image)) : OwnedImage();
 }
 
