@@ -326,6 +326,8 @@ TEST_F(AviExportTest, AnAbortedExportIsAWellFormedFile) {
   std::mutex mutex;
   std::vector<std::pair<uint32_t, uint32_t>> progress;
   source_->onVideo = [&](int frame) {
+    // Frames read ahead after the abort may still be made once the test's locals are gone.
+    if (frame > 1) return;
     if (frame == 1) EXPECT_TRUE(waitFor([&] { return file->progress().position.load() == 1; }));
     std::lock_guard lock(mutex);
     progress.emplace_back(file->progress().position.load(), file->progress().total.load());
