@@ -1,5 +1,9 @@
 #include "output/export_source.h"
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "gpu/render_buffer.h"
@@ -18,27 +22,23 @@ Render::RenderService& renderService(const char* place) {
   return *service;
 }
 
-// Renders one frame or one frame's sound on a render worker and waits for it: the worker's
-// callback or its failure fills the result, then the wait for the worker's queue returns.
+// Renders one frame or one frame's sound on a render worker and waits for it. Frames are
+// asked for one ahead: while this thread packs and reads back frame N, the worker draws
+// frame N + 1.
 class RenderExportSource final : public ExportSource {
  public:
   std::shared_ptr<Media::ImageBuffer> renderVideo(int frame, int format,
                                                   bool straightAlpha) override {
     constexpr const char* kPlace = "Plugin::OutputFile::getVideoFrame";
     Render::RenderVideoWorker& worker = renderService(kPlace).video();
-    auto result = std::make_shared<Result<Media::ImageBuffer>>();
-    worker.requestRenderingFrame(
-        kExportKey, frame,
-        [result, format, straightAlpha](int, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
-          try {
-            result->value = buffer.createImageBuffer(format, straightAlpha);
-          } catch (...) {
-            result->failure = std::current_exception();
-          }
-        },
-        [result](int, std::exception_ptr failure) { result->failure = std::move(failure); });
-    worker.requestThread().waitAllTasks();
-    return result->take(kPlace, frame);
+    for (int next = frame; next <= frame + kFramesAhead; ++next) request(worker, next);
+    const std::shared_ptr<KeptFrame> kept = frames_->wait(frame);
+    if (kept->failure) std::rethrow_exception(kept->failure);
+    // Nothing at all: the worker dropped the request (it was stopped).
+    if (!kept->frame)
+      throw System::makeFormattedException(kPlace, "failed to render frame.", "frame = %d",
+                                           frame);
+    return kept->frame->createImageBuffer(format, straightAlpha);
   }
 
   void renderAudio(int frame, Media::RawAudioBuffer& out) override {
@@ -68,6 +68,76 @@ class RenderExportSource final : public ExportSource {
   }
 
  private:
+  static constexpr int kFramesAhead = 1;
+
+  // A frame asked for: the drawn frame or the failure, once the worker is done with it.
+  struct KeptFrame {
+    bool done = false;
+    std::shared_ptr<Media::RenderBuffer> frame;
+    std::exception_ptr failure;
+  };
+  // The frames asked for and not yet taken, shared with the worker's callbacks.
+  class Frames {
+   public:
+    bool add(int frame) {
+      std::lock_guard lock(mutex_);
+      return frames_.emplace(frame, std::make_shared<KeptFrame>()).second;
+    }
+    void finish(int frame, std::shared_ptr<Media::RenderBuffer> drawn, std::exception_ptr failure) {
+      {
+        std::lock_guard lock(mutex_);
+        const auto found = frames_.find(frame);
+        if (found == frames_.end() || found->second->done) return;
+        found->second->done = true;
+        found->second->frame = std::move(drawn);
+        found->second->failure = std::move(failure);
+      }
+      arrived_.notify_all();
+    }
+    // The frame once done; frames asked for before it and never taken are dropped.
+    std::shared_ptr<KeptFrame> wait(int frame) {
+      std::unique_lock lock(mutex_);
+      arrived_.wait(lock, [&] {
+        const auto found = frames_.find(frame);
+        return found == frames_.end() || found->second->done;
+      });
+      std::shared_ptr<KeptFrame> kept;
+      if (const auto found = frames_.find(frame); found != frames_.end()) kept = found->second;
+      frames_.erase(frames_.begin(), frames_.upper_bound(frame));
+      return kept ? kept : std::make_shared<KeptFrame>();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::map<int, std::shared_ptr<KeptFrame>> frames_;
+  };
+  // Finishes its frame with nothing if neither callback did (the request was dropped), so
+  // that the wait for it ends.
+  struct Delivery {
+    Delivery(std::shared_ptr<Frames> frames, int frame) : frames(std::move(frames)), frame(frame) {}
+    Delivery(const Delivery&) = delete;
+    Delivery& operator=(const Delivery&) = delete;
+    ~Delivery() { frames->finish(frame, nullptr, nullptr); }
+    std::shared_ptr<Frames> frames;
+    int frame;
+  };
+
+  void request(Render::RenderVideoWorker& worker, int frame) {
+    if (!frames_->add(frame)) return;
+    auto delivery = std::make_shared<Delivery>(frames_, frame);
+    worker.requestKeptFrame(
+        kExportKey, frame,
+        [delivery](int drawn, std::shared_ptr<Media::RenderBuffer> buffer) {
+          delivery->frames->finish(drawn, std::move(buffer), nullptr);
+        },
+        [delivery](int failed, std::exception_ptr failure) {
+          delivery->frames->finish(failed, nullptr, std::move(failure));
+        });
+  }
+
+  std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+
   // Filled on the worker; read after the wait for the worker, which orders the two.
   template <class Value>
   struct Result {

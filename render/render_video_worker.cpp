@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
@@ -57,10 +59,18 @@ const Setting::SettingService& settingService() {
 
 }  // namespace
 
+// Buffers of kept frames given back by their last holders, for later kept frames. The
+// deleters share it, so a buffer dropped after the worker is gone is simply freed.
+struct RenderVideoWorker::KeptFrames {
+  static constexpr std::size_t kMostKept = 4;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Media::RenderBuffer>> buffers;
+};
+
 RenderVideoWorker::RenderingBuffer::RenderingBuffer() : buffer(makeFrameBuffer()) {}
 RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 
-RenderVideoWorker::RenderVideoWorker() {
+RenderVideoWorker::RenderVideoWorker() : keptFrames_(std::make_shared<KeptFrames>()) {
   const Setting::SettingService& settings = settingService();
   temporaryImageCacheSize_ =
       settings.system.store
@@ -140,12 +150,9 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
   });
 }
 
-void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& callback,
-                                      const FailureCallback& failed) {
-  const auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<Media::RenderBuffer> target = takeSpareFrame();
+std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& target,
+                                                Anchor::AnchorList* anchors) {
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  Anchor::AnchorList* anchors = key == kRenderVideoWorkerPreviewKey ? anchors_ : nullptr;
   currentFailure_ = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = currentFailure_;
   {
@@ -156,14 +163,22 @@ void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& c
     const Edit::ReadSection read = edit->beginRead();
     sceneKeys.clear();
     if (read.scene) {
-      ScenePassInput input = passInput(*read.scene, frame, target.get(), cache);
+      ScenePassInput input = passInput(*read.scene, frame, &target, cache);
       input.anchors = anchors;
       WaitForTasks wait{*objectThread_};
       ScenePass(*this, input).run();
     }
   }
   currentFailure_.reset();
-  if (const std::exception_ptr drawingFailure = failure->get()) {
+  return failure->get();
+}
+
+void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& callback,
+                                      const FailureCallback& failed) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<Media::RenderBuffer> target = takeSpareFrame();
+  Anchor::AnchorList* anchors = key == kRenderVideoWorkerPreviewKey ? anchors_ : nullptr;
+  if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, anchors)) {
     if (failed) failed(frame, drawingFailure);
     return;
   }
@@ -173,6 +188,55 @@ void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& c
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
                        "rendered video frame [%d] %1.3lf ms", frame, milliseconds);
+}
+
+void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback callback,
+                                         FailureCallback failed) {
+  requestThread_.addTask(key, [this, frame, callback = std::move(callback),
+                               failed = std::move(failed)] {
+    try {
+      std::unique_ptr<Media::RenderBuffer> target;
+      {
+        std::lock_guard lock(keptFrames_->mutex);
+        if (!keptFrames_->buffers.empty()) {
+          target = std::move(keptFrames_->buffers.back());
+          keptFrames_->buffers.pop_back();
+        }
+      }
+      const Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+      if (!target || target->format() != direct3D.pixelFormat ||
+          target->sampleDescription().count != direct3D.defaultSampleDescription.count ||
+          target->sampleDescription().quality != direct3D.defaultSampleDescription.quality)
+        target = makeFrameBuffer();
+      if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, nullptr)) {
+        if (failed) failed(frame, drawingFailure);
+        return;
+      }
+      std::weak_ptr<KeptFrames> pool = keptFrames_;
+      std::shared_ptr<Media::RenderBuffer> kept(
+          target.release(), [pool](Media::RenderBuffer* buffer) {
+            std::unique_ptr<Media::RenderBuffer> owned(buffer);
+            const std::shared_ptr<KeptFrames> frames = pool.lock();
+            if (!frames) return;
+            try {
+              // The holder's reads come before the object thread's next writes.
+              owned->prepareNextFrame();
+            } catch (const std::exception& exception) {
+              System::Log::error("Render::RenderVideoWorker::requestKeptFrame",
+                                 "[RenderVideoWorker] frame not kept.\n%s", exception.what());
+              return;
+            }
+            std::lock_guard lock(frames->mutex);
+            if (frames->buffers.size() < KeptFrames::kMostKept)
+              frames->buffers.push_back(std::move(owned));
+          });
+      callback(frame, std::move(kept));
+    } catch (const std::exception& exception) {
+      System::Log::error("Render::RenderVideoWorker::requestKeptFrame",
+                         "[RenderVideoWorker] exception.\n%s", exception.what());
+      if (failed) failed(frame, std::current_exception());
+    }
+  });
 }
 
 std::unique_ptr<Media::RenderBuffer> RenderVideoWorker::takeSpareFrame() {

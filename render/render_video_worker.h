@@ -72,6 +72,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // a key-1 frame (null otherwise, or when no preview collects handles).
   using FrameCallback = std::function<void(int, Media::RenderBuffer&, Anchor::AnchorList*)>;
   using FailureCallback = std::function<void(int, std::exception_ptr)>;
+  // The frame number and the frame, the receiver's to keep.
+  using KeptFrameCallback = std::function<void(int, std::shared_ptr<Media::RenderBuffer>)>;
 
   // Reads [Config] TemporaryImageCacheSize (system.conf) and [Color] ClippingObjectMask
   // (style.conf), both required, and loads "Render.video".
@@ -85,6 +87,13 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // failed one calls `failed` (when given) instead.
   void requestRenderingFrame(int key, int frame, FrameCallback callback,
                              FailureCallback failed = {});
+  // The same, the frame drawn into a buffer that the receiver keeps and may read on any
+  // thread: handed over on the request thread as soon as it is drawn, so that the next
+  // request is drawn while the receiver reads this one (an export packs and reads back one
+  // frame while the next is drawn). The buffer comes back for a later frame when its last
+  // holder drops it.
+  void requestKeptFrame(int key, int frame, KeptFrameCallback callback,
+                        FailureCallback failed = {});
   // From inside a pass: the frame of a scene as a sub-scene pass up to `lastLayer`; its
   // picture is complete for every object task posted after this call.
   std::shared_ptr<RenderingBuffer> renderFrameBuffer(Edit::Scene& scene, int frame,
@@ -130,6 +139,11 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
  private:
   void renderRequest(int key, int frame, const FrameCallback& callback,
                      const FailureCallback& failed);
+  // Walks the scene's frame into `target` and waits for the object thread's drawing; the
+  // failure of a drawing task, if one failed.
+  std::exception_ptr drawFrame(int frame, Media::RenderBuffer& target,
+                               Anchor::AnchorList* anchors);
+  struct KeptFrames;
   // The frame of the last request, kept for the next one when its kind is still the
   // device's, else a new one (request thread only).
   std::unique_ptr<Media::RenderBuffer> takeSpareFrame();
@@ -159,6 +173,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // A frame-sized texture made and zeroed by the driver for every request costs more than
   // clearing the last one again.
   std::unique_ptr<Media::RenderBuffer> spareFrame_;
+  // The buffers of kept frames that came back, shared with the buffers' deleters.
+  std::shared_ptr<KeptFrames> keptFrames_;
   // The failure record of the request whose pass is being walked (request thread only).
   std::shared_ptr<RequestFailure> currentFailure_;
 };

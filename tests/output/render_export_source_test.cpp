@@ -2,7 +2,9 @@
 // asked format, a frame's sound of exactly its samples, and a failed frame's own error.
 #include <gtest/gtest.h>
 
+#include "output/export_source.h"
 #include "output/output_file.h"
+#include "render/render_service.h"
 #include "render/render_test_support.h"
 
 namespace {
@@ -61,6 +63,43 @@ TEST_F(RenderExportSourceTest, AFailedFrameCarriesItsError) {
     EXPECT_NE(std::string(error.what()).find("no picture."), std::string::npos) << error.what();
   }
   EXPECT_TRUE(file.getVideoFrame(6, Plugin::kFrameBgr24, true)) << "the next frame renders";
+}
+
+// Frames are drawn one ahead of the one asked for: a failing frame after the asked one
+// costs it nothing, and frames asked for out of order, or again, are still the right ones.
+TEST_F(RenderExportSourceTest, FramesDrawnAheadNeverStandInForOthers) {
+  auto blue = std::make_shared<TestSupport::SolidInput>();
+  blue->width = 64;
+  blue->height = 48;
+  blue->colour[0] = 0.0f;
+  blue->colour[2] = 1.0f;
+  world_.placeSolid(2, 8, 8, blue);
+  auto source = Plugin::makeRenderExportSource();
+  const auto centreRed = [&](int frame) {
+    const auto image = source->renderVideo(frame, Plugin::kFrameBgra32, true);
+    return image->row(24)[32 * 4 + 2];
+  };
+  EXPECT_EQ(centreRed(4), 255) << "frame 5 fails, drawn ahead";
+  EXPECT_THROW(source->renderVideo(5, Plugin::kFrameBgra32, true), std::exception);
+  EXPECT_EQ(centreRed(8), 0) << "blue over the red";
+  EXPECT_EQ(centreRed(7), 255) << "an earlier frame after a later one";
+  EXPECT_EQ(centreRed(7), 255) << "the same frame again";
+  EXPECT_EQ(centreRed(8), 0);
+  source->flush();
+}
+
+// A stopped worker draws nothing: the frame asked for fails at once instead of being
+// waited for.
+TEST_F(RenderExportSourceTest, AStoppedWorkerFailsTheFrameInsteadOfHanging) {
+  auto source = Plugin::makeRenderExportSource();
+  Render::RenderService::Get().video().stop();
+  try {
+    source->renderVideo(2, Plugin::kFrameBgra32, true);
+    FAIL() << "no exception";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("failed to render frame."), std::string::npos)
+        << error.what();
+  }
 }
 
 }  // namespace

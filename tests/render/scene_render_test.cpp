@@ -3,6 +3,8 @@
 // the request keys.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <functional>
 #include <future>
 #include <thread>
@@ -388,6 +390,41 @@ TEST_F(SceneRenderTest, FramesDrawnIntoTheLastFramesTextureStartClearAndSpareAKe
   auto image = Media::ImageBuffer::makeShared(texture.format(), texture.width(), texture.height());
   std::memcpy(image->data(), mapping.data(), static_cast<std::size_t>(image->usedSize()));
   EXPECT_TRUE(nearHalf(halfPixel(*image, 20, 24), kRed)) << "the kept frame was drawn over";
+}
+
+// A kept frame is the requester's: later frames are drawn into other buffers while it is
+// held, a failed one calls the failure instead, and a dropped frame's buffer comes back
+// clear for a later frame.
+TEST_F(SceneRenderTest, AKeptFrameStaysAsDrawnWhileLaterFramesAreDrawn) {
+  world_->placeSolid(0, 10, 20);
+  world_->placeSolid(1, 30, 30, std::make_shared<TestSupport::FailingInput>());
+  std::map<int, std::shared_ptr<Media::RenderBuffer>> kept;
+  std::map<int, std::exception_ptr> failed;
+  auto request = [&](int frame) {
+    world_->video().requestKeptFrame(
+        3, frame,
+        [&](int drawn, std::shared_ptr<Media::RenderBuffer> buffer) { kept[drawn] = buffer; },
+        [&](int drawn, std::exception_ptr failure) { failed[drawn] = failure; });
+  };
+  request(15);
+  request(5);
+  request(30);
+  world_->video().requestThread().waitAllTasks();
+  ASSERT_EQ(kept.size(), 2u);
+  ASSERT_TRUE(kept[15] && kept[5]);
+  EXPECT_NE(kept[15], kept[5]);
+  EXPECT_TRUE(nearHalf(halfPixel(*kept[15]->readBack(), 32, 24), kRed))
+      << "frame 15 drawn over by the frames after it";
+  EXPECT_TRUE(nearHalf(halfPixel(*kept[5]->readBack(), 32, 24), kClear));
+  EXPECT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed.count(30));
+
+  // Given back, the red frame's buffer serves again and starts clear.
+  kept.clear();
+  request(5);
+  world_->video().requestThread().waitAllTasks();
+  ASSERT_TRUE(kept[5]);
+  EXPECT_TRUE(nearHalf(halfPixel(*kept[5]->readBack(), 32, 24), kClear));
 }
 
 TEST_F(SceneRenderTest, FilterObjectsBelowActOnTheObjectAbove) {
