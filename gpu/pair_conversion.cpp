@@ -1,5 +1,6 @@
 #include "gpu/pair_conversion.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -131,7 +132,12 @@ __attribute__((target("avx2,f16c"))) void convertRowsVector(const PairRegion& re
 }
 
 bool vectorUnits() {
-  static const bool present = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+  // F16C is read from the processor itself: not every compiler's feature test names it.
+  static const bool present = [] {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __builtin_cpu_supports("avx2") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+           (ecx & bit_F16C) != 0;
+  }();
   return present;
 }
 
