@@ -65,6 +65,15 @@ std::shared_ptr<ImageBuffer> ImageBufferPool::take(int32_t format, uint32_t widt
   });
 }
 
+void ImageBufferPool::freeKept() {
+  std::vector<std::unique_ptr<ImageBuffer>> freed;
+  {
+    std::lock_guard lock(shelf_->mutex);
+    freed.swap(shelf_->kept);
+    shelf_->keptBytes = 0;
+  }
+}
+
 uint64_t ImageBufferPool::keptBytes() const {
   std::lock_guard lock(shelf_->mutex);
   return shelf_->keptBytes;

@@ -31,6 +31,8 @@ class ImageBufferPool {
 
   // The bytes of the blocks kept for reuse.
   uint64_t keptBytes() const;
+  // Frees the kept blocks; images in use come back as before.
+  void freeKept();
 
  private:
   struct Shelf;

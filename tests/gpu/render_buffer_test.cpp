@@ -9,6 +9,7 @@
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/image/image_buffer.h"
+#include "gpu/image/image_buffer_pool.h"
 #include "gpu/readback_image.h"
 #include "gpu/resource_buffer.h"
 
@@ -195,7 +196,9 @@ TEST_F(GpuTest, TheReadbackImageHoldsTheFrameIn8Bits) {
 // A frame read back lands in an image of the read-back pool: one dropped comes back for the
 // next frame, filled anew.
 TEST_F(GpuTest, FramesReadBackReuseTheImagesDroppedBefore) {
-  // A size no other test reads back, so that no block of another test fits as well.
+  // The pool as this test needs it: blocks kept by earlier tests could fill it to its limit,
+  // and a block dropped then is freed rather than kept.
+  RenderBuffer::readBackPool().freeKept();
   RenderBuffer frame(37, 3);
   fill(service(), frame, {1.0f, 0.0f, 0.0f, 1.0f});
   auto first = frame.readBack();
