@@ -23,8 +23,9 @@ Render::RenderService& renderService(const char* place) {
 }
 
 // Renders one frame or one frame's sound on a render worker and waits for it. Frames are
-// asked for one ahead: while this thread packs and reads back frame N, the worker draws
-// frame N + 1.
+// asked for three ahead: while this thread packs and reads back frame N, the worker draws
+// the next ones (one ahead gave 0.60-0.78 of FFmpeg's speed, three 0.63-0.76 with a better
+// mean; each frame in flight holds a frame buffer).
 class RenderExportSource final : public ExportSource {
  public:
   std::shared_ptr<Media::ImageBuffer> renderVideo(int frame, int format,
@@ -68,7 +69,7 @@ class RenderExportSource final : public ExportSource {
   }
 
  private:
-  static constexpr int kFramesAhead = 1;
+  static constexpr int kFramesAhead = 3;
 
   // A frame asked for: the drawn frame or the failure, once the worker is done with it.
   struct KeptFrame {
