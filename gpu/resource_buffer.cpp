@@ -61,9 +61,22 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createFromImageBuffer(const Imag
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::createFromPicture(
     const std::shared_ptr<const ImageBuffer>& picture) {
-  auto buffer = createFromImageBuffer(picture.get(), YuvUpload::Defer);
-  if (buffer && buffer->packed_) buffer->packed_->pixels = picture;
+  if (!picture) return nullptr;
+  auto buffer = std::make_unique<ResourceBuffer>();
+  // A YUY2 picture stays in memory until a use needs it: a frame that a draw replaces one
+  // for one never goes to the GPU as pairs at all.
+  if (!ResourceConvert().keepPairsInMemory(picture, *buffer))
+    return createFromImageBuffer(picture.get(), YuvUpload::Defer);
   return buffer;
+}
+
+const std::shared_ptr<GpuTexture>& ResourceBuffer::PackedPairs::uploaded() const {
+  if (!texture && pixels) {
+    ResourceBuffer upload;
+    upload.create(*pixels);
+    texture = upload.texture();
+  }
+  return texture;
 }
 
 void ResourceBuffer::create(const ImageBuffer& image) {
@@ -102,7 +115,7 @@ void ResourceBuffer::keepPackedPairs(uint32_t width, uint32_t height, PackedPair
   width_ = std::min(width, kMaxTextureSide);
   height_ = std::min(height, kMaxTextureSide);
   format_ = Direct3DService::Get().pixelFormat;
-  if (pairs.texture) packed_ = std::make_unique<PackedPairs>(std::move(pairs));
+  if (pairs.texture || pairs.pixels) packed_ = std::make_unique<PackedPairs>(std::move(pairs));
 }
 
 void ResourceBuffer::convertPackedPairs() {

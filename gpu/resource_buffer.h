@@ -51,11 +51,14 @@ class ResourceBuffer {
   // The pairs of a picture whose conversion waits: a texel per pixel pair (Y0, U, Y1, V) in
   // G8R8_G8B8_UNORM, and the input matrix that turns them into the working format.
   struct PackedPairs {
-    std::shared_ptr<GpuTexture> texture;
+    // The pairs on the GPU; for pairs kept in memory, null until a use needs them there.
+    mutable std::shared_ptr<GpuTexture> texture;
     ConversionConstants toWorking{};
     // The same pairs in main memory (YUY2), when the picture came with shared pixels: a draw
     // that replaces pixels of the frame one for one converts them there instead of on the GPU.
     std::shared_ptr<const ImageBuffer> pixels;
+    // The texture, uploaded from the pixels in memory first if it is not there yet.
+    const std::shared_ptr<GpuTexture>& uploaded() const;
   };
   enum class YuvUpload { Convert, Defer };
 

@@ -107,13 +107,27 @@ void ResourceConvert::convertWhenUsed(const ImageBuffer& source, ResourceBuffer&
   target.keepPackedPairs(source.width, source.height, std::move(pairs));
 }
 
+bool ResourceConvert::keepPairsInMemory(const std::shared_ptr<const ImageBuffer>& source,
+                                        ResourceBuffer& target) {
+  if (!source || source->format != DxgiFormat::YUY2 ||
+      target.format() != DxgiFormat::R16G16B16A16_FLOAT || source->width == 0 ||
+      source->height == 0)
+    return false;
+  ResourceBuffer::PackedPairs pairs;
+  pairs.pixels = source;
+  const YuvMatrix matrix = chooseYuvMatrix(direct3D_.inputYUVColorSpace, source->height);
+  pairs.toWorking = *inputConversion(DxgiFormat::G8R8_G8B8_UNORM, matrix);
+  target.keepPackedPairs(source->width, source->height, std::move(pairs));
+  return true;
+}
+
 void ResourceConvert::drawPackedPairs(const ResourceBuffer::PackedPairs& pairs,
                                       ResourceBuffer& target) {
   ConstantBufferCommon constants;
   makeConstants(constants, pairs.toWorking);
   direct3D_.builtinPixelShaders()
       .get(BuiltinPixel::PackedPairInputTransform)
-      .drawViewToView(*target.createRenderTargetView(), ShaderResourceView(pairs.texture),
+      .drawViewToView(*target.createRenderTargetView(), ShaderResourceView(pairs.uploaded()),
                       &constants);
 }
 

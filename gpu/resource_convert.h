@@ -35,6 +35,10 @@ class ResourceConvert {
   // The same, except that a YUY2 source is uploaded as its pixel pairs, which the target
   // keeps until a use needs the working format (ResourceBuffer::packedPairs).
   void convertWhenUsed(const ImageBuffer& source, ResourceBuffer& target);
+  // The same for a shared YUY2 picture of pixels, kept in memory without an upload until a
+  // use needs the pairs on the GPU (PackedPairs::uploaded). False, with the target as it
+  // was, for any other picture.
+  bool keepPairsInMemory(const std::shared_ptr<const ImageBuffer>& source, ResourceBuffer& target);
   // Draws kept pairs into the target's texture, which has the pairs' size in pixels.
   void drawPackedPairs(const ResourceBuffer::PackedPairs& pairs, ResourceBuffer& target);
   // Writes the pairs kept in memory, converted on the processor, into the frame with the

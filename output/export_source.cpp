@@ -77,35 +77,37 @@ class RenderExportSource final : public ExportSource {
     std::shared_ptr<Media::RenderBuffer> frame;
     std::exception_ptr failure;
   };
-  // The frames asked for and not yet taken, shared with the worker's callbacks.
+  // The frames asked for and not yet taken, shared with the worker's callbacks. A request
+  // finishes the very entry it was made for: an entry dropped and asked for again is a new
+  // one, which an older request of the same frame can no longer touch.
   class Frames {
    public:
-    bool add(int frame) {
+    // The new entry, or null when the frame is asked for already.
+    std::shared_ptr<KeptFrame> add(int frame) {
       std::lock_guard lock(mutex_);
-      return frames_.emplace(frame, std::make_shared<KeptFrame>()).second;
+      auto [entry, added] = frames_.emplace(frame, std::make_shared<KeptFrame>());
+      return added ? entry->second : nullptr;
     }
-    void finish(int frame, std::shared_ptr<Media::RenderBuffer> drawn, std::exception_ptr failure) {
+    void finish(KeptFrame& kept, std::shared_ptr<Media::RenderBuffer> drawn,
+                std::exception_ptr failure) {
       {
         std::lock_guard lock(mutex_);
-        const auto found = frames_.find(frame);
-        if (found == frames_.end() || found->second->done) return;
-        found->second->done = true;
-        found->second->frame = std::move(drawn);
-        found->second->failure = std::move(failure);
+        if (kept.done) return;
+        kept.done = true;
+        kept.frame = std::move(drawn);
+        kept.failure = std::move(failure);
       }
       arrived_.notify_all();
     }
-    // The frame once done; frames asked for before it and never taken are dropped.
+    // The frame's entry once done; frames asked for before it and never taken are dropped.
     std::shared_ptr<KeptFrame> wait(int frame) {
       std::unique_lock lock(mutex_);
-      arrived_.wait(lock, [&] {
-        const auto found = frames_.find(frame);
-        return found == frames_.end() || found->second->done;
-      });
-      std::shared_ptr<KeptFrame> kept;
-      if (const auto found = frames_.find(frame); found != frames_.end()) kept = found->second;
+      const auto found = frames_.find(frame);
+      if (found == frames_.end()) return std::make_shared<KeptFrame>();
+      const std::shared_ptr<KeptFrame> kept = found->second;
+      arrived_.wait(lock, [&] { return kept->done; });
       frames_.erase(frames_.begin(), frames_.upper_bound(frame));
-      return kept ? kept : std::make_shared<KeptFrame>();
+      return kept;
     }
 
    private:
@@ -113,27 +115,29 @@ class RenderExportSource final : public ExportSource {
     std::condition_variable arrived_;
     std::map<int, std::shared_ptr<KeptFrame>> frames_;
   };
-  // Finishes its frame with nothing if neither callback did (the request was dropped), so
+  // Finishes its entry with nothing if neither callback did (the request was dropped), so
   // that the wait for it ends.
   struct Delivery {
-    Delivery(std::shared_ptr<Frames> frames, int frame) : frames(std::move(frames)), frame(frame) {}
+    Delivery(std::shared_ptr<Frames> frames, std::shared_ptr<KeptFrame> kept)
+        : frames(std::move(frames)), kept(std::move(kept)) {}
     Delivery(const Delivery&) = delete;
     Delivery& operator=(const Delivery&) = delete;
-    ~Delivery() { frames->finish(frame, nullptr, nullptr); }
+    ~Delivery() { frames->finish(*kept, nullptr, nullptr); }
     std::shared_ptr<Frames> frames;
-    int frame;
+    std::shared_ptr<KeptFrame> kept;
   };
 
   void request(Render::RenderVideoWorker& worker, int frame) {
-    if (!frames_->add(frame)) return;
-    auto delivery = std::make_shared<Delivery>(frames_, frame);
+    std::shared_ptr<KeptFrame> kept = frames_->add(frame);
+    if (!kept) return;
+    auto delivery = std::make_shared<Delivery>(frames_, std::move(kept));
     worker.requestKeptFrame(
         kExportKey, frame,
-        [delivery](int drawn, std::shared_ptr<Media::RenderBuffer> buffer) {
-          delivery->frames->finish(drawn, std::move(buffer), nullptr);
+        [delivery](int, std::shared_ptr<Media::RenderBuffer> buffer) {
+          delivery->frames->finish(*delivery->kept, std::move(buffer), nullptr);
         },
-        [delivery](int failed, std::exception_ptr failure) {
-          delivery->frames->finish(failed, nullptr, std::move(failure));
+        [delivery](int, std::exception_ptr failure) {
+          delivery->frames->finish(*delivery->kept, nullptr, std::move(failure));
         });
   }
 

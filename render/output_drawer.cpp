@@ -314,7 +314,7 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       direct3D.setRenderTarget(target);
       list->bindShader();
       if (sampling) {
-        const Media::ShaderResourceView pairView(pairs->texture);
+        const Media::ShaderResourceView pairView(pairs->uploaded());
         if (nearest)
           set.flatPackedPairsNearest().bind();
         else

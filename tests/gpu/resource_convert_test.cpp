@@ -185,13 +185,26 @@ TEST_F(GpuTest, AYuyvPictureKeptAsPairsConvertsAtItsFirstUseAsAtOnce) {
       {"clone", [](ResourceBuffer& b) { EXPECT_EQ(b.clone()->packedPairs(), nullptr); }},
       {"read back", [](ResourceBuffer& b) { b.readBack(); }},
   };
-  for (const uint32_t width : {6u, 5u}) {
+  // Kept as uploaded pairs, or (a shared picture) in memory until a use needs them.
+  using Keep = std::function<std::unique_ptr<ResourceBuffer>(const std::shared_ptr<ImageBuffer>&)>;
+  const std::pair<const char*, Keep> keeps[] = {
+      {"uploaded", [](const std::shared_ptr<ImageBuffer>& image) {
+         return ResourceBuffer::createFromImageBuffer(image.get(), ResourceBuffer::YuvUpload::Defer);
+       }},
+      {"in memory", [](const std::shared_ptr<ImageBuffer>& image) {
+         auto kept = ResourceBuffer::createFromPicture(image);
+         EXPECT_EQ(kept->packedPairs()->texture, nullptr) << "nothing uploaded before a use";
+         EXPECT_EQ(kept->packedPairs()->pixels, image);
+         return kept;
+       }},
+  };
+  for (const uint32_t width : {6u, 5u})
+  for (const auto& [how, keep] : keeps) {
     const auto image = yuy2Ramp(width, 4);
     const auto atOnce = ResourceBuffer::createFromImageBuffer(image.get())->readBack();
     for (const auto& [name, use] : uses) {
-      SCOPED_TRACE(testing::Message() << name << ", width " << width);
-      auto kept =
-          ResourceBuffer::createFromImageBuffer(image.get(), ResourceBuffer::YuvUpload::Defer);
+      SCOPED_TRACE(testing::Message() << how << ", " << name << ", width " << width);
+      auto kept = keep(image);
       ASSERT_NE(kept->packedPairs(), nullptr);
       EXPECT_EQ(kept->width(), width);
       EXPECT_EQ(kept->height(), 4u);
