@@ -36,6 +36,26 @@ std::unique_ptr<Media::RenderBuffer> makeFrameBuffer() {
                                                direct3D.defaultSampleDescription);
 }
 
+// Whether a frame of an earlier request still has the device's kind of frame.
+bool fitsDevice(const Media::RenderBuffer& frame) {
+  const Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+  return frame.format() == direct3D.pixelFormat &&
+         frame.sampleDescription().count == direct3D.defaultSampleDescription.count &&
+         frame.sampleDescription().quality == direct3D.defaultSampleDescription.quality;
+}
+
+// Readies a delivered frame for another request; false, with the failure logged, when it
+// cannot be (the frame was delivered already: only its reuse is lost).
+bool readyForNextFrame(Media::RenderBuffer& frame, const char* place) {
+  try {
+    frame.prepareNextFrame();
+    return true;
+  } catch (const std::exception& exception) {
+    System::Log::error(place, "[RenderVideoWorker] frame not kept.\n%s", exception.what());
+    return false;
+  }
+}
+
 // A pass over the scene's frame into the target with the cache: every layer, no handles, no
 // frame offset, a top-level pass.
 ScenePassInput passInput(Edit::Scene& scene, int frame, Media::RenderBuffer* target,
@@ -203,11 +223,7 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
           keptFrames_->buffers.pop_back();
         }
       }
-      const Media::Direct3DService& direct3D = Media::Direct3DService::Get();
-      if (!target || target->format() != direct3D.pixelFormat ||
-          target->sampleDescription().count != direct3D.defaultSampleDescription.count ||
-          target->sampleDescription().quality != direct3D.defaultSampleDescription.quality)
-        target = makeFrameBuffer();
+      if (!target || !fitsDevice(*target)) target = makeFrameBuffer();
       if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, nullptr)) {
         if (failed) failed(frame, drawingFailure);
         return;
@@ -217,15 +233,9 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
           target.release(), [pool](Media::RenderBuffer* buffer) {
             std::unique_ptr<Media::RenderBuffer> owned(buffer);
             const std::shared_ptr<KeptFrames> frames = pool.lock();
-            if (!frames) return;
-            try {
-              // The holder's reads come before the object thread's next writes.
-              owned->prepareNextFrame();
-            } catch (const std::exception& exception) {
-              System::Log::error("Render::RenderVideoWorker::requestKeptFrame",
-                                 "[RenderVideoWorker] frame not kept.\n%s", exception.what());
+            // The holder's reads come before the object thread's next writes.
+            if (!frames || !readyForNextFrame(*owned, "Render::RenderVideoWorker::requestKeptFrame"))
               return;
-            }
             std::lock_guard lock(frames->mutex);
             if (frames->buffers.size() < KeptFrames::kMostKept)
               frames->buffers.push_back(std::move(owned));
@@ -240,26 +250,15 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
 }
 
 std::unique_ptr<Media::RenderBuffer> RenderVideoWorker::takeSpareFrame() {
-  const Media::Direct3DService& direct3D = Media::Direct3DService::Get();
   std::unique_ptr<Media::RenderBuffer> frame = std::move(spareFrame_);
-  if (frame && frame->format() == direct3D.pixelFormat &&
-      frame->sampleDescription().count == direct3D.defaultSampleDescription.count &&
-      frame->sampleDescription().quality == direct3D.defaultSampleDescription.quality)
-    return frame;
+  if (frame && fitsDevice(*frame)) return frame;
   return makeFrameBuffer();
 }
 
 void RenderVideoWorker::parkSpareFrame(std::unique_ptr<Media::RenderBuffer> frame) {
   if (!frame->holdsTextureAlone()) return;
-  try {
-    // The next pass clears the frame on the object thread, after the reads made here.
-    frame->prepareNextFrame();
-  } catch (const std::exception& exception) {
-    // The frame was delivered already; only its reuse is lost.
-    System::Log::error("Render::RenderVideoWorker::requestRenderingFrame",
-                       "[RenderVideoWorker] frame not kept.\n%s", exception.what());
-    return;
-  }
+  // The next pass clears the frame on the object thread, after the reads made here.
+  if (!readyForNextFrame(*frame, "Render::RenderVideoWorker::requestRenderingFrame")) return;
   spareFrame_ = std::move(frame);
 }
 
