@@ -92,9 +92,26 @@ void ResourceConvert::convert(const ImageBuffer& source, ResourceBuffer& target)
   }
 }
 
+namespace {
+
+// Whether the target can keep the source as pairs: a YUY2 picture with pixels, going into
+// the working format.
+bool keepsPairs(const ImageBuffer& source, const ResourceBuffer& target) {
+  return source.format == DxgiFormat::YUY2 && target.format() == DxgiFormat::R16G16B16A16_FLOAT &&
+         source.width > 0 && source.height > 0;
+}
+
+}  // namespace
+
+void ResourceConvert::keepPairs(const ImageBuffer& source, ResourceBuffer::PackedPairs pairs,
+                                ResourceBuffer& target) {
+  const YuvMatrix matrix = chooseYuvMatrix(direct3D_.inputYUVColorSpace, source.height);
+  pairs.toWorking = *inputConversion(DxgiFormat::G8R8_G8B8_UNORM, matrix);
+  target.keepPackedPairs(source.width, source.height, std::move(pairs));
+}
+
 void ResourceConvert::convertWhenUsed(const ImageBuffer& source, ResourceBuffer& target) {
-  if (source.format != DxgiFormat::YUY2 || target.format() != DxgiFormat::R16G16B16A16_FLOAT ||
-      source.width == 0 || source.height == 0) {
+  if (!keepsPairs(source, target)) {
     convert(source, target);
     return;
   }
@@ -102,22 +119,15 @@ void ResourceConvert::convertWhenUsed(const ImageBuffer& source, ResourceBuffer&
   uploaded.create(source);
   ResourceBuffer::PackedPairs pairs;
   pairs.texture = uploaded.texture();
-  const YuvMatrix matrix = chooseYuvMatrix(direct3D_.inputYUVColorSpace, source.height);
-  pairs.toWorking = *inputConversion(DxgiFormat::G8R8_G8B8_UNORM, matrix);
-  target.keepPackedPairs(source.width, source.height, std::move(pairs));
+  keepPairs(source, std::move(pairs), target);
 }
 
 bool ResourceConvert::keepPairsInMemory(const std::shared_ptr<const ImageBuffer>& source,
                                         ResourceBuffer& target) {
-  if (!source || source->format != DxgiFormat::YUY2 ||
-      target.format() != DxgiFormat::R16G16B16A16_FLOAT || source->width == 0 ||
-      source->height == 0)
-    return false;
+  if (!source || !keepsPairs(*source, target)) return false;
   ResourceBuffer::PackedPairs pairs;
   pairs.pixels = source;
-  const YuvMatrix matrix = chooseYuvMatrix(direct3D_.inputYUVColorSpace, source->height);
-  pairs.toWorking = *inputConversion(DxgiFormat::G8R8_G8B8_UNORM, matrix);
-  target.keepPackedPairs(source->width, source->height, std::move(pairs));
+  keepPairs(*source, std::move(pairs), target);
   return true;
 }
 
@@ -138,6 +148,11 @@ bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pai
   if (!picture || picture->format != DxgiFormat::YUY2 || picture->width < width ||
       picture->height < height || frame.format() != DxgiFormat::R16G16B16A16_FLOAT ||
       frame.isMultisampled() || !frame.texture())
+    return false;
+  // The rows hold their pairs and the memory its rows, as the GPU upload demands of them.
+  const uint64_t pairBytes = (static_cast<uint64_t>(width) + 1) / 2 * 4;
+  if (picture->pitch < pairBytes ||
+      picture->usedSize() < static_cast<uint64_t>(picture->pitch) * (height - 1) + pairBytes)
     return false;
   // The part of the picture inside the frame.
   const int64_t left = std::max<int64_t>(0, x);

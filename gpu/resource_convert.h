@@ -55,6 +55,10 @@ class ResourceConvert {
                     int32_t targetFormat);
 
  private:
+  // Gives the pairs the input matrix of the source's height and the target the pairs.
+  void keepPairs(const ImageBuffer& source, ResourceBuffer::PackedPairs pairs,
+                 ResourceBuffer& target);
+
   Direct3DService& direct3D_;
 };
 

@@ -1,6 +1,7 @@
 #include "gpu/gl/gl_fence.h"
 
 #include <chrono>
+#include <utility>
 
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
@@ -39,8 +40,7 @@ void GlFence::placePendingOfThisThread(bool always) noexcept {
   if (!context) return;
   std::shared_ptr<GlFence>& pending = context->pendingFence();
   if (!pending || (!always && !pending->asked())) return;
-  const std::shared_ptr<GlFence> fence = std::move(pending);
-  pending.reset();
+  const std::shared_ptr<GlFence> fence = std::exchange(pending, nullptr);
   try {
     fence->place();
   } catch (const std::exception& failure) {
@@ -53,9 +53,8 @@ void GlFence::placePendingOfThisThread(bool always) noexcept {
 }
 
 void GlFence::settlePending(GlContext& context) noexcept {
-  std::shared_ptr<GlFence> pending = std::move(context.pendingFence());
-  context.pendingFence().reset();
-  if (pending) pending->settle();
+  if (const std::shared_ptr<GlFence> pending = std::exchange(context.pendingFence(), nullptr))
+    pending->settle();
 }
 
 void GlFence::place() {

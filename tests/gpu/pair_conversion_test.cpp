@@ -10,6 +10,8 @@
 
 #include "gpu/gpu_test_support.h"
 #include "gpu/pixel_format.h"
+#include "gpu/render_buffer.h"
+#include "gpu/resource_convert.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/yuv_matrix.h"
 
@@ -62,6 +64,34 @@ TEST_F(GpuTest, PairsConvertedOnTheProcessorEqualTheShadersHalves) {
       }
       EXPECT_EQ(different, 0) << "rows that differ from the shader's";
     }
+  }
+}
+
+// Pairs whose rows are shorter than the picture's pairs, or whose memory ends before the
+// last row, are refused: nothing is read or written.
+TEST_F(GpuTest, PairsThatDoNotHoldTheirRowsAreNotWrittenIntoTheFrame) {
+  const auto conversion =
+      *Media::inputConversion(Media::DxgiFormat::G8R8_G8B8_UNORM, Media::YuvMatrix::Bt709);
+  struct Case {
+    const char* name;
+    uint32_t pitch;
+    uint32_t rows;  // rows of memory
+    bool written;
+  };
+  const Case cases[] = {
+      {"whole rows", 16, 4, true},
+      {"rows shorter than their pairs", 12, 4, false},
+      {"memory ending before the last row", 16, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture = std::make_shared<ImageBuffer>(Media::DxgiFormat::YUY2, 8, c.rows, c.pitch);
+    picture->height = 4;
+    Media::ResourceBuffer::PackedPairs pairs;
+    pairs.toWorking = conversion;
+    pairs.pixels = picture;
+    Media::RenderBuffer frame(8, 4);
+    EXPECT_EQ(Media::ResourceConvert().writeConvertedPairs(pairs, 8, 4, frame, 0, 0), c.written);
   }
 }
 
