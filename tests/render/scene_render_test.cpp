@@ -124,12 +124,16 @@ TEST_F(SceneRenderTest, APictureAtItsOwnSizeKeepsEveryTexelAndBlendsBetweenThemW
           << x << ", " << y;
 }
 
-// A YUY2 picture of distinct pairs, as a movie frame comes: uploaded with its pairs kept for
-// the draw to convert, or converted into the working format at once.
+// How a YUY2 picture reaches the draw: converted into the working format at once, uploaded
+// with its pairs kept for the draw to convert, or kept as pairs in memory (as a movie's
+// frames are) until the draw converts them on the processor or a use uploads them.
+enum class PairsKept { No, Uploaded, InMemory };
+
+// A YUY2 picture of distinct pairs, as a movie frame comes.
 class Yuy2RampInput : public SolidInput {
  public:
   static constexpr uint32_t kRows = 12;
-  Yuy2RampInput(uint32_t width, bool keepPairs) : width_(width), keepPairs_(keepPairs) {}
+  Yuy2RampInput(uint32_t width, PairsKept kept) : width_(width), kept_(kept) {}
   Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
     auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::YUY2, width_, kRows);
     for (uint32_t y = 0; y < kRows; ++y)
@@ -140,14 +144,16 @@ class Yuy2RampInput : public SolidInput {
         bytes[2] = static_cast<uint8_t>(235 - pair * 20 - y * 5);
         bytes[3] = static_cast<uint8_t>(60 + y * 14);
       }
+    if (kept_ == PairsKept::InMemory)
+      return Effect::adoptBuffer(Media::ResourceBuffer::createFromPicture(image));
     return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(
-        image.get(), keepPairs_ ? Media::ResourceBuffer::YuvUpload::Defer
-                                : Media::ResourceBuffer::YuvUpload::Convert));
+        image.get(), kept_ == PairsKept::Uploaded ? Media::ResourceBuffer::YuvUpload::Defer
+                                                  : Media::ResourceBuffer::YuvUpload::Convert));
   }
 
  private:
   uint32_t width_;
-  bool keepPairs_;
+  PairsKept kept_;
 };
 
 // The plain draw of a picture kept as YUV pairs converts while it samples, and draws an
@@ -179,24 +185,28 @@ TEST_F(SceneRenderTest, AYuvPictureDrawnFromItsPairsGivesThePixelsOfItsConverted
   auto object = world_->placeSolid(1, 0, 10);
   for (const uint32_t width : {16u, 15u})
     for (const Placement& placement : placements) {
-      SCOPED_TRACE(testing::Message() << placement.what << ", width " << width);
-      std::shared_ptr<Media::ImageBuffer> frames[2];
-      for (const bool keepPairs : {true, false}) {
-        object->effects.at(0) = std::make_shared<Yuy2RampInput>(width, keepPairs);
+      const auto drawn = [&](PairsKept kept) {
+        object->effects.at(0) = std::make_shared<Yuy2RampInput>(width, kept);
         auto output = std::make_shared<DrawOutput>();
         placement.set(*output);
         object->effects.at(1) = output;
-        frames[keepPairs ? 0 : 1] = renderFrame(5);
+        return renderFrame(5);
+      };
+      const auto converted = drawn(PairsKept::No);
+      for (const PairsKept kept : {PairsKept::Uploaded, PairsKept::InMemory}) {
+        SCOPED_TRACE(testing::Message() << placement.what << ", width " << width
+                                        << (kept == PairsKept::Uploaded ? ", uploaded" : ", in memory"));
+        const auto frame = drawn(kept);
+        ASSERT_TRUE(frame && converted);
+        int differing = 0;
+        for (uint32_t y = 0; y < 48; ++y)
+          for (uint32_t x = 0; x < 64; ++x)
+            if (!nearHalf(halfPixel(*frame, x, y), halfPixel(*converted, x, y), 1.0f / 255))
+              ++differing;
+        EXPECT_EQ(differing, 0);
+        // The picture was drawn: its middle is not the red under it.
+        EXPECT_FALSE(nearHalf(halfPixel(*frame, 32, 24), kRed, 0.05f));
       }
-      ASSERT_TRUE(frames[0] && frames[1]);
-      int differing = 0;
-      for (uint32_t y = 0; y < 48; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-          if (!nearHalf(halfPixel(*frames[0], x, y), halfPixel(*frames[1], x, y), 1.0f / 255))
-            ++differing;
-      EXPECT_EQ(differing, 0);
-      // The picture was drawn: its middle is not the red under it.
-      EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 32, 24), kRed, 0.05f));
     }
 }
 
@@ -339,18 +349,21 @@ TEST_F(SceneRenderTest, AMovieCoveringTheFrameGivesTheSamePixelsWithoutItsClear)
   red->height = static_cast<int>(Yuy2RampInput::kRows);
   world_->placeSolid(1, 20, 30, red);
   auto object = world_->placeSolid(0, 0, 10);
-  std::shared_ptr<Media::ImageBuffer> frames[2];
-  for (const bool asMovie : {true, false}) {
-    auto input = std::make_shared<Yuy2RampInput>(16, true);
-    if (asMovie) input->name = "動画ファイル";
-    object->effects.at(0) = input;
-    const auto before = renderFrame(25);
-    ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
-    frames[asMovie ? 0 : 1] = renderFrame(5);
-    ASSERT_TRUE(frames[asMovie ? 0 : 1]);
+  for (const PairsKept kept : {PairsKept::Uploaded, PairsKept::InMemory}) {
+    SCOPED_TRACE(kept == PairsKept::Uploaded ? "uploaded" : "in memory");
+    std::shared_ptr<Media::ImageBuffer> frames[2];
+    for (const bool asMovie : {true, false}) {
+      auto input = std::make_shared<Yuy2RampInput>(16, kept);
+      if (asMovie) input->name = "動画ファイル";
+      object->effects.at(0) = input;
+      const auto before = renderFrame(25);
+      ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
+      frames[asMovie ? 0 : 1] = renderFrame(5);
+      ASSERT_TRUE(frames[asMovie ? 0 : 1]);
+    }
+    EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
+    EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 8, 6), kRed, 0.05f));
   }
-  EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
-  EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 8, 6), kRed, 0.05f));
 }
 
 TEST_F(SceneRenderTest, AnObjectOutsideItsFramesIsNotDrawn) {
