@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -149,28 +150,182 @@ void convertRows(const PairRegion& region, const ConversionConstants& c, uint16_
     convertRowsPlain(region, c, out, outPitch, firstRow, endRow);
 }
 
-}  // namespace
+// ---- half-float pixels out to pairs ----
 
-void convertPairsToHalf(const PairRegion& region, const ConversionConstants& conversion,
-                        uint16_t* out, std::size_t outPitch, unsigned threads) {
-  if (region.width == 0 || region.height == 0) return;
-  const unsigned bands = std::clamp(threads, 1u, std::max(1u, region.height / 16));
+float fromHalf(uint16_t half) {
+  const uint32_t exponent = (half >> 10) & 0x1fu;
+  const uint32_t mantissa = half & 0x3ffu;
+  float value;
+  if (exponent == 0) {
+    value = std::ldexp(static_cast<float>(mantissa), -24);  // zero or subnormal, exact
+  } else {
+    const uint32_t bits = exponent == 0x1fu ? (0x7f800000u | (mantissa << 13))
+                                            : (((exponent + 112u) << 23) | (mantissa << 13));
+    std::memcpy(&value, &bits, sizeof value);
+  }
+  return (half & 0x8000u) != 0 ? -value : value;
+}
+
+// Clamped to [0, 1]; NaN becomes 0.
+float saturate(float value) { return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f; }
+
+// A value as the software rasteriser stores it in an unsigned normalised byte: clamped to
+// [0, 1] and scaled to 255, rounded to the nearest, ties to even.
+uint8_t toUnormByte(float value) {
+  return static_cast<uint8_t>(std::nearbyint(saturate(value) * 255.0f));
+}
+
+// One row of the output transform applied to a saturated pixel. The rasteriser sums this
+// product right to left (the input's left to right): near half-way between two bytes the
+// order decides the byte.
+float transformed(const float* row, const float pixel[4], float offset) {
+  const float sum =
+      row[0] * pixel[0] + (row[1] * pixel[1] + (row[2] * pixel[2] + row[3] * pixel[3]));
+  return sum + offset;
+}
+
+struct HalfRows {
+  const uint16_t* pixels;
+  std::size_t pitch;
+  uint32_t width;
+};
+
+void packRowsPlain(const HalfRows& in, const ConversionConstants& c, uint8_t* out,
+                   std::size_t outPitch, uint32_t firstPair, uint32_t firstRow, uint32_t endRow) {
+  const float* m = c.transform;
+  const uint32_t pairs = (in.width + 1) / 2;
+  for (uint32_t row = firstRow; row < endRow; ++row) {
+    const auto* line = reinterpret_cast<const uint16_t*>(
+        reinterpret_cast<const uint8_t*>(in.pixels) + row * in.pitch);
+    uint8_t* target = out + row * outPitch;
+    for (uint32_t pair = firstPair; pair < pairs; ++pair) {
+      const uint32_t first = pair * 2;
+      const uint32_t second = std::min(first + 1, in.width - 1);
+      float a[4], b[4];
+      for (int k = 0; k < 4; ++k) {
+        a[k] = saturate(fromHalf(line[first * 4 + static_cast<uint32_t>(k)]));
+        b[k] = saturate(fromHalf(line[second * 4 + static_cast<uint32_t>(k)]));
+      }
+      uint8_t* bytes = target + pair * 4;
+      bytes[0] = toUnormByte(transformed(m, a, c.offset[0]));
+      bytes[1] = toUnormByte(transformed(m + 4, a, c.offset[1]));
+      bytes[2] = toUnormByte(transformed(m, b, c.offset[0]));
+      bytes[3] = toUnormByte(transformed(m + 8, a, c.offset[2]));
+    }
+  }
+}
+
+// Eight pixels (four pairs) at a time with AVX2 and F16C; the sums and roundings are those
+// of the plain version.
+__attribute__((target("avx2,f16c"))) void packRowsVector(const HalfRows& in,
+                                                              const ConversionConstants& c,
+                                                              uint8_t* out, std::size_t outPitch,
+                                                              uint32_t firstRow, uint32_t endRow) {
+  const float* m = c.transform;
+  __m256 row[3][4];
+  __m256 offset[3];
+  for (int channel = 0; channel < 3; ++channel) {
+    for (int k = 0; k < 4; ++k) row[channel][k] = _mm256_set1_ps(m[channel * 4 + k]);
+    offset[channel] = _mm256_set1_ps(c.offset[channel]);
+  }
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 scale = _mm256_set1_ps(255.0f);
+  // Keeps the low 32 bits of each 64-bit lane, in order.
+  const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const uint32_t blocks = in.width / 8;
+  for (uint32_t r = firstRow; r < endRow; ++r) {
+    const auto* line = reinterpret_cast<const uint16_t*>(
+        reinterpret_cast<const uint8_t*>(in.pixels) + r * in.pitch);
+    uint8_t* target = out + r * outPitch;
+    for (uint32_t b = 0; b < blocks; ++b) {
+      const auto* from = reinterpret_cast<const __m128i*>(line + b * 32);
+      // Two pixels in each: (r, g, b, a) twice. Gathered to eight of each channel.
+      const __m128i t0 = _mm_unpacklo_epi16(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
+      const __m128i t1 = _mm_unpackhi_epi16(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
+      const __m128i t2 = _mm_unpacklo_epi16(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
+      const __m128i t3 = _mm_unpackhi_epi16(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
+      const __m128i rg0 = _mm_unpacklo_epi16(t0, t1);  // r0-r3, g0-g3
+      const __m128i ba0 = _mm_unpackhi_epi16(t0, t1);  // b0-b3, a0-a3
+      const __m128i rg1 = _mm_unpacklo_epi16(t2, t3);  // r4-r7, g4-g7
+      const __m128i ba1 = _mm_unpackhi_epi16(t2, t3);  // b4-b7, a4-a7
+      // max(x, 0) first: a NaN becomes 0, as in the plain version.
+      __m256 pixel[4] = {
+          _mm256_cvtph_ps(_mm_unpacklo_epi64(rg0, rg1)), _mm256_cvtph_ps(_mm_unpackhi_epi64(rg0, rg1)),
+          _mm256_cvtph_ps(_mm_unpacklo_epi64(ba0, ba1)), _mm256_cvtph_ps(_mm_unpackhi_epi64(ba0, ba1))};
+      for (__m256& channel : pixel) channel = _mm256_min_ps(_mm256_max_ps(channel, zero), one);
+      __m256i bytes[3];
+      for (int channel = 0; channel < 3; ++channel) {
+        // Products and sums one by one, right to left: no fused multiply-adds.
+        const __m256 sum = _mm256_add_ps(
+            _mm256_mul_ps(row[channel][0], pixel[0]),
+            _mm256_add_ps(_mm256_mul_ps(row[channel][1], pixel[1]),
+                          _mm256_add_ps(_mm256_mul_ps(row[channel][2], pixel[2]),
+                                        _mm256_mul_ps(row[channel][3], pixel[3]))));
+        const __m256 value =
+            _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sum, offset[channel]), zero), one);
+        bytes[channel] = _mm256_cvtps_epi32(_mm256_mul_ps(value, scale));
+      }
+      // Each 64-bit lane holds a pair: Y0 | U0 << 8 | Y1 << 16 | V0 << 24 in its low half.
+      const __m256i packed = _mm256_or_si256(
+          _mm256_or_si256(bytes[0], _mm256_srli_epi64(bytes[0], 16)),
+          _mm256_or_si256(_mm256_slli_epi32(bytes[1], 8), _mm256_slli_epi32(bytes[2], 24)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(target + b * 16),
+                       _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, lowHalves)));
+    }
+  }
+  if (blocks * 8 < in.width) packRowsPlain(in, c, out, outPitch, blocks * 4, firstRow, endRow);
+}
+
+void packRows(const HalfRows& in, const ConversionConstants& c, uint8_t* out,
+              std::size_t outPitch, uint32_t firstRow, uint32_t endRow) {
+  if (vectorUnits())
+    packRowsVector(in, c, out, outPitch, firstRow, endRow);
+  else
+    packRowsPlain(in, c, out, outPitch, 0, firstRow, endRow);
+}
+
+// Runs `rows(first, end)` over `height` rows in bands of at least 16 rows, on up to `threads`
+// threads, the calling one included. Without a thread to be had, this thread does the rest.
+template <class Rows>
+void inBands(uint32_t height, unsigned threads, const Rows& rows) {
+  const unsigned bands = std::clamp(threads, 1u, std::max(1u, height / 16));
   const auto bandStart = [&](unsigned band) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(region.height) * band / bands);
+    return static_cast<uint32_t>(static_cast<uint64_t>(height) * band / bands);
   };
   std::vector<std::thread> helpers;
   helpers.reserve(bands - 1);
   unsigned started = 0;
   try {
     for (unsigned band = 1; band < bands; ++band, ++started)
-      helpers.emplace_back(convertRows, std::cref(region), std::cref(conversion), out, outPitch,
-                           bandStart(band), bandStart(band + 1));
+      helpers.emplace_back([&rows, first = bandStart(band), end = bandStart(band + 1)] {
+        rows(first, end);
+      });
   } catch (...) {
-    // No thread to be had: this thread converts what no helper took.
-    convertRows(region, conversion, out, outPitch, bandStart(started + 1), region.height);
+    rows(bandStart(started + 1), height);
   }
-  convertRows(region, conversion, out, outPitch, 0, bandStart(1));
+  rows(0, bandStart(1));
   for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+void convertPairsToHalf(const PairRegion& region, const ConversionConstants& conversion,
+                        uint16_t* out, std::size_t outPitch, unsigned threads) {
+  if (region.width == 0 || region.height == 0) return;
+  inBands(region.height, threads, [&](uint32_t first, uint32_t end) {
+    convertRows(region, conversion, out, outPitch, first, end);
+  });
+}
+
+void convertHalfToPairs(const uint16_t* pixels, std::size_t pitch, uint32_t width,
+                        uint32_t height, const ConversionConstants& conversion, uint8_t* out,
+                        std::size_t outPitch, unsigned threads) {
+  if (width == 0 || height == 0) return;
+  const HalfRows in{pixels, pitch, width};
+  inBands(height, threads, [&](uint32_t first, uint32_t end) {
+    packRows(in, conversion, out, outPitch, first, end);
+  });
 }
 
 }  // namespace Media

@@ -1,13 +1,16 @@
 #pragma once
-// Packed YUV pixel pairs turned into the working format (half-float RGBA) on the processor,
-// as the packed-pair shaders turn them: each pixel is transform x ((U, Y, V) + offset.rgb, 1)
-// with the bytes read as unsigned normalised numbers, then stored as the software rasteriser
-// stores halves: rounded toward zero (a GPU that rounds to the nearest half may differ by one
-// step of a half).
+// Packed YUV pixel pairs to and from the working format (half-float RGBA) on the processor,
+// as the packed-pair shaders convert them, to the bit.
 //
-// A software rasteriser spends several times as long on this per pixel as vector code does,
+// In: each pixel is transform x ((U, Y, V) + offset.rgb, 1) with the bytes read as unsigned
+// normalised numbers, then stored as the software rasteriser stores halves: rounded toward
+// zero (a GPU that rounds to the nearest half may differ by one step of a half).
+// Out: each pixel is transform x saturate(pixel) + offset, stored as the software rasteriser
+// stores unsigned normalised bytes; a pair takes the chroma of its first pixel.
+//
+// A software rasteriser spends several times as long on these per pixel as vector code does,
 // so a picture that replaces a region of the frame pixel for pixel is converted here and
-// written into the frame directly.
+// written into the frame directly, and a frame going out as pairs is packed here.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,5 +31,13 @@ struct PairRegion {
 // apart. Rows are shared out among up to `threads` threads (the calling one included).
 void convertPairsToHalf(const PairRegion& region, const ConversionConstants& conversion,
                         uint16_t* out, std::size_t outPitch, unsigned threads = 1);
+
+// Packs rows of half-float RGBA pixels (four halves each, `pitch` bytes apart) into YUY2
+// rows `outPitch` bytes apart: (Y0, U, Y1, V) per pair, the chroma of the pair's first pixel;
+// the second pixel of the last pair of an odd width repeats the first. Rows are shared out
+// among up to `threads` threads (the calling one included).
+void convertHalfToPairs(const uint16_t* pixels, std::size_t pitch, uint32_t width,
+                        uint32_t height, const ConversionConstants& conversion, uint8_t* out,
+                        std::size_t outPitch, unsigned threads = 1);
 
 }  // namespace Media

@@ -1,6 +1,8 @@
 #include "gpu/resource_convert.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,6 +25,72 @@ namespace Media {
 namespace {
 
 constexpr const char* kResourceConvertPlace = "Media::ResourceConvert::convert";
+
+// How many threads share a conversion done on the processor.
+unsigned conversionThreads() {
+  constexpr unsigned kMostThreads = 4;
+  return std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Reads a half-float frame back in bands of rows and packs each band into the image's pairs
+// as soon as it is read: helpers pack the bands behind the read while they are still in the
+// processor's cache. Read whole first, the frame came back from memory for the packing, which
+// then took as long as the read itself.
+void packFrameInBands(GpuTexture& frame, const ConversionConstants& conversion,
+                      ImageBuffer& image) {
+  constexpr uint32_t kBandRows = 32;
+  const uint32_t width = image.width;
+  const uint32_t height = image.height;
+  const std::size_t pitch = static_cast<std::size_t>(width) * 8;
+  // Kept by the thread from frame to frame: new memory costs a page fault per page.
+  thread_local std::vector<uint16_t> halves;
+  halves.resize(pitch / sizeof(uint16_t) * height);
+  auto* bytes = reinterpret_cast<uint8_t*>(halves.data());
+  const uint32_t bands = (height + kBandRows - 1) / kBandRows;
+  const auto bandRows = [&](uint32_t band) { return std::min(kBandRows, height - band * kBandRows); };
+
+  // The bands read so far, or kFailed once the read failed and the helpers are to stop.
+  constexpr uint32_t kFailed = UINT32_MAX;
+  std::atomic<uint32_t> read{0};
+  std::atomic<uint32_t> next{0};  // the next band to pack
+  const auto packBands = [&] {
+    for (uint32_t band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+      uint32_t ready = read.load(std::memory_order_acquire);
+      while (ready <= band) {
+        read.wait(ready, std::memory_order_acquire);
+        ready = read.load(std::memory_order_acquire);
+      }
+      if (ready == kFailed) return;
+      const std::size_t first = static_cast<std::size_t>(band) * kBandRows;
+      convertHalfToPairs(reinterpret_cast<const uint16_t*>(bytes + first * pitch), pitch, width,
+                         bandRows(band), conversion, image.row(static_cast<uint32_t>(first)),
+                         image.pitch);
+    }
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (unsigned i = 1; i < conversionThreads(); ++i) helpers.emplace_back(packBands);
+  } catch (const std::system_error&) {
+    // No thread to be had: fewer helpers, and this thread packs what they leave.
+  }
+  try {
+    for (uint32_t band = 0; band < bands; ++band) {
+      const std::size_t first = static_cast<std::size_t>(band) * kBandRows;
+      CpuAccessBuffer::readRowsInto(frame, static_cast<uint32_t>(first), bandRows(band),
+                                    bytes + first * pitch, static_cast<uint32_t>(pitch),
+                                    bandRows(band) * pitch);
+      read.store(band + 1, std::memory_order_release);
+      read.notify_all();
+    }
+  } catch (...) {
+    read.store(kFailed, std::memory_order_release);
+    read.notify_all();
+    for (std::thread& helper : helpers) helper.join();
+    throw;
+  }
+  packBands();
+  for (std::thread& helper : helpers) helper.join();
+}
 
 [[noreturn]] void unsupported(int32_t from, int32_t to) {
   throw System::makeFormattedException(kResourceConvertPlace, "unsupported convert format.",
@@ -172,9 +240,7 @@ bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pai
   thread_local std::vector<uint16_t> converted;
   const std::size_t pitch = static_cast<std::size_t>(region.width) * 8;
   converted.resize(static_cast<std::size_t>(region.width) * region.height * 4);
-  constexpr unsigned kMostThreads = 4;
-  const unsigned threads = std::min(kMostThreads, std::max(1u, std::thread::hardware_concurrency()));
-  convertPairsToHalf(region, pairs.toWorking, converted.data(), pitch, threads);
+  convertPairsToHalf(region, pairs.toWorking, converted.data(), pitch, conversionThreads());
 
   const TextureData data{converted.data(), pitch, converted.size() * sizeof(uint16_t)};
   frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top), region.width,
@@ -193,13 +259,14 @@ void ResourceConvert::convertFrame(std::shared_ptr<ImageBuffer>& result, RenderB
   const auto width = static_cast<uint32_t>(frame.width());
   const auto height = static_cast<uint32_t>(frame.height());
   const std::shared_ptr<GpuTexture> source = frame.singleSampled(kResourceConvertPlace);
-  const ShaderResourceView view(source);
-  const YuvMatrix matrix = chooseYuvMatrix(direct3D_.outputYUVColorSpace, height);
-  ConstantBufferCommon constants;
-  makeConstants(constants, *outputConversion(targetFormat, matrix));
+  const ConversionConstants& conversion =
+      *outputConversion(targetFormat, chooseYuvMatrix(direct3D_.outputYUVColorSpace, height));
 
   // The conversion covers the whole target.
   if (targetFormat == DxgiFormat::R16G16B16A16_SNORM) {
+    const ShaderResourceView view(source);
+    ConstantBufferCommon constants;
+    makeConstants(constants, conversion);
     RenderBuffer converted(DxgiFormat::R16G16B16A16_SNORM);
     converted.createTexture2D(frame.width(), frame.height(), true);
     PixelShader& shader = direct3D_.builtinPixelShaders().get(BuiltinPixel::OutputTransform);
@@ -208,15 +275,10 @@ void ResourceConvert::convertFrame(std::shared_ptr<ImageBuffer>& result, RenderB
     return;
   }
 
-  // YUY2: the pixel pairs packed on the GPU, (Y0, Cb, Y1, Cr) per texel in 8 bits, so that
-  // half as many bytes are drawn and read back and none is moved again in main memory.
-  RenderBuffer packed(DxgiFormat::G8R8_G8B8_UNORM);
-  packed.createTexture2D(frame.width(), frame.height(), true);
-  direct3D_.builtinPixelShaders()
-      .get(BuiltinPixel::PackedPairOutputTransform)
-      .drawViewToView(*packed.createRenderTargetView(), view, &constants);
+  // YUY2: the frame read back as it is and packed into pairs on the processor, the same
+  // bytes as the packed-pair shader gives (gpu/pair_conversion.h).
   auto image = RenderBuffer::readBackPool().take(DxgiFormat::YUY2, width, height);
-  CpuAccessBuffer::readInto(*packed.texture(), image->data(), image->pitch, image->usedSize());
+  packFrameInBands(*source, conversion, *image);
   result = std::move(image);
 }
 

@@ -50,7 +50,8 @@ class ResourceConvert {
                            uint32_t height, RenderBuffer& frame, int32_t x, int32_t y);
 
   // Turns a frame in format 10 into a new image in `targetFormat`: 13 (R16G16B16A16_SNORM)
-  // or 107 (YUY2). Another pair throws as convert does.
+  // on the GPU, or 107 (YUY2) read back and packed on the processor (gpu/pair_conversion.h).
+  // Another pair throws as convert does.
   void convertFrame(std::shared_ptr<ImageBuffer>& result, RenderBuffer& frame,
                     int32_t targetFormat);
 

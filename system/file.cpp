@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -153,7 +154,9 @@ mode_t newFileMode() {
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       writebackInterval_(other.writebackInterval_),
-      unsentBytes_(std::exchange(other.unsentBytes_, 0)) {}
+      unsentBytes_(std::exchange(other.unsentBytes_, 0)),
+      sentEnd_(std::exchange(other.sentEnd_, 0)),
+      droppedEnd_(std::exchange(other.droppedEnd_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -161,6 +164,8 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     writebackInterval_ = other.writebackInterval_;
     unsentBytes_ = std::exchange(other.unsentBytes_, 0);
+    sentEnd_ = std::exchange(other.sentEnd_, 0);
+    droppedEnd_ = std::exchange(other.droppedEnd_, 0);
   }
   return *this;
 }
@@ -242,13 +247,35 @@ void File::startWriteback(std::size_t written) {
   unsentBytes_ += written;
   if (unsentBytes_ < writebackInterval_) return;
   unsentBytes_ = 0;
-  // Only a hint: a file system that cannot take it still writes the pages later, and the
-  // final flush reports any failure.
-  ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  if (end < 0) return;
+  const auto position = static_cast<uint64_t>(end);
+  // These are hints: a file system that cannot take them still writes the pages later, and
+  // the final flush reports any failure.
+  if (position > sentEnd_) {
+    ::sync_file_range(fd_, static_cast<off_t>(sentEnd_), static_cast<off_t>(position - sentEnd_),
+                      SYNC_FILE_RANGE_WRITE);
+  }
+  // The stretch started the time before has had a whole interval to reach the disk: wait for
+  // it and drop its pages from the cache. Without this a file of gigabytes fills as much new
+  // memory with its cached pages, each of which the kernel must first find and clear (on a
+  // virtual machine, often fetch from the host), and pushes everything else out of the cache;
+  // with it the writes go on reusing the pages just let go.
+  if (sentEnd_ > droppedEnd_) {
+    const auto from = static_cast<off_t>(droppedEnd_);
+    const auto length = static_cast<off_t>(sentEnd_ - droppedEnd_);
+    ::sync_file_range(fd_, from, length,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
+    ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
+    droppedEnd_ = sentEnd_;
+  }
+  sentEnd_ = std::max(sentEnd_, position);
 }
 
 void File::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  unsentBytes_ = sentEnd_ = droppedEnd_ = 0;
 }
 
 uint64_t File::size() const {

@@ -33,6 +33,11 @@ class CpuAccessBuffer {
   // one copy a picture needs, without a staging buffer between. Waits for the read. Wrong
   // sizes throw "CopyResource" (invalid argument), a failed read "glGetTextureImage".
   static void readInto(GpuTexture& texture, uint8_t* pixels, uint32_t rowPitch, uint64_t size);
+  // The same for the `rows` rows from `firstRow` on, the first of them at `pixels`: a frame
+  // read in bands, each used while it is still in the processor's cache. Rows past the
+  // texture throw "CopyResource" (invalid argument).
+  static void readRowsInto(GpuTexture& texture, uint32_t firstRow, uint32_t rows,
+                           uint8_t* pixels, uint32_t rowPitch, uint64_t size);
 
   class Mapping {
    public:

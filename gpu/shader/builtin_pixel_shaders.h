@@ -20,7 +20,8 @@ enum class BuiltinPixel {
   InputTransform,            // matrix and offset, from a 4:4:4 YUV layout
   PackedPairInputTransform,  // the same from packed pixel pairs (Y0, U, Y1, V)
   OutputTransform,           // matrix and offset, to a YUV layout
-  PackedPairOutputTransform, // the same into packed pixel pairs (Y0, U, Y1, V)
+  PackedPairOutputTransform, // the same into packed pixel pairs (Y0, U, Y1, V): what the
+                             // processor's packing (gpu/pair_conversion.h) is held to
 };
 
 class BuiltinPixelShaders {

@@ -233,6 +233,32 @@ TEST_F(GpuTest, AReadIntoMemoryNeedsWholeTexelsAndEveryRow) {
   EXPECT_TRUE(nearHalf(halfPixel(image, 3, 1), {0, 0, 1, 1}));
 }
 
+// A band of rows is read into memory that holds just that band; rows past the texture are
+// refused.
+TEST_F(GpuTest, ABandOfRowsReadsOnlyItsRows) {
+  RenderBuffer frame(4, 6);
+  fill(service(), frame, {0.0f, 1.0f, 0.0f, 1.0f});
+  struct Refused {
+    const char* what;
+    uint32_t firstRow, rows;
+  };
+  std::vector<uint8_t> pixels(3 * 32 + 8, 0xab);
+  const Refused refused[] = {{"a first row past the end", 7, 0}, {"rows past the end", 4, 3}};
+  for (const Refused& c : refused)
+    EXPECT_ANY_THROW(Media::CpuAccessBuffer::readRowsInto(*frame.texture(), c.firstRow, c.rows,
+                                                          pixels.data(), 32, pixels.size()))
+        << c.what;
+  EXPECT_ANY_THROW(Media::CpuAccessBuffer::readRowsInto(*frame.texture(), 2, 3, pixels.data(), 32,
+                                                        3 * 32 - 1))
+      << "memory one byte short of the band";
+  Media::CpuAccessBuffer::readRowsInto(*frame.texture(), 3, 3, pixels.data(), 32, 3 * 32);
+  Media::ImageBuffer image(10, 4, 3, 32);
+  std::memcpy(image.data(), pixels.data(), 3 * 32);
+  EXPECT_TRUE(nearHalf(halfPixel(image, 0, 0), {0, 1, 0, 1}));
+  EXPECT_TRUE(nearHalf(halfPixel(image, 3, 2), {0, 1, 0, 1}));
+  EXPECT_EQ(pixels[3 * 32], 0xab) << "nothing past the band";
+}
+
 }  // namespace
 
 namespace {

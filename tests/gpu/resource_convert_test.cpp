@@ -371,7 +371,7 @@ TEST_F(GpuTest, FramesBecomeYuvAndComeBackUnchanged) {
   }
 }
 
-// The pairs are packed on the GPU: byte for byte what the per-pixel output transform into
+// The pairs are packed: byte for byte what the per-pixel output transform into
 // 8-bit (Y, Cb, Cr, a) packed in main memory gives, the first pixel's chroma in each pair and
 // the last pair of an odd width repeating its one pixel's luma.
 TEST_F(GpuTest, FramesPackIntoTheSameYuy2BytesAsPerPixelYuvPackedInMemory) {

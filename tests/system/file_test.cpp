@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -178,6 +181,58 @@ TEST(File, SharedWriterLetsReadersFollow) {
   std::array<char, 7> line{};
   reader.readBlock(line.data(), line.size());
   EXPECT_EQ(std::string(line.data(), line.size()), "line 1\n");
+}
+
+// How many of the pages of [from, from + length) of a file are in the page cache.
+std::size_t cachedPages(const std::string& path, std::size_t from, std::size_t length) {
+  File file;
+  file.open(path, File::Read);
+  void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.descriptor(),
+                     static_cast<off_t>(from));
+  if (map == MAP_FAILED) return ~std::size_t{0};
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((length + page - 1) / page);
+  const int status = ::mincore(map, length, resident.data());
+  ::munmap(map, length);
+  if (status != 0) return ~std::size_t{0};
+  return static_cast<std::size_t>(
+      std::count_if(resident.begin(), resident.end(), [](unsigned char b) { return b & 1; }));
+}
+
+// A long stream (an exported movie) keeps only its last stretches in the page cache: what was
+// written two intervals back is on disk and dropped, so gigabytes of output do not fill as
+// much new memory. A header rewritten in place afterwards, and every block, still read back.
+TEST(File, ALongStreamLeavesItsEarlierStretchesOutOfTheCache) {
+  TempFolder folder;
+  struct statfs system {};
+  ASSERT_EQ(::statfs(folder.path().c_str(), &system), 0);
+  if (system.f_type == 0x01021994 /* tmpfs: its pages are the file */)
+    GTEST_SKIP() << "the test folder is in memory";
+  const std::string path = folder / "movie.avi";
+  constexpr std::size_t kBlock = 256 << 10;
+  constexpr int kBlocks = 64;  // 16 MB in intervals of 1 MB
+  std::vector<char> block(kBlock);
+  {
+    File file;
+    file.open(path, File::WriteExclusive);
+    file.setWritebackInterval(1 << 20);
+    for (int i = 0; i < kBlocks; ++i) {
+      std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
+      file.write(block.data(), block.size());
+    }
+    // The first 14 MB are two intervals and more behind the end.
+    EXPECT_LT(cachedPages(path, 0, 14 << 20), (14u << 20) / 4096 / 10);
+    EXPECT_GT(cachedPages(path, 15 << 20, 1 << 20), 0u) << "the last stretch is still cached";
+    file.seek(4);
+    file.write("HEAD", 4);
+  }
+  const std::string bytes = readWholeFile(path);
+  ASSERT_EQ(bytes.size(), kBlock * kBlocks);
+  EXPECT_EQ(bytes.substr(0, 10), "aaaaHEADaa");
+  for (int i = 0; i < kBlocks; ++i) {
+    const std::size_t at = kBlock * static_cast<std::size_t>(i);
+    ASSERT_EQ(bytes[at + kBlock - 1], 'a' + i % 26) << "block " << i;
+  }
 }
 
 TEST(File, MovedFileHandsItsHandleOver) {
