@@ -156,6 +156,7 @@ File::File(File&& other) noexcept
       writebackInterval_(other.writebackInterval_),
       unsentBytes_(std::exchange(other.unsentBytes_, 0)),
       sentEnd_(std::exchange(other.sentEnd_, 0)),
+      olderSentEnd_(std::exchange(other.olderSentEnd_, 0)),
       droppedEnd_(std::exchange(other.droppedEnd_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -165,6 +166,7 @@ File& File::operator=(File&& other) noexcept {
     writebackInterval_ = other.writebackInterval_;
     unsentBytes_ = std::exchange(other.unsentBytes_, 0);
     sentEnd_ = std::exchange(other.sentEnd_, 0);
+    olderSentEnd_ = std::exchange(other.olderSentEnd_, 0);
     droppedEnd_ = std::exchange(other.droppedEnd_, 0);
   }
   return *this;
@@ -256,26 +258,28 @@ void File::startWriteback(std::size_t written) {
     ::sync_file_range(fd_, static_cast<off_t>(sentEnd_), static_cast<off_t>(position - sentEnd_),
                       SYNC_FILE_RANGE_WRITE);
   }
-  // The stretch started the time before has had a whole interval to reach the disk: wait for
+  // The stretch started two times before has had two intervals to reach the disk: wait for
   // it and drop its pages from the cache. Without this a file of gigabytes fills as much new
   // memory with its cached pages, each of which the kernel must first find and clear (on a
   // virtual machine, often fetch from the host), and pushes everything else out of the cache;
-  // with it the writes go on reusing the pages just let go.
-  if (sentEnd_ > droppedEnd_) {
+  // with it the writes go on reusing the pages just let go. (Waiting for the stretch started
+  // just one interval before stalled the writer now and then on a disk that was still busy.)
+  if (olderSentEnd_ > droppedEnd_) {
     const auto from = static_cast<off_t>(droppedEnd_);
-    const auto length = static_cast<off_t>(sentEnd_ - droppedEnd_);
+    const auto length = static_cast<off_t>(olderSentEnd_ - droppedEnd_);
     ::sync_file_range(fd_, from, length,
                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                           SYNC_FILE_RANGE_WAIT_AFTER);
     ::posix_fadvise(fd_, from, length, POSIX_FADV_DONTNEED);
-    droppedEnd_ = sentEnd_;
+    droppedEnd_ = olderSentEnd_;
   }
+  olderSentEnd_ = sentEnd_;
   sentEnd_ = std::max(sentEnd_, position);
 }
 
 void File::close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  unsentBytes_ = sentEnd_ = droppedEnd_ = 0;
+  unsentBytes_ = sentEnd_ = olderSentEnd_ = droppedEnd_ = 0;
 }
 
 uint64_t File::size() const {

@@ -87,10 +87,10 @@ class File {
   void write(std::string_view text) { write(text.data(), text.size()); }
   void close();
   // After every `bytes` bytes written, asks the kernel to start writing the stretch written
-  // since the last time to disk (0: never), waits for the stretch before it and drops that
-  // one from the page cache. A long stream that is flushed at its end (an exported movie)
-  // then waits only for its last stretch, and keeps about two stretches in memory instead
-  // of the whole file.
+  // since the last time to disk (0: never), waits for the stretch started two times before
+  // and drops that one from the page cache. A long stream that is flushed at its end (an
+  // exported movie) then waits only for its last stretches, and keeps about three stretches
+  // in memory instead of the whole file.
   void setWritebackInterval(uint64_t bytes) { writebackInterval_ = bytes; }
 
   bool isOpen() const { return fd_ >= 0; }
@@ -117,8 +117,9 @@ class File {
   int fd_ = -1;
   uint64_t writebackInterval_ = 0;
   uint64_t unsentBytes_ = 0;  // written since the last start of a writeback
-  uint64_t sentEnd_ = 0;      // where the stretch last sent to disk ends
-  uint64_t droppedEnd_ = 0;   // the file before this is on disk and out of the page cache
+  uint64_t sentEnd_ = 0;       // where the stretch last sent to disk ends
+  uint64_t olderSentEnd_ = 0;  // where the one sent the time before ends
+  uint64_t droppedEnd_ = 0;    // the file before this is on disk and out of the page cache
 };
 
 // Writes a whole file safely: the bytes go to a temporary file in the same folder, and

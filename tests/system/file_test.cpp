@@ -200,7 +200,7 @@ std::size_t cachedPages(const std::string& path, std::size_t from, std::size_t l
 }
 
 // A long stream (an exported movie) keeps only its last stretches in the page cache: what was
-// written two intervals back is on disk and dropped, so gigabytes of output do not fill as
+// written three intervals back is on disk and dropped, so gigabytes of output do not fill as
 // much new memory. A header rewritten in place afterwards, and every block, still read back.
 TEST(File, ALongStreamLeavesItsEarlierStretchesOutOfTheCache) {
   TempFolder folder;
@@ -220,7 +220,7 @@ TEST(File, ALongStreamLeavesItsEarlierStretchesOutOfTheCache) {
       std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
       file.write(block.data(), block.size());
     }
-    // The first 14 MB are two intervals and more behind the end.
+    // The first 14 MB are on disk and dropped: all but the last two stretches sent.
     EXPECT_LT(cachedPages(path, 0, 14 << 20), (14u << 20) / 4096 / 10);
     EXPECT_GT(cachedPages(path, 15 << 20, 1 << 20), 0u) << "the last stretch is still cached";
     file.seek(4);
