@@ -206,8 +206,11 @@ TEST(File, ALongStreamLeavesItsEarlierStretchesOutOfTheCache) {
   TempFolder folder;
   struct statfs system {};
   ASSERT_EQ(::statfs(folder.path().c_str(), &system), 0);
-  if (system.f_type == 0x01021994 /* tmpfs: its pages are the file */)
-    GTEST_SKIP() << "the test folder is in memory";
+  // In memory (tmpfs) the pages are the file; an overlay (a container's) need not pass the
+  // writeback hint on to the file beneath it, whose pages then stay dirty and cached.
+  constexpr decltype(system.f_type) kTmpfs = 0x01021994, kOverlay = 0x794c7630;
+  if (system.f_type == kTmpfs || system.f_type == kOverlay)
+    GTEST_SKIP() << "the test folder's file system keeps its pages whatever the hints say";
   const std::string path = folder / "movie.avi";
   constexpr std::size_t kBlock = 256 << 10;
   constexpr int kBlocks = 64;  // 16 MB in intervals of 1 MB
