@@ -3,8 +3,6 @@
 // the request keys.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <functional>
 #include <future>
 #include <thread>
@@ -42,6 +40,14 @@ class SceneRenderTest : public TestSupport::RenderWorldTest {
   }
   Rgba at(const TestSupport::RenderWorld::Result& result, int x, int y) {
     return halfPixel(*result.image, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+  }
+  // Draws frame 25, in which only the red solid shows, then frame 5 into `frame`: a pixel
+  // that frame 5's draw leaves alone would still be red.
+  void renderAfterARedFrame(std::shared_ptr<Media::ImageBuffer>& frame) {
+    const auto before = renderFrame(25);
+    ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
+    frame = renderFrame(5);
+    ASSERT_TRUE(frame);
   }
 };
 
@@ -331,10 +337,7 @@ TEST_F(SceneRenderTest, APicturePixelForPixelOnTheFrameIsCopiedWithThePixelsOfTh
       auto output = std::make_shared<DrawOutput>();
       c.set(*output);
       object->effects.at(1) = output;
-      const auto before = renderFrame(25);
-      ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
-      frames[asFile ? 0 : 1] = renderFrame(5);
-      ASSERT_TRUE(frames[asFile ? 0 : 1]);
+      ASSERT_NO_FATAL_FAILURE(renderAfterARedFrame(frames[asFile ? 0 : 1]));
     }
     EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
   }
@@ -356,10 +359,7 @@ TEST_F(SceneRenderTest, AMovieCoveringTheFrameGivesTheSamePixelsWithoutItsClear)
       auto input = std::make_shared<Yuy2RampInput>(16, kept);
       if (asMovie) input->name = "動画ファイル";
       object->effects.at(0) = input;
-      const auto before = renderFrame(25);
-      ASSERT_TRUE(before && nearHalf(halfPixel(*before, 1, 1), kRed));
-      frames[asMovie ? 0 : 1] = renderFrame(5);
-      ASSERT_TRUE(frames[asMovie ? 0 : 1]);
+      ASSERT_NO_FATAL_FAILURE(renderAfterARedFrame(frames[asMovie ? 0 : 1]));
     }
     EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
     EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 8, 6), kRed, 0.05f));
