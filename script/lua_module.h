@@ -18,7 +18,13 @@ namespace Plugin {
   X(luaL_error) X(lua_settable) X(lua_type) X(lua_gettable) X(lua_pushstring)              \
   X(lua_pushlightuserdata) X(lua_touserdata) X(lua_toboolean) X(lua_isuserdata)            \
   X(lua_newuserdata) X(lua_next) X(lua_objlen) X(lua_rawget)                               \
-  X(lua_checkstack) X(lua_rawgeti)
+  X(lua_checkstack) X(lua_rawgeti)                                                         \
+  X(lua_newstate) X(lua_gc) X(lua_cpcall) X(lua_rawset) X(lua_rawseti) X(lua_pushlstring)  \
+  X(lua_pushvalue) X(lua_call) X(lua_error) X(lua_atpanic) X(lua_pushcclosure)             \
+  X(lua_insert) X(lua_replace) X(lua_remove) X(lua_concat) X(lua_getmetatable)             \
+  X(lua_setmetatable) X(lua_getfenv) X(lua_setfenv) X(lua_getstack) X(lua_getinfo)         \
+  X(luaL_checkstack) X(luaL_optinteger) X(luaL_optlstring) X(luaL_checktype)               \
+  X(luaL_checkany) X(luaL_argerror) X(lua_rawequal) X(lua_lessthan) X(lua_tothread)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {

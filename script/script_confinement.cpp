@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kConfinerKey = "velumo.confine";
 constexpr const char* kEvaluatorKey = "velumo.evaluate";
+constexpr const char* kRunGlobalsKey = "velumo.globals";
 
 // Run with the state's full globals as `_G` and the names of the interface's global
 // functions as its one argument; returns the confiner and the evaluator.
@@ -88,6 +89,7 @@ return confine, evaluate
 )lua";
 
 std::atomic<long long> limitMilliseconds{5000};
+std::atomic<bool> runsStopped{false};
 
 // The budget of the run this thread is in: its deadline and its engine's entry points.
 struct RunDeadline {
@@ -103,8 +105,7 @@ constexpr int kCheckEvery = 4096;  // instructions between two looks at the cloc
 // so a script that catches the error in pcall is stopped again at its next instruction
 // outside the protected call, until the error reaches the run.
 void budgetHook(lua_State* state, lua_Debug*) {
-  if (!currentDeadline.lua) return;
-  if (std::chrono::steady_clock::now() < currentDeadline.at) return;
+  if (!currentDeadline.lua || !ScriptRunBudget::expired()) return;
   currentDeadline.lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
   currentDeadline.lua->luaL_error(state, "%s", ScriptRunBudget::kExceeded);
 }
@@ -126,6 +127,13 @@ void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Re
   }
   lua.lua_setfield(state, LUA_REGISTRYINDEX, kEvaluatorKey);
   lua.lua_setfield(state, LUA_REGISTRYINDEX, kConfinerKey);
+}
+
+void pushRunGlobals(const LuaFunctions& lua, lua_State* state) {
+  lua.lua_getfield(state, LUA_REGISTRYINDEX, kRunGlobalsKey);
+  if (lua.lua_type(state, -1) == LUA_TTABLE) return;
+  lua.lua_settop(state, -2);
+  lua.lua_pushvalue(state, LUA_GLOBALSINDEX);
 }
 
 void pushConfiner(const LuaFunctions& lua, lua_State* state) {
@@ -151,6 +159,16 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
 }
+
+bool ScriptRunBudget::expired() {
+  if (!currentDeadline.lua) return false;
+  return runsStopped.load(std::memory_order_relaxed) ||
+         std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+void ScriptRunBudget::stopAllRuns() { runsStopped.store(true); }
+
+void ScriptRunBudget::allowRuns() { runsStopped.store(false); }
 
 std::chrono::milliseconds ScriptRunBudget::limit() {
   return std::chrono::milliseconds(limitMilliseconds.load());

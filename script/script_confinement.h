@@ -35,6 +35,11 @@ void pushConfiner(const LuaFunctions& lua, lua_State* state);
 // fails; its message is then pushed instead.
 bool pushEvaluated(const LuaFunctions& lua, lua_State* state, const std::string& source);
 
+// Pushes the global table of the run going on in `state`: the table a script's globals
+// live in, which interface functions that set globals by name (obj.setanchor) write into.
+// Code of a project has a table of its own for each run; installed scripts the state's.
+void pushRunGlobals(const LuaFunctions& lua, lua_State* state);
+
 // The time budget of one run, from its construction to its end. Runs nest (a script that
 // runs another one); each has its own budget, and the outer one's resumes after the inner.
 class ScriptRunBudget {
@@ -50,6 +55,15 @@ class ScriptRunBudget {
 
   // The message of a run stopped for its time.
   static constexpr const char* kExceeded = "script run time limit exceeded";
+
+  // Whether the run of this thread has used up its time (or every run is being stopped):
+  // library functions that can run long ask this as they go and raise kExceeded when true.
+  // False outside a run.
+  static bool expired();
+  // Ends every run at its next look at the clock, now and until allowRuns: the program's
+  // shut-down, so that no script holds it up.
+  static void stopAllRuns();
+  static void allowRuns();
 
  private:
   const LuaFunctions& lua_;
