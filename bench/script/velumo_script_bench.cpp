@@ -12,6 +12,9 @@
 //   blurs it with obj.effect("ぼかし").
 // BM_ScriptPixelShaderPass: one run that draws a pixel shader of the script's own over a
 //   1920 x 1080 named buffer, reading another one; the GPU is waited for after each run.
+// BM_ScriptRun/O: one run of a small script as an installed script (O = 0) or as a
+//   project's code (O = 1): what a run costs apart from the script's own work.
+// BM_ScriptTextBlocks: the four script blocks of a text of ordinary size, expanded for a frame.
 // Frames go through the render workers and are waited for; times are wall-clock.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -190,5 +193,37 @@ void BM_ScriptPixelShaderPass(benchmark::State& state) {
   for (auto _ : state) runScript(pass);
 }
 BENCHMARK(BM_ScriptPixelShaderPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cost of one run apart from the script's work: a small script that reads and sets
+// object variables and formats a number. Argument 0 runs it as an installed script, 1 as
+// code that came with a project (confined, in its own state).
+void BM_ScriptRun(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptFilter effect("bench");
+  w.prepare(effect, "");
+  FrameContext frame(w);
+  const std::string script = "obj.ox = obj.ox + 1 mes(string.format('%d', obj.frame))";
+  for (auto _ : state) {
+    auto run = w.engine->createEffectInstance(effect, frame.context);
+    run->projectCode = state.range(0) != 0;
+    run->executeEffect(script);
+  }
+}
+BENCHMARK(BM_ScriptRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The script blocks of a text of ordinary size, as the text object expands them for a
+// frame: four blocks, each a run of the project's code.
+void BM_ScriptTextBlocks(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptInput effect("bench");
+  w.prepare(effect, "");
+  FrameContext frame(w);
+  const char* blocks[] = {"mes(obj.frame)", "mes(obj.totalframe)", "t = obj.time",
+                          "mes(string.format('%.2f', t))"};
+  for (auto _ : state)
+    for (const char* block : blocks)
+      benchmark::DoNotOptimize(w.host.runTextBlock(effect, &frame.context, block));
+}
+BENCHMARK(BM_ScriptTextBlocks)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
