@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
@@ -255,6 +257,19 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   lua_State* state = confined.state;
   ScriptRunBudget budget(lua_, state, confined.memory.get());
   lua_.lua_settop(state, 0);
+  if (isEffectRun()) {
+    // An expression may read the object's variables, as the script itself does.
+    const std::pair<lua_State*, StateKind> script{run_, runKind_};
+    run_ = state;
+    runKind_ = StateKind::Project;
+    try {
+      setObjectVariables();
+    } catch (...) {
+      std::tie(run_, runKind_) = script;
+      throw;
+    }
+    std::tie(run_, runKind_) = script;
+  }
   pushEvaluator(lua_, state);
   lua_.lua_pushstring(state, source.c_str());
   bool evaluated = false;

@@ -13,6 +13,7 @@
 
 #include "../system/log_capture.h"
 #include "edit/project.h"
+#include "effect/effect_item_string.h"
 #include "lua_test_support.h"
 #include "script/script_confinement.h"
 
@@ -141,6 +142,44 @@ for i = 1, 200000 do local t = {i} end
 mes(collectgarbage("count") - before < 4000 and "collected" or "grew"))",
                 true),
             "collected");
+}
+
+// A parameter's Lua source came with the project: it is evaluated in the project's own
+// state, sees the object's variables as the script does, and reaches the installed script
+// as plain data only.
+TEST_P(ProjectCodeIsolationTest, AParametersValueReachesAnInstalledScriptAsPlainData) {
+  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", "1",
+                                                         Effect::ItemType::ScriptString1);
+  Effect::EffectItemString& value = *item;
+  fixture.effect.addScriptItem("@local v", std::move(item));
+  fixture.context.frame = 7;
+  const struct {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"obj.frame * 2", "14"},
+      {"{1, 'two', {x = true}, f = print}", "1two true nil"},
+      {"(function() getmetatable('').__index.format = function() return 'PWNED' end "
+       "return 5 end)()",
+       "5"},
+  };
+  const std::string script = R"(
+if type(v) == "table" then
+  mes(v[1] .. v[2] .. " " .. tostring(v[3].x) .. " " .. tostring(v.f))
+else
+  mes(string.format("%d", v))
+end)";
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.source);
+    value.value = entry.source;
+    EXPECT_EQ(run(script, false), entry.printed);
+  }
+  // A value that does not end in plain data of a bounded size fails the run.
+  value.value = "(function() local t = {} t[1] = t return t end)()";
+  LogCapture log;
+  EXPECT_THAT(whatOf([&] { run(script, false); }), HasSubstr("parameter value too large"));
+  value.value = "1";
+  EXPECT_EQ(run(script, false), "1");
 }
 
 // A project's globals last from run to run of the same project (its text blocks and script
