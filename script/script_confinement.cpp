@@ -40,10 +40,19 @@ end
 local E = {}
 for _, name in G.ipairs({"assert", "error", "ipairs", "next", "pairs", "pcall", "print",
     "select", "tonumber", "tostring", "type", "unpack", "xpcall", "rawequal", "rawget",
-    "rawset", "setmetatable", "getmetatable", "collectgarbage", "_VERSION"}) do
+    "rawset", "setmetatable", "getmetatable", "_VERSION"}) do
   E[name] = G[name]
 end
 for name in interface:gmatch("%S+") do E[name] = G[name] end
+-- The collector can be asked to work, never to stop or change its pace: the state serves
+-- every later run of the project's code.
+local collect = collectgarbage
+E.collectgarbage = function(option, ...)
+  if option == nil or option == "collect" or option == "count" or option == "step" then
+    return collect(option, ...)
+  end
+  return 0
+end
 E.string = copy(string, {dump = true})
 E.table = copy(table)
 E.math = copy(math)
@@ -285,10 +294,6 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   currentDeadline.lua = &lua;
   currentDeadline.memory = memory;
   if (memory) memory->exceeded = false;
-  // Whatever an earlier run did to the collector (stopped it, changed its pace) ends here.
-  lua.lua_gc(state, LUA_GCRESTART, 0);
-  lua.lua_gc(state, LUA_GCSETPAUSE, 200);
-  lua.lua_gc(state, LUA_GCSETSTEPMUL, 200);
   lua.lua_sethook(state, budgetHook, LUA_MASKCOUNT, kCheckEvery);
 }
 
