@@ -1,6 +1,7 @@
 #include "script/lua_base.h"
 
 #include "script/lua_api/lua_api.h"
+#include "script/lua_bounded_library.h"
 #include "script/lua_instance.h"
 #include "script/script_confinement.h"
 #include "system/exception.h"
@@ -30,6 +31,7 @@ lua_State* LuaBase::createLuaState() {
   // Outside a protected call a Lua error would end the process through the library's
   // panic handler; a fresh state raises here only when memory runs out.
   lua.luaL_openlibs(state);
+  installBoundedLibrary(lua, state);
   lua.luaL_register(state, "_G", LuaApi::globalFunctions());
   lua.luaL_register(state, "obj", LuaApi::objectFunctions());
   lua.lua_settop(state, 0);
