@@ -48,6 +48,22 @@ inline void spend(Steps& steps, long count) {
   if (steps.left < 0) checkBudget(steps);
 }
 
+// ---- arguments ----------------------------------------------------------------------------
+// The argument checks of the auxiliary library, with the common case in one call: these
+// functions are called often enough that each saved call shows.
+
+inline const char* checkText(const LuaFunctions& lua, lua_State* state, int index, size_t* length) {
+  const char* text = lua.lua_tolstring(state, index, length);
+  return text ? text : lua.luaL_checklstring(state, index, length);
+}
+
+inline lua_Integer optInteger(const LuaFunctions& lua, lua_State* state, int index,
+                              lua_Integer fallback) {
+  const lua_Integer value = lua.lua_tointeger(state, index);
+  if (value != 0) return value;
+  return lua.lua_type(state, index) <= LUA_TNIL ? fallback : lua.luaL_checkinteger(state, index);
+}
+
 // ---- buffers ------------------------------------------------------------------------------
 
 inline void addChar(const LuaFunctions& lua, luaL_Buffer* buffer, char c) {
@@ -358,9 +374,11 @@ void pushCapture(MatchState& ms, int index, const char* s, const char* e) {
 }
 
 // Pushes the captures, or the whole match (s..e) when the pattern has none and s is given.
-int pushCaptures(MatchState& ms, const char* s, const char* e) {
+// A C function has room for LUA_MINSTACK values: `used` says how many the caller has taken.
+int pushCaptures(MatchState& ms, const char* s, const char* e, int used) {
   const int count = (ms.level == 0 && s) ? 1 : ms.level;
-  ms.steps.lua->luaL_checkstack(ms.steps.state, count, "too many captures");
+  if (count > LUA_MINSTACK - used)
+    ms.steps.lua->luaL_checkstack(ms.steps.state, count, "too many captures");
   for (int i = 0; i < count; ++i) pushCapture(ms, i, s, e);
   return count;
 }
@@ -371,24 +389,41 @@ ptrdiff_t relativePosition(lua_Integer position, size_t length) {
   return position >= 0 ? position : 0;
 }
 
+// The first place of `p` in `s`: the first character looked for with memchr and the rest
+// compared, as the library does, which is fastest on ordinary text; once the compares have
+// cost more than a pass over the subject (a subject and needle like "aaaa...b"), the rest
+// is searched in linear time.
+const char* plainFind(const char* s, size_t length, const char* p, size_t patternLength) {
+  if (patternLength == 0) return s;
+  if (patternLength > length) return nullptr;
+  const char* const lastStart = s + (length - patternLength);
+  size_t compared = 0;
+  for (const char* at = s; at <= lastStart; ++at) {
+    at = static_cast<const char*>(std::memchr(at, *p, lastStart - at + 1));
+    if (!at) return nullptr;
+    if (std::memcmp(at + 1, p + 1, patternLength - 1) == 0) return at;
+    compared += patternLength;
+    if (compared > length + 4096)
+      return static_cast<const char*>(::memmem(at + 1, s + length - (at + 1), p, patternLength));
+  }
+  return nullptr;
+}
+
 int findOrMatch(lua_State* state, bool find) {
   const LuaFunctions& lua = entryPoints();
   size_t length = 0;
   size_t patternLength = 0;
-  const char* s = lua.luaL_checklstring(state, 1, &length);
-  const char* p = lua.luaL_checklstring(state, 2, &patternLength);
-  ptrdiff_t init = relativePosition(lua.luaL_optinteger(state, 3, 1), length) - 1;
+  const char* s = checkText(lua, state, 1, &length);
+  const char* p = checkText(lua, state, 2, &patternLength);
+  ptrdiff_t init = relativePosition(optInteger(lua, state, 3, 1), length) - 1;
   if (init < 0)
     init = 0;
   else if (static_cast<size_t>(init) > length)
     init = static_cast<ptrdiff_t>(length);
   if (find && (lua.lua_toboolean(state, 4) || !std::strpbrk(p, kSpecials))) {
-    // A plain search: linear in the subject (the library's own search is not).
-    const void* found = patternLength == 0
-                            ? s + init
-                            : ::memmem(s + init, length - init, p, patternLength);
+    const char* found = plainFind(s + init, length - init, p, patternLength);
     if (found) {
-      const ptrdiff_t at = static_cast<const char*>(found) - s;
+      const ptrdiff_t at = found - s;
       lua.lua_pushinteger(state, at + 1);
       lua.lua_pushinteger(state, at + static_cast<ptrdiff_t>(patternLength));
       return 2;
@@ -406,9 +441,9 @@ int findOrMatch(lua_State* state, bool find) {
         if (find) {
           lua.lua_pushinteger(state, start - s + 1);
           lua.lua_pushinteger(state, end - s);
-          return pushCaptures(ms, nullptr, nullptr) + 2;
+          return pushCaptures(ms, nullptr, nullptr, 2) + 2;
         }
-        return pushCaptures(ms, start, end);
+        return pushCaptures(ms, start, end, 0);
       }
     } while (start++ < ms.sourceEnd && !anchor);
   }
@@ -419,24 +454,27 @@ int findOrMatch(lua_State* state, bool find) {
 int boundedFind(lua_State* state) { return findOrMatch(state, true); }
 int boundedMatch(lua_State* state) { return findOrMatch(state, false); }
 
-// The iterator of gmatch; its upvalues are the subject, the pattern and where to go on.
+// Where a gmatch iterator is: the subject and the pattern (both also upvalues of the
+// iterator, which keeps them alive; Lua strings do not move) and where to go on.
+struct GmatchPlace {
+  const char* subject;
+  size_t length;
+  const char* pattern;
+  size_t next;
+};
+
 int gmatchStep(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
-  size_t length = 0;
-  const char* s = lua.lua_tolstring(state, lua_upvalueindex(1), &length);
-  const char* p = lua.lua_tolstring(state, lua_upvalueindex(2), nullptr);
+  GmatchPlace* place = static_cast<GmatchPlace*>(lua.lua_touserdata(state, lua_upvalueindex(3)));
   MatchState ms;
-  initMatch(ms, state, lua, s, length);
-  for (const char* start = s + lua.lua_tointeger(state, lua_upvalueindex(3));
-       start <= ms.sourceEnd; ++start) {
+  initMatch(ms, state, lua, place->subject, place->length);
+  for (const char* start = place->subject + place->next; start <= ms.sourceEnd; ++start) {
     ms.level = 0;
     ms.depth = 0;
-    if (const char* end = match(ms, start, p)) {
-      lua_Integer next = end - s;
-      if (end == start) ++next;  // an empty match: go on at least one character
-      lua.lua_pushinteger(state, next);
-      lua.lua_replace(state, lua_upvalueindex(3));
-      return pushCaptures(ms, start, end);
+    if (const char* end = match(ms, start, place->pattern)) {
+      place->next = static_cast<size_t>(end - place->subject);
+      if (end == start) ++place->next;  // an empty match: go on at least one character
+      return pushCaptures(ms, start, end, 0);
     }
   }
   return 0;
@@ -444,10 +482,12 @@ int gmatchStep(lua_State* state) {
 
 int boundedGmatch(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
-  lua.luaL_checklstring(state, 1, nullptr);
-  lua.luaL_checklstring(state, 2, nullptr);
-  lua.lua_settop(state, 2);
-  lua.lua_pushinteger(state, 0);
+  size_t length = 0;
+  const char* subject = checkText(lua, state, 1, &length);
+  const char* pattern = checkText(lua, state, 2, nullptr);
+  lua.lua_settop(state, 2);  // a number argument is now its string, kept as an upvalue
+  void* block = lua.lua_newuserdata(state, sizeof(GmatchPlace));
+  *static_cast<GmatchPlace*>(block) = GmatchPlace{subject, length, pattern, 0};
   lua.lua_pushcclosure(state, gmatchStep, 3);
   return 1;
 }
@@ -482,7 +522,7 @@ void addReplacement(MatchState& ms, luaL_Buffer* buffer, const char* s, const ch
   switch (replacementType) {
     case LUA_TFUNCTION: {
       lua.lua_pushvalue(state, 3);
-      const int count = pushCaptures(ms, s, e);
+      const int count = pushCaptures(ms, s, e, LUA_MINSTACK);  // the buffer's too
       lua.lua_call(state, count, 1);
       break;
     }
@@ -507,11 +547,11 @@ void addReplacement(MatchState& ms, luaL_Buffer* buffer, const char* s, const ch
 int boundedGsub(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
   size_t length = 0;
-  const char* source = lua.luaL_checklstring(state, 1, &length);
-  const char* p = lua.luaL_checklstring(state, 2, nullptr);
+  const char* source = checkText(lua, state, 1, &length);
+  const char* p = checkText(lua, state, 2, nullptr);
   const int replacementType = lua.lua_type(state, 3);
   const int maxReplacements =
-      static_cast<int>(lua.luaL_optinteger(state, 4, static_cast<lua_Integer>(length + 1)));
+      static_cast<int>(optInteger(lua, state, 4, static_cast<lua_Integer>(length + 1)));
   const bool anchor = *p == '^';
   if (anchor) ++p;
   if (replacementType != LUA_TNUMBER && replacementType != LUA_TSTRING &&
