@@ -2,6 +2,7 @@
 
 #include "edit/project.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_bounded_library.h"
 #include "script/lua_instance.h"
 #include "system/exception.h"
 
@@ -51,6 +52,7 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
     // Outside a protected call a Lua error reaches the panic function; a fresh state
     // raises here only when memory runs out.
     lua.luaL_openlibs(state);
+    installBoundedLibrary(lua, state);
     lua.luaL_register(state, "_G", LuaApi::globalFunctions());
     lua.luaL_register(state, "obj", LuaApi::objectFunctions());
     lua.lua_settop(state, 0);
