@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "script/lua_bounded_steps.h"
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
 #include "script/script_current.h"
@@ -13,40 +14,16 @@
 namespace Plugin {
 namespace {
 
-// Both libraries' luaL_Buffer holds 8192 characters; our buffers are filled in place.
-static_assert(LUAL_BUFFERSIZE == 8192, "the Lua libraries' buffer size");
-
 // The entry points while a new state is prepared on this thread (its bootstrap code runs
 // outside any run and may already match patterns); runs have their own.
 thread_local const LuaFunctions* preparingFunctions = nullptr;
 
-const LuaFunctions& entryPoints() {
-  const LuaFunctions* functions = currentLuaFunctions();
-  return functions ? *functions : *preparingFunctions;
-}
+// Both libraries' luaL_Buffer holds 8192 characters; our buffers are filled in place.
+static_assert(LUAL_BUFFERSIZE == 8192, "the Lua libraries' buffer size");
 
-// ---- the budget ---------------------------------------------------------------------------
-
-// Steps (characters looked at, matcher calls, elements handled) between two looks at the
-// clock: few enough that a used-up budget is seen within a fraction of a millisecond, many
-// enough that the clock costs nothing measurable.
-constexpr long kStepsPerCheck = 4096;
-
-struct Steps {
-  lua_State* state;
-  const LuaFunctions* lua;
-  long left = kStepsPerCheck;
-};
-
-[[gnu::noinline]] void checkBudget(Steps& steps) {
-  steps.left = kStepsPerCheck;
-  if (ScriptRunBudget::expired()) steps.lua->luaL_error(steps.state, "%s", ScriptRunBudget::kExceeded);
-}
-
-inline void spend(Steps& steps, long count) {
-  steps.left -= count;
-  if (steps.left < 0) checkBudget(steps);
-}
+using Bounded::entryPoints;
+using Bounded::spend;
+using Bounded::Steps;
 
 // ---- arguments ----------------------------------------------------------------------------
 // The argument checks of the auxiliary library, with the common case in one call: these
@@ -631,144 +608,6 @@ int boundedRep(lua_State* state) {
   return 1;
 }
 
-// ---- table.concat and table.sort ----------------------------------------------------------
-
-void addField(const LuaFunctions& lua, lua_State* state, luaL_Buffer* buffer, int index) {
-  lua.lua_rawgeti(state, 1, index);
-  if (!lua.lua_isstring(state, -1))
-    lua.luaL_error(state, "invalid value (%s) at index %d in table for 'concat'",
-                   lua.lua_typename(state, lua.lua_type(state, -1)), index);
-  lua.luaL_addvalue(buffer);
-}
-
-int boundedConcat(lua_State* state) {
-  const LuaFunctions& lua = entryPoints();
-  size_t separatorLength = 0;
-  const char* separator = lua.luaL_optlstring(state, 2, "", &separatorLength);
-  lua.luaL_checktype(state, 1, LUA_TTABLE);
-  int index = static_cast<int>(lua.luaL_optinteger(state, 3, 1));
-  const int last = lua.lua_type(state, 4) <= LUA_TNIL
-                       ? static_cast<int>(lua.lua_objlen(state, 1))
-                       : static_cast<int>(lua.luaL_checkinteger(state, 4));
-  luaL_Buffer buffer;
-  lua.luaL_buffinit(state, &buffer);
-  Steps steps{state, &lua};
-  const long stepsPerField = 1 + static_cast<long>(separatorLength >> 8);
-  for (; index < last; ++index) {
-    addField(lua, state, &buffer, index);
-    lua.luaL_addlstring(&buffer, separator, separatorLength);
-    spend(steps, stepsPerField);
-  }
-  if (index == last) addField(lua, state, &buffer, index);
-  lua.luaL_pushresult(&buffer);
-  return 1;
-}
-
-// Lua 5.1's quicksort, step for step, so that even an inconsistent comparator leaves the
-// same order; every comparison counts against the budget.
-struct SortState {
-  lua_State* state;
-  const LuaFunctions* lua;
-  Steps steps;
-};
-
-void setTwo(SortState& sort, int i, int j) {
-  sort.lua->lua_rawseti(sort.state, 1, i);
-  sort.lua->lua_rawseti(sort.state, 1, j);
-}
-
-bool sortLess(SortState& sort, int a, int b) {
-  const LuaFunctions& lua = *sort.lua;
-  lua_State* state = sort.state;
-  spend(sort.steps, 1);
-  if (lua.lua_type(state, 2) == LUA_TNIL) return lua.lua_lessthan(state, a, b);
-  lua.lua_pushvalue(state, 2);
-  lua.lua_pushvalue(state, a - 1);  // one lower for the function pushed
-  lua.lua_pushvalue(state, b - 2);  // two lower for the function and a
-  lua.lua_call(state, 2, 1);
-  const bool result = lua.lua_toboolean(state, -1);
-  lua.lua_settop(state, -2);
-  return result;
-}
-
-// With a[low] and a[high] on the stack, a[high] on top: puts them in order and pops both.
-void orderPair(SortState& sort, int low, int high) {
-  if (sortLess(sort, -1, -2))
-    setTwo(sort, low, high);
-  else
-    sort.lua->lua_settop(sort.state, -3);
-}
-
-void sortRange(SortState& sort, int low, int up) {
-  const LuaFunctions& lua = *sort.lua;
-  lua_State* state = sort.state;
-  while (low < up) {
-    // Order a[low], a[(low + up) / 2] and a[up].
-    lua.lua_rawgeti(state, 1, low);
-    lua.lua_rawgeti(state, 1, up);
-    orderPair(sort, low, up);
-    if (up - low == 1) break;
-    int i = (low + up) / 2;
-    lua.lua_rawgeti(state, 1, i);
-    lua.lua_rawgeti(state, 1, low);
-    if (sortLess(sort, -2, -1)) {
-      setTwo(sort, i, low);
-    } else {
-      lua.lua_settop(state, -2);
-      lua.lua_rawgeti(state, 1, up);
-      orderPair(sort, i, up);
-    }
-    if (up - low == 2) break;
-    lua.lua_rawgeti(state, 1, i);  // the pivot
-    lua.lua_pushvalue(state, -1);
-    lua.lua_rawgeti(state, 1, up - 1);
-    setTwo(sort, i, up - 1);
-    i = low;
-    int j = up - 1;
-    for (;;) {
-      while (lua.lua_rawgeti(state, 1, ++i), sortLess(sort, -1, -2)) {
-        if (i > up) lua.luaL_error(state, "invalid order function for sorting");
-        lua.lua_settop(state, -2);
-      }
-      while (lua.lua_rawgeti(state, 1, --j), sortLess(sort, -3, -1)) {
-        if (j < low) lua.luaL_error(state, "invalid order function for sorting");
-        lua.lua_settop(state, -2);
-      }
-      if (j < i) {
-        lua.lua_settop(state, -4);
-        break;
-      }
-      setTwo(sort, i, j);
-    }
-    lua.lua_rawgeti(state, 1, up - 1);
-    lua.lua_rawgeti(state, 1, i);
-    setTwo(sort, up - 1, i);
-    // The smaller part recursively, the larger one in this loop.
-    if (i - low < up - i) {
-      j = low;
-      i = i - 1;
-      low = i + 2;
-    } else {
-      j = i + 1;
-      i = up;
-      up = j - 2;
-    }
-    sortRange(sort, j, i);
-  }
-}
-
-int boundedSort(lua_State* state) {
-  const LuaFunctions& lua = entryPoints();
-  lua.luaL_checktype(state, 1, LUA_TTABLE);
-  const int count = static_cast<int>(lua.lua_objlen(state, 1));
-  lua.luaL_checkstack(state, 40, "");
-  if (lua.lua_type(state, 2) > LUA_TNIL) lua.luaL_checktype(state, 2, LUA_TFUNCTION);
-  lua.lua_settop(state, 2);
-  SortState sort{state, &lua, Steps{state, &lua}};
-  sortRange(sort, 1, count);
-  return 0;
-}
-
 // Whether the engine's own string.rep takes a separator (LuaJIT's does).
 bool repTakesSeparator(const LuaFunctions& lua, lua_State* state) {
   lua.lua_getfield(state, -1, "rep");
@@ -787,13 +626,28 @@ bool repTakesSeparator(const LuaFunctions& lua, lua_State* state) {
 
 }  // namespace
 
+namespace Bounded {
+
+const LuaFunctions& entryPoints() {
+  const LuaFunctions* functions = currentLuaFunctions();
+  return functions ? *functions : *preparingFunctions;
+}
+
+void checkBudget(Steps& steps) {
+  steps.left = kStepsPerCheck;
+  if (ScriptRunBudget::expired())
+    steps.lua->luaL_error(steps.state, "%s", ScriptRunBudget::kExceeded);
+}
+
+}  // namespace Bounded
+
 void installBoundedLibrary(const LuaFunctions& lua, lua_State* state) {
   preparingFunctions = &lua;
   const int top = lua.lua_gettop(state);
   const luaL_Reg stringFunctions[] = {{"find", boundedFind}, {"match", boundedMatch},
                                       {"gmatch", boundedGmatch}, {"gsub", boundedGsub},
                                       {"rep", boundedRep}};
-  const luaL_Reg tableFunctions[] = {{"concat", boundedConcat}, {"sort", boundedSort}};
+  const luaL_Reg tableFunctions[] = {{"concat", Bounded::concat}, {"sort", Bounded::sort}};
   for (const bool strings : {true, false}) {
     lua.lua_getfield(state, LUA_GLOBALSINDEX, strings ? "string" : "table");
     if (lua.lua_type(state, -1) != LUA_TTABLE) continue;
