@@ -37,6 +37,13 @@ const luaL_Reg* objectFunctions();
 // library unwinds the script properly and the run throws the failure again afterwards.
 // `work` returns the number of results it pushed.
 int raiseHostFailure(lua_State* state);
+// Keeps the exception being handled, which is no std::exception, as the run's host failure:
+// a System exception that names its type, so that the run fails with a readable text.
+void keepUnknownHostFailure();
+// Whether the exception being handled (inside a catch-all) is a foreign one: LuaJIT raises
+// its Lua errors by unwinding C++ frames with an exception of its own, which a catch-all must
+// let through for the library to catch in its protected call.
+bool handlingForeignException();
 // hostCall for obj.draw and obj.drawpoly alone: the quads that earlier calls left in the
 // run's batch keep waiting, so that a run of draws becomes one.
 template <class Work>
@@ -47,6 +54,10 @@ int hostCallKeepingDraws(lua_State* state, Work&& work) {
     results = std::forward<Work>(work)();
   } catch (const std::exception& failure) {
     currentScriptInstance()->keepHostFailure(std::current_exception(), failure.what());
+    failed = true;
+  } catch (...) {
+    if (handlingForeignException()) throw;
+    keepUnknownHostFailure();
     failed = true;
   }
   if (failed) return raiseHostFailure(state);
