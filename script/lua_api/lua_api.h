@@ -8,7 +8,10 @@
 // the current Lua function table. A Lua error leaves the function by a long jump (the
 // library is C), skipping every destructor on the way, so each function reads and checks
 // its arguments before it makes any C++ object, does its work inside hostCall, and raises
-// any Lua error of its own only after its objects are gone.
+// any Lua error of its own only after its objects are gone. A table that came from a script
+// is read and written raw only (lua_rawget, lua_rawset, lua_rawgeti, lua_rawseti, lua_next),
+// before or after the work: its metamethods are the script's code, which must not run in the
+// middle of the host's.
 #include <exception>
 #include <string>
 #include <string_view>
