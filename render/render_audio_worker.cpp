@@ -124,6 +124,27 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::rendering
   });
 }
 
+std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::detachedRenderingBuffer(
+    int sceneId, int frame) {
+  auto buffer = std::make_shared<RenderingBuffer>();
+  std::shared_ptr<void> setDone(nullptr, [buffer](void*) { buffer->done.set(); });
+  requestThread_.addTask(kExportKey, [this, sceneId, frame, buffer, setDone] {
+    struct SetWhenDone {
+      Sync::Event& event;
+      ~SetWhenDone() { event.set(); }
+    } done{buffer->done};
+    Edit::EditService* edit = Edit::EditService::instance();
+    if (!edit) return;
+    const Edit::ReadSection read = edit->beginRead();
+    const std::shared_ptr<Edit::Scene> found = edit->getScene(sceneId);
+    if (!found) return;
+    sceneKeys.clear();
+    WaitForTasks wait{*objectThread_};
+    AudioPass(*this, *found, frame, buffer->audio.get()).run();
+  });
+  return buffer;
+}
+
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
                                               BlockCallback callback) {
   if (Worker::WorkerThread::current() == &requestThread_) {

@@ -59,6 +59,11 @@ class RenderAudioWorker : public RenderWorkerBase {
   // keeps the scene readable (its read scope) until it has released the buffer; releasing it
   // waits until the pass is done with the scene.
   std::shared_ptr<RenderingBuffer> renderingBuffer(Edit::Scene& scene, int frame);
+  // The same for a reader that may stop waiting before the pass is done (a script run, which
+  // may hold an engine lock the pass needs): the pass takes a read scope of its own and finds
+  // the scene again by its id under it, so releasing the handle never waits. A scene gone by
+  // then leaves the buffer empty; `done` is set however the task ends.
+  std::shared_ptr<RenderingBuffer> detachedRenderingBuffer(int sceneId, int frame);
   // One second (audio-rate samples) of a scene's sound, handed to `callback` on the object
   // thread; the callback runs exactly once, with nothing when the block could not be made.
   // From a pass on the request thread it renders at once; from another thread it is posted

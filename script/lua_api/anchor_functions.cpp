@@ -11,44 +11,50 @@
 #include "effect/effect_context.h"
 #include "effect/script_effect.h"
 #include "script/lua_api/lua_api.h"
-#include "script/script_anchors.h"
 #include "script/lua_api/host_support.h"
+#include "script/script_anchors.h"
+#include "script/script_confinement.h"
 
 namespace Plugin::LuaApi {
 
 namespace {
 
-// The numbers of the table at `index` in traversal order, at most `limit` of them; what is
-// no number, or no finite one, reads as 0.
-std::vector<float> readPositions(lua_State* state, int index, std::size_t limit) {
-  std::vector<float> values;
+// Reads the numbers of the table at `index` in traversal order into `values`, at most
+// `limit` of them; what is no number, or no finite one, reads as 0. Returns how many it read.
+// Traversal is raw: no metamethod of the script's table runs.
+std::size_t readPositions(lua_State* state, int index, float* values, std::size_t limit) {
+  std::size_t count = 0;
   api().lua_pushnil(state);
   while (true) {
-    if (values.size() >= limit) {
+    if (count >= limit) {
       // Stopped early: the key is still on the stack.
       api().lua_settop(state, -2);
       break;
     }
     if (api().lua_next(state, index) == 0) break;
     const double value = api().lua_tonumber(state, -1);
-    values.push_back(std::isfinite(value) ? static_cast<float>(value) : 0.0f);
+    values[count++] = std::isfinite(value) ? static_cast<float>(value) : 0.0f;
     api().lua_settop(state, -2);
   }
-  return values;
+  return count;
 }
 
-// Writes numbers into the script's global table `name` under the keys 1 to count; nothing
-// when the global is no table. The table's metamethods may raise: no C++ object is alive.
-void writeGlobalTable(lua_State* state, const char* name, const float* values, int count) {
-  api().lua_getfield(state, LUA_GLOBALSINDEX, name);
-  if (api().lua_type(state, -1) == LUA_TTABLE) {
+// Writes numbers into the table `name` of the run's globals under the keys 1 to count;
+// nothing when that global is no table. Raw, and with no C++ object alive: the table is the
+// script's.
+void writeGlobalTable(lua_State* state, const char* name, std::size_t nameLength,
+                      const float* values, int count) {
+  const LuaFunctions& lua = api();
+  pushRunGlobals(lua, state);
+  lua.lua_pushlstring(state, name, nameLength);
+  lua.lua_rawget(state, -2);
+  if (lua.lua_type(state, -1) == LUA_TTABLE) {
     for (int key = 1; key <= count; ++key) {
-      api().lua_pushinteger(state, key);
-      api().lua_pushnumber(state, values[key - 1]);
-      api().lua_settable(state, -3);
+      lua.lua_pushnumber(state, values[key - 1]);
+      lua.lua_rawseti(state, -2, key);
     }
   }
-  api().lua_settop(state, -2);
+  lua.lua_settop(state, -3);
 }
 
 }  // namespace
@@ -97,6 +103,14 @@ int setanchor(lua_State* state) {
   if (request.source == AnchorSource::Variable)
     padded = static_cast<float*>(api().lua_newuserdata(
         state, sizeof(float) * static_cast<std::size_t>(dimension) * request.pointCount));
+  // Positions given as a table are read before the C++ part, into Lua's memory as well.
+  float* given = nullptr;
+  std::size_t givenCount = 0;
+  if (request.source == AnchorSource::Positions) {
+    const std::size_t limit = static_cast<std::size_t>(dimension) * request.pointCount;
+    given = static_cast<float*>(api().lua_newuserdata(state, sizeof(float) * limit));
+    givenCount = readPositions(state, 1, given, limit);
+  }
   bool inChain = false;
   int written = 0;
   hostCall(state, [&] {
@@ -125,7 +139,7 @@ int setanchor(lua_State* state) {
         values = effect.getTableValues(request.name);
         break;
       case AnchorSource::Positions:
-        values = readPositions(state, 1, needed);
+        values.assign(given, given + std::min(givenCount, needed));
         break;
     }
     if (values.size() < needed) {
@@ -139,7 +153,7 @@ int setanchor(lua_State* state) {
     return 0;
   });
   if (!inChain) return 0;
-  if (written > 0) writeGlobalTable(state, name, padded, written);
+  if (written > 0) writeGlobalTable(state, name, nameLength, padded, written);
   api().lua_pushinteger(state, request.pointCount);
   return 1;
 }

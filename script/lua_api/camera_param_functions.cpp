@@ -57,17 +57,20 @@ int getCameraParam(lua_State* state) {
   if (!governed) return api().luaL_error(state, "no camera control");
   api().lua_createtable(state, 0, kFieldCount);
   for (int field = 0; field < kFieldCount; ++field) {
+    api().lua_pushstring(state, kFields[field]);
     api().lua_pushnumber(state, numbers[field]);
-    api().lua_setfield(state, -2, kFields[field]);
+    api().lua_rawset(state, -3);
   }
   return 1;
 }
 
 int setCameraParam(lua_State* state) {
-  // The fields are read first: a table's metamethods may raise.
+  // The fields are read first, raw: the script's table runs none of its metamethods.
+  api().luaL_checktype(state, 2, LUA_TTABLE);
   double numbers[kFieldCount] = {};
   for (int field = 0; field < kFieldCount; ++field) {
-    api().lua_getfield(state, 2, kFields[field]);
+    api().lua_pushstring(state, kFields[field]);
+    api().lua_rawget(state, 2);
     numbers[field] = api().lua_tonumber(state, -1);
     api().lua_settop(state, -2);
   }

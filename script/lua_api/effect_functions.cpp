@@ -1,6 +1,7 @@
 #include "script/lua_api/effect_functions.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,9 @@
 #include "render/render_audio_worker.h"
 #include "render/render_service.h"
 #include "script/lua_api/host_support.h"
+#include "script/script_confinement.h"
 #include "system/log.h"
+#include "system/worker_thread.h"
 
 namespace Plugin::LuaApi {
 
@@ -56,6 +59,41 @@ void setParameter(Effect::EffectBase& filter, const Parameter& parameter, const 
   System::Log::write(System::Log::SCRIPT, script,
                      "invalid filter effect param. effect=" + std::string(filter.name) +
                          " param=" + std::string(name));
+}
+
+// The samples obj.getaudio hands to the script, kept outside the call's frame so that
+// nothing is left behind when the table cannot take them (out of memory); the next call on
+// the thread reuses it.
+std::vector<float>& gatheredSamples() {
+  thread_local std::vector<float> samples;
+  return samples;
+}
+
+// How often a run that waits for the scene's sound looks at its budget.
+constexpr std::chrono::milliseconds kBudgetLook{20};
+
+// The scene's sound of the frame from the audio worker. The run may hold its engine's lock,
+// which the worker's pass needs when a track of the scene moves by a script: so the run waits
+// only while its budget lasts, and the request is one the run may leave unfinished (the
+// pass reads the scene in a read scope of its own). A run on the audio worker itself would
+// wait for its own thread, and is refused at once.
+std::unique_ptr<Media::AudioBuffer> sceneSound(const Edit::Scene& scene, int frame,
+                                               DeferredError& error) {
+  Render::RenderService* render = Render::RenderService::instance();
+  if (!render) return nullptr;
+  Render::RenderAudioWorker& worker = render->audio();
+  if (Worker::WorkerThread::current() == &worker.requestThread()) {
+    error.set("getaudio: the scene's sound cannot be asked from the audio worker");
+    return nullptr;
+  }
+  const auto rendering = worker.detachedRenderingBuffer(scene.id, frame);
+  while (!rendering->done.waitFor(kBudgetLook)) {
+    if (ScriptRunBudget::expired()) {
+      error.set("getaudio: the scene's sound was not ready within the script's run time");
+      return nullptr;
+    }
+  }
+  return std::move(rendering->audio);
 }
 
 }  // namespace
@@ -118,18 +156,17 @@ int getaudio(lua_State* state) {
   const bool intoTable = lua.lua_type(state, 1) != LUA_TNIL && lua.lua_type(state, 1) != LUA_TNONE;
   if (intoTable && lua.lua_type(state, 1) != LUA_TTABLE)
     return lua.luaL_error(state, "bad argument #1 to 'getaudio' (table expected)");
-  return hostCall(state, [&] {
+  bool found = false;
+  lua_Integer rate = 0;
+  const int results = hostCallRaising(state, [&](DeferredError& error) {
+    gatheredSamples().clear();
     ScriptPluginInstance& run = *currentScriptInstance();
     Effect::EffectContext& context = run.getRenderVideoTarget();
     if (!context.scene) return 0;
     std::unique_ptr<Media::AudioBuffer> audio;
     const std::string_view from(source.data, source.size);
     if (from == "audiobuffer") {
-      Render::RenderService* render = Render::RenderService::instance();
-      if (!render) return 0;
-      const auto rendering = render->audio().renderingBuffer(*context.scene, context.frame);
-      rendering->done.wait();
-      audio = std::move(rendering->audio);
+      audio = sceneSound(*context.scene, context.frame, error);
     } else {
       Cache::CacheService* caches = Cache::CacheService::instance();
       if (!caches || from.find('\0') != std::string_view::npos) return 0;
@@ -141,7 +178,7 @@ int getaudio(lua_State* state) {
                                        0.0, 1.0);
     }
     if (!audio) return 0;
-    std::vector<float> values;
+    std::vector<float>& values = gatheredSamples();
     const std::string_view what(kind.data, kind.size);
     if (what == "spectrum") {
       values = audio->getSpectrum(static_cast<int32_t>(std::min<lua_Integer>(size, 1 << 30)));
@@ -155,26 +192,30 @@ int getaudio(lua_State* state) {
       for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = (left[i] + right[i]) * 32768.0f;
     }
-    const auto fill = [&](int table) {
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        lua.lua_pushinteger(state, static_cast<lua_Integer>(i + 1));
-        lua.lua_pushnumber(state, values[i]);
-        lua.lua_settable(state, table);
-      }
-    };
-    const auto n = static_cast<lua_Integer>(values.size());
-    if (intoTable) {
-      fill(1);
-      lua.lua_pushinteger(state, n);
-      lua.lua_pushinteger(state, context.scene->audioRate);
-      return 2;
-    }
-    lua.lua_pushinteger(state, n);
-    lua.lua_pushinteger(state, context.scene->audioRate);
-    lua.lua_createtable(state, static_cast<int>(std::min<lua_Integer>(n, 1 << 30)), 0);
-    fill(lua.lua_gettop(state));
-    return 3;
+    found = true;
+    rate = context.scene->audioRate;
+    return 0;
   });
+  if (!found) return results;
+  // The samples go into the table only now, raw: the script's table is touched with no C++
+  // object of this frame alive, and its metamethods never run.
+  const std::vector<float>& values = gatheredSamples();
+  const auto n = static_cast<lua_Integer>(std::min<std::size_t>(values.size(), 1 << 30));
+  int table = 1;
+  if (!intoTable) {
+    lua.lua_createtable(state, static_cast<int>(n), 0);
+    table = lua.lua_gettop(state);
+  }
+  for (lua_Integer i = 0; i < n; ++i) {
+    lua.lua_pushnumber(state, values[static_cast<std::size_t>(i)]);
+    lua.lua_rawseti(state, table, static_cast<int>(i + 1));
+  }
+  std::vector<float>().swap(gatheredSamples());
+  lua.lua_pushinteger(state, n);
+  lua.lua_pushinteger(state, rate);
+  if (intoTable) return 2;
+  lua.lua_pushvalue(state, table);
+  return 3;
 }
 
 }  // namespace Plugin::LuaApi

@@ -1,5 +1,11 @@
 #include "script/lua_api/lua_api.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 #include "effect/script_record.h"
 #include "script/lua_api/anchor_functions.h"
 #include "script/lua_api/buffer_functions.h"
@@ -12,6 +18,7 @@
 #include "script/lua_api/shader_functions.h"
 #include "script/lua_api/value_functions.h"
 #include "script/lua_api/host_support.h"
+#include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -79,6 +86,25 @@ const luaL_Reg* objectFunctions() { return kObjectFunctions; }
 int raiseHostFailure(lua_State* state) {
   // The text stays with the instance until the run has thrown it, so it outlives the jump.
   return api().luaL_error(state, "%s", currentScriptInstance()->hostFailureText().c_str());
+}
+
+// The C++ runtime holds no exception object for a foreign exception: the current exception
+// is empty inside its handler. (Its type is not to be asked: the runtime returns whatever lies
+// where a C++ exception keeps its type.)
+bool handlingForeignException() { return !std::current_exception(); }
+
+void keepUnknownHostFailure() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  std::string name = "unknown";
+  if (type) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> readable(
+        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    name = status == 0 && readable ? readable.get() : type->name();
+  }
+  const System::Exception failure = System::makeException(
+      "Plugin::LuaApi::hostCall", "unexpected host failure.", "exception of type " + name);
+  currentScriptInstance()->keepHostFailure(std::make_exception_ptr(failure), failure.what());
 }
 
 int mes(lua_State* state) {

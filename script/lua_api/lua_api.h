@@ -8,7 +8,10 @@
 // the current Lua function table. A Lua error leaves the function by a long jump (the
 // library is C), skipping every destructor on the way, so each function reads and checks
 // its arguments before it makes any C++ object, does its work inside hostCall, and raises
-// any Lua error of its own only after its objects are gone.
+// any Lua error of its own only after its objects are gone. A table that came from a script
+// is read and written raw only (lua_rawget, lua_rawset, lua_rawgeti, lua_rawseti, lua_next),
+// before or after the work: its metamethods are the script's code, which must not run in the
+// middle of the host's.
 #include <exception>
 #include <string>
 #include <string_view>
@@ -38,6 +41,13 @@ const luaL_Reg* objectFunctions();
 // library unwinds the script properly and the run throws the failure again afterwards.
 // `work` returns the number of results it pushed.
 int raiseHostFailure(lua_State* state);
+// Keeps the exception being handled, which is no std::exception, as the run's host failure:
+// a System exception that names its type, so that the run fails with a readable text.
+void keepUnknownHostFailure();
+// Whether the exception being handled (inside a catch-all) is a foreign one: LuaJIT raises
+// its Lua errors by unwinding C++ frames with an exception of its own, which a catch-all must
+// let through for the library to catch in its protected call.
+bool handlingForeignException();
 // hostCall for obj.draw and obj.drawpoly alone: the quads that earlier calls left in the
 // run's batch keep waiting, so that a run of draws becomes one.
 template <class Work>
@@ -51,6 +61,10 @@ int hostCallKeepingDraws(lua_State* state, Work&& work) {
     results = std::forward<Work>(work)();
   } catch (const std::exception& failure) {
     currentScriptInstance()->keepHostFailure(std::current_exception(), failure.what());
+    failed = true;
+  } catch (...) {
+    if (handlingForeignException()) throw;
+    keepUnknownHostFailure();
     failed = true;
   }
   if (failed) return raiseHostFailure(state);

@@ -1,5 +1,6 @@
 #include "script/lua_api/shader_functions.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,31 +43,55 @@ constexpr const char* kOutputError = "invalid shader output parameter";
 
 // ---- checks of the arguments, before any object is made ---------------------------------
 
+// The names of a buffer-list argument, read before any object is made. Their texts stay on
+// the Lua stack until the function returns, so the C++ part reads them without calling the
+// library.
+constexpr int kMaxNames = kMaxInputs > kMaxOutputs ? kMaxInputs : kMaxOutputs;
+struct NameList {
+  TextArgument names[kMaxNames];
+  int count = 0;
+};
+
 // A buffer-list argument: nil (or absent), one name, or a table whose values are all names
-// (numbers count as their text). Raises for any other value; returns the number of names,
-// stopping once it is beyond `limit`.
-int checkBufferList(const LuaFunctions& lua, lua_State* state, int index, int limit) {
+// (numbers count as their text), traversed raw. Raises for any other value; returns the
+// number of names, stopping once it is beyond `limit` (at most kMaxNames).
+int checkBufferList(const LuaFunctions& lua, lua_State* state, int index, int limit,
+                    NameList& list) {
+  list.count = 0;
   const int type = lua.lua_type(state, index);
   if (type == LUA_TNIL || type == LUA_TNONE) return 0;
   if (type != LUA_TTABLE) {
-    lua.luaL_checklstring(state, index, nullptr);
-    return 1;
+    list.names[0] = checkText(state, index);
+    return list.count = 1;
   }
+  lua.luaL_checkstack(state, limit + 3, "shader buffer list");
   int count = 0;
   lua.lua_pushnil(state);
   while (lua.lua_next(state, index) != 0) {
-    lua.luaL_checklstring(state, -1, nullptr);
     if (++count > limit) {
       lua.lua_settop(state, -3);
       break;
     }
-    lua.lua_settop(state, -2);
+    TextArgument& name = list.names[count - 1];
+    name.data = lua.luaL_checklstring(state, -1, &name.size);
+    // The text stays below the key, which the traversal goes on with.
+    lua.lua_insert(state, -2);
   }
+  list.count = std::min(count, limit);
   return count;
 }
 
-// A constant argument: nil, or a table (counted up to just beyond the limit).
-int checkNumberTable(const LuaFunctions& lua, lua_State* state, int index) {
+// The numbers of a constant argument, read before any object is made: in traversal order as
+// floats (non-numbers read as 0), padded with zeros to whole groups of four, in a block of
+// Lua's memory that lives on the stack until the function returns.
+struct NumberList {
+  const float* data = nullptr;
+  std::size_t size = 0;
+};
+
+// A constant argument: nil, or a table (counted up to just beyond the limit, traversed raw).
+// Returns -1 for anything else; within the limit its numbers go into `numbers`.
+int checkNumberTable(const LuaFunctions& lua, lua_State* state, int index, NumberList& numbers) {
   const int type = lua.lua_type(state, index);
   if (type == LUA_TNIL || type == LUA_TNONE) return 0;
   if (type != LUA_TTABLE) return -1;
@@ -79,6 +104,19 @@ int checkNumberTable(const LuaFunctions& lua, lua_State* state, int index) {
     }
     lua.lua_settop(state, -2);
   }
+  if (count == 0 || count > kMaxConstants) return count;
+  const std::size_t size = (static_cast<std::size_t>(count) + 3) / 4 * 4;
+  auto* block = static_cast<float*>(lua.lua_newuserdata(state, size * sizeof(float)));
+  std::size_t read = 0;
+  lua.lua_pushnil(state);
+  while (read < static_cast<std::size_t>(count) && lua.lua_next(state, index) != 0) {
+    block[read++] = static_cast<float>(lua.lua_tonumber(state, -1));
+    lua.lua_settop(state, -2);
+  }
+  if (read == static_cast<std::size_t>(count)) lua.lua_settop(state, -2);  // the last key
+  std::fill(block + read, block + size, 0.0f);
+  numbers.data = block;
+  numbers.size = size;
   return count;
 }
 
@@ -92,6 +130,25 @@ int raiseForCounts(const LuaFunctions& lua, lua_State* state, int outputs, int o
   if (constants > kMaxConstants)
     return lua.luaL_error(state, "too many shader constants. limit=%d", kMaxConstants);
   return 0;
+}
+
+// The three table arguments both shader functions take (written buffers, read buffers,
+// constants), read and checked before any object is made; raises for a list beyond its
+// limit or a constant argument that is no table.
+struct ShaderArguments {
+  NameList written;
+  NameList read;
+  NumberList numbers;
+};
+
+void checkShaderArguments(const LuaFunctions& lua, lua_State* state, int writtenLimit,
+                          ShaderArguments& arguments) {
+  // Counted first: the lists leave their texts on the stack.
+  const bool constantsGiven = lua.lua_gettop(state) >= 4;
+  const int written = checkBufferList(lua, state, 2, writtenLimit, arguments.written);
+  const int read = checkBufferList(lua, state, 3, kMaxInputs, arguments.read);
+  const int constants = constantsGiven ? checkNumberTable(lua, state, 4, arguments.numbers) : 0;
+  raiseForCounts(lua, state, written, writtenLimit, read, constants);
 }
 
 // ---- building the lists inside the call --------------------------------------------------
@@ -125,49 +182,21 @@ void addBufferByName(ScriptPluginInstance& run, std::string_view name, BufferLis
   System::Log::script(run.definition().name.c_str(), "invalid buffer type. name=%s", shown.c_str());
 }
 
-// The list of one argument the checks above accepted.
-BufferList readBufferList(ScriptPluginInstance& run, lua_State* state, int index) {
-  const LuaFunctions& lua = api();
+// The wrappers of the names the checks above read.
+BufferList readBufferList(ScriptPluginInstance& run, const NameList& names) {
   BufferList list;
-  const auto add = [&](int at) {
-    std::size_t size = 0;
-    const char* text = lua.lua_tolstring(state, at, &size);
-    addBufferByName(run, text ? std::string_view(text, size) : std::string_view("unknown"), list);
-  };
-  const int type = lua.lua_type(state, index);
-  if (type == LUA_TNIL || type == LUA_TNONE) return list;
-  if (type != LUA_TTABLE) {
-    add(index);
-    return list;
-  }
-  lua.lua_pushnil(state);
-  while (lua.lua_next(state, index) != 0) {
-    add(-1);
-    lua.lua_settop(state, -2);
+  for (int i = 0; i < names.count; ++i) {
+    const TextArgument& name = names.names[i];
+    addBufferByName(run, name.data ? std::string_view(name.data, name.size) : "unknown", list);
   }
   return list;
 }
 
-// The numbers of a table in traversal order as floats (non-numbers read as 0), padded with
-// zeros to whole groups of four; empty for nil.
-std::vector<float> readNumberTable(lua_State* state, int index) {
-  const LuaFunctions& lua = api();
-  std::vector<float> numbers;
-  if (lua.lua_type(state, index) != LUA_TTABLE) return numbers;
-  lua.lua_pushnil(state);
-  while (lua.lua_next(state, index) != 0) {
-    numbers.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
-    lua.lua_settop(state, -2);
-  }
-  numbers.resize((numbers.size() + 3) / 4 * 4, 0.0f);
-  return numbers;
-}
-
 // The constant buffer of the numbers for one call; none for no numbers.
-void createConstants(Media::ConstantBufferCommon& buffer, const std::vector<float>& numbers) {
-  if (!numbers.empty())
-    Media::ConstantBufferCommon::create(buffer, numbers.data(),
-                                        static_cast<uint32_t>(numbers.size() * sizeof(float)));
+void createConstants(Media::ConstantBufferCommon& buffer, const NumberList& numbers) {
+  if (numbers.size != 0)
+    Media::ConstantBufferCommon::create(buffer, numbers.data,
+                                        static_cast<uint32_t>(numbers.size * sizeof(float)));
 }
 
 // The views of the inputs: a copy of an input that is also written by the call.
@@ -222,10 +251,8 @@ int pixelshader(lua_State* state) {
   const int count = lua.lua_gettop(state);
   const TextArgument name = checkText(state, 1);
   // A target list of more than one entry is refused below in its turn.
-  const int targets = checkBufferList(lua, state, 2, kMaxInputs);
-  const int inputs = checkBufferList(lua, state, 3, kMaxInputs);
-  const int constants = count >= 4 ? checkNumberTable(lua, state, 4) : 0;
-  raiseForCounts(lua, state, targets, kMaxInputs, inputs, constants);
+  ShaderArguments arguments;
+  checkShaderArguments(lua, state, kMaxInputs, arguments);
   const TextArgument mode = count >= 5 ? checkText(state, 5) : TextArgument{};
   return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
@@ -235,20 +262,19 @@ int pixelshader(lua_State* state) {
       error.set("invalid shader name. name=%.200s", name.data);
       return 0;
     }
-    BufferList target = readBufferList(run, state, 2);
+    BufferList target = readBufferList(run, arguments.written);
     if (target.size() != 1) {
       error.set("%s", kOutputError);
       return 0;
     }
-    BufferList inputList = readBufferList(run, state, 3);
-    const std::vector<float> numbers = count >= 4 ? readNumberTable(state, 4) : std::vector<float>{};
+    BufferList inputList = readBufferList(run, arguments.read);
     const Media::BlendState* blend = nullptr;
     if (count >= 5 && !blendStateOf(std::string_view(mode.data, mode.size), &blend)) {
       error.set("invalid shader blend mode. mode=%.200s", mode.data);
       return 0;
     }
     Media::ConstantBufferCommon constantBuffer;
-    createConstants(constantBuffer, numbers);
+    createConstants(constantBuffer, arguments.numbers);
     // Views are made before anything is bound: making one may draw (a picture's deferred
     // conversion, the copy of an input that is also the target).
     const ViewList views = inputViews(inputList, target);
@@ -269,10 +295,8 @@ int computeshader(lua_State* state) {
   const LuaFunctions& lua = api();
   const int count = lua.lua_gettop(state);
   const TextArgument name = checkText(state, 1);
-  const int outputs = checkBufferList(lua, state, 2, kMaxOutputs);
-  const int inputs = checkBufferList(lua, state, 3, kMaxInputs);
-  const int constants = count >= 4 ? checkNumberTable(lua, state, 4) : 0;
-  raiseForCounts(lua, state, outputs, kMaxOutputs, inputs, constants);
+  ShaderArguments arguments;
+  checkShaderArguments(lua, state, kMaxOutputs, arguments);
   lua_Integer groups[3] = {1, 1, 1};
   for (int i = 0; i < 3; ++i)
     if (count >= 5 + i) groups[i] = lua.luaL_checkinteger(state, 5 + i);
@@ -293,15 +317,14 @@ int computeshader(lua_State* state) {
       error.set("invalid shader name. name=%.200s", name.data);
       return 0;
     }
-    BufferList outputList = readBufferList(run, state, 2);
+    BufferList outputList = readBufferList(run, arguments.written);
     if (outputList.empty()) {
       error.set("%s", kOutputError);
       return 0;
     }
-    BufferList inputList = readBufferList(run, state, 3);
-    const std::vector<float> numbers = count >= 4 ? readNumberTable(state, 4) : std::vector<float>{};
+    BufferList inputList = readBufferList(run, arguments.read);
     Media::ConstantBufferCommon constantBuffer;
-    createConstants(constantBuffer, numbers);
+    createConstants(constantBuffer, arguments.numbers);
     std::vector<std::shared_ptr<const Media::UnorderedAccessView>> writes;
     for (const auto& output : outputList) writes.push_back(output->getUnorderedAccessView());
     const ViewList views = inputViews(inputList, outputList);

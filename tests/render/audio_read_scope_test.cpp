@@ -41,21 +41,13 @@ class LingeringSound : public Effect::EffectBase {
   std::promise<void> started;
 };
 
-class SilentOutput : public Effect::EffectBase {
- public:
-  SilentOutput()
-      : EffectBase("テスト音声出力", Effect::EffectType::Output, Effect::MediaType::Audio,
-                   Effect::TargetType::Audio) {}
-  std::shared_ptr<EffectBase> create() const override { return std::make_shared<SilentOutput>(); }
-  void outputAudio(Effect::EffectContext&, Media::AudioBuffer&, Effect::OwnedAudio&) override {}
-};
-
 class AudioReadScopeTest : public TestSupport::RenderWorldTest {
  protected:
   void SetUp() override {
     RenderWorldTest::SetUp();
     sound_ = std::make_shared<LingeringSound>();
-    world_->placeEffect(0, 0, 100, sound_)->effects.push_back(std::make_shared<SilentOutput>());
+    world_->placeEffect(0, 0, 100, sound_)
+        ->effects.push_back(std::make_shared<TestSupport::SilentAudioOutput>());
   }
   Render::RenderAudioWorker& audio() { return Render::RenderService::Get().audio(); }
 

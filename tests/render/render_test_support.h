@@ -64,6 +64,18 @@ class FailingInput : public SolidInput {
   }
 };
 
+// A sound output that hears nothing: an audio object of a scene needs one to be mixed.
+class SilentAudioOutput : public Effect::EffectBase {
+ public:
+  SilentAudioOutput()
+      : EffectBase("テスト音声出力", Effect::EffectType::Output, Effect::MediaType::Audio,
+                   Effect::TargetType::Audio) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<SilentAudioOutput>();
+  }
+  void outputAudio(Effect::EffectContext&, Media::AudioBuffer&, Effect::OwnedAudio&) override {}
+};
+
 // The standard drawing output.
 class DrawOutput : public Effect::BasicOutput {
  public:

@@ -246,16 +246,58 @@ TEST_P(AnchorFunctionsTest, AShortTableVariableIsPaddedAndWrittenBack) {
   EXPECT_EQ(run("other = 7 mes(obj.setanchor('other', 3, 'xyz') .. ' ' .. other)"), "3 7");
 }
 
-TEST_P(AnchorFunctionsTest, AGuardedGlobalTableFailsTheScriptCleanly) {
-  // The padded list of a local table goes to the global of its name; a script that guards
-  // its globals gets its own error from that lookup.
-  addTable("@local hidden", "1");
-  EXPECT_THAT(whatOf([&] {
-                run("setmetatable(_G, {__index = function(_, k) error('undeclared ' .. k) end})"
-                    " obj.setanchor('hidden', 2)");
-              }),
-              HasSubstr("undeclared hidden"));
-  EXPECT_EQ(handles().size(), 2u);
+// The positions a script hands over and the global table the padded list goes back into
+// are the script's: they are read and written raw, whatever metatable they carry.
+TEST_P(AnchorFunctionsTest, TheScriptsTablesAreReadAndWrittenRaw) {
+  addTable("pos", "0,0");
+  struct Case {
+    const char* script;
+    const char* expected;
+    std::size_t handles;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"local t = form({1, 2, 3, 4, 5, 6}) mes(obj.setanchor(t, 3, 'loop'))", "3", 0, 3},
+      // Fewer positions than points: the rest are 0, and the table is left alone.
+      {"local t = form({1, 2}) mes(obj.setanchor(t, 3, 'loop') .. ',' .. #t)", "3,2", 0, 3},
+      {"pos = form(pos) mes(obj.setanchor('pos', 2) .. ',' .. rawget(pos, 3) .. rawget(pos, 4))",
+       "2,00", 2, 0},
+      // A script that guards its globals: the lookup of a global that is not there is raw
+      // too, and writes nothing.
+      {"form(_G) local n = obj.setanchor('hidden', 2) setmetatable(_G, nil) mes(n)", "2", 2, 0},
+  };
+  for (const Case& c : cases) {
+    for (const char* form : TestSupport::kTableForms) {
+      SCOPED_TRACE(std::string(c.script) + " / " + form);
+      newFrame();
+      EXPECT_EQ(TestSupport::outcomeOf([&] { return run(TestSupport::withTableForm(form, c.script)); }),
+                c.expected);
+      EXPECT_EQ(handles().size(), c.handles);
+      EXPECT_EQ(lines().size(), c.lines);
+      EXPECT_EQ(run("mes('next')"), "next");
+    }
+  }
+}
+
+// The padded list goes into the global table of the run (the one the registry names for
+// code of a project), not into the state's own.
+TEST_P(AnchorFunctionsTest, ThePaddedListGoesIntoTheRunsGlobals) {
+  addTable("pos", "0,0");
+  auto instance = fixture.instance(*engine);
+  const Plugin::LuaFunctions& lua = engine->functions();
+  lua_State* state = dynamic_cast<Plugin::LuaInstance&>(*instance).luaState();
+  lua.lua_createtable(state, 0, 1);
+  lua.lua_createtable(state, 0, 0);
+  lua.lua_setfield(state, -2, "pos");
+  lua.lua_setfield(state, LUA_REGISTRYINDEX, "velumo.globals");
+  instance->executeEffect("mes(obj.setanchor('pos', 2) .. ',' .. #pos)");
+  EXPECT_EQ(instance->scriptText, "2,2");
+  lua.lua_getfield(state, LUA_REGISTRYINDEX, "velumo.globals");
+  lua.lua_getfield(state, -1, "pos");
+  EXPECT_EQ(lua.lua_objlen(state, -1), 4u);
+  lua.lua_settop(state, 0);
+  lua.lua_pushnil(state);
+  lua.lua_setfield(state, LUA_REGISTRYINDEX, "velumo.globals");
 }
 
 TEST_P(AnchorFunctionsTest, InOutGroupsTakeTheStyleColours) {

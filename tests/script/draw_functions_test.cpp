@@ -111,6 +111,28 @@ TEST_P(DrawFunctionsTest, TexturedQuadsTakeThePixelsOfTheImage) {
   EXPECT_EQ(bytesAt(*frame, 20, 24), kClear);
 }
 
+// The quads are read raw: a metatable of the list or of a quad changes nothing, and a
+// missing entry stays missing.
+TEST_P(DrawFunctionsTest, QuadTablesAreReadRaw) {
+  const std::string quad28 = "{0,0,0, 1,0,0, 1,1,0, 0,1,0, 1,1,1,1, 1,1,1,1, 1,1,1,1, 1,1,1,1}";
+  struct Case {
+    std::string script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"obj.drawpoly(form({form(" + quad28 + ")})) mes('drawn')", "drawn"},
+      {"obj.drawpoly(form({" + quad28 + ", form(" + quad28 + ")}), 0.5) mes('drawn')", "drawn"},
+      {"obj.drawpoly(form({})) mes('drawn')", "argument not table"},
+      {"obj.drawpoly({form({1, 2, 3})}) mes('drawn')", "invalid number of argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TestSupport::expectTheSameInEveryTableForm(
+        [&](const std::string& script) { return printed(script); },
+        "obj.load('plane', 4, 4) " + c.script, c.expected);
+  }
+}
+
 TEST_P(DrawFunctionsTest, BadQuadsAreLuaErrors) {
   const std::string quad20 = "{0,0,0, 1,0,0, 1,1,0, 0,1,0, 0,0, 1,0, 1,1, 0,1}";
   const std::string quad28 = "{0,0,0, 1,0,0, 1,1,0, 0,1,0, 1,1,1,1, 1,1,1,1, 1,1,1,1, 1,1,1,1}";

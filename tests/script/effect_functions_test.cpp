@@ -4,12 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "../system/log_capture.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
 #include "gpu/resource_buffer.h"
+#include "media/audio/audio_buffer.h"
+#include "render/render_service.h"
+#include "script/script_confinement.h"
 #include "script_render_support.h"
 
 namespace {
@@ -120,6 +126,81 @@ TEST_P(EffectFunctionsTest, TheScenesSoundComesAsSamplesWithTheRate) {
   EXPECT_EQ(printed("mes(select('#', obj.getaudio(nil, 'a.png', 'pcm')))"), "0");
   EXPECT_THAT(printed("local ok, e = pcall(obj.getaudio, 5, 'audiobuffer', 'pcm') mes(e)"),
               ::testing::HasSubstr("bad argument #1"));
+}
+
+TEST_P(EffectFunctionsTest, TheSamplesGoIntoTheScriptsTableRaw) {
+  struct Case {
+    const char* script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"local t = form({}) local n = obj.getaudio(t, 'audiobuffer', 'pcm', 10) "
+       "mes(n .. ',' .. #t .. ',' .. rawget(t, 10))",
+       "10,10,0"},
+      // Entries beyond the samples stay as they were.
+      {"local t = form({5, 6, 7}) obj.getaudio(t, 'audiobuffer', 'pcm', 2) "
+       "mes(rawget(t, 1) .. ',' .. rawget(t, 2) .. ',' .. rawget(t, 3))",
+       "0,0,7"},
+      {"local t = form({}) local n = obj.getaudio(t, 'audiobuffer', 'spectrum', 4) "
+       "mes(n .. ',' .. #t)",
+       "4,4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TestSupport::expectTheSameInEveryTableForm(
+        [&](const std::string& script) { return printed(script); }, c.script, c.expected);
+  }
+}
+
+// A sound input whose samples need a script movement on the engine of the test's runs, as a
+// track moved by a script does: the audio pass takes that engine's lock.
+class ScriptMovedSound : public Effect::EffectBase {
+ public:
+  explicit ScriptMovedSound(Plugin::LuaBase& engine)
+      : EffectBase("テスト台本音", Effect::EffectType::Input, Effect::MediaType::Audio,
+                   Effect::TargetType::Audio),
+        engine_(engine) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<ScriptMovedSound>(engine_);
+  }
+  Effect::OwnedAudio inputAudio(Effect::EffectContext& context) override {
+    TestSupport::MovementFixture movement;
+    movement.instance(engine_, context)->executeMovement("return 1");
+    moved = true;
+    return {};
+  }
+  std::atomic<bool> moved{false};
+
+ private:
+  Plugin::LuaBase& engine_;
+};
+
+// The run that asks for the scene's sound holds the engine's lock; the audio pass it waits
+// for needs the same lock. The wait ends with the run's budget, the run fails with a script
+// error, and the pass finishes once the engine is free.
+TEST_P(EffectFunctionsTest, WaitingForTheScenesSoundEndsWithTheRunsBudget) {
+  using namespace std::chrono_literals;
+  auto sound = std::make_shared<ScriptMovedSound>(*engine_);
+  world_.placeEffect(0, 0, 100, sound)->effects.push_back(std::make_shared<TestSupport::SilentAudioOutput>());
+  struct ShortBudget {
+    std::chrono::milliseconds saved = Plugin::ScriptRunBudget::limit();
+    ShortBudget() { Plugin::ScriptRunBudget::setLimit(300ms); }
+    ~ShortBudget() { Plugin::ScriptRunBudget::setLimit(saved); }
+  };
+  std::string what;
+  std::chrono::steady_clock::duration took{};
+  {
+    const ShortBudget budget;
+    const auto start = std::chrono::steady_clock::now();
+    what = TestSupport::whatOf([&] { run("obj.getaudio(nil, 'audiobuffer', 'pcm', 10)"); });
+    took = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_THAT(what, ::testing::HasSubstr("not ready within the script's run time"));
+  // The budget and a wide margin for a loaded machine; without the bound it never ends.
+  EXPECT_LT(took, 300ms + 10s);
+  Render::RenderService::Get().audio().requestThread().waitAllTasks();
+  EXPECT_TRUE(sound->moved);
+  EXPECT_EQ(printed("mes('next')"), "next");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EffectFunctionsTest, ::testing::Values("lua", "luajit"),

@@ -33,6 +33,54 @@ inline void setGlobalFunction(Plugin::LuaBase& engine, Plugin::ScriptPluginInsta
   engine.functions().lua_setfield(state, LUA_GLOBALSINDEX, name);
 }
 
+// The forms of a table a script hands to an interface function, each a one-line Lua
+// function `form` that returns its table dressed: plain; with a metatable whose __index and
+// __newindex raise; with one whose lookups and stores go round in a loop (the table is its
+// own __index and __newindex). A function that touches a script's table raw does the same
+// with all three, and no metamethod of the script runs in the middle of the host's work.
+inline constexpr const char* kTableForms[] = {
+    "local function form(t) return t end",
+    "local function form(t) local function no(_, k) error('metamethod ran: ' .. tostring(k)) end"
+    " return setmetatable(t, {__index = no, __newindex = no}) end",
+    "local function form(t) local m = {} m.__index = t m.__newindex = t"
+    " return setmetatable(t, m) end",
+};
+
+// The script with the table form `form` in front of it. The first line is the same for
+// every form, so that error texts (which name the chunk by its first line) and line
+// numbers agree between the forms.
+inline std::string withTableForm(const char* form, const std::string& script) {
+  return std::string("--\n") + form + "\n" + script;
+}
+
+// What a run ends with: what it printed, or "failed: " and its error.
+inline std::string outcomeOf(const std::function<std::string()>& run) {
+  try {
+    return run();
+  } catch (const std::exception& failure) {
+    return std::string("failed: ") + failure.what();
+  }
+}
+
+// Runs `script` once in each table form through `run` (which returns what a run printed and
+// throws when it fails): the plain form ends with `expected` in its outcome, the others end
+// exactly as it did, and after each the engine still serves a plain run.
+inline void expectTheSameInEveryTableForm(const std::function<std::string(const std::string&)>& run,
+                                          const std::string& script, const std::string& expected) {
+  std::string plain;
+  for (const char* form : kTableForms) {
+    SCOPED_TRACE(form);
+    const std::string outcome = outcomeOf([&] { return run(withTableForm(form, script)); });
+    if (form == kTableForms[0]) {
+      EXPECT_NE(outcome.find(expected), std::string::npos) << outcome;
+      plain = outcome;
+    } else {
+      EXPECT_EQ(outcome, plain);
+    }
+    EXPECT_EQ(outcomeOf([&] { return run("mes('next')"); }), "next");
+  }
+}
+
 // The engine a parameterised test runs on: "lua" for the Lua 5.1 engine, else LuaJIT.
 inline std::unique_ptr<Plugin::LuaBase> makeEngine(const std::string& name) {
   if (name == "lua") return std::make_unique<Plugin::LuaScript>();

@@ -204,7 +204,21 @@ TEST_P(OptionFunctionsTest, CameraParamsReadAndWriteTheGoverningCamera) {
   run("obj.setoption('camera_param', obj.getoption('camera_param'))");
   EXPECT_EQ(record.eye, (std::array<float, 4>{10, -20, 0, 1}));
   EXPECT_EQ(record.extra, (std::array<float, 6>{-0.25f, 1, 0, 0, 30, 500}));
-  EXPECT_THAT(whatOf([&] { run("obj.setoption('camera_param')"); }), HasSubstr("index"));
+  EXPECT_THAT(whatOf([&] { run("obj.setoption('camera_param')"); }), HasSubstr("table expected"));
+
+  // The script's table is read raw: missing keys read as 0 whatever its metatable says.
+  for (const char* form : TestSupport::kTableForms) {
+    SCOPED_TRACE(form);
+    record.eye = {1, 2, 3, 1};
+    EXPECT_EQ(TestSupport::outcomeOf([&] {
+                return run(TestSupport::withTableForm(
+                    form, "obj.setoption('camera_param', form({x = 10, d = 500})) mes('set')"));
+              }),
+              "set");
+    EXPECT_EQ(record.eye, (std::array<float, 4>{10, 0, 0, 1}));
+    EXPECT_EQ(record.extra[5], 500.0f);
+    EXPECT_EQ(run("mes('next')"), "next");
+  }
 }
 
 // Effects of a small scene: an input, and an output whose drawn view says which object it

@@ -109,6 +109,7 @@ class ShaderFunctionsTest : public ScriptRenderTest {
 };
 
 constexpr const char* kWhitePlane = "obj.load('plane', 4, 4, 0xffffff) ";
+constexpr const char* kOutputErrorText = "invalid shader output parameter";
 
 TEST_P(ShaderFunctionsTest, APixelShaderDrawsWithTheBlendModeAsked) {
   struct Case {
@@ -309,6 +310,33 @@ TEST_P(ShaderFunctionsTest, ProjectCodeCarriesNoShaders) {
       "local ok, e = pcall(obj.pixelshader, 'pixelshader', 'object') mes(e)");
   EXPECT_EQ(instance->scriptText, "invalid shader name. name=pixelshader");
   EXPECT_THAT(loadFailures(), IsEmpty());
+}
+
+// The lists of buffers and the constants are read raw, before the device is touched: a
+// metatable of the script's tables changes nothing.
+TEST_P(ShaderFunctionsTest, TheScriptsTablesAreReadRaw) {
+  const std::string green = "obj.load('plane', 4, 4, 0x00ff00) obj.copybuffer('cache:green', 'obj') ";
+  const std::string pixel =
+      " local r, g, b, a = obj.getpixel(1, 1, 'rgb') mes(r .. ',' .. g .. ',' .. b .. ',' .. a)";
+  struct Case {
+    std::string script;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {green + kWhitePlane + "obj.pixelshader('second', form({'object'}), form({'object', 'cache:green'}))" + pixel,
+       "0,255,0,255"},
+      {kWhitePlane + std::string("obj.pixelshader('sum', 'object', nil, form({0.25, 0.25, 0.25, 0.5, 0.5}))") + pixel,
+       "191,64,64,128"},
+      {"obj.load('plane', 4, 4) obj.copybuffer('cache:out', 'obj') obj.copybuffer('cache:b', 'obj') "
+       "obj.computeshader('both', form({'cache:out', 'cache:b'})) obj.copybuffer('obj', 'cache:b')" + pixel,
+       "255,255,0,255"},
+      {kWhitePlane + std::string("obj.pixelshader('red', form({}))"), kOutputErrorText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TestSupport::expectTheSameInEveryTableForm(
+        [&](const std::string& script) { return printed(script); }, c.script, c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShaderFunctionsTest, ::testing::Values("lua", "luajit"),
