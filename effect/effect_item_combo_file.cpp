@@ -35,9 +35,9 @@ std::unique_ptr<EffectItem> EffectItemComboFile::clone() const {
 
 std::string EffectItemComboFile::toString() const {
   if (id == -1) return path;
+  // An entry the list lacks is written as no name, which changes nothing when read back.
   const auto found = list->entries.find(id);
-  if (found == list->entries.end()) throw std::out_of_range("invalid map<K, T> key");
-  return std::string(found->second);
+  return found == list->entries.end() ? std::string() : std::string(found->second);
 }
 
 void EffectItemComboFile::fromString(std::string_view text) {

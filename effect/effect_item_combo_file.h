@@ -21,8 +21,8 @@ class EffectItemComboFile : public EffectItem {
   void copyFrom(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
   std::unique_ptr<EffectItem> clone() const override;
-  // The path when a file is chosen, else the entry's name (a missing entry throws
-  // std::out_of_range "invalid map<K, T> key").
+  // The path when a file is chosen, else the entry's name (empty for an entry the list
+  // lacks).
   std::string toString() const override;
   // A name of the list selects its entry; else a text holding a "." is taken as a path;
   // anything else changes nothing.

@@ -1,6 +1,5 @@
 #include "effect/effect_item_mask_select.h"
 
-#include <stdexcept>
 
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
@@ -40,8 +39,7 @@ std::string EffectItemMaskSelect::toString() const {
   if (choosesFile()) return path;
   if (scene < 0) {
     const auto found = list->entries.find(figure);
-    if (found == list->entries.end()) throw std::out_of_range("invalid map<K, T> key");
-    return std::string(found->second);
+    return found == list->entries.end() ? std::string() : std::string(found->second);
   }
   if (auto name = sceneNameOf(scene)) return *name;
   System::Log::warn("Effect::EffectItemMaskSelect::toString",

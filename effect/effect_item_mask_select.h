@@ -35,9 +35,9 @@ class EffectItemMaskSelect : public EffectItem {
   bool equals(const EffectItem& other) const override;
   // A mask selection with the same choice, list and fit-length check.
   std::unique_ptr<EffectItem> clone() const override;
-  // The path for a file; the figure's name for a figure (a figure the list lacks throws
-  // std::out_of_range "invalid map<K, T> key"); the scene's name for a scene, "" when the
-  // scene is gone.
+  // The path for a file; the figure's name for a figure ("" for a figure the list lacks,
+  // which changes nothing when read back); the scene's name for a scene, "" when the scene
+  // is gone.
   std::string toString() const override;
   // The first that applies: a figure name selects the figure; the name of a scene (the
   // first in the project's scene order) selects the scene; a text holding a "." or

@@ -72,7 +72,10 @@ std::unique_ptr<EffectItem> EffectItemSelect::clone() const {
 }
 
 std::string EffectItemSelect::toString() const {
-  return std::string(entryName(list->entries, value));
+  // A value the list lacks (a list from a script header, or a value set from elsewhere) is
+  // written as no name, which reads back as the item's value of that moment.
+  const auto found = list->entries.find(value);
+  return found == list->entries.end() ? std::string() : std::string(found->second);
 }
 
 void EffectItemSelect::fromString(std::string_view text) {

@@ -43,8 +43,8 @@ class EffectItemSelect : public EffectItem {
   void copyFrom(const EffectItem& other) override;
   bool equals(const EffectItem& other) const override;
   std::unique_ptr<EffectItem> clone() const override;
-  // The name of the value in the list; a value the list lacks throws std::out_of_range
-  // "invalid map<K, T> key".
+  // The name of the value in the list; empty for a value the list lacks (or an empty list):
+  // an empty text selects nothing when it is read back.
   std::string toString() const override;
   // A name of the list selects its value; any other text leaves the value.
   void fromString(std::string_view text) override;

@@ -30,6 +30,8 @@ void ScriptEffect::loadScript(ScriptEntry& entry, std::string directory, std::st
   record_->name = std::move(entry.name);
   record_->text = std::move(entry.text);
   record_->directory = std::move(directory);
+  record_->path = std::move(entry.path);
+  record_->firstLine = entry.firstLine;
   name = record_->name.c_str();
   scriptHost().makeScriptParams(*this, label, engine);
 }

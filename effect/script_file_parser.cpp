@@ -48,13 +48,15 @@ ScriptEntryList ScriptFileParser::splitScriptText(std::string text, std::string_
   bool open = false;
   std::string name;
   std::size_t bodyStart = 0;
+  std::size_t bodyLine = 1;
   const auto close = [&](std::size_t bodyEnd) {
     // A name line with nothing but blanks after its "@" gives no script.
     if (open && !name.empty())
       entries.push_back({name + std::string(baseName),
-                         std::string(all.substr(bodyStart, bodyEnd - bodyStart))});
+                         std::string(all.substr(bodyStart, bodyEnd - bodyStart)), {}, bodyLine});
   };
-  for (std::size_t start = 0; start < all.size();) {
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < all.size(); ++line) {
     const std::size_t end = scriptLineEnd(all, start);
     const std::size_t next = scriptNextLine(all, end);
     if (all[start] == '@') {
@@ -63,6 +65,7 @@ ScriptEntryList ScriptFileParser::splitScriptText(std::string text, std::string_
       System::trimSpaces(name);
       open = true;
       bodyStart = next;
+      bodyLine = line + 1;
     }
     start = next;
   }
@@ -78,7 +81,9 @@ ScriptEntryList ScriptFileParser::loadScriptFile(const std::string& path, bool i
         isBundle ? std::string() : System::sanitizeUtf8(System::FileName::getTitle(path));
     std::string text = readWholeFile(path);
     if (isLegacy) text = convertLegacyText(text);
-    return splitScriptText(std::move(text), baseName, isBundle);
+    ScriptEntryList entries = splitScriptText(std::move(text), baseName, isBundle);
+    for (ScriptEntry& entry : entries) entry.path = path;
+    return entries;
   } catch (const std::exception& exception) {
     System::Log::warn(kScriptFileParserPlace, "script file load faild.\n%s", exception.what());
     return {};

@@ -8,18 +8,31 @@
 //
 // Script files are outside data that users download and share: the reader bounds what it
 // reads, never throws, and turns any text into well-formed names.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Effect {
 
 // One script of a file: its name (the registry key of the kind it becomes) and its text
-// (UTF-8, line ends as the file has them).
+// (UTF-8, line ends as the file has them); where it came from, so that what is wrong in its
+// header can be reported at its place in the file.
 struct ScriptEntry {
+  ScriptEntry() = default;
+  ScriptEntry(std::string entryName, std::string entryText, std::string filePath = {},
+              std::size_t fileLine = 1)
+      : name(std::move(entryName)),
+        text(std::move(entryText)),
+        path(std::move(filePath)),
+        firstLine(fileLine) {}
+
   std::string name;
   std::string text;
+  std::string path;           // the script file; empty for a text that came from no file
+  std::size_t firstLine = 1;  // the line of the file the text begins at, from 1
 };
 using ScriptEntryList = std::vector<ScriptEntry>;
 

@@ -20,6 +20,8 @@ void ScriptMovement::loadScript(ScriptEntry& entry, std::string directory, std::
   record.name = std::move(entry.name);
   record.text = std::move(entry.text);
   record.directory = std::move(directory);
+  record.path = std::move(entry.path);
+  record.firstLine = entry.firstLine;
   name = record.name;
   makeScriptParams(label, engine);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What one registered script keeps for every effect made from it: shared by the prototype
 // and its instances (a script movement embeds its own).
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +26,10 @@ struct ScriptRecord {
   std::string name;         // the registry key; instances' `name` points here
   std::string information;  // from the header; empty when it has none
   std::string directory;    // the script file's folder, without a trailing separator
+  // Where the header was read from, for the warnings about it: the script file (empty when
+  // the text came from no file) and the line of that file the text begins at.
+  std::string path;
+  std::size_t firstLine = 1;
   std::string text;         // UTF-8; replaced when the scripts are reloaded
   // The engine the header or the registration asked for; empty: the host's default.
   std::string engineName;

@@ -1,13 +1,14 @@
 #include "script/movement_header_reader.h"
 
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "effect/script_lines.h"
 #include "effect/script_movement.h"
-#include "script/header_numbers.h"
+#include "effect/effect_item_number.h"
+#include "script/header_warnings.h"
 #include "script/script_service.h"
-#include "system/log.h"
 
 namespace Plugin {
 
@@ -33,40 +34,52 @@ std::string_view firstField(std::string_view text, std::string_view* rest = null
   return trimmed(text.substr(0, comma));
 }
 
-int readOptionalInt(std::string_view text) {
-  return text.empty() ? 0 : readHeaderInt(text, 10);
-}
-
 class MovementHeaderReader {
  public:
   MovementHeaderReader(Effect::ScriptMovement& movement, std::string* label)
-      : movement_(movement), label_(label) {}
+      : movement_(movement),
+        label_(label),
+        warnings_(movement.record, "Effect::ScriptMovement::makeScriptParams") {}
 
   // The position reading goes on at after the line [start, end).
   std::size_t readLine(std::string_view text, std::size_t start, std::size_t end) {
     const std::string_view line = text.substr(start, end - start);
     const std::size_t next = Effect::scriptNextLine(text, end);
     if (line.substr(0, 2) != "--") return next;
+    warnings_.atLine(start);
     // In the order they are compared: the first word the line begins with decides.
     if (line.starts_with("--twopoint")) {
       movement_.ignoreMidpoints = Effect::MovementBase::AlwaysOn;
     } else if (line.starts_with("--speed")) {
       std::string_view rest;
-      const int accelerate = readOptionalInt(firstField(afterColon(line), &rest));
-      const int decelerate = readOptionalInt(firstField(rest));
+      const int accelerate = warnings_.integer(firstField(afterColon(line), &rest), 10, 0,
+                                               "speed accelerate");
+      const int decelerate = warnings_.integer(firstField(rest), 10, 0, "speed decelerate");
       movement_.accelerate = accelerate > 0 ? 1 : 0;
       movement_.decelerate = decelerate > 0 ? 1 : 0;
     } else if (line.starts_with("--param")) {
-      const std::string_view value = firstField(afterColon(line));
-      movement_.defaultParams.push_back(value.empty() ? 0.0 : readHeaderDouble(value));
+      // A track keeps as many params as its text can carry back from a project file.
+      if (movement_.defaultParams.size() >= Effect::EffectItemNumber::kMaxListCount) {
+        warnings_.refuse("more than " + std::to_string(Effect::EffectItemNumber::kMaxListCount) +
+                         " params; the param is left out");
+        return next;
+      }
+      movement_.defaultParams.push_back(
+          warnings_.number(firstField(afterColon(line)), 0.0, "param"));
     } else if (line.starts_with("--timecontrol")) {
       movement_.timeControl = true;
       movement_.midpointAnchors = false;
     } else if (line.starts_with("--script")) {
       const std::string name(afterColon(line));
-      movement_.record.engine = ScriptService::findEngine(name.c_str());
-      movement_.record.engineName = name;
-      engineChosen_ = true;
+      try {
+        movement_.record.engine = ScriptService::findEngine(name.c_str());
+        movement_.record.engineName = name;
+        engineChosen_ = true;
+      } catch (const std::exception&) {
+        warnings_.refuse("engine \"" + name +
+                         "\" is not registered (not found script plugin.); the default engine "
+                         "is used");
+      }
     } else if (line.starts_with("--label")) {
       if (label_) *label_ = std::string(afterColon(line));
     } else if (line.starts_with("--information")) {
@@ -84,6 +97,7 @@ class MovementHeaderReader {
  private:
   Effect::ScriptMovement& movement_;
   std::string* label_;
+  HeaderWarnings warnings_;
   bool engineChosen_ = false;
 };
 
@@ -92,16 +106,15 @@ class MovementHeaderReader {
 void readMovementHeader(Effect::ScriptMovement& movement, std::string* label,
                         const char* engine) {
   Effect::ScriptRecord& record = movement.record;
-  MovementHeaderReader reader(movement, label);
-  const std::string_view text = record.text;
-  try {
+  bool engineChosen = false;
+  {
+    MovementHeaderReader reader(movement, label);
+    const std::string_view text = record.text;
     std::size_t start = 0;
     while (start < text.size()) start = reader.readLine(text, start, Effect::scriptLineEnd(text, start));
-  } catch (const std::exception& failure) {
-    System::Log::warn("Effect::ScriptMovement::makeScriptParams",
-                      "script params load faild [%s]\n%s", record.name.c_str(), failure.what());
+    engineChosen = reader.engineChosen();
   }
-  if (reader.engineChosen()) return;
+  if (engineChosen) return;
   record.engine = ScriptService::findEngine(engine);
   record.engineName = engine ? engine : "";
 }

@@ -1,6 +1,5 @@
 #include "script/script_effect_host.h"
 
-#include <stdexcept>
 
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_color.h"
@@ -59,19 +58,22 @@ std::unique_ptr<EffectItem> copyItem(Effect::ScriptEffect& effect, const EffectI
       return std::make_unique<Effect::EffectItemSelect>(items, label, select.value, select.list);
     }
     case Effect::ItemType::FontSelect: {
+      // The declared face by name; a value its list lacks is the default font.
       const auto& font = itemAs<Effect::EffectItemSelect>(declared);
       const auto list = font.list ? font.list : Effect::EffectItemFontSelect::getFontList();
       const auto face = list->entries.find(font.value);
-      if (face == list->entries.end()) throw std::out_of_range("invalid map<K, T> key");
+      if (face == list->entries.end())
+        return std::make_unique<Effect::EffectItemFontSelect>(items, label, nullptr);
       return std::make_unique<Effect::EffectItemFontSelect>(items, label,
                                                             std::string(face->second).c_str());
     }
     case Effect::ItemType::FigureSelect: {
       // The figure's name, or the file chosen instead of a figure.
       const auto& figure = itemAs<Effect::EffectItemComboFile>(declared);
-      if (figure.id < 0) {
+      if (figure.id < 0 || !figure.list->entries.contains(figure.id)) {
+        // A file, or no entry (an empty figure list): the same choice as the declared item.
         auto item = std::make_unique<Effect::EffectItemFigureSelect>(items, label, nullptr);
-        item->setFilePath(figure.path);
+        item->copyFrom(figure);
         return item;
       }
       return std::make_unique<Effect::EffectItemFigureSelect>(items, label,

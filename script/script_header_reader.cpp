@@ -1,6 +1,8 @@
 #include "script/script_header_reader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -14,9 +16,11 @@
 #include "effect/effect_item_string.h"
 #include "effect/script_effect.h"
 #include "effect/script_lines.h"
+#include "effect/text_conversion.h"
 #include "script/header_numbers.h"
+#include "script/header_warnings.h"
 #include "script/script_service.h"
-#include "system/log.h"
+#include "system/text.h"
 
 namespace Plugin {
 
@@ -112,10 +116,39 @@ constexpr DirectiveWord kDirectives[] = {
     {"--information", Directive::Information}, {"--[[", Directive::BlockComment},
 };
 
+// The keys an effect's own section of a project file holds besides its items' names.
+constexpr std::string_view kSectionKeys[] = {"effect.name", "effect.disable", "display.hide",
+                                             "display.lock"};
+// A label longer than this is refused: no row shows it, and a file line holds it and the value.
+constexpr std::size_t kMaxLabelSize = 1024;
+
+// Whether a project file can hold `label` as the key of an item's line: a key ends at its
+// first "=", a line that begins with ";" is a comment, one in brackets a section header.
+bool storableLabel(std::string_view label) {
+  if (label.empty() || label.size() > kMaxLabelSize) return false;
+  if (label.front() == '[' || label.front() == ';') return false;
+  if (label.find('=') != std::string_view::npos) return false;
+  for (std::string_view key : kSectionKeys)
+    if (label == key) return false;
+  return true;
+}
+
+// The name a script sees of its variable: without the "@local " or "@" the binding adds.
+std::string_view shownVariable(std::string_view variable) {
+  if (startsWith(variable, "@local ")) return variable.substr(7);
+  if (startsWith(variable, "@")) return variable.substr(1);
+  return variable;
+}
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 class HeaderReader {
  public:
   HeaderReader(ScriptEffect& prototype, std::string* label)
-      : prototype_(prototype), record_(*prototype.record()), label_(label) {}
+      : prototype_(prototype),
+        record_(*prototype.record()),
+        label_(label),
+        warnings_(record_, "Effect::ScriptEffect::makeScriptParams") {}
 
   // The position reading goes on at after the line [start, end).
   std::size_t readLine(std::string_view text, std::size_t start, std::size_t end) {
@@ -130,7 +163,14 @@ class HeaderReader {
         if (close == std::string_view::npos) return next;
         return Effect::scriptNextLine(text, Effect::scriptLineEnd(text, close));
       }
-      readDirective(entry.directive, line, word.size());
+      warnings_.atLine(start);
+      // Every value is checked where it is read; this is the net under what a check
+      // missed. A line that fails here leaves its item out, and reading goes on.
+      try {
+        readDirective(entry.directive, line, word.size());
+      } catch (const std::exception& failure) {
+        warnings_.refuse(std::string(failure.what()) + "; the line is left out");
+      }
       return next;
     }
     return next;
@@ -153,24 +193,19 @@ class HeaderReader {
     switch (directive) {
       case Directive::Track: {
         const std::string name = variable(true);
-        const std::string label(reader.field());
+        const std::string_view label = reader.field();
         const std::string_view minimum = reader.field();
         const std::string_view maximum = reader.field();
         const std::string_view initial = reader.field();
         const std::string_view step = reader.field();
-        add(name, std::make_unique<Effect::EffectItemNumber>(
-                      prototype_.items, label, initial.empty() ? 0.0 : readHeaderDouble(initial),
-                      minimum.empty() ? 0.0 : readHeaderDouble(minimum),
-                      maximum.empty() ? 0.0 : readHeaderDouble(maximum),
-                      step.empty() ? 0.1 : readHeaderDouble(step)));
+        readTrack(name, label, minimum, maximum, initial, step);
         break;
       }
       case Directive::Check: {
         const std::string name = variable(true);
-        const std::string label(reader.field());
-        const std::string_view initial = reader.field();
-        const bool on = !initial.empty() && readHeaderInt(initial, 10) != 0;
-        add(name, std::make_unique<Effect::EffectItemCheck>(prototype_.items, label, on));
+        const std::string_view label = reader.field();
+        const bool on = warnings_.integer(reader.field(), 10, 0, "check default") != 0;
+        addCheck(name, label, on);
         break;
       }
       case Directive::Color: {
@@ -181,13 +216,15 @@ class HeaderReader {
           value = std::move(label);
           label = "色";
         }
+        const auto shown = itemLabel(label, name);
+        if (!shown) break;
         if (value.empty() || value == "nil") {
           add(name, std::make_unique<Effect::EffectItemColor>(
-                        prototype_.items, label, Effect::EffectItemColor::kNoColor,
+                        prototype_.items, *shown, Effect::EffectItemColor::kNoColor,
                         Effect::ItemType::ColorOrNone));
         } else {
-          const auto rgb = static_cast<uint32_t>(readHeaderInt(value, 16)) & 0xFFFFFFu;
-          add(name, std::make_unique<Effect::EffectItemColor>(prototype_.items, label, rgb));
+          add(name, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown,
+                                                              colorValue(value)));
         }
         break;
       }
@@ -195,29 +232,37 @@ class HeaderReader {
         const std::string name = variable(false);
         std::string label(reader.field());
         if (label.empty()) label = "ファイル";
-        add(name, std::make_unique<Effect::EffectItemFile>(prototype_.items, label, ""));
+        const auto shown = itemLabel(label, name);
+        if (!shown) break;
+        add(name, std::make_unique<Effect::EffectItemFile>(prototype_.items, *shown, ""));
         break;
       }
       case Directive::Font: {
         const std::string name = variable(false);
-        const std::string label(reader.field());
+        const std::string_view label = reader.field();
         const std::string face(reader.field());
-        // Only an installed face: the item itself would fall back to the default one.
-        Effect::EffectItemFontSelect::getFontList()->getValue(face);
-        add(name,
-            std::make_unique<Effect::EffectItemFontSelect>(prototype_.items, label, face.c_str()));
+        const auto shown = itemLabel(label, name);
+        if (!shown) break;
+        // Only a face of the font list: anything else is the default font.
+        const bool listed = Effect::EffectItemFontSelect::getFontList()->contains(face);
+        if (!listed)
+          warnings_.refuse("font " + inQuotes(face) +
+                           " is not in the font list; the default font is used");
+        add(name, std::make_unique<Effect::EffectItemFontSelect>(prototype_.items, *shown,
+                                                                 listed ? face.c_str() : nullptr));
         break;
       }
       case Directive::Figure: {
         const std::string name = variable(false);
-        const std::string label(reader.field());
+        const std::string_view label = reader.field();
         addFigure(name, label, reader.field());
         break;
       }
       case Directive::Value: {
         const std::string name = variable(false);
-        const std::string label(reader.field());
-        makeValueItem(prototype_, name, label, reader.field(';'));
+        const std::string_view label = reader.field();
+        const std::string_view value = reader.field(';');
+        if (const auto shown = itemLabel(label, name)) makeValueItem(prototype_, name, *shown, value);
         break;
       }
       case Directive::Select:
@@ -231,7 +276,16 @@ class HeaderReader {
         break;
       case Directive::Script: {
         const std::string name(afterColonScriptHeaderReader(line));
-        record_.engine = ScriptService::findEngine(name.c_str());
+        std::shared_ptr<ScriptPlugin> engine;
+        try {
+          engine = ScriptService::findEngine(name.c_str());
+        } catch (const std::exception&) {
+          warnings_.refuse("engine " + inQuotes(name) +
+                           " is not registered (not found script plugin.); the default engine "
+                           "is used");
+          break;
+        }
+        record_.engine = std::move(engine);
         record_.engineName = name;
         engineChosen_ = true;
         break;
@@ -247,13 +301,69 @@ class HeaderReader {
     }
   }
 
+  // A number item. Its row and its text form need a range whose minimum is not above its
+  // maximum, a default inside it, a positive step, and every one of them a whole number of
+  // steps that fits the item's integers.
+  void readTrack(const std::string& name, std::string_view label, std::string_view minimumField,
+                 std::string_view maximumField, std::string_view initialField,
+                 std::string_view stepField) {
+    const auto shown = itemLabel(label, name);
+    if (!shown) return;
+    double minimum = warnings_.number(minimumField, 0.0, "track minimum");
+    double maximum = warnings_.number(maximumField, 0.0, "track maximum");
+    double initial = warnings_.number(initialField, 0.0, "track default");
+    double step = warnings_.number(stepField, 0.1, "track step");
+    if (step <= 0.0) {
+      warnings_.refuse("track step " + System::formatNumber(step) +
+                       " is not above 0; read as 0.1");
+      step = 0.1;
+    }
+    if (minimum > maximum) {
+      warnings_.refuse("track minimum " + System::formatNumber(minimum) + " is above its maximum " +
+                       System::formatNumber(maximum) + "; the two are swapped");
+      std::swap(minimum, maximum);
+    }
+    // The item counts in steps (a step that gives less than one step per unit counts as 1).
+    const double unit = Effect::roundToInt(1.0 / step) < 1 ? 1.0 : step;
+    const double limit = std::floor(static_cast<double>(INT32_MAX) * unit);
+    const auto fit = [&](double& value, const char* what) {
+      if (std::fabs(value) <= limit) return;
+      const double fitted = std::copysign(limit, value);
+      warnings_.refuse(std::string("track ") + what + " " + System::formatNumber(value) +
+                       " is too large for its step; read as " + System::formatNumber(fitted));
+      value = fitted;
+    };
+    fit(minimum, "minimum");
+    fit(maximum, "maximum");
+    fit(initial, "default");
+    if (initial < minimum || initial > maximum) {
+      const double inside = std::clamp(initial, minimum, maximum);
+      warnings_.refuse("track default " + System::formatNumber(initial) + " is outside " +
+                       System::formatNumber(minimum) + " to " + System::formatNumber(maximum) +
+                       "; read as " + System::formatNumber(inside));
+      initial = inside;
+    }
+    add(name, std::make_unique<Effect::EffectItemNumber>(prototype_.items, *shown, initial,
+                                                         minimum, maximum, step));
+  }
+
+  void addCheck(const std::string& name, std::string_view label, bool on) {
+    if (const auto shown = itemLabel(label, name))
+      add(name, std::make_unique<Effect::EffectItemCheck>(prototype_.items, *shown, on));
+  }
+
+  // A hexadecimal colour; one that cannot be read is black.
+  uint32_t colorValue(std::string_view hex) {
+    return static_cast<uint32_t>(warnings_.integer(hex, 16, 0, "colour")) & 0xFFFFFFu;
+  }
+
   void readSelect(const std::string& name, LineReader& reader) {
     std::string label(reader.field());
     int initial = 0;
     if (const std::size_t equals = label.find('=');
         equals != std::string::npos && label.find('=', equals + 1) == std::string::npos) {
-      const std::string value = label.substr(equals + 1);
-      initial = value.empty() ? 0 : readHeaderInt(value, 10);
+      initial = warnings_.integer(std::string_view(label).substr(equals + 1), 10, 0,
+                                  "select default");
       label.resize(equals);
     }
     auto list = Effect::EffectItemSelect::createSharedList();
@@ -263,12 +373,36 @@ class HeaderReader {
       if (choice.empty() || equals == std::string_view::npos ||
           choice.find('=', equals + 1) != std::string_view::npos)
         break;
-      const std::string_view value = choice.substr(equals + 1);
-      list->addItem(value.empty() ? 0 : readHeaderInt(value, 10), choice.substr(0, equals));
+      const std::string_view valueText = choice.substr(equals + 1);
+      const std::string_view choiceName = choice.substr(0, equals);
+      int value = 0;
+      if (!valueText.empty()) {
+        try {
+          value = readHeaderInt(valueText, 10);
+        } catch (const std::exception& failure) {
+          warnings_.refuse("choice " + inQuotes(choice) + " has no usable value (" +
+                           failure.what() + "); the choice is left out");
+          continue;
+        }
+      }
+      // A file names the choice, and the name reads back as the first value it has: two
+      // choices of one name, or of one value, cannot both be kept.
+      if (list->entries.contains(value) || list->contains(choiceName)) {
+        warnings_.refuse("choice " + inQuotes(choice) +
+                         " repeats the name or the value of an earlier one; it is left out");
+        continue;
+      }
+      list->addItem(value, choiceName);
     }
-    // A default that no choice has becomes the smallest choice (0 without choices).
-    if (!list->entries.contains(initial)) initial = list->entries.empty() ? 0 : list->firstValue();
-    add(name, std::make_unique<Effect::EffectItemSelect>(prototype_.items, label, initial, list));
+    if (list->entries.empty()) {
+      warnings_.refuse("select " + inQuotes(label) + " has no choices; the item is left out");
+      return;
+    }
+    const auto shown = itemLabel(label, name);
+    if (!shown) return;
+    // A default that no choice has becomes the smallest choice.
+    if (!list->entries.contains(initial)) initial = list->firstValue();
+    add(name, std::make_unique<Effect::EffectItemSelect>(prototype_.items, *shown, initial, list));
   }
 
   void readDialog(std::string_view entries) {
@@ -281,19 +415,20 @@ class HeaderReader {
       if (startsWith(declaration, "local ")) declaration.remove_prefix(6);
       const std::string_view value = reader.field(';');
       const std::string_view suffix = label.size() > 3 ? label.substr(label.size() - 4) : "";
-      const std::string shortLabel(label.substr(0, label.size() >= 4 ? label.size() - 4 : 0));
+      const std::string_view shortLabel = label.substr(0, label.size() >= 4 ? label.size() - 4 : 0);
       const std::string variable = "@" + std::string(declaration);
       if (suffix == "/chk") {
-        const bool on = !value.empty() && readHeaderInt(value, 10) != 0;
-        add(variable, std::make_unique<Effect::EffectItemCheck>(prototype_.items, shortLabel, on));
+        addCheck(variable, shortLabel, warnings_.integer(value, 10, 0, "check default") != 0);
       } else if (suffix == "/col") {
-        const std::string_view hex = unquoted(value);
-        const auto rgb = static_cast<uint32_t>(hex.empty() ? 0 : readHeaderInt(hex, 16)) & 0xFFFFFFu;
-        add(variable, std::make_unique<Effect::EffectItemColor>(prototype_.items, shortLabel, rgb));
+        const auto shown = itemLabel(shortLabel, variable);
+        if (!shown) continue;
+        add(variable, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown,
+                                                                colorValue(unquoted(value))));
       } else if (suffix == "/fig") {
         addFigure(variable, shortLabel, unquoted(value));
       } else {
-        makeValueItem(prototype_, std::string(declaration), label, value);
+        const std::string name(declaration);
+        if (const auto shown = itemLabel(label, name)) makeValueItem(prototype_, name, *shown, value);
       }
     }
   }
@@ -303,16 +438,42 @@ class HeaderReader {
     while (!reader.atEnd()) {
       const std::string name(reader.until('='));
       if (name.empty()) return;
-      makeValueItem(prototype_, name, name, reader.field(';'));
+      const std::string_view value = reader.field(';');
+      if (const auto shown = itemLabel(name, name)) makeValueItem(prototype_, name, *shown, value);
     }
   }
 
-  void addFigure(const std::string& variable, const std::string& label, std::string_view figure) {
+  void addFigure(const std::string& variable, std::string_view label, std::string_view figure) {
+    const auto shown = itemLabel(label, variable);
+    if (!shown) return;
     const std::string name(figure);
-    // Only a figure of the list: the item itself would fall back to the first one.
-    Effect::EffectItemFigureSelect::getFigureList()->getValue(name);
-    add(variable,
-        std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, label, name.c_str()));
+    // Only a figure of the list: anything else is the list's first figure.
+    if (Effect::EffectItemFigureSelect::getFigureList()->contains(name)) {
+      add(variable, std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown,
+                                                                     name.c_str()));
+      return;
+    }
+    warnings_.refuse("figure " + inQuotes(name) +
+                     " is not in the figure list; the first figure is used");
+    auto item = std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown, nullptr);
+    item->selectIndex(1);
+    add(variable, std::move(item));
+  }
+
+  // The label an item is made under, or none when the item is left out. Rows show the label
+  // and the project file keys the item's value by it, so it must be there and be a key the
+  // file can hold: a missing or unusable label becomes the variable's name.
+  std::optional<std::string> itemLabel(std::string_view label, const std::string& variable) {
+    if (storableLabel(label)) return std::string(label);
+    const std::string_view fallback = shownVariable(variable);
+    if (!storableLabel(fallback)) {
+      warnings_.refuse("label " + inQuotes(label) + " of " + inQuotes(variable) +
+                       " cannot be shown or stored; the item is left out");
+      return std::nullopt;
+    }
+    warnings_.refuse("label " + inQuotes(label) + " cannot be shown or stored; " +
+                     inQuotes(fallback) + " is shown instead");
+    return std::string(fallback);
   }
 
   void add(const std::string& variable, std::unique_ptr<EffectItem> item) {
@@ -322,6 +483,7 @@ class HeaderReader {
   ScriptEffect& prototype_;
   Effect::ScriptRecord& record_;
   std::string* label_;
+  HeaderWarnings warnings_;
   bool engineChosen_ = false;
 };
 
@@ -353,19 +515,18 @@ EffectItem& makeValueItem(ScriptEffect& prototype, const std::string& variable,
 
 void readScriptHeader(ScriptEffect& prototype, std::string* label, const char* engine) {
   Effect::ScriptRecord& record = *prototype.record();
-  HeaderReader reader(prototype, label);
-  const std::string_view text = record.text;
-  try {
+  bool engineChosen = false;
+  {
+    HeaderReader reader(prototype, label);
+    const std::string_view text = record.text;
     std::size_t start = 0;
     while (start < text.size()) {
       const std::size_t end = Effect::scriptLineEnd(text, start);
       start = reader.readLine(text, start, end);
     }
-  } catch (const std::exception& failure) {
-    System::Log::warn("Effect::ScriptEffect::makeScriptParams",
-                      "script params load faild [%s]\n%s", record.name.c_str(), failure.what());
+    engineChosen = reader.engineChosen();
   }
-  if (reader.engineChosen()) return;
+  if (engineChosen) return;
   record.engine = ScriptService::findEngine(engine);
   record.engineName = engine ? engine : "";
 }

@@ -16,10 +16,14 @@ class ScriptEffect;
 
 namespace Plugin {
 
-// Reads the whole text of the prototype's record. A directive that cannot be read ends the
-// reading at its line with the WARN line "script params load faild [%s]\n%s"; the items made
-// before it stay. The engine is then the one "--script" named, else the one named `engine`
-// (null: the default), whose absence throws "not found script plugin.".
+// Reads the whole text of the prototype's record. A value that an item, its row in the object
+// setting window or the project file could not take is refused (HeaderWarnings: a WARN line
+// with the file and the line): an unreadable or unusable number reads as its field's
+// default, a reversed range is swapped and a default outside it is brought inside, a font or
+// figure the lists lack is the default one, a missing or unstorable label is the variable's
+// name, and a choice without choices (or a label that neither can replace) leaves its item
+// out. Every other line is read as ever. The engine is then the one "--script" named, else
+// the one named `engine` (null: the default), whose absence throws "not found script plugin.".
 void readScriptHeader(Effect::ScriptEffect& prototype, std::string* label, const char* engine);
 
 // A value item: the text decides its kind (between double quotes a text, between braces a

@@ -8,7 +8,13 @@
 namespace Component {
 
 int32_t listedOrFirst(const ChoiceEntries& entries, int32_t value) {
-  return entries.count(value) ? value : entries.begin()->first;
+  if (entries.empty() || entries.count(value)) return value;
+  return entries.begin()->first;
+}
+
+std::string shownChoiceName(const ChoiceEntries& entries, int32_t value) {
+  if (!entries.count(value)) return {};
+  return Effect::getSelectItemName(entries, value);
 }
 
 void showChoiceList(EffectItemSelectBase& row, const Control::TextButtonWheelControl& button,

@@ -4,6 +4,7 @@
 // row's selectIndex, and the wheel walks the list only while it is open for this row.
 #include <functional>
 #include <map>
+#include <string>
 #include <string_view>
 
 #include "setting_window/rows/effect_item_base_control.h"
@@ -13,8 +14,14 @@ namespace Component {
 
 using ChoiceEntries = std::map<int, std::string_view>;
 
-// The value when the entries hold it, else their first (smallest) value.
+// The value when the entries hold it, else their first (smallest) value; the value itself
+// when there are no entries (the rows choose nothing then).
 int32_t listedOrFirst(const ChoiceEntries& entries, int32_t value);
+
+// The name a row shows for `value` (through the language table). A list may come from a
+// file of someone else's and lack the value, or have no entries at all: the row then shows
+// nothing instead of failing.
+std::string shownChoiceName(const ChoiceEntries& entries, int32_t value);
 
 // Opens the list of `entries` (names through the language table) for `row` at `button`.
 void showChoiceList(EffectItemSelectBase& row, const Control::TextButtonWheelControl& button,

@@ -116,7 +116,7 @@ void EffectItemComboFileControl::updateValue() {
   if (item->id < 0)
     valueButton.text = fileNamePart(item->path);
   else
-    valueButton.text = Effect::getSelectItemName(item->list->entries, item->id);
+    valueButton.text = shownChoiceName(item->list->entries, item->id);
 }
 
 }  // namespace Component

@@ -24,8 +24,10 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::WindowControlCo
 }
 
 void EffectItemFontSelectControl::buildFontMenu(Window::BaseMenu& menu) {
-  // The current font's name; a value the list lacks throws "invalid map<K, T> key".
-  const std::string current(item->list->entries.at(item->value));
+  // The current font's name; none when the list lacks the value.
+  const auto found = item->list->entries.find(item->value);
+  const std::string current(found == item->list->entries.end() ? std::string_view()
+                                                               : found->second);
   Menu::buildFontMenu(
       menu, [this](const Media::FontDefine& font) { chooseFont(font); }, current);
 }
@@ -47,6 +49,7 @@ void EffectItemFontSelectControl::chooseFont(const Media::FontDefine& font) {
 }
 
 void EffectItemFontSelectControl::selectIndex(int32_t value) {
+  if (item->list->entries.empty()) return;  // nothing to choose: the value stays
   runEdit(true, [&](Edit::UpdateSection& scope) {
     item->value = listedOrFirst(item->list->entries, value);
     notifyItemChange(*block->effect, scope, *item);
@@ -55,7 +58,7 @@ void EffectItemFontSelectControl::selectIndex(int32_t value) {
 }
 
 void EffectItemFontSelectControl::updateValue() {
-  valueButton.text = Effect::getSelectItemName(item->list->entries, item->value);
+  valueButton.text = shownChoiceName(item->list->entries, item->value);
 }
 
 }  // namespace Component

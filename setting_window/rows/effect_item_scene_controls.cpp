@@ -98,7 +98,7 @@ void EffectItemSceneControl::updateValue() {
 
 std::string maskDisplayName(const Effect::EffectItemMaskSelect& item) {
   if (item.figure < 0 && item.scene < 0) return fileNamePart(item.path);
-  if (item.scene < 0) return Effect::getSelectItemName(item.list->entries, item.figure);
+  if (item.scene < 0) return shownChoiceName(item.list->entries, item.figure);
   const Edit::EditService* edit = Edit::EditService::instance();
   return edit ? edit->getSceneName(item.scene) : "";
 }

@@ -24,6 +24,7 @@ void EffectItemSelectControl::showList() {
 }
 
 void EffectItemSelectControl::selectIndex(int32_t value) {
+  if (item->list->entries.empty()) return;  // nothing to choose: the value stays
   runEdit(true, [&](Edit::UpdateSection& scope) {
     item->value = listedOrFirst(item->list->entries, value);
     notifyItemChange(*block->effect, scope, *item);
@@ -32,7 +33,7 @@ void EffectItemSelectControl::selectIndex(int32_t value) {
 }
 
 void EffectItemSelectControl::updateValue() {
-  valueButton.text = Effect::getSelectItemName(item->list->entries, item->value);
+  valueButton.text = shownChoiceName(item->list->entries, item->value);
 }
 
 EffectItemSelectButtonControl::EffectItemSelectButtonControl(
@@ -49,7 +50,7 @@ EffectItemSelectButtonControl::EffectItemSelectButtonControl(
 
 void EffectItemSelectButtonControl::buildChoiceMenu(Window::BaseMenu& menu) {
   for (const auto& [value, name] : item->list->entries) {
-    menu.insertItem(Effect::getSelectItemName(item->list->entries, value),
+    menu.insertItem(shownChoiceName(item->list->entries, value),
                      [this, value = value] { selectValue(value); })
         .setRadioCheck()
         .setCheck([this, value = value] { return item->value == value; });
@@ -63,6 +64,7 @@ void EffectItemSelectButtonControl::showChoiceMenu() {
 }
 
 void EffectItemSelectButtonControl::selectValue(int32_t value) {
+  if (item->list->entries.empty()) return;  // nothing to choose: the value stays
   runEdit(true, [&](Edit::UpdateSection&) {
     item->value = listedOrFirst(item->list->entries, value);
     updateValue();
@@ -70,7 +72,7 @@ void EffectItemSelectButtonControl::selectValue(int32_t value) {
 }
 
 void EffectItemSelectButtonControl::updateValue() {
-  button.text = Effect::getSelectItemName(item->list->entries, item->value);
+  button.text = shownChoiceName(item->list->entries, item->value);
 }
 
 }  // namespace Component

@@ -86,8 +86,10 @@ class NumberFilter : public Effect::EffectBase {
 // folders again once it stands.
 class TestRegistry {
  public:
-  TestRegistry() {
+  // `scripts`, when given, is the catalogue's script step: it registers script kinds.
+  explicit TestRegistry(std::function<void(Effect::EffectService&)> scripts = {}) {
     Effect::EffectService::Catalogue catalogue;
+    catalogue.scripts = std::move(scripts);
     catalogue.firstEffects = [](Effect::EffectService& registry) {
       registry.registerEffect<TestFilter>();
       registry.registerEffect<TestInput>();
@@ -127,7 +129,9 @@ class ScopedEffectEditAccess {
 // the test effects' registry between the event and the undo service.
 class EditServices {
  public:
-  EditServices() = default;
+  // `scripts`: the registry's script step (TestRegistry).
+  explicit EditServices(std::function<void(Effect::EffectService&)> scripts = {})
+      : registry_(std::move(scripts)) {}
   EditServices(const EditServices&) = delete;
   EditServices& operator=(const EditServices&) = delete;
 

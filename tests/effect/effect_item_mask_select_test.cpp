@@ -202,14 +202,12 @@ TEST_F(MaskSelect, TextsThatNameNothingChangeNothing) {
   }
 }
 
-TEST_F(MaskSelect, AFigureTheListLacksCannotBeWritten) {
+// Written as no name, which reads back as no change.
+TEST_F(MaskSelect, AFigureTheListLacksIsWrittenAsNoName) {
   EffectItemMaskSelect mask(items_, "mask", 5);
-  try {
-    (void)mask.toString();
-    FAIL() << "no error";
-  } catch (const std::out_of_range& error) {
-    EXPECT_STREQ(error.what(), "invalid map<K, T> key");
-  }
+  EXPECT_EQ(mask.toString(), "");
+  mask.fromString(mask.toString());
+  EXPECT_EQ(mask.figure, 5);
 }
 
 TEST_F(MaskSelect, ASceneThatIsGoneIsWrittenAsNoSceneWithAWarning) {

@@ -187,11 +187,20 @@ TEST(ItemTextForm, IntegersFromFilesStayInTheirRange) {
   EXPECT_EQ(range.value, 1000);
 }
 
-TEST(ItemTextForm, SelectWithoutItsValueInTheListCannotBeWritten) {
+// A value the list lacks (or a list with no entries) is written as no name, which changes
+// nothing when it is read back.
+TEST(ItemTextForm, SelectWithoutItsValueInTheListIsWrittenAsNoName) {
   EffectItemList items;
   EffectItemSelect select(items, "s", 2, blendList());
-  EXPECT_THAT([&] { (void)select.toString(); },
-              ::testing::ThrowsMessage<std::out_of_range>(::testing::StrEq("invalid map<K, T> key")));
+  EXPECT_EQ(select.toString(), "");
+  EffectItemSelect empty(items, "e", 0, EffectItemSelect::createSharedList());
+  EXPECT_EQ(empty.toString(), "");
+  empty.fromString(empty.toString());
+  EXPECT_EQ(empty.value, 0);
+  select.fromString(select.toString());
+  EXPECT_EQ(select.value, 2);
+  EffectItemComboFile combo(items, ItemType::FigureSelect, "c", blendList(), nullptr, 7);
+  EXPECT_EQ(combo.toString(), "");
   // An unknown name leaves the value; a known one selects it.
   select.fromString("存在しない");
   EXPECT_EQ(select.value, 2);

@@ -1,9 +1,12 @@
-// Script headers read into the prototype's items and variables, the failures that end the
-// reading, and new effects of a script taking copies of the declared items.
+// Script headers read into the prototype's items and variables, the values that are refused
+// at their lines, and new effects of a script taking copies of the declared items.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "../system/exception_text.h"
 #include "../system/log_capture.h"
@@ -16,6 +19,7 @@
 #include "effect/script_effect.h"
 #include "lua_test_support.h"
 #include "script/script_current.h"
+#include "script/header_warnings.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
 
@@ -132,19 +136,95 @@ TEST_F(ScriptHeaderTest, ReadsEveryDirectiveIntoItsItemAndVariable) {
   EXPECT_TRUE(log.texts("WARN").empty());
 }
 
-TEST_F(ScriptHeaderTest, AnUnreadableDirectiveEndsTheReadingAtItsLine) {
+// Each value of a header line that an item, its row or the project file could not take is
+// refused with one warning naming the file and the line; the item is left out or made with a
+// usable value, and the lines around it are read as ever.
+TEST_F(ScriptHeaderTest, ABadValueIsRefusedAtItsLineAndItsNeighboursStay) {
+  using Effect::EffectItem;
+  using Check = std::function<void(const EffectItem&)>;
+  const auto number = [](double minimum, double maximum, double initial, int scale) -> Check {
+    return [=](const EffectItem& item) {
+      const auto& track = dynamic_cast<const Effect::EffectItemNumber&>(item);
+      EXPECT_EQ(track.scale, scale);
+      EXPECT_EQ(track.minimum, std::lround(minimum * scale));
+      EXPECT_EQ(track.maximum, std::lround(maximum * scale));
+      EXPECT_EQ(track.defaultValue, std::lround(initial * scale));
+    };
+  };
+  const auto color = [](uint32_t rgb) -> Check {
+    return [=](const EffectItem& item) {
+      EXPECT_EQ(item.typeCode, Effect::ItemType::Color);
+      EXPECT_EQ(dynamic_cast<const Effect::EffectItemColor&>(item).rgb(), rgb);
+    };
+  };
+  const auto check = [](bool on) -> Check {
+    return [=](const EffectItem& item) {
+      EXPECT_EQ(dynamic_cast<const Effect::EffectItemCheck&>(item).value, on);
+    };
+  };
+  const auto choices = [](std::vector<int> values, int value) -> Check {
+    return [=](const EffectItem& item) {
+      const auto& select = dynamic_cast<const Effect::EffectItemSelect&>(item);
+      std::vector<int> listed;
+      for (const auto& entry : select.list->entries) listed.push_back(entry.first);
+      EXPECT_EQ(listed, values);
+      EXPECT_EQ(select.value, value);
+    };
+  };
+  const auto labelled = [](const char* name) -> Check {
+    return [=](const EffectItem& item) { EXPECT_EQ(item.name, name); };
+  };
   const struct {
     const char* line;
-    const char* error;
+    const char* warning;
+    const char* variable;  // null: the item is left out
+    Check result;
   } cases[] = {
-      {"--color:zz", "invalid stoi argument"},
-      {"--track1:x,abc", "invalid stod argument"},
-      {"--check1:x,yes", "invalid stoi argument"},
-      {"--track1:x,0,1e999", "stod argument out of range"},
+      {"--color:zz", "colour \"zz\" is unusable (invalid stoi argument); read as 0",
+       "@local color", color(0)},
+      {"--dialog:線/col,c=\"0x1ffffffff\"", "stoi argument out of range", "@c", color(0)},
+      {"--check1:x,yes", "check default \"yes\" is unusable (invalid stoi argument)", "check1",
+       check(false)},
+      {"--track1:x,abc", "track minimum \"abc\" is unusable (invalid stod argument); read as 0",
+       "track1", number(0, 0, 0, 10)},
+      {"--track1:x,0,1e999", "stod argument out of range", "track1", number(0, 0, 0, 10)},
+      {"--track1:x,0,100,nan", "track default \"nan\" is unusable (not a finite number)",
+       "track1", number(0, 100, 0, 10)},
+      {"--track1:x,0,100,inf,1", "not a finite number", "track1", number(0, 100, 0, 1)},
+      {"--track1:x,100,-100,5,1", "track minimum 100 is above its maximum -100; the two are swapped",
+       "track1", number(-100, 100, 5, 1)},
+      {"--track1:x,0,10,50", "track default 50 is outside 0 to 10; read as 10", "track1",
+       number(0, 10, 10, 10)},
+      {"--track1:x,0,10,5,0", "track step 0 is not above 0; read as 0.1", "track1",
+       number(0, 10, 5, 10)},
+      {"--track1:x,0,10,5,-1", "track step -1 is not above 0", "track1", number(0, 10, 5, 10)},
+      {"--track1:x,-1e12,1,0,0.001", "track minimum -1000000000000 is too large for its step",
+       "track1", number(-2147483, 1, 0, 1000)},
+      {"--select@m:形", "select \"形\" has no choices; the item is left out", nullptr, {}},
+      {"--select@m:形=q,a=1,b=2", "select default \"q\" is unusable", "@local m",
+       choices({1, 2}, 1)},
+      {"--select@m:形,a=1,b=zz,c=3", "choice \"b=zz\" has no usable value (invalid stoi "
+       "argument); the choice is left out", "@local m", choices({1, 3}, 1)},
+      {"--select@m:形,a=1,a=2,c=3", "repeats the name or the value of an earlier one",
+       "@local m", choices({1, 3}, 1)},
       // No font or figure list in this test: every name is missing from it.
-      {"--font:書体,Sans", "invalid unordered_map<K, T> key"},
-      {"--figure:図形,円", "invalid unordered_map<K, T> key"},
-      {"--script:nope", "not found script plugin."},
+      {"--font:書体,Sans", "font \"Sans\" is not in the font list; the default font is used",
+       "@local font", labelled("書体")},
+      {"--figure:図形,円", "figure \"円\" is not in the figure list; the first figure is used",
+       "@local figure", labelled("図形")},
+      {"--dialog:形/fig,f=\"星\"", "figure \"星\" is not in the figure list", "@f",
+       labelled("形")},
+      {"--script:nope", "engine \"nope\" is not registered (not found script plugin.); the default engine is used",
+       nullptr, {}},
+      {"--track1:", "label \"\" cannot be shown or stored; \"track1\" is shown instead", "track1",
+       labelled("track1")},
+      {"--dialog:/chk,local on=1", "\"on\" is shown instead", "@on", labelled("on")},
+      {"--check@flag:a=b=c,1", "label \"a=b=c\" cannot be shown or stored", "@local flag",
+       labelled("flag")},
+      {"--value@v:effect.disable,1", "label \"effect.disable\"", "@local v", labelled("v")},
+      {"--value@v:;note,1", "label \";note\"", "@local v", labelled("v")},
+      {"--param:[x=1", "label \"[x\" of \"[x\" cannot be shown or stored; the item is left out",
+       nullptr, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -152,16 +232,58 @@ TEST_F(ScriptHeaderTest, AnUnreadableDirectiveEndsTheReadingAtItsLine) {
     Effect::ScriptFilter effect{"s"};
     effect.createResource();
     effect.record()->name = "s";
-    effect.record()->text = std::string("--track0:first\n") + c.line + "\n--track2:after\n";
+    effect.record()->path = "/data/Script/@set.anm2";
+    effect.record()->firstLine = 20;
+    effect.record()->text = std::string("--track0:first\r\n\n") + c.line + "\n--track2:after\n";
     host.makeScriptParams(effect, nullptr, "lua");
-    ASSERT_EQ(log.texts("WARN").size(), 1u);
-    EXPECT_THAT(log.texts("WARN")[0], HasSubstr("script params load faild [s]\n"));
-    EXPECT_THAT(log.texts("WARN")[0], HasSubstr(c.error));
-    ASSERT_EQ(effect.scriptVariables().size(), 1u);
-    EXPECT_EQ(effect.scriptVariables()[0].name, "track0");
+    const auto warnings = log.texts("WARN");
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+    EXPECT_THAT(warnings[0], HasSubstr("script params load faild [s]\n"));
+    EXPECT_THAT(warnings[0], HasSubstr(c.warning));
+    EXPECT_THAT(warnings[0], HasSubstr("file=/data/Script/@set.anm2(line 22)"));
+    std::vector<std::string> expected = {"track0"};
+    if (c.variable) expected.emplace_back(c.variable);
+    expected.emplace_back("track2");
+    std::vector<std::string> bound;
+    for (const auto& variable : effect.scriptVariables()) bound.push_back(variable.name);
+    EXPECT_EQ(bound, expected);
+    EXPECT_EQ(effect.items.size(), expected.size());
+    if (c.variable && c.result) c.result(*effect.findScriptVariable(c.variable));
     // The engine is the registration's default all the same.
     EXPECT_EQ(effect.record()->engine->name, "lua");
+    // Every item made can be copied into a new effect and written to a file.
+    auto made = std::dynamic_pointer_cast<Effect::ScriptFilter>(effect.create());
+    made->shareResource(effect);
+    ASSERT_EQ(made->items.size(), effect.items.size());
+    for (const EffectItem* item : made->items) EXPECT_NO_THROW((void)item->toString());
   }
+}
+
+// The lines of a script cut from a bundle are counted from the line of the file it begins at.
+TEST_F(ScriptHeaderTest, AWarningCountsTheLinesOfTheWholeFile) {
+  auto entries = Effect::ScriptFileParser::splitScriptText(
+      "-- about\r\n@First\r\n--track0:x\r\n@Second\r\n\r\n--color:zz\r\n", "", true);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].firstLine, 3u);
+  EXPECT_EQ(entries[1].firstLine, 5u);
+  entries[1].path = "/app/script.anm2";
+  Effect::ScriptFilter second{"s"};
+  second.createResource();
+  second.loadScript(entries[1], "/app", nullptr, "lua");
+  EXPECT_THAT(log.texts("WARN"),
+              ::testing::ElementsAre(HasSubstr("colour \"zz\" is unusable")));
+  EXPECT_THAT(log.texts("WARN")[0], HasSubstr("file=/app/script.anm2(line 6)"));
+}
+
+// A file of nothing but broken lines logs a bounded number of lines.
+TEST_F(ScriptHeaderTest, ManyRefusalsLogABoundedNumberOfLines) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "--color@c" + std::to_string(i) + ":c" + std::to_string(i) + ",zz\n";
+  read(text);
+  const auto warnings = log.texts("WARN");
+  ASSERT_EQ(warnings.size(), static_cast<std::size_t>(Plugin::HeaderWarnings::kMaxLogged) + 1);
+  EXPECT_THAT(warnings.back(), HasSubstr("968 more refused header values"));
+  EXPECT_EQ(prototype.scriptVariables().size(), 1000u);
 }
 
 TEST_F(ScriptHeaderTest, AnUnknownDefaultEngineLeavesTheReader) {

@@ -22,6 +22,7 @@
 namespace {
 
 using TestSupport::LogCapture;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -88,22 +89,39 @@ TEST_F(ScriptMovementTest, TheHeaderSetsTheOfferedOptions) {
   }
 }
 
-TEST_F(ScriptMovementTest, ABadLineEndsTheReadingAndKeepsWhatCameBefore) {
+// A value the movement cannot use is refused where it stands, with a warning that names the
+// file and the line; the lines around it are read as ever.
+TEST_F(ScriptMovementTest, ABadValueIsRefusedAtItsLineAndTheRestIsRead) {
   LogCapture log;
-  const auto kind = movement("--information:info\n--twopoint\n--param:abc\n--speed:1,1\n"
-                             "--script:nothing");
-  EXPECT_EQ(kind->ignoreMidpoints, 2);
-  EXPECT_EQ(kind->accelerate, -1);
-  EXPECT_EQ(kind->record.information, "info");
-  ASSERT_TRUE(kind->record.engine);
-  EXPECT_EQ(kind->record.engine->name, "luaJIT");
+  auto made = std::make_unique<Effect::ScriptMovement>("move");
+  Effect::ScriptEntry entry{"move",
+                            "--information:info\n--twopoint\n--param:abc\n--param:inf\n"
+                            "--speed:1,x\r\n--param:2.5\n--script:nothing\n--param:1",
+                            "/scripts/@bundle.tra2", 7};
+  made->loadScript(entry, "/scripts", &label, nullptr);
+  EXPECT_EQ(made->ignoreMidpoints, 2);
+  EXPECT_EQ(made->accelerate, 1);
+  EXPECT_EQ(made->decelerate, 0);
+  EXPECT_EQ(made->defaultParams, (std::vector<double>{0.0, 0.0, 2.5, 1.0}));
+  EXPECT_EQ(made->record.information, "info");
+  ASSERT_TRUE(made->record.engine);
+  EXPECT_EQ(made->record.engine->name, "luaJIT");
+  const auto at = [](int line) {
+    return HasSubstr("\nfile=/scripts/@bundle.tra2(line " + std::to_string(line) + ")");
+  };
   EXPECT_THAT(log.texts("WARN"),
-              ElementsAre("script params load faild [move]\ninvalid stod argument"));
+              ElementsAre(AllOf(HasSubstr("script params load faild [move]\nparam \"abc\""),
+                                HasSubstr("invalid stod argument"), at(9)),
+                          AllOf(HasSubstr("param \"inf\""), HasSubstr("not a finite"), at(10)),
+                          AllOf(HasSubstr("speed decelerate \"x\""), at(11)),
+                          AllOf(HasSubstr("not found script plugin."), at(13))));
 
+  // A track text carries at most so many params back from a file: no more are kept.
+  std::string many;
+  for (std::size_t i = 0; i <= Effect::EffectItemNumber::kMaxListCount; ++i) many += "--param:1\n";
   log.clear();
-  const auto unknown = movement("--script:nothing");
-  EXPECT_EQ(unknown->record.engine->name, "luaJIT");
-  EXPECT_THAT(log.texts("WARN"), ElementsAre(HasSubstr("not found script plugin.")));
+  EXPECT_EQ(movement(many)->defaultParams.size(), Effect::EffectItemNumber::kMaxListCount);
+  EXPECT_THAT(log.texts("WARN"), ElementsAre(HasSubstr("params; the param is left out")));
 }
 
 TEST_F(ScriptMovementTest, EachValueIsARunOfTheScript) {

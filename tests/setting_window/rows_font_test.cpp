@@ -115,4 +115,23 @@ TEST_F(RowsFont, TheFontMenuAndTheListChooseTheFontOfTheShownObjectOnly) {
   EXPECT_EQ(filterOf(own).font.value, Effect::EffectItemFontSelect::getDefaultFontValue());
 }
 
+// A value the font list lacks (an item state from elsewhere) shows no name, and the font
+// menu still opens with no font marked.
+TEST_F(RowsFont, AValueTheListLacksShowsNothingAndTheMenuStillOpens) {
+  auto object = objectWith<FontFilter>(0);
+  showEffect(object, 0);
+  filterOf(object).font.value = 1 << 20;
+  std::shared_ptr<Component::EffectItemFontSelectControl> row;
+  ASSERT_NO_THROW(row = std::dynamic_pointer_cast<Component::EffectItemFontSelectControl>(
+                      Component::createItemRow(container, block, filterOf(object).font)));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->valueButton.text, "");
+  Window::PopupMenu menu;
+  EXPECT_NO_THROW(row->buildFontMenu(menu));
+  menu.updateMenuState();
+  const QAction* sans = findItem(menu.handle(), "DejaVu Sans");
+  ASSERT_NE(sans, nullptr);
+  EXPECT_FALSE(sans->isChecked());
+}
+
 }  // namespace

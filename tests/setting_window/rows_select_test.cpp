@@ -31,6 +31,23 @@ class ChoiceFilter : public Effect::EffectBase {
   Effect::EffectItemSelectButton mode{items, "モード", 1, choices(), 0.5f, 1.0f};
 };
 
+// Lists that came from elsewhere (a script's header, a file): one without entries, and one
+// that lacks the item's value.
+class BrokenChoiceFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "壊れた選択";
+  BrokenChoiceFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<BrokenChoiceFilter>();
+  }
+
+  Effect::EffectItemSelect empty{items, "空", 4, Effect::EffectItemSelect::createSharedList()};
+  Effect::EffectItemSelect missing{items, "欠け", 9, choices()};
+  Effect::EffectItemSelectButton emptyButton{
+      items, "空のボタン", 4, Effect::EffectItemSelect::createSharedList(), 0.0f, 0.5f};
+  Effect::EffectItemSelectButton missingButton{items, "欠けたボタン", 9, choices(), 0.5f, 1.0f};
+};
+
 class RowsSelect : public RowsTest::RowFixture {
  protected:
   ChoiceFilter& filter() { return static_cast<ChoiceFilter&>(*block.effect); }
@@ -110,6 +127,40 @@ TEST_F(RowsSelect, SelectButtonPressOffersTheChoicesWithTheCurrentOneMarked) {
   EXPECT_FALSE(PopupTest::itemNamed(menu.handle(), "小")->isChecked());
   services.undo().undo();
   EXPECT_EQ(filter().mode.value, 1);
+}
+
+// The rows show nothing for a value their list lacks instead of failing, and a choice made
+// on a list without entries leaves the value as it was.
+TEST_F(RowsSelect, AnEmptyListOrAnUnlistedValueShowsNothingAndFailsNothing) {
+  auto object = objectWith<BrokenChoiceFilter>(0);
+  showEffect(object, 0);
+  auto& broken = static_cast<BrokenChoiceFilter&>(*block.effect);
+  std::shared_ptr<Component::EffectItemSelectControl> empty, missing;
+  std::shared_ptr<Component::EffectItemSelectButtonControl> emptyButton, missingButton;
+  ASSERT_NO_THROW(empty = rowOf<Component::EffectItemSelectControl>(broken.empty));
+  ASSERT_NO_THROW(missing = rowOf<Component::EffectItemSelectControl>(broken.missing));
+  ASSERT_NO_THROW(emptyButton =
+                      rowOf<Component::EffectItemSelectButtonControl>(broken.emptyButton));
+  ASSERT_NO_THROW(missingButton =
+                      rowOf<Component::EffectItemSelectButtonControl>(broken.missingButton));
+  ASSERT_TRUE(empty && missing && emptyButton && missingButton);
+  EXPECT_EQ(empty->valueButton.text, "");
+  EXPECT_EQ(missing->valueButton.text, "");
+  EXPECT_EQ(emptyButton->button.text, "");
+  EXPECT_EQ(missingButton->button.text, "");
+
+  EXPECT_NO_THROW(empty->showList());
+  Window::ListBox::close();
+  EXPECT_NO_THROW(empty->selectIndex(2));
+  EXPECT_EQ(broken.empty.value, 4);
+  EXPECT_NO_THROW(emptyButton->selectValue(2));
+  EXPECT_EQ(broken.emptyButton.value, 4);
+  Window::PopupMenu menu;
+  EXPECT_NO_THROW(emptyButton->buildChoiceMenu(menu));
+  // A list that lacks the value still offers its entries.
+  missing->selectIndex(9);
+  EXPECT_EQ(broken.missing.value, 1);
+  EXPECT_EQ(missing->valueButton.text, "小");
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QMenu>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "edit/object.h"
 #include "edit/scene.h"
@@ -25,7 +27,9 @@ inline constexpr int kHeaderHeight = 40;
 
 class SettingWindowFixture : public ControlTest::ControlFixture {
  protected:
-  SettingWindowFixture() {
+  // `scripts`: the registry's script step (TestSupport::TestRegistry).
+  explicit SettingWindowFixture(std::function<void(Effect::EffectService&)> scripts = {})
+      : services(std::move(scripts)) {
     Effect::setItemControlFactory(&factory);
     Edit::setEditUi(&editUi);
     service().resize(1000, 800);
