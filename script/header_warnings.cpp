@@ -54,29 +54,16 @@ void HeaderWarnings::refuse(const std::string& reason) {
 
 double HeaderWarnings::number(std::string_view field, double fallback, std::string_view what) {
   if (field.empty()) return fallback;
-  std::string failure;
-  try {
-    const double value = readHeaderDouble(field);
-    if (std::isfinite(value)) return value;
-    failure = "not a finite number";
-  } catch (const std::exception& error) {
-    failure = error.what();
-  }
-  refuse(std::string(what) + " " + quotedField(field) + " is unusable (" + failure +
-         "); read as " + System::formatNumber(fallback));
+  const double value = readHeaderDouble(field);
+  if (std::isfinite(value)) return value;
+  refuse(std::string(what) + " " + quotedField(field) + " is not a finite number; read as " +
+         System::formatNumber(fallback));
   return fallback;
 }
 
-int HeaderWarnings::integer(std::string_view field, int base, int fallback,
-                            std::string_view what) {
+int HeaderWarnings::integer(std::string_view field, int base, int fallback) {
   if (field.empty()) return fallback;
-  try {
-    return readHeaderInt(field, base);
-  } catch (const std::exception& error) {
-    refuse(std::string(what) + " " + quotedField(field) + " is unusable (" + error.what() +
-           "); read as " + std::to_string(fallback));
-    return fallback;
-  }
+  return readHeaderInt(field, base);
 }
 
 }  // namespace Plugin

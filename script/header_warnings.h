@@ -2,7 +2,9 @@
 // The warnings about a script header's lines. Script files come from other people: a value
 // of a header line that an item, a row of the object setting window or the project file
 // could not take is refused, and each refusal is one WARN line that names the script, its
-// file and the line in that file, so that the script's author can find it.
+// file and the line in that file, so that the script's author can find it. A value that
+// does not read at all (a number, a listed name, an engine) ends the reading of the header
+// at its line, with the same WARN line.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,11 +34,14 @@ class HeaderWarnings {
   // Logs "script params load faild [<name>]\n<reason>\nfile=<file>(line <n>)".
   void refuse(const std::string& reason);
 
-  // A number field: an empty field is `fallback`; a field that is no finite number is
-  // refused (`what` names it) and reads as `fallback`.
+  // A number field: an empty field is `fallback`; a field that does not read as a number
+  // throws the reader's error ("invalid stod argument", ...), which ends the reading of the
+  // header; a number that is not finite is refused (`what` names it) and reads as
+  // `fallback`.
   double number(std::string_view field, double fallback, std::string_view what);
-  // An integer field in `base` (10, or 16 with an optional "0x"), read likewise.
-  int integer(std::string_view field, int base, int fallback, std::string_view what);
+  // An integer field in `base` (10, or 16 with an optional "0x"): empty is `fallback`, and
+  // a field that does not read throws the reader's error.
+  int integer(std::string_view field, int base, int fallback);
 
  private:
   const Effect::ScriptRecord& record_;

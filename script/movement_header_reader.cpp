@@ -52,9 +52,8 @@ class MovementHeaderReader {
       movement_.ignoreMidpoints = Effect::MovementBase::AlwaysOn;
     } else if (line.starts_with("--speed")) {
       std::string_view rest;
-      const int accelerate = warnings_.integer(firstField(afterColon(line), &rest), 10, 0,
-                                               "speed accelerate");
-      const int decelerate = warnings_.integer(firstField(rest), 10, 0, "speed decelerate");
+      const int accelerate = warnings_.integer(firstField(afterColon(line), &rest), 10, 0);
+      const int decelerate = warnings_.integer(firstField(rest), 10, 0);
       movement_.accelerate = accelerate > 0 ? 1 : 0;
       movement_.decelerate = decelerate > 0 ? 1 : 0;
     } else if (line.starts_with("--param")) {
@@ -71,15 +70,9 @@ class MovementHeaderReader {
       movement_.midpointAnchors = false;
     } else if (line.starts_with("--script")) {
       const std::string name(afterColon(line));
-      try {
-        movement_.record.engine = ScriptService::findEngine(name.c_str());
-        movement_.record.engineName = name;
-        engineChosen_ = true;
-      } catch (const std::exception&) {
-        warnings_.refuse("engine \"" + name +
-                         "\" is not registered (not found script plugin.); the default engine "
-                         "is used");
-      }
+      movement_.record.engine = ScriptService::findEngine(name.c_str());
+      movement_.record.engineName = name;
+      engineChosen_ = true;
     } else if (line.starts_with("--label")) {
       if (label_) *label_ = std::string(afterColon(line));
     } else if (line.starts_with("--information")) {
@@ -93,6 +86,8 @@ class MovementHeaderReader {
   }
 
   bool engineChosen() const { return engineChosen_; }
+  // Logs the error that ended the reading, at the line it happened.
+  void fail(const std::exception& failure) { warnings_.refuse(failure.what()); }
 
  private:
   Effect::ScriptMovement& movement_;
@@ -110,8 +105,14 @@ void readMovementHeader(Effect::ScriptMovement& movement, std::string* label,
   {
     MovementHeaderReader reader(movement, label);
     const std::string_view text = record.text;
-    std::size_t start = 0;
-    while (start < text.size()) start = reader.readLine(text, start, Effect::scriptLineEnd(text, start));
+    // An error ends the reading at its line; the options set before it stay.
+    try {
+      std::size_t start = 0;
+      while (start < text.size())
+        start = reader.readLine(text, start, Effect::scriptLineEnd(text, start));
+    } catch (const std::exception& failure) {
+      reader.fail(failure);
+    }
     engineChosen = reader.engineChosen();
   }
   if (engineChosen) return;

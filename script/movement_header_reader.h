@@ -10,11 +10,11 @@ class ScriptMovement;
 
 namespace Plugin {
 
-// Reads the whole text of the movement's record. A value that cannot be read is refused with
-// a WARN line that names the file and the line (HeaderWarnings) and reads as 0; params past
-// what a track's text carries are left out; an unknown "--script" engine is ignored. The
-// other lines are read as ever. The engine is then the one "--script" named, else the one
-// named `engine` (null: the default).
+// Reads the whole text of the movement's record. A value that does not read (a number, an
+// unknown "--script" engine) ends the reading at its line, the options before it kept; a
+// number that is not finite reads as 0, and params past what a track's text carries are
+// left out. Each is a WARN line that names the file and the line (HeaderWarnings). The
+// engine is then the one "--script" named, else the one named `engine` (null: the default).
 void readMovementHeader(Effect::ScriptMovement& movement, std::string* label,
                         const char* engine);
 

@@ -164,19 +164,16 @@ class HeaderReader {
         return Effect::scriptNextLine(text, Effect::scriptLineEnd(text, close));
       }
       warnings_.atLine(start);
-      // Every value is checked where it is read; this is the net under what a check
-      // missed. A line that fails here leaves its item out, and reading goes on.
-      try {
-        readDirective(entry.directive, line, word.size());
-      } catch (const std::exception& failure) {
-        warnings_.refuse(std::string(failure.what()) + "; the line is left out");
-      }
+      // A value that does not read throws: the reading ends at this line (readScriptHeader).
+      readDirective(entry.directive, line, word.size());
       return next;
     }
     return next;
   }
 
   bool engineChosen() const { return engineChosen_; }
+  // Logs the error that ended the reading, at the line it happened.
+  void fail(const std::exception& failure) { warnings_.refuse(failure.what()); }
 
  private:
   void readDirective(Directive directive, std::string_view line, std::size_t wordLength) {
@@ -204,7 +201,7 @@ class HeaderReader {
       case Directive::Check: {
         const std::string name = variable(true);
         const std::string_view label = reader.field();
-        const bool on = warnings_.integer(reader.field(), 10, 0, "check default") != 0;
+        const bool on = warnings_.integer(reader.field(), 10, 0) != 0;
         addCheck(name, label, on);
         break;
       }
@@ -243,13 +240,11 @@ class HeaderReader {
         const std::string face(reader.field());
         const auto shown = itemLabel(label, name);
         if (!shown) break;
-        // Only a face of the font list: anything else is the default font.
-        const bool listed = Effect::EffectItemFontSelect::getFontList()->contains(face);
-        if (!listed)
-          warnings_.refuse("font " + inQuotes(face) +
-                           " is not in the font list; the default font is used");
-        add(name, std::make_unique<Effect::EffectItemFontSelect>(prototype_.items, *shown,
-                                                                 listed ? face.c_str() : nullptr));
+        // Only a face of the font list.
+        if (!Effect::EffectItemFontSelect::getFontList()->contains(face))
+          throw std::out_of_range("invalid unordered_map<K, T> key");
+        add(name,
+            std::make_unique<Effect::EffectItemFontSelect>(prototype_.items, *shown, face.c_str()));
         break;
       }
       case Directive::Figure: {
@@ -276,16 +271,7 @@ class HeaderReader {
         break;
       case Directive::Script: {
         const std::string name(afterColonScriptHeaderReader(line));
-        std::shared_ptr<ScriptPlugin> engine;
-        try {
-          engine = ScriptService::findEngine(name.c_str());
-        } catch (const std::exception&) {
-          warnings_.refuse("engine " + inQuotes(name) +
-                           " is not registered (not found script plugin.); the default engine "
-                           "is used");
-          break;
-        }
-        record_.engine = std::move(engine);
+        record_.engine = ScriptService::findEngine(name.c_str());
         record_.engineName = name;
         engineChosen_ = true;
         break;
@@ -354,7 +340,7 @@ class HeaderReader {
 
   // A hexadecimal colour; one that cannot be read is black.
   uint32_t colorValue(std::string_view hex) {
-    return static_cast<uint32_t>(warnings_.integer(hex, 16, 0, "colour")) & 0xFFFFFFu;
+    return static_cast<uint32_t>(warnings_.integer(hex, 16, 0)) & 0xFFFFFFu;
   }
 
   void readSelect(const std::string& name, LineReader& reader) {
@@ -362,8 +348,7 @@ class HeaderReader {
     int initial = 0;
     if (const std::size_t equals = label.find('=');
         equals != std::string::npos && label.find('=', equals + 1) == std::string::npos) {
-      initial = warnings_.integer(std::string_view(label).substr(equals + 1), 10, 0,
-                                  "select default");
+      initial = warnings_.integer(std::string_view(label).substr(equals + 1), 10, 0);
       label.resize(equals);
     }
     auto list = Effect::EffectItemSelect::createSharedList();
@@ -375,16 +360,7 @@ class HeaderReader {
         break;
       const std::string_view valueText = choice.substr(equals + 1);
       const std::string_view choiceName = choice.substr(0, equals);
-      int value = 0;
-      if (!valueText.empty()) {
-        try {
-          value = readHeaderInt(valueText, 10);
-        } catch (const std::exception& failure) {
-          warnings_.refuse("choice " + inQuotes(choice) + " has no usable value (" +
-                           failure.what() + "); the choice is left out");
-          continue;
-        }
-      }
+      const int value = warnings_.integer(valueText, 10, 0);
       // A file names the choice, and the name reads back as the first value it has: two
       // choices of one name, or of one value, cannot both be kept.
       if (list->entries.contains(value) || list->contains(choiceName)) {
@@ -418,7 +394,7 @@ class HeaderReader {
       const std::string_view shortLabel = label.substr(0, label.size() >= 4 ? label.size() - 4 : 0);
       const std::string variable = "@" + std::string(declaration);
       if (suffix == "/chk") {
-        addCheck(variable, shortLabel, warnings_.integer(value, 10, 0, "check default") != 0);
+        addCheck(variable, shortLabel, warnings_.integer(value, 10, 0) != 0);
       } else if (suffix == "/col") {
         const auto shown = itemLabel(shortLabel, variable);
         if (!shown) continue;
@@ -447,17 +423,11 @@ class HeaderReader {
     const auto shown = itemLabel(label, variable);
     if (!shown) return;
     const std::string name(figure);
-    // Only a figure of the list: anything else is the list's first figure.
-    if (Effect::EffectItemFigureSelect::getFigureList()->contains(name)) {
-      add(variable, std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown,
-                                                                     name.c_str()));
-      return;
-    }
-    warnings_.refuse("figure " + inQuotes(name) +
-                     " is not in the figure list; the first figure is used");
-    auto item = std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown, nullptr);
-    item->selectIndex(1);
-    add(variable, std::move(item));
+    // Only a figure of the list.
+    if (!Effect::EffectItemFigureSelect::getFigureList()->contains(name))
+      throw std::out_of_range("invalid unordered_map<K, T> key");
+    add(variable,
+        std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown, name.c_str()));
   }
 
   // The label an item is made under, or none when the item is left out. Rows show the label
@@ -519,10 +489,15 @@ void readScriptHeader(ScriptEffect& prototype, std::string* label, const char* e
   {
     HeaderReader reader(prototype, label);
     const std::string_view text = record.text;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = Effect::scriptLineEnd(text, start);
-      start = reader.readLine(text, start, end);
+    // An error ends the reading at its line; the items made before it stay.
+    try {
+      std::size_t start = 0;
+      while (start < text.size()) {
+        const std::size_t end = Effect::scriptLineEnd(text, start);
+        start = reader.readLine(text, start, end);
+      }
+    } catch (const std::exception& failure) {
+      reader.fail(failure);
     }
     engineChosen = reader.engineChosen();
   }

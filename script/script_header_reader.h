@@ -16,14 +16,16 @@ class ScriptEffect;
 
 namespace Plugin {
 
-// Reads the whole text of the prototype's record. A value that an item, its row in the object
-// setting window or the project file could not take is refused (HeaderWarnings: a WARN line
-// with the file and the line): an unreadable or unusable number reads as its field's
-// default, a reversed range is swapped and a default outside it is brought inside, a font or
-// figure the lists lack is the default one, a missing or unstorable label is the variable's
-// name, and a choice without choices (or a label that neither can replace) leaves its item
-// out. Every other line is read as ever. The engine is then the one "--script" named, else
-// the one named `engine` (null: the default), whose absence throws "not found script plugin.".
+// Reads the whole text of the prototype's record. A value that does not read (a number, a
+// font or figure the lists lack, an unknown "--script" engine) ends the reading at its line;
+// the items before it stay. A value that reads but that an item, its row in the object
+// setting window or the project file could not take is refused and the reading goes on: a
+// number that is not finite reads as its field's default, a reversed range is swapped and a
+// default outside it is brought inside, a step that is not positive is 0.1, a missing or
+// unstorable label is the variable's name, and a choice without choices (or a label that
+// neither can replace) leaves its item out. Each is a WARN line with the file and the line
+// (HeaderWarnings). The engine is then the one "--script" named, else the one named `engine`
+// (null: the default), whose absence throws "not found script plugin.".
 void readScriptHeader(Effect::ScriptEffect& prototype, std::string* label, const char* engine);
 
 // A value item: the text decides its kind (between double quotes a text, between braces a

@@ -139,7 +139,7 @@ TEST_F(ScriptHeaderTest, ReadsEveryDirectiveIntoItsItemAndVariable) {
 // Each value of a header line that an item, its row or the project file could not take is
 // refused with one warning naming the file and the line; the item is left out or made with a
 // usable value, and the lines around it are read as ever.
-TEST_F(ScriptHeaderTest, ABadValueIsRefusedAtItsLineAndItsNeighboursStay) {
+TEST_F(ScriptHeaderTest, ABadValueIsRefusedOrEndsTheReadingAtItsLine) {
   using Effect::EffectItem;
   using Check = std::function<void(const EffectItem&)>;
   const auto number = [](double minimum, double maximum, double initial, int scale) -> Check {
@@ -149,17 +149,6 @@ TEST_F(ScriptHeaderTest, ABadValueIsRefusedAtItsLineAndItsNeighboursStay) {
       EXPECT_EQ(track.minimum, std::lround(minimum * scale));
       EXPECT_EQ(track.maximum, std::lround(maximum * scale));
       EXPECT_EQ(track.defaultValue, std::lround(initial * scale));
-    };
-  };
-  const auto color = [](uint32_t rgb) -> Check {
-    return [=](const EffectItem& item) {
-      EXPECT_EQ(item.typeCode, Effect::ItemType::Color);
-      EXPECT_EQ(dynamic_cast<const Effect::EffectItemColor&>(item).rgb(), rgb);
-    };
-  };
-  const auto check = [](bool on) -> Check {
-    return [=](const EffectItem& item) {
-      EXPECT_EQ(dynamic_cast<const Effect::EffectItemCheck&>(item).value, on);
     };
   };
   const auto choices = [](std::vector<int> values, int value) -> Check {
@@ -174,57 +163,54 @@ TEST_F(ScriptHeaderTest, ABadValueIsRefusedAtItsLineAndItsNeighboursStay) {
   const auto labelled = [](const char* name) -> Check {
     return [=](const EffectItem& item) { EXPECT_EQ(item.name, name); };
   };
+  // A value that does not read at all ends the reading at its line (`ends`): the items
+  // before it stay. Any other value an item could not take is refused there and the reading
+  // goes on.
   const struct {
     const char* line;
     const char* warning;
+    bool ends;
     const char* variable;  // null: the item is left out
     Check result;
   } cases[] = {
-      {"--color:zz", "colour \"zz\" is unusable (invalid stoi argument); read as 0",
-       "@local color", color(0)},
-      {"--dialog:線/col,c=\"0x1ffffffff\"", "stoi argument out of range", "@c", color(0)},
-      {"--check1:x,yes", "check default \"yes\" is unusable (invalid stoi argument)", "check1",
-       check(false)},
-      {"--track1:x,abc", "track minimum \"abc\" is unusable (invalid stod argument); read as 0",
-       "track1", number(0, 0, 0, 10)},
-      {"--track1:x,0,1e999", "stod argument out of range", "track1", number(0, 0, 0, 10)},
-      {"--track1:x,0,100,nan", "track default \"nan\" is unusable (not a finite number)",
-       "track1", number(0, 100, 0, 10)},
-      {"--track1:x,0,100,inf,1", "not a finite number", "track1", number(0, 100, 0, 1)},
-      {"--track1:x,100,-100,5,1", "track minimum 100 is above its maximum -100; the two are swapped",
-       "track1", number(-100, 100, 5, 1)},
-      {"--track1:x,0,10,50", "track default 50 is outside 0 to 10; read as 10", "track1",
-       number(0, 10, 10, 10)},
-      {"--track1:x,0,10,5,0", "track step 0 is not above 0; read as 0.1", "track1",
-       number(0, 10, 5, 10)},
-      {"--track1:x,0,10,5,-1", "track step -1 is not above 0", "track1", number(0, 10, 5, 10)},
-      {"--track1:x,-1e12,1,0,0.001", "track minimum -1000000000000 is too large for its step",
-       "track1", number(-2147483, 1, 0, 1000)},
-      {"--select@m:形", "select \"形\" has no choices; the item is left out", nullptr, {}},
-      {"--select@m:形=q,a=1,b=2", "select default \"q\" is unusable", "@local m",
-       choices({1, 2}, 1)},
-      {"--select@m:形,a=1,b=zz,c=3", "choice \"b=zz\" has no usable value (invalid stoi "
-       "argument); the choice is left out", "@local m", choices({1, 3}, 1)},
-      {"--select@m:形,a=1,a=2,c=3", "repeats the name or the value of an earlier one",
-       "@local m", choices({1, 3}, 1)},
+      {"--color:zz", "\ninvalid stoi argument\n", true, nullptr, {}},
+      {"--dialog:線/col,c=\"0x1ffffffff\"", "\nstoi argument out of range\n", true, nullptr, {}},
+      {"--check1:x,yes", "\ninvalid stoi argument\n", true, nullptr, {}},
+      {"--track1:x,abc", "\ninvalid stod argument\n", true, nullptr, {}},
+      {"--track1:x,0,1e999", "\nstod argument out of range\n", true, nullptr, {}},
+      {"--select@m:形=q,a=1,b=2", "\ninvalid stoi argument\n", true, nullptr, {}},
+      {"--select@m:形,a=1,b=zz,c=3", "\ninvalid stoi argument\n", true, nullptr, {}},
       // No font or figure list in this test: every name is missing from it.
-      {"--font:書体,Sans", "font \"Sans\" is not in the font list; the default font is used",
-       "@local font", labelled("書体")},
-      {"--figure:図形,円", "figure \"円\" is not in the figure list; the first figure is used",
-       "@local figure", labelled("図形")},
-      {"--dialog:形/fig,f=\"星\"", "figure \"星\" is not in the figure list", "@f",
-       labelled("形")},
-      {"--script:nope", "engine \"nope\" is not registered (not found script plugin.); the default engine is used",
-       nullptr, {}},
-      {"--track1:", "label \"\" cannot be shown or stored; \"track1\" is shown instead", "track1",
-       labelled("track1")},
-      {"--dialog:/chk,local on=1", "\"on\" is shown instead", "@on", labelled("on")},
-      {"--check@flag:a=b=c,1", "label \"a=b=c\" cannot be shown or stored", "@local flag",
-       labelled("flag")},
-      {"--value@v:effect.disable,1", "label \"effect.disable\"", "@local v", labelled("v")},
-      {"--value@v:;note,1", "label \";note\"", "@local v", labelled("v")},
+      {"--font:書体,Sans", "\ninvalid unordered_map<K, T> key\n", true, nullptr, {}},
+      {"--figure:図形,円", "\ninvalid unordered_map<K, T> key\n", true, nullptr, {}},
+      {"--dialog:形/fig,f=\"星\"", "\ninvalid unordered_map<K, T> key\n", true, nullptr, {}},
+      {"--script:nope", "\nnot found script plugin.", true, nullptr, {}},
+      {"--track1:x,0,100,nan", "track default \"nan\" is not a finite number; read as 0", false,
+       "track1", number(0, 100, 0, 10)},
+      {"--track1:x,0,100,inf,1", "not a finite number", false, "track1", number(0, 100, 0, 1)},
+      {"--track1:x,100,-100,5,1", "track minimum 100 is above its maximum -100; the two are swapped",
+       false, "track1", number(-100, 100, 5, 1)},
+      {"--track1:x,0,10,50", "track default 50 is outside 0 to 10; read as 10", false, "track1",
+       number(0, 10, 10, 10)},
+      {"--track1:x,0,10,5,0", "track step 0 is not above 0; read as 0.1", false, "track1",
+       number(0, 10, 5, 10)},
+      {"--track1:x,0,10,5,-1", "track step -1 is not above 0", false, "track1",
+       number(0, 10, 5, 10)},
+      {"--track1:x,-1e12,1,0,0.001", "track minimum -1000000000000 is too large for its step",
+       false, "track1", number(-2147483, 1, 0, 1000)},
+      {"--select@m:形", "select \"形\" has no choices; the item is left out", false, nullptr, {}},
+      {"--select@m:形,a=1,a=2,c=3", "repeats the name or the value of an earlier one", false,
+       "@local m", choices({1, 3}, 1)},
+      {"--track1:", "label \"\" cannot be shown or stored; \"track1\" is shown instead", false,
+       "track1", labelled("track1")},
+      {"--dialog:/chk,local on=1", "\"on\" is shown instead", false, "@on", labelled("on")},
+      {"--check@flag:a=b=c,1", "label \"a=b=c\" cannot be shown or stored", false,
+       "@local flag", labelled("flag")},
+      {"--value@v:effect.disable,1", "label \"effect.disable\"", false, "@local v",
+       labelled("v")},
+      {"--value@v:;note,1", "label \";note\"", false, "@local v", labelled("v")},
       {"--param:[x=1", "label \"[x\" of \"[x\" cannot be shown or stored; the item is left out",
-       nullptr, {}},
+       false, nullptr, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -243,7 +229,7 @@ TEST_F(ScriptHeaderTest, ABadValueIsRefusedAtItsLineAndItsNeighboursStay) {
     EXPECT_THAT(warnings[0], HasSubstr("file=/data/Script/@set.anm2(line 22)"));
     std::vector<std::string> expected = {"track0"};
     if (c.variable) expected.emplace_back(c.variable);
-    expected.emplace_back("track2");
+    if (!c.ends) expected.emplace_back("track2");
     std::vector<std::string> bound;
     for (const auto& variable : effect.scriptVariables()) bound.push_back(variable.name);
     EXPECT_EQ(bound, expected);
@@ -271,14 +257,15 @@ TEST_F(ScriptHeaderTest, AWarningCountsTheLinesOfTheWholeFile) {
   second.createResource();
   second.loadScript(entries[1], "/app", nullptr, "lua");
   EXPECT_THAT(log.texts("WARN"),
-              ::testing::ElementsAre(HasSubstr("colour \"zz\" is unusable")));
+              ::testing::ElementsAre(HasSubstr("\ninvalid stoi argument\n")));
   EXPECT_THAT(log.texts("WARN")[0], HasSubstr("file=/app/script.anm2(line 6)"));
 }
 
 // A file of nothing but broken lines logs a bounded number of lines.
 TEST_F(ScriptHeaderTest, ManyRefusalsLogABoundedNumberOfLines) {
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "--color@c" + std::to_string(i) + ":c" + std::to_string(i) + ",zz\n";
+  for (int i = 0; i < 1000; ++i)
+    text += "--track@t" + std::to_string(i) + ":t" + std::to_string(i) + ",10,0\n";
   read(text);
   const auto warnings = log.texts("WARN");
   ASSERT_EQ(warnings.size(), static_cast<std::size_t>(Plugin::HeaderWarnings::kMaxLogged) + 1);

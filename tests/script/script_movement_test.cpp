@@ -89,20 +89,22 @@ TEST_F(ScriptMovementTest, TheHeaderSetsTheOfferedOptions) {
   }
 }
 
-// A value the movement cannot use is refused where it stands, with a warning that names the
-// file and the line; the lines around it are read as ever.
-TEST_F(ScriptMovementTest, ABadValueIsRefusedAtItsLineAndTheRestIsRead) {
+// A value that does not read ends the reading at its line, with a warning that names the
+// file and the line; the options before it stay, and the default engine is applied. A value
+// that reads but cannot be used (a number that is not finite) is refused where it stands.
+TEST_F(ScriptMovementTest, ABadValueIsRefusedOrEndsTheReadingAtItsLine) {
   LogCapture log;
   auto made = std::make_unique<Effect::ScriptMovement>("move");
   Effect::ScriptEntry entry{"move",
-                            "--information:info\n--twopoint\n--param:abc\n--param:inf\n"
-                            "--speed:1,x\r\n--param:2.5\n--script:nothing\n--param:1",
+                            "--information:info\n--twopoint\n--param:inf\n--param:2.5\n"
+                            "--speed:1,x\r\n--param:7\n--script:nothing\n--param:1",
                             "/scripts/@bundle.tra2", 7};
   made->loadScript(entry, "/scripts", &label, nullptr);
   EXPECT_EQ(made->ignoreMidpoints, 2);
-  EXPECT_EQ(made->accelerate, 1);
-  EXPECT_EQ(made->decelerate, 0);
-  EXPECT_EQ(made->defaultParams, (std::vector<double>{0.0, 0.0, 2.5, 1.0}));
+  // The speed line that ended the reading set nothing.
+  EXPECT_EQ(made->accelerate, -1);
+  EXPECT_EQ(made->decelerate, -1);
+  EXPECT_EQ(made->defaultParams, (std::vector<double>{0.0, 2.5}));
   EXPECT_EQ(made->record.information, "info");
   ASSERT_TRUE(made->record.engine);
   EXPECT_EQ(made->record.engine->name, "luaJIT");
@@ -110,11 +112,17 @@ TEST_F(ScriptMovementTest, ABadValueIsRefusedAtItsLineAndTheRestIsRead) {
     return HasSubstr("\nfile=/scripts/@bundle.tra2(line " + std::to_string(line) + ")");
   };
   EXPECT_THAT(log.texts("WARN"),
-              ElementsAre(AllOf(HasSubstr("script params load faild [move]\nparam \"abc\""),
-                                HasSubstr("invalid stod argument"), at(9)),
-                          AllOf(HasSubstr("param \"inf\""), HasSubstr("not a finite"), at(10)),
-                          AllOf(HasSubstr("speed decelerate \"x\""), at(11)),
-                          AllOf(HasSubstr("not found script plugin."), at(13))));
+              ElementsAre(AllOf(HasSubstr("script params load faild [move]\nparam \"inf\""),
+                                HasSubstr("not a finite"), at(9)),
+                          AllOf(HasSubstr("script params load faild [move]\ninvalid stoi argument"),
+                                at(11))));
+  for (const char* line : {"--param:abc", "--script:nothing"}) {
+    SCOPED_TRACE(line);
+    log.clear();
+    EXPECT_TRUE(movement(std::string("--param:3\n") + line + "\n--param:4")->defaultParams ==
+                std::vector<double>{3.0});
+    EXPECT_EQ(log.texts("WARN").size(), 1u);
+  }
 
   // A track text carries at most so many params back from a file: no more are kept.
   std::string many;
