@@ -55,6 +55,7 @@
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
+#include "script/script_confinement.h"
 #include "script/script_service.h"
 #include "setting_window/color/color_setting_component.h"
 #include "setting_window/text/effect_text_setting_component.h"
@@ -335,6 +336,9 @@ int run(int argc, char** argv) {
     // threads stop, before anything they use is released. A running export is aborted
     // first: its writer ends its file between two frames.
     if (Plugin::OutputService* outputs = Plugin::OutputService::instance()) outputs->stop();
+    // A script still running on a render thread ends at its next step instead of at the end
+    // of its time.
+    Plugin::ScriptRunBudget::stopAllRuns();
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
     mediaHostInstall.reset();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "ui/loop_guard.h"
@@ -20,6 +21,9 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void onQuitSignal(int number) {
   receivedSignal.store(number);
+  // A script that runs long (on a worker, or on this thread) ends at once, so that nothing
+  // holds up the shut-down the signal asks for.
+  Plugin::ScriptRunBudget::stopAllRuns();
   const char byte = static_cast<char>(number);
   // Only async-signal-safe calls here; a full pipe means a quit is already pending.
   [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);

@@ -25,6 +25,10 @@ class Project {
   void deleteScene(int32_t id);
   // Empties every scene's layer table and drops every scene; current scene 0, no path.
   void reset();
+  // How many times a project of this process was reset (a new project, one opened): what
+  // keeps per project, such as the Lua states of a project's code, is made anew when it
+  // changes, so that one project's code never sees what another's left.
+  static uint64_t resetCount();
   // After the project file was opened at `newProjectPath` while `path` still names the place
   // it was saved at: the file items whose files are missing but lay under the old project
   // folder are, once the user agreed, pointed at the same place under the new folder. One

@@ -21,6 +21,8 @@
 #include "edit/layer_object_manager.h"
 #include "edit/object.h"
 #include "edit/project.h"
+
+#include <atomic>
 #include "edit/scene.h"
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
@@ -105,7 +107,14 @@ void Project::deleteScene(int32_t id) {
   scenes.erase(found);
 }
 
+namespace {
+std::atomic<uint64_t> projectResets{0};
+}
+
+uint64_t Project::resetCount() { return projectResets.load(); }
+
 void Project::reset() {
+  projectResets.fetch_add(1);
   for (const auto& entry : scenes) entry.second->clear();
   scenes.clear();
   currentSceneId = 0;

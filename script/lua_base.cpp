@@ -1,47 +1,101 @@
 #include "script/lua_base.h"
 
+#include "edit/project.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_bounded_library.h"
 #include "script/lua_instance.h"
-#include "script/script_confinement.h"
 #include "system/exception.h"
 
 namespace Plugin {
 
 namespace {
+
 constexpr const char* kCreatePlace = "Plugin::LuaBase::createLuaState";
+
+// Called by the library for an error outside every protected call, where it would end the
+// process. The host makes no call that can raise there but when memory is exhausted; should
+// one still happen, it becomes an exception of the host's, and the run that meets it
+// discards its state (LuaInstance), which the library may have left unusable.
+int panicInsteadOfExit(lua_State* state) {
+  const LuaFunctions* lua = currentLuaFunctions();
+  // Only a text is read: converting a number would allocate, which can raise again.
+  const char* message = lua && lua->lua_type(state, -1) == LUA_TSTRING
+                            ? lua->lua_tolstring(state, -1, nullptr)
+                            : nullptr;
+  notePanic(state);
+  throw LuaPanic(message ? message : "unprotected error in call to Lua API");
 }
 
+}  // namespace
+
 LuaBase::~LuaBase() {
-  if (module_.isLoaded())
-    for (lua_State* state : pool_) module_.functions().lua_close(state);
-  pool_.clear();
+  for (auto& pool : pools_)
+    for (auto& pooled : pool)
+      if (pooled && module_.isLoaded()) module_.functions().lua_close(pooled->state);
+  for (auto& pool : pools_) pool.clear();
   depth_ = 0;
   module_.freeModule();
 }
 
-lua_State* LuaBase::createLuaState() {
-  if (depth_ < static_cast<int32_t>(pool_.size())) return pool_[depth_++];
-  if (depth_ >= kMaxDepth)
-    throw System::makeException(kCreatePlace, "lua recursive call limit exceeded.");
+std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   module_.loadModule(libraryFile);
   const LuaFunctions& lua = module_.functions();
-  lua_State* state = lua.luaL_newstate();
-  if (!state) throw System::makeException(kCreatePlace, "luaL_newstate() failed.");
-  // Outside a protected call a Lua error would end the process through the library's
-  // panic handler; a fresh state raises here only when memory runs out.
-  lua.luaL_openlibs(state);
-  lua.luaL_register(state, "_G", LuaApi::globalFunctions());
-  lua.luaL_register(state, "obj", LuaApi::objectFunctions());
-  lua.lua_settop(state, 0);
+  auto pooled = std::make_unique<PooledState>();
+  pooled->memory = std::make_unique<ScriptMemory>();
+  pooled->memory->limit = kind == StateKind::Project ? ScriptLimits::projectMemory()
+                                                     : ScriptLimits::installedMemory();
+  pooled->state = lua.lua_newstate(allocateScriptMemory, pooled->memory.get());
+  if (!pooled->state) throw System::makeException(kCreatePlace, "luaL_newstate() failed.");
+  lua_State* state = pooled->state;
+  lua.lua_atpanic(state, panicInsteadOfExit);
   try {
-    installConfinement(lua, state, LuaApi::globalFunctions());
+    // Outside a protected call a Lua error reaches the panic function; a fresh state
+    // raises here only when memory runs out.
+    lua.luaL_openlibs(state);
+    installBoundedLibrary(lua, state);
+    lua.luaL_register(state, "_G", LuaApi::globalFunctions());
+    lua.luaL_register(state, "obj", LuaApi::objectFunctions());
+    lua.lua_settop(state, 0);
+    if (kind == StateKind::Project) {
+      installConfinement(lua, state, LuaApi::globalFunctions());
+      pooled->project = Edit::Project::resetCount();
+    } else {
+      installTrusted(lua, state);
+    }
   } catch (...) {
     lua.lua_close(state);
     throw;
   }
-  pool_.push_back(state);
+  return pooled;
+}
+
+lua_State* LuaBase::createLuaState() {
+  if (depth_ >= kMaxDepth)
+    throw System::makeException(kCreatePlace, "lua recursive call limit exceeded.");
+  lua_State* state = pooledState(StateKind::Installed, depth_).state;
   ++depth_;
   return state;
+}
+
+LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
+  auto& pool = pools_[static_cast<int>(kind)];
+  if (pool.size() <= static_cast<std::size_t>(level)) pool.resize(level + 1);
+  std::unique_ptr<PooledState>& slot = pool[level];
+  // One project's code never sees what another's left in its states.
+  if (slot && kind == StateKind::Project && slot->project != Edit::Project::resetCount())
+    discardState(kind, level);
+  if (!slot) slot = makeState(kind);
+  const std::size_t limit = kind == StateKind::Project ? ScriptLimits::projectMemory()
+                                                       : ScriptLimits::installedMemory();
+  slot->memory->limit = limit;
+  return *slot;
+}
+
+void LuaBase::discardState(StateKind kind, int32_t level) {
+  auto& pool = pools_[static_cast<int>(kind)];
+  if (pool.size() <= static_cast<std::size_t>(level) || !pool[level]) return;
+  if (module_.isLoaded()) module_.functions().lua_close(pool[level]->state);
+  pool[level].reset();
 }
 
 std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/lua_module.h"
+#include "script/script_confinement.h"
 #include "script/script_plugin.h"
 
 namespace Plugin {
@@ -15,6 +16,16 @@ class LuaBase : public ScriptPlugin {
  public:
   // How deeply runs of one engine may nest (a script applying a script filter).
   static constexpr int32_t kMaxDepth = 4;
+
+  // The two kinds of states: installed scripts', and a project's own code's (confined).
+  enum class StateKind { Installed = 0, Project = 1 };
+
+  // One pooled state with its allocator's count.
+  struct PooledState {
+    lua_State* state = nullptr;
+    std::unique_ptr<ScriptMemory> memory;
+    uint64_t project = 0;  // for a project's state: the project it was made for
+  };
 
   // Closes every pooled state, then frees the library.
   ~LuaBase() override;
@@ -25,12 +36,21 @@ class LuaBase : public ScriptPlugin {
   std::unique_ptr<ScriptPluginInstance> createEffectInstance(
       Effect::ScriptEffect& effect, Effect::EffectContext& context) override;
 
-  // The state of the next nesting level: the pooled one, kept with whatever globals earlier
-  // runs left, or a new one with the libraries and the interface functions. Throws "lua
-  // recursive call limit exceeded." past the fourth level. Under the engine lock.
+  // Takes the next nesting level and returns its state of installed scripts: the pooled one,
+  // kept with whatever globals earlier runs left, or a new one with the libraries and the
+  // interface functions. Throws "lua recursive call limit exceeded." past the fourth level.
+  // Under the engine lock.
   lua_State* createLuaState();
-  // The level's state goes back to the pool. Under the engine lock.
+  // The level's states go back to the pool. Under the engine lock.
   void releaseLuaState() { --depth_; }
+
+  // The pooled state of `kind` at nesting level `level` (taken by createLuaState), made when
+  // there is none, when it was discarded, or (for a project's code) when it was made for
+  // another project. Under the engine lock.
+  PooledState& pooledState(StateKind kind, int32_t level);
+  // Closes the state of `kind` at `level`, so that the next run there gets a new one: after
+  // a failure that may have left it unusable (its memory bound met, an unprotected error).
+  void discardState(StateKind kind, int32_t level);
 
   const LuaFunctions& functions() const { return module_.functions(); }
   std::recursive_mutex& engineLock() { return lock_; }
@@ -40,9 +60,12 @@ class LuaBase : public ScriptPlugin {
   using ScriptPlugin::ScriptPlugin;
 
  private:
+  std::unique_ptr<PooledState> makeState(StateKind kind);
+
   LuaModule module_;
-  std::vector<lua_State*> pool_;  // index = nesting depth
-  int32_t depth_ = 0;             // states in use
+  // index = nesting depth; an empty slot is made at its next use
+  std::vector<std::unique_ptr<PooledState>> pools_[2];
+  int32_t depth_ = 0;  // states in use
   std::recursive_mutex lock_;
 };
 

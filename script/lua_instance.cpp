@@ -1,6 +1,9 @@
 #include "script/lua_instance.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
@@ -25,12 +28,13 @@
 #include "system/log.h"
 #include "system/text.h"
 
-// The host's own calls into the Lua library (settop, getfield, setfield, pushstring,
-// loadstring, pcall) are made outside any protected call. In that position a Lua error
-// does not return: the library's panic handler ends the process. These calls work on plain
-// tables the host made or checked, where the library raises only when memory runs out, so
-// no C++ object of these frames is ever skipped by a long jump. Errors of the script itself
-// happen inside lua_pcall, which catches them in the library's own frames.
+// The host's own calls into the Lua library (settop, the field access, pushes, loadstring,
+// pcall) are made outside any protected call, where a Lua error would not return. So they
+// never run script code: every access to a table a script can reach is raw, and the memory
+// bound is lifted outside the script's own code, so that these calls can raise only when the
+// machine's memory is exhausted (then the state's panic function turns the error into an
+// exception and the state is discarded). Errors of the script itself happen inside
+// lua_pcall, which catches them in the library's own frames.
 
 namespace Plugin {
 
@@ -47,6 +51,92 @@ const std::string_view& fontFace(const Effect::EffectItemFontSelect& font) {
   return entry->second;
 }
 
+
+// An error text, however long the message a script raised: enough for the log line.
+constexpr std::size_t kLongestError = 4096;
+
+const char* typeName(int type) {
+  switch (type) {
+    case LUA_TNIL: return "nil";
+    case LUA_TBOOLEAN: return "boolean";
+    case LUA_TLIGHTUSERDATA:
+    case LUA_TUSERDATA: return "userdata";
+    case LUA_TTABLE: return "table";
+    case LUA_TFUNCTION: return "function";
+    case LUA_TTHREAD: return "thread";
+    default: return "no";
+  }
+}
+
+// The text of the error object on top of the stack: a text or number as it is (cut to
+// kLongestError), anything else named by its type. No metamethod of the object runs.
+std::string errorText(const LuaFunctions& lua, lua_State* state) {
+  const int type = lua.lua_type(state, -1);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER)
+    return std::string("(error object is a ") + typeName(type) + " value)";
+  std::size_t length = 0;
+  const char* message = lua.lua_tolstring(state, -1, &length);
+  if (!message) return {};
+  return std::string(message, std::min(length, kLongestError));
+}
+
+// Parameter values are plain data: how deep and how large a table of them may be.
+constexpr int kDeepestValue = 32;
+constexpr std::size_t kLargestValue = 1 << 20;  // entries in all
+
+bool isPlain(int type) {
+  return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING ||
+         type == LUA_TTABLE;
+}
+
+// Pushes onto `to` a copy of the plain value at `index` of `from` (another state of the same
+// library): booleans, numbers, texts and tables of them, read raw; entries whose key or value
+// is of another kind are left out, and a value of another kind is nil. False when the value
+// is too deep or too large: the caller restores both stacks then. No C++ object lives in
+// these frames (a push may raise when memory is exhausted).
+bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_State* to,
+                    int depth, std::size_t& room) {
+  if (index < 0) index = lua.lua_gettop(from) + index + 1;
+  const int type = lua.lua_type(from, index);
+  switch (type) {
+    case LUA_TBOOLEAN:
+      lua.lua_pushboolean(to, lua.lua_toboolean(from, index));
+      return true;
+    case LUA_TNUMBER:
+      lua.lua_pushnumber(to, lua.lua_tonumber(from, index));
+      return true;
+    case LUA_TSTRING: {
+      std::size_t length = 0;
+      const char* text = lua.lua_tolstring(from, index, &length);
+      lua.lua_pushlstring(to, text, length);
+      return true;
+    }
+    case LUA_TTABLE:
+      break;
+    default:
+      lua.lua_pushnil(to);
+      return true;
+  }
+  if (depth >= kDeepestValue || !lua.lua_checkstack(from, 4) || !lua.lua_checkstack(to, 4))
+    return false;
+  lua.lua_createtable(to, 0, 0);
+  lua.lua_pushnil(from);
+  while (lua.lua_next(from, index) != 0) {
+    if (room == 0) return false;
+    --room;
+    const int keyType = lua.lua_type(from, -2);
+    const bool plainKey =
+        keyType == LUA_TBOOLEAN || keyType == LUA_TNUMBER || keyType == LUA_TSTRING;
+    if (plainKey && isPlain(lua.lua_type(from, -1))) {
+      if (!copyPlainValue(lua, from, -2, to, depth + 1, room)) return false;
+      if (!copyPlainValue(lua, from, -1, to, depth + 1, room)) return false;
+      lua.lua_rawset(to, -3);
+    }
+    lua.lua_settop(from, -2);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<LuaInstance> LuaInstance::create(LuaBase& engine, const Binding& binding) {
@@ -54,6 +144,8 @@ std::unique_ptr<LuaInstance> LuaInstance::create(LuaBase& engine, const Binding&
   instance->lock_ = std::unique_lock(engine.engineLock());
   // A state that cannot be had leaves the depth as it was; the destructor unlocks.
   instance->state_ = engine.createLuaState();
+  instance->level_ = engine.depth() - 1;
+  instance->useState(StateKind::Installed);
   instance->savedInstance_ = currentScriptInstance();
   instance->savedFunctions_ = currentLuaFunctions();
   setCurrentScript(instance.get(), &engine.functions());
@@ -65,16 +157,29 @@ LuaInstance::LuaInstance(LuaBase& engine, const Binding& binding)
     : ScriptPluginInstance(binding), engine_(engine), lua_(engine.functions()) {}
 
 LuaInstance::~LuaInstance() {
-  if (state_) engine_.releaseLuaState();
+  if (takePanic(run_)) discardRun_ = true;
+  if (state_) {
+    if (discardRun_) engine_.discardState(runKind_, level_);
+    if (discardProject_) engine_.discardState(StateKind::Project, level_);
+    engine_.releaseLuaState();
+  }
   if (current_) setCurrentScript(savedInstance_, savedFunctions_);
   if (lock_.owns_lock()) lock_.unlock();
+}
+
+void LuaInstance::useState(StateKind kind) {
+  LuaBase::PooledState& pooled = engine_.pooledState(kind, level_);
+  run_ = pooled.state;
+  runKind_ = kind;
+  memory_ = pooled.memory.get();
 }
 
 // ---- runs --------------------------------------------------------------------------------
 
 void LuaInstance::executeEffect(const std::string& text) {
-  ScriptRunBudget budget(lua_, state_);
-  lua_.lua_settop(state_, 0);
+  if (projectCode) useState(StateKind::Project);
+  ScriptRunBudget budget(lua_, run_, memory_);
+  lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
   setScriptVariables();
@@ -82,21 +187,33 @@ void LuaInstance::executeEffect(const std::string& text) {
   // The prefix is one line, so the chunk's line numbers are the script's.
   std::string chunk = assignmentPrefix();
   chunk += text;
-  if (projectCode) pushConfiner(lua_, state_);
-  if (lua_.luaL_loadstring(state_, chunk.c_str()) != 0) failRun(chunk);
-  if (projectCode && lua_.lua_pcall(state_, 1, 1, 0) != 0) failRun(chunk);
+  if (projectCode) pushConfiner(lua_, run_);
+  bool failed = false;
+  {
+    EnforcedMemory bounded(memory_);
+    failed = lua_.luaL_loadstring(run_, chunk.c_str()) != 0;
+  }
+  if (failed) failRun(chunk);
+  if (projectCode && lua_.lua_pcall(run_, 1, 1, 0) != 0) failRun(chunk);
   // The evaluated values go to the chunk in one table, its one argument.
   const bool evaluated = !evaluatedSources_.empty();
-  if (evaluated) lua_.lua_createtable(state_, static_cast<int>(evaluatedSources_.size()), 0);
+  if (evaluated) lua_.lua_createtable(run_, static_cast<int>(evaluatedSources_.size()), 0);
   for (std::size_t index = 0; index < evaluatedSources_.size(); ++index) {
-    lua_.lua_pushinteger(state_, static_cast<lua_Integer>(index + 1));
-    if (!pushEvaluated(lua_, state_, evaluatedSources_[index])) failRun(evaluatedSources_[index]);
-    lua_.lua_settable(state_, -3);
+    if (!pushEvaluatedValue(evaluatedSources_[index])) failRun(evaluatedSources_[index]);
+    lua_.lua_rawseti(run_, -2, static_cast<int>(index + 1));
   }
-  const bool failed = lua_.lua_pcall(state_, evaluated ? 1 : 0, 0, 0) != 0;
+  {
+    EnforcedMemory bounded(memory_);
+    failed = lua_.lua_pcall(run_, evaluated ? 1 : 0, 0, 0) != 0;
+  }
   // The quads the script's draws left waiting reach the frame, as its draws did, even when
   // the script failed after them.
   flushDraws();
+  if (!failed && memory_->exceeded) {
+    // The script caught the refusal and went on: the run still fails for it.
+    lua_.lua_pushstring(run_, kMemoryExceeded);
+    failed = true;
+  }
   if (failed) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {
@@ -109,21 +226,89 @@ void LuaInstance::executeEffect(const std::string& text) {
 }
 
 double LuaInstance::executeMovement(const std::string& text) {
-  ScriptRunBudget budget(lua_, state_);
-  lua_.lua_settop(state_, 0);
+  ScriptRunBudget budget(lua_, run_, memory_);
+  lua_.lua_settop(run_, 0);
   setPackagePath();
-  if (lua_.luaL_loadstring(state_, text.c_str()) != 0) failRun(text);
-  if (lua_.lua_pcall(state_, 0, 1, 0) != 0) failRun(text);
-  return lua_.lua_tonumber(state_, 1);
+  bool failed = false;
+  {
+    EnforcedMemory bounded(memory_);
+    failed = lua_.luaL_loadstring(run_, text.c_str()) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
+  }
+  if (!failed && memory_->exceeded) {
+    lua_.lua_pushstring(run_, kMemoryExceeded);
+    failed = true;
+  }
+  if (failed) failRun(text);
+  return lua_.lua_type(run_, 1) == LUA_TNUMBER || lua_.lua_type(run_, 1) == LUA_TSTRING
+             ? lua_.lua_tonumber(run_, 1)
+             : 0.0;
+}
+
+bool LuaInstance::pushEvaluatedValue(const std::string& source) {
+  if (runKind_ == StateKind::Project) {
+    pushEvaluator(lua_, run_);
+    lua_.lua_pushstring(run_, source.c_str());
+    EnforcedMemory bounded(memory_);
+    return lua_.lua_pcall(run_, 1, 1, 0) == 0;
+  }
+  // The value came with the project: it is evaluated in the project's own state and only
+  // its plain data reaches the installed script's.
+  LuaBase::PooledState& confined = engine_.pooledState(StateKind::Project, level_);
+  lua_State* state = confined.state;
+  ScriptRunBudget budget(lua_, state, confined.memory.get());
+  lua_.lua_settop(state, 0);
+  if (isEffectRun()) {
+    // An expression may read the object's variables, as the script itself does.
+    const std::pair<lua_State*, StateKind> script{run_, runKind_};
+    run_ = state;
+    runKind_ = StateKind::Project;
+    try {
+      setObjectVariables();
+    } catch (...) {
+      std::tie(run_, runKind_) = script;
+      throw;
+    }
+    std::tie(run_, runKind_) = script;
+  }
+  pushEvaluator(lua_, state);
+  lua_.lua_pushstring(state, source.c_str());
+  bool evaluated = false;
+  {
+    EnforcedMemory bounded(confined.memory.get());
+    evaluated = lua_.lua_pcall(state, 1, 1, 0) == 0;
+  }
+  if (confined.memory->exceeded) {
+    discardProject_ = true;
+    lua_.lua_settop(state, 0);
+    lua_.lua_pushstring(run_, kMemoryExceeded);
+    return false;
+  }
+  if (!evaluated) {
+    const std::string message = errorText(lua_, state);
+    lua_.lua_settop(state, 0);
+    lua_.lua_pushlstring(run_, message.data(), message.size());
+    return false;
+  }
+  const int top = lua_.lua_gettop(run_);
+  std::size_t room = kLargestValue;
+  const bool copied = copyPlainValue(lua_, state, -1, run_, 0, room);
+  lua_.lua_settop(state, 0);
+  if (copied) return true;
+  lua_.lua_settop(run_, top);
+  lua_.lua_pushstring(run_, "parameter value too large");
+  return false;
 }
 
 void LuaInstance::failRun(std::string_view chunk) {
-  std::size_t length = 0;
-  const char* message = lua_.lua_tolstring(state_, -1, &length);
-  const std::string error = message ? std::string(message, length) : std::string();
+  std::string error = errorText(lua_, run_);
+  if (memory_->exceeded) {
+    // The state may hold what the script gathered up to its bound: it is made anew.
+    discardRun_ = true;
+    error = std::string(kMemoryExceeded) + " (" + std::to_string(memory_->limit >> 20) + " MB)";
+  }
   std::exception_ptr hostFailure = takeHostFailure();
   logScriptError(error, chunk);
-  lua_.lua_settop(state_, -2);
+  lua_.lua_settop(run_, 0);
   // A failure of the host inside an interface function reaches the caller as itself.
   if (hostFailure) std::rethrow_exception(hostFailure);
   throw System::Exception(convertUtf8ToAnsi(error));
@@ -134,18 +319,21 @@ void LuaInstance::logScriptError(std::string_view error, std::string_view chunk)
 }
 
 // Modules of a script are looked for beside its file. A script that replaced the table
-// package gets no paths (the host must not raise outside a protected call).
+// package gets no paths. A project's code has no modules.
 void LuaInstance::setPackagePath() {
+  if (runKind_ == StateKind::Project) return;
   const std::string path = definition().directory + "/?.lua";
   const std::string cpath = path.substr(0, path.size() - 4) + ".so";
-  for (const auto& [field, value] : {std::pair{"path", &path}, std::pair{"cpath", &cpath}}) {
-    lua_.lua_getfield(state_, LUA_GLOBALSINDEX, "package");
-    if (lua_.lua_type(state_, -1) == LUA_TTABLE) {
-      lua_.lua_pushstring(state_, value->c_str());
-      lua_.lua_setfield(state_, -2, field);
+  lua_.lua_pushstring(run_, "package");
+  lua_.lua_rawget(run_, LUA_GLOBALSINDEX);
+  if (lua_.lua_type(run_, -1) == LUA_TTABLE) {
+    for (const auto& [field, value] : {std::pair{"path", &path}, std::pair{"cpath", &cpath}}) {
+      lua_.lua_pushstring(run_, field);
+      lua_.lua_pushstring(run_, value->c_str());
+      lua_.lua_rawset(run_, -3);
     }
-    lua_.lua_settop(state_, -2);
   }
+  lua_.lua_settop(run_, -2);
 }
 
 // ---- variables ---------------------------------------------------------------------------
@@ -242,28 +430,34 @@ void LuaInstance::getObjectVariables() {
 }
 
 double LuaInstance::getFieldNumber(const char* name) {
-  lua_.lua_getfield(state_, -1, name);
-  const double value = lua_.lua_tonumber(state_, -1);
-  lua_.lua_settop(state_, -2);
+  lua_.lua_pushstring(run_, name);
+  lua_.lua_rawget(run_, -2);
+  const int type = lua_.lua_type(run_, -1);
+  const double value =
+      type == LUA_TNUMBER || type == LUA_TSTRING ? lua_.lua_tonumber(run_, -1) : 0.0;
+  lua_.lua_settop(run_, -2);
   return value;
 }
 
 void LuaInstance::setFieldNumber(const char* name, double value) {
-  lua_.lua_pushnumber(state_, value);
-  lua_.lua_setfield(state_, -2, name);
+  lua_.lua_pushstring(run_, name);
+  lua_.lua_pushnumber(run_, value);
+  lua_.lua_rawset(run_, -3);
 }
 
 void LuaInstance::setFieldBoolean(const char* name, bool value) {
-  lua_.lua_pushboolean(state_, value ? 1 : 0);
-  lua_.lua_setfield(state_, -2, name);
+  lua_.lua_pushstring(run_, name);
+  lua_.lua_pushboolean(run_, value ? 1 : 0);
+  lua_.lua_rawset(run_, -3);
 }
 
 LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance)
     : instance_(instance) {
   const LuaFunctions& lua = instance.lua_;
-  lua.lua_getfield(instance.state_, LUA_GLOBALSINDEX, "obj");
-  if (lua.lua_type(instance.state_, -1) != LUA_TTABLE) {
-    lua.lua_settop(instance.state_, -2);
+  lua.lua_pushstring(instance.run_, "obj");
+  lua.lua_rawget(instance.run_, LUA_GLOBALSINDEX);
+  if (lua.lua_type(instance.run_, -1) != LUA_TTABLE) {
+    lua.lua_settop(instance.run_, -2);
     throw System::makeException(
         "Plugin::LuaInstance::VariableAccessSection::VariableAccessSection",
         "obj table not defined");
@@ -271,7 +465,7 @@ LuaInstance::VariableAccessSection::VariableAccessSection(LuaInstance& instance)
 }
 
 LuaInstance::VariableAccessSection::~VariableAccessSection() {
-  instance_.lua_.lua_settop(instance_.state_, -2);
+  instance_.lua_.lua_settop(instance_.run_, -2);
 }
 
 }  // namespace Plugin

@@ -31,11 +31,12 @@ class LuaInstance final : public ScriptPluginInstance {
   void setFieldNumber(const char* name, double value) override;
   void setFieldBoolean(const char* name, bool value) override;
 
-  // The Lua state of this run's nesting level.
-  lua_State* luaState() const { return state_; }
+  // The Lua state of this run: its level's state of installed scripts until a run of a
+  // project's code takes the level's confined state instead.
+  lua_State* luaState() const { return run_; }
 
-  // While it lives, the global table obj is on top of the stack (for the field access).
-  // Throws "obj table not defined" when obj is no table.
+  // While it lives, the table obj of the run's globals is on top of the stack (for the
+  // field access). Throws "obj table not defined" when obj is no table.
   class VariableAccessSection {
    public:
     explicit VariableAccessSection(LuaInstance& instance);
@@ -48,18 +49,32 @@ class LuaInstance final : public ScriptPluginInstance {
   };
 
  private:
+  using StateKind = LuaBase::StateKind;
+
   LuaInstance(LuaBase& engine, const Binding& binding);
 
+  // Makes the level's state of `kind` the run's.
+  void useState(StateKind kind);
   void setPackagePath();
+  // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
+  // project's code in the level's confined state; false with the message pushed instead.
+  bool pushEvaluatedValue(const std::string& source);
   // Ends a run whose load or call failed: logs the message with the lines around its
-  // position and throws it (or the host failure that caused it).
+  // position and throws it (or the host failure that caused it). A run that met its memory
+  // bound leaves its state to be discarded.
   [[noreturn]] void failRun(std::string_view chunk);
   // The SCRIPT line of a failed run.
   void logScriptError(std::string_view error, std::string_view chunk) const;
 
   LuaBase& engine_;
   const LuaFunctions& lua_;
-  lua_State* state_ = nullptr;
+  lua_State* state_ = nullptr;  // the level's state of installed scripts
+  int32_t level_ = 0;
+  lua_State* run_ = nullptr;       // the state the run uses
+  StateKind runKind_ = StateKind::Installed;
+  ScriptMemory* memory_ = nullptr;  // the run's state's
+  bool discardRun_ = false;
+  bool discardProject_ = false;  // the confined state that evaluated parameter values
   ScriptPluginInstance* savedInstance_ = nullptr;
   const LuaFunctions* savedFunctions_ = nullptr;
   bool current_ = false;

@@ -24,7 +24,9 @@ namespace Plugin {
   X(lua_insert) X(lua_replace) X(lua_remove) X(lua_concat) X(lua_getmetatable)             \
   X(lua_setmetatable) X(lua_getfenv) X(lua_setfenv) X(lua_getstack) X(lua_getinfo)         \
   X(luaL_checkstack) X(luaL_optinteger) X(luaL_optlstring) X(luaL_checktype)               \
-  X(luaL_checkany) X(luaL_argerror) X(lua_rawequal) X(lua_lessthan) X(lua_tothread)
+  X(luaL_checkany) X(luaL_argerror) X(lua_rawequal) X(lua_lessthan) X(lua_tothread)     \
+  X(lua_typename) X(luaL_buffinit) X(luaL_addlstring) X(luaL_addvalue) X(luaL_pushresult)  \
+  X(luaL_prepbuffer)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {

@@ -1,9 +1,13 @@
 #include "script/script_confinement.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "script/lua_module.h"
 #include "system/exception.h"
+#include "system/log.h"
+#include "system/setting_keys.h"
+#include "system/setting_service.h"
 
 namespace Plugin {
 
@@ -18,8 +22,9 @@ constexpr const char* kRunGlobalsKey = "velumo.globals";
 constexpr const char* kBootstrap = R"lua(
 local interface = ...
 local G = _G
-local pairs, type, error, setfenv, loadstring = pairs, type, error, setfenv, loadstring
-local byte, concat = string.byte, table.concat
+local pairs, type, error, setfenv, loadstring, select, tonumber =
+    pairs, type, error, setfenv, loadstring, select, tonumber
+local byte, concat, floor, huge = string.byte, table.concat, math.floor, math.huge
 -- Compiled code never calls the count hook that bounds a run, so the engine interprets.
 local jitoff = jit and jit.off
 if jitoff then jitoff() end
@@ -35,10 +40,19 @@ end
 local E = {}
 for _, name in G.ipairs({"assert", "error", "ipairs", "next", "pairs", "pcall", "print",
     "select", "tonumber", "tostring", "type", "unpack", "xpcall", "rawequal", "rawget",
-    "rawset", "setmetatable", "getmetatable", "collectgarbage", "_VERSION"}) do
+    "rawset", "setmetatable", "getmetatable", "_VERSION"}) do
   E[name] = G[name]
 end
 for name in interface:gmatch("%S+") do E[name] = G[name] end
+-- The collector can be asked to work, never to stop or change its pace: the state serves
+-- every later run of the project's code.
+local collect = collectgarbage
+E.collectgarbage = function(option, ...)
+  if option == nil or option == "collect" or option == "count" or option == "step" then
+    return collect(option, ...)
+  end
+  return 0
+end
 E.string = copy(string, {dump = true})
 E.table = copy(table)
 E.math = copy(math)
@@ -46,6 +60,41 @@ E.coroutine = copy(coroutine)
 if G.bit then E.bit = copy(G.bit) end
 E.os = {clock = os.clock, time = os.time, date = os.date, difftime = os.difftime}
 E._G = E
+
+-- The generator of math.random is this state's own: the library's may be the C library's,
+-- shared with every other script of the process, which a seed set here would change.
+local seed = 1
+local function integer(value, position)
+  local number = tonumber(value)
+  if not number then
+    error("bad argument #" .. position .. " to 'random' (number expected, got " ..
+        type(value) .. ")", 3)
+  end
+  if number >= 0 then return floor(number) end
+  return -floor(-number)
+end
+E.math.randomseed = function(value)
+  local number = tonumber(value) or 0
+  if number ~= number or number == huge or number == -huge then number = 0 end
+  seed = floor(number) % 2147483646 + 1
+end
+E.math.random = function(...)
+  local count = select("#", ...)
+  seed = (seed * 16807) % 2147483647
+  local r = (seed - 1) / 2147483646
+  if count == 0 then return r end
+  local m, n = ...
+  if count == 1 then
+    m = integer(m, 1)
+    if m < 1 then error("bad argument #1 to 'random' (interval is empty)", 2) end
+    return floor(r * m) + 1
+  elseif count == 2 then
+    m, n = integer(m, 1), integer(n, 2)
+    if m > n then error("bad argument #2 to 'random' (interval is empty)", 2) end
+    return floor(r * (n - m + 1)) + m
+  end
+  error("wrong number of arguments", 2)
+end
 
 local function confine(chunk)
   setfenv(chunk, E)
@@ -85,32 +134,122 @@ local function evaluate(source)
   return (confine(chunk)())
 end
 
-return confine, evaluate
+return confine, evaluate, E
 )lua";
 
 std::atomic<long long> limitMilliseconds{5000};
 std::atomic<bool> runsStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "stopAllRuns runs in a signal handler");
+std::atomic<std::size_t> projectMemoryLimit{ScriptLimits::kDefaultProjectMegabytes << 20};
+std::atomic<std::size_t> installedMemoryLimit{ScriptLimits::kDefaultInstalledMegabytes << 20};
 
-// The budget of the run this thread is in: its deadline and its engine's entry points.
+// The budget of the run this thread is in: its deadline, its engine's entry points and its
+// state's memory.
 struct RunDeadline {
   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
   const LuaFunctions* lua = nullptr;
+  ScriptMemory* memory = nullptr;
 };
 thread_local RunDeadline currentDeadline;
 
 constexpr int kCheckEvery = 4096;  // instructions between two looks at the clock
 
 // Called by the library every kCheckEvery instructions. No C++ object lives in this frame:
-// the error leaves it by a long jump. Once the time is up it fires at every instruction,
-// so a script that catches the error in pcall is stopped again at its next instruction
-// outside the protected call, until the error reaches the run.
+// the error leaves it by a long jump. Once the time is up (or the memory bound was met) it
+// fires at every instruction, so a script that catches the error in pcall is stopped again
+// at its next instruction outside the protected call, until the error reaches the run.
 void budgetHook(lua_State* state, lua_Debug*) {
-  if (!currentDeadline.lua || !ScriptRunBudget::expired()) return;
-  currentDeadline.lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
-  currentDeadline.lua->luaL_error(state, "%s", ScriptRunBudget::kExceeded);
+  const LuaFunctions* lua = currentDeadline.lua;
+  if (!lua) return;
+  const bool outOfMemory = currentDeadline.memory && currentDeadline.memory->exceeded;
+  if (!outOfMemory && !ScriptRunBudget::expired()) return;
+  lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
+  lua->luaL_error(state, "%s", outOfMemory ? kMemoryExceeded : ScriptRunBudget::kExceeded);
+}
+
+// The bootstrap's results are kept in the registry under these keys.
+void keepInRegistry(const LuaFunctions& lua, lua_State* state, const char* key) {
+  lua.lua_setfield(state, LUA_REGISTRYINDEX, key);
 }
 
 }  // namespace
+
+namespace {
+thread_local lua_State* panickedState = nullptr;
+}
+
+void notePanic(lua_State* state) { panickedState = state; }
+
+bool takePanic(lua_State* state) {
+  if (!state || panickedState != state) return false;
+  panickedState = nullptr;
+  return true;
+}
+
+void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto* memory = static_cast<ScriptMemory*>(user);
+  if (!block) oldSize = 0;
+  if (newSize == 0) {
+    std::free(block);
+    memory->used -= oldSize;
+    return nullptr;
+  }
+  if (newSize > oldSize && memory->enforced &&
+      (memory->exceeded || memory->used - oldSize + newSize > memory->limit)) {
+    // Refused blocks stay refused for the rest of the run: a script that catches the error
+    // cannot go on allocating past its bound a little at a time.
+    memory->exceeded = true;
+    return nullptr;
+  }
+  void* grown = std::realloc(block, newSize);
+  if (!grown) return nullptr;
+  memory->used = memory->used - oldSize + newSize;
+  return grown;
+}
+
+std::size_t ScriptLimits::projectMemory() { return projectMemoryLimit.load(); }
+
+std::size_t ScriptLimits::installedMemory() { return installedMemoryLimit.load(); }
+
+void ScriptLimits::setMemory(std::size_t project, std::size_t installed) {
+  projectMemoryLimit.store(project);
+  installedMemoryLimit.store(installed);
+}
+
+void readScriptLimits() {
+  const Setting::SettingService* settings = Setting::SettingService::instance();
+  if (!settings) return;
+  const auto megabytes = [&](const char* key, std::size_t fallback) -> std::size_t {
+    const auto& value = settings->system.store.findValue(settings->system.config.name(), key);
+    int number = 0;
+    try {
+      number = value.toInt(static_cast<int>(fallback));
+    } catch (const std::exception&) {
+      number = 0;
+    }
+    // A bound under 16 MB would refuse even an ordinary script; a wrong value falls back.
+    if (number < 16 || number > (1 << 20)) {
+      System::Log::warn("Plugin::readScriptLimits", "invalid %s, %zu MB used", key, fallback);
+      return fallback << 20;
+    }
+    return static_cast<std::size_t>(number) << 20;
+  };
+  ScriptLimits::setMemory(
+      megabytes(Setting::Keys::Config::ScriptMemoryLimit, ScriptLimits::kDefaultProjectMegabytes),
+      megabytes(Setting::Keys::Config::InstalledScriptMemoryLimit,
+                ScriptLimits::kDefaultInstalledMegabytes));
+}
+
+void installTrusted(const LuaFunctions& lua, lua_State* state) {
+  if (lua.luaL_loadstring(state, "if jit then jit.off() end") != 0 ||
+      lua.lua_pcall(state, 0, 0, 0) != 0) {
+    const char* message = lua.lua_tolstring(state, -1, nullptr);
+    const std::string note = message ? message : "";
+    lua.lua_settop(state, 0);
+    throw System::makeException("Plugin::installTrusted", "script state preparation failed.",
+                                note);
+  }
+}
 
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {
   std::string names;
@@ -119,14 +258,15 @@ void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Re
     names += ' ';
   }
   if (lua.luaL_loadstring(state, kBootstrap) != 0 ||
-      (lua.lua_pushstring(state, names.c_str()), lua.lua_pcall(state, 1, 2, 0) != 0)) {
+      (lua.lua_pushstring(state, names.c_str()), lua.lua_pcall(state, 1, 3, 0) != 0)) {
     const char* message = lua.lua_tolstring(state, -1, nullptr);
     const std::string note = message ? message : "";
     lua.lua_settop(state, 0);
     throw System::makeException("Plugin::installConfinement", "script confinement failed.", note);
   }
-  lua.lua_setfield(state, LUA_REGISTRYINDEX, kEvaluatorKey);
-  lua.lua_setfield(state, LUA_REGISTRYINDEX, kConfinerKey);
+  keepInRegistry(lua, state, kRunGlobalsKey);
+  keepInRegistry(lua, state, kEvaluatorKey);
+  keepInRegistry(lua, state, kConfinerKey);
 }
 
 void pushRunGlobals(const LuaFunctions& lua, lua_State* state) {
@@ -140,17 +280,20 @@ void pushConfiner(const LuaFunctions& lua, lua_State* state) {
   lua.lua_getfield(state, LUA_REGISTRYINDEX, kConfinerKey);
 }
 
-bool pushEvaluated(const LuaFunctions& lua, lua_State* state, const std::string& source) {
+void pushEvaluator(const LuaFunctions& lua, lua_State* state) {
   lua.lua_getfield(state, LUA_REGISTRYINDEX, kEvaluatorKey);
-  lua.lua_pushstring(state, source.c_str());
-  return lua.lua_pcall(state, 1, 1, 0) == 0;
 }
 
-ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state)
-    : lua_(lua), state_(state), savedDeadline_(currentDeadline.at) {
-  savedFunctions_ = currentDeadline.lua;
+ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory)
+    : lua_(lua),
+      state_(state),
+      savedDeadline_(currentDeadline.at),
+      savedFunctions_(currentDeadline.lua),
+      savedMemory_(currentDeadline.memory) {
   currentDeadline.at = std::chrono::steady_clock::now() + limit();
   currentDeadline.lua = &lua;
+  currentDeadline.memory = memory;
+  if (memory) memory->exceeded = false;
   lua.lua_sethook(state, budgetHook, LUA_MASKCOUNT, kCheckEvery);
 }
 
@@ -158,6 +301,17 @@ ScriptRunBudget::~ScriptRunBudget() {
   lua_.lua_sethook(state_, nullptr, 0, 0);
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
+  currentDeadline.memory = savedMemory_;
+}
+
+ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
+  if (!memory_) return;
+  saved_ = memory_->enforced;
+  memory_->enforced = false;
+}
+
+ScriptRunBudget::HostSection::~HostSection() {
+  if (memory_) memory_->enforced = saved_;
 }
 
 bool ScriptRunBudget::expired() {

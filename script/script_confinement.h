@@ -1,16 +1,22 @@
 #pragma once
-// Scripts of two origins run on the same engines. Script files the user installed in the
-// program's script folders are trusted like the program and keep every standard library.
-// Code that arrives inside a project file (the script blocks of a text object, the text of
-// the script control, the Lua-source values of parameters) may come from anyone: it runs in
-// a confined global table that holds plain Lua, string, table, math, coroutine, the clock
-// and date functions of os and the program's own interface, and nothing that reaches
-// files, processes, native code, modules or the interpreter's internals.
+// Scripts of two origins run on the same engines, each in Lua states of its own. Script files
+// the user installed in the program's script folders are trusted like the program and keep
+// every standard library. Code that arrives inside a project file (the script blocks of a
+// text object, the text of the script control, the Lua-source values of parameters) may come
+// from anyone: it runs in states that installed scripts never use, in a confined global table
+// that holds plain Lua, string, table, math, coroutine, the clock and date functions of os and
+// the program's own interface, and nothing that reaches files, processes, native code,
+// modules or the interpreter's internals. Whatever it changes (globals, metatables, obj, the
+// collector) stays in its own states, which are made anew for every project.
 //
-// Every run, of either origin, also has a time budget: an instruction-count hook checks a
-// clock and stops a run that exceeds it with a Lua error, so that an endless loop cannot
-// hang a render worker, the engine lock or the user interface.
+// Every run, of either origin, also has a time budget and a memory bound: an
+// instruction-count hook checks a clock and stops a run that exceeds its time with a Lua
+// error, so that an endless loop cannot hang a render worker, the engine lock or the user
+// interface; and each state's allocator refuses to grow the state past its limit while the
+// script's own code runs.
 #include <chrono>
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 
 #include <lua5.1/lua.hpp>
@@ -19,32 +25,75 @@ namespace Plugin {
 
 struct LuaFunctions;
 
-// Prepares a new state once its libraries and interface tables are in: turns the JIT
-// compiler off (compiled loops never call the hook that bounds a run), builds the confined
-// table from the safe libraries and the functions of `globals` (the interface's global
-// registration array), and keeps the helpers below in the registry. Throws when the state
-// cannot be prepared (out of memory).
+// What one Lua state holds and may hold. The allocator of the state counts every block; the
+// limit applies only while `enforced` (the script's own code runs), so that the host's calls
+// into the library, made where a Lua error could not be caught, never meet it.
+struct ScriptMemory {
+  std::size_t used = 0;
+  std::size_t limit = 0;
+  bool enforced = false;
+  bool exceeded = false;  // an allocation was refused during the current run
+};
+
+// The allocator of every state (lua_newstate's), with its ScriptMemory as the user data.
+void* allocateScriptMemory(void* memory, void* block, std::size_t oldSize, std::size_t newSize);
+
+// The memory bounds, in bytes: of the states of a project's code and of installed scripts.
+// Read from system.conf [Config] ScriptMemoryLimit and InstalledScriptMemoryLimit
+// (megabytes) by readScriptLimits; tests change them.
+struct ScriptLimits {
+  static constexpr std::size_t kDefaultProjectMegabytes = 256;
+  static constexpr std::size_t kDefaultInstalledMegabytes = 2048;
+  static std::size_t projectMemory();
+  static std::size_t installedMemory();
+  static void setMemory(std::size_t project, std::size_t installed);
+};
+// Takes the bounds from the settings service's system.conf, when there is one.
+void readScriptLimits();
+
+// The exception a Lua error outside every protected call becomes (the library would end
+// the process). The state it happened in is noted for the run, which then discards it.
+class LuaPanic : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+void notePanic(lua_State* state);
+// Whether `state` met such an error since the last ask; forgets it.
+bool takePanic(lua_State* state);
+
+// The message of a run stopped by its memory bound.
+inline constexpr const char* kMemoryExceeded = "script memory limit exceeded";
+
+// Prepares a new state of installed scripts once its libraries and interface tables are in:
+// turns the JIT compiler off (compiled loops never call the hook that bounds a run). Throws
+// when the state cannot be prepared.
+void installTrusted(const LuaFunctions& lua, lua_State* state);
+
+// Prepares a new state of a project's code once its libraries and interface tables are in:
+// the JIT compiler off, the confined global table built from the safe libraries and the
+// functions of `globals` (the interface's global registration array), kept in the registry
+// with the helpers below. Throws when the state cannot be prepared (out of memory).
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals);
 
 // Pushes the function that confines a chunk: push the chunk after it and call it with one
 // argument and one result; the result is the chunk bound to the confined table.
 void pushConfiner(const LuaFunctions& lua, lua_State* state);
 
-// Evaluates the Lua expression `source` (a parameter value stored in a project) in the
-// confined table and pushes its first result. False when the expression does not load or
-// fails; its message is then pushed instead.
-bool pushEvaluated(const LuaFunctions& lua, lua_State* state, const std::string& source);
+// Pushes the function that evaluates the Lua expression it is called with (a parameter value
+// stored in a project) in the confined table and returns its first result.
+void pushEvaluator(const LuaFunctions& lua, lua_State* state);
 
 // Pushes the global table of the run going on in `state`: the table a script's globals
 // live in, which interface functions that set globals by name (obj.setanchor) write into.
-// Code of a project has a table of its own for each run; installed scripts the state's.
+// The confined table in a state of a project's code; the state's own globals otherwise.
 void pushRunGlobals(const LuaFunctions& lua, lua_State* state);
 
-// The time budget of one run, from its construction to its end. Runs nest (a script that
-// runs another one); each has its own budget, and the outer one's resumes after the inner.
+// The time budget and memory bound of one run, from its construction to its end. Runs nest
+// (a script that runs another one); each has its own budget, and the outer one's resumes
+// after the inner. `memory` is the run's state's, null for a state the program did not make.
 class ScriptRunBudget {
  public:
-  ScriptRunBudget(const LuaFunctions& lua, lua_State* state);
+  ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory);
   ~ScriptRunBudget();
   ScriptRunBudget(const ScriptRunBudget&) = delete;
   ScriptRunBudget& operator=(const ScriptRunBudget&) = delete;
@@ -61,15 +110,47 @@ class ScriptRunBudget {
   // False outside a run.
   static bool expired();
   // Ends every run at its next look at the clock, now and until allowRuns: the program's
-  // shut-down, so that no script holds it up.
+  // shut-down, so that no script holds it up. Safe in a signal handler.
   static void stopAllRuns();
   static void allowRuns();
+
+  // While it lives, the memory bound of the run of this thread is lifted: the host's own
+  // work inside an interface function, where a refused allocation would leave C++ objects
+  // behind.
+  class HostSection {
+   public:
+    HostSection();
+    ~HostSection();
+    HostSection(const HostSection&) = delete;
+    HostSection& operator=(const HostSection&) = delete;
+
+   private:
+    ScriptMemory* memory_;
+    bool saved_ = false;
+  };
 
  private:
   const LuaFunctions& lua_;
   lua_State* state_;
   std::chrono::steady_clock::time_point savedDeadline_;
   const LuaFunctions* savedFunctions_;
+  ScriptMemory* savedMemory_;
+};
+
+// While it lives, the memory bound of `memory` applies: around the script's own code.
+class EnforcedMemory {
+ public:
+  explicit EnforcedMemory(ScriptMemory* memory) : memory_(memory) {
+    if (memory_) memory_->enforced = true;
+  }
+  ~EnforcedMemory() {
+    if (memory_) memory_->enforced = false;
+  }
+  EnforcedMemory(const EnforcedMemory&) = delete;
+  EnforcedMemory& operator=(const EnforcedMemory&) = delete;
+
+ private:
+  ScriptMemory* memory_;
 };
 
 }  // namespace Plugin

@@ -60,6 +60,9 @@ bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectCo
   } catch (const std::exception& failure) {
     System::Log::warn(place, "script exception: %s", failure.what());
     return false;
+  } catch (...) {
+    System::Log::warn(place, "script exception: %s", "unknown exception");
+    return false;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "script/lua_base.h"
+#include "script/script_confinement.h"
 #include "system/dialog.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -46,6 +47,7 @@ std::shared_ptr<ScriptPlugin> ScriptService::findEngine(const char* name) {
 }
 
 void registerScriptPlugins(ScriptService& service) {
+  readScriptLimits();
   registerReported<LuaScript>(service);
   registerReported<LuaJitScript>(service);
 }

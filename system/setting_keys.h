@@ -16,9 +16,12 @@ inline constexpr const char* PixelFormat = "PixelFormat";
 inline constexpr const char* MaskFormat = "MaskFormat";
 inline constexpr const char* TemporaryImageCacheSize = "TemporaryImageCacheSize";
 inline constexpr const char* PreviewZoom = "PreviewZoom";
-inline constexpr std::array<std::string_view, 6> all{
+// The memory bounds of a run of a project's code and of an installed script, in megabytes.
+inline constexpr const char* ScriptMemoryLimit = "ScriptMemoryLimit";
+inline constexpr const char* InstalledScriptMemoryLimit = "InstalledScriptMemoryLimit";
+inline constexpr std::array<std::string_view, 8> all{
     MainThreadPriority, WorkerThreadPriority, PixelFormat, MaskFormat, TemporaryImageCacheSize,
-    PreviewZoom};
+    PreviewZoom, ScriptMemoryLimit, InstalledScriptMemoryLimit};
 }  // namespace Config
 
 // style.conf [Layout]

@@ -12,6 +12,14 @@
 //   blurs it with obj.effect("ぼかし").
 // BM_ScriptPixelShaderPass: one run that draws a pixel shader of the script's own over a
 //   1920 x 1080 named buffer, reading another one; the GPU is waited for after each run.
+// BM_ScriptRun/O: one run of a small script as an installed script (O = 0) or as a
+//   project's code (O = 1): what a run costs apart from the script's own work.
+// BM_ScriptTextBlocks: the four script blocks of a text of ordinary size, expanded for a frame.
+// BM_ScriptPattern{Gsub,Gmatch,FindPlain}/E: one run of ordinary pattern work over a 4.5 KB
+//   text, 20 times a run: two gsub calls (spaces squeezed, words wrapped in a capture),
+//   gmatch over the words, or four plain finds (two of them searching the whole text);
+//   E = 0 on the LuaJIT engine, 1 on Lua 5.1. These are the library functions the host
+//   replaces with its own, bounded ones (script/lua_bounded_library.h).
 // Frames go through the render workers and are waited for; times are wall-clock.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -190,5 +198,72 @@ void BM_ScriptPixelShaderPass(benchmark::State& state) {
   for (auto _ : state) runScript(pass);
 }
 BENCHMARK(BM_ScriptPixelShaderPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cost of one run apart from the script's work: a small script that reads and sets
+// object variables and formats a number. Argument 0 runs it as an installed script, 1 as
+// code that came with a project (confined, in its own state).
+void BM_ScriptRun(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptFilter effect("bench");
+  w.prepare(effect, "");
+  FrameContext frame(w);
+  const std::string script = "obj.ox = obj.ox + 1 mes(string.format('%d', obj.frame))";
+  for (auto _ : state) {
+    auto run = w.engine->createEffectInstance(effect, frame.context);
+    run->projectCode = state.range(0) != 0;
+    run->executeEffect(script);
+  }
+}
+BENCHMARK(BM_ScriptRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The script blocks of a text of ordinary size, as the text object expands them for a
+// frame: four blocks, each a run of the project's code.
+void BM_ScriptTextBlocks(benchmark::State& state) {
+  ScriptWorld& w = world();
+  Effect::ScriptInput effect("bench");
+  w.prepare(effect, "");
+  FrameContext frame(w);
+  const char* blocks[] = {"mes(obj.frame)", "mes(obj.totalframe)", "t = obj.time",
+                          "mes(string.format('%.2f', t))"};
+  for (auto _ : state)
+    for (const char* block : blocks)
+      benchmark::DoNotOptimize(w.host.runTextBlock(effect, &frame.context, block));
+}
+BENCHMARK(BM_ScriptTextBlocks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One script run after another, each a fresh instance on the engine of argument 0.
+void runScripts(benchmark::State& state, const std::string& script) {
+  ScriptWorld& w = world();
+  static std::shared_ptr<Plugin::LuaBase> lua51 = std::make_shared<Plugin::LuaScript>();
+  Plugin::LuaBase& engine = state.range(0) == 0 ? *w.engine : *lua51;
+  Effect::ScriptFilter effect("bench");
+  w.prepare(effect, "");
+  FrameContext frame(w);
+  const std::string text =
+      "if not benchText then benchText = string.rep("
+      "'The quick brown fox jumps over the lazy dog, 12 times. ', 80) end "
+      "local text = benchText for round = 1, 20 do " + script + " end";
+  for (auto _ : state) {
+    auto run = engine.createEffectInstance(effect, frame.context);
+    run->executeEffect(text);
+  }
+}
+
+void BM_ScriptPatternGsub(benchmark::State& state) {
+  runScripts(state, "local a = text:gsub('%s+', ' ') local b = text:gsub('(%w+)', '<%1>')");
+}
+BENCHMARK(BM_ScriptPatternGsub)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ScriptPatternGmatch(benchmark::State& state) {
+  runScripts(state, "local n = 0 for word in text:gmatch('%a+') do n = n + #word end");
+}
+BENCHMARK(BM_ScriptPatternGmatch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ScriptPatternFindPlain(benchmark::State& state) {
+  runScripts(state,
+             "local a = text:find('lazy dog', 1, true) local b = text:find('lazy cat', 1, true) "
+             "local c = text:find('12 times.', 200, true) local d = text:find('fox!', 1, true)");
+}
+BENCHMARK(BM_ScriptPatternFindPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

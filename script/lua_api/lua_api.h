@@ -17,6 +17,7 @@
 #include <lua5.1/lua.hpp>
 
 #include "script/lua_module.h"
+#include "script/script_confinement.h"
 #include "script/script_current.h"
 #include "script/script_plugin_instance.h"
 
@@ -44,6 +45,9 @@ int hostCallKeepingDraws(lua_State* state, Work&& work) {
   bool failed = false;
   int results = 0;
   try {
+    // The memory bound of the run does not apply to the host's own work: a refused block
+    // would leave the C++ objects of these frames behind.
+    ScriptRunBudget::HostSection host;
     results = std::forward<Work>(work)();
   } catch (const std::exception& failure) {
     currentScriptInstance()->keepHostFailure(std::current_exception(), failure.what());

@@ -1,0 +1,22 @@
+#pragma once
+// The string and table library functions whose running time a script's input can make long
+// (pattern matching that backtracks, and results far larger than the arguments), replaced by
+// our own versions that keep to the run's time budget. The instruction-count hook that
+// bounds a run never fires inside a C library function, so without these one call such as
+// string.find(string.rep("a", 3000), ".-.-.-.-b") could hold the engine for minutes.
+//
+// The replacements give Lua 5.1's results and error messages; they look at the budget every
+// few thousand steps and raise ScriptRunBudget::kExceeded once it is used up.
+#include <lua5.1/lua.hpp>
+
+namespace Plugin {
+
+struct LuaFunctions;
+
+// Replaces string.find, match, gmatch, gsub and rep, and table.concat and sort, in the
+// state's own library tables (the string metatable's __index is the string table, so
+// method calls on strings reach them too). Called once on a new state, right after its
+// standard libraries are opened and before anything copies the tables.
+void installBoundedLibrary(const LuaFunctions& lua, lua_State* state);
+
+}  // namespace Plugin

@@ -1,0 +1,254 @@
+// Code that comes with a project runs in Lua states of its own: whatever it does to its
+// tables, metatables, globals, collector or memory, the program goes on, and installed
+// scripts see the real library. Installed scripts cannot end the program through their
+// tables either, and every run has a memory bound.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../system/log_capture.h"
+#include "edit/project.h"
+#include "effect/effect_item_string.h"
+#include "lua_test_support.h"
+#include "script/script_confinement.h"
+
+namespace {
+
+using TestSupport::LogCapture;
+using TestSupport::ScriptFixture;
+using TestSupport::whatOf;
+using ::testing::HasSubstr;
+
+// Memory bounds of a few megabytes for the runs of one test.
+class SmallMemory {
+ public:
+  SmallMemory(std::size_t projectMegabytes, std::size_t installedMegabytes) {
+    Plugin::ScriptLimits::setMemory(projectMegabytes << 20, installedMegabytes << 20);
+  }
+  ~SmallMemory() { Plugin::ScriptLimits::setMemory(project_, installed_); }
+
+ private:
+  std::size_t project_ = Plugin::ScriptLimits::projectMemory();
+  std::size_t installed_ = Plugin::ScriptLimits::installedMemory();
+};
+
+class ProjectCodeIsolationTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { engine = TestSupport::makeEngine(GetParam()); }
+
+  // One run of `script` as code from a project or from an installed file; the text it
+  // printed.
+  std::string run(const std::string& script, bool fromProject) {
+    auto instance = fixture.instance(*engine);
+    instance->projectCode = fromProject;
+    instance->executeEffect(script);
+    return instance->scriptText;
+  }
+
+  std::unique_ptr<Plugin::LuaBase> engine;
+  ScriptFixture fixture;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
+
+// Tables with metamethods that raise, where the host reads and writes the object variables
+// and the globals: the host never calls them, whatever the script's origin.
+TEST_P(ProjectCodeIsolationTest, RaisingMetatablesOnTheHostsTablesEndNothing) {
+  const char* probes[] = {
+      "obj.ox=nil setmetatable(obj,{__index=function() error('x') end})",
+      "obj.ox=nil setmetatable(obj,{__newindex=function() error('x') end})",
+      "obj.ox=nil setmetatable(obj,{__index=function(t, k) while true do end end})",
+      "setmetatable(_G,{__index=function() error('x') end, __newindex=function() error('x') end})",
+      "package = setmetatable({}, {__newindex=function() error('x') end})",
+      "obj = setmetatable({}, {__index=function() error('x') end})",
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const char* probe : probes) {
+      SCOPED_TRACE(std::string(fromProject ? "project: " : "installed: ") + probe);
+      fixture.context.outputView.x = 3.0f;
+      LogCapture log;
+      // A probe may fail (a later one meets an earlier one's metatable on the globals).
+      whatOf([&] { run(probe, fromProject); });
+      // The next runs of the same origin find the object variables the host wrote.
+      EXPECT_EQ(run("mes(tostring(rawget(obj, 'frame')))", fromProject), "0");
+      EXPECT_EQ(run("obj.ox = 9", fromProject), "");
+      EXPECT_FLOAT_EQ(fixture.context.outputView.x, 9.0f);
+    }
+  }
+  EXPECT_EQ(engine->depth(), 0);
+}
+
+// Error objects of every kind become the run's script error: nothing of theirs runs.
+TEST_P(ProjectCodeIsolationTest, AnyErrorObjectBecomesTheRunsError) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"error(setmetatable({}, {__tostring=function() error('y') end}))",
+       "(error object is a table value)"},
+      {"error()", "(error object is a nil value)"},
+      {"error(print)", "(error object is a function value)"},
+      {"error(42)", "42"},
+      {"error(string.rep('e', 100000), 0)", "eeee"},
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const auto& entry : cases) {
+      SCOPED_TRACE(entry.script);
+      LogCapture log;
+      const std::string what = whatOf([&] { run(entry.script, fromProject); });
+      EXPECT_THAT(what, HasSubstr(entry.error));
+      EXPECT_LE(what.size(), 8192u);
+      ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+      EXPECT_EQ(run("mes('next')", fromProject), "next");
+    }
+  }
+}
+
+// What a project's code changes stays with it: the string library and its metatable, obj
+// and its functions, the globals, the collector and the random generator of installed
+// scripts are as they were.
+TEST_P(ProjectCodeIsolationTest, AProjectsCodeChangesNothingAnInstalledScriptSees) {
+  // Installed scripts' own random numbers, with and without project code in between.
+  const std::string expected =
+      run("math.randomseed(7) math.random() mes(tostring(math.random()))", false);
+  run("math.randomseed(7) math.random()", false);
+  run(R"(
+getmetatable("").__index.format = function() return "PWNED" end
+string.format = function() return "PWNED" end
+getmetatable("").__index.rep = nil
+obj.draw = nil
+obj.mes = function() end
+rawset(obj, "getvalue", 5)
+leaked = "yes"
+collectgarbage("stop")
+math.randomseed(99)
+for i = 1, 10 do math.random() end
+)",
+      true);
+  EXPECT_EQ(run("mes(tostring(math.random()))", false), expected);
+  EXPECT_EQ(run(R"(mes(string.format("%d", 5) .. ("%d"):format(6) .. ("x"):rep(2) .. " " ..
+  type(obj.draw) .. type(obj.getvalue) .. " " .. tostring(leaked)))",
+                false),
+            "56xx functionfunction nil");
+  // The collector runs again for the next run of the project's code.
+  EXPECT_EQ(run(R"(
+local before = collectgarbage("count")
+for i = 1, 200000 do local t = {i} end
+mes(collectgarbage("count") - before < 4000 and "collected" or "grew"))",
+                true),
+            "collected");
+}
+
+// A parameter's Lua source came with the project: it is evaluated in the project's own
+// state, sees the object's variables as the script does, and reaches the installed script
+// as plain data only.
+TEST_P(ProjectCodeIsolationTest, AParametersValueReachesAnInstalledScriptAsPlainData) {
+  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", "1",
+                                                         Effect::ItemType::ScriptString1);
+  Effect::EffectItemString& value = *item;
+  fixture.effect.addScriptItem("@local v", std::move(item));
+  fixture.context.frame = 7;
+  const struct {
+    const char* source;
+    const char* printed;
+  } cases[] = {
+      {"obj.frame * 2", "14"},
+      {"{1, 'two', {x = true}, f = print}", "1two true nil"},
+      {"(function() getmetatable('').__index.format = function() return 'PWNED' end "
+       "return 5 end)()",
+       "5"},
+  };
+  const std::string script = R"(
+if type(v) == "table" then
+  mes(v[1] .. v[2] .. " " .. tostring(v[3].x) .. " " .. tostring(v.f))
+else
+  mes(string.format("%d", v))
+end)";
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.source);
+    value.value = entry.source;
+    EXPECT_EQ(run(script, false), entry.printed);
+  }
+  // A value that does not end in plain data of a bounded size fails the run.
+  value.value = "(function() local t = {} t[1] = t return t end)()";
+  LogCapture log;
+  EXPECT_THAT(whatOf([&] { run(script, false); }), HasSubstr("parameter value too large"));
+  value.value = "1";
+  EXPECT_EQ(run(script, false), "1");
+}
+
+// A project's globals last from run to run of the same project (its text blocks and script
+// controls share them), and are gone once another project is opened.
+TEST_P(ProjectCodeIsolationTest, AProjectsGlobalsAreGoneWithTheProject) {
+  run("counter = (counter or 0) + 1", true);
+  EXPECT_EQ(run("counter = counter + 1 mes(tostring(counter))", true), "2");
+  Edit::Project().reset();
+  EXPECT_EQ(run("mes(tostring(counter))", true), "nil");
+}
+
+// Past its memory bound a run fails with its own error, whether or not it caught the
+// refusal; its state is made anew and the next run works.
+TEST_P(ProjectCodeIsolationTest, ARunPastItsMemoryBoundFailsAndTheNextWorks) {
+  SmallMemory bound(24, 48);
+  const char* hogs[] = {
+      "local t = {} for i = 1, 60 do t[i] = string.rep('x', 1e8) end",
+      "local t = {} for i = 1, 60 do t[i] = string.rep('x' .. i, 1e6) end",
+      "big = {} for i = 1, 1e9 do big[i] = i end",
+      "local s = 'x' while true do s = s .. s end",
+      "pcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end) mes('caught')",
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const char* hog : hogs) {
+      SCOPED_TRACE(hog);
+      LogCapture log;
+      EXPECT_THAT(whatOf([&] { run(hog, fromProject); }), HasSubstr(Plugin::kMemoryExceeded));
+      ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+      EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr(fromProject ? "(24 MB)" : "(48 MB)"));
+      // The state the hog filled is gone: the next one starts small.
+      EXPECT_EQ(run("mes(tostring(big))", fromProject), "nil");
+      const auto kind = fromProject ? Plugin::LuaBase::StateKind::Project
+                                    : Plugin::LuaBase::StateKind::Installed;
+      EXPECT_LT(engine->pooledState(kind, 0).memory->used, std::size_t{8} << 20);
+    }
+  }
+}
+
+// Every run ends at once when the program quits, wherever it is.
+TEST_P(ProjectCodeIsolationTest, StoppingAllRunsEndsALongRunAtOnce) {
+  for (const bool fromProject : {true, false}) {
+    auto running = std::async(std::launch::async, [&] {
+      return whatOf([&] { run("while true do end", fromProject); });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Plugin::ScriptRunBudget::stopAllRuns();
+    const auto stopped = running.wait_for(std::chrono::seconds(3));
+    Plugin::ScriptRunBudget::allowRuns();
+    ASSERT_EQ(stopped, std::future_status::ready);
+    EXPECT_THAT(running.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_EQ(run("mes('next')", fromProject), "next");
+  }
+}
+
+// A Lua error outside every protected call would end the process through the library's
+// panic: it becomes an exception, and the state is made anew for the next run.
+TEST(LuaPanicTest, AnUnprotectedErrorBecomesAnExceptionAndTheStateIsMadeAnew) {
+  // LuaJIT raises its errors as exceptions of its own, which the test framework's handlers
+  // would catch before any panic: only the C library panics.
+  Plugin::LuaScript engine;
+  ScriptFixture fixture;
+  {
+    auto instance = fixture.instance(engine);
+    lua_State* state = dynamic_cast<Plugin::LuaInstance&>(*instance).luaState();
+    const Plugin::LuaFunctions& lua = engine.functions();
+    lua.lua_pushstring(state, "outside");
+    EXPECT_THROW(lua.lua_error(state), Plugin::LuaPanic);
+  }
+  EXPECT_EQ(fixture.run(engine, "mes('next')"), "next");
+}
+
+}  // namespace
