@@ -43,6 +43,12 @@ using Clock = std::chrono::steady_clock;
 // than it a run may take before it counts as one the host did not stop.
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr std::chrono::milliseconds kMargin{1000};
+// The canary's budget: it must never be what stops the canary, also on a loaded machine.
+constexpr std::chrono::milliseconds kCanaryBudget{2000};
+// The world's system.conf: the render engine's settings and memory bounds of runs that keep
+// a run well under the fuzzer's own limit of the process's memory.
+const std::string kSystemConf = std::string(TestSupport::kRenderSystemConf) +
+                                "ScriptMemoryLimit=64\nInstalledScriptMemoryLimit=256\n";
 
 // The installed script that looks at what the installed scripts of a state share. Its first
 // run in a state keeps, in the registry (which code of a project cannot reach), every
@@ -149,10 +155,11 @@ class Watchdog {
   // Watches one run, from its construction to its end.
   class Run {
    public:
-    Run(Watchdog& watchdog, const char* what) : watchdog_(watchdog), start_(Clock::now()) {
+    Run(Watchdog& watchdog, const char* what, std::chrono::milliseconds budget)
+        : watchdog_(watchdog), start_(Clock::now()) {
       std::lock_guard<std::mutex> lock(watchdog_.mutex_);
       watchdog_.what_ = what;
-      watchdog_.deadline_ = start_ + kBudget + kMargin;
+      watchdog_.deadline_ = start_ + budget + kMargin;
       watchdog_.wake_.notify_one();
     }
     ~Run() {
@@ -220,7 +227,8 @@ struct EngineSide {
 class World {
  public:
   World()
-      : frame_(64, 48),
+      : render_({}, kSystemConf),
+        frame_(64, 48),
         cache_(1 << 24),
         lua_(std::make_shared<Plugin::LuaScript>(), folder_.path()),
         luaJit_(std::make_shared<Plugin::LuaJitScript>(), folder_.path()) {
@@ -229,6 +237,7 @@ class World {
     render_.scene().width = 64;
     render_.scene().height = 48;
     Plugin::ScriptRunBudget::setLimit(kBudget);
+    Plugin::readScriptLimits();
     for (EngineSide* side : {&lua_, &luaJit_}) {
       // An ordinary run of project code first, so that the survey holds whatever the host
       // leaves behind such runs itself.
@@ -248,7 +257,7 @@ class World {
     side.project.script.value = text;
     Effect::EffectContext context = freshContext();
     {
-      Watchdog::Run run(watchdog_, "a run of project code");
+      Watchdog::Run run(watchdog_, "a run of project code", kBudget);
       try {
         if (textBlock)
           host_.runTextBlock(side.project, &context, text);
@@ -267,7 +276,8 @@ class World {
     Effect::EffectContext context = freshContext();
     std::string printed;
     {
-      Watchdog::Run run(watchdog_, "the canary");
+      Watchdog::Run run(watchdog_, "the canary", kCanaryBudget);
+      Plugin::ScriptRunBudget::setLimit(kCanaryBudget);
       try {
         const std::unique_ptr<Plugin::ScriptPluginInstance> instance =
             side.engine->createEffectInstance(side.canary, context);
@@ -278,6 +288,7 @@ class World {
         std::fprintf(stderr, "the canary failed: %s\n", failure.what());
         fail("an installed script no longer runs");
       }
+      Plugin::ScriptRunBudget::setLimit(kBudget);
     }
     if (printed.find("\nPROBLEMS\n") != std::string::npos) {
       std::fprintf(stderr, "%s\n", printed.c_str());
