@@ -1,0 +1,342 @@
+// Runs arbitrary text as code that came with a project, through the real scripting host, on
+// both engines: as the text of a script control or as a script block of a text object (the
+// first byte chooses the engine and the way). After each run an installed script, the
+// canary, looks at what every installed script of that engine shares: the string library
+// and the strings' metatable, obj and its functions, the globals and the library tables,
+// and the collector. The target fails when a run ends the process, goes on past its time
+// budget by more than a margin, leaves a nesting level taken, or leaves anything changed
+// that the canary sees.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "builtin/filter/script_edit.h"
+#include "effect/effect_context.h"
+#include "effect/script_effect.h"
+#include "effect/script_host.h"
+#include "fuzz/fuzz_support.h"
+#include "gpu/render_buffer.h"
+#include "gpu/resource_buffer.h"
+#include "render/render_world.h"
+#include "render/resource_cache.h"
+#include "script/lua_base.h"
+#include "script/script_confinement.h"
+#include "script/script_effect_host.h"
+#include "script/script_plugin_instance.h"
+#include "system/log.h"
+#include "system/temp_folder.h"
+
+namespace {
+
+using FuzzSupport::fail;
+using Clock = std::chrono::steady_clock;
+
+// Every run's time budget, short so that an endless input costs little, and how much longer
+// than it a run may take before it counts as one the host did not stop.
+constexpr std::chrono::milliseconds kBudget{100};
+constexpr std::chrono::milliseconds kMargin{1000};
+// The canary's budget: it must never be what stops the canary, also on a loaded machine.
+constexpr std::chrono::milliseconds kCanaryBudget{2000};
+// The world's system.conf: the render engine's settings and memory bounds of runs that keep
+// a run well under the fuzzer's own limit of the process's memory.
+const std::string kSystemConf = std::string(TestSupport::kRenderSystemConf) +
+                                "ScriptMemoryLimit=64\nInstalledScriptMemoryLimit=256\n";
+
+// The installed script that looks at what the installed scripts of a state share. Its first
+// run in a state keeps, in the registry (which code of a project cannot reach), every
+// function and table it finds; later runs report each one that is no longer the same. It
+// prints a survey (the keys of the shared tables with the types of their values, and the
+// collector's settings), which must stay as the first runs printed it, and after a line
+// "PROBLEMS" whatever it found wrong.
+constexpr const char* kCanary = R"lua(
+local rawequal, next, type, tostring, pcall = rawequal, next, type, tostring, pcall
+local getmeta, sort, concat = debug.getmetatable, table.sort, table.concat
+local registry = debug.getregistry()
+local base = registry["velumo.canary"]
+local fresh = base == nil
+if fresh then base = {} registry["velumo.canary"] = base end
+local problems, lines = {}, {}
+local function problem(text) problems[#problems + 1] = text end
+local function same(name, value)
+  if fresh then base[name] = {value} return end
+  local kept = base[name]
+  if kept == nil or not rawequal(kept[1], value) then problem(name .. " is not the same") end
+end
+local function survey(name, t)
+  if type(t) ~= "table" then lines[#lines + 1] = name .. " is a " .. type(t) return end
+  same(name .. " metatable", getmeta(t))
+  local keys = {}
+  for key, value in next, t do
+    if type(key) == "string" then
+      keys[#keys + 1] = key .. ":" .. type(value)
+      if type(value) == "function" or type(value) == "table" then same(name .. "." .. key, value) end
+    else
+      keys[#keys + 1] = "[" .. type(key) .. "]"
+    end
+  end
+  sort(keys)
+  lines[#lines + 1] = name .. " " .. concat(keys, " ")
+end
+same("_G", _G)
+survey("_G", _G)
+for _, name in ipairs({"string", "table", "math", "coroutine", "os", "io", "debug", "package", "obj"}) do
+  survey(name, rawget(_G, name))
+end
+survey("package.loaded", type(package) == "table" and package.loaded or nil)
+survey("the strings' metatable", getmeta(""))
+local meta = getmeta("")
+if not (meta and rawequal(rawget(meta, "__index"), string)) then problem("strings do not index string") end
+local checks = {
+  {"string.format", function() return string.format("%d", 5) == "5" and ("%s-%s"):format("a", 1) == "a-1" end},
+  {"string.find", function() return ("abc"):find("b", 1, true) == 2 and ("abc"):find("b") == 2 end},
+  {"string.match", function() return ("abc"):match("b(c)") == "c" end},
+  {"string.gsub", function() return ("aaa"):gsub("a", "b") == "bbb" end},
+  {"string.rep", function() return ("ab"):rep(3) == "ababab" end},
+  {"string.upper", function() return ("abc"):upper() == "ABC" and ("x"):byte() == 120 end},
+  {"table.concat", function() return table.concat({1, 2, 3}, ",") == "1,2,3" end},
+  {"table.sort", function() local t = {3, 1, 2} table.sort(t) return t[1] == 1 and t[3] == 3 end},
+  {"math", function() return math.floor(2.5) == 2 and math.max(1, 3) == 3 end},
+  {"tostring", function() return tostring(12) == "12" and tonumber("12") == 12 end},
+  {"select", function() return select("#", 1, 2) == 2 end},
+  {"pcall", function() return pcall(error, "x") == false end},
+  {"obj", function() return type(obj.load) == "function" and type(obj.draw) == "function" end},
+}
+for _, check in ipairs(checks) do
+  local ok, right = pcall(check[2])
+  if not (ok and right) then problem(check[1] .. " does not work: " .. tostring(right)) end
+end
+-- The collector's settings (reading one means setting it: it is set back at once).
+local pause = collectgarbage("setpause", 200)
+collectgarbage("setpause", pause)
+local stepmul = collectgarbage("setstepmul", 200)
+collectgarbage("setstepmul", stepmul)
+lines[#lines + 1] = "collector pause " .. tostring(pause) .. " stepmul " .. tostring(stepmul)
+-- The collector runs: a table held only weakly goes while the canary makes garbage, well
+-- before it has made several times the memory in use.
+local count = collectgarbage("count")
+if type(count) ~= "number" or not (count > 0 and count < 1048576) then
+  problem("memory in use " .. tostring(count) .. " KB")
+else
+  local weak = setmetatable({}, {__mode = "v"})
+  weak[1] = {}
+  local made, limit = 0, 4 * count + 8192
+  while weak[1] ~= nil and made < limit do
+    for i = 1, 64 do local garbage = {i, i, i, i, i, i, i, i} end
+    made = made + 64 * 0.125
+  end
+  if weak[1] ~= nil then problem("the collector does not run (" .. tostring(count) .. " KB in use)") end
+end
+mes(concat(lines, "\n"))
+if #problems > 0 then mes("\nPROBLEMS\n" .. concat(problems, "\n")) end
+)lua";
+
+// Aborts the process when a run goes on past its budget and the margin: a run the host does
+// not stop would otherwise hold the fuzzer until its own time-out, or for ever.
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  // Watches one run, from its construction to its end.
+  class Run {
+   public:
+    Run(Watchdog& watchdog, const char* what, std::chrono::milliseconds budget)
+        : watchdog_(watchdog), start_(Clock::now()) {
+      std::lock_guard<std::mutex> lock(watchdog_.mutex_);
+      watchdog_.what_ = what;
+      watchdog_.deadline_ = start_ + budget + kMargin;
+      watchdog_.wake_.notify_one();
+    }
+    ~Run() {
+      std::lock_guard<std::mutex> lock(watchdog_.mutex_);
+      watchdog_.deadline_.reset();
+    }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    Clock::duration elapsed() const { return Clock::now() - start_; }
+
+   private:
+    Watchdog& watchdog_;
+    Clock::time_point start_;
+  };
+
+ private:
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!quit_) {
+      if (!deadline_) {
+        wake_.wait(lock);
+        continue;
+      }
+      const Clock::time_point deadline = *deadline_;
+      wake_.wait_until(lock, deadline);
+      if (deadline_ && *deadline_ == deadline && Clock::now() >= deadline) {
+        std::fprintf(stderr, "%s goes on past its time budget and the margin\n", what_);
+        std::abort();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::optional<Clock::time_point> deadline_;
+  const char* what_ = "";
+  bool quit_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
+// One engine with the two effects it runs: the script control whose text is the input, and
+// an installed animation script, the canary. `survey` is what the canary printed before any
+// input ran.
+struct EngineSide {
+  EngineSide(std::shared_ptr<Plugin::LuaBase> lua, const std::string& folder)
+      : engine(std::move(lua)) {
+    for (Effect::ScriptEffect* effect : {static_cast<Effect::ScriptEffect*>(&project),
+                                         static_cast<Effect::ScriptEffect*>(&canary)}) {
+      effect->createResource();
+      effect->record()->directory = folder;
+      effect->record()->engine = engine;
+    }
+    canary.record()->name = "canary";
+    canary.record()->text = kCanary;
+  }
+
+  std::shared_ptr<Plugin::LuaBase> engine;
+  Effect::ScriptEdit project;
+  Effect::ScriptFilter canary{"canary"};
+  std::string survey;
+};
+
+// The render world with the scripting host installed, a frame and a named-image cache that
+// runs outside a scene render draw into, and the two engines. Made once per process.
+class World {
+ public:
+  World()
+      : render_({}, kSystemConf),
+        frame_(64, 48),
+        cache_(1 << 24),
+        lua_(std::make_shared<Plugin::LuaScript>(), folder_.path()),
+        luaJit_(std::make_shared<Plugin::LuaJitScript>(), folder_.path()) {
+    System::Log::setOutput(System::Log::discardOutput);
+    Effect::setScriptHost(&host_);
+    render_.scene().width = 64;
+    render_.scene().height = 48;
+    Plugin::ScriptRunBudget::setLimit(kBudget);
+    Plugin::readScriptLimits();
+    for (EngineSide* side : {&lua_, &luaJit_}) {
+      // An ordinary run of project code first, so that the survey holds whatever the host
+      // leaves behind such runs itself.
+      runProjectCode(*side, false, "local warm = obj.frame mes(tostring(warm))");
+      const std::string first = runCanary(*side);
+      side->survey = runCanary(*side);
+      if (side->survey != first) report("the canary sees another state at its second run", first, side->survey);
+    }
+  }
+  ~World() { Effect::setScriptHost(nullptr); }
+
+  EngineSide& side(bool jit) { return jit ? luaJit_ : lua_; }
+
+  // Runs the text as a script control's script or a text object's script block; the run may
+  // fail (it is logged), but it must end within its budget and the margin.
+  void runProjectCode(EngineSide& side, bool textBlock, const std::string& text) {
+    side.project.script.value = text;
+    Effect::EffectContext context = freshContext();
+    {
+      Watchdog::Run run(watchdog_, "a run of project code", kBudget);
+      try {
+        if (textBlock)
+          host_.runTextBlock(side.project, &context, text);
+        else
+          host_.filterVideo(side.project, context, objectImage());
+      } catch (const std::exception&) {
+        // A failed block is the text's own affair; the render goes on.
+      }
+      if (run.elapsed() > kBudget + kMargin) fail("a run of project code outlived its budget");
+    }
+    if (side.engine->depth() != 0) fail("a run of project code left a nesting level taken");
+  }
+
+  // Runs the canary; what it printed, which must show no problem.
+  std::string runCanary(EngineSide& side) {
+    Effect::EffectContext context = freshContext();
+    std::string printed;
+    {
+      Watchdog::Run run(watchdog_, "the canary", kCanaryBudget);
+      Plugin::ScriptRunBudget::setLimit(kCanaryBudget);
+      try {
+        const std::unique_ptr<Plugin::ScriptPluginInstance> instance =
+            side.engine->createEffectInstance(side.canary, context);
+        instance->setObjectImage(objectImage());
+        instance->executeEffect(side.canary.record()->text);
+        printed = instance->scriptText;
+      } catch (const std::exception& failure) {
+        std::fprintf(stderr, "the canary failed: %s\n", failure.what());
+        fail("an installed script no longer runs");
+      }
+      Plugin::ScriptRunBudget::setLimit(kBudget);
+    }
+    if (printed.find("\nPROBLEMS\n") != std::string::npos) {
+      std::fprintf(stderr, "%s\n", printed.c_str());
+      fail("the canary sees a change that project code made");
+    }
+    return printed;
+  }
+
+  [[noreturn]] static void report(const char* what, const std::string& before,
+                                  const std::string& after) {
+    std::fprintf(stderr, "--- before\n%s\n--- after\n%s\n", before.c_str(), after.c_str());
+    fail(what);
+  }
+
+ private:
+  Effect::EffectContext freshContext() {
+    Effect::EffectContext context;
+    context.scene = &render_.scene();
+    context.outputView.target = &frame_;
+    context.resourceCache = &cache_;
+    return context;
+  }
+  static Effect::OwnedImage objectImage() {
+    return Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>(16, 16));
+  }
+
+  TestSupport::RenderWorld render_;
+  TestSupport::TempFolder folder_;
+  Plugin::ScriptEffectHost host_;
+  Media::RenderBuffer frame_;
+  Render::ResourceCache cache_;
+  Watchdog watchdog_;
+  EngineSide lua_;
+  EngineSide luaJit_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static World world;
+  if (size == 0) return 0;
+  // The first byte: bit 0 the engine, bit 1 a text object's script block instead of a
+  // script control.
+  EngineSide& side = world.side(data[0] & 1);
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  world.runProjectCode(side, (data[0] & 2) != 0, text);
+  const std::string survey = world.runCanary(side);
+  if (survey != side.survey)
+    World::report("an installed script sees what project code changed", side.survey, survey);
+  return 0;
+}

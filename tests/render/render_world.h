@@ -1,0 +1,157 @@
+#pragma once
+// A world to render scenes in, without a test framework (the fuzz targets share it): a
+// program folder of its own with the settings the render engine reads, the graphics
+// services, the shared drawing resources, the edit model and the render service, in the
+// program's start-up order; and the two effects its placements use (a solid rectangle and
+// the standard drawing output).
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "edit/edit_test_support.h"
+#include "effect/output_effect_base.h"
+#include "effect/output_video_drawer.h"
+#include "gpu/direct3d_service.h"
+#include "gpu/draw2d/direct2d_service.h"
+#include "gpu/image/image_buffer.h"
+#include "gpu/render_buffer.h"
+#include "gpu/resource/resource_service.h"
+#include "gpu/resource_buffer.h"
+#include "media/input/input_service.h"
+#include "render/cache_service.h"
+#include "render/output_drawer.h"
+#include "render/published_group_gains.h"
+#include "render/render_service.h"
+#include "system/file.h"
+#include "system/service_holder.h"
+#include "system/setting_service.h"
+#include "system/temp_folder.h"
+
+namespace TestSupport {
+
+// A rectangle of one colour (premultiplied), its size in pixels.
+class SolidInput : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "テスト単色";
+  SolidInput() : EffectBase(kName, Effect::EffectType::Input, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<SolidInput>(); }
+  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
+    auto image = std::make_unique<Media::ResourceBuffer>(width, height);
+    image->createRenderTargetView();
+    image->clearRenderTarget(colour);
+    return Effect::adoptBuffer(std::move(image));
+  }
+  int width = 8;
+  int height = 8;
+  float colour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// The standard drawing output.
+class DrawOutput : public Effect::BasicOutput {
+ public:
+  DrawOutput() : BasicOutput("標準描画", 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<DrawOutput>(); }
+};
+
+inline constexpr const char* kRenderSystemConf =
+    "[Config]\nTemporaryImageCacheSize=1000000\nPixelFormat=10\nMaskFormat=65\n";
+inline constexpr const char* kRenderStyleConf =
+    "[Layout]\nSettingItemHeight=18\nExplorerHeaderHeight=26\nListItemHeight=19\n"
+    "[Font]\nDefaultFamily=DejaVu Sans\nControl=12\nPreviewTime=16\n[Color]\nClippingObjectMask=ff000080\n";
+
+class RenderWorld {
+ public:
+  // With the media readers a test brings (none by default); `systemConf` is the text of the
+  // program folder's system.conf.
+  explicit RenderWorld(Plugin::InputService::PluginList readers = {},
+                       const std::string& systemConf = kRenderSystemConf) {
+    install_.makeFolder("data");
+    install_.writeFile("system.conf", systemConf);
+    install_.writeFile("style.conf", kRenderStyleConf);
+    System::FileName::resetVariableList(install_.path());
+    settings_.emplace();
+    direct2D_.emplace();
+    direct3D_.emplace();
+    resources_.emplace();
+    edit_.emplace();
+    System::FileName::resetVariableList(install_.path());
+    inputs_.emplace(std::move(readers));
+    caches_.emplace();
+    render_.emplace();
+    Effect::setOutputVideoDrawer(&drawer_);
+    Effect::setGroupAudioGainSource(&groupGains_);
+  }
+  RenderWorld(const RenderWorld&) = delete;
+  RenderWorld& operator=(const RenderWorld&) = delete;
+  ~RenderWorld() {
+    Cache::CacheService::instance()->stop();
+    Render::RenderService::Get().stop();
+    Effect::setOutputVideoDrawer(nullptr);
+    Effect::setGroupAudioGainSource(nullptr);
+    render_.reset();
+    caches_.reset();
+    inputs_.reset();
+    edit_.reset();
+    resources_.reset();
+    direct3D_.reset();
+    direct2D_.reset();
+    settings_.reset();
+    System::FileName::resetVariableList();
+  }
+
+  Edit::Scene& scene() { return edit_->scene(); }
+  Render::RenderVideoWorker& video() { return Render::RenderService::Get().video(); }
+
+  // Places an object of a solid input and the drawing output on the current scene.
+  std::shared_ptr<Edit::Object> placeSolid(int layer, int start, int end,
+                                           std::shared_ptr<SolidInput> input = nullptr) {
+    auto object = place(layer, start, end);
+    object->effects.push_back(input ? input : std::make_shared<SolidInput>());
+    object->effects.push_back(std::make_shared<DrawOutput>());
+    return object;
+  }
+  std::shared_ptr<Edit::Object> placeEffect(int layer, int start, int end,
+                                            std::shared_ptr<Effect::EffectBase> effect) {
+    auto object = place(layer, start, end);
+    object->effects.push_back(std::move(effect));
+    return object;
+  }
+
+  struct Result {
+    std::shared_ptr<Media::ImageBuffer> image;  // null when the frame failed
+    std::exception_ptr failure;
+    bool called = false;
+  };
+  // Renders a frame through a key-3 request and waits for its answer.
+  Result render(int frame) {
+    Result result;
+    video().requestRenderingFrame(
+        3, frame,
+        [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
+          result.called = true;
+          result.image = buffer.readBack();
+        },
+        [&](int, std::exception_ptr failure) {
+          result.called = true;
+          result.failure = failure;
+        });
+    video().requestThread().waitAllTasks();
+    return result;
+  }
+
+ private:
+  TempFolder install_;
+  std::optional<System::ServiceHolder<Setting::SettingService>> settings_;
+  std::optional<System::ServiceHolder<Media::Direct2DService>> direct2D_;
+  std::optional<System::ServiceHolder<Media::Direct3DService>> direct3D_;
+  std::optional<System::ServiceHolder<Resource::ResourceService>> resources_;
+  std::optional<EditServices> edit_;
+  std::optional<System::ServiceHolder<Plugin::InputService>> inputs_;
+  std::optional<System::ServiceHolder<Cache::CacheService>> caches_;
+  std::optional<System::ServiceHolder<Render::RenderService>> render_;
+  Render::OutputDrawer drawer_;
+  Render::PublishedGroupGains groupGains_;
+};
+
+}  // namespace TestSupport
