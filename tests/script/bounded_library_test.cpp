@@ -87,15 +87,7 @@ class TestState {
   lua_State* state_;
 };
 
-// The runs of one test get `limit` as their time budget.
-class RunBudgetOf {
- public:
-  explicit RunBudgetOf(std::chrono::milliseconds limit) { Plugin::ScriptRunBudget::setLimit(limit); }
-  ~RunBudgetOf() { Plugin::ScriptRunBudget::setLimit(saved_); }
-
- private:
-  std::chrono::milliseconds saved_ = Plugin::ScriptRunBudget::limit();
-};
+using TestSupport::RunBudgetOf;
 
 class BoundedLibraryTest : public ::testing::TestWithParam<const char*> {
  protected:

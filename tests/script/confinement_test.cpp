@@ -17,36 +17,20 @@
 namespace {
 
 using TestSupport::LogCapture;
-using TestSupport::ScriptFixture;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
 
 // A short time budget for the runs of one test.
-class ShortBudget {
+class ShortBudget : public TestSupport::RunBudgetOf {
  public:
-  ShortBudget() { Plugin::ScriptRunBudget::setLimit(std::chrono::milliseconds(200)); }
-  ~ShortBudget() { Plugin::ScriptRunBudget::setLimit(saved_); }
-
- private:
-  std::chrono::milliseconds saved_ = Plugin::ScriptRunBudget::limit();
+  ShortBudget() : RunBudgetOf(std::chrono::milliseconds(200)) {}
 };
 
-class ConfinementTest : public ::testing::TestWithParam<const char*> {
+class ConfinementTest : public TestSupport::EngineRunTest {
  protected:
-  void SetUp() override { engine = TestSupport::makeEngine(GetParam()); }
-
-  // One run of `script` as code from a project (confined) or from an installed file.
-  std::string run(const std::string& script, bool fromProject) {
-    auto instance = fixture.instance(*engine);
-    instance->projectCode = fromProject;
-    instance->executeEffect(script);
-    return instance->scriptText;
-  }
   std::string marker() const { return folder.path() + "/made"; }
 
   TestSupport::TempFolder folder;
-  std::unique_ptr<Plugin::LuaBase> engine;
-  ScriptFixture fixture;
 };
 
 INSTANTIATE_TEST_SUITE_P(Engines, ConfinementTest, ::testing::Values("lua", "luaJIT"));

@@ -182,15 +182,10 @@ TEST_P(EffectFunctionsTest, WaitingForTheScenesSoundEndsWithTheRunsBudget) {
   using namespace std::chrono_literals;
   auto sound = std::make_shared<ScriptMovedSound>(*engine_);
   world_.placeEffect(0, 0, 100, sound)->effects.push_back(std::make_shared<TestSupport::SilentAudioOutput>());
-  struct ShortBudget {
-    std::chrono::milliseconds saved = Plugin::ScriptRunBudget::limit();
-    ShortBudget() { Plugin::ScriptRunBudget::setLimit(300ms); }
-    ~ShortBudget() { Plugin::ScriptRunBudget::setLimit(saved); }
-  };
   std::string what;
   std::chrono::steady_clock::duration took{};
   {
-    const ShortBudget budget;
+    const TestSupport::RunBudgetOf budget(300ms);
     const auto start = std::chrono::steady_clock::now();
     what = TestSupport::whatOf([&] { run("obj.getaudio(nil, 'audiobuffer', 'pcm', 10)"); });
     took = std::chrono::steady_clock::now() - start;

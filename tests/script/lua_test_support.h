@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "effect/script_movement.h"
 #include "script/lua_base.h"
 #include "script/lua_instance.h"
+#include "script/script_confinement.h"
 
 namespace TestSupport {
 
@@ -126,6 +128,37 @@ struct MovementFixture {
   Effect::EffectItemList items;
   Effect::EffectItemNumber track{items, "X", 0, 0, 100, 1};
   Effect::SectionPosition section;
+};
+
+// The runs of one test get `limit` as their time budget; the program's comes back after.
+class RunBudgetOf {
+ public:
+  explicit RunBudgetOf(std::chrono::milliseconds limit) { Plugin::ScriptRunBudget::setLimit(limit); }
+  ~RunBudgetOf() { Plugin::ScriptRunBudget::setLimit(saved_); }
+  RunBudgetOf(const RunBudgetOf&) = delete;
+  RunBudgetOf& operator=(const RunBudgetOf&) = delete;
+
+ private:
+  std::chrono::milliseconds saved_ = Plugin::ScriptRunBudget::limit();
+};
+
+// A test run on each engine (its parameter: "lua" or "luaJIT") with a script filter on an
+// object of a small scene.
+class EngineRunTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { engine = makeEngine(GetParam()); }
+
+  // One run of `script` as code from a project (confined) or from an installed file; the
+  // text it printed.
+  std::string run(const std::string& script, bool fromProject) {
+    auto instance = fixture.instance(*engine);
+    instance->projectCode = fromProject;
+    instance->executeEffect(script);
+    return instance->scriptText;
+  }
+
+  std::unique_ptr<Plugin::LuaBase> engine;
+  ScriptFixture fixture;
 };
 
 }  // namespace TestSupport

@@ -37,22 +37,7 @@ class SmallMemory {
   std::size_t installed_ = Plugin::ScriptLimits::installedMemory();
 };
 
-class ProjectCodeIsolationTest : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override { engine = TestSupport::makeEngine(GetParam()); }
-
-  // One run of `script` as code from a project or from an installed file; the text it
-  // printed.
-  std::string run(const std::string& script, bool fromProject) {
-    auto instance = fixture.instance(*engine);
-    instance->projectCode = fromProject;
-    instance->executeEffect(script);
-    return instance->scriptText;
-  }
-
-  std::unique_ptr<Plugin::LuaBase> engine;
-  ScriptFixture fixture;
-};
+using ProjectCodeIsolationTest = TestSupport::EngineRunTest;
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
 
