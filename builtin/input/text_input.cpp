@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <stdexcept>
 
 #include "builtin/choice_lists.h"
 #include "builtin/input/text_input_layout.h"
@@ -157,6 +158,10 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
     return context ? item.getValue(*context) : item.getDisplayValue(0);
   };
   layout.text = System::utf8ToUtf16(expandScripts(context));
+  // A font the list does not hold fails the object (the item's text form would be empty,
+  // which is the default family).
+  const auto fonts = font.list ? font.list : EffectItemFontSelect::getFontList();
+  if (!fonts->entries.contains(font.value)) throw std::out_of_range("invalid map<K, T> key");
   layout.family = System::utf8ToUtf16(font.toString());
   layout.alignment = alignmentOf(alignment.value);
   const Decoration decorated = decorationOf(decoration.value);
