@@ -137,6 +137,13 @@ bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_Sta
   return true;
 }
 
+// A figure: its file's path, or the name of its entry in the list.
+std::string figureName(const Effect::EffectItemFigureSelect& figure) {
+  if (figure.id != -1 && (!figure.list || !figure.list->entries.contains(figure.id)))
+    throw std::out_of_range("invalid map<K, T> key");
+  return figure.toString();
+}
+
 }  // namespace
 
 std::unique_ptr<LuaInstance> LuaInstance::create(LuaBase& engine, const Binding& binding) {
@@ -409,7 +416,7 @@ void LuaInstance::setScriptVariables() {
         break;
       case Effect::ItemType::FigureSelect:
         if (!assigned) continue;
-        value = luaStringLiteral(itemAs<Effect::EffectItemFigureSelect>(item).toString());
+        value = luaStringLiteral(figureName(itemAs<Effect::EffectItemFigureSelect>(item)));
         break;
       default:
         throw System::makeNotImplementedException("Plugin::LuaInstance::setScriptVariables");

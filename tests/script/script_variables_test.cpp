@@ -10,6 +10,8 @@
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_color.h"
 #include "effect/effect_item_file.h"
+#include "effect/effect_item_font_select.h"
+#include "effect/effect_item_combo_file.h"
 #include "effect/effect_item_integer.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_item_select.h"
@@ -161,6 +163,19 @@ TEST_F(ScriptVariablesTest, AnItemOfAnotherClassThanItsKindIsRefused) {
   auto& item = add<Effect::EffectItemString>("@local s", "s", "x", Effect::ItemType::String);
   item.typeCode = Effect::ItemType::Color;
   EXPECT_THAT(whatOf([&] { fixture.run(engine, ""); }), HasSubstr("invalid effect item type."));
+}
+
+// A font or figure whose value its list does not hold ends the run before the script.
+TEST_F(ScriptVariablesTest, AFontOrFigureTheListLacksEndsTheRun) {
+  auto& font = add<Effect::EffectItemFontSelect>("@local f", "f", nullptr);
+  font.value = 1 << 20;
+  EXPECT_THAT(whatOf([&] { fixture.run(engine, "mes('ran')"); }),
+              HasSubstr("invalid map<K, T> key"));
+  font.value = Effect::EffectItemFontSelect::getDefaultFontValue();
+  auto& figure = add<Effect::EffectItemFigureSelect>("@local g", "g", nullptr);
+  figure.id = 1 << 20;
+  EXPECT_THAT(whatOf([&] { fixture.run(engine, "mes('ran')"); }),
+              HasSubstr("invalid map<K, T> key"));
 }
 
 TEST_F(ScriptVariablesTest, NumberItemsAreFoundByTheirShortNames) {
