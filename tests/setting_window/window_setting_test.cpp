@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <memory>
+
 #include "edit/edit_command_flag.h"
 #include "edit/edit_command_section.h"
 #include "edit/effect_command.h"
@@ -260,12 +262,13 @@ TEST_F(SettingWindow, AViewModeOptionRebuildsTheRowsAndTellsTheOtherWindows) {
   services.events().editDataChanged().add([&](const Event::ObjectReference& changed) {
     if (!changed) ++told;
   });
-  const auto* rowBefore = block(1).rows.at(0).get();
+  // Held weakly: a new row may well take the old one's address.
+  const std::weak_ptr rowBefore = block(1).rows.at(0);
   win().setSectionViewMode(0);
   EXPECT_EQ(win().options().sectionViewMode, 0);
   EXPECT_EQ(told, 1);
   ASSERT_EQ(block(1).rows.size(), 1u);
-  EXPECT_NE(block(1).rows[0].get(), rowBefore) << "every row is made again";
+  EXPECT_TRUE(rowBefore.expired()) << "every row is made again";
   win().toggleOption(&Component::SettingRowOptions::sliderButtonHidden);
   EXPECT_EQ(win().options().sliderButtonHidden, 1);
   // The option menu checks the current choices.
@@ -317,7 +320,8 @@ TEST_F(SettingWindowActions, ResettingABlockPutsTheDefaultsBackAsOneUndoStep) {
 TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
   auto object = objectWith<NumberFilter>();
   focus(object);
-  const auto* rowBefore = block(1).rows.at(0).get();
+  // Held weakly: a new row may well take the old one's address.
+  const std::weak_ptr rowBefore = block(1).rows.at(0);
   {
     // The user closes the dialog with its close box: the cancel command.
     const Dialog::ScopedDialogDriver cancel(
@@ -326,7 +330,7 @@ TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
   }
   EXPECT_EQ(win().options().sliderMoveMode, 1);
   EXPECT_EQ(win().options().sliderMoveRatio, 100);
-  EXPECT_EQ(block(1).rows.at(0).get(), rowBefore) << "a cancelled dialog changes nothing";
+  EXPECT_EQ(block(1).rows.at(0), rowBefore.lock()) << "a cancelled dialog changes nothing";
   const Dialog::ScopedDialogDriver driver([](Dialog::DialogTemplate& dialog, QDialog& window) {
     ASSERT_EQ(dialog.items.size(), 2u);
     auto* mode = qobject_cast<QComboBox*>(dialog.items[0]->hwnd.data());
@@ -339,7 +343,7 @@ TEST_F(SettingWindowActions, TheSliderDialogStoresBothValuesOnOkOnly) {
   win().openSliderSettings();
   EXPECT_EQ(win().options().sliderMoveMode, 2);
   EXPECT_EQ(win().options().sliderMoveRatio, 250);
-  EXPECT_NE(block(1).rows.at(0).get(), rowBefore) << "every row is made with the new values";
+  EXPECT_TRUE(rowBefore.expired()) << "every row is made with the new values";
 }
 
 }  // namespace
