@@ -172,6 +172,12 @@ void keepInRegistry(const LuaFunctions& lua, lua_State* state, const char* key) 
   lua.lua_setfield(state, LUA_REGISTRYINDEX, key);
 }
 
+// Read raw: an installed script's debug library could give the registry a metatable.
+void pushFromRegistry(const LuaFunctions& lua, lua_State* state, const char* key) {
+  lua.lua_pushstring(state, key);
+  lua.lua_rawget(state, LUA_REGISTRYINDEX);
+}
+
 }  // namespace
 
 namespace {
@@ -270,18 +276,18 @@ void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Re
 }
 
 void pushRunGlobals(const LuaFunctions& lua, lua_State* state) {
-  lua.lua_getfield(state, LUA_REGISTRYINDEX, kRunGlobalsKey);
+  pushFromRegistry(lua, state, kRunGlobalsKey);
   if (lua.lua_type(state, -1) == LUA_TTABLE) return;
   lua.lua_settop(state, -2);
   lua.lua_pushvalue(state, LUA_GLOBALSINDEX);
 }
 
 void pushConfiner(const LuaFunctions& lua, lua_State* state) {
-  lua.lua_getfield(state, LUA_REGISTRYINDEX, kConfinerKey);
+  pushFromRegistry(lua, state, kConfinerKey);
 }
 
 void pushEvaluator(const LuaFunctions& lua, lua_State* state) {
-  lua.lua_getfield(state, LUA_REGISTRYINDEX, kEvaluatorKey);
+  pushFromRegistry(lua, state, kEvaluatorKey);
 }
 
 ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory)

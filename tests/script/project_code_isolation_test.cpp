@@ -51,6 +51,8 @@ TEST_P(ProjectCodeIsolationTest, RaisingMetatablesOnTheHostsTablesEndNothing) {
       "setmetatable(_G,{__index=function() error('x') end, __newindex=function() error('x') end})",
       "package = setmetatable({}, {__newindex=function() error('x') end})",
       "obj = setmetatable({}, {__index=function() error('x') end})",
+      // An installed script's debug library reaches the registry.
+      "debug.setmetatable(debug.getregistry(), {__index=function() error('x') end})",
   };
   for (const bool fromProject : {true, false}) {
     for (const char* probe : probes) {
@@ -66,6 +68,18 @@ TEST_P(ProjectCodeIsolationTest, RaisingMetatablesOnTheHostsTablesEndNothing) {
     }
   }
   EXPECT_EQ(engine->depth(), 0);
+}
+
+// The host finds a run's global table in the registry, which an installed script's debug
+// library can give a metatable: it reads it raw, outside any protected call.
+TEST_P(ProjectCodeIsolationTest, TheRegistryIsReadRaw) {
+  run("debug.setmetatable(debug.getregistry(), {__index=function() error('x') end})", false);
+  auto instance = fixture.instance(*engine);
+  lua_State* state = dynamic_cast<Plugin::LuaInstance&>(*instance).luaState();
+  const Plugin::LuaFunctions& lua = engine->functions();
+  Plugin::pushRunGlobals(lua, state);
+  EXPECT_TRUE(lua.lua_rawequal(state, -1, LUA_GLOBALSINDEX));
+  lua.lua_settop(state, 0);
 }
 
 // Error objects of every kind become the run's script error: nothing of theirs runs.
