@@ -92,6 +92,14 @@ bool EffectTimeSettingControl::clearTarget() {
 }
 
 void EffectTimeSettingControl::setControlAnchors(const std::vector<double>& values) {
+  decodeAnchors(values);
+  // The hover names a point of the old list: a refresh (an undo, another window's edit) can
+  // make the list shorter or move its points, and the next press must not take a point that
+  // is gone or no longer under the pointer. A running drag keeps its own point.
+  if (dragMode == kNone) hitTest(mouseX_, mouseY_);
+}
+
+void EffectTimeSettingControl::decodeAnchors(const std::vector<double>& values) {
   const std::size_t count = values.size();
   if (count < 4 || count % 4 != 0) {
     anchors = defaultAnchors();
@@ -333,7 +341,9 @@ void EffectTimeSettingControl::procLButtonDown(int32_t x, int32_t y) {
   Window::WindowMouseService* mice = Window::WindowMouseService::instance();
   pressX_ = mouseX_ = x;
   pressY_ = mouseY_ = y;
-  if (hoverPart != kNone && dragMode == kNone) {
+  const bool onPoint =
+      hoverPart != kNone && hoverIndex >= 0 && hoverIndex < static_cast<int32_t>(anchors.size());
+  if (onPoint && dragMode == kNone) {
     dragMode = hoverPart;
     dragIndex = hoverIndex;
     dragSaved = anchors.at(static_cast<std::size_t>(dragIndex));
@@ -342,7 +352,7 @@ void EffectTimeSettingControl::procLButtonDown(int32_t x, int32_t y) {
       undoService->beginStep();
       undoService->pushEffectUpdate(effect_);
     }
-  } else if (hoverPart == kNone && item_) {
+  } else if (!onPoint && item_) {
     // The origin at the corner: every drag step reports the position inside the control.
     if (mice) mice->beginDrag(0, 0, Window::MouseCursor::Arrow);
     seekFrame(x);

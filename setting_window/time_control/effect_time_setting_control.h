@@ -76,7 +76,8 @@ class EffectTimeSettingControl : public Window::WindowControlRenderTarget,
   const std::shared_ptr<Effect::EffectBase>& targetEffect() const { return effect_; }
   Effect::EffectItemNumber* targetItem() const { return item_; }
 
-  // Decoding and encoding of the track's list.
+  // Decoding and encoding of the track's list. Decoding finds the hover again at the last
+  // mouse position, since the points it named may have moved or gone.
   void setControlAnchors(const std::vector<double>& values);
   std::vector<double> getParams() const;
   // The list becomes the new curve as one undo step (presets and paste).
@@ -128,6 +129,7 @@ class EffectTimeSettingControl : public Window::WindowControlRenderTarget,
                          int32_t part);
   // One edit scope that writes the points as one undo step.
   void writeAsStep(const std::vector<double>& values);
+  void decodeAnchors(const std::vector<double>& values);
   bool isShiftHeld() const;
 
   TimeSettingOwner* owner_;

@@ -203,6 +203,50 @@ TEST_F(TimeControlTest, DraggingTheEndPointMovesItOnlyUpAndDownAsOneUndoStep) {
   EXPECT_EQ(curve().anchors[1].y, 1.0) << "the window reads the undone curve";
 }
 
+// The pointer rests on a point and an undo makes the curve shorter: the press that follows
+// without a move takes what is under the pointer now, never the old list's index.
+TEST_F(TimeControlTest, APressAfterAnUndoTakesWhatIsUnderThePointerNow) {
+  openOnSpeed();
+  struct Case {
+    const char* what;
+    double x, y;     // where the pointer rests, on a point of the three-point curve
+    int part, index;  // the hover after the undo
+  } const cases[] = {
+      {"the last point, still the last one", 1.0, 1.0, EffectTimeSettingControl::kEndPoint, 1},
+      {"the inner point, gone", 0.5, 0.5, EffectTimeSettingControl::kNone, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    curve().applyParams({0, 0, 0.1, 0.1, 0.5, 0.5, 0.1, 0.1, 1, 1, 0.1, 0.1});
+    now += 10'000;
+    move(screenX(c.x), screenY(c.y));
+    ASSERT_NE(curve().hoverIndex, -1);
+    services.undo().undo();
+    ASSERT_EQ(curve().anchors.size(), 2u);
+    EXPECT_EQ(curve().hoverPart, c.part);
+    EXPECT_EQ(curve().hoverIndex, c.index);
+
+    const auto done = [this] {
+      Undo::UndoHistory* history = services.undo().history();
+      return history ? history->steps.size() - history->undone : 0;
+    };
+    const size_t before = done();
+    services.scene().cursorFrame = 0;
+    press(screenX(c.x), screenY(c.y));
+    move(screenX(c.x), screenY(c.y) + 30);
+    release(screenX(c.x), screenY(c.y) + 30);
+    if (c.part == EffectTimeSettingControl::kNone) {
+      EXPECT_NEAR(services.scene().cursorFrame, 50, 1) << "the press scrubs";
+      EXPECT_EQ(done(), before);
+    } else {
+      EXPECT_LT(curve().anchors[1].y, 1.0) << "the point under the pointer is dragged";
+      EXPECT_EQ(curve().anchors[1].x, 1.0);
+      EXPECT_EQ(done(), before + 1);
+      services.undo().undo();
+    }
+  }
+}
+
 TEST_F(TimeControlTest, TheFirstPointsHandleStaysInsideTheArea) {
   openOnSpeed();
   // The forward arm of (0, 0) ends at (0.25, 0.25); drag it far left and up.
