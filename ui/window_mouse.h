@@ -60,7 +60,10 @@ class WindowMouse {
 
   virtual void procMouseMove(int32_t x, int32_t y) {}
   virtual void procMouseDrag(int32_t dx, int32_t dy) {}
-  virtual void procDragCancel() {}
+  // A shortcut key ended the drag (cancelDrag): the press is over and no release or capture
+  // cancel follows. A target that began a change at the press (an open undo step, a drag
+  // list) ends it here as it does when it loses the capture, unless it tells the two apart.
+  virtual void procDragCancel() { procCaptureCancel(); }
   virtual bool procDragKey(int32_t key) { return false; }
   virtual void procKeyRelease() {}
   virtual void procLButtonDown(int32_t x, int32_t y) {}

@@ -149,6 +149,32 @@ TEST_F(ColorWindow, ADragOverManyValuesIsOneStep) {
   EXPECT_EQ(filter().colour.rgb(), 0x102030u);
 }
 
+// A shortcut key pressed while a row's slider is dragged ends the drag: the colour stays as
+// the drag left it, in one undo step that is closed at once, so the shortcut is not refused
+// and the step can be undone.
+TEST_F(ColorWindow, AShortcutDuringARowDragKeepsTheColourAsOneStep) {
+  openOnColour();
+  const Window::Rect field = cw().rgbRows.sliders[0]->dragField.fullRect;
+  const int x = field.x + field.width / 2;
+  const int y = field.y + field.height / 2;
+  now += 10'000;
+  press(x, y);
+  move(x + 40, y);
+  const int dragged = filter().colour.red;
+  ASSERT_GT(dragged, 0x10) << "the drag changed the colour";
+  ASSERT_TRUE(services.undo().isRecording());
+
+  mice().cancelDrag();
+  EXPECT_FALSE(services.undo().isRecording()) << "the step is closed";
+  EXPECT_EQ(doneSteps(), 1u);
+  move(x + 80, y);
+  release(x + 80, y);
+  EXPECT_EQ(filter().colour.red, dragged) << "the ended drag moves nothing";
+  EXPECT_EQ(doneSteps(), 1u);
+  services.undo().undo();
+  EXPECT_EQ(filter().colour.rgb(), 0x102030u);
+}
+
 TEST_F(ColorWindow, GreyKeepsTheHueAndBlackTheSaturation) {
   cw().setColor({0.0f, 1.0f, 0.0f, 1.0f});
   EXPECT_NEAR(cw().hsv().hue, 1.0f / 3.0f, 1e-4f);

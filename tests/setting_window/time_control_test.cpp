@@ -247,6 +247,28 @@ TEST_F(TimeControlTest, APressAfterAnUndoTakesWhatIsUnderThePointerNow) {
   }
 }
 
+// A shortcut key during a point drag ends it: the curve stays as dragged, in one closed undo
+// step, and the hover is found again.
+TEST_F(TimeControlTest, AShortcutDuringAPointDragCommitsTheCurveAsDragged) {
+  openOnSpeed();
+  const size_t before = undoSteps();
+  now += 10'000;
+  move(screenX(1.0), screenY(1.0));
+  press(screenX(1.0), screenY(1.0));
+  move(screenX(1.0), screenY(0.5));
+  ASSERT_TRUE(services.undo().isRecording());
+  mice().cancelDrag();
+  EXPECT_FALSE(services.undo().isRecording());
+  EXPECT_EQ(curve().dragMode, EffectTimeSettingControl::kNone);
+  EXPECT_EQ(undoSteps(), before + 1);
+  EXPECT_NEAR(curve().anchors[1].y, 0.5, 0.02);
+  move(screenX(1.0), screenY(0.2));
+  release(screenX(1.0), screenY(0.2));
+  EXPECT_NEAR(curve().anchors[1].y, 0.5, 0.02) << "the ended drag moves nothing";
+  services.undo().undo();
+  EXPECT_EQ(curve().anchors[1].y, 1.0);
+}
+
 TEST_F(TimeControlTest, TheFirstPointsHandleStaysInsideTheArea) {
   openOnSpeed();
   // The forward arm of (0, 0) ends at (0.25, 0.25); drag it far left and up.

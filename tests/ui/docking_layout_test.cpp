@@ -150,6 +150,30 @@ TEST_F(DockingLayoutTest, DraggingASeparatorMovesTheSharedEdge) {
   EXPECT_TRUE(edgesAre(*b, 0.6f, 0.0f, 1.0f, 1.0f));
 }
 
+// A shortcut key ends a separator drag where it is: the windows keep the sizes the drag gave
+// them, the separator lets go and its windows' borders lose the drag colour at once.
+TEST_F(DockingLayoutTest, AShortcutEndsASeparatorDragWhereItIs) {
+  service().styleBrushes().WindowBorder.get()->setColor({0.0f, 1.0f, 0.0f, 1.0f});
+  service().styleBrushes().BorderFocus.get()->setColor({1.0f, 0.0f, 1.0f, 1.0f});
+  auto a = client("a", 0.0f, 0.0f, 0.5f, 1.0f, WindowClient::kCentre);
+  auto b = client("b", 0.5f, 0.0f, 1.0f, 1.0f, WindowClient::kCentre);
+  relayout();
+  now += 10'000;
+  move(497, 300);
+  press(497, 300);
+  move(597, 300);
+  ASSERT_EQ(pixel(0, 300), 0xff00ffu) << "the dragged window's border during the drag";
+
+  mice().cancelDrag();
+  EXPECT_FALSE(docking().dragging);
+  EXPECT_TRUE(docking().separatorList().empty());
+  EXPECT_EQ(pixel(0, 300), 0x00ff00u) << "the plain border again";
+  move(697, 300);
+  release(697, 300);
+  EXPECT_TRUE(edgesAre(*a, 0.0f, 0.0f, 0.6f, 1.0f)) << "where the drag left it";
+  EXPECT_TRUE(edgesAre(*b, 0.6f, 0.0f, 1.0f, 1.0f));
+}
+
 TEST_F(DockingLayoutTest, ASeparatorAlongTwoWindowsOnOneSideDragsAllThree) {
   auto upper = client("upper", 0.0f, 0.0f, 0.5f, 0.5f, WindowClient::kLeft);
   auto lower = client("lower", 0.0f, 0.5f, 0.5f, 1.0f, WindowClient::kLeft);

@@ -1,6 +1,6 @@
 // The number slider: the text of its value, the speed and snapping of a drag, Shift and the
 // arrow keys during a drag, the step buttons and when they show, typed text, the change
-// brackets the owner sees, and its colours.
+// brackets the owner sees, a shortcut key that ends a drag, and its colours.
 #include "ui/controls/slider_input_control.h"
 
 #include <algorithm>
@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "edit/undo_service.h"
+#include "system/scoped_install_folder.h"
+#include "system/service_holder.h"
 #include "tests/ui/control_test_support.h"
+#include "ui/keyboard_shortcut.h"
+#include "ui/virtual_key.h"
 
 namespace {
 
@@ -140,6 +145,48 @@ TEST_F(SliderInputControlTest, ADragMovesTheValueAndShiftRebasesIt) {
   move(40, 60);  // 5.09 less 160.00
   release(40, 60);
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "-10000", "end"})) << "the minimum";
+}
+
+// A shortcut key pressed during a drag ends the drag: the change closes there, as the drag
+// left it, so its owner commits its undo step and the shortcut runs; the release that follows
+// neither ends the change again nor opens the text field.
+TEST_F(SliderInputControlTest, AShortcutDuringADragEndsTheChangeAndRuns) {
+  TestSupport::ScopedInstallFolder install;
+  System::ServiceHolder<Undo::UndoService> undo;
+  System::ServiceHolder<Window::Shortcut> shortcuts;
+  int runs = 0;
+  Window::Shortcut::instance()->registerShortcut("down", Window::VirtualKey::kDown,
+                                                 [&] { ++runs; });
+  SliderInputControl::moveSetting = {0, 100};
+  auto slider = makeSlider(300);
+  slider->noStepButtons = true;
+  container.updateLayout();
+  slider->setRange(0.0, -100.0, 100.0, 0.01);
+  // The owner's undo step, as the setting windows bracket a change.
+  slider->changeBeginCallback = [&](SliderInputControl&) {
+    events.push_back("begin");
+    Undo::UndoService::instance()->beginStep();
+  };
+  slider->changeEndCallback = [&](SliderInputControl&) {
+    events.push_back("end");
+    Undo::UndoService::instance()->commit();
+  };
+
+  now += 10'000;
+  press(200, 60);
+  move(210, 60);  // past the drag threshold: 10.00
+  key(Qt::Key_Down);
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", "1000", "end"}));
+  EXPECT_FALSE(Undo::UndoService::instance()->isRecording());
+  EXPECT_EQ(runs, 1) << "the shortcut runs once the change is closed";
+
+  move(230, 60);
+  release(230, 60);
+  EXPECT_EQ(events.size(), 3u) << "the ended drag moves nothing and ends nothing again";
+  EXPECT_EQ(slider->value, 1000);
+  EXPECT_FALSE(slider->textField.visible) << "the release is no plain click";
+  key(Qt::Key_Down);
+  EXPECT_EQ(runs, 2) << "later shortcuts run too";
 }
 
 TEST_F(SliderInputControlTest, StepButtonsShowWhenTheValueFitsBesideThem) {
