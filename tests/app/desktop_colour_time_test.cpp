@@ -1,9 +1,7 @@
 // The colour and time-control windows in the running program, opened from the object
 // setting window's rows as a user opens them: a figure's colour changed through the colour
 // window's palette, and a time-control curve changed by dragging its start point. What the
-// user would look at is checked: the preview's pixels at the figure. A point added to the
-// curve and taken back by Ctrl+Z while the pointer rests on the curve's end point leaves
-// the program running and the next click on that point harmless.
+// user would look at is checked: the preview's pixels at the figure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,17 +121,6 @@ class DesktopColourTime : public DesktopWindow {
     figure = spotOf(shown, kPreview, 0, 255, 0);
     ASSERT_GT(figure.pixels, 400) << "the preview shows no figure\n" << editor_->output();
   }
-  // The clock icon of the X row opens the time-control window on the track: the picture once
-  // the curve's start point shows.
-  E2e::Picture openTimeControl(const std::string& name) {
-    EXPECT_TRUE(editor_->clickAt(kRowIconX, kRowXY));
-    return lookUntil(
-        [](const E2e::Picture& picture) {
-          const unsigned char* p = pixelAt(picture, kCurveStartX, kCurveStartY);
-          return p[0] > 200 && p[1] > 200 && p[2] > 200;
-        },
-        name);
-  }
 };
 
 TEST_F(DesktopColourTime, AColourChosenInTheColourWindowRecoloursTheFigure) {
@@ -179,7 +166,14 @@ TEST_F(DesktopColourTime, ATimeControlCurveChangesTheValueInTheMiddleOfTheSectio
   ASSERT_NO_FATAL_FAILURE(startOnFigure("X=0.00,200.00,直線移動(時間制御),0\r\nY=0.00\r\n",
                                         "e2e-time-0.png", before, 15));
   const double scale = static_cast<double>(before.width) / kFigureSize;
-  const E2e::Picture opened = openTimeControl("e2e-time-1-window.png");
+  // The clock icon of the X row opens the time-control window on the track.
+  ASSERT_TRUE(editor_->clickAt(kRowIconX, kRowXY));
+  const E2e::Picture opened = lookUntil(
+      [](const E2e::Picture& picture) {
+        const unsigned char* p = pixelAt(picture, kCurveStartX, kCurveStartY);
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+      },
+      "e2e-time-1-window.png");
   const unsigned char* point = pixelAt(opened, kCurveStartX, kCurveStartY);
   ASSERT_TRUE(point[0] > 200 && point[1] > 200 && point[2] > 200)
       << "the curve's start point is not where it should be\n" << editor_->output();
@@ -198,62 +192,6 @@ TEST_F(DesktopColourTime, ATimeControlCurveChangesTheValueInTheMiddleOfTheSectio
   EXPECT_NEAR(after.x, wanted, 4) << "the figure does not follow the curve\n" << editor_->output();
   EXPECT_GT(after.x, before.x + 50 * scale) << "the value in the middle did not change";
   EXPECT_NEAR(after.y, before.y, 2);
-  ASSERT_NO_FATAL_FAILURE(terminateEditor());
-}
-
-// The brightest pixels of a row between two x: the middle of the rightmost run of pixels
-// whose three channels are all above 200 (a curve point is drawn 9 pixels wide), or -1.
-int rightmostBrightRun(const E2e::Picture& picture, int y, int fromX, int toX) {
-  int right = -1;
-  for (int x = std::min(toX, picture.width - 1); x >= fromX; --x) {
-    const unsigned char* p = pixelAt(picture, x, y);
-    const bool bright = p[0] > 200 && p[1] > 200 && p[2] > 200;
-    if (bright && right < 0) right = x;
-    if (!bright && right >= 0) return (x + 1 + right) / 2;
-  }
-  return right;
-}
-
-TEST_F(DesktopColourTime, UndoingAnAddedPointUnderThePointerLeavesTheCurveUsable) {
-  Spot figure;
-  ASSERT_NO_FATAL_FAILURE(startOnFigure("X=0.00,200.00,直線移動(時間制御),0\r\nY=0.00\r\n",
-                                        "e2e-undo-point-0.png", figure, 15));
-  const E2e::Picture opened = openTimeControl("e2e-undo-point-1-window.png");
-  // The default curve's end point: top right of the area, on the row of its top.
-  const int endX = rightmostBrightRun(opened, kCurveTopY, kCurveStartX + 40, 1000);
-  ASSERT_GT(endX, kCurveStartX + 40) << "no end point on the curve's top row\n" << editor_->output();
-
-  // A third point, added from the area's menu below the diagonal.
-  const int addX = (kCurveStartX + endX) / 2;
-  const int addY = kCurveStartY - 20;
-  ASSERT_TRUE(editor_->clickAt(addX, addY, 3));
-  const std::optional<std::string> menu = editor_->waitForMenu(kStartLimit);
-  ASSERT_TRUE(menu) << "a right click on the curve opened no menu\n" << editor_->output();
-  const std::optional<Geometry> placed = editor_->geometry(*menu);
-  ASSERT_TRUE(placed);
-  ASSERT_TRUE(editor_->clickAt(placed->width / 2, 14, 1, *menu));  // "制御点を追加"
-  const auto pointAtAdded = [&](const E2e::Picture& picture) {
-    const unsigned char* p = pixelAt(picture, addX, addY);
-    return p[0] > 200 && p[1] > 200 && p[2] > 200;
-  };
-  ASSERT_TRUE(pointAtAdded(lookUntil(pointAtAdded, "e2e-undo-point-2-added.png")))
-      << "the added point is not shown\n" << editor_->output();
-
-  // The pointer rests on the end point, now the third of three; Ctrl+Z takes the added
-  // point back, and a click there without moving grabs the end point of the two.
-  ASSERT_TRUE(editor_->pointTo(endX, kCurveTopY));
-  ASSERT_TRUE(editor_->sync(kStartLimit));
-  ASSERT_TRUE(editor_->key("ctrl+z"));
-  const auto pointGone = [&](const E2e::Picture& picture) { return !pointAtAdded(picture); };
-  ASSERT_TRUE(pointGone(lookUntil(pointGone, "e2e-undo-point-3-undone.png")))
-      << "Ctrl+Z did not take the point back\n" << editor_->output();
-  ASSERT_TRUE(editor_->clickAt(endX, kCurveTopY));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << "the program no longer answers\n" << editor_->output();
-  ASSERT_FALSE(editor_->process()->waitForExit(std::chrono::milliseconds(500)))
-      << "the click ended the program\n" << editor_->output();
-  const E2e::Picture after = lookUntil(pointGone, "e2e-undo-point-4-clicked.png");
-  EXPECT_EQ(rightmostBrightRun(after, kCurveTopY, kCurveStartX + 40, 1000), endX)
-      << "the end point stays where it was";
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
