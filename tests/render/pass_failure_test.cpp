@@ -152,6 +152,65 @@ TEST_F(PassFailureTest, AWalkThatFailsBeforeItsFirstDrawLeavesNoClearForTheNextF
   expectACleanFrameAfter();
 }
 
+// A sound input whose pre-input step fails, on the audio request thread.
+class PreInputFailingSound : public Effect::EffectBase {
+ public:
+  PreInputFailingSound()
+      : EffectBase("テスト音前処理失敗", Effect::EffectType::Input, Effect::MediaType::Audio,
+                   Effect::TargetType::Audio) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<PreInputFailingSound>();
+  }
+  void preInputAudio(Effect::EffectContext&) override {
+    throw System::makeException("PreInputFailingSound", "no sound.");
+  }
+};
+
+// A second of a scene's sound whose walk fails after it has posted work: that work still
+// runs, into the frame's sound the failure leaves behind, the failure reaches the asker, and
+// the receiver hears nothing exactly once.
+TEST_F(PassFailureTest, ASceneBlockWhoseWalkFailsKeepsItsSoundForTheWorkItPosted) {
+  TestSupport::LogCapture log;
+  constexpr int kSourceScene = 2;
+  std::shared_ptr<Edit::Scene> source;
+  {
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    source = Edit::EditService::instance()->project.getOrCreateScene(kSourceScene);
+    auto object = source->createEmptyObject(0, 0, 100);
+    ASSERT_TRUE(object);
+    object->effects.push_back(std::make_shared<PreInputFailingSound>());
+    object->effects.push_back(std::make_shared<TestSupport::SilentAudioOutput>());
+    scope.close();
+  }
+  Render::RenderAudioWorker& audio = Render::RenderService::Get().audio();
+  std::atomic<int> calls{0};
+  std::atomic<int> blocks{0};
+  std::atomic<bool> failed{false};
+  // On the request thread the block is made at once, while the object thread is held busy:
+  // every task of the failing walk is still queued when the failure leaves.
+  audio.requestThread().addTask(3, [&] {
+    std::promise<void> gate;
+    audio.objectThread().addTask(0, [held = gate.get_future().share()] { held.wait(); });
+    struct Open {
+      std::promise<void>& gate;
+      ~Open() { gate.set_value(); }
+    } open{gate};
+    try {
+      audio.createSceneAudioBlock(*source, 0, [&](std::shared_ptr<Media::AudioBlockBuffer> made) {
+        ++calls;
+        if (made) ++blocks;
+      });
+    } catch (const std::exception&) {
+      failed = true;
+    }
+  });
+  audio.requestThread().waitAllTasks();
+  audio.objectThread().waitAllTasks();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(blocks, 0);
+}
+
 // How the running audio request asks for a scene's block of sound.
 enum class BlockAsk { Read, Preload };
 
