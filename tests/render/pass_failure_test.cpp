@@ -46,6 +46,20 @@ class DrawCountingSolid : public SolidInput {
   std::atomic<int> drawn{0};
 };
 
+// Holds a worker's thread busy until the scope ends: what is posted meanwhile stays queued.
+class BusyThread {
+ public:
+  explicit BusyThread(Worker::WorkerThread& thread) {
+    thread.addTask(0, [held = gate_.get_future().share()] { held.wait(); });
+  }
+  BusyThread(const BusyThread&) = delete;
+  BusyThread& operator=(const BusyThread&) = delete;
+  ~BusyThread() { gate_.set_value(); }
+
+ private:
+  std::promise<void> gate_;
+};
+
 // How a pre-input step renders another scene.
 enum class NestedRender { Buffer, Image };
 
@@ -56,12 +70,7 @@ class SceneNestingSolid : public SolidInput {
   SceneNestingSolid(Edit::Scene& scene, NestedRender kind) : scene_(scene), kind_(kind) {}
   void preInputVideo(Effect::EffectContext&) override {
     Render::RenderVideoWorker& video = Render::RenderService::Get().video();
-    std::promise<void> gate;
-    video.objectThread().addTask(0, [held = gate.get_future().share()] { held.wait(); });
-    struct Open {
-      std::promise<void>& gate;
-      ~Open() { gate.set_value(); }
-    } open{gate};
+    const BusyThread busy(video.objectThread());
     if (kind_ == NestedRender::Buffer) {
       video.renderFrameBuffer(scene_, 0, 0, 2147483647);
     } else {
@@ -189,12 +198,7 @@ TEST_F(PassFailureTest, ASceneBlockWhoseWalkFailsKeepsItsSoundForTheWorkItPosted
   // On the request thread the block is made at once, while the object thread is held busy:
   // every task of the failing walk is still queued when the failure leaves.
   audio.requestThread().addTask(3, [&] {
-    std::promise<void> gate;
-    audio.objectThread().addTask(0, [held = gate.get_future().share()] { held.wait(); });
-    struct Open {
-      std::promise<void>& gate;
-      ~Open() { gate.set_value(); }
-    } open{gate};
+    const BusyThread busy(audio.objectThread());
     try {
       audio.createSceneAudioBlock(*source, 0, [&](std::shared_ptr<Media::AudioBlockBuffer> made) {
         ++calls;
