@@ -183,31 +183,28 @@ std::unique_ptr<Media::AudioBuffer> AudioCache::getAudio(const std::string& name
 void AudioCache::preloadSceneBlocks(const std::string& name, int32_t first, int32_t last) {
   auto scene = getSceneFromFileName(name);
   Render::RenderService* render = Render::RenderService::instance();
-  if (!scene) return;
+  if (!scene || !render) return;
   for (int32_t block = first; block <= last; ++block) {
     AudioCacheKey key{name, block};
-    bool reserved = false;
-    if (store_.reserve(key, reserved) || !reserved) continue;
-    if (!render) {
-      store_.abandon(key);
-      continue;
-    }
-    // The block arrives from the audio render worker's object thread, or nothing does and
-    // the reservation is given up; either way its waiters wake.
-    try {
-      render->audio().createSceneAudioBlock(
-          *scene, block, [this, key](std::shared_ptr<Media::AudioBlockBuffer> made) {
-            if (!made) {
-              store_.abandon(key);
-              return;
-            }
-            const uint64_t weight = weightOf(*made);
-            store_.store(key, std::move(made), weight);
-          });
-    } catch (...) {
-      store_.abandon(key);
-      throw;
-    }
+    if (store_.contains(key) || store_.isPending(key)) continue;
+    // The block is reserved on the audio worker's request thread, where it is made (see
+    // createSceneAudioBlock), never here: a reader there never waits for a make queued
+    // behind itself. The block arrives from the worker's object thread, or nothing does
+    // and the reservation is given up; either way its waiters wake.
+    render->audio().createSceneAudioBlock(
+        *scene, block,
+        [this, key](std::shared_ptr<Media::AudioBlockBuffer> made) {
+          if (!made) {
+            store_.abandon(key);
+            return;
+          }
+          const uint64_t weight = weightOf(*made);
+          store_.store(key, std::move(made), weight);
+        },
+        [this, key] {
+          bool reserved = false;
+          return !store_.reserve(key, reserved) && reserved;
+        });
   }
 }
 

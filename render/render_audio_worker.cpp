@@ -146,8 +146,9 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::detachedR
 }
 
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
-                                              BlockCallback callback) {
+                                              BlockCallback callback, BlockClaim claim) {
   if (Worker::WorkerThread::current() == &requestThread_) {
+    if (claim && !claim()) return;
     renderSceneBlock(scene, block, std::move(callback));
     return;
   }
@@ -156,7 +157,12 @@ void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
   // take one of their own, find the scene again under it and finish their object tasks
   // inside it. A scene deleted meanwhile gives no block.
   auto delivery = std::make_shared<BlockDelivery>(std::move(callback));
-  requestThread_.addTask(kExportKey, [this, sceneId = scene.id, block, delivery] {
+  requestThread_.addTask(kExportKey, [this, sceneId = scene.id, block, delivery,
+                                       claim = std::move(claim)] {
+    if (claim && !claim()) {
+      delivery->withdraw();
+      return;
+    }
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit) return;
     const Edit::ReadSection read = edit->beginRead();
@@ -173,8 +179,24 @@ void RenderAudioWorker::renderSceneBlock(Edit::Scene& scene, int block, BlockCal
   auto delivery = std::make_shared<BlockDelivery>(std::move(callback));
   const int32_t rate = scene.audioRate;
   auto made = silentBlock(rate);
+  // The passes' tasks write into the frame buffer through a plain pointer: the block's last
+  // task holds it, and so does the task posted when a walk fails, so that it lives until
+  // every task already posted has run.
+  auto frameBuffer = std::make_shared<Media::AudioBuffer>();
+  try {
+    fillSceneBlock(scene, block, made, frameBuffer);
+  } catch (...) {
+    postObjectTask([frameBuffer] {});
+    throw;
+  }
+  postObjectTask([made, frameBuffer, delivery] { delivery->deliver(made); });
+}
+
+void RenderAudioWorker::fillSceneBlock(Edit::Scene& scene, int block,
+                                       const std::shared_ptr<Media::AudioBlockBuffer>& made,
+                                       const std::shared_ptr<Media::AudioBuffer>& frameBuffer) {
+  const int32_t rate = scene.audioRate;
   if (rate > 0 && scene.rate > 0 && scene.scale > 0 && block >= 0) {
-    auto frameBuffer = std::make_shared<Media::AudioBuffer>();
     const int64_t blockStart = int64_t{block} * rate;
     int64_t frame = blockStart * scene.rate / (int64_t{scene.scale} * rate);
     int64_t filled = 0;
@@ -204,7 +226,6 @@ void RenderAudioWorker::renderSceneBlock(Edit::Scene& scene, int block, BlockCal
       ++frame;
     }
   }
-  postObjectTask([made, delivery] { delivery->deliver(made); });
 }
 
 }  // namespace Render

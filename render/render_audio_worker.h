@@ -35,6 +35,8 @@ class RenderAudioWorker : public RenderWorkerBase {
   using AudioCallback = std::function<void(int, Media::AudioBuffer&)>;
   using FailureCallback = std::function<void(int, std::exception_ptr)>;
   using BlockCallback = std::function<void(std::shared_ptr<Media::AudioBlockBuffer>)>;
+  // Whether a block is still to be made, asked on the request thread just before it is.
+  using BlockClaim = std::function<bool()>;
 
   // The sound of a frame rendered for a synchronous reader: the reader waits on `done`
   // before it reads `audio`.
@@ -69,7 +71,13 @@ class RenderAudioWorker : public RenderWorkerBase {
   // From a pass on the request thread it renders at once; from another thread it is posted
   // to the request thread, which reads the scene (found again by its id) in a read scope of
   // its own.
-  void createSceneAudioBlock(Edit::Scene& scene, int block, BlockCallback callback);
+  // `claim`, when given, runs on the request thread first: when it says no, nothing is made
+  // and the callback never runs. A cache reserves the block there, on the thread that makes
+  // it: a reservation taken on another thread would be made good only by a task queued
+  // behind the audio request that runs now, and that request, asking for the same block,
+  // would wait for it for ever.
+  void createSceneAudioBlock(Edit::Scene& scene, int block, BlockCallback callback,
+                             BlockClaim claim = {});
 
   // Posts work of the running pass to the object thread. A task that throws is logged and
   // fails the request it belongs to.
@@ -84,6 +92,10 @@ class RenderAudioWorker : public RenderWorkerBase {
   void renderRequest(int key, int frame, const AudioCallback& callback,
                      const FailureCallback& failed);
   void renderSceneBlock(Edit::Scene& scene, int block, BlockCallback callback);
+  // Walks the frames of the block and posts the copies of their sound into `made`.
+  void fillSceneBlock(Edit::Scene& scene, int block,
+                      const std::shared_ptr<Media::AudioBlockBuffer>& made,
+                      const std::shared_ptr<Media::AudioBuffer>& frameBuffer);
 
   Worker::WorkerThread requestThread_{"RenderAudioWorker"};
   std::unique_ptr<Worker::WorkerThread> objectThread_;

@@ -265,14 +265,14 @@ void RenderVideoWorker::parkSpareFrame(std::unique_ptr<Media::RenderBuffer> fram
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderFrameBuffer(
     Edit::Scene& scene, int frame, int frameOffset, int lastLayer) {
   auto buffer = std::make_shared<RenderingBuffer>();
-  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  ScenePassInput input = passInput(scene, frame, buffer->buffer.get(), cache);
+  ScenePassInput input = passInput(scene, frame, buffer->buffer.get(),
+                                   std::make_shared<ResourceCache>(temporaryImageCacheSize_));
+  // The sub-pass's last task holds the buffer, however its walk ends.
+  input.targetOwner = buffer;
   input.frameOffset = frameOffset;
   input.layerLimit = lastLayer;
   input.subScene = true;
   ScenePass(*this, input).run();
-  // Both outlive every task of the sub-pass.
-  postObjectTask([buffer, cache] {});
   return buffer;
 }
 
@@ -283,9 +283,12 @@ void RenderVideoWorker::renderFrameImage(
   // read-back failed or the object thread stopped before it.
   auto delivery = std::make_shared<OnceDelivery<Media::ImageBuffer>>(std::move(callback));
   std::shared_ptr<Media::RenderBuffer> buffer = makeFrameBuffer();
-  auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  ScenePass(*this, passInput(scene, frame, buffer.get(), cache)).run();
-  postObjectTask([buffer, cache, delivery] { delivery->deliver(buffer->readBack()); });
+  ScenePassInput input = passInput(scene, frame, buffer.get(),
+                                   std::make_shared<ResourceCache>(temporaryImageCacheSize_));
+  // The pass's last task holds the buffer, however its walk ends.
+  input.targetOwner = buffer;
+  ScenePass(*this, input).run();
+  postObjectTask([buffer, delivery] { delivery->deliver(buffer->readBack()); });
 }
 
 void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeClear) {

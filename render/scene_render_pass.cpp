@@ -96,14 +96,27 @@ void ScenePass::run() {
     PendingClear::defer(*target);
   });
 
-  const int key = input_.scene->id + (input_.subScene ? kSubSceneKeyOffset : 0);
-  RecursionKey recursion(worker_, key);
-  if (!recursion.inserted()) return;
-  walkLayers();
-  flushCameraScope();
-  compositeClippingScope();
+  try {
+    const int key = input_.scene->id + (input_.subScene ? kSubSceneKeyOffset : 0);
+    RecursionKey recursion(worker_, key);
+    if (recursion.inserted()) {
+      walkLayers();
+      flushCameraScope();
+      compositeClippingScope();
+    }
+  } catch (...) {
+    // The tasks already posted still run.
+    postClosingTask();
+    throw;
+  }
+  postClosingTask();
+}
+
+void ScenePass::postClosingTask() {
   RenderVideoWorker* worker = &worker_;
-  worker_.postObjectTask([worker] { worker->releaseSpareImage(); });
+  // Posted without taking the clear: the task settles it before it runs.
+  worker_.postObjectTask(
+      [worker, owner = input_.targetOwner, cache = input_.cache] { worker->releaseSpareImage(); });
 }
 
 void ScenePass::walkLayers() {

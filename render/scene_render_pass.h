@@ -27,8 +27,11 @@ class ResourceCache;
 struct ScenePassInput {
   Edit::Scene* scene = nullptr;
   int frame = 0;
-  Media::RenderBuffer* target = nullptr;  // outlives every task of the pass
-  std::shared_ptr<ResourceCache> cache;
+  // Either outlives every task of the pass (its caller waits for them), or belongs to
+  // `targetOwner`, which the pass's last task holds.
+  Media::RenderBuffer* target = nullptr;
+  std::shared_ptr<void> targetOwner;
+  std::shared_ptr<ResourceCache> cache;  // held by the pass's last task
   Anchor::AnchorList* anchors = nullptr;
   int frameOffset = 0;
   int layerLimit = 2147483647;
@@ -38,7 +41,10 @@ struct ScenePassInput {
 class ScenePass {
  public:
   ScenePass(RenderVideoWorker& worker, const ScenePassInput& input);
-  // Walks the layers and posts the frame's drawing.
+  // Walks the layers and posts the frame's drawing. The last task it posts, on every path
+  // (a failing walk included), settles the frame's held-back clear and holds the target's
+  // owner and the cache: what the tasks point into lives until they have run, and no clear
+  // is left pointing at a frame its caller then frees.
   void run();
 
   // The last layer a control object governs: its layer plus its range (0: a million).
@@ -53,6 +59,7 @@ class ScenePass {
   struct ClippingScope;
 
   void walkLayers();
+  void postClosingTask();
   void dispatchControl(const std::shared_ptr<Edit::Object>& object);
   void dispatchInput(const std::shared_ptr<Edit::Object>& object);
   void postObjectTask(Effect::EffectContext& context, const std::shared_ptr<Edit::Object>& object,

@@ -44,6 +44,8 @@ class OnceDelivery {
   ~OnceDelivery() {
     if (callback_) callback_(nullptr);
   }
+  // The receiver no longer wants the result: nothing reaches it, not even nothing.
+  void withdraw() { callback_ = nullptr; }
   void deliver(std::shared_ptr<Value> value) {
     Callback once = std::move(callback_);
     callback_ = nullptr;
