@@ -1,6 +1,8 @@
 #include "output/export_source.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -23,16 +25,20 @@ Render::RenderService& renderService(const char* place) {
 }
 
 // Renders one frame or one frame's sound on a render worker and waits for it. Frames are
-// asked for three ahead: while this thread packs and reads back frame N, the worker draws
-// the next ones (one ahead gave 0.60-0.78 of FFmpeg's speed, three 0.63-0.76 with a better
-// mean; each frame in flight holds a frame buffer).
+// asked for up to three ahead, never past the export's last frame: while this thread packs
+// and reads back frame N, the worker draws the next ones (one ahead gave 0.60-0.78 of
+// FFmpeg's speed, three 0.63-0.76 with a better mean; each frame in flight holds a frame
+// buffer).
 class RenderExportSource final : public ExportSource {
  public:
   std::shared_ptr<Media::ImageBuffer> renderVideo(int frame, int format,
                                                   bool straightAlpha) override {
     constexpr const char* kPlace = "Plugin::OutputFile::getVideoFrame";
     Render::RenderVideoWorker& worker = renderService(kPlace).video();
-    for (int next = frame; next <= frame + kFramesAhead; ++next) request(worker, next);
+    const int64_t ahead = std::min<int64_t>(int64_t{frame} + kFramesAhead, lastFrame_);
+    request(worker, frame);
+    for (int64_t next = int64_t{frame} + 1; next <= ahead; ++next)
+      request(worker, static_cast<int>(next));
     const std::shared_ptr<KeptFrame> kept = frames_->wait(frame);
     if (kept->failure) std::rethrow_exception(kept->failure);
     // Nothing at all: the worker dropped the request (it was stopped).
@@ -61,6 +67,8 @@ class RenderExportSource final : public ExportSource {
     result->take(kPlace, frame);
   }
 
+  void setLastFrame(int frame) override { lastFrame_ = frame; }
+
   void flush() override {
     Render::RenderService* service = Render::RenderService::instance();
     if (!service) return;
@@ -70,6 +78,8 @@ class RenderExportSource final : public ExportSource {
 
  private:
   static constexpr int kFramesAhead = 3;
+  // Set before the export's thread starts; no frame past it is drawn ahead.
+  int lastFrame_ = std::numeric_limits<int>::max();
 
   // A frame asked for: the drawn frame or the failure, once the worker is done with it.
   struct KeptFrame {

@@ -37,6 +37,10 @@ class ExportSource {
   virtual void renderAudio(int frame, Media::RawAudioBuffer& out) = 0;
   // Waits until every render this source posted has finished (the end of an export).
   virtual void flush() {}
+  // The last frame the export writes. A source that draws frames ahead of the one asked for
+  // stops there: a frame past it would run its scripts and never be written. A frame asked
+  // for past it is still drawn.
+  virtual void setLastFrame(int) {}
 };
 
 // The facts of the edit service's current scene (a scene of size 0 when there is none).

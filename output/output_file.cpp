@@ -62,6 +62,7 @@ OutputFile::OutputFile(std::string path, bool notify, const ExportScene& scene,
                                          scene_.lastFrame);
   resetCaches();
   computeRange();
+  source_->setLastFrame(lastExportFrame());
 }
 
 OutputFile::~OutputFile() {
@@ -113,13 +114,14 @@ std::exception_ptr OutputFile::failure() const {
   return failure_;
 }
 
-// The frame clamped to the scene: the frames up to half the depth beyond it are asked for in
-// the background, then the frame itself is waited for.
+// The frame clamped to the scene: the frames up to half the depth beyond it, but none past
+// the export's last frame (they would be rendered and never written), are asked for in the
+// background, then the frame itself is waited for.
 template <class Cache, class MakeLoader>
 auto OutputFile::readAhead(Cache& cache, int frame, int depth, const MakeLoader& makeLoader) {
   const int32_t last = scene_.lastFrame;
   const int first = std::clamp(frame, 0, last);
-  const int end = std::clamp(first + depth / 2, 0, last);
+  const int end = std::max(first, std::min({first + depth / 2, last, lastExportFrame()}));
   for (int key = first; key <= end; ++key) cache.request(key, makeLoader(key));
   return cache.get(first, makeLoader(first));
 }

@@ -88,6 +88,8 @@ class OutputFile {
   const ExportScene& scene() const { return scene_; }
   int32_t startFrame() const { return startFrame_; }
   int32_t frameCount() const { return frameCount_; }
+  // The last frame written: before the start frame when the range is empty.
+  int32_t lastExportFrame() const { return startFrame_ + frameCount_ - 1; }
   int64_t startSample() const { return startSample_; }
   int64_t sampleCount() const { return sampleCount_; }
   int32_t lastFrame() const { return scene_.lastFrame; }

@@ -111,6 +111,8 @@ class EditLayerObjectControl : public Edit::EditInstance,
   // until the pointer moves (-1).
   void showTimeTip(int32_t timeout);
   std::string timeTipText() const;
+  // The frame of the hovered edge or midpoint: the start, the end + 1 or the boundary.
+  int64_t grippedFrame() const;
 
   // --- drawing -----------------------------------------------------------------------------
   // Draws one row when the layer lies in the view.

@@ -56,15 +56,22 @@ void EditLayerObjectControl::procDragLeave() {
   restoreSavedPixels();
 }
 
-std::string EditLayerObjectControl::timeTipText() const {
+int64_t EditLayerObjectControl::grippedFrame() const {
   const Edit::Object* object = hover.object.get();
-  if (!object) return {};
+  if (!object) return 0;
   int64_t frame = object->start;
   if (hover.part == HitPart::EndEdge)
     frame = static_cast<int64_t>(object->end) + 1;
   else if (hover.part == HitPart::Midpoint && hover.index >= 1 &&
            hover.index <= static_cast<int32_t>(object->boundaries.size()))
     frame += object->boundaries[static_cast<std::size_t>(hover.index - 1)];
+  return frame;
+}
+
+std::string EditLayerObjectControl::timeTipText() const {
+  const Edit::Object* object = hover.object.get();
+  if (!object) return {};
+  const int64_t frame = grippedFrame();
   const Edit::Scene& scene = owner.scene();
   const double secondsPerFrame =
       scene.rate > 0 ? static_cast<double>(scene.scale) / scene.rate : 0.0;
@@ -76,9 +83,7 @@ void EditLayerObjectControl::showTimeTip(int32_t timeout) {
   const Edit::Object* object = hover.object.get();
   if (!object || object->layer < 0 || hover.part == HitPart::Body) return;
   if (timeout == 0 && !owner.settings.showMoveObjectTime) return;
-  int64_t frame = object->start;
-  if (hover.part == HitPart::EndEdge) frame = static_cast<int64_t>(object->end) + 1;
-  const int32_t x = fullRect.x + owner.frameToPixel(frame);
+  const int32_t x = fullRect.x + owner.frameToPixel(grippedFrame());
   const int32_t y = fullRect.y + (object->layer - owner.firstLayer() + 1) * layerHeight + 3;
   Window::WindowService* service = Window::WindowService::instance();
   const QPoint point = service ? service->clientArea()->mapToGlobal(QPoint(x, y)) : QPoint(x, y);

@@ -5,7 +5,9 @@
 //
 // The cache lock is held only for lookups and insertions, never while a reader opens a file:
 // a slow file does not hold up every other open, and a reader that itself opens a file
-// through the service does not deadlock.
+// through the service does not deadlock. The built-in readers open in parallel; a reader
+// whose code was promised one open at a time (a plug-in library, a helper process)
+// serialises its own opens.
 #include <cstdint>
 #include <functional>
 #include <list>

@@ -93,6 +93,8 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::string& path) {
   const VelumoInputTable& table = module_->table;
   const std::u16string widePath = System::utf8ToUtf16(path);
   const char16_t* pathText = widePath.c_str();
+  // Released by the unwinding when a crash in the plug-in throws.
+  std::unique_lock openLock(module_->openMutex);
   handle_ = callPluginFunction("table.fnOpen", kExternalInputPluginOpenPlace,
                                [&] { return table.fnOpen(pathText); });
   if (!handle_) return false;
@@ -118,6 +120,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::string& path) {
     }
     return result;
   });
+  openLock.unlock();
   if (!got.filled) return false;
   if (got.video) report.video = video;
   if (got.audio) report.audio = audio;

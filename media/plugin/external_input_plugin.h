@@ -3,7 +3,9 @@
 // `VelumoInputPluginTable`, whose table of texts and functions is copied at load time.
 //
 // Every call into the library runs under the crash guard (plugin_call.h), so a plug-in that
-// crashes makes the one read fail with an exception, not the program. Reads of all plug-in
+// crashes makes the one read fail with an exception, not the program. A library's fnOpen and
+// fnGetInfo never run on two threads at once: plug-ins are written against that promise,
+// while the input service opens files on several threads. Reads of all plug-in
 // files share the process's read buffers (media/input/read_buffers.h), and each file's reads
 // are serialised by its own mutex unless the table's flags say the plug-in can take
 // concurrent reads.
@@ -24,6 +26,8 @@ class ExternalInputPlugin : public InputPlugin {
   struct Module {
     std::unique_ptr<PluginLibrary> library;
     VelumoInputTable table{};
+    // Held across a file's fnOpen and fnGetInfo: the library's opens run one at a time.
+    mutable std::mutex openMutex;
   };
 
   // Loads the library at `path` and copies its table. Throws "dlopen() failed.", "dlsym()

@@ -8,7 +8,8 @@
 // thread jumps back to the call, which throws the exception of
 // System::makeStructuredException with the table field and the place. Any other such signal
 // (outside a guarded call, or sent by another process) goes on to the handler that was there
-// before, so the sanitizers and the default action keep working.
+// before, so the sanitizers and the default action keep working; a handler that hands it back
+// to ours passes it on to the one before that, never round again.
 //
 // What the jump cannot undo: the plug-in's frames are abandoned where they stood, so locks
 // it held stay locked, memory it was building stays allocated, and its own state may be

@@ -23,6 +23,7 @@
 #include "tests/system/log_capture.h"
 #include "tests/system/temp_folder.h"
 #include "ui/dialogs/dialog_template.h"
+#include "ui/tool_tips.h"
 
 namespace {
 
@@ -334,6 +335,29 @@ TEST_F(TimelineObjectAreaTest, TheTimeTipShowsTheGrippedBoundaryAndItsTimeInTheO
   EXPECT_EQ(area().timeTipText(), "00:00:03.00 ( 00:02.00 )") << "the end edge: end + 1";
   area().procMouseMove(75, 5);
   EXPECT_EQ(area().timeTipText(), "00:00:02.50 ( 00:01.50 )") << "the midpoint";
+}
+
+// The tip stands at the gripped boundary: its distance from the start edge's tip is the
+// boundary's distance from the start in pixels (one pixel a frame at 100 %).
+TEST_F(TimelineObjectAreaTest, TheTimeTipStandsAtTheGrippedBoundary) {
+  placeAll({{0, 30, 89}});
+  at(0, 30)->boundaries = {45};  // frame 75
+  struct Case {
+    int x;
+    int offset;  // frames from the start
+  };
+  const Case cases[] = {{30, 0}, {75, 45}, {88, 60}};
+  area().procMouseMove(30, 5);
+  area().procMouseHover();
+  ASSERT_TRUE(Window::ToolTips::isShown());
+  const int startX = Window::ToolTips::position().x();
+  for (const Case& c : cases) {
+    area().procMouseMove(c.x, 5);
+    area().procMouseHover();
+    ASSERT_TRUE(Window::ToolTips::isShown()) << c.x;
+    EXPECT_EQ(Window::ToolTips::position().x() - startX, c.offset) << c.x;
+  }
+  Window::ToolTips::hide();
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +42,7 @@ class FakeLibrary {
   FakeLibrary& operator=(const FakeLibrary&) = delete;
   int openHandles() const { return call("fakeInputOpenHandles"); }
   int configureCalls() const { return call("fakeInputConfigureCalls"); }
+  int overlappingOpenCalls() const { return call("fakeInputOverlappingOpenCalls"); }
 
  private:
   int call(const char* name) const {
@@ -263,6 +266,28 @@ TEST_F(ExternalInputPluginTest, ReadsFromManyThreadsGiveEachTheirFrame) {
     });
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// The input service opens files on several threads at once; the library's fnOpen and
+// fnGetInfo still run one at a time (each slow call lasts 5 ms, long enough to be met).
+TEST_F(ExternalInputPluginTest, OpensFromManyThreadsReachTheLibraryOneAtATime) {
+  const int overlapsBefore = library_.overlappingOpenCalls();
+  std::atomic<int> waiting{4};
+  std::atomic<int> opened{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int round = 0; round < 3; ++round) {
+        const std::string path = "/no/such/folder" + std::to_string(t) + "/slow.fake";
+        if (auto file = plugin_.openFile(path); file && file->description().hasVideo()) ++opened;
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(opened.load(), 12);
+  EXPECT_EQ(library_.overlappingOpenCalls() - overlapsBefore, 0);
+  EXPECT_EQ(library_.openHandles(), 0);
 }
 
 TEST(ExternalInputRegistrationTest, ThePluginFolderIsRegisteredAndBrokenLibrariesSkipped) {

@@ -4,16 +4,19 @@
 #include "media/plugin/plugin_call.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "system/temp_folder.h"
 
@@ -137,6 +140,74 @@ TEST(PluginCallDeathTest, AHandlerInstalledAfterTheGuardDoesNotTurnItOff) {
         ::_exit(2);
       },
       ::testing::ExitedWithCode(42), "");
+}
+
+// What a library's crash handler does: it records the handler it displaced and hands the
+// fault on to it after its own report.
+struct sigaction gDisplaced;
+volatile sig_atomic_t gChainedCalls = 0;
+
+void chainingHandler(int signal, siginfo_t* info, void* context) {
+  if (++gChainedCalls > 1) ::_exit(3);  // the fault came round to it again
+  if (gDisplaced.sa_flags & SA_SIGINFO)
+    gDisplaced.sa_sigaction(signal, info, context);
+  else if (gDisplaced.sa_handler != SIG_DFL && gDisplaced.sa_handler != SIG_IGN)
+    gDisplaced.sa_handler(signal);
+}
+
+TEST(PluginCallDeathTest, AHandlerThatChainsBackToTheGuardEndsAtTheHandlerBeforeIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction first {};
+        first.sa_handler = [](int) { ::_exit(gChainedCalls == 1 ? 42 : 4); };
+        ::sigaction(SIGSEGV, &first, nullptr);
+        callPluginFunction(kField, kPlace, [] { return 0; });  // installs the guard's handler
+        // A library installs a handler that chains to the one it displaced: the guard's.
+        struct sigaction theirs {};
+        theirs.sa_sigaction = chainingHandler;
+        theirs.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&theirs.sa_mask);
+        ::sigaction(SIGSEGV, &theirs, &gDisplaced);
+        // The next guarded call puts the guard's handler back in front and still catches.
+        if (faultText(writeToLowPage).find("structured exception") == std::string::npos)
+          ::_exit(1);
+        // A fault outside any guarded call: the library's handler, then the one before the
+        // guard, each once.
+        writeToLowPage();
+        ::_exit(2);
+      },
+      ::testing::ExitedWithCode(42), "");
+}
+
+std::atomic<int> gSentSignals{0};
+void countSignal(int) { ++gSentSignals; }
+void countSignalToo(int) { ++gSentSignals; }
+
+// A signal sent to a thread goes on to the handler before the guard's while another thread
+// keeps displacing the guard's handler and putting it back; under ThreadSanitizer the
+// handler's reading of the handler before it races with no such putting back.
+TEST(PluginCallDeathTest, SentSignalsReachTheHandlerBeforeWhileTheGuardIsPutBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct sigaction counting {};
+        counting.sa_handler = countSignal;
+        ::sigaction(SIGBUS, &counting, nullptr);
+        callPluginFunction(kField, kPlace, [] { return 0; });
+        std::thread library([] {
+          for (int round = 0; round < 200; ++round) {
+            struct sigaction theirs {};
+            theirs.sa_handler = round % 2 ? countSignal : countSignalToo;
+            ::sigaction(SIGBUS, &theirs, nullptr);
+            callPluginFunction(kField, kPlace, [] { return 0; });
+          }
+        });
+        for (int sent = 0; sent < 200; ++sent) ::pthread_kill(::pthread_self(), SIGBUS);
+        library.join();
+        ::_exit(gSentSignals.load() == 200 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

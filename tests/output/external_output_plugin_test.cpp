@@ -207,16 +207,23 @@ TEST_F(ExternalOutputPluginTest, PackedFramesComeTopDown) {
 }
 
 TEST_F(ExternalOutputPluginTest, ThePluginsReadAheadDepthsApply) {
-  // The plug-in asks for depths 0 and 8: no video beyond the asked frame, sound up to four
-  // frames ahead.
+  // The plug-in asks for depths 0 and 8: the image cache keeps one frame, the sound cache the
+  // blocks of eight; neither asks for a frame past the range's end, which is never written.
   Plugin::ExportScene s = scene(20);
   s.selectedFrameStart = 0;
-  s.selectedFrameEnd = 3;
-  save("depths.fakeout", s);
+  s.selectedFrameEnd = 9;
+  source_ = std::make_shared<RowSource>(s);
+  file_ = std::make_unique<ExternalOutputFile>(folder_ / "depths.fakeout", plugin_.module(), s,
+                                               source_, caches_);
+  ASSERT_TRUE(file_->save());
+  // Every frame asked for was waited for, and those before it were made first.
+  EXPECT_EQ(caches_.image.keys().size(), 1u);
+  EXPECT_EQ(caches_.audio.keys().size(), 8u);
+  caches_.clear();
   const auto video = source_->videoFrames();
   const auto audio = source_->audioFrames();
-  EXPECT_EQ(*std::max_element(video.begin(), video.end()), 3);
-  EXPECT_EQ(*std::max_element(audio.begin(), audio.end()), 3 + 4);
+  EXPECT_EQ(*std::max_element(video.begin(), video.end()), 9);
+  EXPECT_EQ(*std::max_element(audio.begin(), audio.end()), 9);
 }
 
 TEST_F(ExternalOutputPluginTest, WhatCannotBeHadComesAsZerosOrNoSamples) {

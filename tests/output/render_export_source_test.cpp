@@ -2,6 +2,9 @@
 // asked format, a frame's sound of exactly its samples, and a failed frame's own error.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "output/export_source.h"
 #include "output/output_file.h"
 #include "render/render_service.h"
@@ -86,6 +89,41 @@ TEST_F(RenderExportSourceTest, FramesDrawnAheadNeverStandInForOthers) {
   EXPECT_EQ(centreRed(7), 255) << "the same frame again";
   EXPECT_EQ(centreRed(8), 0);
   source->flush();
+}
+
+// Frames are drawn ahead only up to the export's last frame (the range's end, or the
+// scene's): a frame past it would run its scripts and never be written. The writers'
+// read-ahead of four frames asks for the frames after the one they write.
+TEST_F(RenderExportSourceTest, NoFrameIsDrawnPastTheExportsLastFrame) {
+  auto recording = std::make_shared<TestSupport::FrameRecordingInput>();
+  world_.placeSolid(2, 0, 9, recording);
+  struct Case {
+    int rangeStart, rangeEnd;  // -1: no range selected
+    int asked;
+    std::set<int> drawn;
+  };
+  const Case cases[] = {
+      {2, 4, 4, {4}},        // the range's last frame
+      {2, 4, 3, {3, 4}},     // one before it: drawn ahead up to it
+      {-1, -1, 9, {9}},      // the scene's last frame
+      {0, 9, 6, {6, 7, 8, 9}},  // inside: the read-ahead goes on (frame 5 fails)
+  };
+  for (const Case& c : cases) {
+    world_.scene().selectedFrameStart = c.rangeStart;
+    world_.scene().selectedFrameEnd = c.rangeEnd;
+    {
+      ExportProbe file(caches_);
+      file.setVideoBufferSize(4);
+      ASSERT_TRUE(file.getVideoFrame(c.asked, Plugin::kFrameBgra32, true)) << c.asked;
+      // The caches' loaders first (they ask the source for more), then the render worker.
+      caches_.clear();
+      file.flushSource();
+    }
+    const std::vector<int> drawn = recording->take();
+    EXPECT_EQ(std::set<int>(drawn.begin(), drawn.end()), c.drawn)
+        << "range " << c.rangeStart << ".." << c.rangeEnd << ", frame " << c.asked;
+    caches_.clear();
+  }
 }
 
 // A stopped worker draws nothing: the frame asked for fails at once instead of being

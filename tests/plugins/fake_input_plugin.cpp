@@ -17,6 +17,10 @@
 //   refuse      fnOpen answers null
 //   shortvideo  as good, but each frame read writes only the DIB's first (bottom) 24 rows
 //   crashvideo  as good, but fnReadVideo writes through a null pointer
+//   slow        as good, but fnOpen and fnGetInfo each take 5 ms
+//
+// fnOpen and fnGetInfo count the calls that began while another of them was still running
+// (the host promises they never run on two threads at once).
 //
 // Frame f of "good" has, in the DIB's byte order, blue = f, green = the DIB row (0 at the
 // bottom of the picture) and red = the column. Sample s has s mod 30000 on the left and its
@@ -32,6 +36,8 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "fake_plugin_support.h"
 #include "media/plugin/plugin_abi.h"
@@ -42,7 +48,7 @@ using FakePlugin::fourCc;
 
 enum class Kind {
   Good, Yuy2, AudioFloat, ShortAudio, BadFormat, Huge, HugeAudio, BadTag, NullFormat,
-  WildFormat, NoFlags, BadInfo, Refuse, ShortVideo, CrashVideo
+  WildFormat, NoFlags, BadInfo, Refuse, ShortVideo, CrashVideo, Slow
 };
 
 struct NamedKind {
@@ -58,7 +64,7 @@ const NamedKind kKinds[] = {
     {"nullformat", Kind::NullFormat}, {"wildformat", Kind::WildFormat},
     {"noflags", Kind::NoFlags},     {"badinfo", Kind::BadInfo},
     {"refuse", Kind::Refuse},       {"shortvideo", Kind::ShortVideo},
-    {"crashvideo", Kind::CrashVideo},
+    {"crashvideo", Kind::CrashVideo}, {"slow", Kind::Slow},
 };
 
 constexpr int32_t kWidth = 64;
@@ -69,6 +75,21 @@ constexpr int32_t kSamples = 20000;
 
 std::atomic<int> gOpenHandles{0};
 std::atomic<int> gConfigureCalls{0};
+std::atomic<int> gOpenCallsRunning{0};
+std::atomic<int> gOverlappingOpenCalls{0};
+
+// Marks an fnOpen or fnGetInfo call as running for its lifetime; a slow file's call lasts
+// long enough for another thread's call to meet it.
+class OpenCall {
+ public:
+  explicit OpenCall(bool slow) {
+    if (gOpenCallsRunning.fetch_add(1) != 0) ++gOverlappingOpenCalls;
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~OpenCall() { --gOpenCallsRunning; }
+  OpenCall(const OpenCall&) = delete;
+  OpenCall& operator=(const OpenCall&) = delete;
+};
 
 struct File {
   Kind kind;
@@ -118,8 +139,10 @@ void setAudio(File& file, uint16_t tag, uint16_t bits, uint32_t rate) {
 }
 
 void* fakeOpen(const char16_t* path) {
-  Kind kind;
-  if (!path || !kindOfPath(path, kind) || kind == Kind::Refuse) return nullptr;
+  Kind kind = Kind::Refuse;
+  const bool known = path && kindOfPath(path, kind);
+  const OpenCall call(kind == Kind::Slow);
+  if (!known || kind == Kind::Refuse) return nullptr;
   File* file = static_cast<File*>(calloc(1, sizeof(File)));
   if (!file) return nullptr;
   file->kind = kind;
@@ -135,6 +158,7 @@ bool fakeClose(void* handle) {
 
 bool fakeGetInfo(void* handle, VelumoInputMediaInfo* info) {
   File& file = *static_cast<File*>(handle);
+  const OpenCall call(file.kind == Kind::Slow);
   info->rate = 30;
   info->scale = 1;
   info->frameCount = kFrames;
@@ -144,6 +168,7 @@ bool fakeGetInfo(void* handle, VelumoInputMediaInfo* info) {
     case Kind::Good:
     case Kind::ShortVideo:
     case Kind::CrashVideo:
+    case Kind::Slow:
       setVideo(file, 0, 24, kWidth, kHeight);
       setAudio(file, 1, 16, kSamplingRate);
       flag = 3;
@@ -253,3 +278,5 @@ FAKE_EXPORT VelumoInputTable* VelumoInputPluginTable(void) {
 // How many opened handles are not closed yet, and how often the settings were asked for.
 FAKE_EXPORT int fakeInputOpenHandles(void) { return gOpenHandles.load(); }
 FAKE_EXPORT int fakeInputConfigureCalls(void) { return gConfigureCalls.load(); }
+// How many fnOpen and fnGetInfo calls began while another was running.
+FAKE_EXPORT int fakeInputOverlappingOpenCalls(void) { return gOverlappingOpenCalls.load(); }

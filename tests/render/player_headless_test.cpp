@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <numeric>
 
 #include "render/player_test_support.h"
@@ -13,30 +12,10 @@
 
 namespace {
 
-// A solid input that notes each frame it is rendered for.
-class CountingInput : public TestSupport::SolidInput {
- public:
-  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
-    {
-      std::lock_guard lock(mutex_);
-      frames_.push_back(context.frame);
-    }
-    return SolidInput::inputVideo(context);
-  }
-  std::vector<int> frames() {
-    std::lock_guard lock(mutex_);
-    return frames_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<int> frames_;
-};
-
 TEST(PlayerHeadlessTest, AFiveSecondScenePlaysThroughTheDummyDriverFromStartToEnd) {
   TestSupport::LogCapture log;
   TestSupport::PlayerWorld w(std::make_unique<Media::SdlAudioSystem>());
-  auto input = std::make_shared<CountingInput>();
+  auto input = std::make_shared<TestSupport::FrameRecordingInput>();
   w.world().placeSolid(0, 0, 149, input);  // 5 s at 30 fps
   ASSERT_EQ(w.scene().lastFrame(), 149);
 

@@ -6,8 +6,11 @@
 // the standard drawing output).
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "edit/edit_test_support.h"
 #include "effect/output_effect_base.h"
@@ -45,6 +48,31 @@ class SolidInput : public Effect::EffectBase {
   int width = 8;
   int height = 8;
   float colour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// A solid input that notes each frame it is rendered for (on the render worker), in order.
+class FrameRecordingInput : public SolidInput {
+ public:
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    {
+      std::lock_guard lock(mutex_);
+      frames_.push_back(context.frame);
+    }
+    return SolidInput::inputVideo(context);
+  }
+  std::vector<int> frames() {
+    std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  // The frames noted since the last call.
+  std::vector<int> take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(frames_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<int> frames_;
 };
 
 // The standard drawing output.

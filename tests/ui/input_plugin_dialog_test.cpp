@@ -48,7 +48,8 @@ class CountingReader : public Plugin::InputPlugin {
   }
   int opens = 0;
   int settings = 0;
-  void* settingOwner = nullptr;
+  // Not null until the dialog hands one over.
+  void* settingOwner = &settings;
 };
 
 class InputPluginDialogTest : public ::testing::Test {
@@ -179,7 +180,7 @@ TEST_F(InputPluginDialogTest, TheContextMenuRestoresDefaultsAndOpensAReadersOwnS
   EXPECT_EQ(settingEnabled, (std::vector<bool>{false, false, true}));
   EXPECT_EQ(sound_->settings, 0);
   EXPECT_EQ(movie_->settings, 1);
-  EXPECT_NE(movie_->settingOwner, nullptr);
+  EXPECT_EQ(movie_->settingOwner, nullptr) << "a widget is no window handle a plug-in could use";
   EXPECT_EQ(sound_->extText(), "");
 }
 

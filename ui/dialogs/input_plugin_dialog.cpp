@@ -119,8 +119,10 @@ bool InputPluginDialog::open() {
   menu.insertSeparator();
   const int settingId = menu.insertItem(kPluginSetting, [list, clicked] {
                           InputPluginItem* row = clicked();
+                          // The program's windows are not native handles a plug-in could
+                          // use: it gets no owner, as the writers' settings do.
                           if (row && (row->plugin->kinds() & Plugin::kReaderSettings))
-                            row->plugin->showSetting(list->view());
+                            row->plugin->showSetting(nullptr);
                         }).commandId();
   list->onContextMenu = [list, clicked, settingId] {
     // Without a clicked row the entry keeps its last state.
