@@ -312,6 +312,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   bool rightTookFocus_ = false;
   bool lastSysKeyResult_ = false;
   Qt::KeyboardModifiers keyModifiers_;
+  // While a key press is handled, the modifiers held with it count as held: the keyboard's
+  // state may already be past them when the keys came faster than the program took them.
+  bool handlingKey_ = false;
   // The last key press handled: its key, its window-system time and how long its handling
   // took (ms), to recognise the auto-repeats that queued up meanwhile.
   int32_t repeatKey_ = 0;

@@ -118,8 +118,9 @@ class WindowFixture : public ::testing::Test {
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window(), &event);
   }
-  static void key(Qt::Key code, const QString& text = {}) {
-    QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, text);
+  static void key(Qt::Key code, const QString& text = {},
+                  Qt::KeyboardModifiers held = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, code, held, text);
     QApplication::sendEvent(window(), &event);
   }
 
