@@ -28,6 +28,10 @@ class EffectItemFile : public EffectItem {
   const System::Filter* filter;  // of the open dialog
   std::string path;
   bool clearOnCancel = false;  // a cancelled file dialog clears the path
+  // What the setting window's row shows while no file is set (before translation); empty
+  // for the row's own "not chosen" text. An effect that works without a file says here
+  // what it uses instead.
+  std::string emptyText;
 };
 
 }  // namespace Effect
