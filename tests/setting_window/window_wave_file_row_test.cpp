@@ -103,13 +103,14 @@ TEST_F(WaveFileRow, AFileReadFromTheProjectShowsItsInformationUnderThePointer) {
   ASSERT_NO_FATAL_FAILURE(expectSongShown());
 }
 
-// The file chosen in the row; taken away, the scene's sound is named again.
+// The file chosen in the row; one that no reader opens is refused and the chosen one stays,
+// with its information; taken away, the scene's sound is named again.
 TEST_F(WaveFileRow, AChosenFileShowsItsInformationUnderThePointerUntilItIsTakenAway) {
   display = showDisplay("");
   const struct {
     const char* chosen;
     const char* shown;  // nullptr: the song's name and information
-  } steps[] = {{kSong, nullptr}, {"", "現在のシーンの音声"}};
+  } steps[] = {{kSong, nullptr}, {"/media/unknown.xyz", nullptr}, {"", "現在のシーンの音声"}};
   for (const auto& step : steps) {
     SCOPED_TRACE(step.chosen);
     Component::EffectItemFileControl* row = fileRow();
