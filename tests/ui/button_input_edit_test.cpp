@@ -128,13 +128,13 @@ TEST_F(ButtonInputEditTest, TabMovesBetweenFieldsAndSkipsADisabledOne) {
   EXPECT_EQ(mice().focusTarget(), nullptr);
 }
 
-// Shift+Tab as the desktop's toolkit delivers it: a key of its own with Shift held and no text.
+// Shift+Tab pressed on the keyboard, as the desktop's toolkit delivers it.
 TEST_F(ButtonInputEditTest, ShiftTabFromTheKeyboardMovesBackToThePreviousField) {
   groupTheFieldsWithFive();
   clickFace();
   key(Qt::Key_Tab, "\t");
   ASSERT_EQ(mice().focusTarget(), &other.edit);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_TRUE(other.face.visible) << "the second field left edit mode";
   EXPECT_TRUE(field.edit.visible) << "the first entered it again";
   EXPECT_EQ(mice().focusTarget(), &field.edit);

@@ -142,11 +142,11 @@ TEST_F(EditInputTest, ShiftTabFromTheKeyboardMovesBackThroughTheGroup) {
   EditControl second{parent, 0, 200}, third{parent, 0, 200};
   auto group = groupOf({&edit, &second, &third});
   third.setFocus(true);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_EQ(mice().focusTarget(), &second);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_EQ(mice().focusTarget(), &edit);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_EQ(mice().focusTarget(), &third) << "from the first member round to the last";
   key(Qt::Key_Tab, "\t");
   EXPECT_EQ(mice().focusTarget(), &edit) << "the plain key still goes forward";
@@ -158,7 +158,7 @@ TEST_F(EditInputTest, ShiftTabFromTheKeyboardMovesBackThroughTheGroup) {
 TEST_F(EditInputTest, ShiftTabFromTheKeyboardTypesATabOutsideAGroup) {
   setText(u"ab", 1);
   edit.setFocus(true);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_EQ(edit.text, u"a\tb");
   EXPECT_EQ(edit.caret, 2);
 }

@@ -136,13 +136,13 @@ TEST_F(SliderInputEditTest, TabMovesIntoTheNextSlidersField) {
   EXPECT_EQ(mice().focusTarget(), &other.textField) << "a disabled slider is skipped";
 }
 
-// Shift+Tab as the desktop's toolkit delivers it: a key of its own with Shift held and no text.
+// Shift+Tab pressed on the keyboard, as the desktop's toolkit delivers it.
 TEST_F(SliderInputEditTest, ShiftTabFromTheKeyboardMovesBackIntoThePreviousSlidersField) {
   groupTheFields();
   clickSlider();
   key(Qt::Key_Tab, "\t");
   ASSERT_EQ(mice().focusTarget(), &other.textField);
-  key(Qt::Key_Backtab, {}, Qt::ShiftModifier);
+  shiftTab();
   EXPECT_TRUE(other.dragField.visible) << "the second field closed";
   EXPECT_TRUE(slider.textField.visible);
   EXPECT_EQ(mice().focusTarget(), &slider.textField);

@@ -124,6 +124,10 @@ class WindowFixture : public ::testing::Test {
     QApplication::sendEvent(window(), &event);
   }
 
+  // Shift+Tab as the desktop's toolkit delivers it: a key of its own, with Shift held, that
+  // types nothing.
+  static void shiftTab() { key(Qt::Key_Backtab, {}, Qt::ShiftModifier); }
+
   System::ServiceHolder<Window::WindowService> holder_;
   int64_t now = 1'000'000;
   std::vector<std::string> log;
