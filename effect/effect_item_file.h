@@ -1,5 +1,7 @@
 #pragma once
 // A file path item. Paths are stored with their leading path variable expanded.
+#include <string>
+
 #include "effect/effect_item.h"
 #include "system/file.h"
 

@@ -114,7 +114,7 @@ class InputMovieEffect {
 
   Items items_;
   int mediaKind_;
-  mutable std::mutex mutex_;  // guards info_
+  mutable std::mutex mutex_;  // guards info_ and infoPath_
   MediaInfo info_;
   std::string infoPath_;  // the file path info_ was read for
 };

@@ -215,8 +215,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   WindowMouse* keyWatchTarget() const { return keyWatch_; }
   // The watched key; meaningful only while a target watches.
   int32_t keyWatchKey() const { return keyWatchKey_; }
-  // Whether the modifier key (Shift, Ctrl or Alt, as a virtual key) is held down right now;
-  // false for any other key, whose state cannot be read.
+  // Whether the modifier key (Shift, Ctrl or Alt, as a virtual key) is held down right now,
+  // or was held with the key press being handled; false for any other key, whose state
+  // cannot be read.
   bool isKeyDown(int32_t key) const;
   // A shortcut key ends a drag in progress: the pressed target stops dragging and hears of
   // the cancel when the drag had begun; the cursor becomes the default one.
