@@ -1,5 +1,7 @@
 #pragma once
 // A file path item. Paths are stored with their leading path variable expanded.
+#include <string>
+
 #include "effect/effect_item.h"
 #include "system/file.h"
 
@@ -28,6 +30,10 @@ class EffectItemFile : public EffectItem {
   const System::Filter* filter;  // of the open dialog
   std::string path;
   bool clearOnCancel = false;  // a cancelled file dialog clears the path
+  // What the setting window's row shows while no file is set (before translation); empty
+  // for the row's own "not chosen" text. An effect that works without a file says here
+  // what it uses instead.
+  std::string emptyText;
 };
 
 }  // namespace Effect

@@ -61,6 +61,7 @@ void InputMovieEffect::clearMediaInfo() {
 void InputMovieEffect::readFileInfo() {
   info_ = MediaInfo{};
   info_.loaded = true;
+  infoPath_ = items_.file ? items_.file->path : std::string();
   const MediaInputSource* source = mediaInputSource();
   if (!source || !items_.file || items_.file->path.empty()) return;
   const auto file = source->getInputFile(items_.file->path, mediaKind_);
@@ -95,7 +96,7 @@ bool InputMovieEffect::updateMediaInfo() {
           info_.length = scene->timing.seconds(static_cast<double>(scene->frames));
     return info_.length != 0.0;
   }
-  if (!info_.loaded) readFileInfo();
+  if (!info_.loaded || (items_.file && items_.file->path != infoPath_)) readFileInfo();
   return mediaKind_ == Audio ? info_.hasAudio : info_.hasVideo;
 }
 

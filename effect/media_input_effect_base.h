@@ -59,9 +59,10 @@ class InputMovieEffect {
   // Gives the position item the playback range and offers that movement in its menu.
   void initPositionItem();
 
-  // Reads the media information when it is not loaded (a scene's is read every time, as the
-  // scene may change). True when the media can play: it has the kind's stream, a scene has
-  // a length.
+  // Reads the media information when it is not loaded or was read for another path than
+  // the file item holds now (an undo or a refused file puts a path back without an edit
+  // event); a scene's is read every time, as the scene may change. True when the media can
+  // play: it has the kind's stream, a scene has a length.
   bool updateMediaInfo();
   MediaInfo mediaInfo() const;
 
@@ -113,8 +114,9 @@ class InputMovieEffect {
 
   Items items_;
   int mediaKind_;
-  mutable std::mutex mutex_;  // guards info_
+  mutable std::mutex mutex_;  // guards info_ and infoPath_
   MediaInfo info_;
+  std::string infoPath_;  // the file path info_ was read for
 };
 
 }  // namespace Effect

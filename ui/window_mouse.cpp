@@ -453,6 +453,7 @@ bool WindowMouseService::isKeyDown(int32_t key) const {
     case VirtualKey::kMenu: modifier = Qt::AltModifier; break;
     default: return false;
   }
+  if (handlingKey_ && keyModifiers_.testFlag(modifier)) return true;
   return modifiers_ && modifiers_().testFlag(modifier);
 }
 

@@ -218,8 +218,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   WindowMouse* keyWatchTarget() const { return keyWatch_; }
   // The watched key; meaningful only while a target watches.
   int32_t keyWatchKey() const { return keyWatchKey_; }
-  // Whether the modifier key (Shift, Ctrl or Alt, as a virtual key) is held down right now;
-  // false for any other key, whose state cannot be read.
+  // Whether the modifier key (Shift, Ctrl or Alt, as a virtual key) is held down right now,
+  // or was held with the key press being handled; false for any other key, whose state
+  // cannot be read.
   bool isKeyDown(int32_t key) const;
   // A shortcut key ends a drag in progress: the pressed target stops dragging and hears of
   // the cancel when the drag had begun; the cursor becomes the default one.
@@ -315,6 +316,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   bool rightTookFocus_ = false;
   bool lastSysKeyResult_ = false;
   Qt::KeyboardModifiers keyModifiers_;
+  // While a key press is handled, the modifiers held with it count as held: the keyboard's
+  // state may already be past them when the keys came faster than the program took them.
+  bool handlingKey_ = false;
   // The last key press handled: its key, its window-system time and how long its handling
   // took (ms), to recognise the auto-repeats that queued up meanwhile.
   int32_t repeatKey_ = 0;

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "ui/virtual_key.h"
 #include "ui/window_mouse.h"
@@ -27,6 +29,20 @@ DropData dropDataOf(const QDropEvent& event) {
   }
   return data;
 }
+
+// Marks a key press as being handled for as long as it lives; a press handled inside
+// another one (a dialog's own loop) leaves the outer one marked.
+class HandlingKey {
+ public:
+  explicit HandlingKey(bool& flag) : flag_(flag), outer_(std::exchange(flag, true)) {}
+  ~HandlingKey() { flag_ = outer_; }
+  HandlingKey(const HandlingKey&) = delete;
+  HandlingKey& operator=(const HandlingKey&) = delete;
+
+ private:
+  bool& flag_;
+  bool outer_;
+};
 
 }  // namespace
 
@@ -82,6 +98,14 @@ bool WindowMouseService::procEvent(QEvent* event) {
         return false;
       const int64_t start = now();
       keyModifiers_ = key->modifiers();
+      std::u32string typed = key->text().toStdU32String();
+      // Shift+Tab arrives as a key of its own that types nothing: it types the Tab of the
+      // plain key, with Shift held, so that a focus group steps backward on it.
+      if (key->key() == Qt::Key_Backtab) {
+        keyModifiers_ |= Qt::ShiftModifier;
+        if (typed.empty()) typed = U"\t";
+      }
+      const HandlingKey handling(handlingKey_);
       bool handled = false;
       discardCharacters_ = false;
       if (code != 0) {
@@ -90,9 +114,9 @@ bool WindowMouseService::procEvent(QEvent* event) {
       }
       // The characters of the key follow its press, as typed text.
       if (!(key->modifiers() & Qt::AltModifier) && !discardCharacters_) {
-        for (char32_t typed : key->text().toStdU32String()) {
-          if (typed == 0x7f) continue;  // the delete key types nothing
-          handled = character(typed) || handled;
+        for (char32_t character32 : typed) {
+          if (character32 == 0x7f) continue;  // the delete key types nothing
+          handled = character(character32) || handled;
         }
       }
       repeatKey_ = code;

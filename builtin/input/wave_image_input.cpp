@@ -10,6 +10,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/choice_menu.h"
+#include "effect/setting_block_access.h"
 #include "edit/edit_service.h"
 #include "edit/undo_service.h"
 #include "media/audio/audio_buffer.h"
@@ -35,6 +36,8 @@ WaveImageInput::WaveImageInput()
       columnSpace(items, "横スペース", 0, 0, 100, ItemType::Integer, "---"),
       rowSpace(items, "縦スペース", 0, 0, 100, ItemType::Integer, "---") {
   file.notify = speed.notify = true;
+  // Without a file the display draws the sound of the scene it is in.
+  file.emptyText = "現在のシーンの音声";
   initPositionItem();
   label = "カスタムオブジェクト";
   preset.callback = [this](Component::EffectItemBaseControl&) { choosePreset(); };
@@ -100,6 +103,10 @@ bool WaveImageInput::editEvent(EffectEventParam& event) { return handleEditEvent
 bool WaveImageInput::isSupportedFile(const std::string& path) const {
   auto* inputs = Plugin::InputService::instance();
   return inputs && inputs->getInputFile(path, InputMovieEffect::Audio) != nullptr;
+}
+
+void WaveImageInput::initSetting(Component::EffectSetting& block) {
+  requestInfoOnHover(block, *this, file);
 }
 
 void WaveImageInput::createResource() { resource_ = std::make_shared<CommonResource>(); }

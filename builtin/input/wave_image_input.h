@@ -40,6 +40,8 @@ class WaveImageInput : public EffectBase, public InputMovieEffect {
   bool editEvent(EffectEventParam& event) override;
   // Whether the input service opens the file as sound.
   bool isSupportedFile(const std::string& path) const override;
+  // The file row shows the file's media information while the pointer rests on it.
+  void initSetting(Component::EffectSetting& block) override;
   void createResource() override;
   void shareResource(const EffectBase& prototype) override;
 

@@ -70,7 +70,10 @@ void EffectItemFileControl::updateFile(const std::string& path) {
 }
 
 void EffectItemFileControl::updateValue() {
-  fileName.text = item->path.empty() ? translated("未選択") : fileNamePart(item->path);
+  if (!item->path.empty())
+    fileName.text = fileNamePart(item->path);
+  else
+    fileName.text = translated(item->emptyText.empty() ? "未選択" : item->emptyText);
 }
 
 EffectItemComboFileControl::EffectItemComboFileControl(Window::WindowControlContainer& parent,

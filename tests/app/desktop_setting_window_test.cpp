@@ -109,6 +109,14 @@ class DesktopSettingWindow : public DesktopWindow {
     ASSERT_NO_FATAL_FAILURE(chooseItem(*sub, item));
     ASSERT_TRUE(editor_->waitUntilGone(*sub, kPlacementLimit));
   }
+  // Right-click on the first layer: "オブジェクトを追加" > "図形" (after the movie, picture,
+  // sound and text kinds). Then the cursor into the object: the figure shows, as `figure`.
+  void addFigure(const std::string& picture, PreviewLook& figure) {
+    ASSERT_NO_FATAL_FAILURE(chooseFromSubMenu(kObjectX, kDesktopSettingWindowLayer1Y, 3, 0, 4));
+    ASSERT_TRUE(editor_->clickAt(kObjectX + 40, kRulerY));
+    figure = previewUntil([](const PreviewLook& look) { return look.bright > 100; }, picture);
+    ASSERT_GT(figure.bright, 100) << "the figure is not in the preview\n" << editor_->output();
+  }
   void wheel(int button, int steps) {
     for (int i = 0; i < steps; ++i)
       ASSERT_TRUE(editor_->clickAt(kDesktopSettingWindowSettingWheelX, kDesktopSettingWindowSettingWheelY, button));
@@ -117,14 +125,8 @@ class DesktopSettingWindow : public DesktopWindow {
 
 TEST_F(DesktopSettingWindow, AFigureIsAddedEditedInTheSettingWindowUndoneSavedAndReopened) {
   ASSERT_NO_FATAL_FAILURE(startEditor());
-
-  // Right-click on the first layer: "オブジェクトを追加" > "図形" (after the movie, picture,
-  // sound and text kinds). Then the cursor into the object: the figure shows.
-  ASSERT_NO_FATAL_FAILURE(chooseFromSubMenu(kObjectX, kDesktopSettingWindowLayer1Y, 3, 0, 4));
-  ASSERT_TRUE(editor_->clickAt(kObjectX + 40, kRulerY));
-  const PreviewLook figure = previewUntil(
-      [](const PreviewLook& look) { return look.bright > 100; }, "e2e-setting-window.png");
-  ASSERT_GT(figure.bright, 100) << "the figure is not in the preview\n" << editor_->output();
+  PreviewLook figure;
+  ASSERT_NO_FATAL_FAILURE(addFigure("e2e-setting-window.png", figure));
 
   // "サイズ", three wheel steps down the window, dragged to the right: a larger figure.
   ASSERT_NO_FATAL_FAILURE(wheel(5, 3));
@@ -174,6 +176,26 @@ TEST_F(DesktopSettingWindow, AFigureIsAddedEditedInTheSettingWindowUndoneSavedAn
   ASSERT_TRUE(editor_->clickAt(kObjectX + 40, kRulerY));
   const PreviewLook reopened = previewUntil(showsLarger, "e2e-setting-5-reopened.png");
   EXPECT_TRUE(reopened == larger) << "the reopened project does not show the saved figure";
+}
+
+// Tab and Shift+Tab between the number rows' fields, pressed on the keyboard: the field of
+// "X" opened by a click, Tab on to "Y", Shift+Tab back to "X", where the typed value goes.
+TEST_F(DesktopSettingWindow, ShiftTabInANumberFieldGoesBackToThePreviousRow) {
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  PreviewLook figure;
+  ASSERT_NO_FATAL_FAILURE(addFigure("e2e-setting-tab-figure.png", figure));
+
+  ASSERT_TRUE(editor_->clickAt(kValueX, kDesktopSettingWindowRowXY));
+  ASSERT_TRUE(editor_->key("Tab"));
+  ASSERT_TRUE(editor_->key("shift+Tab"));
+  ASSERT_TRUE(editor_->typeText("200", editor_->window()));
+  ASSERT_TRUE(editor_->key("Return"));
+  const PreviewLook moved = previewUntil(
+      [&](const PreviewLook& look) { return look.centreX > figure.centreX + 20; },
+      "e2e-setting-tab-x.png");
+  EXPECT_GT(moved.centreX, figure.centreX + 20)
+      << "the value typed after Shift+Tab did not reach X: the figure did not move right";
+  EXPECT_NEAR(moved.bright, figure.bright, figure.bright / 10);
 }
 
 }  // namespace

@@ -337,6 +337,25 @@ TEST_F(MediaInputEffectTest, OtherItemsAndNoHostAreLeftToTheUsualHandling) {
   EXPECT_TRUE(host.resizes.empty());
 }
 
+// An undo or a file the row refuses puts another path into the item without an edit event:
+// the information read before belongs to the other file, and is read again.
+TEST_F(MediaInputEffectTest, TheInformationFollowsAPathPutBackWithoutAnEvent) {
+  source.files["/media/five.mp4"] = videoFile(150);  // 5 s
+  const struct {
+    const char* path;
+    bool plays;
+    double length;
+  } steps[] = {{"/media/ten.mp4", true, 10.0},
+               {"/media/five.mp4", true, 5.0},
+               {"/media/unknown.mp4", false, 0.0},
+               {"/media/ten.mp4", true, 10.0}};
+  for (const auto& step : steps) {
+    effect.file.path = step.path;
+    EXPECT_EQ(effect.updateMediaInfo(), step.plays) << step.path;
+    EXPECT_DOUBLE_EQ(effect.mediaInfo().length, step.length) << step.path;
+  }
+}
+
 TEST_F(MediaInputEffectTest, SceneInputLengthComesFromTheScene) {
   TestSceneInput scene;
   EXPECT_FALSE(scene.updateMediaInfo());  // scene id 0

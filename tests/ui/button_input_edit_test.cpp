@@ -24,11 +24,19 @@ class ButtonInputEditTest : public ControlFixture {
   }
 
   void clickFace() { click(60, 60); }
+  // The two fields' edits as one focus group, the first field's first; the second holds 5.
+  void groupTheFieldsWithFive() {
+    field.edit.joinGroup(group);
+    other.edit.joinGroup(group);
+    other.setText("5", true, false);
+  }
 
   ParentControl parent{container, 50, 50, 300, 24};
   ButtonInputControl field{parent, 0, 120};
   ButtonInputControl other{parent, 150, 120};
   std::vector<std::string> events;
+  std::shared_ptr<Control::EditFocusGroup::Members> group =
+      std::make_shared<Control::EditFocusGroup::Members>();
 };
 
 TEST_F(ButtonInputEditTest, APressOnTheFaceEditsTheValueAllSelected) {
@@ -98,10 +106,7 @@ TEST_F(ButtonInputEditTest, SetTextCopiesTheValueIntoTheEditWhenAsked) {
 }
 
 TEST_F(ButtonInputEditTest, TabMovesBetweenFieldsAndSkipsADisabledOne) {
-  auto group = std::make_shared<Control::EditFocusGroup::Members>();
-  field.edit.joinGroup(group);
-  other.edit.joinGroup(group);
-  other.setText("5", true, false);
+  groupTheFieldsWithFive();
   clickFace();
   key(Qt::Key_Tab, "\t");
   EXPECT_TRUE(field.face.visible) << "the first field left edit mode";
@@ -121,6 +126,21 @@ TEST_F(ButtonInputEditTest, TabMovesBetweenFieldsAndSkipsADisabledOne) {
   clickFace();
   EXPECT_TRUE(field.face.visible) << "a disabled face does not edit";
   EXPECT_EQ(mice().focusTarget(), nullptr);
+}
+
+// Shift+Tab pressed on the keyboard, as the desktop's toolkit delivers it.
+TEST_F(ButtonInputEditTest, ShiftTabFromTheKeyboardMovesBackToThePreviousField) {
+  groupTheFieldsWithFive();
+  clickFace();
+  key(Qt::Key_Tab, "\t");
+  ASSERT_EQ(mice().focusTarget(), &other.edit);
+  shiftTab();
+  EXPECT_TRUE(other.face.visible) << "the second field left edit mode";
+  EXPECT_TRUE(field.edit.visible) << "the first entered it again";
+  EXPECT_EQ(mice().focusTarget(), &field.edit);
+  key(Qt::Key_4, "4");
+  EXPECT_EQ(field.value, "4");
+  EXPECT_EQ(other.value, "5");
 }
 
 TEST_F(ButtonInputEditTest, ANewPressWhileARunIsOpenClosesItFirst) {

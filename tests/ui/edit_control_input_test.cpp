@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <initializer_list>
+#include <memory>
 
 #include "tests/ui/edit_control_support.h"
 #include "ui/menu_popup.h"
@@ -21,6 +23,13 @@ class EditInputTest : public EditFixture {
                   edit.fullRect.y + 4 - edit.scrollY + static_cast<int>(box.top + box.height / 2));
   }
   void clickAt(QPoint at) { click(at.x(), at.y()); }
+  // The fields as one focus group, in this Tab order.
+  static std::shared_ptr<Control::EditFocusGroup::Members> groupOf(
+      std::initializer_list<EditControl*> fields) {
+    auto group = std::make_shared<Control::EditFocusGroup::Members>();
+    for (EditControl* field : fields) field->joinGroup(group);
+    return group;
+  }
   // Runs the loop until the condition holds; false when it did not within a few seconds.
   static bool runUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
@@ -101,10 +110,7 @@ TEST_F(EditInputTest, LosingTheFocusClearsTheSelectionAndStopsTheCaret) {
 
 TEST_F(EditInputTest, TabMovesTheFocusThroughTheGroupToMembersThatCanTakeIt) {
   EditControl second{parent, 0, 200}, third{parent, 0, 200};
-  auto group = std::make_shared<Control::EditFocusGroup::Members>();
-  edit.joinGroup(group);
-  second.joinGroup(group);
-  third.joinGroup(group);
+  auto group = groupOf({&edit, &second, &third});
   edit.setFocus(true);
   EXPECT_TRUE(type(EditControl::kTab));
   EXPECT_EQ(mice().focusTarget(), &second);
@@ -127,6 +133,34 @@ TEST_F(EditInputTest, TabMovesTheFocusThroughTheGroupToMembersThatCanTakeIt) {
   }
   EXPECT_TRUE(group->empty()) << "a member that goes away ends the group";
   EXPECT_FALSE(type(EditControl::kTab));
+}
+
+// Shift+Tab as the desktop's toolkit delivers it: a key of its own with Shift held and no
+// text. The keyboard's state read afterwards may already have Shift up again (the keys came
+// faster than the program took them): the press's own modifiers decide.
+TEST_F(EditInputTest, ShiftTabFromTheKeyboardMovesBackThroughTheGroup) {
+  EditControl second{parent, 0, 200}, third{parent, 0, 200};
+  auto group = groupOf({&edit, &second, &third});
+  third.setFocus(true);
+  shiftTab();
+  EXPECT_EQ(mice().focusTarget(), &second);
+  shiftTab();
+  EXPECT_EQ(mice().focusTarget(), &edit);
+  shiftTab();
+  EXPECT_EQ(mice().focusTarget(), &third) << "from the first member round to the last";
+  key(Qt::Key_Tab, "\t");
+  EXPECT_EQ(mice().focusTarget(), &edit) << "the plain key still goes forward";
+  EXPECT_FALSE(mice().isKeyDown(Key::kShift)) << "the press's Shift ends with the press";
+  for (const EditControl* member : {&edit, &second, &third})
+    EXPECT_EQ(member->text, u"") << "no tab went into a field";
+}
+
+TEST_F(EditInputTest, ShiftTabFromTheKeyboardTypesATabOutsideAGroup) {
+  setText(u"ab", 1);
+  edit.setFocus(true);
+  shiftTab();
+  EXPECT_EQ(edit.text, u"a\tb");
+  EXPECT_EQ(edit.caret, 2);
 }
 
 TEST_F(EditInputTest, TheScrollKeepsTheCaretInViewOrCentresAShortText) {

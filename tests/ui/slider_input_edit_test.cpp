@@ -30,12 +30,19 @@ class SliderInputEditTest : public ControlFixture {
   }
 
   void clickSlider() { click(100, 60); }
+  // The two text fields as one focus group, the first slider's first.
+  void groupTheFields() {
+    slider.textField.joinGroup(group);
+    other.textField.joinGroup(group);
+  }
 
   ParentControl parent{container, 50, 50, 300, 20};
   ParentControl otherParent{container, 50, 80, 300, 20};
   SliderInputControl slider{parent, 0, 0, 20};
   SliderInputControl other{otherParent, 0, 0, 20};
   std::vector<std::string> events;
+  std::shared_ptr<Control::EditFocusGroup::Members> group =
+      std::make_shared<Control::EditFocusGroup::Members>();
 };
 
 TEST_F(SliderInputEditTest, APlainClickOpensTheFieldWithTheValueSelected) {
@@ -113,9 +120,7 @@ TEST_F(SliderInputEditTest, TheWheelStepsOneUnitAsAChangeOfItsOwn) {
 }
 
 TEST_F(SliderInputEditTest, TabMovesIntoTheNextSlidersField) {
-  auto group = std::make_shared<Control::EditFocusGroup::Members>();
-  slider.textField.joinGroup(group);
-  other.textField.joinGroup(group);
+  groupTheFields();
   clickSlider();
   key(Qt::Key_Tab, "\t");
   EXPECT_TRUE(slider.dragField.visible) << "the first field closed";
@@ -129,6 +134,21 @@ TEST_F(SliderInputEditTest, TabMovesIntoTheNextSlidersField) {
   slider.enabled = false;
   key(Qt::Key_Tab, "\t");
   EXPECT_EQ(mice().focusTarget(), &other.textField) << "a disabled slider is skipped";
+}
+
+// Shift+Tab pressed on the keyboard, as the desktop's toolkit delivers it.
+TEST_F(SliderInputEditTest, ShiftTabFromTheKeyboardMovesBackIntoThePreviousSlidersField) {
+  groupTheFields();
+  clickSlider();
+  key(Qt::Key_Tab, "\t");
+  ASSERT_EQ(mice().focusTarget(), &other.textField);
+  shiftTab();
+  EXPECT_TRUE(other.dragField.visible) << "the second field closed";
+  EXPECT_TRUE(slider.textField.visible);
+  EXPECT_EQ(mice().focusTarget(), &slider.textField);
+  type("8");
+  EXPECT_EQ(slider.value, 80);
+  EXPECT_EQ(other.value, 50);
 }
 
 }  // namespace

@@ -118,10 +118,15 @@ class WindowFixture : public ::testing::Test {
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(window(), &event);
   }
-  static void key(Qt::Key code, const QString& text = {}) {
-    QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, text);
+  static void key(Qt::Key code, const QString& text = {},
+                  Qt::KeyboardModifiers held = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, code, held, text);
     QApplication::sendEvent(window(), &event);
   }
+
+  // Shift+Tab as the desktop's toolkit delivers it: a key of its own, with Shift held, that
+  // types nothing.
+  static void shiftTab() { key(Qt::Key_Backtab, {}, Qt::ShiftModifier); }
 
   System::ServiceHolder<Window::WindowService> holder_;
   int64_t now = 1'000'000;
