@@ -196,6 +196,10 @@ struct Picture {
   std::vector<unsigned char> pixels;
   // The number of different colours, counted up to `enough`.
   int colourCount(int enough) const;
+  // The red, green and blue bytes of the pixel at (x, y).
+  const unsigned char* at(int x, int y) const {
+    return &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+  }
 };
 
 // Decodes a PNG file with the desktop tools; nothing when it is no valid PNG.

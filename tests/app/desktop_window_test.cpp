@@ -44,6 +44,11 @@ TEST_F(DesktopWindow, TheWindowIsDrawnAndItsPlacementComesBackAfterARestart) {
   EXPECT_EQ(picture->width, 1280);
   EXPECT_EQ(picture->height, 720);
   EXPECT_GE(picture->colourCount(3), 3) << "the window shows nothing drawn: " << png;
+  // The media explorer's file list (left, under its path box) is drawn by the toolkit, in
+  // the dark style's colours rather than the toolkit's own light ones.
+  const unsigned char* list = picture->at(120, 300);
+  EXPECT_TRUE(list[0] < 100 && list[1] < 100 && list[2] < 100)
+      << int{list[0]} << "," << int{list[1]} << "," << int{list[2]} << " in " << png;
 
   const Geometry placed{123, 77, 900, 600};
   ASSERT_TRUE(editor_->move(placed.x, placed.y));

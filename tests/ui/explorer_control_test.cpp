@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QHeaderView>
+#include <QPalette>
 #include <QTreeView>
 #include <QWidget>
 #include <optional>
@@ -16,6 +18,8 @@
 #include "system/setting_service.h"
 #include "system/temp_folder.h"
 #include "tests/ui/control_test_support.h"
+#include "ui/style_brush_list.h"
+#include "ui/window_service.h"
 
 namespace {
 
@@ -84,6 +88,26 @@ TEST_F(ExplorerControlTest, AFirstStartShowsTheDesktopInDetailsWithTheDefaultCol
   ASSERT_NE(c.browser->widget(), nullptr);
   EXPECT_TRUE(c.browser->widget()->isVisible() || !c.browser->widget()->isHidden());
   EXPECT_EQ(c.browser->widget()->geometry(), QRect(0, 0, 400, 300));
+}
+
+// The file list is drawn by the toolkit: in the style's colours, not the toolkit's own.
+TEST_F(ExplorerControlTest, TheFileListTakesTheStylesColours) {
+  ExplorerControl& c = place();
+  ASSERT_NE(c.browser->widget(), nullptr);
+  Window::StyleBrushList& brushes = Window::WindowService::instance()->styleBrushes();
+  const auto colour = [](Media::ComResource<Media::SolidColorBrush>& brush) {
+    const Media::ColorF& value = brush.get()->color();
+    return QColor::fromRgbF(value.r, value.g, value.b, value.a);
+  };
+  const auto* details = c.browser->widget()->findChild<QTreeView*>();
+  ASSERT_NE(details, nullptr);
+  const QPalette& palette = details->palette();
+  EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), colour(brushes.Background));
+  EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), colour(brushes.Text));
+  EXPECT_EQ(palette.color(QPalette::Active, QPalette::Highlight), colour(brushes.TextSelect));
+  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), colour(brushes.TextDisable));
+  EXPECT_EQ(details->header()->palette().color(QPalette::Active, QPalette::Button),
+            colour(brushes.TitleHeader));
 }
 
 TEST_F(ExplorerControlTest, AFolderThatCannotBeShownGivesTheDesktop) {

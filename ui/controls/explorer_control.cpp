@@ -1,6 +1,8 @@
 #include "ui/controls/explorer_control.h"
 
+#include <QColor>
 #include <QDir>
+#include <QPalette>
 #include <algorithm>
 #include <QStandardPaths>
 #include <QWidget>
@@ -12,10 +14,39 @@
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/setting_service.h"
+#include "ui/style_brush_list.h"
 #include "ui/window_service.h"
 
 namespace Control {
 namespace {
+
+QColor styleColour(Media::ComResource<Media::SolidColorBrush>& brush) {
+  const Media::ColorF& colour = brush.get()->color();
+  return QColor::fromRgbF(colour.r, colour.g, colour.b, colour.a);
+}
+
+// The toolkit draws the file list itself: it takes the style's colours, as the controls the
+// program draws do, instead of the toolkit's own light ones.
+void applyStyleColours(QWidget& widget, Window::StyleBrushList& brushes) {
+  const QColor background = styleColour(brushes.Background);
+  const QColor text = styleColour(brushes.Text);
+  const QColor disabled = styleColour(brushes.TextDisable);
+  QPalette palette = widget.palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const QColor shown = group == QPalette::Disabled ? disabled : text;
+    palette.setColor(group, QPalette::Window, background);
+    palette.setColor(group, QPalette::Base, background);
+    palette.setColor(group, QPalette::AlternateBase, styleColour(brushes.Grouping));
+    palette.setColor(group, QPalette::Button, styleColour(brushes.TitleHeader));
+    palette.setColor(group, QPalette::Highlight, styleColour(brushes.TextSelect));
+    palette.setColor(group, QPalette::HighlightedText, text);
+    palette.setColor(group, QPalette::Text, shown);
+    palette.setColor(group, QPalette::WindowText, shown);
+    palette.setColor(group, QPalette::ButtonText, shown);
+  }
+  widget.setPalette(palette);
+  widget.setAutoFillBackground(true);
+}
 
 constexpr int32_t kUnspecifiedFailure = static_cast<int32_t>(0x80004005);
 
@@ -130,12 +161,13 @@ void ExplorerControl::procMove() {
 void ExplorerControl::initialize() {
   if (initialized) return;
   browser.reset();
-  const auto* windows = Window::WindowService::instance();
+  auto* windows = Window::WindowService::instance();
   QWidget* parent = windows ? windows->clientArea() : nullptr;
   if (!parent)
     throw System::makeHresultException("explorer->Initialize", kInitializePlace,
                                        kUnspecifiedFailure);
   browser = std::make_unique<ExplorerBrowser>(parent, ExplorerBrowser::kAuto);
+  if (QWidget* list = browser->widget()) applyStyleColours(*list, windows->styleBrushes());
   initialized = true;
   listener = std::make_shared<Listener>(this);
   adviseCookie = browser->advise(listener);
