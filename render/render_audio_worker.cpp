@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
@@ -104,16 +105,8 @@ void RenderAudioWorker::renderRequest(int, int frame, const AudioCallback& callb
 std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::renderingBuffer(
     Edit::Scene& scene, int frame) {
   auto buffer = std::make_shared<RenderingBuffer>();
-  // `done` is set however the task ends: run, failed, or dropped by a stopping thread.
-  std::shared_ptr<void> setDone(nullptr, [buffer](void*) { buffer->done.set(); });
-  requestThread_.addTask(kExportKey, [this, scene = &scene, frame, buffer, setDone] {
-    struct SetWhenDone {
-      Sync::Event& event;
-      ~SetWhenDone() { event.set(); }
-    } done{buffer->done};
-    sceneKeys.clear();
-    WaitForTasks wait{*objectThread_};
-    AudioPass(*this, *scene, frame, buffer->audio.get()).run();
+  postBufferPass(buffer, [this, scene = &scene, frame, audio = buffer->audio.get()] {
+    renderFramePass(*scene, frame, *audio);
   });
   // The caller's read scope keeps the scene readable while the pass reads it: releasing the
   // handle waits for the pass, so a caller that gives up early (an exception in its walk)
@@ -127,22 +120,33 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::rendering
 std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::detachedRenderingBuffer(
     int sceneId, int frame) {
   auto buffer = std::make_shared<RenderingBuffer>();
-  std::shared_ptr<void> setDone(nullptr, [buffer](void*) { buffer->done.set(); });
-  requestThread_.addTask(kExportKey, [this, sceneId, frame, buffer, setDone] {
-    struct SetWhenDone {
-      Sync::Event& event;
-      ~SetWhenDone() { event.set(); }
-    } done{buffer->done};
+  postBufferPass(buffer, [this, sceneId, frame, audio = buffer->audio.get()] {
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit) return;
     const Edit::ReadSection read = edit->beginRead();
     const std::shared_ptr<Edit::Scene> found = edit->getScene(sceneId);
-    if (!found) return;
-    sceneKeys.clear();
-    WaitForTasks wait{*objectThread_};
-    AudioPass(*this, *found, frame, buffer->audio.get()).run();
+    if (found) renderFramePass(*found, frame, *audio);
   });
   return buffer;
+}
+
+void RenderAudioWorker::postBufferPass(const std::shared_ptr<RenderingBuffer>& buffer,
+                                       std::function<void()> pass) {
+  // `done` is set however the task ends: run, failed, or dropped by a stopping thread.
+  std::shared_ptr<void> setDone(nullptr, [buffer](void*) { buffer->done.set(); });
+  requestThread_.addTask(kExportKey, [buffer, setDone, pass = std::move(pass)] {
+    struct SetWhenDone {
+      Sync::Event& event;
+      ~SetWhenDone() { event.set(); }
+    } done{buffer->done};
+    pass();
+  });
+}
+
+void RenderAudioWorker::renderFramePass(Edit::Scene& scene, int frame, Media::AudioBuffer& audio) {
+  sceneKeys.clear();
+  WaitForTasks wait{*objectThread_};
+  AudioPass(*this, scene, frame, &audio).run();
 }
 
 void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
@@ -180,16 +184,21 @@ void RenderAudioWorker::renderSceneBlock(Edit::Scene& scene, int block, BlockCal
   const int32_t rate = scene.audioRate;
   auto made = silentBlock(rate);
   // The passes' tasks write into the frame buffer through a plain pointer: the block's last
-  // task holds it, and so does the task posted when a walk fails, so that it lives until
-  // every task already posted has run.
+  // task holds it on every path, a failed walk included, so that it lives until every task
+  // already posted has run. That task hands the block on only when the walk went through; a
+  // failed walk leaves the delivery to end as given up, here, when the failure unwinds.
   auto frameBuffer = std::make_shared<Media::AudioBuffer>();
+  std::exception_ptr failure;
   try {
     fillSceneBlock(scene, block, made, frameBuffer);
   } catch (...) {
-    postObjectTask([frameBuffer] {});
-    throw;
+    failure = std::current_exception();
   }
-  postObjectTask([made, frameBuffer, delivery] { delivery->deliver(made); });
+  std::shared_ptr<BlockDelivery> handOn = failure ? nullptr : delivery;
+  postObjectTask([made, frameBuffer, handOn] {
+    if (handOn) handOn->deliver(made);
+  });
+  if (failure) std::rethrow_exception(failure);
 }
 
 void RenderAudioWorker::fillSceneBlock(Edit::Scene& scene, int block,

@@ -92,6 +92,11 @@ class RenderAudioWorker : public RenderWorkerBase {
   void renderRequest(int key, int frame, const AudioCallback& callback,
                      const FailureCallback& failed);
   void renderSceneBlock(Edit::Scene& scene, int block, BlockCallback callback);
+  // Posts `pass` to the request thread for a frame's buffer; `done` is set however the task
+  // ends (run, failed, or dropped by a stopping thread).
+  void postBufferPass(const std::shared_ptr<RenderingBuffer>& buffer, std::function<void()> pass);
+  // The audio pass of one frame into `audio`, its object tasks finished before it returns.
+  void renderFramePass(Edit::Scene& scene, int frame, Media::AudioBuffer& audio);
   // Walks the frames of the block and posts the copies of their sound into `made`.
   void fillSceneBlock(Edit::Scene& scene, int block,
                       const std::shared_ptr<Media::AudioBlockBuffer>& made,
