@@ -29,9 +29,7 @@ int panicInsteadOfExit(lua_State* state) {
 }  // namespace
 
 LuaBase::~LuaBase() {
-  for (auto& pool : pools_)
-    for (auto& pooled : pool)
-      if (pooled && module_.isLoaded()) module_.functions().lua_close(pooled->state);
+  // The states close before the library that made them goes.
   for (auto& pool : pools_) pool.clear();
   depth_ = 0;
   module_.freeModule();
@@ -41,30 +39,25 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   module_.loadModule(libraryFile);
   const LuaFunctions& lua = module_.functions();
   auto pooled = std::make_unique<PooledState>();
+  // Its limit is set before each use (pooledState); none applies while it is prepared.
   pooled->memory = std::make_unique<ScriptMemory>();
-  pooled->memory->limit = kind == StateKind::Project ? ScriptLimits::projectMemory()
-                                                     : ScriptLimits::installedMemory();
   pooled->state = lua.lua_newstate(allocateScriptMemory, pooled->memory.get());
   if (!pooled->state) throw System::makeException(kCreatePlace, "luaL_newstate() failed.");
+  pooled->close = lua.lua_close;
   lua_State* state = pooled->state;
   lua.lua_atpanic(state, panicInsteadOfExit);
-  try {
-    // Outside a protected call a Lua error reaches the panic function; a fresh state
-    // raises here only when memory runs out.
-    lua.luaL_openlibs(state);
-    installBoundedLibrary(lua, state);
-    lua.luaL_register(state, "_G", LuaApi::globalFunctions());
-    lua.luaL_register(state, "obj", LuaApi::objectFunctions());
-    lua.lua_settop(state, 0);
-    if (kind == StateKind::Project) {
-      installConfinement(lua, state, LuaApi::globalFunctions());
-      pooled->project = Edit::Project::resetCount();
-    } else {
-      installTrusted(lua, state);
-    }
-  } catch (...) {
-    lua.lua_close(state);
-    throw;
+  // Outside a protected call a Lua error reaches the panic function; a fresh state raises
+  // here only when memory runs out. A failure closes the state with `pooled`.
+  lua.luaL_openlibs(state);
+  installBoundedLibrary(lua, state);
+  lua.luaL_register(state, "_G", LuaApi::globalFunctions());
+  lua.luaL_register(state, "obj", LuaApi::objectFunctions());
+  lua.lua_settop(state, 0);
+  if (kind == StateKind::Project) {
+    installConfinement(lua, state, LuaApi::globalFunctions());
+    pooled->project = Edit::Project::resetCount();
+  } else {
+    installTrusted(lua, state);
   }
   return pooled;
 }
@@ -93,9 +86,7 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
 
 void LuaBase::discardState(StateKind kind, int32_t level) {
   auto& pool = pools_[static_cast<int>(kind)];
-  if (pool.size() <= static_cast<std::size_t>(level) || !pool[level]) return;
-  if (module_.isLoaded()) module_.functions().lua_close(pool[level]->state);
-  pool[level].reset();
+  if (pool.size() > static_cast<std::size_t>(level)) pool[level].reset();
 }
 
 std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(

@@ -20,9 +20,17 @@ class LuaBase : public ScriptPlugin {
   // The two kinds of states: installed scripts', and a project's own code's (confined).
   enum class StateKind { Installed = 0, Project = 1 };
 
-  // One pooled state with its allocator's count.
+  // One pooled state with its allocator's count; it closes its state when it goes.
   struct PooledState {
+    PooledState() = default;
+    ~PooledState() {
+      if (state && close) close(state);
+    }
+    PooledState(const PooledState&) = delete;
+    PooledState& operator=(const PooledState&) = delete;
+
     lua_State* state = nullptr;
+    decltype(&::lua_close) close = nullptr;  // the library's, loaded while the state lives
     std::unique_ptr<ScriptMemory> memory;
     uint64_t project = 0;  // for a project's state: the project it was made for
   };

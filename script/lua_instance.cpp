@@ -51,29 +51,15 @@ const std::string_view& fontFace(const Effect::EffectItemFontSelect& font) {
   return entry->second;
 }
 
-
 // An error text, however long the message a script raised: enough for the log line.
 constexpr std::size_t kLongestError = 4096;
-
-const char* typeName(int type) {
-  switch (type) {
-    case LUA_TNIL: return "nil";
-    case LUA_TBOOLEAN: return "boolean";
-    case LUA_TLIGHTUSERDATA:
-    case LUA_TUSERDATA: return "userdata";
-    case LUA_TTABLE: return "table";
-    case LUA_TFUNCTION: return "function";
-    case LUA_TTHREAD: return "thread";
-    default: return "no";
-  }
-}
 
 // The text of the error object on top of the stack: a text or number as it is (cut to
 // kLongestError), anything else named by its type. No metamethod of the object runs.
 std::string errorText(const LuaFunctions& lua, lua_State* state) {
   const int type = lua.lua_type(state, -1);
   if (type != LUA_TSTRING && type != LUA_TNUMBER)
-    return std::string("(error object is a ") + typeName(type) + " value)";
+    return std::string("(error object is a ") + lua.lua_typename(state, type) + " value)";
   std::size_t length = 0;
   const char* message = lua.lua_tolstring(state, -1, &length);
   if (!message) return {};
