@@ -202,12 +202,7 @@ void LuaInstance::executeEffect(const std::string& text) {
   // The quads the script's draws left waiting reach the frame, as its draws did, even when
   // the script failed after them.
   flushDraws();
-  if (!failed && memory_->exceeded) {
-    // The script caught the refusal and went on: the run still fails for it.
-    lua_.lua_pushstring(run_, kMemoryExceeded);
-    failed = true;
-  }
-  if (failed) failRun(chunk);
+  if (failedOrOverBound(failed)) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {
     // The script drew the object itself: its handles take the image's size, and the
@@ -227,14 +222,15 @@ double LuaInstance::executeMovement(const std::string& text) {
     EnforcedMemory bounded(memory_);
     failed = lua_.luaL_loadstring(run_, text.c_str()) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
   }
-  if (!failed && memory_->exceeded) {
-    lua_.lua_pushstring(run_, kMemoryExceeded);
-    failed = true;
-  }
-  if (failed) failRun(text);
-  return lua_.lua_type(run_, 1) == LUA_TNUMBER || lua_.lua_type(run_, 1) == LUA_TSTRING
-             ? lua_.lua_tonumber(run_, 1)
-             : 0.0;
+  if (failedOrOverBound(failed)) failRun(text);
+  return lua_.lua_tonumber(run_, 1);
+}
+
+bool LuaInstance::failedOrOverBound(bool failed) {
+  if (failed || !memory_->exceeded) return failed;
+  // The script caught the refusal and went on: the run still fails for it.
+  lua_.lua_pushstring(run_, kMemoryExceeded);
+  return true;
 }
 
 bool LuaInstance::pushEvaluatedValue(const std::string& source) {
@@ -425,9 +421,7 @@ void LuaInstance::getObjectVariables() {
 double LuaInstance::getFieldNumber(const char* name) {
   lua_.lua_pushstring(run_, name);
   lua_.lua_rawget(run_, -2);
-  const int type = lua_.lua_type(run_, -1);
-  const double value =
-      type == LUA_TNUMBER || type == LUA_TSTRING ? lua_.lua_tonumber(run_, -1) : 0.0;
+  const double value = lua_.lua_tonumber(run_, -1);
   lua_.lua_settop(run_, -2);
   return value;
 }

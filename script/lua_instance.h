@@ -59,6 +59,9 @@ class LuaInstance final : public ScriptPluginInstance {
   // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
   // project's code in the level's confined state; false with the message pushed instead.
   bool pushEvaluatedValue(const std::string& source);
+  // Whether the run failed: it did, or it met its memory bound (a script that caught the
+  // refusal and went on), whose message is then pushed.
+  bool failedOrOverBound(bool failed);
   // Ends a run whose load or call failed: logs the message with the lines around its
   // position and throws it (or the host failure that caused it). A run that met its memory
   // bound leaves its state to be discarded.
