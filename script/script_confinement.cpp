@@ -18,7 +18,7 @@ constexpr const char* kEvaluatorKey = "velumo.evaluate";
 constexpr const char* kRunGlobalsKey = "velumo.globals";
 
 // Run with the state's full globals as `_G` and the names of the interface's global
-// functions as its one argument; returns the confiner and the evaluator.
+// functions as its one argument; returns the confiner, the evaluator and the confined table.
 constexpr const char* kBootstrap = R"lua(
 local interface = ...
 local G = _G
@@ -178,11 +178,10 @@ void pushFromRegistry(const LuaFunctions& lua, lua_State* state, const char* key
   lua.lua_rawget(state, LUA_REGISTRYINDEX);
 }
 
-}  // namespace
-
-namespace {
+// The state of this thread that met a Lua error outside every protected call.
 thread_local lua_State* panickedState = nullptr;
-}
+
+}  // namespace
 
 void notePanic(lua_State* state) { panickedState = state; }
 
@@ -246,15 +245,27 @@ void readScriptLimits() {
                 ScriptLimits::kDefaultInstalledMegabytes));
 }
 
-void installTrusted(const LuaFunctions& lua, lua_State* state) {
-  if (lua.luaL_loadstring(state, "if jit then jit.off() end") != 0 ||
-      lua.lua_pcall(state, 0, 0, 0) != 0) {
-    const char* message = lua.lua_tolstring(state, -1, nullptr);
-    const std::string note = message ? message : "";
-    lua.lua_settop(state, 0);
-    throw System::makeException("Plugin::installTrusted", "script state preparation failed.",
-                                note);
+namespace {
+
+// Runs the preparation `code` on a new state, with `argument` when there is one, leaving its
+// `results` on the stack; a failure is the exception `what` at `place`, with Lua's message.
+void runPreparation(const LuaFunctions& lua, lua_State* state, const char* code,
+                    const char* argument, int results, const char* place, const char* what) {
+  if (lua.luaL_loadstring(state, code) == 0) {
+    if (argument) lua.lua_pushstring(state, argument);
+    if (lua.lua_pcall(state, argument ? 1 : 0, results, 0) == 0) return;
   }
+  const char* message = lua.lua_tolstring(state, -1, nullptr);
+  const std::string note = message ? message : "";
+  lua.lua_settop(state, 0);
+  throw System::makeException(place, what, note);
+}
+
+}  // namespace
+
+void installTrusted(const LuaFunctions& lua, lua_State* state) {
+  runPreparation(lua, state, "if jit then jit.off() end", nullptr, 0, "Plugin::installTrusted",
+                 "script state preparation failed.");
 }
 
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {
@@ -263,13 +274,8 @@ void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Re
     names += entry->name;
     names += ' ';
   }
-  if (lua.luaL_loadstring(state, kBootstrap) != 0 ||
-      (lua.lua_pushstring(state, names.c_str()), lua.lua_pcall(state, 1, 3, 0) != 0)) {
-    const char* message = lua.lua_tolstring(state, -1, nullptr);
-    const std::string note = message ? message : "";
-    lua.lua_settop(state, 0);
-    throw System::makeException("Plugin::installConfinement", "script confinement failed.", note);
-  }
+  runPreparation(lua, state, kBootstrap, names.c_str(), 3, "Plugin::installConfinement",
+                 "script confinement failed.");
   keepInRegistry(lua, state, kRunGlobalsKey);
   keepInRegistry(lua, state, kEvaluatorKey);
   keepInRegistry(lua, state, kConfinerKey);
