@@ -213,15 +213,16 @@ class HeaderReader {
           value = std::move(label);
           label = "色";
         }
+        const bool none = value.empty() || value == "nil";
+        const uint32_t rgb = none ? 0 : colorValue(value);
         const auto shown = itemLabel(label, name);
         if (!shown) break;
-        if (value.empty() || value == "nil") {
+        if (none) {
           add(name, std::make_unique<Effect::EffectItemColor>(
                         prototype_.items, *shown, Effect::EffectItemColor::kNoColor,
                         Effect::ItemType::ColorOrNone));
         } else {
-          add(name, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown,
-                                                              colorValue(value)));
+          add(name, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown, rgb));
         }
         break;
       }
@@ -238,11 +239,10 @@ class HeaderReader {
         const std::string name = variable(false);
         const std::string_view label = reader.field();
         const std::string face(reader.field());
+        // Only a face of the font list: another name throws and ends the reading.
+        Effect::EffectItemFontSelect::getFontList()->getValue(face);
         const auto shown = itemLabel(label, name);
         if (!shown) break;
-        // Only a face of the font list.
-        if (!Effect::EffectItemFontSelect::getFontList()->contains(face))
-          throw std::out_of_range("invalid unordered_map<K, T> key");
         add(name,
             std::make_unique<Effect::EffectItemFontSelect>(prototype_.items, *shown, face.c_str()));
         break;
@@ -293,12 +293,13 @@ class HeaderReader {
   void readTrack(const std::string& name, std::string_view label, std::string_view minimumField,
                  std::string_view maximumField, std::string_view initialField,
                  std::string_view stepField) {
-    const auto shown = itemLabel(label, name);
-    if (!shown) return;
+    // The numbers are read first: one that does not read ends the reading, label or not.
     double minimum = warnings_.number(minimumField, 0.0, "track minimum");
     double maximum = warnings_.number(maximumField, 0.0, "track maximum");
     double initial = warnings_.number(initialField, 0.0, "track default");
     double step = warnings_.number(stepField, 0.1, "track step");
+    const auto shown = itemLabel(label, name);
+    if (!shown) return;
     if (step <= 0.0) {
       warnings_.refuse("track step " + System::formatNumber(step) +
                        " is not above 0; read as 0.1");
@@ -396,10 +397,10 @@ class HeaderReader {
       if (suffix == "/chk") {
         addCheck(variable, shortLabel, warnings_.integer(value, 10, 0) != 0);
       } else if (suffix == "/col") {
+        const uint32_t rgb = colorValue(unquoted(value));
         const auto shown = itemLabel(shortLabel, variable);
         if (!shown) continue;
-        add(variable, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown,
-                                                                colorValue(unquoted(value))));
+        add(variable, std::make_unique<Effect::EffectItemColor>(prototype_.items, *shown, rgb));
       } else if (suffix == "/fig") {
         addFigure(variable, shortLabel, unquoted(value));
       } else {
@@ -420,12 +421,11 @@ class HeaderReader {
   }
 
   void addFigure(const std::string& variable, std::string_view label, std::string_view figure) {
+    const std::string name(figure);
+    // Only a figure of the list: another name throws and ends the reading.
+    Effect::EffectItemFigureSelect::getFigureList()->getValue(name);
     const auto shown = itemLabel(label, variable);
     if (!shown) return;
-    const std::string name(figure);
-    // Only a figure of the list.
-    if (!Effect::EffectItemFigureSelect::getFigureList()->contains(name))
-      throw std::out_of_range("invalid unordered_map<K, T> key");
     add(variable,
         std::make_unique<Effect::EffectItemFigureSelect>(prototype_.items, *shown, name.c_str()));
   }
