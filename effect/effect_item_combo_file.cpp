@@ -35,9 +35,7 @@ std::unique_ptr<EffectItem> EffectItemComboFile::clone() const {
 
 std::string EffectItemComboFile::toString() const {
   if (id == -1) return path;
-  // An entry the list lacks is written as no name, which changes nothing when read back.
-  const auto found = list->entries.find(id);
-  return found == list->entries.end() ? std::string() : std::string(found->second);
+  return std::string(list->nameOf(id));
 }
 
 void EffectItemComboFile::fromString(std::string_view text) {

@@ -38,8 +38,7 @@ std::unique_ptr<EffectItem> EffectItemMaskSelect::clone() const {
 std::string EffectItemMaskSelect::toString() const {
   if (choosesFile()) return path;
   if (scene < 0) {
-    const auto found = list->entries.find(figure);
-    return found == list->entries.end() ? std::string() : std::string(found->second);
+    return std::string(list->nameOf(figure));
   }
   if (auto name = sceneNameOf(scene)) return *name;
   System::Log::warn("Effect::EffectItemMaskSelect::toString",

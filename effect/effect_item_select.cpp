@@ -45,6 +45,11 @@ bool EffectItemSelect::SharedList::contains(std::string_view name) const {
   return nameIndex.contains(std::string(name));
 }
 
+std::string_view EffectItemSelect::SharedList::nameOf(int value) const {
+  const auto found = entries.find(value);
+  return found == entries.end() ? std::string_view() : found->second;
+}
+
 std::shared_ptr<EffectItemSelect::SharedList> EffectItemSelect::createSharedList() {
   return std::make_shared<SharedList>();
 }
@@ -72,10 +77,7 @@ std::unique_ptr<EffectItem> EffectItemSelect::clone() const {
 }
 
 std::string EffectItemSelect::toString() const {
-  // A value the list lacks (a list from a script header, or a value set from elsewhere) is
-  // written as no name, which reads back as the item's value of that moment.
-  const auto found = list->entries.find(value);
-  return found == list->entries.end() ? std::string() : std::string(found->second);
+  return std::string(list->nameOf(value));
 }
 
 void EffectItemSelect::fromString(std::string_view text) {

@@ -30,6 +30,10 @@ class EffectItemSelect : public EffectItem {
     // Throws std::out_of_range "invalid unordered_map<K, T> key" for an unknown name.
     int getValue(std::string_view name) const;
     bool contains(std::string_view name) const;
+    // The name of `value`; empty when the list lacks it. How the items write a value their
+    // list lacks (a list from a script header, or a value set from elsewhere): as no name,
+    // which changes nothing when read back.
+    std::string_view nameOf(int value) const;
     // The smallest value; the list must not be empty.
     int firstValue() const { return entries.begin()->first; }
   };
