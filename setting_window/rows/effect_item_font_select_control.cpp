@@ -25,9 +25,7 @@ EffectItemFontSelectControl::EffectItemFontSelectControl(Window::WindowControlCo
 
 void EffectItemFontSelectControl::buildFontMenu(Window::BaseMenu& menu) {
   // The current font's name; none when the list lacks the value.
-  const auto found = item->list->entries.find(item->value);
-  const std::string current(found == item->list->entries.end() ? std::string_view()
-                                                               : found->second);
+  const std::string current(item->list->nameOf(item->value));
   Menu::buildFontMenu(
       menu, [this](const Media::FontDefine& font) { chooseFont(font); }, current);
 }
