@@ -14,6 +14,7 @@
 #include "system/event_service.h"
 #include "system/file.h"
 #include "system/log.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 namespace {
@@ -106,8 +107,12 @@ void ProjectSession::applicationException(const std::exception& exception) noexc
   exceptionExit = true;
   step("stopping the backup timer", [this] { backupHistory.stopTimer(); });
   step("showing the exception", [&exception] {
-    const std::runtime_error shown(std::string(exception.what()) +
-                                   "\n\nプロジェクトをバックアップしてアプリケーションを終了します");
+    // The program's own sentence is translated on its own: the whole text holds the
+    // exception's, which no language file knows.
+    const std::runtime_error shown(
+        std::string(exception.what()) + "\n\n" +
+        Translate::translateText(Translate::TranslateService::TextKind::Message,
+                                 "プロジェクトをバックアップしてアプリケーションを終了します"));
     Dialog::showException(shown);
   });
   step("exception backup", [this] {

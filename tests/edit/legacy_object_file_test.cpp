@@ -15,6 +15,7 @@
 #include "edit/legacy_track_convert.h"
 #include "effect/edit_access.h"
 #include "registry_fixture.h"
+#include "system/active_language.h"
 #include "system/setting_service.h"
 
 namespace {
@@ -203,6 +204,25 @@ TEST_F(LegacyImport, ABadObjectIsDroppedAloneWithOneSummary) {
   EXPECT_EQ(objectsOn(scene, 4), (std::vector<std::pair<int, int>>{{0, 9}}));
   for (int layer : {1, 2, 3, 8}) EXPECT_TRUE(objectsOn(scene, layer).empty()) << layer;
   EXPECT_EQ(scene.lastUsedLayer(), 4);
+}
+
+// Each line is translated as one format, the names from the file put into it: a language
+// orders the sentence its own way, and the names stay as the file gave them.
+TEST(LegacyImportReport, ALanguageTranslatesEachLineAsOneFormat) {
+  const TestSupport::ActiveLanguage english(
+      "[Message]\r\n"
+      "一部のオブジェクトの読み込みに失敗しました=Some objects could not be loaded\r\n"
+      "読み込めなかったパラメータ: %s=Parameters lost: %s\r\n"
+      "%s ほか%d件=%s and %d more\r\n");
+  Edit::ProjectConvert::KvoImportReport report;
+  report.addFailedObject();
+  for (int i = 0; i < 7; ++i) report.addParameter("図形", "p" + std::to_string(i));
+  report.addMovement("9");
+  EXPECT_EQ(report.message(),
+            "Some objects could not be loaded\n"
+            "Parameters lost: 図形/p0, 図形/p1, 図形/p2, 図形/p3, 図形/p4 and 2 more\n"
+            // A format the file lacks is shown as the program writes it.
+            "読み込めなかった移動方法: 9");
 }
 
 TEST(LegacyImportReport, TheMessageNamesAFewOfEachLossAndCountsTheRest) {
