@@ -91,9 +91,10 @@ class DesktopWindow : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "data" / "velumo2");
     // Every line the program logs goes to its standard error too, which a failure shows
-    // (the text of a box the start answered among them).
+    // (the text of a box the start answered among them). No language file is used, whatever
+    // the desktop's own language: the tests look for the program's own texts.
     std::ofstream(settingsFile(), std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n";
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
     ASSERT_TRUE(display_.start(work_ / "xvfb.log", kScreenWidth, kScreenHeight))
         << display_.error() << "\n" << readFile(work_ / "xvfb.log");
     editor_.emplace(display_, work_ / "data", work_ / "velumo2.out");

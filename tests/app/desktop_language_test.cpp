@@ -33,9 +33,7 @@ class DesktopLanguage : public DesktopWindow {
     DesktopWindow::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = work_ / "data" / "velumo2";
-    // No language at the start, whatever the desktop's own language.
-    std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
-        << "[Translate]\r\nLanguage=Default\r\n";
+    // (The fixture starts without a language, whatever the desktop's own language.)
     std::ofstream(data / "keyboard.ini", std::ios::binary)
         << "[shortcut.0]\r\nname=設定:言語の設定\r\ncode=" << kLanguageKeyCode << "\r\n";
     fs::create_directories(data / "Language");
