@@ -106,9 +106,11 @@ class DesktopWindow : public ::testing::Test {
     if (!work_.empty()) fs::remove_all(work_);
   }
 
-  // Starts the program with the command-line arguments and waits for its main window.
-  void startEditor(const std::vector<std::string>& arguments = {}) {
-    ASSERT_TRUE(editor_->start(arguments)) << editor_->process()->error();
+  // Starts the program with the command-line arguments (and environment entries that replace
+  // the test's own) and waits for its main window.
+  void startEditor(const std::vector<std::string>& arguments = {},
+                   const std::vector<std::string>& environment = {}) {
+    ASSERT_TRUE(editor_->start(arguments, environment)) << editor_->process()->error();
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
         << "no main window of the program on the display\n" << editor_->output();
   }
