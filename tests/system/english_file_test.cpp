@@ -105,9 +105,16 @@ std::vector<std::string> stringLiterals(std::string_view source) {
   return literals;
 }
 
-// Every Japanese text of the product, with the first file that holds it.
-std::map<std::string, std::string> productTexts() {
-  std::map<std::string, std::string> texts;
+// Every Japanese text of the product, with the first file that holds it; and those of the
+// built-in effects' sources, which the object setting window and the menus of kinds show
+// through the [Effect] table (names of effects and movements, items, choices).
+struct ProductTexts {
+  std::map<std::string, std::string> all;
+  std::set<std::string> builtin;
+};
+
+ProductTexts productTexts() {
+  ProductTexts texts;
   for (auto entry = fs::recursive_directory_iterator(kSourceRoot);
        entry != fs::recursive_directory_iterator(); ++entry) {
     const fs::path relative = fs::relative(entry->path(), kSourceRoot);
@@ -119,15 +126,19 @@ std::map<std::string, std::string> productTexts() {
     const std::string extension = entry->path().extension().string();
     if (!entry->is_regular_file()) continue;
     if (extension == ".cpp" || extension == ".h") {
-      for (std::string& literal : stringLiterals(readText(entry->path())))
-        if (TestSupport::holdsJapanese(literal)) texts.emplace(literal, relative.string());
+      const bool builtin = relative.begin()->string() == "builtin";
+      for (std::string& literal : stringLiterals(readText(entry->path()))) {
+        if (!TestSupport::holdsJapanese(literal)) continue;
+        if (builtin) texts.builtin.insert(literal);
+        texts.all.emplace(std::move(literal), relative.string());
+      }
     } else if (extension == ".conf" && relative.begin()->string() == "app") {
       // The installed settings: values a user sees (comments and section names are not).
       System::IniFile settings;
       settings.loadFile(entry->path().string());
       for (const auto& [name, section] : settings.sections())
         for (const auto& [key, value] : section)
-          if (TestSupport::holdsJapanese(value.text)) texts.emplace(value.text, relative.string());
+          if (TestSupport::holdsJapanese(value.text)) texts.all.emplace(value.text, relative.string());
     }
   }
   return texts;
@@ -144,25 +155,36 @@ TEST(EnglishFile, TheLiteralReaderFindsTheTextsAsWritten) {
   EXPECT_FALSE(TestSupport::holdsJapanese("Layer é ü → ×"));
 }
 
+// Every Japanese text is a key of some section, and the built-in effects' texts keys of the
+// [Effect] section.
 TEST(EnglishFile, CoversEveryJapaneseTextOfTheProduct) {
   ASSERT_TRUE(fs::is_regular_file(kEnglishFile)) << kEnglishFile;
   System::IniFile english;
   english.loadFile(kEnglishFile.string());
+  ASSERT_TRUE(english.hasSection("Effect"));
   std::set<std::string> keys;
   for (const auto& [name, section] : english.sections())
     for (const auto& [key, value] : section) keys.insert(key);
 
-  const auto texts = productTexts();
-  // The sources were found: the count is far above any small number.
-  ASSERT_GT(texts.size(), 100u);
+  const ProductTexts texts = productTexts();
+  // The sources were found: the counts are far above any small number.
+  ASSERT_GT(texts.all.size(), 100u);
+  ASSERT_GT(texts.builtin.size(), 50u);
   std::string missing;
-  for (const auto& [text, file] : texts)
+  for (const auto& [text, file] : texts.all)
     if (!keys.count(text) && !kNotShown.count(text)) missing += "  " + text + "    (" + file + ")\n";
   EXPECT_TRUE(missing.empty()) << "Japanese texts that English.vll2 lacks:\n" << missing;
 
+  std::string notEffects;
+  const auto& effectKeys = english.sections().at("Effect");
+  for (const std::string& text : texts.builtin)
+    if (!effectKeys.count(text) && !kNotShown.count(text)) notEffects += "  [Effect] " + text + "\n";
+  EXPECT_TRUE(notEffects.empty()) << "built-in effects' texts the [Effect] section lacks:\n"
+                                  << notEffects;
+
   // An exception that no longer occurs is removed from the list.
   for (const std::string& text : kNotShown)
-    EXPECT_TRUE(texts.count(text)) << "listed as not shown but no longer in the sources: " << text;
+    EXPECT_TRUE(texts.all.count(text)) << "listed as not shown but no longer in the sources: " << text;
 }
 
 // Each translation of the file is English: no Japanese character is left in a value.
