@@ -30,7 +30,9 @@
 #include "system/translate_service.h"
 #include "tests/menu/menu_walk.h"
 #include "tests/menu/menu_world.h"
+#include "ui/controls/button_control.h"
 #include "ui/menu_bar.h"
+#include "ui/tool_tips.h"
 
 namespace {
 
@@ -201,6 +203,35 @@ TEST_F(EnglishWalk, EveryDialogAMenuItemOpensIsEnglish) {
     action->trigger();
   }
   EXPECT_GT(dialogs, 10);
+  expectNoMisses();
+}
+
+// The tooltip of every button of the main window's tool windows (the timeline, the preview
+// and its player bar, the scene and object lists, the media explorer, the log), as the
+// pointer resting on it shows it.
+TEST_F(EnglishWalk, EveryToolTipOfTheWindowsIsEnglish) {
+  World world;
+  const std::vector<std::pair<std::string, Window::WindowControlContainer*>> windows{
+      {"the timeline", &world.timeline().container},
+      {"the preview", &world.preview().container},
+      {"the scene list", &world.sceneList().container},
+      {"the object list", &world.objectList().container},
+      {"the media explorer", &world.explorer().container},
+      {"the log", &world.log().container},
+  };
+  int shown = 0;
+  for (const auto& [name, container] : windows) {
+    for (Window::WindowControl* control : container->children) {
+      auto* button = dynamic_cast<Control::ButtonControl*>(control);
+      if (!button || button->toolTipText.empty()) continue;
+      button->procMouseHover();
+      ASSERT_TRUE(Window::ToolTips::isShown()) << name << ": " << button->toolTipText;
+      expectEnglish("a tooltip of " + name, Window::ToolTips::text().toStdString());
+      Window::ToolTips::hide();
+      ++shown;
+    }
+  }
+  EXPECT_GT(shown, 10);
   expectNoMisses();
 }
 
