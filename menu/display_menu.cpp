@@ -1,6 +1,7 @@
 #include "menu/display_menu.h"
 
 #include <string>
+#include <string_view>
 
 #include "edit/edit_command_view.h"
 #include "edit/render_switches.h"
@@ -34,19 +35,27 @@ void showOrHide(Window::WindowClient* window) {
   windows->updateLayout();
 }
 
-Window::MenuItem insertWindowItem(Window::BaseMenu& menu, Window::WindowClient* window) {
-  return menu.insertItem(window->title, [window] { showOrHide(window); })
+// The item that shows or hides a tool window, named `text` (the window's title when empty).
+Window::MenuItem insertWindowItem(Window::BaseMenu& menu, Window::WindowClient* window,
+                                  std::string_view text = {}) {
+  return menu.insertItem(text.empty() ? std::string_view(window->title) : text,
+                         [window] { showOrHide(window); })
       .setCheck([window] { return !window->isHidden(); })
       .setShortcut(0);
 }
 
-// An explorer is listed under the folder it shows, or its title while it shows none.
+// An explorer is listed under the folder it shows, or its title while it shows none: the
+// translated title with the explorer's number.
 void insertExplorerItem(Window::BaseMenu& menu, Window::WindowClient* window) {
   auto* explorer = dynamic_cast<Component::ExplorerComponent*>(window);
   if (!explorer) return;
-  insertWindowItem(menu, window).setText([explorer] {
+  const auto title = [explorer] {
+    return Window::translateMenuText(Component::ExplorerComponent::kTitle) + ":" +
+           Component::MultiInstanceComponent::numberText(explorer->instanceIndex + 1);
+  };
+  insertWindowItem(menu, window, title()).setText([explorer, title] {
     std::string folder = explorer->getFolderName();
-    return folder.empty() ? Window::translateMenuText(explorer->title) : folder;
+    return folder.empty() ? title() : folder;
   });
 }
 

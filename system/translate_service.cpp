@@ -14,6 +14,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/language_file_check.h"
+#include "system/language_install.h"
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -193,6 +194,8 @@ std::string translateText(TranslateService::TextKind kind, std::string_view text
 
 TranslateService::TranslateService() : binding_(config_, Setting::ParameterIni::instance()) {
   binding_.load();
+  // The shipped files are in place before "*" looks for the first one.
+  installShippedLanguages();
   loadLanguage();
 }
 

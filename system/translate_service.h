@@ -30,8 +30,7 @@ bool isLanguageActive();
 
 class TranslateService : public System::Service<TranslateService> {
  public:
-  // The kinds of text, one table each, in the order of the language file's sections.
-  enum class TextKind { Effect, Message, Menu, Dialog, Name };
+  using TextKind = Translate::TextKind;
 
   // What a language change refreshes, in the order it runs. Callbacks of one step run in
   // the order they were added.
@@ -53,7 +52,8 @@ class TranslateService : public System::Service<TranslateService> {
   using RefreshId = uint64_t;
 
   // Binds [Translate] to the parameter store (none in tests: the default "*" is used and
-  // nothing is saved) and loads the language it names.
+  // nothing is saved), copies the shipped language files the user lacks into %Language%
+  // (installShippedLanguages) and loads the language it names.
   TranslateService();
   // Turns translation off; the section is saved into the parameter store.
   ~TranslateService();
@@ -93,11 +93,13 @@ class TranslateService : public System::Service<TranslateService> {
   static bool isJapaneseUserInterface();
 
   // The five tables, in the order of the language file's sections.
-  TranslateTable effect;   // [Effect]: names of effects, movements, items and their choices
-  TranslateTable message;  // [Message]: message boxes, error texts, tooltips, status texts
-  TranslateTable menu;     // [Menu]: menu items and window titles
-  TranslateTable dialog;   // [Dialog]: dialog texts, file dialog titles and filters
-  TranslateTable name;     // [Name]: default names "Layer", "Root" and "Scene"
+  // [Effect]: names of effects, movements, items and their choices
+  TranslateTable effect{TextKind::Effect};
+  // [Message]: message boxes, error texts, tooltips, status texts
+  TranslateTable message{TextKind::Message};
+  TranslateTable menu{TextKind::Menu};      // [Menu]: menu items and window titles
+  TranslateTable dialog{TextKind::Dialog};  // [Dialog]: dialog texts, file dialog titles and filters
+  TranslateTable name{TextKind::Name};      // [Name]: default names "Layer", "Root" and "Scene"
 
   // The "Language" parameter. The language dialog stores its choice here (the empty text
   // for "Default") and then calls updateLanguage.

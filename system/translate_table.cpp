@@ -1,5 +1,9 @@
 #include "system/translate_table.h"
 
+#include <atomic>
+#include <mutex>
+#include <utility>
+
 #include "system/exception.h"
 #include "system/text.h"
 
@@ -11,16 +15,37 @@ constexpr const char* kTranslateTableLoadPlace = "Translate::TranslateTable::loa
 // In a language file the two characters "\" and "n" stand for a line break.
 void expandLineBreaks(std::string& text) { System::replaceAll(text, "\\n", "\n"); }
 
+std::atomic<bool> observing{false};
+std::mutex observerMutex;
+LookupObserver& observer() {
+  static LookupObserver instance;
+  return instance;
+}
+
 }  // namespace
+
+void setLookupObserver(LookupObserver next) {
+  const std::lock_guard lock(observerMutex);
+  observing.store(static_cast<bool>(next));
+  observer() = std::move(next);
+}
+
+void TranslateTable::report(std::string_view text, bool found) const {
+  if (!observed_ || !observing.load(std::memory_order_relaxed)) return;
+  const std::lock_guard lock(observerMutex);
+  if (observer()) observer()(kind_, text, found);
+}
 
 std::string_view TranslateTable::translate(std::string_view text) const {
   const auto found = table_.find(text);
+  report(text, found != table_.end());
   return found == table_.end() ? text : std::string_view(found->second);
 }
 
 const char* TranslateTable::translate(const char* text) const {
   if (!text) return nullptr;
   const auto found = table_.find(std::string_view(text));
+  report(text, found != table_.end());
   return found == table_.end() ? text : found->second.c_str();
 }
 

@@ -15,9 +15,21 @@
 
 namespace Translate {
 
+// The kinds of text, one table each, in the order of the language file's sections.
+enum class TextKind { Effect, Message, Menu, Dialog, Name };
+
+// Receives every lookup of a table that knows its kind: the kind, the text asked for, and
+// whether the table held it. Set while checking that a language file covers what is shown;
+// unset, a lookup pays one atomic load for it. Calls from several threads are serialised.
+using LookupObserver = std::function<void(TextKind kind, std::string_view text, bool found)>;
+// Installs (or, given an empty function, removes) the observer. Not while a lookup runs.
+void setLookupObserver(LookupObserver observer);
+
 class TranslateTable {
  public:
   TranslateTable() = default;
+  // A table whose lookups the observer sees under `kind`.
+  explicit TranslateTable(TextKind kind) : kind_(kind), observed_(true) {}
   TranslateTable(const TranslateTable&) = delete;
   TranslateTable& operator=(const TranslateTable&) = delete;
 
@@ -44,7 +56,11 @@ class TranslateTable {
       return std::hash<std::string_view>{}(text);
     }
   };
+  void report(std::string_view text, bool found) const;
+
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> table_;
+  TextKind kind_ = TextKind::Menu;
+  bool observed_ = false;
 };
 
 }  // namespace Translate

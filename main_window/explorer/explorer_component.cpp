@@ -75,7 +75,7 @@ Control& inert(Control& control) {
 }  // namespace
 
 ExplorerComponent::ExplorerComponent(int32_t index)
-    : MultiInstanceComponent("メディアエクスプローラー", "Window.explorer", index),
+    : MultiInstanceComponent(kTitle, "Window.explorer", index),
       WindowClientRenderTarget(instanceTitle, instanceSectionName, defaultPlacement(index)),
       container(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       headerRow(container, 0, 0, 0, Setting::Style::explorerHeaderHeight),

@@ -23,6 +23,8 @@ namespace Component {
 
 class ExplorerComponent : public MultiInstanceComponent, public Window::WindowClientRenderTarget {
  public:
+  // The title every explorer's own title begins with, before ":" and its number.
+  static constexpr const char* kTitle = "メディアエクスプローラー";
   static constexpr int32_t kContainerPriority = 200;
   static constexpr int kToolTipTime = 3000;
 

@@ -91,9 +91,10 @@ class DesktopWindow : public ::testing::Test {
     fs::remove_all(work_);
     fs::create_directories(work_ / "data" / "velumo2");
     // Every line the program logs goes to its standard error too, which a failure shows
-    // (the text of a box the start answered among them).
+    // (the text of a box the start answered among them). No language file is used, whatever
+    // the desktop's own language: the tests look for the program's own texts.
     std::ofstream(settingsFile(), std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n";
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
     ASSERT_TRUE(display_.start(work_ / "xvfb.log", kScreenWidth, kScreenHeight))
         << display_.error() << "\n" << readFile(work_ / "xvfb.log");
     editor_.emplace(display_, work_ / "data", work_ / "velumo2.out");
@@ -105,9 +106,11 @@ class DesktopWindow : public ::testing::Test {
     if (!work_.empty()) fs::remove_all(work_);
   }
 
-  // Starts the program with the command-line arguments and waits for its main window.
-  void startEditor(const std::vector<std::string>& arguments = {}) {
-    ASSERT_TRUE(editor_->start(arguments)) << editor_->process()->error();
+  // Starts the program with the command-line arguments (and environment entries that replace
+  // the test's own) and waits for its main window.
+  void startEditor(const std::vector<std::string>& arguments = {},
+                   const std::vector<std::string>& environment = {}) {
+    ASSERT_TRUE(editor_->start(arguments, environment)) << editor_->process()->error();
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
         << "no main window of the program on the display\n" << editor_->output();
   }

@@ -33,9 +33,7 @@ class DesktopLanguage : public DesktopWindow {
     DesktopWindow::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     const fs::path data = work_ / "data" / "velumo2";
-    // No language at the start, whatever the desktop's own language.
-    std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
-        << "[Translate]\r\nLanguage=Default\r\n";
+    // (The fixture starts without a language, whatever the desktop's own language.)
     std::ofstream(data / "keyboard.ini", std::ios::binary)
         << "[shortcut.0]\r\nname=設定:言語の設定\r\ncode=" << kLanguageKeyCode << "\r\n";
     fs::create_directories(data / "Language");
@@ -82,6 +80,53 @@ TEST_F(DesktopLanguage, TheLanguageDialogRelabelsTheMenuBarAtOnce) {
   EXPECT_NE(editor_->output().find("language loaded."), std::string::npos) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
   EXPECT_EQ(iniValue(readFile(settingsFile()), "Translate", "Language"), "English");
+}
+
+// A first start on an English desktop: a fresh home without velumo2.ini gets the shipped
+// English file and shows its texts with no step by the user; the language dialog (its title
+// English too) takes "Default" and the program's own texts come back, and stay.
+class DesktopEnglishStart : public DesktopWindow {
+ protected:
+  void SetUp() override {
+    DesktopWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    fs::remove(settingsFile());
+    // The shortcut's name is the item's shown name, in English.
+    std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary)
+        << "[shortcut.0]\r\nname=Settings:Language\r\ncode=" << kLanguageKeyCode << "\r\n";
+  }
+};
+
+TEST_F(DesktopEnglishStart, StartsInEnglishAndDefaultGivesTheProgramsOwnTextsBack) {
+  ASSERT_NO_FATAL_FAILURE(
+      startEditor({}, {"LANG=en_US.UTF-8", "LC_ALL=", "LC_MESSAGES="}));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const fs::path installed = work_ / "data" / "velumo2" / "Language" / "English.vll2";
+  EXPECT_TRUE(fs::is_regular_file(installed)) << installed;
+  const E2e::Picture english = look("e2e-started-english.png");
+  ASSERT_FALSE(english.pixels.empty());
+
+  ASSERT_TRUE(editor_->key("F11"));
+  const std::optional<std::string> dialog = editor_->waitForBox(kStartLimit);
+  ASSERT_TRUE(dialog) << "the language key showed no dialog\n" << editor_->output();
+  const E2e::CommandResult title =
+      E2e::runCommand({"xdotool", "getwindowname", *dialog}, display_.environment(), kStartLimit);
+  EXPECT_EQ(title.output.substr(0, title.output.find('\n')), "Language");
+  // The list has the focus on "English", below "Default": the entry above, then OK.
+  ASSERT_TRUE(editor_->key("Up", *dialog));
+  ASSERT_TRUE(editor_->key("Tab", *dialog));
+  ASSERT_TRUE(editor_->key("space", *dialog));
+  ASSERT_TRUE(editor_->waitUntilGone(*dialog, kStartLimit))
+      << "the dialog did not close on OK\n" << editor_->output();
+
+  const auto japanese = lookUntil(
+      [&](const E2e::Picture& now) { return menuBarPixels(now) != menuBarPixels(english); },
+      "e2e-language-default.png");
+  EXPECT_NE(menuBarPixels(japanese), menuBarPixels(english))
+      << "the menu bar still shows the English captions\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  const std::string ini = readFile(settingsFile());
+  EXPECT_NE(ini.find("[Translate]\r\nLanguage=\r\n"), std::string::npos) << ini;
 }
 
 }  // namespace

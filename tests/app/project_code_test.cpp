@@ -40,9 +40,10 @@ class ProjectCodeRun : public ::testing::Test {
     fs::remove_all(dataHome_);
     const fs::path data = dataHome_ / "velumo2";
     AppTest::installCanary(data);
-    // Every log line also goes to standard error, where the test reads it.
+    // Every log line also goes to standard error, where the test reads it; the program's own
+    // texts are shown whatever the machine's language.
     std::ofstream(data / "velumo2.ini", std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n";
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
   }
   void TearDown() override { fs::remove_all(dataHome_); }
 

@@ -25,9 +25,11 @@ class ProgramRun : public ::testing::TestWithParam<int> {
     fs::remove_all(dataHome_);
     fs::create_directories(dataHome_ / "velumo2");
     // Every INFO line goes to standard error and to the log file, so the test sees the
-    // program start and can read what it logged.
+    // program start and can read what it logged. No language file is used, whatever the
+    // machine's own language: the program shows its own texts.
     std::ofstream(dataHome_ / "velumo2" / "velumo2.ini", std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Kept]\r\nUntouched=1\r\n";
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Kept]\r\nUntouched=1\r\n"
+           "[Translate]\r\nLanguage=\r\n";
   }
   void TearDown() override { fs::remove_all(dataHome_); }
 
