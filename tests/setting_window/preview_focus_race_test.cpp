@@ -52,8 +52,8 @@ class PreviewFocusRace : public PreviewFrameHandles {
     constexpr int32_t Edit::EditSettings::*kOptions[] = {
         &Edit::EditSettings::anchorObjectMoveSnap, &Edit::EditSettings::displayObjectMovePoint,
         &Edit::EditSettings::displayObjectCenterAnchor};
-    int32_t& value = edit.settings.*kOptions[step % 3];
-    value = value != 0 ? 0 : 1;
+    const int32_t value = edit.settings.*kOptions[step % 3];
+    edit.changeSetting(kOptions[step % 3], value != 0 ? 0 : 1);
   }
 
   Component::SettingAnchorEditAccess access_;
