@@ -1,6 +1,7 @@
 #include "edit/edit_service.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -62,6 +63,15 @@ void EditService::setFocusObject(const std::shared_ptr<Object>& object) {
   if (scene.focusObject == object) return;
   scene.focusObject = object;
   if (eventService) eventService->focusObjectChanged().fire(scene.focusObject);
+}
+
+void EditService::changeSetting(int32_t EditSettings::*field, int32_t value) {
+  std::atomic_ref<int32_t>(settings.*field).store(value);
+}
+
+int32_t EditService::sharedSetting(int32_t EditSettings::*field) const {
+  // A load through atomic_ref needs a mutable reference; the settings are never const.
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(settings.*field)).load();
 }
 
 void EditService::setCursorFrame(int frame) {

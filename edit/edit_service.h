@@ -5,7 +5,9 @@
 // Everything touches the edit data through its two scopes: an edit-update scope
 // (beginUpdate, exclusive, UI thread only, never nested) and a read scope (beginRead,
 // shared, render workers). The focus, cursor and selection operations run on the UI thread
-// without the lock: only the UI thread changes them.
+// without the lock: only the UI thread changes them. A render worker asks whether an object
+// has the focus through the focus object's published identity (FocusObject::is), and reads
+// the settings the handles follow through sharedSetting.
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -168,6 +170,11 @@ class EditService : public System::Service<EditService> {
 
   // [Edit] of the parameter store.
   EditSettings settings;
+  // UI thread: changes one of the settings. The render workers read some of them while they
+  // lay out the preview's handles, so the value is stored atomically.
+  void changeSetting(int32_t EditSettings::*field, int32_t value);
+  // Any thread: the setting as it is now, read atomically (see changeSetting).
+  int32_t sharedSetting(int32_t EditSettings::*field) const;
 
   Project project;
   ObjectClipboard clipboard;

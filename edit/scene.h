@@ -8,6 +8,7 @@
 #include <string>
 
 #include "edit/camera_view.h"
+#include "edit/focus_object.h"
 #include "edit/frame_zoom.h"
 #include "edit/layer_object_manager.h"
 #include "edit/selection.h"
@@ -67,7 +68,7 @@ class Scene : public LayerObjectManager {
   int32_t cursorFrame = 0;  // kept in 0 .. last frame
   bool playing = false;
   int32_t playStartFrame = 0;
-  std::shared_ptr<Object> focusObject;
+  FocusObject focusObject;
   int32_t selectedFrameStart = -1;  // -1: no range selected
   int32_t selectedFrameEnd = -1;
   int32_t rangeAnchorFrame = 0;

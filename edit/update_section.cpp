@@ -95,7 +95,7 @@ void UpdateSection::close() {
   if (notifyLayer) events->layersChanged().fire();
   if (notifyScene) events->sceneChanged().fire(sceneId);
   if (notifyFocus) {
-    const std::shared_ptr<Object> focus = scene ? scene->focusObject : nullptr;
+    const std::shared_ptr<Object> focus = scene ? scene->focusObject.shared() : nullptr;
     events->focusObjectChanged().fire(focus);
   }
   if (notifyFrame && scene) events->cursorFrameChanged().fire(scene->cursorFrame);

@@ -45,8 +45,7 @@ void CameraControl::drawGuides(EffectContext& context, Media::RenderBuffer& fram
     drawing.flushLines(kGridColour);
   }
 
-  if (context.scene && context.scene->focusObject &&
-      context.scene->focusObject == context.outputView.cameraControl)
+  if (context.scene && context.scene->focusObject.is(context.outputView.cameraControl.get()))
     guidePoint = pointCameraControlGuides(camera.target);
   if (guidePoint.w > 0.0f) {
     const float gx = guidePoint.x, gy = guidePoint.y, gz = guidePoint.z;

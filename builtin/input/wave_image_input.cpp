@@ -132,7 +132,7 @@ void WaveImageInput::choosePreset() {
   // The setting window shows the focused object: the preset goes to this effect of it.
   Edit::EditService* edit = Edit::EditService::instance();
   const std::shared_ptr<Edit::Scene> scene = edit ? edit->currentScene() : nullptr;
-  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject : nullptr;
+  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject.shared() : nullptr;
   if (!object) return;
   for (const std::shared_ptr<EffectBase>& effect : object->effects) {
     if (effect.get() != this) continue;

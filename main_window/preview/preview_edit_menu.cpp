@@ -122,8 +122,8 @@ void PreviewEditComponent::buildContextMenu(Window::BaseMenu& menu) {
           .insertItem(option.text,
                       [this, option] {
                         if (!editService) return;
-                        int32_t& value = editService->settings.*option.field;
-                        value = value != 0 ? 0 : 1;
+                        const int32_t value = editService->settings.*option.field;
+                        editService->changeSetting(option.field, value != 0 ? 0 : 1);
                         if (option.rerender) requestCursorFrame();
                       })
           .setCheck([this, option] {

@@ -101,8 +101,8 @@ void EffectColorSettingComponent::listen() {
   });
   link_.listen(eventService->sceneChanged(), [](Self& window, int) {
     Edit::EditService* edit = window.editService;
-    window.selectTargetFromObject(edit && edit->currentScene() ? edit->currentScene()->focusObject
-                                                               : nullptr);
+    window.selectTargetFromObject(
+        edit && edit->currentScene() ? edit->currentScene()->focusObject.shared() : nullptr);
   });
 }
 
@@ -262,7 +262,7 @@ void EffectColorSettingComponent::repaintHeader() {
 
 int32_t EffectColorSettingComponent::fillTargetMenu(Window::BaseMenu& menu) {
   Edit::Scene* scene = editService ? editService->currentScene().get() : nullptr;
-  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject : nullptr;
+  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject.shared() : nullptr;
   int32_t count = 0;
   if (!object) return count;
   for (const auto& effect : object->effects) {

@@ -19,7 +19,7 @@ namespace {
 EffectTextSettingComponent* gInstance = nullptr;
 
 std::shared_ptr<Edit::Object> focusObjectOf(const Edit::EditService* edit) {
-  return edit && edit->currentScene() ? edit->currentScene()->focusObject : nullptr;
+  return edit && edit->currentScene() ? edit->currentScene()->focusObject.shared() : nullptr;
 }
 
 }  // namespace

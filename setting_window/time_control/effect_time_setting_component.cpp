@@ -204,7 +204,7 @@ void EffectTimeSettingComponent::updateHeader() {
 
 void EffectTimeSettingComponent::fillTargetMenu(Window::BaseMenu& menu) {
   Edit::Scene* scene = editService && editService->currentScene() ? editService->currentScene().get() : nullptr;
-  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject : nullptr;
+  const std::shared_ptr<Edit::Object> object = scene ? scene->focusObject.shared() : nullptr;
   for (const Target& target : getTargetList(object)) {
     Effect::EffectItemNumber* item = target.item;
     menu.insertItem(getTargetLabel(*target.object, *target.effect, *item),

@@ -2,6 +2,7 @@
 
 #include "edit/edit_command_view.h"
 #include "edit/edit_service.h"
+#include "edit/edit_settings.h"
 #include "edit/object.h"
 #include "edit/render_switches.h"
 #include "edit/scene.h"
@@ -12,7 +13,7 @@ namespace Component {
 
 bool SettingAnchorEditAccess::isFocusObject(const Edit::Scene* scene,
                                             const Edit::Object& object) const {
-  return scene && scene->focusObject.get() == &object;
+  return scene && scene->focusObject.is(&object);
 }
 
 bool SettingAnchorEditAccess::isLayerLocked(const Edit::Scene* scene, int layerIndex) const {
@@ -41,8 +42,10 @@ bool SettingAnchorEditAccess::isClippingObject(const Edit::Object& object) const
 Effect::AnchorSettings SettingAnchorEditAccess::getSettings() const {
   const Edit::EditService* edit = Edit::EditService::instance();
   if (!edit) return {};
-  return {edit->settings.anchorObjectMoveSnap != 0, edit->settings.displayObjectMovePoint != 0,
-          edit->settings.displayObjectCenterAnchor != 0};
+  // Read on the render workers while the preview's option menu may change them.
+  return {edit->sharedSetting(&Edit::EditSettings::anchorObjectMoveSnap) != 0,
+          edit->sharedSetting(&Edit::EditSettings::displayObjectMovePoint) != 0,
+          edit->sharedSetting(&Edit::EditSettings::displayObjectCenterAnchor) != 0};
 }
 
 int SettingAnchorEditAccess::getSettingPointIndex() const {

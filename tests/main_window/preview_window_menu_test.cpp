@@ -8,6 +8,7 @@
 
 #include "edit/edit_command_group.h"
 #include "edit/edit_command_object.h"
+#include "edit/edit_settings.h"
 #include "edit/object.h"
 #include "effect/anchor_list.h"
 #include "gpu/image/image_buffer.h"
@@ -102,6 +103,29 @@ TEST_F(PreviewMenuTest, ASelectionOffersEditingMidpointsAndGroupsAsTheyApply) {
   ASSERT_NE(grid, nullptr);
   EXPECT_FALSE(grid->isEnabled());
   EXPECT_EQ(shown.back(), "ウィンドウを閉じる") << "the window menu ends it";
+}
+
+// The options the handles follow flip their edit settings, as the render workers read them.
+TEST_F(PreviewMenuTest, TheHandleOptionsFlipTheSettingsTheRenderWorkersRead) {
+  const struct {
+    const char* item;
+    int32_t Edit::EditSettings::*field;
+  } cases[] = {
+      {"オブジェクトのスナップ(プレビュー)", &Edit::EditSettings::anchorObjectMoveSnap},
+      {"オブジェクトの移動軌跡に点を表示", &Edit::EditSettings::displayObjectMovePoint},
+      {"区間のアンカー表示をオブジェクトの中心位置にする",
+       &Edit::EditSettings::displayObjectCenterAnchor},
+  };
+  for (const auto& c : cases) {
+    const int32_t before = edit().sharedSetting(c.field);
+    for (const int32_t expected : {before != 0 ? 0 : 1, before}) {
+      Window::PopupMenu menu;
+      preview_->buildContextMenu(menu);
+      ListsTest::chooseItem(menu, c.item, "オプション");
+      EXPECT_EQ(edit().sharedSetting(c.field), expected) << c.item;
+      EXPECT_EQ(edit().settings.*c.field, expected) << c.item;
+    }
+  }
 }
 
 TEST_F(PreviewMenuTest, TheMidpointItemsActOnTheSelectionAtTheCursorFrame) {
