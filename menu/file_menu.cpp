@@ -84,7 +84,7 @@ std::vector<std::string> writerNames() {
   std::vector<std::string> names;
   if (auto* outputs = Plugin::OutputService::instance())
     for (const auto& writer : outputs->plugins())
-      names.push_back(Window::translateMenuText(writer->name()));
+      names.push_back(writer->name());
   return names;
 }
 
@@ -115,6 +115,7 @@ void FileMenu::initialize() {
     // The writers registered now; each can be given a key of its own, none has one at first.
     Window::BaseMenu exports(menu, "ファイル出力");
     ItemList::add(exports, writerCount(), exportWith, writerNames)
+        .translateTexts()
         .registerShortcuts(target->caption);
   }
   menu.insertSeparator();

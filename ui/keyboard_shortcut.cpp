@@ -121,7 +121,8 @@ bool Shortcut::save() noexcept {
 }
 
 void Shortcut::registerShortcut(std::string name, int defaultCode, std::function<void()> action,
-                                RootMenu* root, int commandId, std::string place) {
+                                RootMenu* root, int commandId, std::string place,
+                                std::string shownName) {
   Entry entry;
   entry.sameNameIndex = static_cast<int>(std::count_if(
       entries_.begin(), entries_.end(), [&name](const Entry& other) { return other.name == name; }));
@@ -148,6 +149,7 @@ void Shortcut::registerShortcut(std::string name, int defaultCode, std::function
     entry.code = findCodeEntry(defaultCode) ? 0 : defaultCode;
   }
   entry.name = std::move(name);
+  entry.shownName = std::move(shownName);
   showKeyText(entry);
   entries_.push_back(std::move(entry));
 }
@@ -171,8 +173,9 @@ std::string Shortcut::displayName(std::size_t index) const {
   const bool alike = std::any_of(entries_.begin(), entries_.end(), [&entry](const Entry& other) {
     return &other != &entry && other.name == entry.name;
   });
-  if (!alike || entry.place.empty()) return entry.name;
-  return entry.name + " (" + entry.place + ")";
+  const std::string& shown = entry.shownName.empty() ? entry.name : entry.shownName;
+  if (!alike || entry.place.empty()) return shown;
+  return shown + " (" + entry.place + ")";
 }
 
 const Shortcut::Entry* Shortcut::findCode(int code) const {

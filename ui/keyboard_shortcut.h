@@ -25,7 +25,11 @@ class Shortcut : public System::Service<Shortcut> {
   static constexpr const char* kFilePath = "%AppData%/keyboard.ini";
 
   struct Entry {
-    std::string name;  // for a menu item: "<menu caption>:<item text>"
+    // The key in keyboard.ini: for a menu item "<menu caption>:<item text>" in the
+    // program's own texts, so that a key chosen under one language is found under another.
+    std::string name;
+    // The name as the user reads it (translated); empty when it is `name` itself.
+    std::string shownName;
     // How many entries registered before this one carry the same name: items of different
     // sub-menus may read alike ("表示:ズームイン" of two zoom menus), and each keeps its own
     // key in keyboard.ini by this number.
@@ -71,7 +75,8 @@ class Shortcut : public System::Service<Shortcut> {
   // from an entry that holds it only by default; an entry holding its key by the user's
   // choice keeps it, and the new entry gets none. A menu item shows the key text.
   void registerShortcut(std::string name, int defaultCode, std::function<void()> action,
-                        RootMenu* root = nullptr, int commandId = 0, std::string place = {});
+                        RootMenu* root = nullptr, int commandId = 0, std::string place = {},
+                        std::string shownName = {});
   // Gives entry `index` the code (0: no key) as the keyboard settings do, and updates its
   // menu item's key text. The settings check for a key in use before they call it.
   void setCode(std::size_t index, int code);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <QVariant>
 #include <cerrno>
 
 #include "system/exception.h"
@@ -34,10 +35,18 @@ qsizetype keyTextStart(const QString& text) {
 }
 QString withoutKeyText(const QString& text) { return text.left(keyTextStart(text)); }
 
+// The action's property that holds the item's text before translation.
+constexpr const char* kProgramTextProperty = "velumoProgramText";
+
 }  // namespace
 
 std::string translateMenuText(std::string_view text) {
   return Translate::translateText(Translate::TranslateService::TextKind::Menu, text);
+}
+
+std::string menuProgramText(const QAction& action) {
+  const QVariant text = action.property(kProgramTextProperty);
+  return (text.isValid() ? text.toString() : withoutKeyText(action.text())).toStdString();
 }
 
 BaseMenu::BaseMenu(BaseMenu& parent, std::string_view caption)
@@ -73,7 +82,7 @@ void BaseMenu::markSubMenu(const BaseMenu& subMenu) {
 MenuItem BaseMenu::insertItem(std::string_view text, std::function<void()> callback) {
   QWidget* handle = requireHandle(*this, "InsertMenu", "Window::BaseMenu::insertItem");
   const int id = root_->allocateCommand(std::move(callback));
-  root_->appendAction(handle, id, toQString(translateMenuText(text)));
+  root_->appendAction(handle, id, toQString(translateMenuText(text)), toQString(text));
   return MenuItem(*this, id);
 }
 
@@ -127,9 +136,11 @@ QAction* RootMenu::findAction(int commandId) const {
   return found == actions_.end() ? nullptr : found->second.data();
 }
 
-QAction* RootMenu::appendAction(QWidget* handle, int commandId, const QString& text) {
+QAction* RootMenu::appendAction(QWidget* handle, int commandId, const QString& text,
+                                const QString& programText) {
   auto* action = new QAction(text, handle);
   action->setData(commandId);
+  if (!programText.isEmpty()) action->setProperty(kProgramTextProperty, programText);
   handle->addAction(action);
   if (runsOnTrigger()) {
     QObject::connect(action, &QAction::triggered, action, [this, commandId] {
@@ -226,11 +237,17 @@ MenuItem& MenuItem::setText(RootMenu::TextProvider provider) {
 
 MenuItem& MenuItem::setShortcut(int defaultCode) {
   if (auto* shortcut = Shortcut::instance())
-    shortcut->registerShortcut(getShortcutName(), defaultCode, {}, root_, commandId_, place_);
+    shortcut->registerShortcut(getShortcutName(), defaultCode, {}, root_, commandId_, place_,
+                               getShownShortcutName());
   return *this;
 }
 
 std::string MenuItem::getShortcutName() const {
+  const QAction* item = action();
+  return caption_ + ":" + (item ? menuProgramText(*item) : std::string());
+}
+
+std::string MenuItem::getShownShortcutName() const {
   const QAction* item = action();
   const std::string text = item ? withoutKeyText(item->text()).toStdString() : std::string();
   return translateMenuText(caption_) + ":" + text;

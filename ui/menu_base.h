@@ -135,7 +135,10 @@ class RootMenu : public BaseMenu {
   friend class BaseMenu;
   friend class WindowMenu::ItemList;
   // Appends an item of this root's tree to `handle` under the id.
-  QAction* appendAction(QWidget* handle, int commandId, const QString& text);
+  // `programText`: the item's text before translation, kept on the action for the
+  // shortcut names (empty: the shown text is the program's own).
+  QAction* appendAction(QWidget* handle, int commandId, const QString& text,
+                        const QString& programText = {});
 
   std::unordered_map<int, std::function<void()>> commands_;
   std::unordered_map<int, QPointer<QAction>> actions_;
@@ -162,9 +165,11 @@ class MenuItem {
   MenuItem& setText(RootMenu::TextProvider provider);
   // A keyboard shortcut for the item under getShortcutName, with its default key code.
   MenuItem& setShortcut(int defaultCode);
-  // The translated caption of the item's menu, ":" and the item's text as the menu shows it
-  // (without a key text).
+  // The caption of the item's menu, ":" and the item's text, both the program's own texts:
+  // the name keyboard.ini keeps, the same whatever the language.
   std::string getShortcutName() const;
+  // The same as the menu shows it: translated, without a key text.
+  std::string getShownShortcutName() const;
 
   int commandId() const { return commandId_; }
   QAction* action() const { return root_->findAction(commandId_); }
@@ -179,5 +184,8 @@ class MenuItem {
 
 // The menu's translation of a program text.
 std::string translateMenuText(std::string_view text);
+// The program's own text of a menu item's action (before translation, without a key text):
+// what a shortcut is saved under.
+std::string menuProgramText(const QAction& action);
 
 }  // namespace Window

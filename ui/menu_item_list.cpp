@@ -63,13 +63,19 @@ void ItemList::updateItemList(bool numbered) {
     texts.resize(static_cast<std::size_t>(count_));
   }
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    QString text = QString::fromStdString(texts[i]);
+    const QString programText = QString::fromStdString(texts[i]);
+    QString text = translate_ ? QString::fromStdString(translateMenuText(texts[i])) : programText;
     if (numbered) {
       text = cutText(QStringLiteral("&") + QString::number(i + 1) + QLatin1Char(' ') + text,
                      kMaxTextLength);
     }
-    root_->appendAction(menu_, firstId_ + static_cast<int>(i), text);
+    root_->appendAction(menu_, firstId_ + static_cast<int>(i), text, programText);
   }
+}
+
+ItemList& ItemList::translateTexts() {
+  translate_ = true;
+  return *this;
 }
 
 void ItemList::registerShortcuts(const std::string& caption) {
@@ -77,10 +83,11 @@ void ItemList::registerShortcuts(const std::string& caption) {
   fixed_ = true;
   auto* shortcut = Shortcut::instance();
   if (!shortcut || !menu_) return;
-  const std::string prefix = translateMenuText(caption) + ":";
+  const std::string shownPrefix = translateMenuText(caption) + ":";
   for (QAction* action : menu_->actions()) {
-    shortcut->registerShortcut(prefix + action->text().toStdString(), 0, {}, root_,
-                               action->data().toInt());
+    shortcut->registerShortcut(caption + ":" + menuProgramText(*action), 0, {}, root_,
+                               action->data().toInt(), {},
+                               shownPrefix + action->text().toStdString());
   }
 }
 

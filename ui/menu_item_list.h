@@ -30,8 +30,12 @@ class ItemList {
   // the reserved ids in order; numbered texts read "&<n> <text>" from 1. Texts beyond the
   // reserved count are dropped (logged), never given ids of other items.
   void updateItemList(bool numbered);
+  // The provider's texts are the program's own: the menu shows their translations. (Without
+  // this they are data, a file's path or name, and shown as they are.)
+  ItemList& translateTexts();
   // Rebuilds the list once without numbers, fixes it, and registers a shortcut without a
-  // default key for each item under "<translated caption>:<text>".
+  // default key for each item under "<caption>:<text>" in the program's own texts, shown
+  // translated.
   void registerShortcuts(const std::string& caption);
 
   bool fixed() const { return fixed_; }
@@ -48,6 +52,7 @@ class ItemList {
   int count_;
   Provider provider_;
   bool fixed_ = false;
+  bool translate_ = false;
 };
 
 }  // namespace WindowMenu

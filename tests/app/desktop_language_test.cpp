@@ -91,9 +91,10 @@ class DesktopEnglishStart : public DesktopWindow {
     DesktopWindow::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     fs::remove(settingsFile());
-    // The shortcut's name is the item's shown name, in English.
+    // A shortcut is kept under the item's name in the program's own texts, whatever the
+    // language the menus show: the key chosen before still opens the item in English.
     std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary)
-        << "[shortcut.0]\r\nname=Settings:Language\r\ncode=" << kLanguageKeyCode << "\r\n";
+        << "[shortcut.0]\r\nname=設定:言語の設定\r\ncode=" << kLanguageKeyCode << "\r\n";
   }
 };
 

@@ -387,7 +387,9 @@ TEST_F(FileMenuTest, ALanguageChangeBuildsTheSameItemsAgainWithoutStaleHandles) 
                      "-", "Save and exit", "Exit"}));
   openFileMenu();
   EXPECT_EQ(texts(subMenu("Export")), Strings{"Video"});
-  EXPECT_EQ(Window::Shortcut::instance()->entries().at(1).name, "File:Open project");
+  // Shown in English, kept under the program's own texts.
+  EXPECT_EQ(Window::Shortcut::instance()->entries().at(1).name, "ファイル:プロジェクトを開く");
+  EXPECT_EQ(Window::Shortcut::instance()->displayName(1), "File:Open project");
   const std::size_t commands = bar().commandCount();
 
   auto& translation = *Translate::TranslateService::instance();

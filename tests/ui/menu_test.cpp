@@ -14,7 +14,9 @@
 
 #include "system/active_language.h"
 #include "system/scoped_install_folder.h"
+#include "system/file.h"
 #include "system/service_holder.h"
+#include "system/temp_folder.h"
 #include "system/translate_service.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/loop_guard.h"
@@ -282,7 +284,15 @@ TEST(MenuLanguage, ALanguageChangeRebuildsTheMenusWithoutStaleCommandsOrShortcut
   EXPECT_EQ(texts(bar.menuBar()).front(), "File");
   EXPECT_EQ(texts(bar.topMenu(WindowMenuManager::File).handle()),
             (std::vector<std::string>{"Open\tCtrl+O", "最近使ったファイル", "Language"}));
-  EXPECT_EQ(Window::Shortcut::instance()->entries().at(0).name, "File:Open");
+  // The shortcut shows the menu's names and is kept under the program's own: a key chosen
+  // under one language is found under another.
+  EXPECT_EQ(Window::Shortcut::instance()->entries().at(0).name, "ファイル:開く");
+  EXPECT_EQ(Window::Shortcut::instance()->displayName(0), "File:Open");
+  Window::Shortcut::instance()->setCode(0, 'P' | Window::KeyCode::kCtrl);
+  ASSERT_TRUE(Window::Shortcut::instance()->save());
+  const std::string saved =
+      TestSupport::readWholeFile(System::FileName::expandVariable(Window::Shortcut::kFilePath));
+  EXPECT_NE(saved.find("name=ファイル:開く\r\n"), std::string::npos) << saved;
 
   bar.topMenu(WindowMenuManager::File).handle()->actions().at(2)->trigger();
   ASSERT_FALSE(Window::hasPendingException());
@@ -291,14 +301,15 @@ TEST(MenuLanguage, ALanguageChangeRebuildsTheMenusWithoutStaleCommandsOrShortcut
   EXPECT_EQ(builds, 2);
   EXPECT_EQ(texts(bar.menuBar()).front(), "ファイル");
   EXPECT_EQ(texts(bar.topMenu(WindowMenuManager::File).handle()),
-            (std::vector<std::string>{"開く\tCtrl+O", "最近使ったファイル", "言語"}));
+            (std::vector<std::string>{"開く\tCtrl+P", "最近使ったファイル", "言語"}));
   // One entry, one item list, ids from 40000 again.
   const auto& entries = Window::Shortcut::instance()->entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "ファイル:開く");
+  EXPECT_EQ(Window::Shortcut::instance()->displayName(0), "ファイル:開く");
   EXPECT_EQ(bar.itemLists().size(), 1u);
   EXPECT_EQ(bar.commandCount(), 4u);
-  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('O', Window::KeyCode::kCtrl));
+  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('P', Window::KeyCode::kCtrl));
   EXPECT_EQ(opened, 1);
 }
 
