@@ -403,7 +403,8 @@ TEST_F(SceneRenderTest, FramesDrawnIntoTheLastFramesTextureStartClearAndSpareAKe
   // Read through a copy: the view's texture is read only through the device's own copies.
   Media::ResourceBuffer copy(keptWidth, keptHeight);
   ASSERT_TRUE(Media::copyTexture(*copy.texture(), *kept->texture(), "kept frame"));
-  EXPECT_TRUE(nearHalf(halfPixel(*copy.readBack(), 20, 24), kRed)) << "the kept frame was drawn over";
+  EXPECT_TRUE(nearHalf(halfPixel(*copy.readBack(), 20, 24), kRed))
+      << "the kept frame was drawn over";
 }
 
 // A kept frame is the requester's: later frames are drawn into other buffers while it is
