@@ -1,14 +1,11 @@
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 #include <pango/pangocairo.h>
 
 #include <cstring>
 
 #include "gpu/direct3d_service.h"
-#include "gpu/gl/gl_context.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/draw2d/resource_surface.h"
-#include "gpu/gl/texture_copy.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -22,6 +19,7 @@
 #include "gpu/shader/vertex_list.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/shader_3d_set.h"
+#include "gpu/texture_copy.h"
 #include "system/service_holder.h"
 
 namespace {
@@ -88,7 +86,7 @@ void BM_GpuPixelPass(benchmark::State& state) {
   Media::ResourceBuffer target(kWidth, kHeight);
   for (auto _ : state) {
     opacity.drawInputWithConstants(target, source, alpha, nullptr);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8);
 }
@@ -107,7 +105,7 @@ void BM_GpuComputePass(benchmark::State& state) {
   Media::ShaderBindings::setUnorderedAccess(0, view.get());
   for (auto _ : state) {
     premultiply.dispatch((kWidth + 7) / 8, (kHeight + 7) / 8, 1);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   Media::ShaderBindings::setUnorderedAccess(0, nullptr);
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8);
@@ -137,7 +135,7 @@ void drawTextIntoImage(benchmark::State& state, const char* text, int wrapWidth,
     Media::ResourceBuffer::Surface surface(target);
     surface.target().drawGeometry(*outline, &fill, x, y, &edge, 4.0f, nullptr);
     surface.endDraw();
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   pango_font_description_free(font);
   g_object_unref(context);
@@ -216,14 +214,14 @@ void BM_GpuVertexListDepthDraw(benchmark::State& state) {
   Media::VertexListQuadPosColor drawn = list;
   for (auto _ : state) {
     Media::Direct3DService::Get().setRenderTargetAndUnorderedAccess(frame, 5, bound);
-    Media::Direct3DService::Get().context().bindRasterizerState(&noCulling);
+    Media::ShaderBindings::setRasterizerState(&noCulling);
     Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Vertex, 0, &set.constantBuffer());
     Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0, &set.constantBuffer());
     Media::ShaderBindings::setShaderResource(1, frameView.get());
     drawn.bindOitShader();
     drawn.drawWithNormal();
     Media::Direct3DService::Get().unbindRenderTargets();
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   Media::ShaderBindings::setShaderResource(1, nullptr);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -238,7 +236,7 @@ void BM_GpuConvertYuy2ToWorking(benchmark::State& state) {
   Media::ResourceBuffer target(kWidth, kHeight);
   for (auto _ : state) {
     Media::ResourceConvert().convert(*image, target);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 2);
 }

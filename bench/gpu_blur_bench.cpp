@@ -2,7 +2,6 @@
 // point where the blur switches from one to the other (radii summing to 200), and the whole
 // blur of a 640 x 360 picture on either side of it.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <memory>
 
@@ -37,7 +36,7 @@ void BM_BlurBoxPass(benchmark::State& state) {
                                           kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius, 1, kGpuBlurBenchHeight)
                     : filter.drawPass(std::move(image), Effect::BokashiFilter::kClampedHorizontal,
                                       kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
 }
 BENCHMARK(BM_BlurBoxPass)
@@ -54,7 +53,7 @@ void BM_BlurKeepingTheSize(benchmark::State& state) {
   Effect::OwnedImage image = picture();
   for (auto _ : state) {
     image = filter.blur(std::move(image), radius, 0.0f, Effect::BokashiFilter::kKeepEdge);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
 }
 BENCHMARK(BM_BlurKeepingTheSize)->Arg(10)->Arg(99)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -7,7 +7,6 @@
 // target, as they are used: the box reductions by 4 along their axis, the resize to half of
 // each side (2 x 2 samples a pixel).
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <array>
 #include <cstdint>
@@ -140,7 +139,7 @@ void BM_GpuBuiltinPass(benchmark::State& state, const Pass& pass) {
     } else {
       shader.drawInputWithConstants(target, w.frame, constants, blend);
     }
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0, nullptr);
   Media::ShaderBindings::setSampler(0, nullptr);

@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <cstring>
 #include <optional>
@@ -41,7 +40,7 @@ void BM_GpuUploadNewImage(benchmark::State& state) {
   for (auto _ : state) {
     Media::ResourceBuffer buffer;
     buffer.create(image);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   setBytes(state);
 }
@@ -53,7 +52,7 @@ void BM_GpuUploadIntoImage(benchmark::State& state) {
   Media::ResourceBuffer buffer(kWidth, kHeight);
   for (auto _ : state) {
     buffer.writePixels(0, 0, kWidth, kHeight, 10, image.data(), image.pitch, image.usedSize());
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   setBytes(state);
 }
@@ -69,7 +68,7 @@ void BM_GpuFullImagePass(benchmark::State& state) {
   const auto target = frame.createRenderTargetView();
   for (auto _ : state) {
     Media::drawCopy(Media::CopyKind::Opaque, *input, *target);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   }
   setBytes(state);
 }

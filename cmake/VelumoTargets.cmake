@@ -5,8 +5,10 @@
 # libraries and programs of that kind reuse its header, which needs the same compile flags
 # and definitions that change what the headers declare: one kind per set of flags (the core
 # libraries, the graphics layer and above, the position-independent Qt layers, and the same
-# three for the test programs). The headers are listed in cmake/pch/. Sources still include
-# what they use; configure with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that.
+# three for the test programs), and one more for the graphics library itself, the only one
+# whose header holds the GL loader: a GL call anywhere above it does not compile. The headers
+# are listed in cmake/pch/. Sources still include what they use; configure with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON to check that.
 function(velumo_precompiled_headers name)
   cmake_parse_arguments(ARG "" "" "HEADERS;DEPENDS" ${ARGN})
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)

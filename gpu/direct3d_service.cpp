@@ -124,4 +124,11 @@ QuadDrawSet& Direct3DService::quadDrawSet() {
   return *quadDrawSet_;
 }
 
+VertexShader& Direct3DService::quadVertexShader(bool textured) {
+  QuadDrawSet& quads = quadDrawSet();
+  return textured ? quads.texturedShader() : quads.positionShader();
+}
+
+void Direct3DService::finish() { context().finish(); }
+
 }  // namespace Media

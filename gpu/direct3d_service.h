@@ -26,6 +26,7 @@ class QuadDrawSet;
 class RenderBuffer;
 class ResourceBuffer;
 class UnorderedAccessView;
+class VertexShader;
 struct StateCache;
 
 struct SampleDescription {
@@ -72,8 +73,17 @@ class Direct3DService : public System::Service<Direct3DService> {
 
   // The built-in pixel shaders of the copies and conversions, each made on first use.
   BuiltinPixelShaders& builtinPixelShaders();
-  // The full-target quads and their vertex shaders, made on first use.
+  // The full-target quads and their vertex shaders, made on first use (the back-end's own
+  // draws; the layers above draw quads through the shaders and vertex lists).
   QuadDrawSet& quadDrawSet();
+  // The built-in vertex shader of the full-target quads, for a quad batch of one's own:
+  // positions only, or (textured) the position-and-texture-coordinate vertices of the
+  // vertex lists (XYZ_UV).
+  VertexShader& quadVertexShader(bool textured);
+
+  // Waits until the device has carried out everything the calling thread's context was
+  // given (what a benchmark times).
+  void finish();
 
   // The [Direct3D] parameters; the display colour dialog edits them in place.
   int32_t multiSampleCount = 8;  // stored only

@@ -7,10 +7,10 @@
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_texture.h"
-#include "gpu/gl/texture_copy.h"
 #include "gpu/hresult.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/resource_convert.h"
+#include "gpu/texture_copy.h"
 #include "system/exception.h"
 
 namespace Media {

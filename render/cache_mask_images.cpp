@@ -1,8 +1,8 @@
 #include "render/cache_mask_images.h"
 
-#include "gpu/gl/texture_copy.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/resource_buffer.h"
+#include "gpu/texture_copy.h"
 #include "render/cache_service.h"
 #include "render/resource_cache.h"
 

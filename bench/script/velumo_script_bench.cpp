@@ -22,7 +22,6 @@
 //   replaces with its own, bounded ones (script/lua_bounded_library.h).
 // Frames go through the render workers and are waited for; times are wall-clock.
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <memory>
 #include <string>
@@ -35,6 +34,7 @@
 #include "effect/effect_context.h"
 #include "effect/script_effect.h"
 #include "effect/script_host.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/render_buffer.h"
 #include "render/render_service.h"
 #include "render/render_video_worker.h"
@@ -189,7 +189,7 @@ void BM_ScriptPixelShaderPass(benchmark::State& state) {
   const auto runScript = [&](const std::string& script) {
     auto run = w.engine->createEffectInstance(effect, context);
     run->executeEffect(script);
-    glFinish();
+    Media::Direct3DService::Get().finish();
   };
   const std::string pass = "obj.pixelshader('tint', 'cache:dst', 'cache:src')";
   // The buffers, and the shader compiled at its first use.

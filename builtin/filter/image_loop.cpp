@@ -5,13 +5,13 @@
 
 #include "builtin/filter/sampler_binding.h"
 #include "gpu/direct3d_service.h"
-#include "gpu/gl/quad_draw_set.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
 #include "gpu/shader/vertex_buffer.h"
 #include "gpu/shader/vertex_list.h"
+#include "gpu/shader/vertex_shader.h"
 #include "render/effect_chain.h"
 
 namespace Effect {
@@ -69,7 +69,7 @@ void drawWrapped(Media::ResourceBuffer& target, Media::ResourceBuffer& input,
   direct3D.setRenderTargetBuffer(target);
   Media::ShaderBindings::setRasterizerState(service.rasterizerStates().get(kRasterizerSolid));
   Media::ShaderBindings::setBlendState(service.blendStates().get(kImageLoopBlendOver));
-  direct3D.quadDrawSet().texturedShader().bind();
+  direct3D.quadVertexShader(true).bind();
   service.pixelShaders().entry(Resource::PixelShaderList::kSampledCopy).bind();
   Media::ShaderBindings::setShaderResource(0, view.get());
   quad.draw();

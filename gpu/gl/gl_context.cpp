@@ -127,6 +127,8 @@ void GlContext::bindRasterizerState(const RasterizerState* state) {
   cache_.rasterizerState.store(&bound, std::memory_order_relaxed);
 }
 
+void GlContext::finish() { glFinish(); }
+
 void GlContext::bindPixelSampler0(const SamplerState* sampler) {
   if (sampler && cache_.samplerState.load(std::memory_order_relaxed) == sampler) return;
   if (sampler)

@@ -116,6 +116,9 @@ class GlContext {
   // Whether the bound target comes with images that the draws store into.
   bool hasBoundImageOutputs() const { return boundImageUnits_ > 0; }
 
+  // Waits until the device has carried out every command given on this context.
+  void finish();
+
   // Checks that the texture can be drawn into, with the scratch framebuffer.
   bool isRenderable(const GpuTexture& texture);
 

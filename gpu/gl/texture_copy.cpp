@@ -1,4 +1,4 @@
-#include "gpu/gl/texture_copy.h"
+#include "gpu/texture_copy.h"
 
 #include <algorithm>
 #include <string>

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "gpu/gl/cpu_access_buffer.h"
-#include "gpu/gl/texture_copy.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/shader/builtin_pixel_shaders.h"
 #include "gpu/shader/constant_buffer.h"
@@ -19,6 +18,7 @@
 #include "gpu/render_buffer.h"
 #include "gpu/resource_convert.h"
 #include "gpu/resource_buffer.h"
+#include "gpu/texture_copy.h"
 #include "gpu/yuv_matrix.h"
 
 namespace {

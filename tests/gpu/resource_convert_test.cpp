@@ -10,13 +10,13 @@
 #include <functional>
 #include <utility>
 
-#include "gpu/gl/texture_copy.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/builtin_pixel_shaders.h"
 #include "gpu/shader/constant_buffer.h"
 #include "gpu/shader/pixel_shader.h"
+#include "gpu/texture_copy.h"
 #include "gpu/yuv_matrix.h"
 
 namespace {

@@ -9,7 +9,8 @@
 
 #include "edit/edit_command_view.h"
 #include "edit/render_switches.h"
-#include "gpu/gl/cpu_access_buffer.h"
+#include "gpu/resource_buffer.h"
+#include "gpu/texture_copy.h"
 #include "gpu/texture_view.h"
 #include "render/render_test_support.h"
 #include "system/log_capture.h"
@@ -387,22 +388,23 @@ TEST_F(SceneRenderTest, FramesDrawnIntoTheLastFramesTextureStartClearAndSpareAKe
   EXPECT_TRUE(nearHalf(at(resized, 20, 24), kRed));
 
   std::shared_ptr<const Media::ShaderResourceView> kept;
+  int32_t keptWidth = 0;
+  int32_t keptHeight = 0;
   world_->video().requestRenderingFrame(
       3, 15, [&](int, Media::RenderBuffer& frame, Anchor::AnchorList*) {
         kept = frame.createShaderResourceView();
+        keptWidth = frame.width();
+        keptHeight = frame.height();
       });
   world_->video().requestThread().waitAllTasks();
   ASSERT_TRUE(kept);
   EXPECT_TRUE(nearHalf(at(world_->render(5), 20, 24), kClear));
 
-  Media::Direct3DService::Get().context();
-  Media::GpuTexture& texture = *kept->texture();
-  Media::CpuAccessBuffer staging(texture.width(), texture.height(), texture.format());
-  staging.copyFrom(texture);
-  const auto mapping = staging.map();
-  auto image = Media::ImageBuffer::makeShared(texture.format(), texture.width(), texture.height());
-  std::memcpy(image->data(), mapping.data(), static_cast<std::size_t>(image->usedSize()));
-  EXPECT_TRUE(nearHalf(halfPixel(*image, 20, 24), kRed)) << "the kept frame was drawn over";
+  // Read through a copy: the view's texture is read only through the device's own copies.
+  Media::ResourceBuffer copy(keptWidth, keptHeight);
+  ASSERT_TRUE(Media::copyTexture(*copy.texture(), *kept->texture(), "kept frame"));
+  EXPECT_TRUE(nearHalf(halfPixel(*copy.readBack(), 20, 24), kRed))
+      << "the kept frame was drawn over";
 }
 
 // A kept frame is the requester's: later frames are drawn into other buffers while it is
