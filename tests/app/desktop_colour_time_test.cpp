@@ -26,13 +26,13 @@ using namespace DesktopTest;
 // "色" row.
 constexpr int kSettingWheelX = 1150;
 constexpr int kSettingWheelY = 500;
-constexpr int kRowIconX = 1140;
+constexpr int kRowIconX = 1075;
 constexpr int kRowXY = 377;
 constexpr int kColourRowY = 640;
 // The colour window once shown (below the setting window): its preview square and a cell of
 // the palette's second row (a red).
-constexpr Geometry kColourPreview{1032, 529, 66, 66};
-constexpr int kCellX = 1148;
+constexpr Geometry kColourPreview{968, 529, 66, 66};
+constexpr int kCellX = 1084;
 constexpr int kCellY = 623;
 // The time-control window once shown (the bottom docking area): the curve's start point
 // and the top of its area.
@@ -40,7 +40,7 @@ constexpr int kCurveStartX = 652;
 constexpr int kCurveStartY = 686;
 constexpr int kCurveTopY = 529;
 // Where the bottom docking area ends and the right one (the setting windows) begins.
-constexpr int kBottomAreaRight = 1020;
+constexpr int kBottomAreaRight = 955;
 // The figure's side in scene pixels.
 constexpr double kFigureSize = 100.0;
 
