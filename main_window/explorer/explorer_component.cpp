@@ -8,6 +8,7 @@
 #include "system/event_service.h"
 #include "system/file.h"
 #include "system/setting_service.h"
+#include "ui/default_layout.h"
 #include "ui/dialogs/dialog_template.h"
 #include "ui/list_box.h"
 #include "ui/menu_base.h"
@@ -34,12 +35,7 @@ const Control::IconShape& arrowIcon(const float* triangle) {
 }
 
 Window::WindowClient::Placement defaultPlacement(int32_t index) {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.0f;
-  placement.top = 0.0f;
-  placement.right = 0.2f;
-  placement.bottom = 0.7f;
-  placement.area = Window::WindowClient::kLeft;
+  Window::WindowClient::Placement placement = Window::DefaultLayout::kExplorer;
   placement.visible = index == 0;
   return placement;
 }

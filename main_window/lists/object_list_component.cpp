@@ -9,6 +9,7 @@
 #include "effect/effect_base.h"
 #include "main_window/lists/object_button_control.h"
 #include "system/setting_service.h"
+#include "ui/default_layout.h"
 #include "ui/menu_popup.h"
 
 namespace Component {
@@ -32,7 +33,7 @@ constexpr OptionItem kMediaItems[] = {
 }  // namespace
 
 ObjectListComponent::ObjectListComponent()
-    : ListToolWindow(kTitle, kSection, Placement{0.8f, 0.0f, 1.0f, 0.3f, kRight, true}),
+    : ListToolWindow(kTitle, kSection, Window::DefaultLayout::kObjectList),
       binding_(config_, Setting::ParameterIni::instance()) {
   binding_.load();
   acceptsContextMenu = true;

@@ -8,12 +8,13 @@
 #include "main_window/lists/scene_button_control.h"
 #include "system/file.h"
 #include "ui/controls/control_paint.h"
+#include "ui/default_layout.h"
 #include "ui/menu_popup.h"
 
 namespace Component {
 
 SceneListComponent::SceneListComponent()
-    : ListToolWindow(kTitle, kSection, Placement{0.0f, 0.7f, 0.2f, 1.0f, kLeft, true}) {
+    : ListToolWindow(kTitle, kSection, Window::DefaultLayout::kSceneList) {
   acceptsContextMenu = true;
   acceptsDrop = true;
   if (eventService)

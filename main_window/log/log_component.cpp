@@ -8,28 +8,15 @@
 #include "system/logger.h"
 #include "system/text.h"
 #include "ui/controls/control_metrics.h"
+#include "ui/default_layout.h"
 #include "ui/menu_base.h"
 #include "ui/menu_popup.h"
 #include "ui/window_service.h"
 
 namespace Component {
-namespace {
-
-Window::WindowClient::Placement defaultPlacement() {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.0f;
-  placement.top = 0.7f;
-  placement.right = 1.0f;
-  placement.bottom = 1.0f;
-  placement.area = Window::WindowClient::kCentre;
-  placement.visible = false;
-  return placement;
-}
-
-}  // namespace
 
 LogComponent::LogComponent()
-    : WindowClientRenderTarget("ログ表示", kSectionName, defaultPlacement()),
+    : WindowClientRenderTarget("ログ表示", kSectionName, Window::DefaultLayout::kLog),
       container(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       header(container, "ログ"),
       scrollBar(container, -Control::Metrics::scrollBarSize(), header.layoutH,

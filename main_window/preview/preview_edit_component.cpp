@@ -5,17 +5,13 @@
 #include "render/render_service.h"
 #include "render/render_video_worker.h"
 #include "system/setting_service.h"
+#include "ui/default_layout.h"
 #include "ui/window_service.h"
 #include "system/setting_keys.h"
 
 namespace Component {
 
 namespace {
-
-Window::WindowClient::Placement defaultPlacement() {
-  return Window::WindowClient::Placement{0.2f, 0.0f, 0.8f, 0.7f, Window::WindowClient::kTop,
-                                         true};
-}
 
 int32_t readPlayerControlHeight() {
   const Setting::SettingService* settings = Setting::SettingService::instance();
@@ -36,7 +32,7 @@ Render::RenderVideoWorker* PreviewEditComponent::videoWorker() {
 }
 
 PreviewEditComponent::PreviewEditComponent()
-    : WindowClientRenderTarget(kTitle, kSection, defaultPlacement()),
+    : WindowClientRenderTarget(kTitle, kSection, Window::DefaultLayout::kPreview),
       playerControlHeight(readPlayerControlHeight()),
       container(Window::WindowControlContainer::filling(rect, kContainerPriority)),
       preview(container, 0, 0, 0, -playerControlHeight, displayZoom),

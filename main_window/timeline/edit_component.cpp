@@ -8,6 +8,7 @@
 #include "main_window/timeline/timeline_paint.h"
 #include "system/setting_service.h"
 #include "ui/controls/control_paint.h"
+#include "ui/default_layout.h"
 #include "ui/window_service.h"
 #include "system/setting_keys.h"
 
@@ -43,7 +44,7 @@ int32_t zoomStepIndex(int32_t zoom) {
 
 EditComponent::EditComponent()
     : WindowClientRenderTarget(kTitle, "Window.edit",
-                               {0.2f, 0.7f, 0.5f, 1.0f, Window::WindowClient::kBottom, true}),
+                               Window::DefaultLayout::kTimeline),
       gaugeHeight(layoutValue(Setting::Keys::Layout::TimeGaugeHeight, 32)),
       headerWidth(layoutValue(Setting::Keys::Layout::LayerHeaderWidth, 96)),
       layerHeight(std::max(layoutValue(Setting::Keys::Layout::LayerHeight, 28), 1)),

@@ -12,6 +12,7 @@
 #include "setting_window/rows/effect_item_base_control.h"
 #include "system/setting_service.h"
 #include "ui/controls/control_paint.h"
+#include "ui/default_layout.h"
 #include "ui/dialogs/input_dialogs.h"
 #include "ui/docking_layout.h"
 #include "ui/menu_base.h"
@@ -37,8 +38,7 @@ bool isColorItem(const Effect::EffectItem* item) {
 
 EffectColorSettingComponent::EffectColorSettingComponent()
     : WindowClientRenderTarget(kNoTargetText, kSectionName,
-                               {.left = 0.8f, .top = 0.7f, .right = 1.0f, .bottom = 1.0f,
-                                .area = kRight, .visible = false}),
+                               Window::DefaultLayout::kColour),
       circleAngleKey_(config_, "ColorCircleAngle", &circleAngle, 60),
       selectedPaletteKey_(config_, "SelectPalette", &selectedPalette, ""),
       binding_(config_, Setting::ParameterIni::instance()),

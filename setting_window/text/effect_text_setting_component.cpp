@@ -9,6 +9,7 @@
 #include "effect/effect_base.h"
 #include "effect/effect_item_text.h"
 #include "system/setting_service.h"
+#include "ui/default_layout.h"
 #include "ui/docking_layout.h"
 #include "ui/menu_base.h"
 #include "ui/window_service.h"
@@ -26,8 +27,7 @@ std::shared_ptr<Edit::Object> focusObjectOf(const Edit::EditService* edit) {
 
 EffectTextSettingComponent::EffectTextSettingComponent()
     : WindowClientRenderTarget(kTitle, kSectionName,
-                               {.left = 0.5f, .top = 0.7f, .right = 0.8f, .bottom = 1.0f,
-                                .area = kBottom, .visible = false}),
+                               Window::DefaultLayout::kBesideTimeline),
       itemHeight(Setting::Style::settingItemHeight),
       binding_(config_, Setting::ParameterIni::instance()),
       controls(Window::WindowControlContainer::filling(rect, kContainerPriority)),

@@ -13,6 +13,7 @@
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "ui/controls/control_paint.h"
+#include "ui/default_layout.h"
 #include "ui/docking_layout.h"
 #include "ui/menu_base.h"
 #include "ui/menu_popup.h"
@@ -38,8 +39,7 @@ std::string translatedEffectName(std::string_view name) { return Effect::transla
 
 EffectTimeSettingComponent::EffectTimeSettingComponent()
     : WindowClientRenderTarget("時間制御編集", kSectionName,
-                               {.left = 0.5f, .top = 0.7f, .right = 0.8f, .bottom = 1.0f,
-                                .area = kBottom, .visible = false}),
+                               Window::DefaultLayout::kBesideTimeline),
       headerHeight(itemHeight()),
       displaySectionPosition_(config_, "DisplaySectionPosition", &displaySectionPositionOption, 0),
       showWindowTargetMovement_(config_, "ShowWindowTargetMovement", &showWindowTargetMovement, 1),

@@ -12,6 +12,7 @@
 #include "system/setting_service.h"
 #include "ui/controls/control_metrics.h"
 #include "ui/controls/inner_container.h"
+#include "ui/default_layout.h"
 #include "ui/menu_base.h"
 #include "ui/window_service.h"
 
@@ -22,17 +23,6 @@ SettingComponent* gInstance = nullptr;
 
 constexpr uint8_t kInputEffect = 1;
 constexpr uint8_t kOutputEffect = 2;
-
-Window::WindowClient::Placement defaultPlacement() {
-  Window::WindowClient::Placement placement;
-  placement.left = 0.8f;
-  placement.top = 0.3f;
-  placement.right = 1.0f;
-  placement.bottom = 0.7f;
-  placement.area = Window::WindowClient::kRight;
-  placement.visible = true;
-  return placement;
-}
 
 // The header's height: required in the style, so a missing value fails the window.
 int32_t requiredHeaderHeight() {
@@ -66,7 +56,7 @@ SectionState sectionAtFrame(const Edit::Object& object, int32_t frame, int32_t v
 }
 
 SettingComponent::SettingComponent()
-    : WindowClientRenderTarget("オブジェクト設定", kSectionName, defaultPlacement()),
+    : WindowClientRenderTarget("オブジェクト設定", kSectionName, Window::DefaultLayout::kSetting),
       headerHeight(requiredHeaderHeight()),
       table_(config_, options_, settingRowOptionEntries()),
       binding_(config_, Setting::ParameterIni::instance()),

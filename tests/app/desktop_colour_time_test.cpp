@@ -1,7 +1,8 @@
 // The colour and time-control windows in the running program, opened from the object
 // setting window's rows as a user opens them: a figure's colour changed through the colour
-// window's palette, and a time-control curve changed by dragging its start point. What the
-// user would look at is checked: the preview's pixels at the figure.
+// window's palette, a time-control curve changed by dragging its start point, and a click on
+// the curve's last point after an undo shortened it. What the user would look at is checked:
+// the preview's pixels at the figure, and the curve's points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,19 +26,21 @@ using namespace DesktopTest;
 // "色" row.
 constexpr int kSettingWheelX = 1150;
 constexpr int kSettingWheelY = 500;
-constexpr int kRowIconX = 1140;
+constexpr int kRowIconX = 1075;
 constexpr int kRowXY = 377;
 constexpr int kColourRowY = 640;
 // The colour window once shown (below the setting window): its preview square and a cell of
 // the palette's second row (a red).
-constexpr Geometry kColourPreview{1032, 529, 66, 66};
-constexpr int kCellX = 1148;
+constexpr Geometry kColourPreview{968, 529, 66, 66};
+constexpr int kCellX = 1084;
 constexpr int kCellY = 623;
 // The time-control window once shown (the bottom docking area): the curve's start point
 // and the top of its area.
 constexpr int kCurveStartX = 652;
 constexpr int kCurveStartY = 686;
 constexpr int kCurveTopY = 529;
+// Where the bottom docking area ends and the right one (the setting windows) begins.
+constexpr int kBottomAreaRight = 955;
 // The figure's side in scene pixels.
 constexpr double kFigureSize = 100.0;
 
@@ -192,6 +195,70 @@ TEST_F(DesktopColourTime, ATimeControlCurveChangesTheValueInTheMiddleOfTheSectio
   EXPECT_NEAR(after.x, wanted, 4) << "the figure does not follow the curve\n" << editor_->output();
   EXPECT_GT(after.x, before.x + 50 * scale) << "the value in the middle did not change";
   EXPECT_NEAR(after.y, before.y, 2);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A point added to the curve from the window's menu, the pointer on the curve's last point,
+// an undo that takes the added point away, and a click there without moving: the window
+// took the point under the pointer by its index in the longer curve, past the end of the
+// shorter one, and the program ended.
+TEST_F(DesktopColourTime, AClickOnTheLastPointAfterAnUndoShortenedTheCurveKeepsTheProgram) {
+  Spot figure;
+  ASSERT_NO_FATAL_FAILURE(startOnFigure("X=0.00,200.00,直線移動(時間制御),0\r\nY=0.00\r\n",
+                                        "e2e-time-undo-0.png", figure, 15));
+  ASSERT_TRUE(editor_->clickAt(kRowIconX, kRowXY));
+  const auto isPoint = [](const E2e::Picture& picture, int x, int y) {
+    const unsigned char* p = pixelAt(picture, x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+  };
+  const E2e::Picture opened = lookUntil(
+      [&](const E2e::Picture& picture) { return isPoint(picture, kCurveStartX, kCurveStartY); },
+      "e2e-time-undo-1-window.png");
+  ASSERT_TRUE(isPoint(opened, kCurveStartX, kCurveStartY))
+      << "the time-control window does not show the curve\n" << editor_->output();
+  // The end point: the rightmost point pixels on the top of the curve's area.
+  int endX = -1;
+  for (int x = kCurveStartX; x < std::min(kBottomAreaRight, opened.width); ++x)
+    if (isPoint(opened, x, kCurveTopY)) endX = x;
+  ASSERT_GT(endX, kCurveStartX + 100) << "no end point on the top of the area";
+  endX -= 3;  // inside the point, not on its rim
+
+  // The menu's first item adds a point where the menu was opened: far from the curve, in
+  // the middle of the area a fifth of its height up.
+  const int addedX = (kCurveStartX + endX) / 2;
+  const int addedY = kCurveStartY - (kCurveStartY - kCurveTopY) / 5;
+  ASSERT_FALSE(isPoint(opened, addedX, addedY));
+  ASSERT_TRUE(editor_->clickAt(addedX, addedY, 3));
+  ASSERT_TRUE(editor_->sync(kStartLimit));
+  // The open menu takes the keys: the first item, then its choice.
+  ASSERT_TRUE(editor_->key("Down"));
+  ASSERT_TRUE(editor_->key("Return"));
+  const E2e::Picture added = lookUntil(
+      [&](const E2e::Picture& picture) { return isPoint(picture, addedX, addedY); },
+      "e2e-time-undo-2-added.png");
+  ASSERT_TRUE(isPoint(added, addedX, addedY)) << "no point was added\n" << editor_->output();
+
+  // The pointer rests on the last point; the undo takes the added point away; a click
+  // without a move follows.
+  ASSERT_TRUE(editor_->pointTo(endX, kCurveTopY));
+  ASSERT_TRUE(editor_->sync(kStartLimit));
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  const E2e::Picture undone = lookUntil(
+      [&](const E2e::Picture& picture) { return !isPoint(picture, addedX, addedY); },
+      "e2e-time-undo-3-undone.png");
+  ASSERT_FALSE(isPoint(undone, addedX, addedY)) << "the undo left the point\n"
+                                                << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(endX, kCurveTopY));
+
+  EXPECT_TRUE(editor_->sync(kStartLimit)) << "the program does not answer\n" << editor_->output();
+  EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "a box was shown\n"
+                                                        << editor_->output();
+  ASSERT_FALSE(editor_->process()->waitForExit(Milliseconds(500))) << "the program ended\n"
+                                                                   << editor_->output();
+  EXPECT_EQ(editor_->output().find("[ERROR]"), std::string::npos) << editor_->output();
+  const E2e::Picture clicked = look("e2e-time-undo-4-clicked.png");
+  EXPECT_TRUE(isPoint(clicked, kCurveStartX, kCurveStartY)) << "the curve is still shown";
+  EXPECT_FALSE(isPoint(clicked, addedX, addedY)) << "the undone point stays away";
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

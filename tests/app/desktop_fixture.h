@@ -76,7 +76,7 @@ inline std::string squareFigureProject(const std::string& size, const std::strin
 // (1280 x 720 at the screen's corner), and the preview's picture area.
 constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
-constexpr Geometry kPreview{260, 30, 755, 425};
+constexpr Geometry kPreview{260, 30, 695, 425};
 
 class DesktopWindow : public ::testing::Test {
  protected:

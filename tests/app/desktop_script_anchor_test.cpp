@@ -26,7 +26,7 @@ using namespace DesktopTest;
 
 constexpr int kLayerHeight = 28;  // the installed style.conf's LayerHeight
 // The object setting window's blocks, which show the tracks among the other items.
-constexpr Geometry kSettingBlocks{1030, 340, 235, 355};
+constexpr Geometry kSettingBlocks{966, 340, 299, 355};
 // A place in the preview's picture far from every handle, where the pointer rests.
 constexpr int kDesktopScriptAnchorRestX = 270;
 constexpr int kDesktopScriptAnchorRestY = 40;
@@ -324,9 +324,13 @@ TEST_F(DesktopScriptAnchor, TrackHandlesShowHoverAndDragTheTracksAndOneUndoResto
                                   static_cast<int>(std::lround(moved.x)),
                                   static_cast<int>(std::lround(moved.y)), kDragX));
   ASSERT_TRUE(editor_->pointTo(kDesktopScriptAnchorRestX, kDesktopScriptAnchorRestY));
+  // The dragged handle stands on whole track steps: near the pointer, not always on it. The
+  // focused square shows around the handle's cross drawn over it.
   const E2e::Picture dragged = lookUntil(
       [&](const E2e::Picture& picture) {
-        return handlesAt(moved, end)(picture) && greenIn(picture, kPreview).pixels > 50;
+        return findRing(picture, moved, 20, isRestColour).share > kDashedRing &&
+               ringShare(picture, end, 20, isRestColour) > kDashedRing &&
+               greenIn(picture, kPreview).pixels > 30;
       },
       "e2e-script-anchor-3-dragged.png");
   EXPECT_EQ(editor_->shownWindows(), std::vector<std::string>{editor_->window()})

@@ -1,14 +1,18 @@
 // The docking of tool windows: placement fractions to pixels, the five areas, docking a
-// window that is shown, and dragging the separators between windows.
+// window that is shown, dragging the separators between windows, and the layout of a fresh
+// home.
 #include <QApplication>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "gpu/text/text_format.h"
 #include "system/ini_file.h"
 #include "system/setting_service.h"
 #include "tests/ui/window_input_support.h"
+#include "ui/default_layout.h"
 #include "ui/docking_layout.h"
 #include "ui/window_client.h"
 #include "ui/window_footer.h"
@@ -339,6 +343,43 @@ TEST(DockingPersistenceTest, APlacementSurvivesARestartAndDamagedFractionsAreCla
     Window::WindowService::instance()->updateLayout();
     EXPECT_TRUE(edgesAre(a, 0.0f, 0.0f, 1.0f, 1.0f));
   }
+}
+
+// In a fresh home's layout at the main window's first width the object setting window holds
+// a number row's two values side by side: each value's field, between the row's label column
+// and margins, its scroll bar and the sliders' step buttons, holds "-9999.99" in the
+// installed style's font.
+TEST_F(DockingLayoutTest, TheDefaultLayoutGivesTheSettingWindowRoomForTwoValues) {
+  namespace Default = Window::DefaultLayout;
+  std::vector<std::unique_ptr<TestClient>> clients;
+  for (const auto& [name, placement] :
+       {std::pair{"explorer", Default::kExplorer}, std::pair{"scenes", Default::kSceneList},
+        std::pair{"preview", Default::kPreview}, std::pair{"timeline", Default::kTimeline},
+        std::pair{"text", Default::kBesideTimeline}, std::pair{"time", Default::kBesideTimeline},
+        std::pair{"objects", Default::kObjectList}, std::pair{"colour", Default::kColour},
+        std::pair{"log", Default::kLog}})
+    clients.push_back(std::make_unique<TestClient>(name, placement));
+  auto setting = std::make_unique<TestClient>("setting", Default::kSetting);
+  service().resize(1280, 720);
+
+  System::IniFile style;
+  style.loadFile(std::string(VELUMO_INSTALLED_SETTINGS) + "/style.conf");
+  const auto metric = [&](const char* key) { return style.findValue("Layout", key).toInt(); };
+  const std::string font = style.findValue("Font", "EditControl").toString();
+  const auto format = Resource::TextFormat::create(
+      style.findValue("Font", "DefaultFamily").toString(), std::stof(font));
+  const auto text = Resource::TextLayout::create(*format.get(), "-9999.99");
+  const float textWidth = Resource::TextLayout::getMetrics(text.get()).width;
+
+  const int32_t margin = metric("SettingItemMarginWidth");
+  const int32_t row = setting->rect.width - metric("ScrollBarSize") - 2 * margin;
+  const int32_t column = row - 3 * margin - metric("SettingItemHeaderWidth");
+  const int32_t stepButton = (metric("SettingItemHeight") + 2) / 2;
+  const int32_t field = column / 2 - 1 - 2 * stepButton;
+  // A pixel of the face on either side of the text.
+  EXPECT_GE(static_cast<float>(field), std::ceil(textWidth) + 2.0f)
+      << "the setting window is " << setting->rect.width << " pixels wide";
+  service().resize(kClientWidth, kClientHeight);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The number slider: the text of its value, the speed and snapping of a drag, Shift and the
 // arrow keys during a drag, the step buttons and when they show, typed text, the change
-// brackets the owner sees, a shortcut key that ends a drag, and its colours.
+// brackets the owner sees, a shortcut key that ends a drag, its colours, and a value too wide
+// for its field.
 #include "ui/controls/slider_input_control.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "system/service_holder.h"
 #include "tests/ui/control_test_support.h"
 #include "ui/keyboard_shortcut.h"
+#include "ui/tool_tips.h"
 #include "ui/virtual_key.h"
 
 namespace {
@@ -305,6 +307,42 @@ TEST_F(SliderInputControlTest, TheFaceShowsItsStateGripsAndCursor) {
   slider->procPaint();
   EXPECT_EQ(pixel(60, 60), Colour::kGrouping);
   EXPECT_FALSE(textDrawn()) << "no text when disabled";
+}
+
+// A value wider than its field shows from the field's left edge, cut at its end, so that its
+// sign and first digits stay readable, and the hover shows it whole; one that fits has no
+// tooltip.
+TEST_F(SliderInputControlTest, ATooWideValueShowsItsStartAndItsWholeTextOnHover) {
+  auto slider = makeSlider(30);
+  slider->noStepButtons = true;
+  container.updateLayout();
+  // The face's pixels once it shows `value`.
+  auto face = [&](double value) {
+    slider->setRange(value, -1000.0, 1000.0, 0.01);
+    slider->procPaint();
+    std::vector<uint32_t> pixels;
+    for (int y = 50; y < 70; ++y)
+      for (int x = 50; x < 80; ++x) pixels.push_back(pixel(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> negative = face(-334.60);
+  EXPECT_FALSE(slider->dragField.textFits());
+  EXPECT_TRUE(face(-334.99) == negative) << "the start shows, whatever the last digits";
+  EXPECT_FALSE(face(-934.60) == negative) << "the first digit shows";
+  EXPECT_FALSE(face(334.60) == negative) << "the minus sign shows";
+
+  face(-334.60);
+  move(65, 60);
+  mice().mouseHover();
+  ASSERT_TRUE(Window::ToolTips::isShown());
+  EXPECT_EQ(Window::ToolTips::text().toStdString(), "-334.60");
+  Window::ToolTips::hide();
+
+  face(0.0);
+  EXPECT_TRUE(slider->dragField.textFits()) << "0.00";
+  mice().mouseHover();
+  EXPECT_FALSE(Window::ToolTips::isShown()) << "a value that fits needs no tooltip";
+  Window::ToolTips::release();
 }
 
 }  // namespace

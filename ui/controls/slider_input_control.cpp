@@ -142,10 +142,27 @@ void SliderInputControl::SliderButton::procPaint() {
       target.fillRectangle(width - 2, 0, width, height, border);
     }
   }
-  const bool showZeroText = owner_.value == 0 && !owner_.zeroText.empty();
-  const MeasuredText shown = measureText(*owner_.font, showZeroText ? owner_.zeroText : owner_.text);
-  scope.drawLayout(shown.layout.get(), (width - shown.width) / 2, (height - shown.height) / 2,
-                   *brushes.Text.get());
+  const MeasuredText shown = measureText(*owner_.font, owner_.faceText());
+  int32_t left = (width - shown.width) / 2;
+  if (shown.width > width) {
+    // Centred, a text wider than the field would lose its start (a minus sign first).
+    Resource::TextLayout::setTrimming(shown.layout.get(), width,
+                                      *Resource::TextFormat::getTrimmingSign(*owner_.font));
+    left = 0;
+  }
+  scope.drawLayout(shown.layout.get(), left, (height - shown.height) / 2, *brushes.Text.get());
+}
+
+bool SliderInputControl::SliderButton::textFits() const {
+  const std::string& shown = owner_.faceText();
+  return shown.empty() ||
+         static_cast<int64_t>(Resource::FontResource::getTextWidth(*owner_.font, shown)) <=
+             fullRect.width;
+}
+
+void SliderInputControl::SliderButton::procMouseHover() {
+  toolTipText = textFits() ? std::string() : owner_.faceText();
+  ButtonControl::procMouseHover();
 }
 
 SliderInputControl::SliderEdit::SliderEdit(SliderInputControl& owner,
@@ -257,6 +274,10 @@ void SliderInputControl::updateText() {
     digitsText.insert(digitsText.size() - wanted, 1, '.');
   }
   text = value < 0 ? "-" + digitsText : digitsText;
+}
+
+const std::string& SliderInputControl::faceText() const {
+  return value == 0 && !zeroText.empty() ? zeroText : text;
 }
 
 void SliderInputControl::applyText(std::string_view typed, int32_t offset) {

@@ -43,7 +43,13 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
     // A press that did not move opens the text field.
     void procLButtonUp(int32_t x, int32_t y) override;
     void procCaptureCancel() override;
+    // A text too wide for the field is cut at its end: the hover shows it whole.
+    void procMouseHover() override;
+    // The text is centred when it fits; otherwise it starts at the left edge and ends in the
+    // trimming sign, so that its sign and first digits stay readable.
     void procPaint() override;
+    // Whether the face's text fits between the field's edges.
+    bool textFits() const;
 
     int32_t startValue = 0;
     int32_t startX = 0;
@@ -81,6 +87,8 @@ class SliderInputControl : public Window::WindowControlRenderTarget {
   void setValue(double value);
   // The text of the value: units / 10^digits with exactly `digits` decimals.
   void updateText();
+  // What the drag field shows: the zero text for 0 when there is one, else the value's text.
+  const std::string& faceText() const;
   // A typed text (a decimal number) plus `offset` units becomes the value; an empty text
   // gives the default value, any other text that is not a number changes nothing. Opens a
   // change that the caller ends.
