@@ -85,8 +85,12 @@ std::shared_ptr<Layer> LayerObjectManager::insertLayer(int position,
   const int64_t target = int64_t{lastUsedLayer_} + 1;
   if (!isValidLayer(position)) throwLayerOutOfRange(place, position);
   if (!isValidLayer(target)) throwLayerOutOfRange(place, target);
-  ensureLayer(static_cast<int>(std::max<int64_t>(target, position)));
-  moveLayer(static_cast<int>(target), position);
+  // The layers past the used ones are all empty: at such a position the slot itself takes
+  // the record and nothing moves, as deleting a layer there moves nothing either, so that
+  // undoing that deletion puts every record back where it was.
+  const int source = static_cast<int>(std::max<int64_t>(target, position));
+  ensureLayer(source);
+  moveLayer(source, position);
   LayerObjects& slot = *layers_[static_cast<std::size_t>(position)];
   if (!record) return slot.resetLayer();
   slot.layer->index = -1;
