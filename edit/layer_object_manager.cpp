@@ -82,7 +82,8 @@ LayerObjects& LayerObjectManager::ensureLayer(int layer) {
 std::shared_ptr<Layer> LayerObjectManager::insertLayer(int position,
                                                        std::shared_ptr<Layer> record) {
   constexpr const char* place = "Edit::LayerObjectManager::insertLayer";
-  const int64_t target = int64_t{lastUsedLayer_} + 1;
+  // The empty slot after the used layers; every slot when no layer holds an object.
+  const int64_t target = holdsObjects() ? int64_t{lastUsedLayer_} + 1 : 0;
   if (!isValidLayer(position)) throwLayerOutOfRange(place, position);
   if (!isValidLayer(target)) throwLayerOutOfRange(place, target);
   // The layers past the used ones are all empty: at such a position the slot itself takes

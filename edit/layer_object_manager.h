@@ -70,7 +70,8 @@ class LayerObjectManager {
 
   // Inserts a layer at `position`: the empty slot after the last used layer moves there
   // (the layers from `position` on move one down) and takes `record`, or a fresh record; at a
-  // position past that empty slot the slot there takes the record and nothing moves.
+  // position past that empty slot (any position while no layer holds an object) the slot
+  // there takes the record and nothing moves.
   // Returns the slot's record. Throws "layer index out of range." when `position` is
   // outside the limit or the last layer would be pushed past it.
   std::shared_ptr<Layer> insertLayer(int position, std::shared_ptr<Layer> record);

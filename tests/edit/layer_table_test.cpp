@@ -301,6 +301,19 @@ TEST_F(FourLayers, AnEmptyLayerPastTheUsedOnesDeletedAndInsertedBackLeavesTheOth
   EXPECT_EQ(record->index, 6);
 }
 
+TEST(LayerTable, InAnEmptyTableTheFirstLayerDeletedAndInsertedBackLeavesTheOthersInPlace) {
+  LayerObjectManager table;
+  for (int layer = 0; layer < 3; ++layer)
+    table.ensureLayer(layer).layer->name = "L" + std::to_string(layer);
+  const auto record = table.getLayerObjects(0).layer;
+  table.deleteLayer(0);
+  table.update();
+  table.insertLayer(0, record);
+  table.update();
+  for (int layer = 0; layer < 3; ++layer)
+    EXPECT_EQ(table.getLayerObjects(layer).layer->name, "L" + std::to_string(layer));
+}
+
 TEST_F(FourLayers, InsertLayerPushesTheLayersBelowDown) {
   auto record = std::make_shared<Edit::Layer>();
   record->name = "new";
