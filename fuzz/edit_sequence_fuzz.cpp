@@ -415,11 +415,7 @@ void moveMidpoint(Bytes& in) {
 // The layer header's edits: one scope with one undo step each.
 void layerEdit(Bytes& in) {
   Editor& e = editor();
-  // Inserting and deleting layers are left out for now: an insertion drops the record of
-  // the empty slot after the used layers (a hidden or locked layer there loses its state for
-  // good), and a redone deletion makes the slot's fresh record anew, so a later step's record
-  // of it no longer stands in the table.
-  const int kind = in.range(0, 1);
+  const int kind = in.range(0, 3);
   const int layer = in.range(0, 9);
   static const bool trace = std::getenv("EDIT_SEQUENCE_TRACE") != nullptr;
   if (trace) std::fprintf(stderr, "layer edit %d on %d\n", kind, layer);
@@ -437,19 +433,9 @@ void layerEdit(Bytes& in) {
     else
       record->hidden = !record->hidden;
   } else if (kind == 2) {
-    auto record = std::make_shared<Edit::Layer>();
-    auto item =
-        std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(record);
-    e.undo().pushItem(std::move(item));
-    scene.insertLayer(layer, record);
-  } else if (Edit::LayerObjects* slot = scene.editLayerObjects(layer)) {
-    for (const ObjectPtr& object : slot->objects)
-      if (object->layer == layer) e.undo().pushObjectDelete(object);
-    auto item = std::make_unique<Undo::UndoItemTemplate<Edit::Layer, Edit::LayerUndoCreateDelete>>(
-        slot->layer);
-    item->captureBefore();
-    e.undo().pushItem(std::move(item));
-    scene.deleteLayer(layer);
+    Edit::insertLayerWithUndo(scene, e.undo(), layer);
+  } else {
+    Edit::deleteLayerWithUndo(scene, e.undo(), layer);
   }
   scope.close();
 }
