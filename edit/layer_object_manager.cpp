@@ -79,23 +79,26 @@ LayerObjects& LayerObjectManager::ensureLayer(int layer) {
   return *layers_[static_cast<std::size_t>(layer)];
 }
 
-std::shared_ptr<Layer> LayerObjectManager::insertLayer(int position,
-                                                       std::shared_ptr<Layer> record) {
+std::shared_ptr<Layer> LayerObjectManager::insertLayer(int position, std::shared_ptr<Layer> record,
+                                                       std::shared_ptr<Layer>* displaced) {
   constexpr const char* place = "Edit::LayerObjectManager::insertLayer";
-  const int64_t target = int64_t{lastUsedLayer_} + 1;
+  // The empty slot after the used layers; every slot when no layer holds an object.
+  const int64_t target = holdsObjects() ? int64_t{lastUsedLayer_} + 1 : 0;
   if (!isValidLayer(position)) throwLayerOutOfRange(place, position);
   if (!isValidLayer(target)) throwLayerOutOfRange(place, target);
-  ensureLayer(static_cast<int>(std::max<int64_t>(target, position)));
-  moveLayer(static_cast<int>(target), position);
+  // The layers past the used ones are all empty: at such a position the slot itself takes
+  // the record and nothing moves, as deleting a layer there moves nothing either, so that
+  // undoing that deletion puts every record back where it was.
+  const int source = static_cast<int>(std::max<int64_t>(target, position));
+  ensureLayer(source);
+  moveLayer(source, position);
   LayerObjects& slot = *layers_[static_cast<std::size_t>(position)];
-  if (!record) return slot.resetLayer();
-  slot.layer->index = -1;
-  record->index = position;
-  slot.layer = record;
-  return record;
+  if (displaced) *displaced = slot.layer;
+  return slot.replaceLayer(std::move(record));
 }
 
-std::shared_ptr<Layer> LayerObjectManager::deleteLayer(int layer) {
+std::shared_ptr<Layer> LayerObjectManager::deleteLayer(int layer,
+                                                       std::shared_ptr<Layer> replacement) {
   if (!isValidLayer(layer)) throwLayerOutOfRange("Edit::LayerObjectManager::deleteLayer", layer);
   LayerObjects& slot = ensureLayer(layer);
   for (const auto& object : slot.objects)
@@ -107,7 +110,8 @@ std::shared_ptr<Layer> LayerObjectManager::deleteLayer(int layer) {
   // The emptied slot goes behind the used layers; a layer past them is already there.
   const int destination = std::max(layer, static_cast<int>(lastUsedLayer_));
   moveLayer(layer, destination);
-  return layers_[static_cast<std::size_t>(std::min(destination, layerCount() - 1))]->resetLayer();
+  return layers_[static_cast<std::size_t>(std::min(destination, layerCount() - 1))]->replaceLayer(
+      std::move(replacement));
 }
 
 bool LayerObjectManager::moveLayer(int from, int to) {

@@ -69,14 +69,21 @@ class LayerObjectManager {
   LayerObjects& ensureLayer(int layer);
 
   // Inserts a layer at `position`: the empty slot after the last used layer moves there
-  // (the layers from `position` on move one down) and takes `record`, or a fresh record.
-  // Returns the slot's record. Throws "layer index out of range." when `position` is
-  // outside the limit or the last layer would be pushed past it.
-  std::shared_ptr<Layer> insertLayer(int position, std::shared_ptr<Layer> record);
+  // (the layers from `position` on move one down) and takes `record`, or a fresh record; at a
+  // position past that empty slot (any position while no layer holds an object) the slot
+  // there takes the record and nothing moves.
+  // Returns the slot's record; `displaced`, when given, receives the record the slot held
+  // before (a hidden, locked or named empty layer's settings, which undo gives back).
+  // Throws "layer index out of range." when `position` is outside the limit or the last
+  // layer would be pushed past it.
+  std::shared_ptr<Layer> insertLayer(int position, std::shared_ptr<Layer> record,
+                                     std::shared_ptr<Layer>* displaced = nullptr);
   // Takes every object of the layer off the scene (layer -1), moves the emptied slot to the
-  // last used layer (the layers in between move one up) and gives it a fresh record, which
-  // is returned. Throws "layer index out of range." outside the limit.
-  std::shared_ptr<Layer> deleteLayer(int layer);
+  // last used layer (the layers in between move one up) and gives it `replacement`, or a
+  // fresh record when that is empty; the slot's record is returned. A redone deletion passes
+  // the record the first one made, so that later steps' records of it stand in the table.
+  // Throws "layer index out of range." outside the limit.
+  std::shared_ptr<Layer> deleteLayer(int layer, std::shared_ptr<Layer> replacement = nullptr);
   // Moves a slot by neighbour swaps, with its record, range table and objects (their layer
   // fields follow). False (nothing done) when from equals to or either is outside the table.
   bool moveLayer(int from, int to);

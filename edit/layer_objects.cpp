@@ -32,12 +32,14 @@ const LayerObjects& LayerObjects::empty() {
   return slot;
 }
 
-std::shared_ptr<Layer> LayerObjects::resetLayer() {
-  auto fresh = std::make_shared<Layer>();
-  fresh->index = layer->index;
+std::shared_ptr<Layer> LayerObjects::resetLayer() { return replaceLayer(nullptr); }
+
+std::shared_ptr<Layer> LayerObjects::replaceLayer(std::shared_ptr<Layer> record) {
+  if (!record) record = std::make_shared<Layer>();
+  record->index = layer->index;
   layer->index = -1;
-  layer = fresh;
-  return fresh;
+  layer = std::move(record);
+  return layer;
 }
 
 bool LayerObjects::overlaps(int64_t start, int64_t end, const Object* ignore) const {

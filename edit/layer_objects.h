@@ -41,6 +41,9 @@ class LayerObjects {
   // Gives the slot a fresh record with the slot's index; the old record gets index -1 (undo
   // items may keep it). Returns the new record.
   std::shared_ptr<Layer> resetLayer();
+  // Gives the slot `record` (a fresh one when empty) in the same way: the record takes the
+  // slot's index, the old record gets -1. Returns the slot's new record.
+  std::shared_ptr<Layer> replaceLayer(std::shared_ptr<Layer> record);
 
   // Whether an object of this layer (not `ignore`, not one that is leaving the slot)
   // shares a frame with start .. end.

@@ -1,7 +1,11 @@
 #include "edit/layer_undo.h"
 
 #include "edit/layer.h"
+#include "edit/layer_objects.h"
+#include "edit/object.h"
 #include "edit/scene.h"
+#include "edit/undo_item.h"
+#include "edit/undo_service.h"
 #include "edit/update_section.h"
 
 namespace Edit {
@@ -60,11 +64,42 @@ void LayerUndoCreateDelete::restore(const std::shared_ptr<Layer>& layer,
   scope.updateLayer = true;
   requestLayerRefresh(scope);
   if (state.index == -1) {
-    if (layer->index >= 0) scope.scene->deleteLayer(layer->index);
+    if (layer->index >= 0) scope.scene->deleteLayer(layer->index, state.spare);
   } else {
     layer->index = state.index;
     scope.scene->insertLayer(state.index, layer);
   }
+}
+
+namespace {
+
+using CreateDeleteItem = Undo::UndoItemTemplate<Layer, LayerUndoCreateDelete>;
+
+}  // namespace
+
+std::shared_ptr<Layer> insertLayerWithUndo(Scene& scene, Undo::UndoService& undo, int position) {
+  auto record = std::make_shared<Layer>();
+  record->index = -1;
+  auto item = std::make_unique<CreateDeleteItem>(record);
+  item->captureBefore();
+  CreateDeleteItem& recorded = *item;
+  undo.pushItem(std::move(item));
+  scene.insertLayer(position, record, &recorded.before().spare);
+  return record;
+}
+
+bool deleteLayerWithUndo(Scene& scene, Undo::UndoService& undo, int layer) {
+  LayerObjects* slot = scene.editLayerObjects(layer);
+  if (!slot) return false;
+  for (const std::shared_ptr<Object>& object : slot->objects)
+    if (object->layer == layer) undo.pushObjectDelete(object);
+  // Recorded at its place: undo puts the layer back there, then its objects.
+  auto item = std::make_unique<CreateDeleteItem>(slot->layer);
+  item->captureBefore();
+  CreateDeleteItem& recorded = *item;
+  undo.pushItem(std::move(item));
+  recorded.after().spare = scene.deleteLayer(layer);
+  return true;
 }
 
 }  // namespace Edit

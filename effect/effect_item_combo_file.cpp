@@ -38,12 +38,15 @@ std::string EffectItemComboFile::toString() const {
   return std::string(list->nameOf(id));
 }
 
+bool namesChoiceFile(std::string_view text) {
+  return text.find_first_of("./") != std::string_view::npos;
+}
+
 void EffectItemComboFile::fromString(std::string_view text) {
   if (list->contains(text)) {
     selectIndex(list->getValue(text));
-  } else if (text.find('.') != std::string_view::npos) {
-    path = System::FileName::expandVariable(text);
-    id = -1;
+  } else {
+    EffectItemComboFile::setFilePath(text);
   }
 }
 
@@ -63,7 +66,7 @@ void EffectItemComboFile::loadKvoParameter(std::string_view text, std::string_vi
 const std::string* EffectItemComboFile::getFilePath() const { return &path; }
 
 void EffectItemComboFile::setFilePath(std::string_view newPath) {
-  if (newPath.empty()) return;
+  if (list->contains(newPath) || !namesChoiceFile(newPath)) return;
   path = System::FileName::expandVariable(newPath);
   id = -1;
 }

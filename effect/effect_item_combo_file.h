@@ -8,6 +8,11 @@
 
 namespace Effect {
 
+// Whether the text form of a choice item names a file: it holds a "." (a name with its
+// extension) or a "/" (a path through folders, as the open dialog and dropped files give).
+// Setting a file and reading the text form both go by it.
+bool namesChoiceFile(std::string_view text);
+
 class EffectItemComboFile : public EffectItem {
  public:
   using SharedList = EffectItemSelect::SharedList;
@@ -24,14 +29,16 @@ class EffectItemComboFile : public EffectItem {
   // The path when a file is chosen, else the entry's name (empty for an entry the list
   // lacks).
   std::string toString() const override;
-  // A name of the list selects its entry; else a text holding a "." is taken as a path;
-  // anything else changes nothing.
+  // A name of the list selects its entry; else a text that names a file (namesChoiceFile)
+  // is taken as a path; anything else changes nothing.
   void fromString(std::string_view text) override;
   // A text of at most two characters is an entry number; other texts as fromString.
   void loadKvoParameter(std::string_view text, std::string_view key, std::string_view effectName,
                         bool currentForm) override;
   const std::string* getFilePath() const override;
-  // An empty path changes nothing; otherwise the path is chosen (variable expanded).
+  // The path is chosen (variable expanded) when fromString would read it back as that path:
+  // a text that names no entry and names a file; any other text changes nothing, so that
+  // what is set is what a saved project reads back.
   void setFilePath(std::string_view path) override;
   ControlKind getControlKind() const override;
 

@@ -52,17 +52,17 @@ void EffectItemMaskSelect::fromString(std::string_view text) {
     selectFigure(list->getValue(text));
   } else if (const auto id = findSceneByName(text)) {
     selectScene(*id);
-  } else if (text.find('.') != std::string_view::npos || text.starts_with('*')) {
-    path = System::FileName::expandVariable(text);
-    figure = -1;
-    scene = -1;
+  } else {
+    EffectItemMaskSelect::setFilePath(text);
   }
 }
 
 const std::string* EffectItemMaskSelect::getFilePath() const { return &path; }
 
 void EffectItemMaskSelect::setFilePath(std::string_view newPath) {
-  if (newPath.empty()) return;
+  if (list->contains(newPath) || findSceneByName(newPath) ||
+      !(namesChoiceFile(newPath) || newPath.starts_with('*')))
+    return;
   path = System::FileName::expandVariable(newPath);
   figure = -1;
   scene = -1;

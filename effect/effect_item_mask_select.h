@@ -40,13 +40,15 @@ class EffectItemMaskSelect : public EffectItem {
   // is gone.
   std::string toString() const override;
   // The first that applies: a figure name selects the figure; the name of a scene (the
-  // first in the project's scene order) selects the scene; a text holding a "." or
-  // beginning with "*" is a path (variable expanded). Anything else, the empty text
+  // first in the project's scene order) selects the scene; a text that names a file
+  // (namesChoiceFile) or begins with "*" is a path (variable expanded). Anything else, the empty text
   // included, changes nothing, so a scene that was gone when the text was written never
   // becomes a scene that happens to have no name.
   void fromString(std::string_view text) override;
   const std::string* getFilePath() const override;
-  // An empty path changes nothing; otherwise the path is chosen (variable expanded).
+  // The path is chosen (variable expanded) when fromString would read it back as that path:
+  // a text that names no figure and no scene and names a file or begins with "*"; any
+  // other text changes nothing, so that what is set is what a saved project reads back.
   void setFilePath(std::string_view path) override;
   ControlKind getControlKind() const override;
   // A mask of the deleted scene becomes the smallest figure, with a WARN line.

@@ -83,10 +83,8 @@ void EditLayerHeaderControl::renameLayer(int32_t layer) {
 void EditLayerHeaderControl::insertLayer(int32_t layer) {
   Edit::UpdateSection scope = editService->beginUpdate();
   asLayerEdit(scope, true);
-  auto record = std::make_shared<Edit::Layer>();
   // Recorded as absent: undo takes the new layer out again.
-  undoService->pushItem(layerItem<Edit::LayerUndoCreateDelete>(record, false));
-  scope.scene->insertLayer(layer, record);
+  Edit::insertLayerWithUndo(*scope.scene, *undoService, layer);
   scope.close();
 }
 
@@ -94,17 +92,7 @@ void EditLayerHeaderControl::deleteLayer(int32_t layer) {
   setHoveredLayer(-1);
   Edit::UpdateSection scope = editService->beginUpdate();
   asLayerEdit(scope, true);
-  Edit::Scene& scene = *scope.scene;
-  Edit::LayerObjects* slot = scene.editLayerObjects(layer);
-  if (!slot) {
-    scope.close();
-    return;
-  }
-  for (const std::shared_ptr<Edit::Object>& object : slot->objects)
-    if (object->layer == layer) undoService->pushObjectDelete(object);
-  // Recorded at its place: undo puts the layer back there, then its objects.
-  undoService->pushItem(layerItem<Edit::LayerUndoCreateDelete>(slot->layer, true));
-  scene.deleteLayer(layer);
+  Edit::deleteLayerWithUndo(*scope.scene, *undoService, layer);
   scope.close();
 }
 

@@ -289,6 +289,31 @@ TEST_F(FourLayers, DeletingAnEmptyLayerPastTheUsedOnesMovesNothing) {
   EXPECT_EQ(objects[3]->layer, 3);
 }
 
+TEST_F(FourLayers, AnEmptyLayerPastTheUsedOnesDeletedAndInsertedBackLeavesTheOthersInPlace) {
+  for (int layer = 4; layer < 8; ++layer)
+    table.ensureLayer(layer).layer->name = "L" + std::to_string(layer);
+  const auto record = table.getLayerObjects(6).layer;
+  table.deleteLayer(6);
+  table.update();
+  table.insertLayer(6, record);
+  table.update();
+  EXPECT_EQ(names(), (std::vector<std::string>{"L0", "L1", "L2", "L3", "L4", "L5", "L6", "L7"}));
+  EXPECT_EQ(record->index, 6);
+}
+
+TEST(LayerTable, InAnEmptyTableTheFirstLayerDeletedAndInsertedBackLeavesTheOthersInPlace) {
+  LayerObjectManager table;
+  for (int layer = 0; layer < 3; ++layer)
+    table.ensureLayer(layer).layer->name = "L" + std::to_string(layer);
+  const auto record = table.getLayerObjects(0).layer;
+  table.deleteLayer(0);
+  table.update();
+  table.insertLayer(0, record);
+  table.update();
+  for (int layer = 0; layer < 3; ++layer)
+    EXPECT_EQ(table.getLayerObjects(layer).layer->name, "L" + std::to_string(layer));
+}
+
 TEST_F(FourLayers, InsertLayerPushesTheLayersBelowDown) {
   auto record = std::make_shared<Edit::Layer>();
   record->name = "new";

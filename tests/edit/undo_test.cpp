@@ -11,6 +11,7 @@
 #include "edit/effect_undo_update.h"
 #include "edit/group.h"
 #include "edit/layer.h"
+#include "edit/layer_objects.h"
 #include "edit/layer_undo.h"
 #include "edit/object.h"
 #include "edit/scene.h"
@@ -286,6 +287,111 @@ TEST_F(UndoSteps, LayerItemKindsUndoAndRedo) {
   undo().redo();
   EXPECT_EQ(names(), "L0,new,L1,");
   EXPECT_EQ(objects[2]->layer, 3);
+}
+
+// The layer header's insert and delete, undone and redone as often as asked, give back every
+// layer's record: the settings of the empty layer an insertion displaces, and the record of
+// the emptied slot that later steps changed.
+struct LayerRecordCase {
+  const char* kind;
+  std::function<void(Edit::Scene&)> setUp;  // before the recorded steps
+  std::vector<std::function<void(Edit::Scene&, Undo::UndoService&)>> steps;
+};
+
+// Each layer's settings and objects, layers 0 .. 11.
+std::string layerTableText(const Edit::Scene& scene) {
+  std::string text;
+  for (int layer = 0; layer < 12; ++layer) {
+    const Edit::LayerObjects& slot = scene.getLayerObjects(layer);
+    text += std::to_string(layer) + ":" + slot.layer->name + (slot.layer->hidden ? " hidden" : "") +
+            (slot.layer->locked ? " locked" : "");
+    for (const auto& object : slot.objects)
+      if (object->layer == layer) text += " @" + std::to_string(object->start);
+    text += "\n";
+  }
+  return text;
+}
+
+void setLayer(Edit::Scene& scene, int layer, const char* name, bool hidden, bool locked) {
+  Edit::Layer& record = *scene.ensureLayer(layer).layer;
+  record.name = name;
+  record.hidden = hidden;
+  record.locked = locked;
+}
+
+// A later step that changes whatever record stands at the layer then.
+std::function<void(Edit::Scene&, Undo::UndoService&)> lockLayer(int layer) {
+  return [layer](Edit::Scene& scene, Undo::UndoService& undo) {
+    const auto record = scene.ensureLayer(layer).layer;
+    undo.pushLayerUpdate(record);
+    record->locked = !record->locked;
+  };
+}
+std::function<void(Edit::Scene&, Undo::UndoService&)> insertAt(int layer) {
+  return [layer](Edit::Scene& scene, Undo::UndoService& undo) {
+    Edit::insertLayerWithUndo(scene, undo, layer);
+  };
+}
+std::function<void(Edit::Scene&, Undo::UndoService&)> deleteAt(int layer) {
+  return [layer](Edit::Scene& scene, Undo::UndoService& undo) {
+    Edit::deleteLayerWithUndo(scene, undo, layer);
+  };
+}
+
+TEST(LayerInsertDelete, UndoAndRedoGiveBackTheRecords) {
+  const LayerRecordCase cases[] = {
+      {"a redone deletion of the first layer of an empty scene keeps the record locked later",
+       [](Edit::Scene& scene) { setLayer(scene, 8, "", false, true); },
+       {deleteAt(0), lockLayer(0)}},
+      {"an insertion gives back the hidden empty layer after the used ones",
+       [](Edit::Scene& scene) {
+         scene.createEmptyObject(0, 0, 9);
+         scene.createEmptyObject(1, 0, 9);
+         setLayer(scene, 2, "spare", true, true);
+       },
+       {insertAt(0)}},
+      {"deletions between used layers, an insertion and a change of the inserted record",
+       [](Edit::Scene& scene) {
+         scene.createEmptyObject(0, 0, 9);
+         scene.createEmptyObject(1, 10, 19);
+         scene.createEmptyObject(3, 20, 29);
+         setLayer(scene, 1, "one", false, false);
+         setLayer(scene, 3, "", false, true);
+         setLayer(scene, 4, "empty", true, false);
+       },
+       {deleteAt(1), insertAt(2), lockLayer(2), deleteAt(0), lockLayer(2), insertAt(0)}},
+      {"insertions and deletions past the used layers",
+       [](Edit::Scene& scene) {
+         scene.createEmptyObject(0, 0, 9);
+         setLayer(scene, 5, "five", true, false);
+       },
+       {insertAt(3), insertAt(5), lockLayer(6), deleteAt(4), deleteAt(0), lockLayer(0)}},
+  };
+  for (const LayerRecordCase& test : cases) {
+    SCOPED_TRACE(test.kind);
+    EditServices services;
+    Edit::Scene& scene = services.scene();
+    {
+      auto scope = services.edit().beginUpdate();
+      scope.updateLayer = true;
+      test.setUp(*scope.scene);
+      scope.close();
+    }
+    const std::string start = layerTableText(scene);
+    for (const auto& step : test.steps)
+      TestSupport::edit([&](auto& scope, auto& undo) {
+        scope.notifyLayer = true;
+        step(*scope.scene, undo);
+      });
+    const std::string end = layerTableText(scene);
+    ASSERT_EQ(scene.undoHistory.steps.size(), test.steps.size());
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      while (services.undo().canUndo()) services.undo().undo();
+      EXPECT_EQ(layerTableText(scene), start) << "cycle " << cycle;
+      while (services.undo().canRedo()) services.undo().redo();
+      EXPECT_EQ(layerTableText(scene), end) << "cycle " << cycle;
+    }
+  }
 }
 
 TEST_F(UndoSteps, ColourSettingComesBack) {

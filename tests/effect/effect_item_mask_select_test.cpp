@@ -249,6 +249,28 @@ TEST_F(MaskSelect, SelectionsKeepExactlyOneSource) {
   EXPECT_EQ(*mask.getFilePath(), "/masks/b.png");
 }
 
+// A file set from the setting window, a script or a moved project is taken only when its
+// text reads back as that file: otherwise a saved project would load another choice.
+TEST_F(MaskSelect, AFileIsSetOnlyAsATextThatReadsBackTheSame) {
+  const TextCase cases[] = {
+      {"FileWithItsExtension", "a.png", -1, -1, "a.png"},
+      {"FileWithoutExtensionInAFolder", "/masks/wipe", -1, -1, "/masks/wipe"},
+      {"NamedBuffer", "*kept", -1, -1, "*kept"},
+      {"NeitherExtensionNorFolder", "x;", 2, -1, ""},
+      {"AFigureName", "円", 2, -1, ""},
+      {"ASceneName", "Intro", 2, -1, ""},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EffectItemMaskSelect mask(items_, "mask", 2);
+    mask.setFilePath(c.text);
+    EXPECT_THAT(choiceOf(mask), IsChoice(c.figure, c.scene, std::string(c.path)));
+    EffectItemMaskSelect reread(items_, "mask", 0);
+    reread.fromString(mask.toString());
+    EXPECT_TRUE(reread.equals(mask)) << "written as \"" << mask.toString() << "\"";
+  }
+}
+
 TEST_F(MaskSelect, WithoutAProjectOrFiguresOnlyPathsAreRead) {
   setEditAccess(nullptr);
   setDrawingResources(nullptr);

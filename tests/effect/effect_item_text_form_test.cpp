@@ -245,6 +245,16 @@ TEST(ItemTextForm, ComboFileTakesNamesOfItsListOrPaths) {
 
   combo.setFilePath("");
   EXPECT_EQ(combo.id, 1);
+  // A file is set only as a text that reads back as that file.
+  for (const char* refused : {"x;", "加算", "word"}) {
+    combo.setFilePath(refused);
+    EXPECT_EQ(combo.id, 1) << refused;
+  }
+  combo.setFilePath("/y/star");
+  EXPECT_EQ(combo.id, -1);
+  combo.fromString("加算");
+  combo.fromString("/y/star");  // a path through folders, without an extension
+  EXPECT_EQ(combo.path, "/y/star");
   combo.setFilePath("/y/circle.svg");
   EXPECT_EQ(combo.id, -1);
   EXPECT_EQ(combo.toString(), "/y/circle.svg");
