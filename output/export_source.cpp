@@ -5,10 +5,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "gpu/render_buffer.h"
+#include "render/cache_service.h"
 #include "render/render_service.h"
 #include "system/exception.h"
 
@@ -31,6 +33,11 @@ Render::RenderService& renderService(const char* place) {
 // buffer).
 class RenderExportSource final : public ExportSource {
  public:
+  RenderExportSource() {
+    if (Cache::CacheService* caches = Cache::CacheService::instance())
+      onePass_.emplace(caches->image());
+  }
+
   std::shared_ptr<Media::ImageBuffer> renderVideo(int frame, int format,
                                                   bool straightAlpha) override {
     constexpr const char* kPlace = "Plugin::OutputFile::getVideoFrame";
@@ -152,6 +159,8 @@ class RenderExportSource final : public ExportSource {
   }
 
   std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+  // The export reads each movie frame once: the picture cache keeps them only briefly.
+  std::optional<Cache::ImageCache::OnePassReading> onePass_;
 
   // Filled on the worker; read after the wait for the worker, which orders the two.
   template <class Value>
