@@ -263,27 +263,17 @@ bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pai
   region.y = static_cast<uint32_t>(top - y);
   region.width = static_cast<uint32_t>(right - left);
   region.height = static_cast<uint32_t>(bottom - top);
-  // Converted and uploaded a band of rows at a time, so that the thread keeps one band's
-  // halves (2 MB for 1920 columns) rather than a whole frame's (16 MB at 1080p); each pixel's
-  // halves are the same either way. Kept by the thread from frame to frame: new memory costs
-  // a page fault per page.
-  constexpr uint32_t kBandRows = 128;
+  // Kept by the thread from frame to frame: new memory costs a page fault per page.
   thread_local std::vector<uint16_t> converted;
   const std::size_t pitch = static_cast<std::size_t>(region.width) * 8;
-  const uint32_t rows = std::min(kBandRows, region.height);
-  converted.resize(static_cast<std::size_t>(region.width) * rows * 4);
-  for (uint32_t first = 0; first < region.height; first += kBandRows) {
-    PairRegion band = region;
-    band.y = region.y + first;
-    band.height = std::min(kBandRows, region.height - first);
-    convertPairsToHalf(band, pairs.toWorking, converted.data(), pitch, conversionThreads());
-    const TextureData data{converted.data(), pitch, pitch * band.height};
-    frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top) + first,
-                            band.width, band.height, data,
-                            *findPixelFormat(DxgiFormat::R16G16B16A16_FLOAT),
-                            "Direct3D.context->UpdateSubresource",
-                            "Media::ResourceConvert::writeConvertedPairs");
-  }
+  converted.resize(static_cast<std::size_t>(region.width) * region.height * 4);
+  convertPairsToHalf(region, pairs.toWorking, converted.data(), pitch, conversionThreads());
+
+  const TextureData data{converted.data(), pitch, converted.size() * sizeof(uint16_t)};
+  frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top), region.width,
+                          region.height, data, *findPixelFormat(DxgiFormat::R16G16B16A16_FLOAT),
+                          "Direct3D.context->UpdateSubresource",
+                          "Media::ResourceConvert::writeConvertedPairs");
   return true;
 }
 

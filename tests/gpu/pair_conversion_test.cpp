@@ -73,10 +73,9 @@ TEST_F(GpuTest, PairsConvertedOnTheProcessorEqualTheShadersHalves) {
   }
 }
 
-// A picture written into the frame on the processor goes in bands of rows: every row of a
-// picture several bands tall is the shader's conversion, also where the frame cuts off the
-// picture's top rows and where the last band is a part one.
-TEST_F(GpuTest, PairsWrittenIntoTheFrameInBandsAreTheShadersHalvesInEveryRow) {
+// A tall picture written into the frame on the processor is the shader's conversion in every
+// row, also where the frame cuts off the picture's top rows.
+TEST_F(GpuTest, PairsWrittenIntoTheFrameAreTheShadersHalvesInEveryRow) {
   constexpr uint32_t kWidth = 40, kHeight = 300;
   const auto image = allByteValues(kWidth, kHeight);
   service().inputYUVColorSpace = 2;
