@@ -15,7 +15,8 @@
 #   wall time, processor time (user + system) and peak memory.
 # The export's first figure, `ours`, is the benchmark's own time of the export run (without
 # the program's start and end); the whole-process figures include them. Each export starts
-# after a `sync`, so that the writing back of the previous run's AVI does not slow it.
+# after a `sync`, so that the writing back of the previous run's AVI does not slow it, and
+# with the installed settings (a data folder of the run's own).
 set -eu
 export LC_ALL=C  # decimal points in the figures whatever the user's locale
 [ $# -ge 2 ] || { echo "usage: $0 BUILD_DIR SAMPLE_DIR [ROUNDS]" >&2; exit 2; }
@@ -26,6 +27,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 [ -x /usr/bin/time ] || { echo "$0: needs GNU time as /usr/bin/time (Debian package time)" >&2; exit 2; }
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# Our programs read and write their settings in a data folder of this run's own: every run
+# has the installed settings (the picture cache's size among them), whatever an earlier
+# run or the user's editor left in theirs.
+export XDG_DATA_HOME="$scratch/data"
+mkdir -p "$XDG_DATA_HOME"
 
 seconds() { date +%s.%N; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
