@@ -5,10 +5,12 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "gpu/render_buffer.h"
+#include "render/cache_service.h"
 #include "render/render_service.h"
 #include "system/exception.h"
 
@@ -25,12 +27,18 @@ Render::RenderService& renderService(const char* place) {
 }
 
 // Renders one frame or one frame's sound on a render worker and waits for it. Frames are
-// asked for up to three ahead, never past the export's last frame: while this thread packs
+// asked for up to two ahead, never past the export's last frame: while this thread packs
 // and reads back frame N, the worker draws the next ones (one ahead gave 0.60-0.78 of
-// FFmpeg's speed, three 0.63-0.76 with a better mean; each frame in flight holds a frame
-// buffer).
+// FFmpeg's speed, three 0.63-0.76 with a better mean). Each frame in flight holds a frame
+// buffer (16 MB at 1080p): two ahead keeps the worker busy while this thread packs, with one
+// buffer less than three.
 class RenderExportSource final : public ExportSource {
  public:
+  RenderExportSource() {
+    if (Cache::CacheService* caches = Cache::CacheService::instance())
+      onePass_.emplace(caches->image());
+  }
+
   std::shared_ptr<Media::ImageBuffer> renderVideo(int frame, int format,
                                                   bool straightAlpha) override {
     constexpr const char* kPlace = "Plugin::OutputFile::getVideoFrame";
@@ -77,7 +85,7 @@ class RenderExportSource final : public ExportSource {
   }
 
  private:
-  static constexpr int kFramesAhead = 3;
+  static constexpr int kFramesAhead = 2;
   // Set before the export's thread starts; no frame past it is drawn ahead.
   int lastFrame_ = std::numeric_limits<int>::max();
 
@@ -152,6 +160,8 @@ class RenderExportSource final : public ExportSource {
   }
 
   std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+  // The export reads each movie frame once: the picture cache keeps them only briefly.
+  std::optional<Cache::ImageCache::OnePassReading> onePass_;
 
   // Filled on the worker; read after the wait for the worker, which orders the two.
   template <class Value>

@@ -35,7 +35,14 @@ ImageCache::ImageCache(Plugin::InputService& inputs) : inputs_(inputs) {
   binding_->load();
   store_.setLimit(static_cast<uint64_t>(std::max(imageCacheSize_, 0)) * kImageCacheMegabyte);
   store_.setQueueLimit(kImageCacheQueueLimit);
+  store_.setOnePassLimit(kOnePassBytes, kOnePassNewest);
 }
+
+ImageCache::OnePassReading::OnePassReading(ImageCache& cache) : readers_(cache.readers_) {
+  ++*readers_;
+}
+
+ImageCache::OnePassReading::~OnePassReading() { --*readers_; }
 
 ImageCache::~ImageCache() {
   store_.stop();
@@ -52,14 +59,14 @@ void ImageCache::forgetScene(int sceneId) {
   store_.removeIf([&](const ImageCacheKey& key) { return key.name == name; });
 }
 
-ImageCache::Store::Loader ImageCache::frameLoader(const ImageCacheKey& key) {
-  return [this, key] {
+ImageCache::Store::Loader ImageCache::frameLoader(const ImageCacheKey& key, bool onePass) {
+  return [this, key, onePass] {
     auto file = inputs_.getInputFile(key.name, 1);
     if (!file) return;
     auto picture = file->readVideo(key.number);
     if (!picture) return;
     const uint64_t weight = weightOf(*picture);
-    store_.store(key, std::move(picture), weight);
+    store_.store(key, std::move(picture), weight, onePass);
   };
 }
 
@@ -99,7 +106,7 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getFrameImage(const std::string&
   const auto frame = fileFrame(name, time);
   if (!frame) return {};
   ImageCacheKey key{name, frame->frame};
-  return store_.get(key, frameLoader(key));
+  return store_.get(key, frameLoader(key, onePassReading()));
 }
 
 void ImageCache::preloadFrameImage(const std::string& name, double time) {
@@ -116,15 +123,17 @@ void ImageCache::preloadFrameImage(const std::string& name, double time) {
     }
     // The render hands over the frame, or nothing when it failed; either way the key's
     // waiters wake.
+    const bool onePass = onePassReading();
     try {
       render->video().renderFrameImage(
-          *scene, key.number, [this, key](std::shared_ptr<Media::ImageBuffer> picture) {
+          *scene, key.number,
+          [this, key, onePass](std::shared_ptr<Media::ImageBuffer> picture) {
             if (!picture) {
               store_.abandon(key);
               return;
             }
             const uint64_t weight = weightOf(*picture);
-            store_.store(key, std::move(picture), weight);
+            store_.store(key, std::move(picture), weight, onePass);
           });
     } catch (...) {
       store_.abandon(key);
@@ -135,12 +144,13 @@ void ImageCache::preloadFrameImage(const std::string& name, double time) {
   const auto frame = fileFrame(name, time);
   if (!frame) return;
   ImageCacheKey key{name, frame->frame};
-  store_.request(key, frameLoader(key));
+  const bool onePass = onePassReading();
+  store_.request(key, frameLoader(key, onePass));
   // Frames are mostly asked for in order (playback, export): the next one is decoded, from
   // where the decoder stands, while this one is drawn.
   if (frame->frame >= frame->last) return;
   ImageCacheKey next{name, frame->frame + 1};
-  store_.request(next, frameLoader(next));
+  store_.request(next, frameLoader(next, onePass));
 }
 
 }  // namespace Cache

@@ -6,6 +6,7 @@
 // it in its input step (get), which waits when the decode or render is still under way.
 // Files are decoded on the cache's own thread; a scene's frame is rendered by the video
 // render worker and stored from its thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,29 @@ class ImageCache {
   // file's next frame follows it.
   void preloadFrameImage(const std::string& name, double time);
 
+  // While one is alive, the frames of movie files and of scene sources that are decoded or
+  // rendered are kept as one-pass values: an export reads each frame once, and filling the
+  // cache with them would take up to its whole size for nothing and push out the preview's
+  // pictures. Still images (read on every frame) and what was cached before stay as they are.
+  // May outlive the cache.
+  class OnePassReading {
+   public:
+    explicit OnePassReading(ImageCache& cache);
+    ~OnePassReading();
+    OnePassReading(const OnePassReading&) = delete;
+    OnePassReading& operator=(const OnePassReading&) = delete;
+
+   private:
+    std::shared_ptr<std::atomic<int>> readers_;
+  };
+  // The one-pass frames kept at most, in bytes (the two newest are kept whatever their size:
+  // a frame decoded ahead and the one being read).
+  static constexpr uint64_t kOnePassBytes = uint64_t{32} << 20;
+  static constexpr std::size_t kOnePassNewest = 2;
+
+  // Whether a one-pass reading is alive.
+  bool onePassReading() const { return readers_->load() > 0; }
+
   // Drops the rendered frames of a scene (its settings or contents changed).
   void forgetScene(int sceneId);
   int32_t imageCacheSize() const { return imageCacheSize_; }
@@ -53,7 +77,8 @@ class ImageCache {
   Store& store() { return store_; }
 
  private:
-  Store::Loader frameLoader(const ImageCacheKey& key);
+  // `onePass`: the frame is stored as a one-pass value.
+  Store::Loader frameLoader(const ImageCacheKey& key, bool onePass = false);
   // The frame of a file at a time (clamped to the file's frames) and the file's last frame,
   // or nothing when the file does not open.
   struct FileFrame {
@@ -67,6 +92,8 @@ class ImageCache {
   System::Config::Section config_{"Cache"};
   System::Config::Int sizeParameter_{config_, "ImageCacheSize", &imageCacheSize_, 768};
   std::unique_ptr<System::Config::Binding> binding_;
+  // The number of one-pass readings alive, shared with them.
+  std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
   Store store_;
 };
 

@@ -10,6 +10,13 @@
 // Values are shared and never changed once stored; a dropped value stays valid for whoever
 // holds it.
 //
+// A value may be stored as one-pass: made for a reader that reads it once and goes on (an
+// export reading a movie frame by frame). One-pass values neither count towards the limit nor
+// push other values out; they are bounded apart, by a byte limit of their own, always keeping
+// the newest few so that a value made ahead of its read is still there when it is read.
+// Without that bound a one-pass reading would fill the cache with values it never reads again,
+// and push out the ones another reader (the preview) reads again and again.
+//
 // A key is absent, pending (a load or a render of it is under way; at most one per key) or
 // cached. Values made elsewhere (a scene frame rendered by the render worker) are announced
 // with reserve() and delivered with store(), or given up with abandon(), which wakes their
@@ -130,21 +137,19 @@ class PreLoadCache {
     task->finish({});
   }
 
-  // Caches a made value (an empty one is ignored) and hands it to the key's waiters.
-  void store(const Key& key, ValuePtr value, uint64_t weight) {
+  // Caches a made value (an empty one is ignored) and hands it to the key's waiters; a
+  // one-pass value is kept under the one-pass bound instead of the limit.
+  void store(const Key& key, ValuePtr value, uint64_t weight, bool onePass = false) {
     if (!value) return;
     std::shared_ptr<LoadTask> task;
     std::list<Entry> dropped;  // released after the lock
     {
       std::lock_guard lock(mutex_);
-      if (auto found = index_.find(key); found != index_.end()) {
-        total_ -= found->second->weight;
-        dropped.splice(dropped.end(), entries_, found->second);
-        index_.erase(found);
-      }
-      entries_.push_front(Entry{weight, value, key});
+      if (auto found = index_.find(key); found != index_.end()) dropLocked(found, dropped);
+      entries_.push_front(Entry{weight, value, key, onePass});
       index_[key] = entries_.begin();
-      total_ += weight;
+      (onePass ? onePassTotal_ : total_) += weight;
+      onePassCount_ += onePass ? 1 : 0;
       shrinkLocked(dropped);
       if (auto found = pending_.find(key); found != pending_.end()) {
         task = std::move(found->second);
@@ -162,19 +167,26 @@ class PreLoadCache {
     shrinkLocked(dropped);
   }
 
+  // The one-pass values' own bound: at most `bytes` of them, but always the `newest` most
+  // recently used; the least recently used go first.
+  void setOnePassLimit(uint64_t bytes, std::size_t newest) {
+    std::list<Entry> dropped;
+    std::lock_guard lock(mutex_);
+    onePassLimit_ = bytes;
+    onePassNewest_ = newest;
+    shrinkLocked(dropped);
+  }
+
   // Drops every cached entry whose key satisfies the predicate. Pending keys stay.
   template <class Predicate>
   void removeIf(Predicate predicate) {
     std::list<Entry> dropped;
     std::lock_guard lock(mutex_);
     for (auto it = index_.begin(); it != index_.end();) {
-      if (predicate(it->first)) {
-        total_ -= it->second->weight;
-        dropped.splice(dropped.end(), entries_, it->second);
-        it = index_.erase(it);
-      } else {
+      if (predicate(it->first))
+        it = dropLocked(it, dropped);
+      else
         ++it;
-      }
     }
   }
 
@@ -186,6 +198,8 @@ class PreLoadCache {
     index_.clear();
     dropped.swap(entries_);
     total_ = 0;
+    onePassTotal_ = 0;
+    onePassCount_ = 0;
   }
 
   // Ends the loader thread (queued loads are dropped, a running one finishes) and wakes every
@@ -201,9 +215,19 @@ class PreLoadCache {
     for (auto& [key, task] : woken) task->finish({});
   }
 
+  // The weight of the values kept under the limit (one-pass values not included).
   uint64_t total() const {
     std::lock_guard lock(mutex_);
     return total_;
+  }
+  // The weight and number of the one-pass values kept.
+  uint64_t onePassTotal() const {
+    std::lock_guard lock(mutex_);
+    return onePassTotal_;
+  }
+  std::size_t onePassCount() const {
+    std::lock_guard lock(mutex_);
+    return onePassCount_;
   }
   bool contains(const Key& key) const {
     std::lock_guard lock(mutex_);
@@ -256,7 +280,9 @@ class PreLoadCache {
     uint64_t weight;
     ValuePtr value;
     Key key;
+    bool onePass = false;
   };
+  using Index = std::unordered_map<Key, typename std::list<Entry>::iterator, Hash>;
 
   ValuePtr findLocked(const Key& key, bool touch) {
     auto found = index_.find(key);
@@ -265,11 +291,31 @@ class PreLoadCache {
     return found->second->value;
   }
 
+  // Moves the entry into `dropped` and takes it out of its total; the index's next place.
+  typename Index::iterator dropLocked(typename Index::iterator found, std::list<Entry>& dropped) {
+    const Entry& entry = *found->second;
+    (entry.onePass ? onePassTotal_ : total_) -= entry.weight;
+    onePassCount_ -= entry.onePass ? 1 : 0;
+    dropped.splice(dropped.end(), entries_, found->second);
+    return index_.erase(found);
+  }
+
+  // Drops the least recently used entries of each kind until each fits its bound. The walk
+  // from the back passes over the entries of the other kind; there are few one-pass entries,
+  // and an entry kept under the limit is passed over only while one-pass ones are dropped.
   void shrinkLocked(std::list<Entry>& dropped) {
-    while (total_ > limit_ && !entries_.empty()) {
-      total_ -= entries_.back().weight;
-      index_.erase(entries_.back().key);
-      dropped.splice(dropped.end(), entries_, std::prev(entries_.end()));
+    auto over = [&](bool onePass) {
+      return onePass ? onePassTotal_ > onePassLimit_ && onePassCount_ > onePassNewest_
+                     : total_ > limit_;
+    };
+    for (const bool onePass : {false, true}) {
+      for (auto it = entries_.end(); over(onePass) && it != entries_.begin();) {
+        --it;
+        if (it->onePass != onePass) continue;
+        const auto found = index_.find(it->key);
+        it = std::next(it);  // the place after the entry stays valid when it is dropped
+        dropLocked(found, dropped);
+      }
     }
   }
 
@@ -289,9 +335,14 @@ class PreLoadCache {
   mutable std::mutex mutex_;
   std::unordered_map<Key, std::shared_ptr<LoadTask>, Hash> pending_;
   std::list<Entry> entries_;  // most recently used first
-  std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
+  Index index_;
   uint64_t limit_ = 0;
   uint64_t total_ = 0;
+  // The one-pass entries' bound (none kept beyond the newest by default) and totals.
+  uint64_t onePassLimit_ = 0;
+  std::size_t onePassNewest_ = 0;
+  uint64_t onePassTotal_ = 0;
+  std::size_t onePassCount_ = 0;
   bool stopped_ = false;
   // Last: it stops (and joins) before the members its tasks use are destroyed.
   Worker::WorkerThread worker_{"PreLoadCache"};

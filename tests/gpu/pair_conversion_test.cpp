@@ -73,6 +73,32 @@ TEST_F(GpuTest, PairsConvertedOnTheProcessorEqualTheShadersHalves) {
   }
 }
 
+// A tall picture written into the frame on the processor is the shader's conversion in every
+// row, also where the frame cuts off the picture's top rows.
+TEST_F(GpuTest, PairsWrittenIntoTheFrameAreTheShadersHalvesInEveryRow) {
+  constexpr uint32_t kWidth = 40, kHeight = 300;
+  const auto image = allByteValues(kWidth, kHeight);
+  service().inputYUVColorSpace = 2;
+  const auto shaded = ResourceBuffer::createFromImageBuffer(image.get())->readBack();
+  Media::ResourceBuffer::PackedPairs pairs;
+  pairs.toWorking =
+      *Media::inputConversion(Media::DxgiFormat::G8R8_G8B8_UNORM, Media::YuvMatrix::Bt709);
+  pairs.pixels = image;
+  for (const int32_t top : {0, -37}) {
+    SCOPED_TRACE(testing::Message() << "the picture's top at row " << top);
+    Media::RenderBuffer frame(kWidth, kHeight);
+    ASSERT_TRUE(
+        Media::ResourceConvert().writeConvertedPairs(pairs, kWidth, kHeight, frame, 0, top));
+    const auto written = frame.readBack();
+    int different = 0;
+    for (uint32_t y = 0; y < kHeight - static_cast<uint32_t>(-top); ++y)
+      if (std::memcmp(written->row(y), shaded->row(y + static_cast<uint32_t>(-top)),
+                      kWidth * 8) != 0)
+        ++different;
+    EXPECT_EQ(different, 0) << "rows that differ from the shader's";
+  }
+}
+
 // Half-float RGBA pixels whose channels run through every half from 0 to `top`, each beside
 // many others, and with `specials` values the conversion must clamp: below 0, far above 1,
 // infinities.
@@ -199,11 +225,12 @@ TEST_F(GpuTest, FramesPackedOnTheProcessorEqualTheShadersPairs) {
 }
 
 // A frame going out as YUY2 is read back in bands and packed on several threads: a frame of
-// several bands, the last one short, gives the shader's bytes in every row.
+// more bands than the read-back keeps room for at once, the last one short, gives the
+// shader's bytes in every row.
 TEST_F(GpuTest, FramesGoingOutAsYuy2AreTheShadersPairsInEveryBand) {
   service().outputYUVColorSpace = 2;
-  const auto pixels = halfPixels(70, 101, 0x3c00, true);
-  Media::RenderBuffer frame(70, 101);
+  const auto pixels = halfPixels(70, 301, 0x3c00, true);
+  Media::RenderBuffer frame(70, 301);
   ResourceBuffer source;
   source.create(*pixels);
   Media::copyTexture(*frame.texture(), *source.texture(), "test");
@@ -211,9 +238,9 @@ TEST_F(GpuTest, FramesGoingOutAsYuy2AreTheShadersPairsInEveryBand) {
       frame, *Media::outputConversion(Media::DxgiFormat::YUY2, Media::YuvMatrix::Bt709));
   const auto packed = frame.createImageBuffer(Media::DxgiFormat::YUY2, false);
   ASSERT_EQ(packed->format, Media::DxgiFormat::YUY2);
-  ASSERT_EQ(packed->height, 101u);
+  ASSERT_EQ(packed->height, 301u);
   int different = 0;
-  for (uint32_t y = 0; y < 101; ++y)
+  for (uint32_t y = 0; y < 301; ++y)
     if (std::memcmp(shaded->row(y), packed->row(y), 35 * 4) != 0) ++different;
   EXPECT_EQ(different, 0) << "rows that differ from the shader's";
 }

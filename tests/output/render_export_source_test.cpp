@@ -7,6 +7,7 @@
 
 #include "output/export_source.h"
 #include "output/output_file.h"
+#include "render/cache_service.h"
 #include "render/render_service.h"
 #include "render/render_test_support.h"
 
@@ -55,6 +56,19 @@ TEST_F(RenderExportSourceTest, FramesAndSoundOfTheCurrentScene) {
   const auto sound = file.requireAudioFrame(3, Plugin::kAudioFloat32);
   EXPECT_EQ(sound->sampleCount, 1600) << "48000 Hz at 30 frames a second";
   EXPECT_EQ(sound->blockAlign(), 8);
+}
+
+// An export reads each movie frame once: while its source lives, the picture cache keeps the
+// frames it decodes only briefly; the preview's reading afterwards caches them again.
+TEST_F(RenderExportSourceTest, AnExportReadsThePictureCacheInOnePass) {
+  Cache::ImageCache& pictures = Cache::CacheService::instance()->image();
+  EXPECT_FALSE(pictures.onePassReading());
+  {
+    ExportProbe file(caches_);
+    EXPECT_TRUE(pictures.onePassReading());
+    EXPECT_TRUE(file.getVideoFrame(0, Plugin::kFrameBgr24, true));
+  }
+  EXPECT_FALSE(pictures.onePassReading());
 }
 
 TEST_F(RenderExportSourceTest, AFailedFrameCarriesItsError) {

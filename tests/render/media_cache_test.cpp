@@ -23,13 +23,14 @@ constexpr int32_t kRate = 8;  // source samples per second: blocks of 8 samples
 // block 1 unreadable when `brokenBlock` says so.
 class FakeFile : public Plugin::InputFile {
  public:
-  FakeFile(bool video, int channels, int brokenBlock) : channels_(channels), broken_(brokenBlock) {
+  FakeFile(bool video, int channels, int brokenBlock, int32_t side = 1)
+      : channels_(channels), broken_(brokenBlock) {
     if (video) {
       description_.kinds |= Plugin::kKindVideo;
       description_.frameCount = 10;
       description_.rate = 10;
       description_.scale = 1;
-      description_.width = description_.height = 1;
+      description_.width = description_.height = side;
       description_.pixelFormat = Plugin::PixelFormat::kRgba;
     }
     if (channels > 0) {
@@ -40,7 +41,8 @@ class FakeFile : public Plugin::InputFile {
     }
   }
   std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override {
-    auto image = Media::ImageBuffer::makeShared(Plugin::PixelFormat::kRgba, 1, 1);
+    auto image = Media::ImageBuffer::makeShared(Plugin::PixelFormat::kRgba,
+                                                description_.width, description_.height);
     image->data()[0] = static_cast<uint8_t>(frame);
     return image;
   }
@@ -67,15 +69,16 @@ class FakeFile : public Plugin::InputFile {
 };
 
 // ".mov": picture and stereo sound; ".mono": mono sound; ".broken": sound whose block 1
-// fails; ".still": a picture without sound.
+// fails; ".still": a picture without sound; ".big": frames of 1024 x 1024 (4 MB), no sound.
 class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader()
-      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still"}}, "",
+      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still;*.big"}}, "",
                     Plugin::kReaderVideo | Plugin::kReaderAudio) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     const std::string extension = path.substr(path.rfind('.') + 1);
     if (extension == "mov") return std::make_shared<FakeFile>(true, 2, -1);
+    if (extension == "big") return std::make_shared<FakeFile>(true, 0, -1, 1024);
     if (extension == "mono") return std::make_shared<FakeFile>(false, 1, -1);
     if (extension == "broken") return std::make_shared<FakeFile>(false, 2, 1);
     return std::make_shared<FakeFile>(true, 0, -1);
@@ -115,6 +118,44 @@ TEST_F(MediaCacheTest, PreloadingAFramesDecodesTheNextOneToo) {
   EXPECT_FALSE(cache.store().contains({"/m/a.mov", 5}));
   EXPECT_TRUE(cache.store().contains({"/m/b.mov", 9}));
   EXPECT_FALSE(cache.store().contains({"/m/b.mov", 10}));
+}
+
+// An export reads each movie frame once: while it reads, the frames it decodes stay only
+// within the one-pass bound, pushing out nothing the preview had cached; still images are
+// cached as ever. Afterwards frames are cached under the limit again.
+TEST_F(MediaCacheTest, AOnePassReadingKeepsOnlyAFewFramesAndLeavesTheCachedOnes) {
+  Cache::ImageCache cache(inputs);
+  cache.setImageCacheSize(16);  // four of the big frames
+  ASSERT_NE(cache.getFrameImage("/m/a.mov", 0.5), nullptr);  // the preview's picture
+  uint64_t frameBytes = 0;
+  {
+    Cache::ImageCache::OnePassReading exporting(cache);
+    ASSERT_NE(cache.getImage("/m/b.still"), nullptr);
+    // The frames read in order, as an input effect reads them: preloaded (with the next
+    // one), then got.
+    for (int frame = 0; frame < 10; ++frame) {
+      cache.preloadFrameImage("/m/e.big", frame / 10.0);
+      const auto picture = cache.getFrameImage("/m/e.big", frame / 10.0);
+      ASSERT_NE(picture, nullptr) << frame;
+      EXPECT_EQ(picture->data()[0], frame);
+      frameBytes = uint64_t{picture->pitch} * picture->height;
+      EXPECT_LE(cache.store().onePassTotal(), Cache::ImageCache::kOnePassBytes) << frame;
+    }
+    ASSERT_GT(10 * frameBytes, Cache::ImageCache::kOnePassBytes);
+    // The last frame's read-ahead may still be decoding: a later load in order waits for it.
+    ASSERT_NE(cache.getImage("/m/c.still"), nullptr);
+    EXPECT_LE(cache.store().onePassTotal(), Cache::ImageCache::kOnePassBytes);
+    EXPECT_GE(cache.store().onePassCount(), Cache::ImageCache::kOnePassNewest);
+    EXPECT_LT(cache.store().total(), frameBytes);
+    EXPECT_TRUE(cache.store().contains({"/m/a.mov", 5}));
+    EXPECT_TRUE(cache.store().contains({"/m/b.still", 0}));
+  }
+  // After the reading: frames are cached under the limit again, up to the limit.
+  for (int frame = 0; frame < 10; ++frame)
+    ASSERT_NE(cache.getFrameImage("/m/f.big", frame / 10.0), nullptr);
+  EXPECT_TRUE(cache.store().contains({"/m/f.big", 9}));
+  EXPECT_TRUE(cache.store().contains({"/m/f.big", 8}));
+  EXPECT_GE(cache.store().total(), 2 * frameBytes);
 }
 
 TEST_F(MediaCacheTest, ASceneChangeDropsOnlyThatScenesFrames) {

@@ -75,6 +75,51 @@ TEST(PreLoadCacheTest, WeightsEvictTheLeastRecentlyUsed) {
   EXPECT_EQ(cache.total(), 0u);
 }
 
+// One-pass values (an export's frames) are bounded apart: they push out neither each other
+// beyond their own bound nor the values kept under the limit, and those do not push them out.
+TEST(PreLoadCacheTest, OnePassValuesAreBoundedApartFromTheLimit) {
+  Cache cache;
+  cache.setLimit(10);
+  cache.setOnePassLimit(8, 2);
+  for (int key = 0; key < 2; ++key) cache.store(key, std::make_shared<std::string>("kept"), 5);
+  for (int key = 10; key < 20; ++key)
+    cache.store(key, std::make_shared<std::string>("once"), 3, true);
+  // 8 bytes hold two of weight 3: the two newest stay, the older ones went in order.
+  EXPECT_EQ(cache.keys(), (std::list<int>{19, 18, 1, 0}));
+  EXPECT_EQ(cache.total(), 10u);
+  EXPECT_EQ(cache.onePassTotal(), 6u);
+  EXPECT_EQ(cache.onePassCount(), 2u);
+
+  // A read one-pass value is used again: the other one goes first.
+  std::atomic<int> runs{0};
+  EXPECT_EQ(*cache.get(18, storing(cache, 18, runs)), "once");
+  cache.store(20, std::make_shared<std::string>("once"), 3, true);
+  EXPECT_EQ(cache.keys(), (std::list<int>{20, 18, 1, 0}));
+
+  // Over the limit, only values kept under it are dropped.
+  cache.store(2, std::make_shared<std::string>("kept"), 5);
+  EXPECT_EQ(cache.keys(), (std::list<int>{2, 20, 18, 1}));
+  EXPECT_EQ(cache.total(), 10u);
+
+  // The newest are kept whatever their weight; replacing a key moves its weight across.
+  cache.store(21, std::make_shared<std::string>("large"), 100, true);
+  EXPECT_EQ(cache.keys(), (std::list<int>{21, 2, 20, 1}));
+  EXPECT_EQ(cache.onePassTotal(), 103u);
+  cache.store(20, std::make_shared<std::string>("now kept"), 4);
+  EXPECT_EQ(cache.total(), 9u);  // 1 was pushed out: 5 + 4
+  EXPECT_EQ(cache.onePassTotal(), 100u);
+  EXPECT_EQ(cache.onePassCount(), 1u);
+
+  cache.removeIf([](int key) { return key == 21; });
+  EXPECT_EQ(cache.onePassTotal(), 0u);
+  EXPECT_EQ(cache.onePassCount(), 0u);
+  cache.store(22, std::make_shared<std::string>("once"), 1, true);
+  cache.clear();
+  EXPECT_EQ(cache.onePassTotal(), 0u);
+  EXPECT_EQ(cache.onePassCount(), 0u);
+  EXPECT_TRUE(cache.keys().empty());
+}
+
 TEST(PreLoadCacheTest, ALoaderThatFailsEndsItsKeyEmptyAndTheNextGetTriesAgain) {
   Cache cache;
   cache.setLimit(10);
