@@ -38,6 +38,10 @@ constexpr int kDefaultSeconds = 60;
 constexpr Milliseconds kAnswerLimit{10000};
 // The steps kept for the failure message.
 constexpr std::size_t kTrailLength = 40;
+// The file menu's title ends there on the menu bar.
+constexpr int kFileMenuTitleEnd = 64;
+// A long run is cut into rounds, each from the start's project and settings again.
+constexpr auto kRoundLength = std::chrono::seconds(120);
 
 std::uint64_t environmentNumber(const char* name, std::uint64_t fallback) {
   const char* text = std::getenv(name);
@@ -145,6 +149,8 @@ class RandomUser : public DesktopWindow {
  protected:
   // One step of the run, kept for the failure message.
   void note(const std::string& step) {
+    if (step.find("dialog") != std::string::npos) ++dialogAnswers_;
+    if (step.rfind("pop-up item", 0) == 0) ++popupItems_;
     trail_.push_back(std::to_string(steps_) + ": " + step);
     if (trail_.size() > kTrailLength) trail_.pop_front();
   }
@@ -179,7 +185,10 @@ class RandomUser : public DesktopWindow {
          std::to_string(x) + "," + std::to_string(y) +
          (window == editor_->window() ? "" : " of tool window " + window));
     (void)editor_->clickAt(x, y, button, window);
+    barMenuX_.reset();
     if (twice) (void)editor_->clickAt(x, y, button, window);
+    // A right click mostly opens a menu, which the toolkit shows a moment later.
+    if (button == 3) (void)editor_->waitForMenu(Milliseconds(1000));
   }
 
   void dragSomewhere() {
@@ -196,13 +205,15 @@ class RandomUser : public DesktopWindow {
     (void)editor_->dragFromTo(x0, y0, x1, y1, steps);
   }
 
-  // Opens a menu of the menu bar (the bar's titles lie left of x = 260 on the top row).
+  // Opens a menu of the menu bar (the bar's titles lie left of x = 230 on the top row) and
+  // waits a moment for it to show.
   void openBarMenu() {
-    const int x = choices_->between(4, 260);
+    const int x = choices_->between(4, 230);
     const int y = choices_->between(4, 16);
     note("menu bar at " + std::to_string(x) + "," + std::to_string(y));
     barMenuX_ = x;
     (void)editor_->clickAt(x, y, 1);
+    (void)editor_->waitForMenu(Milliseconds(1000));
   }
 
   void pressKey() {
@@ -222,17 +233,17 @@ class RandomUser : public DesktopWindow {
 
   // Picks an item of an open pop-up (a click inside it) or closes it. The file menu's last
   // items end the program: a click there stays in its upper part.
-  void answerPopup(const std::string& popup) {
+  void answerPopup(const std::string& popup, bool close) {
     const auto where = editor_->geometry(popup);
     const auto main = editor_->geometry();
     if (!where || !main) return;
-    if (choices_->percent(20)) {
+    if (close || choices_->percent(20)) {
       note("Escape on pop-up");
       (void)editor_->key("Escape", popup);
       return;
     }
     Geometry inside = *where;
-    const bool fileMenu = barMenuX_ && *barMenuX_ < 40 && where->x - main->x < 60 &&
+    const bool fileMenu = barMenuX_ && *barMenuX_ < kFileMenuTitleEnd && where->x - main->x < 60 &&
                           where->y - main->y < 60;
     if (fileMenu) inside.height = inside.height * 6 / 10;
     const auto [x, y] = somewhere(inside, 4);
@@ -290,17 +301,18 @@ class RandomUser : public DesktopWindow {
 
   // Handles what the last step opened: dialogs first (they hold the rest), then pop-ups.
   void answerWhatOpened() {
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < 10; ++round) {
       if (!editor_->sync(kAnswerLimit)) return;  // the caller reports it
       const auto others = editor_->otherWindows();
       if (!others.dialogs.empty()) {
         answerDialog(others.dialogs.back(), round);
         continue;
       }
-      // Tooltips and menus alike: a pop-up is answered now and then only, so that a
-      // menu's items are reached through the next steps as well.
-      if (others.popups.empty() || choices_->percent(30)) return;
-      answerPopup(others.popups.back());
+      // Tooltips and menus alike: an item is picked or the pop-up closed, so that no
+      // later click at random lands in an open menu (the file menu's last items end the
+      // program).
+      if (others.popups.empty()) return;
+      answerPopup(others.popups.back(), round >= 6);
     }
   }
 
@@ -315,9 +327,21 @@ class RandomUser : public DesktopWindow {
       }
       return "the program ended with status " + std::to_string(*status);
     }
-    if (!editor_->sync(kAnswerLimit))
-      return "the program did not answer within " + std::to_string(kAnswerLimit.count()) + " ms";
     const std::string output = editor_->output();
+    if (!editor_->sync(kAnswerLimit)) {
+      // A program shutting down answers no more; it must end in order, and only when the
+      // user asked for it in the file menu.
+      if (output.find("[App::run] shutting down", checkedOutput_) == std::string::npos)
+        return "the program did not answer within " + std::to_string(kAnswerLimit.count()) +
+               " ms";
+      const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
+      if (!status) return "the program did not end after it began to shut down";
+      if (*status == 0 && fileMenuStep_ == steps_) {
+        ended_ = true;
+        return std::nullopt;
+      }
+      return "the program ended with status " + std::to_string(*status);
+    }
     const std::size_t error = output.find("] [ERROR] [", checkedOutput_);
     // (A line may still be being written: the next look starts a little before the end.)
     checkedOutput_ = output.size() > 32 ? output.size() - 32 : 0;
@@ -332,7 +356,10 @@ class RandomUser : public DesktopWindow {
   int fileMenuStep_ = -1;
   bool ended_ = false;
   std::size_t checkedOutput_ = 0;
+  std::chrono::steady_clock::time_point roundStart_;
   int steps_ = 0;
+  int dialogAnswers_ = 0;
+  int popupItems_ = 0;
 };
 
 TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
@@ -346,13 +373,19 @@ TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
   const fs::path movie = work_ / "clip.avi";
   std::ofstream(movie, std::ios::binary) << smallMovie();
   const fs::path project = work_ / "every-kind.vlp2";
-  std::ofstream(project, std::ios::binary) << everyKindProject(movie);
-  // The project's settings as a user keeps them: no backups piling up during the run.
+  // The project's settings as a user keeps them: no resume file piling up during the run.
   std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
       << "[Edit]\r\nEditResume=0\r\n";
+  const std::string settings = readFile(settingsFile());
 
-  // The program runs in the test's own folder: a name typed into a save dialog lands there.
+  // Every round starts from the project and the settings of the first: the objects a round
+  // deleted and the tool windows it closed are back.
   const auto start = [&] {
+    fs::remove_all(settingsFile().parent_path());
+    fs::create_directories(settingsFile().parent_path());
+    std::ofstream(settingsFile(), std::ios::binary) << settings;
+    std::ofstream(project, std::ios::binary) << everyKindProject(movie);
+    // The program runs in the test's own folder: a name typed into a save dialog lands there.
     const fs::path before = fs::current_path();
     fs::current_path(work_);
     // Playing goes to the sound library's silent driver: the test machine has no sound card.
@@ -362,6 +395,7 @@ TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
         << "no main window of the program on the display\n" << editor_->output();
     checkedOutput_ = 0;
+    roundStart_ = std::chrono::steady_clock::now();
   };
   start();
   if (HasFatalFailure()) return;
@@ -392,20 +426,39 @@ TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
     }
     answerWhatOpened();
     stopped = fault();
+    if (stopped) break;
+    if (std::chrono::steady_clock::now() - roundStart_ > kRoundLength && !ended_) {
+      // The round ends as a user's session does: the program must shut down in order.
+      const std::optional<int> status = editor_->terminate(kExitLimit);
+      if (status != 0) {
+        stopped = "the program did not end in order at the end of a round (status " +
+                  (status ? std::to_string(*status) : std::string("none")) + ")";
+        break;
+      }
+      note("round ended; started again");
+      ended_ = true;
+    }
     if (ended_) {
       ended_ = false;
-      note("the file menu ended the program; started again");
+      if (trail_.back().find("started again") == std::string::npos)
+        note("the file menu ended the program; started again");
       start();
       if (HasFatalFailure()) return;
     }
   }
-  std::cout << "random user: " << steps_ << " steps\n";
+  std::cout << "random user: " << steps_ << " steps, " << dialogAnswers_ << " dialog answers, "
+            << popupItems_ << " menu or pop-up clicks\n";
+  // The program's whole output is kept beside the tests, with the run's last steps.
+  const std::string output = editor_->output();
+  std::ofstream(fs::path(VELUMO_DESKTOP_ARTEFACTS) / ("random-user-" + std::to_string(seed) + ".log"), std::ios::binary)
+      << output << "\nseed " << seed << ", the last steps:\n" << trail();
   if (stopped) {
-    const std::string output = editor_->output();
     FAIL() << *stopped << "\nseed " << seed << ", step " << steps_ << "; the last steps:\n"
            << trail() << "the program's last output:\n"
            << output.substr(output.size() > 6000 ? output.size() - 6000 : 0);
   }
+  // How the window looks at the end, for whoever wants to see where the run went.
+  (void)editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-random-user.png");
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
