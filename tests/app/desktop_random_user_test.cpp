@@ -3,8 +3,9 @@
 // and its tool windows, opens the menus of the menu bar and picks their items, presses keys
 // and shortcuts (undo and redo among them) and types, and answers every dialog that opens at
 // random. Every choice comes from one seed, printed at the start so that a run can be
-// repeated (tools/random-user SEED SECONDS). The program must never end by itself, log an
-// error (an exception box logs one too) or stop answering for 10 seconds.
+// repeated (tools/random-user SEED SECONDS). The program must never crash, log an error (an
+// exception box logs one too) or stop answering for 10 seconds; when it ends in order (the
+// file menu's last items end it), it is started again.
 //
 // VELUMO_RANDOM_USER_SEED and VELUMO_RANDOM_USER_SECONDS choose the seed and the run time
 // (a fixed seed and 60 seconds by default).
@@ -145,6 +146,13 @@ const std::vector<std::string> kKeys = {
     "Home", "End", "Prior", "Next", "alt+Left", "alt+Right", "s", "b", "k", "1", "5", "0",
     "ctrl+o", "ctrl+s", "ctrl+shift+s", "F1", "F5", "plus", "minus", "Menu"};
 
+// Where the main window at its default placement shows the project: the timeline's rows
+// around the objects and their layer headers, the object setting window, the preview with
+// its player bar, the object list and the scene list.
+const std::vector<Geometry> kBusyAreas = {
+    {256, 500, 250, 190}, {1028, 315, 245, 380}, {260, 30, 755, 460}, {1028, 45, 245, 60},
+    {0, 520, 250, 50}};
+
 class RandomUser : public DesktopWindow {
  protected:
   // One step of the run, kept for the failure message.
@@ -169,6 +177,15 @@ class RandomUser : public DesktopWindow {
     return {margin + choices_->below(width), margin + choices_->below(height)};
   }
 
+  // A point of the window; in the main window, half of them fall where the project's
+  // objects and their settings are shown at the default layout, so that edits happen often.
+  std::pair<int, int> pointIn(const std::string& window, const Geometry& where) {
+    if (window != editor_->window() || choices_->percent(50)) return somewhere(where);
+    const Geometry& area = choices_->pick(kBusyAreas);
+    const auto [x, y] = somewhere(area, 0);
+    return {area.x + x, area.y + y};
+  }
+
   // The main window or one of the shown tool windows.
   std::string someWindow() {
     const auto tools = editor_->otherWindows().tools;
@@ -179,13 +196,15 @@ class RandomUser : public DesktopWindow {
   void clickSomewhere(int button, bool twice) {
     const std::string window = someWindow();
     const auto where = editor_->geometry(window);
-    if (!where) return;
-    const auto [x, y] = somewhere(*where);
+    const auto main = editor_->geometry();
+    if (!where || !main) return;
+    // A menu opened by keys may be listed as a window of its own.
+    const bool fileMenu = window != editor_->window() && isFileMenu(*where, *main);
+    const auto [x, y] = pointIn(window, fileMenu ? upperPart(*where) : *where);
     note("button " + std::to_string(button) + (twice ? " twice" : "") + " at " +
          std::to_string(x) + "," + std::to_string(y) +
          (window == editor_->window() ? "" : " of tool window " + window));
     (void)editor_->clickAt(x, y, button, window);
-    barMenuX_.reset();
     if (twice) (void)editor_->clickAt(x, y, button, window);
     // A right click mostly opens a menu, which the toolkit shows a moment later.
     if (button == 3) (void)editor_->waitForMenu(Milliseconds(1000));
@@ -194,7 +213,7 @@ class RandomUser : public DesktopWindow {
   void dragSomewhere() {
     const auto where = editor_->geometry();
     if (!where) return;
-    const auto [x0, y0] = somewhere(*where);
+    const auto [x0, y0] = pointIn(editor_->window(), *where);
     // Mostly short drags, as on a handle or an object; now and then across the window.
     int x1 = x0 + choices_->between(-80, 80);
     int y1 = y0 + choices_->between(-40, 40);
@@ -211,7 +230,6 @@ class RandomUser : public DesktopWindow {
     const int x = choices_->between(4, 230);
     const int y = choices_->between(4, 16);
     note("menu bar at " + std::to_string(x) + "," + std::to_string(y));
-    barMenuX_ = x;
     (void)editor_->clickAt(x, y, 1);
     (void)editor_->waitForMenu(Milliseconds(1000));
   }
@@ -231,6 +249,17 @@ class RandomUser : public DesktopWindow {
     return text;
   }
 
+  // Whether a window other than the main window stands where the file menu opens, under
+  // the menu bar's first title.
+  static bool isFileMenu(const Geometry& window, const Geometry& main) {
+    return window.x - main.x < kFileMenuTitleEnd && window.y - main.y < 60;
+  }
+  // The upper part of the file menu, above its items that end the program.
+  static Geometry upperPart(Geometry menu) {
+    menu.height = menu.height * 6 / 10;
+    return menu;
+  }
+
   // Picks an item of an open pop-up (a click inside it) or closes it. The file menu's last
   // items end the program: a click there stays in its upper part.
   void answerPopup(const std::string& popup, bool close) {
@@ -242,14 +271,10 @@ class RandomUser : public DesktopWindow {
       (void)editor_->key("Escape", popup);
       return;
     }
-    Geometry inside = *where;
-    const bool fileMenu = barMenuX_ && *barMenuX_ < kFileMenuTitleEnd && where->x - main->x < 60 &&
-                          where->y - main->y < 60;
-    if (fileMenu) inside.height = inside.height * 6 / 10;
-    const auto [x, y] = somewhere(inside, 4);
+    const bool fileMenu = isFileMenu(*where, *main);
+    const auto [x, y] = somewhere(fileMenu ? upperPart(*where) : *where, 4);
     note("pop-up item at " + std::to_string(x) + "," + std::to_string(y) +
          (fileMenu ? " (file menu)" : ""));
-    if (fileMenu) fileMenuStep_ = steps_;
     (void)editor_->clickAt(x, y, 1, popup);
   }
 
@@ -316,32 +341,34 @@ class RandomUser : public DesktopWindow {
     }
   }
 
+  // What an end of the program with `status` means: nothing when it ended in order, as the
+  // file menu's last items end it (the run starts it again).
+  // A menu opened by keys (a menu bar's Left and Right wrap round) is not always where a
+  // click put it, and its items are reached by keys as well: any orderly end (the shut-down
+  // logged, status 0) counts as asked for. A crash or a sanitizer report never ends so.
+  std::optional<std::string> ending(int status) {
+    if (status == 0 &&
+        editor_->output().find("[App::run] shutting down", checkedOutput_) != std::string::npos) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    return "the program ended with status " + std::to_string(status);
+  }
+
   // Why the run must stop, or nothing while the program is sound.
   std::optional<std::string> fault() {
-    if (std::optional<int> status = editor_->process()->waitForExit(Milliseconds(0))) {
-      // The file menu's items that end the program, should a click still reach them: an
-      // orderly end the user asked for.
-      if (*status == 0 && fileMenuStep_ == steps_) {
-        ended_ = true;
-        return std::nullopt;
-      }
-      return "the program ended with status " + std::to_string(*status);
-    }
-    const std::string output = editor_->output();
+    if (std::optional<int> status = editor_->process()->waitForExit(Milliseconds(0)))
+      return ending(*status);
     if (!editor_->sync(kAnswerLimit)) {
-      // A program shutting down answers no more; it must end in order, and only when the
-      // user asked for it in the file menu.
-      if (output.find("[App::run] shutting down", checkedOutput_) == std::string::npos)
+      // A program shutting down answers no more: it must then end, in order.
+      if (editor_->output().find("[App::run] shutting down", checkedOutput_) == std::string::npos)
         return "the program did not answer within " + std::to_string(kAnswerLimit.count()) +
                " ms";
       const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
       if (!status) return "the program did not end after it began to shut down";
-      if (*status == 0 && fileMenuStep_ == steps_) {
-        ended_ = true;
-        return std::nullopt;
-      }
-      return "the program ended with status " + std::to_string(*status);
+      return ending(*status);
     }
+    const std::string output = editor_->output();
     const std::size_t error = output.find("] [ERROR] [", checkedOutput_);
     // (A line may still be being written: the next look starts a little before the end.)
     checkedOutput_ = output.size() > 32 ? output.size() - 32 : 0;
@@ -352,8 +379,6 @@ class RandomUser : public DesktopWindow {
 
   std::optional<Choices> choices_;
   std::deque<std::string> trail_;
-  std::optional<int> barMenuX_;
-  int fileMenuStep_ = -1;
   bool ended_ = false;
   std::size_t checkedOutput_ = 0;
   std::chrono::steady_clock::time_point roundStart_;
@@ -367,7 +392,7 @@ TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
   const auto seconds = static_cast<int>(
       environmentNumber("VELUMO_RANDOM_USER_SECONDS", kDefaultSeconds));
   std::cout << "random user: seed " << seed << ", " << seconds
-            << " s (again: tools/random-user " << seed << " " << seconds << ")\n";
+            << " s (again: tools/random-user " << seed << " " << seconds << ")" << std::endl;
   choices_.emplace(seed);
 
   const fs::path movie = work_ / "clip.avi";
