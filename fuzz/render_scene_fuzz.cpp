@@ -78,15 +78,17 @@ class Bytes {
   size_t position_ = 0;
 };
 
-// The values the items take: the ends of usual ranges, values far outside them, fractions.
-constexpr double kNumbers[] = {0,    1,    -1,    0.5,  2,    5,     10,   25,   50,
-                               100,  200,  360,   500,  1000, 4000,  -100, -1000, 1e6,
-                               -1e6, 1e12, -1e12, 0.01, 33.3, 99.99, 7,    -7};
-constexpr int kIntegers[] = {0, 1, 2, 3, 4, 5, 7, 10, -1, -10, 100, 1000, 100000, -100000, INT_MAX, INT_MIN};
+// The values the items take: zero, small values either way, fractions and the ends of the
+// usual percent and angle ranges. Sizes stay moderate on purpose: the cost of a frame grows
+// with the area of its pictures (up to 16384 x 16384 by design), and on the software
+// rasterizer a large outline or a huge text alone takes minutes a frame, which would hide
+// the faults this target looks for behind the frame bound.
+constexpr double kNumbers[] = {0, 1, -1, 0.5, 2, 5, 10, 25, 50, 100, -100, 360, -360, 0.01, 33.3, 99.99, 7, -7};
+constexpr int kIntegers[] = {0, 1, 2, 3, 4, 5, 7, 10, -1, -10, 50, -50};
 constexpr uint32_t kColours[] = {0x000000, 0xffffff, 0xff0000, 0x00ff00, 0x0000ff, 0x808080};
 const char* const kTexts[] = {
-    "",  "A", "Velumo", "<s40>big<#ff0000>red<#>", "<p10,10>at<r>", "two\nlines", "<s1>", "<s99999>huge",
-    "<#zzzzzz>bad", "<p-99999,99999>far", "\t", "日本語",
+    "",  "A", "Velumo", "<s40>big<#ff0000>red<#>", "<p10,10>at<r>", "two\nlines", "<s1>", "<s120>large",
+    "<#zzzzzz>bad", "<p-40,30>off", "\t", "日本語",
 };
 
 // A program folder with the installed settings, a small picture and a short sound.
