@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/support/headless_editor.h"
+#include "builtin/filter/border_filter.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "edit/object.h"
 #include "effect/effect_item_check.h"
@@ -59,6 +60,7 @@ constexpr int kFrames = 8;  // objects start and last within the first frames
 // At most this many item bytes per object; an item byte below kKeep keeps its default.
 constexpr size_t kMaxItemBytes = 48;
 constexpr uint8_t kKeep = 0x20;
+constexpr double kBorderSize = 25;  // the largest outline (see placeObject)
 // How long a frame or its sound may take before it counts as one that hangs: far above what
 // the slowest built-in effect takes on a 64 x 48 frame, also on a loaded machine.
 constexpr auto kBound = std::chrono::seconds(10);
@@ -301,6 +303,12 @@ class World {
     for (const std::shared_ptr<Effect::EffectBase>& effect : object->effects) {
       for (Effect::EffectItem* item : effect->items)
         if (used < values.size()) setItem(*item, values[used++]);
+      // The outline reads 80 x 80 samples for every pixel of its grown picture whatever its
+      // size, so that a size of a few hundred takes a minute a frame on the software
+      // rasterizer: kept small here so that the bound catches frames that hang.
+      if (auto* border = dynamic_cast<Effect::BorderFilter*>(effect.get()))
+        for (int index = 0; index < 4; ++index)
+          border->size.setValue(std::min(border->size.getDisplayValue(index), kBorderSize), index);
       effect->updateItemState();
     }
   }
