@@ -22,28 +22,39 @@ struct ImageBufferPool::Shelf {
     }
     if (best == kept.size()) return nullptr;
     std::unique_ptr<ImageBuffer> image = std::move(kept[best]);
-    kept[best] = std::move(kept.back());
-    kept.pop_back();
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
     keptBytes -= image->pixels.capacity();
     return image;
   }
 
+  // Keeps the returned block, freeing the oldest kept blocks when it would go beyond the
+  // limit: after a change of frame size the blocks of the old size would otherwise fill the
+  // pool for good, unused, while every block of the new size was freed. A block larger than
+  // the whole limit is freed at once.
   void give(ImageBuffer* returned) noexcept {
     std::unique_ptr<ImageBuffer> image(returned);
     const uint64_t capacity = image->pixels.capacity();
+    if (capacity == 0 || capacity > byteLimit) return;
+    std::vector<std::unique_ptr<ImageBuffer>> freed;  // released after the lock
     std::lock_guard lock(mutex);
-    if (capacity == 0 || keptBytes + capacity > byteLimit) return;
     try {
+      std::size_t oldest = 0;
+      uint64_t room = byteLimit - keptBytes;
+      while (room < capacity) room += kept[oldest++]->pixels.capacity();
+      freed.reserve(oldest);
+      kept.reserve(kept.size() - oldest + 1);
+      for (std::size_t i = 0; i < oldest; ++i) freed.push_back(std::move(kept[i]));
+      kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(oldest));
+      keptBytes = byteLimit - room + capacity;
       kept.push_back(std::move(image));
-      keptBytes += capacity;
     } catch (...) {
-      // No room to note it: the image is freed like any other.
+      // No room to note it: the image is freed like any other, the kept ones stay.
     }
   }
 
   const uint64_t byteLimit;
   mutable std::mutex mutex;
-  std::vector<std::unique_ptr<ImageBuffer>> kept;
+  std::vector<std::unique_ptr<ImageBuffer>> kept;  // oldest first
   uint64_t keptBytes = 0;
 };
 

@@ -7,8 +7,10 @@
 // page of zeroes, which for a frame of several megabytes can cost as much as drawing it. A
 // pooled block has been written before.
 //
-// The pool keeps at most `byteLimit` bytes of blocks nobody uses; a block that would go
-// beyond is freed. Images may be dropped on any thread and after the pool itself is gone.
+// The pool keeps at most `byteLimit` bytes of blocks nobody uses: a returned block that would
+// go beyond frees the oldest kept blocks first, so that after a change of size the pool holds
+// blocks of the sizes now in use; a block larger than the whole limit is freed. Images may be
+// dropped on any thread and after the pool itself is gone.
 #include <cstdint>
 #include <memory>
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <thread>
 
 #include "gpu/image/image_buffer.h"
@@ -74,6 +76,51 @@ TEST(ImageBufferPoolTest, BlocksBeyondTheLimitAreFreed) {
   ImageBufferPool none(0);
   none.take(YUY2, 2, 2).reset();
   EXPECT_EQ(none.keptBytes(), 0u);
+}
+
+TEST(ImageBufferPoolTest, AfterASizeChangeTheNewSizesBlocksPushOutTheOldOnes) {
+  // Room for two 64 x 32 YUY2 blocks (4 kB each), or four of the 64 x 16 frames before them.
+  ImageBufferPool pool(8 * 1024);
+  {
+    auto a = pool.take(YUY2, 64, 16);
+    auto b = pool.take(YUY2, 64, 16);
+  }
+  EXPECT_EQ(pool.keptBytes(), 4096u);
+
+  auto first = pool.take(YUY2, 64, 32);
+  auto second = pool.take(YUY2, 64, 32);
+  const uint8_t* blocks[] = {first->data(), second->data()};
+  first.reset();
+  second.reset();
+  EXPECT_EQ(pool.keptBytes(), 8192u);
+
+  // Both frames of the new size find their blocks again; the small ones went.
+  const auto again = pool.take(YUY2, 64, 32);
+  const auto againToo = pool.take(YUY2, 64, 32);
+  const std::set<const uint8_t*> taken = {again->data(), againToo->data()};
+  EXPECT_EQ(taken, (std::set<const uint8_t*>(std::begin(blocks), std::end(blocks))));
+  EXPECT_EQ(pool.keptBytes(), 0u);
+}
+
+TEST(ImageBufferPoolTest, ManySizesKeepTheNewestBlocksWithinTheLimit) {
+  constexpr uint64_t kLimit = 10 * 1024;
+  ImageBufferPool pool(kLimit);
+  for (uint32_t rows = 1; rows <= 40; ++rows) {
+    auto image = pool.take(YUY2, 64, rows);
+    const uint8_t* block = image->data();
+    image.reset();
+    const uint64_t withIt = pool.keptBytes();
+    ASSERT_LE(withIt, kLimit) << rows << " rows";
+    // The block just returned is kept whatever came before, and serves its size again.
+    auto again = pool.take(YUY2, 64, rows);
+    EXPECT_LT(pool.keptBytes(), withIt) << rows << " rows";
+    EXPECT_EQ(again->data(), block) << rows << " rows";
+  }
+  // A block larger than the whole limit is not kept, and leaves the kept ones.
+  pool.take(YUY2, 64, 40).reset();
+  const uint64_t kept = pool.keptBytes();
+  pool.take(YUY2, 64, 100).reset();
+  EXPECT_EQ(pool.keptBytes(), kept);
 }
 
 TEST(ImageBufferPoolTest, ImagesMayBeDroppedOnAnotherThreadAndAfterThePool) {
