@@ -62,8 +62,9 @@ constexpr size_t kMaxItemBytes = 48;
 constexpr uint8_t kKeep = 0x20;
 constexpr double kBorderSize = 25;  // the largest outline (see placeObject)
 // How long a frame or its sound may take before it counts as one that hangs: far above what
-// the slowest built-in effect takes on a 64 x 48 frame, also on a loaded machine.
-constexpr auto kBound = std::chrono::seconds(10);
+// the slowest built-in effect takes on a 64 x 48 frame, also with the sanitizers on a loaded
+// machine of two cores, where the software rasterizer is several times slower than here.
+constexpr auto kBound = std::chrono::seconds(60);
 
 // The input, read a byte at a time; zeros once it is used up.
 class Bytes {
