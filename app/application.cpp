@@ -261,10 +261,8 @@ int run(int argc, char** argv) {
   const ScopedInstall<const Effect::GroupAudioGainSource> groupGainsInstall(
       Effect::setGroupAudioGainSource, &groupGains);
   // The media inputs and the dropped-file checks ask the input service once it exists.
-  std::optional<Plugin::InputServiceSource> mediaSource;
-  std::optional<Plugin::InputServiceProbe> mediaProbe;
-  std::optional<ScopedInstall<const Effect::MediaInputSource>> mediaSourceInstall;
-  std::optional<ScopedInstall<const Effect::MediaFileProbe>> mediaProbeInstall;
+  std::optional<Plugin::InputServiceMediaAccess> mediaAccess;
+  std::optional<ScopedInstall<const Effect::MediaAccess>> mediaAccessInstall;
   // The media inputs' edits (object lengths, undo records) go through the edit model.
   std::optional<Edit::MediaInputEditHost> mediaHost;
   std::optional<ScopedInstall<Effect::MediaInputHost>> mediaHostInstall;
@@ -291,8 +289,7 @@ int run(int argc, char** argv) {
   try {
     acquireServices(services, subWindows);
     Plugin::InputService& inputs = *Plugin::InputService::instance();
-    mediaSourceInstall.emplace(Effect::setMediaInputSource, &mediaSource.emplace(inputs));
-    mediaProbeInstall.emplace(Effect::setMediaFileProbe, &mediaProbe.emplace(inputs));
+    mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
     mediaHostInstall.emplace(Effect::setMediaInputHost,
                              &mediaHost.emplace(*Edit::EditService::instance()));
@@ -342,8 +339,7 @@ int run(int argc, char** argv) {
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
     mediaHostInstall.reset();
-    mediaSourceInstall.reset();
-    mediaProbeInstall.reset();
+    mediaAccessInstall.reset();
     editAccessInstall.reset();
     anchorEditAccessInstall.reset();
     transitionFiltersInstall.reset();

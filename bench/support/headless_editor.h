@@ -16,9 +16,9 @@
 #include "effect/drawing_resources.h"
 #include "effect/effect_service.h"
 #include "effect/mask_image_source.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "effect/output_video_drawer.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
@@ -49,10 +49,8 @@ class HeadlessEditor {
     Effect::setGroupAudioGainSource(&groupGains_);
     Effect::setMaskImageSource(&maskImages_);
     inputs_.emplace();
-    inputSource_.emplace(*Plugin::InputService::instance());
-    inputProbe_.emplace(*Plugin::InputService::instance());
-    Effect::setMediaInputSource(&*inputSource_);
-    Effect::setMediaFileProbe(&*inputProbe_);
+    inputAccess_.emplace(*Plugin::InputService::instance());
+    Effect::setMediaAccess(&*inputAccess_);
     caches_.emplace();
     registry_.emplace();
     undo_.emplace();
@@ -73,10 +71,8 @@ class HeadlessEditor {
     undo_.reset();
     registry_.reset();
     caches_.reset();
-    Effect::setMediaFileProbe(nullptr);
-    Effect::setMediaInputSource(nullptr);
-    inputProbe_.reset();
-    inputSource_.reset();
+    Effect::setMediaAccess(nullptr);
+    inputAccess_.reset();
     inputs_.reset();
     Effect::setMaskImageSource(nullptr);
     Effect::setGroupAudioGainSource(nullptr);
@@ -118,8 +114,7 @@ class HeadlessEditor {
   Render::PublishedGroupGains groupGains_;
   Render::CacheMaskImages maskImages_;
   std::optional<System::ServiceHolder<Plugin::InputService>> inputs_;
-  std::optional<Plugin::InputServiceSource> inputSource_;
-  std::optional<Plugin::InputServiceProbe> inputProbe_;
+  std::optional<Plugin::InputServiceMediaAccess> inputAccess_;
   std::optional<System::ServiceHolder<Cache::CacheService>> caches_;
   std::optional<System::ServiceHolder<Effect::EffectService>> registry_;
   std::optional<System::ServiceHolder<Undo::UndoService>> undo_;
