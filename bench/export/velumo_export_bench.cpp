@@ -26,6 +26,7 @@
 
 #include "bench/support/bench_arguments.h"
 #include "bench/support/headless_editor.h"
+#include "bench/support/sample_project.h"
 #include "output/avi_file_save.h"
 #include "output/avi_file_save_file.h"
 #include "output/output_service.h"
@@ -66,12 +67,10 @@ std::optional<std::string> audioTypeOf(std::string_view name) {
 std::optional<Options> parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
-    const Bench::SceneChoice::Result taken = options.choice.take(argc, argv, i);
+    const Bench::SceneChoice::Result taken =
+        Bench::takeSceneOrCache(options.choice, options.cache, argc, argv, i);
     if (taken == Bench::SceneChoice::Result::Bad) return std::nullopt;
     if (taken == Bench::SceneChoice::Result::Taken) continue;
-    const Bench::SceneChoice::Result cacheTaken = options.cache.take(argc, argv, i);
-    if (cacheTaken == Bench::SceneChoice::Result::Bad) return std::nullopt;
-    if (cacheTaken == Bench::SceneChoice::Result::Taken) continue;
     const std::string_view arg = argv[i];
     if (arg == "--video" && i + 1 < argc) {
       const auto type = videoTypeOf(argv[++i]);
@@ -95,13 +94,6 @@ std::optional<Options> parse(int argc, char** argv) {
 
 // --- The sample -----------------------------------------------------------------------
 
-bool writeProject(const std::filesystem::path& path, const std::string& project) {
-  std::ofstream file(path, std::ios::binary);
-  file << project;
-  if (!file) std::fprintf(stderr, "could not write the project %s\n", path.c_str());
-  return static_cast<bool>(file);
-}
-
 int makeSample(const std::filesystem::path& directory) {
   std::filesystem::create_directories(directory);
   const std::filesystem::path movie = directory / "export_movie.mp4";
@@ -122,25 +114,16 @@ int makeSample(const std::filesystem::path& directory) {
   TestSupport::writeMedia(sound.string(), std::nullopt, audio);
 
   const std::string last = std::to_string(kSampleFrames - 1);
-  std::string project =
-      "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\n"
-      "video.height=1080\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-      "cursor.frame=0\r\ndisplay.frame=0\r\ndisplay.layer=0\r\ndisplay.zoom=10000\r\n"
-      "display.order=0\r\ndisplay.camera=\r\n";
-  project += "[0]\r\nlayer=0\r\nframe=0," + last +
-             "\r\n[0.0]\r\neffect.name=動画ファイル\r\nファイル=" + movie.string() +
-             "\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  std::string project = Bench::sampleSceneHeader() + Bench::sampleMovieObject(movie, last);
   // The movie alone: what its decoding and drawing cost without the rest of the scene.
-  if (!writeProject(directory / "movie_scene.vlp2", project)) return 1;
-  project += "[1]\r\nlayer=1\r\nframe=0," + last +
-             "\r\n[1.0]\r\neffect.name=音声ファイル\r\nファイル=" + sound.string() +
-             "\r\n[1.1]\r\neffect.name=音声再生\r\n";
+  if (!Bench::writeProject(directory / "movie_scene.vlp2", project)) return 1;
+  project += Bench::sampleSoundObject(sound, last);
   // 640 x 360: a square figure of 640 stretched to 56.25 % in height.
   project += "[2]\r\nlayer=2\r\nframe=0," + last +
              "\r\n[2.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=640.00\r\n"
              "縦横比=-43.75\r\n色=40a0ff\r\n[2.1]\r\neffect.name=標準描画\r\n"
              "X=-640.00,640.00,直線移動,0\r\nY=-360.00,360.00,直線移動,0\r\n";
-  if (!writeProject(directory / "export_scene.vlp2", project)) return 1;
+  if (!Bench::writeProject(directory / "export_scene.vlp2", project)) return 1;
   std::printf("wrote %s, %s, %s and %s\n", movie.c_str(), sound.c_str(),
               (directory / "export_scene.vlp2").c_str(), (directory / "movie_scene.vlp2").c_str());
   return 0;

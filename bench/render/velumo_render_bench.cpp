@@ -46,12 +46,10 @@ struct Options {
 std::optional<Options> parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
-    const Bench::SceneChoice::Result taken = options.choice.take(argc, argv, i);
+    const Bench::SceneChoice::Result taken =
+        Bench::takeSceneOrCache(options.choice, options.cache, argc, argv, i);
     if (taken == Bench::SceneChoice::Result::Bad) return std::nullopt;
     if (taken == Bench::SceneChoice::Result::Taken) continue;
-    const Bench::SceneChoice::Result cacheTaken = options.cache.take(argc, argv, i);
-    if (cacheTaken == Bench::SceneChoice::Result::Bad) return std::nullopt;
-    if (cacheTaken == Bench::SceneChoice::Result::Taken) continue;
     const std::string_view arg = argv[i];
     if (arg == "--image" && i + 2 < argc) {
       int frame = 0;

@@ -65,4 +65,13 @@ struct CacheChoice {
   }
 };
 
+// Takes a scene, frame-range or picture-cache option at argv[i] (moving i past its value):
+// Taken, NotMine for another argument, Bad for a value that does not read.
+inline SceneChoice::Result takeSceneOrCache(SceneChoice& choice, CacheChoice& cache, int argc,
+                                            char** argv, int& i) {
+  const SceneChoice::Result taken = choice.take(argc, argv, i);
+  if (taken != SceneChoice::Result::NotMine) return taken;
+  return cache.take(argc, argv, i);
+}
+
 }  // namespace Bench

@@ -446,6 +446,20 @@ std::optional<std::string> EditorSession::waitForBox(Milliseconds limit) const {
   return box;
 }
 
+EditorSession::OtherWindows EditorSession::otherWindows() const {
+  const XConnection connection(display_.name());
+  OtherWindows others;
+  for (const std::string& window : shownWindows()) {
+    if (window == window_) continue;
+    switch (connection.kindOf(window)) {
+      case WindowKind::Dialog: others.dialogs.push_back(window); break;
+      case WindowKind::Normal: others.tools.push_back(window); break;
+      case WindowKind::Other: others.popups.push_back(window); break;
+    }
+  }
+  return others;
+}
+
 std::optional<std::string> EditorSession::waitForMenu(Milliseconds limit) const {
   const XConnection connection(display_.name());
   std::optional<std::string> menu;

@@ -136,6 +136,15 @@ class EditorSession {
   // Waits for a message box (or another dialog) of the program; its window, or nothing when
   // none is shown within `limit`.
   std::optional<std::string> waitForBox(Milliseconds limit) const;
+  // The shown windows of the program besides its main window, by what they say they are:
+  // dialogs (message boxes and other dialogs), tool windows (normal windows of their own) and
+  // pop-ups (menus, tooltips, drop-down lists).
+  struct OtherWindows {
+    std::vector<std::string> dialogs;
+    std::vector<std::string> tools;
+    std::vector<std::string> popups;
+  };
+  OtherWindows otherWindows() const;
   // Waits for an open menu of the program (a drop-down or context menu); its window, or
   // nothing when none is shown within `limit`.
   std::optional<std::string> waitForMenu(Milliseconds limit) const;
