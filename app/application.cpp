@@ -30,7 +30,6 @@
 #include "effect/effect_service.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
-#include "gpu/resource/effect_drawing_resources.h"
 #include "gpu/resource/resource_service.h"
 #include "main_window/explorer/explorer_component.h"
 #include "main_window/lists/object_list_component.h"
@@ -46,12 +45,9 @@
 #include "menu/main_menu.h"
 #include "output/export_ui.h"
 #include "output/output_service.h"
-#include "render/cache_mask_images.h"
 #include "render/cache_service.h"
 #include "render/cache_transition_pictures.h"
-#include "render/output_drawer.h"
-#include "render/published_group_gains.h"
-#include "render/render_anchor_access.h"
+#include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
 #include "script/script_effect_host.h"
@@ -236,35 +232,19 @@ int run(int argc, char** argv) {
   std::optional<ScopedInstall<Effect::AnchorEditAccess>> anchorEditAccessInstall;
   // The preview's view switches of the edit commands are the render engine's settings.
   std::optional<ScopedInstall<Edit::RenderSwitches>> renderSwitchesInstall;
-  // Font and figure choices of the effects come from the font table and the figure list;
+  // The effects draw, mix group audio, measure the preview's handles, fetch mask images and
+  // list fonts and figures through the render engine and the drawing layer's resources;
   // installed before the effects are made, it answers from the services once they exist.
-  Resource::EffectDrawingResources drawingResources;
-  const ScopedInstall<const Effect::DrawingResources> drawingResourcesInstall(
-      Effect::setDrawingResources, &drawingResources);
-  // The output effects draw and the anchors measure through the render engine.
-  Render::OutputDrawer outputDrawer;
-  const ScopedInstall<Effect::OutputVideoDrawer> outputDrawerInstall(Effect::setOutputVideoDrawer,
-                                                                     &outputDrawer);
-  // The mask selection's images come from the picture cache and the render's buffers.
-  Render::CacheMaskImages maskImages;
-  const ScopedInstall<Effect::MaskImageSource> maskImagesInstall(Effect::setMaskImageSource,
-                                                                 &maskImages);
+  Render::EffectRenderAccess renderAccess;
+  const ScopedInstall<Effect::RenderAccess> renderAccessInstall(Effect::setRenderAccess,
+                                                                &renderAccess);
   // The PNG wipes' pictures come from the picture cache.
   Render::CacheTransitionPictures transitionPictures;
   const ScopedInstall<Resource::TransitionPictures> transitionPicturesInstall(
       Resource::setTransitionPictures, &transitionPictures);
-  Render::RenderAnchorAccess anchorAccess;
-  const ScopedInstall<const Effect::AnchorRenderAccess> anchorAccessInstall(
-      Effect::setAnchorRenderAccess, &anchorAccess);
-  // The audio outputs take the gains of the group audio control that governs them.
-  Render::PublishedGroupGains groupGains;
-  const ScopedInstall<const Effect::GroupAudioGainSource> groupGainsInstall(
-      Effect::setGroupAudioGainSource, &groupGains);
   // The media inputs and the dropped-file checks ask the input service once it exists.
-  std::optional<Plugin::InputServiceSource> mediaSource;
-  std::optional<Plugin::InputServiceProbe> mediaProbe;
-  std::optional<ScopedInstall<const Effect::MediaInputSource>> mediaSourceInstall;
-  std::optional<ScopedInstall<const Effect::MediaFileProbe>> mediaProbeInstall;
+  std::optional<Plugin::InputServiceMediaAccess> mediaAccess;
+  std::optional<ScopedInstall<const Effect::MediaAccess>> mediaAccessInstall;
   // The media inputs' edits (object lengths, undo records) go through the edit model.
   std::optional<Edit::MediaInputEditHost> mediaHost;
   std::optional<ScopedInstall<Effect::MediaInputHost>> mediaHostInstall;
@@ -291,8 +271,7 @@ int run(int argc, char** argv) {
   try {
     acquireServices(services, subWindows);
     Plugin::InputService& inputs = *Plugin::InputService::instance();
-    mediaSourceInstall.emplace(Effect::setMediaInputSource, &mediaSource.emplace(inputs));
-    mediaProbeInstall.emplace(Effect::setMediaFileProbe, &mediaProbe.emplace(inputs));
+    mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
     mediaHostInstall.emplace(Effect::setMediaInputHost,
                              &mediaHost.emplace(*Edit::EditService::instance()));
@@ -342,8 +321,7 @@ int run(int argc, char** argv) {
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
     mediaHostInstall.reset();
-    mediaSourceInstall.reset();
-    mediaProbeInstall.reset();
+    mediaAccessInstall.reset();
     editAccessInstall.reset();
     anchorEditAccessInstall.reset();
     transitionFiltersInstall.reset();

@@ -5,12 +5,11 @@
 //                         clipboard, the preview player)     Window::QtUiBridge
 //   Effect::EditAccess    the effect framework's way to the edit commands
 //                                                            Edit::EffectEditAccess
-//   Effect::DrawingResources  fonts and figures for the effects' choices
-//                                                            Resource::EffectDrawingResources
-//   Effect::OutputVideoDrawer the output effects' draws into the frame
-//                                                            Render::OutputDrawer
-//   Effect::AnchorRenderAccess  views and matrices for the preview's handles
-//                                                            Render::RenderAnchorAccess
+//   Effect::RenderAccess  the effects' draws into the frame, group audio gains, views and
+//                         matrices for the preview's handles, mask images, fonts and figures
+//                                                            Render::EffectRenderAccess
+//   Effect::MediaAccess   the media inputs' files and the dropped-file checks
+//                                                            Plugin::InputServiceMediaAccess
 //   Edit::RenderSwitches  the preview's view switches        Render::RenderVideoWorker
 //   Resource::TransitionFilters  the wipes' clipping and blur
 //                                                            Effect::BuiltinTransitionFilters

@@ -19,7 +19,7 @@
 #include "builtin/input/figure_load.h"
 #include "builtin/output/video_output.h"
 #include "effect/anchor_edit_access.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/effect_context.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/render_buffer.h"
@@ -68,7 +68,7 @@ class PreviewHandleWorld {
  public:
   explicit PreviewHandleWorld(bool selectAll) {
     Effect::setAnchorEditAccess(&editAccess_);
-    Effect::setAnchorRenderAccess(&renderAccess_);
+    Effect::setRenderAccess(&renderAccess_);
     Window::WindowService::instance()->resize(kControlWidth, kControlHeight);
     container_.priority = 100;
     container_.parentRect = &area_;
@@ -100,7 +100,7 @@ class PreviewHandleWorld {
   PreviewHandleWorld(const PreviewHandleWorld&) = delete;
   PreviewHandleWorld& operator=(const PreviewHandleWorld&) = delete;
   ~PreviewHandleWorld() {
-    Effect::setAnchorRenderAccess(nullptr);
+    Effect::setRenderAccess(nullptr);
     Effect::setAnchorEditAccess(nullptr);
   }
 

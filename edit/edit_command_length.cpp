@@ -16,7 +16,7 @@
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "system/dialog.h"
 #include "system/file.h"
 #include "system/log.h"
@@ -145,8 +145,7 @@ bool createSceneFromFile(const std::string& path) {
   // A figure makes a 256 x 256 scene; media give their own size and rates.
   SceneSettings proposal{"", 256, 256, 1, 1, service->currentScene()->audioRate};
   if (std::string_view(effectName) != "図形") {
-    const Effect::MediaFileProbe* probe = Effect::mediaFileProbe();
-    const auto info = probe ? probe->probeMediaFile(path) : std::nullopt;
+    const auto info = Effect::mediaAccess().probeMediaFile(path);
     if (!info) {
       Dialog::postError("%s", "このファイルには対応していません");
       return false;

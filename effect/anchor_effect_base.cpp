@@ -2,7 +2,7 @@
 
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
 #include "system/setting_keys.h"

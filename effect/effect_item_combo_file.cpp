@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/effect_item_file.h"
 #include "effect/text_conversion.h"
 #include "system/log.h"
@@ -104,8 +104,7 @@ std::unique_ptr<EffectItem> EffectItemFigureSelect::clone() const {
 }
 
 std::shared_ptr<EffectItemComboFile::SharedList> EffectItemFigureSelect::getFigureList() {
-  const DrawingResources* resources = drawingResources();
-  std::shared_ptr<SharedList> list = resources ? resources->figureList() : nullptr;
+  std::shared_ptr<SharedList> list = renderAccess().figureList();
   return list ? list : EffectItemSelect::createSharedList();
 }
 

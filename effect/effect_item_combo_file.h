@@ -67,7 +67,7 @@ class EffectItemFigureSelect : public EffectItemComboFile {
   // A plain combo file item.
   std::unique_ptr<EffectItem> clone() const override;
 
-  // The drawing layer's figure list (effect/drawing_resources.h); empty without one.
+  // The drawing layer's figure list (effect/render_access.h); empty without one.
   static std::shared_ptr<SharedList> getFigureList();
 };
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "system/log.h"
 #include "system/setting_service.h"
 
@@ -25,7 +25,7 @@ FontState& fontState() {
 void buildFontList(FontState& state) {
   auto list = EffectItemSelect::createSharedList();
   std::vector<std::string> families;
-  if (const DrawingResources* resources = drawingResources()) families = resources->fontFamilies();
+  families = renderAccess().fontFamilies();
   if (families.empty()) families.push_back(EffectItemFontSelect::getDefaultFamily());
   for (std::size_t i = 0; i < families.size(); ++i)
     list->addItem(static_cast<int>(i), families[i]);
@@ -45,8 +45,7 @@ FontChoice chooseFamily(const char* family) {
   if (!state.list) buildFontList(state);
   FontChoice choice{state.list, state.defaultValue};
   if (!family) return choice;
-  const DrawingResources* resources = drawingResources();
-  const bool installed = !resources || resources->isFontInstalled(family);
+  const bool installed = renderAccess().isFontInstalled(family);
   if (installed && choice.list->contains(family)) {
     choice.value = choice.list->getValue(family);
     return choice;

@@ -4,9 +4,8 @@
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_combo_file.h"
-#include "effect/mask_image_source.h"
-#include "effect/drawing_resources.h"
 #include "effect/media_input_host.h"
+#include "effect/render_access.h"
 #include "system/file.h"
 #include "system/log.h"
 
@@ -115,33 +114,30 @@ double EffectItemMaskSelect::sceneSecondsAt(const EffectContext& context) const 
 }
 
 void EffectItemMaskSelect::preload(const EffectContext& context) const {
-  MaskImageSource* source = maskImageSource();
-  if (!source) return;
+  RenderAccess& source = renderAccess();
   if (scene >= 0) {
     const double seconds = sceneSecondsAt(context);
-    if (scene != 0) source->preloadSceneFrame(scene, seconds);
+    if (scene != 0) source.preloadSceneFrame(scene, seconds);
   } else if (choosesFile() && !path.empty() && !choosesNamedBuffer()) {
-    source->preloadImage(path);
+    source.preloadImage(path);
   }
 }
 
 OwnedImage EffectItemMaskSelect::getMaskImage(const EffectContext& context, unsigned width,
                                               unsigned height) const {
   if (figure >= 0) {
-    const DrawingResources* resources = drawingResources();
-    return resources ? resources->drawFigure(figure, width, height) : OwnedImage();
+    return renderAccess().drawFigure(figure, width, height);
   }
-  MaskImageSource* source = maskImageSource();
-  if (!source) return {};
+  RenderAccess& source = renderAccess();
   if (scene >= 0) {
     const double seconds = sceneSecondsAt(context);
-    return scene == 0 ? OwnedImage() : source->sceneFrameImage(scene, seconds);
+    return scene == 0 ? OwnedImage() : source.sceneFrameImage(scene, seconds);
   }
   if (choosesNamedBuffer()) {
     if (!context.resourceCache) return {};
-    return source->namedBuffer(*context.resourceCache, path.substr(1));
+    return source.namedBuffer(*context.resourceCache, path.substr(1));
   }
-  return path.empty() ? OwnedImage() : source->fileImage(path);
+  return path.empty() ? OwnedImage() : source.fileImage(path);
 }
 
 }  // namespace Effect

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "effect/builtin_movements.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "effect/movement_registry.h"
 #include "system/dialog.h"
 #include "system/file.h"
@@ -319,18 +319,16 @@ std::vector<const MovementDefine*> EffectService::getMovementList(
 bool EffectService::isObjectFile(std::string_view path) const {
   const std::string extension = System::FileName::getExtension(path);
   if (extension == "svg") return true;
-  const MediaFileProbe* probe = mediaFileProbe();
-  return probe && probe->isMediaExtension(extension);
+  return mediaAccess().isMediaExtension(extension);
 }
 
 const char* EffectService::getFileEffectName(std::string_view path) const {
-  const MediaFileProbe* probe = mediaFileProbe();
-  if (!probe) return nullptr;
+  const MediaAccess& probe = mediaAccess();
   const std::string file(path);
   try {
-    if (System::FileName::getExtension(file) == "svg" && probe->checkSvgFile(file)) return "図形";
+    if (System::FileName::getExtension(file) == "svg" && probe.checkSvgFile(file)) return "図形";
     // A file named .svg that is no figure is offered to the readers like any other.
-    const auto info = probe->probeMediaFile(file);
+    const auto info = probe.probeMediaFile(file);
     if (!info) return nullptr;
     if (info->hasVideo) return info->videoFrames > 1 ? "動画ファイル" : "画像ファイル";
     if (info->hasAudio) return "音声ファイル";

@@ -3,7 +3,7 @@
 // formats.
 #include <string>
 
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 
 namespace Effect {
 

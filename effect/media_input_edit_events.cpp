@@ -10,7 +10,7 @@
 #include "effect/media_info_text.h"
 #include "effect/media_input_effect_base.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "system/dialog.h"
 
 namespace Effect {
@@ -164,9 +164,7 @@ void InputMovieEffect::showMediaInfo(EffectEventParam&) {
   }
   if (!items_.file || items_.file->path.empty()) return;
   const std::string& path = items_.file->path;
-  std::optional<MediaInputFile> file;
-  if (const MediaInputSource* source = mediaInputSource())
-    file = source->getInputFile(path, mediaKind_);
+  const std::optional<MediaInputFile> file = mediaAccess().getInputFile(path, mediaKind_);
   updateMediaInfo();
   host->showToolTip(file ? mediaInfoText(path, mediaInfo().length, *file) : path);
 }

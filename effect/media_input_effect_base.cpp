@@ -13,7 +13,7 @@
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "effect/movement_registry.h"
 
 namespace Effect {
@@ -62,9 +62,8 @@ void InputMovieEffect::readFileInfo() {
   info_ = MediaInfo{};
   info_.loaded = true;
   infoPath_ = items_.file ? items_.file->path : std::string();
-  const MediaInputSource* source = mediaInputSource();
-  if (!source || !items_.file || items_.file->path.empty()) return;
-  const auto file = source->getInputFile(items_.file->path, mediaKind_);
+  if (!items_.file || items_.file->path.empty()) return;
+  const auto file = mediaAccess().getInputFile(items_.file->path, mediaKind_);
   if (!file) return;
   info_.hasVideo = file->hasVideo;
   info_.hasAudio = file->hasAudio;

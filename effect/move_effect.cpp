@@ -3,7 +3,7 @@
 #include "effect/anchor_drag.h"
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/movement_base.h"
 #include "effect/movement_registry.h"
 #include "system/setting_keys.h"
@@ -33,7 +33,7 @@ OutputView MoveEffect::getOutputView(EffectContext& context) {
 
 XMath::Vector MoveEffect::getAnchorPosition(EffectContext& context, double frame) {
   setContextTime(context, frame);
-  OutputView view = anchorRenderAccess().getOutputView(context);
+  OutputView view = renderAccess().getOutputView(context);
   if (centerAnchor) clearCenter(view);
   return XMath::transform3(kOrigin, getWorldViewMatrix(view));
 }
@@ -42,7 +42,7 @@ void MoveEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int
                            int height) {
   if (!context.anchorList || !context.object || !hasSpaceItems()) return;
   const AnchorEditAccess& edit = anchorEditAccess();
-  const AnchorRenderAccess& render = anchorRenderAccess();
+  const RenderAccess& render = renderAccess();
   centerAnchor = context.individualParts || edit.getSettings().displayCenterAnchor;
 
   // Snapping compares screen positions in the scene's plane: only without a camera and
@@ -73,7 +73,7 @@ void MoveEffect::setObjectAnchor(EffectContext& context, const EffectEntry& entr
                                  int height, int flags) {
   if (!context.anchorList) return;
   Anchor::AnchorList& list = *context.anchorList;
-  const AnchorRenderAccess& render = anchorRenderAccess();
+  const RenderAccess& render = renderAccess();
   OutputView view = render.getOutputView(context);
   flags |= hiddenUnlessStaticFocus(context);
   // Only parts drawn one by one make the object a circle here; the display setting shows

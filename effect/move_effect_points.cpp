@@ -2,7 +2,7 @@
 // position, and the axis and size handles at the point the setting window edits.
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/move_effect.h"
 #include "effect/movement_base.h"
 
@@ -33,7 +33,7 @@ void MoveEffect::setPointAnchor(EffectContext& context, const EffectEntry& entry
   const auto indices = pointValueIndices(positionItems, midpoints, point);
   if (!indices || !anyEndValueAt(positionItems, point)) return;
 
-  const AnchorRenderAccess& render = anchorRenderAccess();
+  const RenderAccess& render = renderAccess();
   const int frame = anchorPointFrame(frames, point);
   setContextTime(context, frame);
   OutputView view = render.getOutputView(context);
@@ -63,7 +63,7 @@ void MoveEffect::setPointHandles(EffectContext& context, const EffectEntry& entr
   if (!pointValuesAgree(positionItems, midpoints, point)) return;
   if (!anyEndValueAt(positionItems, point)) return;
 
-  const AnchorRenderAccess& render = anchorRenderAccess();
+  const RenderAccess& render = renderAccess();
   XMath::Vector handle;
   if (anyItemMoves(positionItems)) {
     const auto indices = pointValueIndices(positionItems, midpoints, point);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "effect/anchor_points.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 
 namespace Effect {
 
@@ -24,7 +24,7 @@ void addDragTravel(const NumberItemList& items, Anchor::AnchorEvent& event, bool
 }  // namespace
 
 XMath::Matrix MoveXYAnchorEffect::planeMatrix(EffectContext& context) {
-  OutputView view = anchorRenderAccess().getOutputView(context);
+  OutputView view = renderAccess().getOutputView(context);
   view.centerX = view.centerY = view.centerZ = 0.0f;
   return getWorldViewMatrix(view);
 }

@@ -1,15 +1,13 @@
 #include "effect/output_audio_effect.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "effect/effect_context.h"
+#include "effect/render_access.h"
 
 namespace Effect {
 
 namespace {
-
-std::atomic<const GroupAudioGainSource*> installedSourceOutputAudioEffect{nullptr};
 
 // out[i] += gain x in[i]; whole groups of 8 first so that the compiler keeps the loop in
 // vector registers, then the rest one by one (the planes need not be padded).
@@ -30,20 +28,16 @@ void addTwoScaled(float* out, const float* left, float gainLeft, const float* ri
 
 }  // namespace
 
-void setGroupAudioGainSource(const GroupAudioGainSource* source) { installedSourceOutputAudioEffect.store(source); }
-
-const GroupAudioGainSource* groupAudioGainSource() { return installedSourceOutputAudioEffect.load(); }
-
 void OutputAudioEffect::mixAudio(const EffectContext& context, AudioPlanes out,
                                  ConstAudioPlanes in) {
   float gainLeft = context.audio.gainLeft;
   float gainRight = context.audio.gainRight;
-  if (context.audio.groupAudioControl)
-    if (const GroupAudioGainSource* source = groupAudioGainSource()) {
-      const auto [left, right] = source->gains(*context.audio.groupAudioControl, context);
-      gainLeft *= left;
-      gainRight *= right;
-    }
+  if (context.audio.groupAudioControl) {
+    const auto [left, right] =
+        renderAccess().groupGains(*context.audio.groupAudioControl, context);
+    gainLeft *= left;
+    gainRight *= right;
+  }
   const int count = std::min(out.sampleCount, in.sampleCount);
   if (count <= 0 || !out.left || !in.left) return;
   const float* inRight = in.right ? in.right : in.left;

@@ -24,20 +24,6 @@ struct ConstAudioPlanes {
   int sampleCount = 0;
 };
 
-// The gains a group audio control computed for the objects it governs in the current
-// pass. The group audio control implements it; without one a group changes no gain.
-class GroupAudioGainSource {
- public:
-  virtual ~GroupAudioGainSource() = default;
-  // {left, right} of the control for the context's pass.
-  virtual std::pair<float, float> gains(const Edit::Object& control,
-                                        const EffectContext& context) const = 0;
-};
-
-// Installs the source (nullptr removes it). While no render worker runs.
-void setGroupAudioGainSource(const GroupAudioGainSource* source);
-const GroupAudioGainSource* groupAudioGainSource();
-
 class OutputAudioEffect {
  public:
   // out += gains x in over the samples both hold: left += gain left x left, right += gain

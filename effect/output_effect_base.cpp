@@ -1,21 +1,12 @@
 #include "effect/output_effect_base.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "effect/effect_context.h"
 #include "effect/item_links.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 
 namespace Effect {
-
-namespace {
-std::atomic<OutputVideoDrawer*> installedDrawer{nullptr};
-}  // namespace
-
-void setOutputVideoDrawer(OutputVideoDrawer* drawer) { installedDrawer.store(drawer); }
-
-OutputVideoDrawer* outputVideoDrawer() { return installedDrawer.load(); }
 
 std::shared_ptr<EffectItemSelect::SharedList> BasicOutput::blendModeList() {
   static const std::shared_ptr<EffectItemSelect::SharedList> list = [] {
@@ -39,12 +30,11 @@ BasicOutput::BasicOutput(const char* name, uint8_t mediaType, uint8_t targetType
 
 void BasicOutput::outputVideo(EffectContext& context, Media::RenderBuffer& target,
                               OwnedImage& image) {
-  OutputVideoDrawer* drawer = outputVideoDrawer();
-  if (!drawer || !image) return;
+  if (!image) return;
   if (context.output2D)
-    drawer->drawObject2D(context, target, *image);
+    renderAccess().drawObject2D(context, target, *image);
   else
-    drawer->drawObject(context, target, *image);
+    renderAccess().drawObject(context, target, *image);
 }
 
 OutputView BasicOutput::getOutputView(EffectContext& context) {

@@ -41,7 +41,7 @@
 #include "edit/scene.h"
 #include "edit/undo_item.h"
 #include "edit/undo_service.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
@@ -87,7 +87,7 @@ class Bytes {
 };
 
 // The figure names the drawing layer would give, without the drawing layer.
-class FuzzFigures : public Effect::DrawingResources {
+class FuzzFigures : public Effect::RenderAccess {
  public:
   FuzzFigures() {
     const char* const names[] = {"背景", "円", "四角形", "三角形"};
@@ -139,7 +139,7 @@ class FuzzUser : public Edit::EditUi {
 class Editor {
  public:
   Editor() {
-    Effect::setDrawingResources(&figures_);
+    Effect::setRenderAccess(&figures_);
     Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
     events_.emplace();
     registry_.emplace();
@@ -178,7 +178,7 @@ class Editor {
     registry_.reset();
     events_.reset();
     Effect::EffectService::setCatalogue({});
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
   }
 
   Edit::EditService& edit() { return *Edit::EditService::instance(); }

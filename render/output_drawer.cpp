@@ -165,12 +165,12 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
     list = Media::VertexListQuadPosUvCommon::getQuad(static_cast<float>(image.width()),
                                                      static_cast<float>(image.height()));
 
-  XMath::Matrix world = getObjectMatrix(view);
+  XMath::Matrix world = Render::getObjectMatrix(view);
   if (camera && view.billboard != 0) {
     if (view.billboard == 3) world = XMath::multiply(facingCamera(*camera), world);
     context.individualParts = true;
   }
-  const XMath::Matrix worldView = XMath::multiply(world, getViewMatrix(view));
+  const XMath::Matrix worldView = XMath::multiply(world, Render::getViewMatrix(view));
 
   float projection[16];
   storeTransposed(projection, worldView);
@@ -404,7 +404,7 @@ void OutputDrawer::drawOffscreen(Effect::EffectContext& context, Media::Resource
   // its picture is and with the plain blend; its own opacity and blend mode come later, when
   // the output draws the image that this makes.
   FlatDraw draw;
-  draw.worldView = XMath::multiply(getObjectMatrix(view), getViewMatrix(view));
+  draw.worldView = XMath::multiply(Render::getObjectMatrix(view), Render::getViewMatrix(view));
   draw.states = Effect::OutputDraw::chooseStates(view.samplerState, false, customList);
   draw.blendEntry = draw.states.blend;
   drawFlat(target, *list, &image, draw);

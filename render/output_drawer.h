@@ -8,13 +8,13 @@
 // 3-D constants, the built-in shaders' constants and the bound states are used by one draw
 // at a time because nothing else draws with them on another thread.
 #include "effect/output_draw_constants.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "render/quad_batch.h"
 #include "system/xmath.h"
 
 namespace Render {
 
-class OutputDrawer : public Effect::OutputVideoDrawer {
+class OutputDrawer : public Effect::RenderAccess {
  public:
   void drawObject(Effect::EffectContext& context, Media::RenderBuffer& target,
                   Media::ResourceBuffer& image) override;

@@ -5,8 +5,8 @@
 
 namespace Render {
 
-std::pair<float, float> PublishedGroupGains::gains(const Edit::Object& control,
-                                                   const Effect::EffectContext&) const {
+std::pair<float, float> PublishedGroupGains::groupGains(const Edit::Object& control,
+                                                        const Effect::EffectContext&) const {
   if (control.effects.empty() || !control.effects.front()) return {1.0f, 1.0f};
   const auto* state =
       dynamic_cast<const GroupAudioControlState*>(control.effects.front().get());

@@ -2,11 +2,11 @@
 // What the anchor effects ask of the render engine, answered from its views and the
 // published state of the governing camera and group controls. The program installs it while
 // the render service lives.
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 
 namespace Render {
 
-class RenderAnchorAccess : public Effect::AnchorRenderAccess {
+class RenderAnchorAccess : public Effect::RenderAccess {
  public:
   Effect::OutputView getOutputView(Effect::EffectContext& context) const override;
   XMath::Matrix getObjectMatrix(const Effect::OutputView& view) const override;

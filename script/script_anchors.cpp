@@ -4,7 +4,7 @@
 
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_effect_base.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/effect_item_number.h"
 #include "effect/script_anchor_binding.h"
 #include "system/setting_keys.h"
@@ -51,7 +51,7 @@ void addScriptAnchors(const Effect::ScriptEffect& effect, Effect::EffectContext&
   const int dimension = request.dimension();
   const int count = request.pointCount;
   const XMath::Matrix matrix =
-      Effect::getWorldViewMatrix(Effect::anchorRenderAccess().getOutputView(context));
+      Effect::getWorldViewMatrix(Effect::renderAccess().getOutputView(context));
   const auto point = [&](int k) {
     const auto at = [&](int offset) {
       const std::size_t index = static_cast<std::size_t>(dimension) * k + offset;

@@ -12,26 +12,19 @@
 #include "edit/media_input_edit_host.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
-#include "effect/anchor_render_access.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/effect_service.h"
-#include "effect/mask_image_source.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
-#include "effect/output_video_drawer.h"
+#include "effect/media_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
-#include "gpu/resource/effect_drawing_resources.h"
 #include "gpu/resource/resource_service.h"
 #include "media/image/image_service.h"
 #include "media/input/input_service.h"
 #include "media/input/input_service_seams.h"
-#include "render/cache_mask_images.h"
 #include "render/cache_service.h"
-#include "render/output_drawer.h"
-#include "render/published_group_gains.h"
-#include "render/render_anchor_access.h"
+#include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "system/event_service.h"
 #include "system/service_holder.h"
@@ -42,17 +35,11 @@ namespace Bench {
 class HeadlessEditor {
  public:
   HeadlessEditor() {
-    Effect::setDrawingResources(&drawingResources_);
+    Effect::setRenderAccess(&renderAccess_);
     Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
-    Effect::setOutputVideoDrawer(&drawer_);
-    Effect::setAnchorRenderAccess(&anchorAccess_);
-    Effect::setGroupAudioGainSource(&groupGains_);
-    Effect::setMaskImageSource(&maskImages_);
     inputs_.emplace();
-    inputSource_.emplace(*Plugin::InputService::instance());
-    inputProbe_.emplace(*Plugin::InputService::instance());
-    Effect::setMediaInputSource(&*inputSource_);
-    Effect::setMediaFileProbe(&*inputProbe_);
+    inputAccess_.emplace(*Plugin::InputService::instance());
+    Effect::setMediaAccess(&*inputAccess_);
     caches_.emplace();
     registry_.emplace();
     undo_.emplace();
@@ -73,16 +60,10 @@ class HeadlessEditor {
     undo_.reset();
     registry_.reset();
     caches_.reset();
-    Effect::setMediaFileProbe(nullptr);
-    Effect::setMediaInputSource(nullptr);
-    inputProbe_.reset();
-    inputSource_.reset();
+    Effect::setMediaAccess(nullptr);
+    inputAccess_.reset();
     inputs_.reset();
-    Effect::setMaskImageSource(nullptr);
-    Effect::setGroupAudioGainSource(nullptr);
-    Effect::setAnchorRenderAccess(nullptr);
-    Effect::setOutputVideoDrawer(nullptr);
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
   }
 
   // Loads the project and makes `scene` current; false (the reason printed) when either
@@ -112,14 +93,9 @@ class HeadlessEditor {
   System::ServiceHolder<Media::Direct3DService> direct3D_;
   System::ServiceHolder<Resource::ResourceService> resources_;
   System::ServiceHolder<Event::EventService> events_;
-  Resource::EffectDrawingResources drawingResources_;
-  Render::OutputDrawer drawer_;
-  Render::RenderAnchorAccess anchorAccess_;
-  Render::PublishedGroupGains groupGains_;
-  Render::CacheMaskImages maskImages_;
+  Render::EffectRenderAccess renderAccess_;
   std::optional<System::ServiceHolder<Plugin::InputService>> inputs_;
-  std::optional<Plugin::InputServiceSource> inputSource_;
-  std::optional<Plugin::InputServiceProbe> inputProbe_;
+  std::optional<Plugin::InputServiceMediaAccess> inputAccess_;
   std::optional<System::ServiceHolder<Cache::CacheService>> caches_;
   std::optional<System::ServiceHolder<Effect::EffectService>> registry_;
   std::optional<System::ServiceHolder<Undo::UndoService>> undo_;

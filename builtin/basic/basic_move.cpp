@@ -1,7 +1,7 @@
 #include "builtin/basic/basic_move.h"
 
 #include "effect/anchor_points.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/item_links.h"
 
 namespace Effect {
@@ -13,7 +13,7 @@ constexpr XMath::Vector kOrigin{0.0f, 0.0f, 0.0f, 1.0f};
 // The object's view at the context's time with its centre cleared: the handle marks the
 // position itself, not the picture's pivot.
 OutputView handleView(EffectContext& context) {
-  OutputView view = anchorRenderAccess().getOutputView(context);
+  OutputView view = renderAccess().getOutputView(context);
   view.centerX = view.centerY = view.centerZ = 0.0f;
   return view;
 }
@@ -78,7 +78,7 @@ void BasicMove::setSectionAnchor(EffectContext& context, const EffectEntry& entr
 
 XMath::Vector BasicMove::getAnchorPosition(EffectContext& context, double frame) {
   setContextTime(context, frame);
-  OutputView view = anchorRenderAccess().getOutputView(context);
+  OutputView view = renderAccess().getOutputView(context);
   view.x += static_cast<float>(x.getValueAtFrame(context, context.time));
   view.y += static_cast<float>(y.getValueAtFrame(context, context.time));
   view.z += static_cast<float>(z.getValueAtFrame(context, context.time));
@@ -89,7 +89,7 @@ void BasicMove::addPositionCircle(EffectContext& context, const EffectEntry& ent
                                   const OutputView& view, int flags) {
   Anchor::AnchorItem& item = context.anchorList->addLargeCircle(
       context.object, entry, id, kOrigin, getWorldViewMatrix(view), flags);
-  item.sourceMatrix = anchorRenderAccess().getViewProjectionMatrix(view);
+  item.sourceMatrix = renderAccess().getViewProjectionMatrix(view);
   item.startPoint = item.currentPoint = {view.x, view.y, view.z, 1.0f};
 }
 

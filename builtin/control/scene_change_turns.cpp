@@ -9,7 +9,7 @@
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
 #include "effect/effect_context.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 
@@ -31,8 +31,7 @@ OutputView plainView(Media::RenderBuffer& frame) {
 // way an output effect draws its object. The step's own view comes back afterwards.
 void drawPicture(SceneChangeParams& params, Media::ResourceBuffer& picture, OutputView view,
                  Blend blend) {
-  OutputVideoDrawer* drawer = outputVideoDrawer();
-  if (!drawer) return;
+  RenderAccess& drawer = renderAccess();
   EffectContext& context = *params.context;
   OutputView saved = std::exchange(context.outputView, std::move(view));
   struct Restore {
@@ -41,9 +40,9 @@ void drawPicture(SceneChangeParams& params, Media::ResourceBuffer& picture, Outp
     ~Restore() { context.outputView = std::move(saved); }
   } restore{context, saved};
   if (blend == Blend::Replace)
-    drawer->drawObjectReplacing(context, *params.frame, picture);
+    drawer.drawObjectReplacing(context, *params.frame, picture);
   else
-    drawer->drawObject(context, *params.frame, picture);
+    drawer.drawObject(context, *params.frame, picture);
 }
 
 // Two pictures, the farther first so that the nearer one covers it: up to the middle the

@@ -6,7 +6,7 @@
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_event.h"
 #include "effect/anchor_list.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "gpu/resource_buffer.h"
 
 namespace Effect {
@@ -69,7 +69,7 @@ void ClipFilter::updateAnchor(EffectContext& context, int width, int height) {
   if (!entry) return;
 
   const XMath::Matrix transform =
-      getWorldViewMatrix(anchorRenderAccess().getOutputView(context));
+      getWorldViewMatrix(renderAccess().getOutputView(context));
   const float halfWidth = static_cast<float>(width) * 0.5f;
   const float halfHeight = static_cast<float>(height) * 0.5f;
   const struct {

@@ -1,6 +1,6 @@
 #include "builtin/filter/temp_draw.h"
 
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 
@@ -13,14 +13,13 @@ std::shared_ptr<EffectBase> TempDraw::create() const { return std::make_shared<T
 OwnedImage TempDraw::filterVideo(EffectContext& context, OwnedImage image) {
   // Drawn once: a second off-screen drawing in the chain would draw the frame image again.
   if (!image || image->empty() || context.output2D) return image;
-  // Without a frame or a drawer there is nothing to draw the object as it would be shown.
-  OutputVideoDrawer* drawer = outputVideoDrawer();
+  // Without a frame there is nothing to draw the object as it would be shown.
   Media::RenderBuffer* frame = context.outputView.target;
-  if (!drawer || !frame || frame->width() == 0 || frame->height() == 0) return image;
+  if (!frame || frame->width() == 0 || frame->height() == 0) return image;
 
   auto drawn = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(frame->width()),
                                                        static_cast<int32_t>(frame->height()));
-  drawer->drawOffscreen(context, *drawn, *image);
+  renderAccess().drawOffscreen(context, *drawn, *image);
   context.output2D = true;
   context.frameImage = true;
   OutputView& view = context.outputView;

@@ -14,7 +14,7 @@
 #include "edit/scene.h"
 #include "effect/effect_service.h"
 #include "effect/output_effect_base.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/vertex_list.h"
 #include "system/xmath.h"
@@ -249,8 +249,7 @@ void ParticleOutput::outputVideo(EffectContext& context, Media::RenderBuffer& ta
                                                      static_cast<float>(image->height()));
   context.vertexList = base->createEmpty();
   if (collectParticles(context, *base, *context.vertexList) == 0) return;
-  OutputVideoDrawer* drawer = outputVideoDrawer();
-  if (!drawer) return;
+  RenderAccess& drawer = renderAccess();
 
   // Every particle already carries its emitter position: the view must not add it again.
   struct PositionRestore {
@@ -265,7 +264,7 @@ void ParticleOutput::outputVideo(EffectContext& context, Media::RenderBuffer& ta
   context.outputView.x -= static_cast<float>(x.getValue(context));
   context.outputView.y -= static_cast<float>(y.getValue(context));
   context.outputView.z -= static_cast<float>(z.getValue(context));
-  drawer->drawObject(context, target, *image);
+  drawer.drawObject(context, target, *image);
 }
 
 }  // namespace Effect

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 
 #include "builtin/choice_lists.h"
 
@@ -31,8 +31,7 @@ OutputView SimpleOutput::getOutputView(EffectContext& context) {
 void SimpleOutput::outputVideo(EffectContext& context, Media::RenderBuffer& target,
                                OwnedImage& image) {
   if (!image) return;
-  if (OutputVideoDrawer* drawer = outputVideoDrawer())
-    drawer->drawObject2D(context, target, *image);
+  renderAccess().drawObject2D(context, target, *image);
 }
 
 }  // namespace Effect

@@ -2,11 +2,11 @@
 // What the effect framework asks of the drawing layer, answered from the font table and the
 // shared drawing resources: the installed font families for font choices, the figure list
 // and a figure drawn as a mask. The program installs it once both services exist.
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 
 namespace Resource {
 
-class EffectDrawingResources : public Effect::DrawingResources {
+class EffectDrawingResources : public Effect::RenderAccess {
  public:
   // The registered font names in the locale's order.
   std::vector<std::string> fontFamilies() const override;

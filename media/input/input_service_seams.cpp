@@ -8,7 +8,7 @@
 
 namespace Plugin {
 
-std::optional<Effect::MediaInputFile> InputServiceSource::getInputFile(const std::string& path,
+std::optional<Effect::MediaInputFile> InputServiceMediaAccess::getInputFile(const std::string& path,
                                                                        int mediaKind) const {
   auto file = service_.getInputFile(path, mediaKind);
   if (!file) return std::nullopt;
@@ -37,16 +37,16 @@ std::optional<Effect::MediaInputFile> InputServiceSource::getInputFile(const std
   return info;
 }
 
-bool InputServiceProbe::isMediaExtension(std::string_view extension) const {
+bool InputServiceMediaAccess::isMediaExtension(std::string_view extension) const {
   const std::string key(extension);
   return service_.isVideoExtension(key) || service_.isAudioExtension(key);
 }
 
-bool InputServiceProbe::checkSvgFile(const std::string& path) const {
+bool InputServiceMediaAccess::checkSvgFile(const std::string& path) const {
   return Media::SvgDocument::checkFile(path);
 }
 
-std::optional<Effect::MediaFileInfo> InputServiceProbe::probeMediaFile(
+std::optional<Effect::MediaFileInfo> InputServiceMediaAccess::probeMediaFile(
     const std::string& path) const {
   auto file = service_.getMediaFile(path);
   if (!file) return std::nullopt;

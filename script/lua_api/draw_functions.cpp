@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "effect/effect_context.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "effect/script_effect.h"
 #include "edit/object.h"
 #include "gpu/resource_buffer.h"
@@ -59,9 +59,8 @@ void drawIntoFrame(ScriptPluginInstance& run, Effect::EffectContext& copy) {
   const bool sceneChange = object && !object->effects.empty() &&
                            dynamic_cast<Effect::SceneChangeScript*>(object->effects.front().get());
   if (sceneChange) {
-    Effect::OutputVideoDrawer* drawer = Effect::outputVideoDrawer();
-    if (drawer && image && copy.outputView.target)
-      drawer->drawObject(copy, *copy.outputView.target, *image);
+    if (image && copy.outputView.target)
+      Effect::renderAccess().drawObject(copy, *copy.outputView.target, *image);
   } else {
     Render::Chain::outputVideo(copy, image);
   }

@@ -8,7 +8,7 @@
 #include "builtin/control/group_audio_control.h"
 #include "builtin/input/audio_load.h"
 #include "builtin/output/audio_output.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
@@ -59,9 +59,9 @@ class AudioRenderTest : public ::testing::Test {
   AudioRenderTest()
       : world_(Plugin::InputService::PluginList{std::make_shared<ToneReader>()}),
         source_(*Plugin::InputService::instance()) {
-    Effect::setMediaInputSource(&source_);
+    Effect::setMediaAccess(&source_);
   }
-  ~AudioRenderTest() override { Effect::setMediaInputSource(nullptr); }
+  ~AudioRenderTest() override { Effect::setMediaAccess(nullptr); }
 
   struct Mixed {
     int samples = -1;
@@ -92,7 +92,7 @@ class AudioRenderTest : public ::testing::Test {
   }
 
   TestSupport::RenderWorld world_;
-  Plugin::InputServiceSource source_;
+  Plugin::InputServiceMediaAccess source_;
 };
 
 TEST_F(AudioRenderTest, AFrameWithoutSoundIsSilenceOfItsLength) {

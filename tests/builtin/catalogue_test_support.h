@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "builtin/effect_catalogue.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/registry_test_support.h"
 
 namespace TestSupport {
 
-// The figure names of the drawing layer, and one installed font family.
-class FigureNames : public Effect::DrawingResources {
+// The figure names of the drawing layer, and one installed font family, over `Base` for the
+// rest of what the effects ask of the render engine (the headless default, or the engine).
+template <class Base = Effect::RenderAccess>
+class FigureNamesOver : public Base {
  public:
-  FigureNames() {
+  FigureNamesOver() {
     const char* const names[] = {"背景",   "円",     "四角形", "三角形",
                                  "五角形", "六角形", "星型",   "ハート"};
     for (int index = 0; index < static_cast<int>(std::size(names)); ++index)
@@ -33,6 +35,7 @@ class FigureNames : public Effect::DrawingResources {
   std::shared_ptr<Effect::EffectItemSelect::SharedList> figures_ =
       Effect::EffectItemSelect::createSharedList();
 };
+using FigureNames = FigureNamesOver<>;
 
 class CatalogueTest : public RegistryTest {
  protected:
@@ -46,12 +49,12 @@ class CatalogueTest : public RegistryTest {
     catalogue.firstEffects = Effect::registerFirstEffects;
     catalogue.scripts = [](Effect::EffectService&) {};
     catalogue.lastEffects = Effect::registerLastEffects;
-    Effect::setDrawingResources(&figures_);
+    Effect::setRenderAccess(&figures_);
   }
 
   void TearDown() override {
     RegistryTest::TearDown();
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
   }
 
   // The prototype of a registered kind, as its class.

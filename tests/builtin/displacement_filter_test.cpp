@@ -14,10 +14,9 @@
 #include "builtin/filter/bokashi_filter.h"
 #include "edit/edit_service.h"
 #include "edit/update_section.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_service.h"
-#include "effect/mask_image_source.h"
 #include "filter_run_support.h"
 #include "gpu/resource/effect_drawing_resources.h"
 
@@ -29,8 +28,9 @@ using TestSupport::Rgba;
 
 constexpr int kDisplacementFilterSquare = 2;  // the figure "四角形": the whole mask image is white
 
-// The chosen file's image is the map the test set; nothing else is ever asked for.
-class TestMaps : public Effect::MaskImageSource {
+// The drawing layer's figures, and as the chosen file's image the map the test set; no other
+// mask image is ever asked for.
+class TestMaps : public Resource::EffectDrawingResources {
  public:
   void preloadImage(const std::string& path) override { preloaded = path; }
   void preloadSceneFrame(int32_t, double) override {}
@@ -53,12 +53,10 @@ class DisplacementFilterTest : public TestSupport::FilterRunTest {
   void SetUp() override {
     FilterRunTest::SetUp();
     ASSERT_TRUE(Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>());
-    Effect::setMaskImageSource(&maps_);
-    Effect::setDrawingResources(&drawing_);
+    Effect::setRenderAccess(&maps_);
   }
   void TearDown() override {
-    Effect::setDrawingResources(nullptr);
-    Effect::setMaskImageSource(nullptr);
+    Effect::setRenderAccess(nullptr);
     FilterRunTest::TearDown();
   }
 
@@ -83,7 +81,6 @@ class DisplacementFilterTest : public TestSupport::FilterRunTest {
   }
 
   TestMaps maps_;
-  Resource::EffectDrawingResources drawing_;
 };
 
 // A picture whose every texel differs from its neighbours.

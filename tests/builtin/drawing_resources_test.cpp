@@ -27,7 +27,7 @@ class DrawingResourcesTest : public TestSupport::StyleServicesTest {
     install_.writeFile("data/Transition/fog.png", "");
     install_.makeFolder("data/Default");
     startServices();
-    setDrawingResources(&drawing_);
+    setRenderAccess(&drawing_);
     EffectService::setCatalogue(
         {{}, registerFirstEffects, [](EffectService&) {}, registerLastEffects});
     registry_.emplace();
@@ -35,7 +35,7 @@ class DrawingResourcesTest : public TestSupport::StyleServicesTest {
   void TearDown() override {
     registry_.reset();
     EffectService::setCatalogue({});
-    setDrawingResources(nullptr);
+    setRenderAccess(nullptr);
     StyleServicesTest::TearDown();
   }
 

@@ -31,10 +31,10 @@ class FigureInputFile : public TestSupport::RenderWorldTest {
  protected:
   void SetUp() override {
     RenderWorldTest::SetUp();
-    Effect::setDrawingResources(&figures_);
+    Effect::setRenderAccess(&figures_);
   }
   void TearDown() override {
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
     RenderWorldTest::TearDown();
   }
   std::vector<std::string> postedErrors() {
@@ -50,7 +50,7 @@ class FigureInputFile : public TestSupport::RenderWorldTest {
                              "<rect width=\"8\" height=\"8\" fill=\"#fff\"/></svg>");
   }
 
-  TestSupport::FigureNames figures_;
+  TestSupport::FigureNamesOver<Render::EffectRenderAccess> figures_;
   TestSupport::FakeUiBridge bridge_;
   TestSupport::TempFolder folder_;
 };

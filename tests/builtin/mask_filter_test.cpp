@@ -11,7 +11,7 @@
 #include <string>
 
 #include "builtin/filter/bokashi_filter.h"
-#include "effect/mask_image_source.h"
+#include "render/effect_render_access.h"
 #include "gpu/shader_run_support.h"
 #include "in_place_filter_support.h"
 #include "render/render_test_support.h"
@@ -21,8 +21,8 @@ namespace {
 using TestSupport::CpuImage;
 using TestSupport::Rgba;
 
-// Gives every file the same mask picture, or none.
-class MaskPictures : public Effect::MaskImageSource {
+// The render engine, but every file gives the same mask picture, or none.
+class MaskPictures : public Render::EffectRenderAccess {
  public:
   void preloadImage(const std::string&) override {}
   void preloadSceneFrame(int32_t, double) override {}
@@ -71,14 +71,14 @@ class MaskFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     world_.emplace();
-    Effect::setMaskImageSource(&pictures_);
+    Effect::setRenderAccess(&pictures_);
     pictures_.picture = TestSupport::pictureOf(4, 3, [](int x, int y) {
       const float grey = 0.1f + 0.25f * static_cast<float>(x) + 0.05f * static_cast<float>(y);
       return Rgba{grey, grey * 0.5f, 1 - grey, 1};
     });
   }
   void TearDown() override {
-    Effect::setMaskImageSource(nullptr);
+    Effect::setRenderAccess(nullptr);
     world_.reset();
   }
 

@@ -4,7 +4,7 @@
 
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service_seams.h"
@@ -67,11 +67,11 @@ class MediaInputRenderTest : public ::testing::Test {
   MediaInputRenderTest()
       : world_(Plugin::InputService::PluginList{std::make_shared<FakeReader>()}),
         source_(*Plugin::InputService::instance()) {
-    Effect::setMediaInputSource(&source_);
+    Effect::setMediaAccess(&source_);
     world_.scene().width = 64;
     world_.scene().height = 48;
   }
-  ~MediaInputRenderTest() override { Effect::setMediaInputSource(nullptr); }
+  ~MediaInputRenderTest() override { Effect::setMediaAccess(nullptr); }
   // The red of the frame's centre, in 1/255.
   int redAt(int frame) {
     auto result = world_.render(frame);
@@ -84,7 +84,7 @@ class MediaInputRenderTest : public ::testing::Test {
   }
 
   TestSupport::RenderWorld world_;
-  Plugin::InputServiceSource source_;
+  Plugin::InputServiceMediaAccess source_;
 };
 
 TEST_F(MediaInputRenderTest, AMovieShowsTheFrameOfItsTime) {

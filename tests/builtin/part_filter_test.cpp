@@ -14,7 +14,6 @@
 #include "builtin/control/part_effect.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "effect/effect_service.h"
-#include "gpu/resource/effect_drawing_resources.h"
 #include "render/render_test_support.h"
 
 namespace {
@@ -34,7 +33,6 @@ class PartFilterTest : public TestSupport::RenderWorldTest {
  protected:
   void SetUp() override {
     RenderWorldTest::SetUp();
-    Effect::setDrawingResources(&drawing_);
     // The frame drawn so far: red all over.
     auto input = std::make_shared<TestSupport::SolidInput>();
     input->width = kPartFilterWidth;
@@ -47,12 +45,6 @@ class PartFilterTest : public TestSupport::RenderWorldTest {
     object_ = world_->placeEffect(1, 0, 10, part_);
     object_->effects.push_back(std::make_shared<TestSupport::RecolourFilter>());
   }
-  void TearDown() override {
-    Effect::setDrawingResources(nullptr);
-    RenderWorldTest::TearDown();
-  }
-
-  Resource::EffectDrawingResources drawing_;
   std::shared_ptr<Effect::PartEffect> part_;
   std::shared_ptr<Edit::Object> object_;
 };

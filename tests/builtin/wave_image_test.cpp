@@ -19,7 +19,7 @@
 #include "edit/scene.h"
 #include "edit/undo_service.h"
 #include "effect/choice_menu.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
@@ -184,11 +184,11 @@ class WaveImageTest : public ::testing::Test {
   WaveImageTest()
       : world_(Plugin::InputService::PluginList{std::make_shared<WaveImageToneReader>()}),
         source_(*Plugin::InputService::instance()) {
-    Effect::setMediaInputSource(&source_);
+    Effect::setMediaAccess(&source_);
     world_.scene().width = kWaveImageWidth;
     world_.scene().height = kWaveImageHeight;
   }
-  ~WaveImageTest() override { Effect::setMediaInputSource(nullptr); }
+  ~WaveImageTest() override { Effect::setMediaAccess(nullptr); }
 
   // A display of the picture's size on layer 0 over 100 frames from `start`.
   std::shared_ptr<Effect::WaveImageInput> placeDisplay(const std::string& path, int start = 0) {
@@ -233,7 +233,7 @@ class WaveImageTest : public ::testing::Test {
   }
 
   TestSupport::RenderWorld world_;
-  Plugin::InputServiceSource source_;
+  Plugin::InputServiceMediaAccess source_;
   std::shared_ptr<Edit::Object> object_;  // the last display's object
 };
 

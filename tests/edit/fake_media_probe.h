@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "system/file.h"
 
 namespace TestSupport {
 
-class FakeMediaProbe : public Effect::MediaFileProbe {
+class FakeMediaProbe : public Effect::MediaAccess {
  public:
-  FakeMediaProbe() { Effect::setMediaFileProbe(this); }
+  FakeMediaProbe() { Effect::setMediaAccess(this); }
   FakeMediaProbe(const FakeMediaProbe&) = delete;
   FakeMediaProbe& operator=(const FakeMediaProbe&) = delete;
-  ~FakeMediaProbe() override { Effect::setMediaFileProbe(nullptr); }
+  ~FakeMediaProbe() override { Effect::setMediaAccess(nullptr); }
 
   bool isMediaExtension(std::string_view extension) const override {
     return extension == "mp4" || extension == "png";

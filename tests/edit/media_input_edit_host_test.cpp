@@ -18,7 +18,7 @@
 #include "effect/effect_item_file.h"
 #include "effect/effect_item_number.h"
 #include "effect/media_input_effect_base.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "edit_test_support.h"
 #include "registry_fixture.h"
 #include "scripted_edit_ui.h"
@@ -51,7 +51,7 @@ class TestMovieInput : public ChainFixture::KindEffect, public Effect::InputMovi
 };
 
 // One movie of 10 seconds at 30 frames per second.
-class TenSecondSource : public Effect::MediaInputSource {
+class TenSecondSource : public Effect::MediaAccess {
  public:
   std::optional<Effect::MediaInputFile> getInputFile(const std::string& path,
                                                      int) const override {
@@ -70,12 +70,12 @@ class MediaInputEditHostTest : public ChainFixture::RegistryFixture {
   void SetUp() override {
     startServices(ChainFixture::kindCatalogueWith<TestMovieInput>("動画ファイル"));
     host_.emplace(edit());
-    Effect::setMediaInputSource(&source_);
+    Effect::setMediaAccess(&source_);
     Effect::setMediaInputHost(&*host_);
   }
   void TearDown() override {
     Effect::setMediaInputHost(nullptr);
-    Effect::setMediaInputSource(nullptr);
+    Effect::setMediaAccess(nullptr);
     host_.reset();
     RegistryFixture::TearDown();
   }

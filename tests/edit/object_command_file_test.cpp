@@ -12,7 +12,7 @@
 #include "edit/edit_command_object.h"
 #include "edit/edit_ui.h"
 #include "effect/effect_event_param.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "fake_media_probe.h"
 #include "registry_fixture.h"
 #include "scene_state.h"

@@ -26,7 +26,7 @@
 #include "edit/undo_service.h"
 #include "effect/effect_base.h"
 #include "edit/effect_edit_access.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_item_integer.h"
 #include "effect/effect_item_mask_select.h"
@@ -347,7 +347,7 @@ struct MaskFilter : Effect::EffectBase {
   Effect::EffectItemMaskSelect mask{items, "マスクの種類", 1};
 };
 
-struct TwoFigures : Effect::DrawingResources {
+struct TwoFigures : Effect::RenderAccess {
   std::vector<std::string> fontFamilies() const override { return {}; }
   bool isFontInstalled(std::string_view) const override { return true; }
   std::shared_ptr<Effect::EffectItemSelect::SharedList> figureList() const override {
@@ -363,12 +363,12 @@ TEST_F(SceneProject, MasksFindScenesOfTheProjectAndADeletedOneBecomesAFigure) {
   ScriptedDialogs dialogs;
   dialogs.confirmAnswer = true;  // scene 2 has an object
   Edit::EffectEditAccess access;
-  Effect::setDrawingResources(&figures);
+  Effect::setRenderAccess(&figures);
   Effect::setEditAccess(&access);
   struct Uninstall {
     ~Uninstall() {
       Effect::setEditAccess(nullptr);
-      Effect::setDrawingResources(nullptr);
+      Effect::setRenderAccess(nullptr);
     }
   } uninstall;
   addScene(1);

@@ -14,7 +14,7 @@
 
 #include "effect/anchor_edit_access.h"
 #include "effect/anchor_list.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/move_effect.h"
 #include "effect/move_xy_anchor_effect.h"
 #include "number_test_support.h"
@@ -172,10 +172,10 @@ class FakeAnchorEdit : public Effect::AnchorEditAccess {
 
 // The render engine's answers: the output's view is the one its effect gives, the
 // governing group may turn, and the camera keeps the focus point it is handed.
-class FakeAnchorRender : public Effect::AnchorRenderAccess {
+class FakeAnchorRender : public Effect::RenderAccess {
  public:
-  FakeAnchorRender() { Effect::setAnchorRenderAccess(this); }
-  ~FakeAnchorRender() override { Effect::setAnchorRenderAccess(nullptr); }
+  FakeAnchorRender() { Effect::setRenderAccess(this); }
+  ~FakeAnchorRender() override { Effect::setRenderAccess(nullptr); }
 
   Effect::OutputView getOutputView(Effect::EffectContext& context) const override {
     return output ? output->getOutputView(context) : context.outputView;

@@ -20,7 +20,7 @@
 #include "effect/effect_translate.h"
 #include "system/file.h"
 #include "system/log_capture.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "system/active_language.h"
 #include "system/temp_folder.h"
 
@@ -74,7 +74,7 @@ TEST(SharedList, NamesAreShownTranslatedButStoredAsTheyAre) {
 
 // A drawing layer with three families and three figures; `uninstalled` names a family the
 // list has but the machine lacks.
-class FakeDrawingResources : public Effect::DrawingResources {
+class FakeDrawingResources : public Effect::RenderAccess {
  public:
   std::vector<std::string> fontFamilies() const override {
     return {"Kivrun Sans", "Yu Gothic UI", "Kivrun Mono"};
@@ -92,8 +92,8 @@ class FakeDrawingResources : public Effect::DrawingResources {
 
 class FontList : public ::testing::Test {
  protected:
-  void SetUp() override { Effect::setDrawingResources(&resources_); }
-  void TearDown() override { Effect::setDrawingResources(nullptr); }
+  void SetUp() override { Effect::setRenderAccess(&resources_); }
+  void TearDown() override { Effect::setRenderAccess(nullptr); }
   FakeDrawingResources resources_;
 };
 
@@ -131,7 +131,7 @@ TEST_F(FontList, AFamilyThatIsNotInstalledFallsBackToTheDefault) {
 }
 
 TEST(FontListWithoutDrawingLayer, HoldsTheDefaultFamilyAlone) {
-  Effect::setDrawingResources(nullptr);
+  Effect::setRenderAccess(nullptr);
   EffectItemList items;
   EffectItemFontSelect font(items, "フォント", "Absent Serif");
   EXPECT_EQ(font.toString(), "Yu Gothic UI");
@@ -140,13 +140,13 @@ TEST(FontListWithoutDrawingLayer, HoldsTheDefaultFamilyAlone) {
 
 TEST(FigureList, FiguresAreChosenByNameAndMissingOnesFallBack) {
   FakeDrawingResources resources;
-  Effect::setDrawingResources(&resources);
+  Effect::setRenderAccess(&resources);
   TestSupport::LogCapture log;
   EffectItemList items;
   EffectItemFigureSelect byDefault(items, "図形", nullptr);
   EffectItemFigureSelect square(items, "図形", "四角形");
   EffectItemFigureSelect missing(items, "図形", "星形");
-  Effect::setDrawingResources(nullptr);
+  Effect::setRenderAccess(nullptr);
 
   EXPECT_EQ(byDefault.typeCode, ItemType::FigureSelect);
   EXPECT_EQ(byDefault.toString(), "円");

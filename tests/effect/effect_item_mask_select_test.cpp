@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "../system/log_capture.h"
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_mask_select.h"
-#include "effect/mask_image_source.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ OwnedImage fakeImage(int tag) {
 int tagOf(const OwnedImage& image) { return image ? *reinterpret_cast<const int*>(image.get()) : -1; }
 
 // Three figures; a figure is drawn as the image tagged 100 + its index.
-class Figures : public DrawingResources {
+class Figures : public RenderAccess {
  public:
   std::vector<std::string> fontFamilies() const override { return {}; }
   bool isFontInstalled(std::string_view) const override { return true; }
@@ -83,9 +82,9 @@ class Scenes : public EditAccess {
   std::vector<Entry> entries;
 };
 
-// Records what the mask asks of the render engine; file images are tagged 200, scene frames
-// 300 + the scene id, named buffers 400.
-class RenderSide : public MaskImageSource {
+// The figures, and records what the mask asks of the render engine; file images are tagged
+// 200, scene frames 300 + the scene id, named buffers 400.
+class RenderSide : public Figures {
  public:
   void preloadImage(const std::string& path) override { calls.push_back("preload " + path); }
   void preloadSceneFrame(int32_t id, double seconds) override {
@@ -112,19 +111,17 @@ class RenderSide : public MaskImageSource {
 class MaskSelect : public ::testing::Test {
  protected:
   void SetUp() override {
-    setDrawingResources(&figures_);
     scenes_.entries = {{0, "Root", {0, {30, 1}}},
                        {4, "円", {10, {30, 1}}},  // also a figure's name
                        {7, "Intro", {120, {30, 1}}},
                        {9, "Intro", {50, {30, 1}}},  // a later scene of the same name
                        {12, "", {5, {30, 1}}}};
     setEditAccess(&scenes_);
-    setMaskImageSource(&render_);
+    setRenderAccess(&render_);
   }
   void TearDown() override {
-    setMaskImageSource(nullptr);
     setEditAccess(nullptr);
-    setDrawingResources(nullptr);
+    setRenderAccess(nullptr);
   }
   struct Choice {
     int figure;
@@ -273,7 +270,7 @@ TEST_F(MaskSelect, AFileIsSetOnlyAsATextThatReadsBackTheSame) {
 
 TEST_F(MaskSelect, WithoutAProjectOrFiguresOnlyPathsAreRead) {
   setEditAccess(nullptr);
-  setDrawingResources(nullptr);
+  setRenderAccess(nullptr);
   EffectItemMaskSelect mask(items_, "mask");
   mask.fromString("Intro");
   EXPECT_THAT(choiceOf(mask), IsChoice(1, -1, ""));
@@ -387,8 +384,8 @@ TEST_F(MaskSelect, EachSourceAsksTheRenderEngineForItsImage) {
   // A figure is drawn at the asked size and needs no pre-load; one past the list is none.
   mask.preload(context);
   EXPECT_EQ(tagOf(mask.getMaskImage(context, 64, 32)), 101);
-  ASSERT_EQ(figures_.drawn.size(), 1u);
-  EXPECT_EQ(figures_.drawn[0], std::make_pair(64u, 32u));
+  ASSERT_EQ(render_.drawn.size(), 1u);
+  EXPECT_EQ(render_.drawn[0], std::make_pair(64u, 32u));
   mask.figure = 3;
   EXPECT_EQ(tagOf(mask.getMaskImage(context, 64, 32)), -1);
 
@@ -421,7 +418,7 @@ TEST_F(MaskSelect, EachSourceAsksTheRenderEngineForItsImage) {
 }
 
 TEST_F(MaskSelect, WithoutARenderEngineOnlyFiguresHaveImages) {
-  setMaskImageSource(nullptr);
+  setRenderAccess(&figures_);
   EffectItemMaskSelect mask(items_, "mask", 2);
   EffectContext context;
   EXPECT_EQ(tagOf(mask.getMaskImage(context, 8, 8)), 102);

@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "effect/drawing_resources.h"
+#include "effect/render_access.h"
 #include "effect/effect_item_button.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_color.h"
@@ -92,14 +92,14 @@ TEST(ItemTextForm, EveryKindReadsBackWhatItWrites) {
 }
 
 TEST(ItemTextForm, FontChoiceRoundTrips) {
-  struct ThreeFamilies : Effect::DrawingResources {
+  struct ThreeFamilies : Effect::RenderAccess {
     std::vector<std::string> fontFamilies() const override {
       return {"Kivrun Sans", "Yu Gothic UI", "Kivrun Serif"};
     }
     bool isFontInstalled(std::string_view) const override { return true; }
     std::shared_ptr<EffectItemSelect::SharedList> figureList() const override { return nullptr; }
   } resources;
-  Effect::setDrawingResources(&resources);
+  Effect::setRenderAccess(&resources);
   EffectItemList items;
   EffectItemFontSelect font(items, "フォント", nullptr);
   font.fromString("Kivrun Serif");
@@ -107,7 +107,7 @@ TEST(ItemTextForm, FontChoiceRoundTrips) {
   EffectItemFontSelect reread(items, "フォント", nullptr);
   reread.fromString(font.toString());
   EXPECT_TRUE(reread.equals(font));
-  Effect::setDrawingResources(nullptr);
+  Effect::setRenderAccess(nullptr);
 }
 
 TEST(ItemTextForm, ClonesOfVariantsAreTheirBaseKind) {

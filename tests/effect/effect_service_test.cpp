@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../system/exception_text.h"
-#include "effect/media_file_probe.h"
+#include "effect/media_access.h"
 #include "effect/movement_registry.h"
 #include "registry_test_support.h"
 
@@ -461,12 +461,12 @@ TEST_F(RegistryTest, AliasesShareNamesAndKeepTheirFilesExtension) {
   EXPECT_TRUE(registry.getAliasDefines().empty());
 }
 
-class FakeProbe : public MediaFileProbe {
+class FakeProbe : public MediaAccess {
  public:
-  FakeProbe() { setMediaFileProbe(this); }
+  FakeProbe() { setMediaAccess(this); }
   FakeProbe(const FakeProbe&) = delete;
   FakeProbe& operator=(const FakeProbe&) = delete;
-  ~FakeProbe() override { setMediaFileProbe(nullptr); }
+  ~FakeProbe() override { setMediaAccess(nullptr); }
 
   bool isMediaExtension(std::string_view extension) const override {
     return extension == "mp4" || extension == "wav" || extension == "png";

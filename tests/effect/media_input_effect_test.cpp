@@ -17,7 +17,7 @@
 #include "effect/effect_item_number.h"
 #include "effect/media_info_text.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "effect/movement_registry.h"
 #include "effect_test_support.h"
 
@@ -54,7 +54,7 @@ class TestSceneInput : public Effect::EffectBase, public InputMovieEffect {
 };
 
 // Media files by path, as the input readers would describe them.
-class FakeSource : public Effect::MediaInputSource {
+class FakeSource : public Effect::MediaAccess {
  public:
   std::optional<Effect::MediaInputFile> getInputFile(const std::string& path,
                                                      int) const override {
@@ -114,12 +114,12 @@ class MediaInputEffectTest : public ::testing::Test {
     source.files["/media/ten.mp4"] = videoFile(300);  // 10 s
     source.files["/media/broken.mp4"] = videoFile(300);
     source.files["/media/broken.mp4"].rate = 0;  // a reader reporting no rate
-    Effect::setMediaInputSource(&source);
+    Effect::setMediaAccess(&source);
     Effect::setMediaInputHost(&host);
     effect.file.path = "/media/ten.mp4";
   }
   void TearDown() override {
-    Effect::setMediaInputSource(nullptr);
+    Effect::setMediaAccess(nullptr);
     Effect::setMediaInputHost(nullptr);
   }
 

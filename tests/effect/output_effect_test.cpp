@@ -7,7 +7,7 @@
 
 #include "effect/effect_context.h"
 #include "effect/output_audio_effect.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "effect_test_support.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(BasicOutputTest, AppliedFlagsSkipPositionAndTransform) {
   EXPECT_FLOAT_EQ(view.scaleX, 1.0f);
 }
 
-class RecordingDrawer : public Effect::OutputVideoDrawer {
+class RecordingDrawer : public Effect::RenderAccess {
  public:
   void drawObject(Effect::EffectContext&, Media::RenderBuffer&, Media::ResourceBuffer&) override {
     calls.push_back("object");
@@ -90,7 +90,7 @@ class RecordingDrawer : public Effect::OutputVideoDrawer {
 
 TEST(BasicOutputTest, OutputVideoTakesTheDirectPathAfterAFilterDrew) {
   RecordingDrawer drawer;
-  Effect::setOutputVideoDrawer(&drawer);
+  Effect::setRenderAccess(&drawer);
   TestOutput output;
   Effect::EffectContext context;
   int dummy = 0;  // the buffers are only passed through
@@ -101,7 +101,7 @@ TEST(BasicOutputTest, OutputVideoTakesTheDirectPathAfterAFilterDrew) {
   output.outputVideo(context, target, image);
   Effect::OwnedImage none;
   output.outputVideo(context, target, none);
-  Effect::setOutputVideoDrawer(nullptr);
+  Effect::setRenderAccess(nullptr);
   output.outputVideo(context, target, image);
   EXPECT_EQ(drawer.calls, (std::vector<std::string>{"object", "2d"}));
 }
@@ -181,23 +181,23 @@ TEST(MixAudioTest, EmptyAndDamagedBuffersMixNothing) {
   EXPECT_EQ(out.left, in.left);
 }
 
-class HalfGains : public Effect::GroupAudioGainSource {
+class HalfGains : public Effect::RenderAccess {
  public:
-  std::pair<float, float> gains(const Edit::Object&, const Effect::EffectContext&) const override {
+  std::pair<float, float> groupGains(const Edit::Object&, const Effect::EffectContext&) const override {
     return {0.5f, 0.0f};
   }
 };
 
 TEST(MixAudioTest, AGroupAudioControlScalesTheGains) {
   HalfGains group;
-  Effect::setGroupAudioGainSource(&group);
+  Effect::setRenderAccess(&group);
   Effect::EffectContext context;
   context.audio.gainLeft = 2.0f;
   context.audio.groupAudioControl = TestSupport::makeObject(0, 9);
   Planes out(4, 0.0f, true);
   Planes in(4, 1.0f, true);
   Effect::OutputAudioEffect::mixAudio(context, out.view(), in.constView());
-  Effect::setGroupAudioGainSource(nullptr);
+  Effect::setRenderAccess(nullptr);
   EXPECT_FLOAT_EQ(out.left[0], 1.0f);
   EXPECT_FLOAT_EQ(out.right[0], 0.0f);
 }

@@ -201,23 +201,22 @@ TEST(InputServiceSeamsTest, TheServiceAnswersTheEffectFramework) {
   sound.channels = 2;
   InputService service({reader("movie reader", "*.avi", 3, movie()),
                         reader("sound reader", "*.wav", 2, sound)});
-  Plugin::InputServiceSource source(service);
-  const auto file = source.getInputFile("/m/a.avi", 1);
+  Plugin::InputServiceMediaAccess access(service);
+  const auto file = access.getInputFile("/m/a.avi", 1);
   ASSERT_TRUE(file);
   EXPECT_TRUE(file->hasVideo);
   EXPECT_EQ(file->videoFrames, 10);
   EXPECT_EQ(file->pluginName, "movie reader");
-  EXPECT_FALSE(source.getInputFile("/m/a.avi", 2));
+  EXPECT_FALSE(access.getInputFile("/m/a.avi", 2));
 
-  Plugin::InputServiceProbe probe(service);
-  EXPECT_TRUE(probe.isMediaExtension("avi"));
-  EXPECT_TRUE(probe.isMediaExtension("wav"));
-  EXPECT_FALSE(probe.isMediaExtension("txt"));
-  const auto dropped = probe.probeMediaFile("/m/b.wav");  // video first, then audio
+  EXPECT_TRUE(access.isMediaExtension("avi"));
+  EXPECT_TRUE(access.isMediaExtension("wav"));
+  EXPECT_FALSE(access.isMediaExtension("txt"));
+  const auto dropped = access.probeMediaFile("/m/b.wav");  // video first, then audio
   ASSERT_TRUE(dropped);
   EXPECT_FALSE(dropped->hasVideo);
   EXPECT_EQ(dropped->audioRate, 44100);
-  EXPECT_FALSE(probe.probeMediaFile("/m/c.txt"));
+  EXPECT_FALSE(access.probeMediaFile("/m/c.txt"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "edit/edit_test_support.h"
 #include "effect/output_effect_base.h"
-#include "effect/output_video_drawer.h"
+#include "effect/render_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/image/image_buffer.h"
@@ -23,8 +23,7 @@
 #include "gpu/resource_buffer.h"
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
-#include "render/output_drawer.h"
-#include "render/published_group_gains.h"
+#include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "system/file.h"
 #include "system/service_holder.h"
@@ -107,16 +106,14 @@ class RenderWorld {
     inputs_.emplace(std::move(readers));
     caches_.emplace();
     render_.emplace();
-    Effect::setOutputVideoDrawer(&drawer_);
-    Effect::setGroupAudioGainSource(&groupGains_);
+    Effect::setRenderAccess(&renderAccess_);
   }
   RenderWorld(const RenderWorld&) = delete;
   RenderWorld& operator=(const RenderWorld&) = delete;
   ~RenderWorld() {
     Cache::CacheService::instance()->stop();
     Render::RenderService::Get().stop();
-    Effect::setOutputVideoDrawer(nullptr);
-    Effect::setGroupAudioGainSource(nullptr);
+    Effect::setRenderAccess(nullptr);
     render_.reset();
     caches_.reset();
     inputs_.reset();
@@ -178,8 +175,7 @@ class RenderWorld {
   std::optional<System::ServiceHolder<Plugin::InputService>> inputs_;
   std::optional<System::ServiceHolder<Cache::CacheService>> caches_;
   std::optional<System::ServiceHolder<Render::RenderService>> render_;
-  Render::OutputDrawer drawer_;
-  Render::PublishedGroupGains groupGains_;
+  Render::EffectRenderAccess renderAccess_;
 };
 
 }  // namespace TestSupport

@@ -15,16 +15,13 @@
 #include <vector>
 
 #include "edit/render_switches.h"
-#include "effect/anchor_render_access.h"
+#include "effect/render_access.h"
 #include "effect/effect_base.h"
-#include "effect/mask_image_source.h"
-#include "gpu/resource/effect_drawing_resources.h"
 #include "edit/undo_service.h"
 #include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_item_list.h"
 #include "main_window/preview/anchor_service_host.h"
-#include "render/cache_mask_images.h"
-#include "render/render_anchor_access.h"
+#include "render/effect_render_access.h"
 #include "render/render_test_support.h"
 #include "tests/main_window/preview_anchor_support.h"
 
@@ -52,18 +49,14 @@ class PreviewFrameHandles : public RenderWorldTest {
  protected:
   void SetUp() override {
     RenderWorldTest::SetUp();
-    Effect::setDrawingResources(&drawing_);
-    Effect::setAnchorRenderAccess(&renderAccess_);
-    Effect::setMaskImageSource(&maskImages_);
+    Effect::setRenderAccess(&renderAccess_);
     Edit::setRenderSwitches(&world_->video());
     world_->video().setAnchorList(&anchors_);
   }
   void TearDown() override {
     world_->video().setAnchorList(nullptr);
     Edit::setRenderSwitches(nullptr);
-    Effect::setMaskImageSource(nullptr);
-    Effect::setAnchorRenderAccess(nullptr);
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
     RenderWorldTest::TearDown();
   }
   // Renders the frame under the preview's key and gives what the anchor list collected.
@@ -109,9 +102,7 @@ class PreviewFrameHandles : public RenderWorldTest {
     return undo.history() ? undo.history()->steps.size() - undo.history()->undone : 0;
   }
 
-  Resource::EffectDrawingResources drawing_;
-  Render::RenderAnchorAccess renderAccess_;
-  Render::CacheMaskImages maskImages_;
+  Render::EffectRenderAccess renderAccess_;
   Anchor::PreviewAnchorList anchors_;
 };
 

@@ -65,7 +65,7 @@ class PickerFilter : public Effect::EffectBase {
 class RowsFile : public RowsTest::RowFixture {
  protected:
   RowsFile() {
-    Effect::setDrawingResources(&figures);
+    Effect::setRenderAccess(&figures);
     Effect::setEditAccess(&editAccess);
   }
   ~RowsFile() override {
@@ -73,7 +73,7 @@ class RowsFile : public RowsTest::RowFixture {
     Window::setOpenFileAnswer(nullptr);
     Window::ListBox::close();
     Window::ToolTips::hide();
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
   }
 
   static PickerFilter& pickerOf(const std::shared_ptr<Edit::Object>& object) {

@@ -56,14 +56,14 @@ QAction* findItem(const QWidget* menu, const std::string& text) {
 class RowsFont : public RowsTest::RowFixture {
  protected:
   RowsFont() {
-    Effect::setDrawingResources(&families);
+    Effect::setRenderAccess(&families);
     Effect::EffectItemFontSelect::dropFontList();
     if (!Media::Direct2DService::instance()) fonts.emplace();
   }
   ~RowsFont() override {
     Window::ListBox::close();
     Effect::EffectItemFontSelect::dropFontList();
-    Effect::setDrawingResources(nullptr);
+    Effect::setRenderAccess(nullptr);
   }
   static FontFilter& filterOf(const std::shared_ptr<Edit::Object>& object) {
     return static_cast<FontFilter&>(*object->effects[0]);

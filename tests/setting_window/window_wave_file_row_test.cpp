@@ -12,7 +12,7 @@
 #include "builtin/output/video_output.h"
 #include "edit/media_input_edit_host.h"
 #include "effect/media_input_host.h"
-#include "effect/media_input_source.h"
+#include "effect/media_access.h"
 #include "setting_window/rows/effect_item_file_controls.h"
 #include "tests/setting_window/window_test_support.h"
 #include "ui/tool_tips.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // The readers as the effects see them: the files the test describes, opened as sound only.
-class KnownSounds : public Effect::MediaInputSource {
+class KnownSounds : public Effect::MediaAccess {
  public:
   std::optional<Effect::MediaInputFile> getInputFile(const std::string& path,
                                                      int mediaKind) const override {
@@ -83,7 +83,7 @@ class WaveFileRow : public WindowTest::SettingWindowFixture {
   App::ScopedInstall<Effect::SettingBlockAccess> rowAccessInstall{Effect::setSettingBlockAccess,
                                                                  &rowAccess};
   KnownSounds sounds;
-  App::ScopedInstall<const Effect::MediaInputSource> soundsInstall{Effect::setMediaInputSource,
+  App::ScopedInstall<const Effect::MediaAccess> soundsInstall{Effect::setMediaAccess,
                                                                   &sounds};
   Edit::MediaInputEditHost host{services.edit()};
   App::ScopedInstall<Effect::MediaInputHost> hostInstall{Effect::setMediaInputHost, &host};
