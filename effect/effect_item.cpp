@@ -16,7 +16,7 @@ std::atomic<ItemControlFactory*> installedFactory{nullptr};
 void setItemControlFactory(ItemControlFactory* factory) { installedFactory.store(factory); }
 
 EffectItem::EffectItem(EffectItemList& items, uint8_t code, std::string_view itemName)
-    : typeCode(code), name(itemName) {
+    : name(itemName), typeCode(code) {
   items.push_back(this);
 }
 

@@ -116,8 +116,10 @@ class EffectItem {
   // changed; items that refer to no scene change nothing.
   virtual bool forgetScene(int32_t sceneId);
 
-  uint8_t typeCode;
+  // The name first and the two small fields after it: a derived item's first members fill
+  // the room behind them (every effect holds many items, a project many effects).
   std::string name;
+  uint8_t typeCode;
   // When set, the controls send the effect an item-change notice after every change.
   bool notify = false;
 

@@ -44,7 +44,8 @@ using SectionValueMap = std::unordered_map<const EffectItemNumber*, SectionValue
 using NumberItemList = std::vector<EffectItemNumber*>;
 
 // Applied to the list of movements when the track's movement menu is built.
-using MovementListHook = std::function<void(std::vector<const MovementDefine*>& movements)>;
+// A plain function: every number item holds one, and the hooks capture nothing.
+using MovementListHook = void (*)(std::vector<const MovementDefine*>& movements);
 
 class EffectItemNumber : public EffectItem {
  public:
@@ -141,18 +142,19 @@ class EffectItemNumber : public EffectItem {
   // The number control, for a visible track only.
   ControlKind getControlKind() const override;
 
-  std::vector<int> values;  // in step units
+  // The small fields first, so that they share the room behind the item's own fields.
+  bool visible = true;  // only a visible track gets a row
+  int flags = 0;
   int defaultValue;
   int minimum;
   int maximum;
   int scale;                        // step units per display unit
+  std::vector<int> values;          // in step units
   const MovementBase* movement;     // the registry's prototype, not owned
   std::vector<double> timeControl;  // the easing curve, four numbers per curve point
   std::vector<double> params;       // the movement's parameters
-  int flags = 0;
   NumberItemList* linkGroup = nullptr;  // not owned
-  MovementListHook movementListHook;
-  bool visible = true;             // only a visible track gets a row
+  MovementListHook movementListHook = nullptr;
   const char* zeroText = nullptr;  // shown instead of the number 0
 
  private:

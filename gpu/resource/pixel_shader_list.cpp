@@ -31,15 +31,20 @@ PixelShaderList::PixelShaderList() {
   Media::VertexBufferCommon::create(texturedQuad_, textured, 4, sizeof(Media::XYZ_UV));
   Media::ConstantBufferCommon::create(sharedBuffer_, sharedCopy_.data(), kSharedConstantBytes);
 
-  // The 3-D set first, then the entries in order.
   set3d_ = std::make_unique<Shader3dSet>();
-  for (int i = 0; i < kEntryCount; ++i) {
-    const auto& code = Media::findBuiltinShaderCode(kEntryNames[i]);
-    entries_[static_cast<std::size_t>(i)].loadFromMemory(code.code, code.size);
-  }
 }
 
 PixelShaderList::~PixelShaderList() = default;
+
+Media::PixelShader& PixelShaderList::entry(int index) {
+  const std::size_t at = static_cast<std::size_t>(index);
+  Media::PixelShader& shader = entries_.at(at);
+  std::call_once(entryLoads_[at], [&] {
+    const auto& code = Media::findBuiltinShaderCode(kEntryNames[at]);
+    shader.loadFromMemory(code.code, code.size);
+  });
+  return shader;
+}
 
 Media::ConstantBufferCommon& PixelShaderList::uploadSharedConstants() {
   sharedBuffer_.update(sharedCopy_.data());

@@ -2,11 +2,15 @@
 // The shaders and small GPU buffers that every drawing path shares: the built-in pixel
 // shaders (copies, conversions, fills, shrinks, resampling, blend-mode compositing), the
 // full-target quads, a 16-byte constant buffer that any user fills before its draw, and the
-// 3-D set. Loaded once with the shared drawing resources; a shader that fails to load fails
-// the start.
+// 3-D set. The quads and the constants are made with the shared drawing resources; each
+// shader is compiled the first time it is asked for, on the thread that draws with it, so
+// that a start and a frame pay (in time and in the driver's memory, about 1 MB a program on
+// the software rasteriser) only for the shaders they use. A shader that fails to load throws
+// from that first request and is tried again at the next.
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "gpu/resource/shader_3d_set.h"
 #include "gpu/shader/constant_buffer.h"
@@ -32,7 +36,9 @@ class PixelShaderList {
   PixelShaderList(const PixelShaderList&) = delete;
   PixelShaderList& operator=(const PixelShaderList&) = delete;
 
-  Media::PixelShader& entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
+  // The entry, loaded first when this is its first request (safe from any drawing thread);
+  // an index outside the list throws std::out_of_range.
+  Media::PixelShader& entry(int index);
   static const char* entryName(int index);
 
   // The full-target quads: positions only, and positions with texture coordinates (the
@@ -49,6 +55,7 @@ class PixelShaderList {
  private:
   std::unique_ptr<Shader3dSet> set3d_;
   std::array<Media::PixelShader, kEntryCount> entries_;
+  std::array<std::once_flag, kEntryCount> entryLoads_;
   Media::VertexBufferCommon positionQuad_;
   Media::VertexBufferCommon texturedQuad_;
   Media::ConstantBufferCommon sharedBuffer_;

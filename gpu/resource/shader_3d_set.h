@@ -4,11 +4,15 @@
 // built-in shader list), their seven vertex shaders, the two single-quad vertex buffers the
 // vertex lists refill for each one-quad draw, and the 160-byte constant buffer "Constant".
 //
+// Each shader is compiled the first time it is asked for, on the thread that draws with it
+// (the buffers are made at once): a frame pays only for the shaders it uses.
+//
 // Until the resource service owns it, the set that was constructed last and still lives is
 // the one vertex lists reach through Get(); only one may exist at a time.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "gpu/shader/constant_buffer.h"
 #include "gpu/shader/pixel_shader.h"
@@ -62,8 +66,9 @@ class Shader3dSet {
     VS_FULL_TARGET = 6,
   };
 
-  // Loads every shader and makes the buffers (the quads' device buffers wait for their first
-  // draw). A failed load throws its exception; a second live set throws
+  // Makes the buffers (the quads' device buffers wait for their first draw; the shaders for
+  // their first request, whose failed load throws its exception and is tried again at the
+  // next request); a second live set throws
   // "another 3-D shader set already exists." at "Resource::Shader3dSet::Shader3dSet".
   Shader3dSet();
   Shader3dSet(const Shader3dSet&) = delete;
@@ -81,14 +86,14 @@ class Shader3dSet {
   Media::VertexShader& vertexShader(std::size_t index);
   // FLAT_UV for an object without blend mode drawn at no more than one texel per pixel (see
   // Render::mapsAtMostOneTexel): the same colours without the cost of the sample grid.
-  Media::PixelShader& flatUvSingleSample() { return flatUvSingleSample_; }
+  Media::PixelShader& flatUvSingleSample();
   // FLAT_UV for a textured draw where no pixel spans three texels or more (see
   // Render::spansUnderThreeTexels): the same samples, a grid of at most 2 x 2 and no loop.
-  Media::PixelShader& flatUvSmallFootprint() { return flatUvSmallFootprint_; }
+  Media::PixelShader& flatUvSmallFootprint();
   // The same draw from a picture still in packed YUV pixel pairs, converting as it samples,
   // linearly filtered or from the nearest pixel; the conversion constants at pixel slot 1.
-  Media::PixelShader& flatPackedPairs() { return flatPackedPairs_; }
-  Media::PixelShader& flatPackedPairsNearest() { return flatPackedPairsNearest_; }
+  Media::PixelShader& flatPackedPairs();
+  Media::PixelShader& flatPackedPairsNearest();
 
   // The single-quad buffers of the vertex lists: 4 vertices of 28 or 40 bytes, a strip.
   Media::VertexBufferCommon& vertexListQuad() { return vertexListQuad_; }
@@ -106,6 +111,11 @@ class Shader3dSet {
   Media::PixelShader flatUvSmallFootprint_;
   Media::PixelShader flatPackedPairs_;
   Media::PixelShader flatPackedPairsNearest_;
+  // The first-request loads: the pixel shaders, the vertex shaders, then the four variants
+  // in the order above.
+  std::array<std::once_flag, kPixelShaderCount> pixelLoads_;
+  std::array<std::once_flag, kVertexShaderCount> vertexLoads_;
+  std::array<std::once_flag, 4> variantLoads_;
   Media::VertexBufferCommon vertexListQuad_;
   Media::VertexBufferCommon vertexListNormalQuad_;
   Media::ConstantBufferCommon constantBuffer_;
