@@ -7,8 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
+
+#include "system/band_helpers.h"
 
 namespace Media {
 namespace {
@@ -286,26 +287,14 @@ void packRows(const HalfRows& in, const ConversionConstants& c, uint8_t* out,
 }
 
 // Runs `rows(first, end)` over `height` rows in bands of at least 16 rows, on up to `threads`
-// threads, the calling one included. Without a thread to be had, this thread does the rest.
+// threads, the calling one included (system/band_helpers.h).
 template <class Rows>
 void inBands(uint32_t height, unsigned threads, const Rows& rows) {
   const unsigned bands = std::clamp(threads, 1u, std::max(1u, height / 16));
-  const auto bandStart = [&](unsigned band) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(height) * band / bands);
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(bands - 1);
-  unsigned started = 0;
-  try {
-    for (unsigned band = 1; band < bands; ++band, ++started)
-      helpers.emplace_back([&rows, first = bandStart(band), end = bandStart(band + 1)] {
-        rows(first, end);
-      });
-  } catch (...) {
-    rows(bandStart(started + 1), height);
-  }
-  rows(0, bandStart(1));
-  for (std::thread& helper : helpers) helper.join();
+  System::runBands(bands, bands, [&](uint32_t band) {
+    rows(static_cast<uint32_t>(static_cast<uint64_t>(height) * band / bands),
+         static_cast<uint32_t>(static_cast<uint64_t>(height) * (band + 1) / bands));
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "render/image_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,11 +147,17 @@ void ImageCache::preloadFrameImage(const std::string& name, double time) {
   ImageCacheKey key{name, frame->frame};
   const bool onePass = onePassReading();
   store_.request(key, frameLoader(key, onePass));
-  // Frames are mostly asked for in order (playback, export): the next one is decoded, from
-  // where the decoder stands, while this one is drawn.
-  if (frame->frame >= frame->last) return;
-  ImageCacheKey next{name, frame->frame + 1};
-  store_.request(next, frameLoader(next, onePass));
+  // Frames are mostly asked for in order (playback, export): the next ones are decoded, from
+  // where the decoder stands, while this one is drawn. Several ahead keep the loader and the
+  // decoder's threads busy while a draw takes longer than a decode; with one ahead, each
+  // stage waited for the other on every frame. A one-pass reading keeps only a few frames
+  // (kOnePassBytes), so it reads one ahead: more could push out the frame about to be read.
+  const int32_t last =
+      frame->frame + std::min<int32_t>(onePass ? 1 : kFramesAhead, frame->last - frame->frame);
+  for (int32_t next = frame->frame + 1; next <= last; ++next) {
+    ImageCacheKey ahead{name, next};
+    store_.request(ahead, frameLoader(ahead, onePass));
+  }
 }
 
 }  // namespace Cache

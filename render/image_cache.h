@@ -64,6 +64,8 @@ class ImageCache {
   // a frame decoded ahead and the one being read).
   static constexpr uint64_t kOnePassBytes = uint64_t{32} << 20;
   static constexpr std::size_t kOnePassNewest = 2;
+  // The movie frames decoded ahead of the one preloaded, outside a one-pass reading.
+  static constexpr int32_t kFramesAhead = 3;
 
   // Whether a one-pass reading is alive.
   bool onePassReading() const { return readers_->load() > 0; }

@@ -2,8 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "system/band_helpers.h"
 
 namespace System {
 namespace {
@@ -14,6 +17,22 @@ constexpr uint64_t kHugePage = uint64_t{2} << 20;
 // block asked for but never wholly used (a corrupt file's size) takes no more memory than
 // before.
 constexpr uint64_t kPopulateMaximum = uint64_t{128} << 20;
+// Threads that fill in one block's pages side by side, each whole 2 MB pages of its own.
+constexpr unsigned kPopulateThreads = 4;
+
+// Fills in the block's pages. The kernel clears each new page, which on a virtual machine
+// costs about a millisecond per 2 MB (a 1080p movie frame, 4 MB, took 2 to 4 ms on the
+// thread that reads the movie); the 2 MB pages are shared out among helper threads
+// (system/band_helpers.h), so that the caller waits for about one of them.
+void populate(uint8_t* pages, uint64_t bytes) {
+  const uint64_t hugePages = (bytes + kHugePage - 1) / kHugePage;
+  const auto bands = static_cast<uint32_t>(std::min<uint64_t>(hugePages, kPopulateThreads));
+  runBands(bands, bands, [&](uint32_t band) {
+    const uint64_t first = hugePages * band / bands * kHugePage;
+    const uint64_t end = std::min(bytes, hugePages * (band + 1) / bands * kHugePage);
+    ::madvise(pages + first, end - first, MADV_POPULATE_WRITE);
+  });
+}
 
 }  // namespace
 
@@ -37,7 +56,7 @@ uint8_t* mapPageBlock(uint64_t size) {
   // Advice only: without 2 MB pages the block has small ones; without the fill its pages
   // fault on first write, as any new memory does.
   ::madvise(pages, bytes, MADV_HUGEPAGE);
-  if (bytes <= kPopulateMaximum) ::madvise(pages, bytes, MADV_POPULATE_WRITE);
+  if (bytes <= kPopulateMaximum) populate(static_cast<uint8_t*>(pages), bytes);
   return static_cast<uint8_t*>(pages);
 }
 

@@ -4,7 +4,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <thread>
-#include <vector>
+
+#include "system/band_helpers.h"
 
 namespace Media::Ffmpeg {
 namespace {
@@ -32,9 +33,8 @@ void packYuv420Rows(const AVFrame* frame, uint8_t* pixels, int pitch, int width,
   }
 }
 
-// Planar 4:2:0 of the frame's own size into YUY2 in bands of rows on several threads. The
-// first write to each page of a newly allocated frame costs a page fault, which for a 1080p
-// frame costs more than the packing itself; several threads take their faults side by side.
+// Planar 4:2:0 of the frame's own size into YUY2 in bands of rows on several threads
+// (system/band_helpers.h): a 1080p frame packs in a fraction of the time on one.
 void packYuv420(const AVFrame* frame, uint8_t* pixels, int pitch) {
   const int width = frame->width;
   const int height = frame->height;
@@ -43,22 +43,12 @@ void packYuv420(const AVFrame* frame, uint8_t* pixels, int pitch) {
       static_cast<int64_t>(width) * height >= kBandedPixels ? std::min(kMaxBands, cores) : 1;
   // Bands of whole chroma rows (an even number of luma rows).
   const int pairRows = height / 2;
-  const auto bandStart = [&](unsigned band) {
+  const auto bandStart = [&](uint32_t band) {
     return static_cast<int>(static_cast<int64_t>(pairRows) * band / bands) * 2;
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(bands - 1);
-  try {
-    for (unsigned band = 1; band < bands; ++band)
-      helpers.emplace_back(packYuv420Rows, frame, pixels, pitch, width, bandStart(band),
-                           bandStart(band + 1));
-  } catch (...) {
-    // No thread to be had: the calling thread packs what no helper took.
-    const int taken = bandStart(static_cast<unsigned>(helpers.size()) + 1);
-    packYuv420Rows(frame, pixels, pitch, width, taken, height);
-  }
-  packYuv420Rows(frame, pixels, pitch, width, 0, bandStart(1));
-  for (std::thread& helper : helpers) helper.join();
+  System::runBands(bands, bands, [&](uint32_t band) {
+    packYuv420Rows(frame, pixels, pitch, width, bandStart(band), bandStart(band + 1));
+  });
 }
 
 bool packsDirectly(const AVFrame* frame, int width, int height, AVPixelFormat format) {

@@ -105,19 +105,33 @@ TEST_F(MediaCacheTest, AFramesTimeIsClampedIntoTheMovie) {
   EXPECT_EQ(cache.getImage("/m/none.xyz"), nullptr);
 }
 
-// Frames are mostly asked for in order: preloading one decodes the next as well, but not past
-// the movie's last frame.
-TEST_F(MediaCacheTest, PreloadingAFramesDecodesTheNextOneToo) {
+// Frames are mostly asked for in order: preloading one decodes the next few as well, but not
+// past the movie's last frame.
+TEST_F(MediaCacheTest, PreloadingAFramesDecodesTheNextOnesToo) {
+  static_assert(Cache::ImageCache::kFramesAhead == 3);
   Cache::ImageCache cache(inputs);
   cache.preloadFrameImage("/m/a.mov", 0.3);
-  cache.preloadFrameImage("/m/b.mov", 0.9);
+  cache.preloadFrameImage("/m/b.mov", 0.8);
   // The loader thread works in order: once a later load is done, the earlier ones are.
+  ASSERT_NE(cache.getImage("/m/c.still"), nullptr);
+  for (int frame = 3; frame <= 6; ++frame)
+    EXPECT_TRUE(cache.store().contains({"/m/a.mov", frame})) << frame;
+  EXPECT_FALSE(cache.store().contains({"/m/a.mov", 7}));
+  EXPECT_TRUE(cache.store().contains({"/m/b.mov", 8}));
+  EXPECT_TRUE(cache.store().contains({"/m/b.mov", 9}));
+  EXPECT_FALSE(cache.store().contains({"/m/b.mov", 10}));
+}
+
+// While an export reads, the frames it reads are decoded one ahead only: the one-pass bound
+// keeps a few frames, and more ahead could push out the one about to be read.
+TEST_F(MediaCacheTest, AOnePassReadingDecodesOneFrameAhead) {
+  Cache::ImageCache cache(inputs);
+  Cache::ImageCache::OnePassReading exporting(cache);
+  cache.preloadFrameImage("/m/a.mov", 0.3);
   ASSERT_NE(cache.getImage("/m/c.still"), nullptr);
   EXPECT_TRUE(cache.store().contains({"/m/a.mov", 3}));
   EXPECT_TRUE(cache.store().contains({"/m/a.mov", 4}));
   EXPECT_FALSE(cache.store().contains({"/m/a.mov", 5}));
-  EXPECT_TRUE(cache.store().contains({"/m/b.mov", 9}));
-  EXPECT_FALSE(cache.store().contains({"/m/b.mov", 10}));
 }
 
 // An export reads each movie frame once: while it reads, the frames it decodes stay only

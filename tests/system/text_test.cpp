@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "system/comma_locale.h"
 #include "system/page_block.h"
@@ -242,6 +244,36 @@ TEST(PageBlock, AMappedBlockIsAlignedWholeAndWritable) {
   }
   EXPECT_EQ(System::mapPageBlock(0), nullptr);
   EXPECT_EQ(System::mapPageBlock(std::numeric_limits<uint64_t>::max()), nullptr);
+}
+
+// A mapped block comes with every page in memory, from its first to its last, however its
+// 2 MB pages are shared out among the threads that fill them in.
+TEST(PageBlock, AMappedBlockHasEveryPageInMemory) {
+  constexpr uint64_t kPage = 4096;
+  {
+    // A kernel without the fill leaves pages to fault in on first write: nothing to check.
+    void* probe = ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                         -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const int filled = ::madvise(probe, kPage, MADV_POPULATE_WRITE);
+    ::munmap(probe, kPage);
+    if (filled != 0) GTEST_SKIP() << "no MADV_POPULATE_WRITE";
+  }
+  const uint64_t sizes[] = {System::kPageBlockMinimum, (uint64_t{5} << 20) + 3,
+                            uint64_t{1920} * 1080 * 2, (uint64_t{17} << 20) + kPage + 1};
+  for (const uint64_t size : sizes) {
+    SCOPED_TRACE(size);
+    uint8_t* block = System::mapPageBlock(size);
+    ASSERT_NE(block, nullptr);
+    const uint64_t bytes = System::pageBlockBytes(size);
+    std::vector<unsigned char> resident(bytes / kPage);
+    ASSERT_EQ(::mincore(block, bytes, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char page) {
+                return (page & 1) == 0;
+              }),
+              0);
+    System::unmapPageBlock(block, size);
+  }
 }
 
 // Blocks from kPageBlockMinimum up are mapped on their own (outside AddressSanitizer builds) and freed differently from the

@@ -1,0 +1,96 @@
+#include "system/band_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "thread_test_support.h"
+
+namespace {
+
+struct BandCase {
+  uint32_t bands;
+  unsigned threads;
+};
+
+// How often each band ran.
+std::vector<int> runCounted(uint32_t bands, unsigned threads) {
+  std::vector<std::atomic<int>> runs(bands);
+  System::runBands(bands, threads, [&](uint32_t band) { runs.at(band).fetch_add(1); });
+  std::vector<int> counts;
+  for (const auto& count : runs) counts.push_back(count.load());
+  return counts;
+}
+
+}  // namespace
+
+TEST(BandHelpers, EveryBandRunsOnceWhateverTheThreads) {
+  const BandCase cases[] = {{0, 4}, {1, 4}, {3, 0}, {3, 1}, {2, 8}, {4, 4}, {100, 4}, {17, 3}};
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bands << " bands on " << c.threads << " threads");
+    EXPECT_EQ(runCounted(c.bands, c.threads), std::vector<int>(c.bands, 1));
+  }
+}
+
+TEST(BandHelpers, BandsRunSideBySide) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper threads";
+  TestSupport::Watchdog watchdog("two bands waiting for each other");
+  // Each band waits for the other to have begun: on one thread the first would wait in vain.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int begun = 0;
+  std::atomic<int> sawBoth{0};
+  System::runBands(2, 2, [&](uint32_t) {
+    std::unique_lock lock(mutex);
+    ++begun;
+    changed.notify_all();
+    if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return begun == 2; }))
+      sawBoth.fetch_add(1);
+  });
+  EXPECT_EQ(sawBoth.load(), 2);
+}
+
+TEST(BandHelpers, CallersOnSeveralThreadsEachGetTheirOwnBands) {
+  TestSupport::Watchdog watchdog("callers sharing the helpers");
+  constexpr int kCallers = 4;
+  constexpr int kCalls = 200;
+  std::vector<int> wrong(kCallers, 0);
+  std::vector<std::thread> callers;
+  for (int caller = 0; caller < kCallers; ++caller)
+    callers.emplace_back([&wrong, caller] {
+      for (int call = 0; call < kCalls; ++call)
+        if (runCounted(8, 4) != std::vector<int>(8, 1)) ++wrong[caller];
+    });
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(wrong, std::vector<int>(kCallers, 0));
+}
+
+TEST(BandHelpers, ABandsExceptionReachesTheCallerAfterTheStartedBandsEnd) {
+  std::atomic<int> running{0};
+  std::atomic<int> runningAtEnd{-1};
+  const auto work = [&](uint32_t band) {
+    running.fetch_add(1);
+    if (band == 1) {
+      running.fetch_sub(1);
+      throw std::runtime_error("band 1 failed");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    running.fetch_sub(1);
+  };
+  try {
+    System::runBands(16, 4, work);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "band 1 failed");
+    runningAtEnd = running.load();
+  }
+  EXPECT_EQ(runningAtEnd.load(), 0);
+  // The helpers serve the next call as before.
+  EXPECT_EQ(runCounted(16, 4), std::vector<int>(16, 1));
+}
