@@ -3,7 +3,8 @@
 // shaders (copies, conversions, fills, shrinks, resampling, blend-mode compositing), the
 // full-target quads, a 16-byte constant buffer that any user fills before its draw, and the
 // 3-D set. Loaded once with the shared drawing resources; a shader that fails to load fails
-// the start.
+// the start, except the 3-D set's, which are built on a thread of their own while the start
+// goes on (see Shader3dSetBuild); their failure fails the draws that use them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -44,10 +45,11 @@ class PixelShaderList {
   uint8_t* sharedConstants() { return sharedCopy_.data(); }
   Media::ConstantBufferCommon& uploadSharedConstants();
 
-  Shader3dSet& set3d() { return *set3d_; }
+  // Waits for the set when it is still being built.
+  Shader3dSet& set3d() { return set3d_->get(); }
 
  private:
-  std::unique_ptr<Shader3dSet> set3d_;
+  std::unique_ptr<Shader3dSetBuild> set3d_;
   std::array<Media::PixelShader, kEntryCount> entries_;
   Media::VertexBufferCommon positionQuad_;
   Media::VertexBufferCommon texturedQuad_;

@@ -1,14 +1,19 @@
 #include "gpu/resource/shader_3d_set.h"
 
+#include <pthread.h>
+
 #include <atomic>
 
 #include "gpu/shader/builtin_shader_code.h"
 #include "system/exception.h"
+#include "system/log.h"
 
 namespace Resource {
 namespace {
 
 std::atomic<Shader3dSet*> liveSet{nullptr};
+// The build that has not handed its set over yet, for Get() to wait on.
+std::atomic<Shader3dSetBuild*> pendingBuild{nullptr};
 
 // The code of each shader, and the order they are loaded in: each vertex shader with the
 // pixel shader it is drawn with, then the full-target passes.
@@ -90,6 +95,8 @@ Shader3dSet::~Shader3dSet() {
 Shader3dSet& Shader3dSet::Get() {
   Shader3dSet* set = liveSet.load();
   if (!set)
+    if (Shader3dSetBuild* build = pendingBuild.load()) return build->get();
+  if (!set)
     throw System::makeException("Resource::Shader3dSet::Get", "the 3-D shader set has not been created.");
   return *set;
 }
@@ -104,6 +111,55 @@ Media::VertexShader& Shader3dSet::vertexShader(std::size_t index) {
   if (index >= kVertexShaderCount)
     throw System::makeException("Resource::Shader3dSet::vertexShader", "no such 3-D vertex shader.");
   return vertexShaders_[index];
+}
+
+Shader3dSetBuild::Shader3dSetBuild() {
+  Shader3dSetBuild* expected = nullptr;
+  if (!pendingBuild.compare_exchange_strong(expected, this))
+    throw System::makeException("Resource::Shader3dSetBuild::Shader3dSetBuild",
+                                "another 3-D shader set already exists.");
+  try {
+    thread_ = std::thread([this] { build(); });
+  } catch (...) {
+    pendingBuild.store(nullptr);
+    throw;
+  }
+}
+
+Shader3dSetBuild::~Shader3dSetBuild() {
+  thread_.join();
+  Shader3dSetBuild* self = this;
+  pendingBuild.compare_exchange_strong(self, nullptr);
+  set_.reset();
+}
+
+void Shader3dSetBuild::build() {
+  pthread_setname_np(pthread_self(), "Shader3dSet");
+  std::unique_ptr<Shader3dSet> set;
+  std::exception_ptr failure;
+  try {
+    set = std::make_unique<Shader3dSet>();
+  } catch (const std::exception& exception) {
+    System::Log::error("Resource::Shader3dSetBuild::build", "3-D shader set not built.\n%s",
+                       exception.what());
+    failure = std::current_exception();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    set_ = std::move(set);
+    failure_ = failure;
+    done_ = true;
+  }
+  finished_.notify_all();
+}
+
+Shader3dSet& Shader3dSetBuild::get() {
+  std::unique_lock lock(mutex_);
+  finished_.wait(lock, [this] { return done_; });
+  if (failure_) std::rethrow_exception(failure_);
+  return *set_;
 }
 
 }  // namespace Resource

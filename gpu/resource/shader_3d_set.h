@@ -7,8 +7,13 @@
 // Until the resource service owns it, the set that was constructed last and still lives is
 // the one vertex lists reach through Get(); only one may exist at a time.
 #include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "gpu/shader/constant_buffer.h"
 #include "gpu/shader/pixel_shader.h"
@@ -71,8 +76,9 @@ class Shader3dSet {
   // Stops being the set that Get() returns, then releases everything in reverse order.
   ~Shader3dSet();
 
-  // The live set; throws "the 3-D shader set has not been created." at
-  // "Resource::Shader3dSet::Get" when there is none.
+  // The live set; while a Shader3dSetBuild still builds one, waits for it (and throws what
+  // its build threw). Throws "the 3-D shader set has not been created." at
+  // "Resource::Shader3dSet::Get" when there is neither.
   static Shader3dSet& Get();
 
   // Entry 26 to 33; another number throws at "Resource::Shader3dSet::pixelShader".
@@ -110,6 +116,33 @@ class Shader3dSet {
   Media::VertexBufferCommon vertexListNormalQuad_;
   Media::ConstantBufferCommon constantBuffer_;
   Object3dConstants constants_;
+};
+
+// The set built on a thread of its own ("Shader3dSet"), which takes a context of the device
+// for it: its two dozen shaders are most of the built-in shaders' compiling, and no draw
+// of the start needs them, so the start goes on while they compile. get() waits for the
+// build and returns the set, or throws what the build threw (at every call); the thread's
+// failure is also logged when it happens. Only one may exist at a time, as only one set may.
+class Shader3dSetBuild {
+ public:
+  // Starts the build; the device must outlive this object.
+  Shader3dSetBuild();
+  // Waits for the build to end, then destroys the set.
+  ~Shader3dSetBuild();
+  Shader3dSetBuild(const Shader3dSetBuild&) = delete;
+  Shader3dSetBuild& operator=(const Shader3dSetBuild&) = delete;
+
+  Shader3dSet& get();
+
+ private:
+  void build();
+
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+  std::unique_ptr<Shader3dSet> set_;
+  std::exception_ptr failure_;
+  std::thread thread_;
 };
 
 }  // namespace Resource

@@ -317,6 +317,29 @@ TEST_F(GpuTest, OneShaderSetAtATimeIsReachable) {
   EXPECT_THAT(messageOf([] { Shader3dSet::Get(); }), HasSubstr("has not been created"));
 }
 
+// The set built on its own thread: Get() waits for it rather than failing while it builds,
+// and a build that fails hands its failure to every caller.
+TEST_F(GpuTest, ASetBuiltOnItsOwnThreadIsReachedOnceBuilt) {
+  {
+    Resource::Shader3dSetBuild build;
+    Shader3dSet& reached = Shader3dSet::Get();
+    EXPECT_EQ(&reached, &build.get());
+    for (std::size_t entry = 26; entry <= 33; ++entry) EXPECT_TRUE(reached.pixelShader(entry).loaded()) << entry;
+    for (std::size_t index = 0; index < 7; ++index) EXPECT_TRUE(reached.vertexShader(index).loaded()) << index;
+    EXPECT_THAT(messageOf([] { Resource::Shader3dSetBuild second; }), HasSubstr("another 3-D shader set already exists."));
+    EXPECT_THAT(messageOf([] { Shader3dSet second; }), HasSubstr("another 3-D shader set already exists."));
+  }
+  EXPECT_THAT(messageOf([] { Shader3dSet::Get(); }), HasSubstr("has not been created"));
+  {
+    Shader3dSet set;
+    Resource::Shader3dSetBuild failing;
+    for (int call = 0; call < 2; ++call)
+      EXPECT_THAT(messageOf([&] { failing.get(); }), HasSubstr("another 3-D shader set already exists."));
+    EXPECT_EQ(&Shader3dSet::Get(), &set);
+  }
+  EXPECT_THAT(messageOf([] { Shader3dSet::Get(); }), HasSubstr("has not been created"));
+}
+
 TEST_F(GpuTest, DrawingWithoutAShaderSetThrows) {
   auto list = colouredQuads(4);
   EXPECT_THAT(messageOf([&] { list.draw(); }), HasSubstr("Resource::Shader3dSet::Get"));
