@@ -311,7 +311,12 @@ int run(int argc, char** argv) {
         });
     // The edit service's start listener opens the project the command line names.
     Edit::EditService::instance()->setCommandLine(std::vector<std::string>(argv, argv + argc));
-    startReady.watch();
+    // The 3-D shaders compile once the window is ready: the start and the first frame need
+    // none of them, and compiling them alongside would slow that frame in the driver.
+    startReady.watch([] {
+      if (Resource::ResourceService* resources = Resource::ResourceService::instance())
+        resources->pixelShaders().releaseSet3dBuild();
+    });
     Event::EventService::instance()->startEvent().fire();
     Window::WindowService::instance()->footer().setStatusText("");
   } catch (const std::exception& exception) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "main_window/preview/preview_edit_component.h"
 #include "system/event_service.h"
@@ -21,7 +22,8 @@ bool StartReady::quitOptionGiven(int argc, char** argv) {
   return false;
 }
 
-void StartReady::watch() {
+void StartReady::watch(std::function<void()> whenReady) {
+  whenReady_ = std::move(whenReady);
   std::weak_ptr<StartReady*> token = token_;
   const Component::PreviewEditComponent* preview = Component::PreviewEditComponent::instance();
   Event::EventService* events = Event::EventService::instance();
@@ -45,9 +47,11 @@ void StartReady::watch() {
 void StartReady::reached() {
   if (reached_) return;
   reached_ = true;
-  std::fprintf(stderr, "TT ready\n");
   System::Log::info("App::run", "main window ready");
-  if (!quitWhenReady_) return;
+  if (!quitWhenReady_) {
+    if (whenReady_) whenReady_();
+    return;
+  }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const auto milliseconds = [](const timeval& time) {

@@ -7,6 +7,7 @@
 // (the processor time of all its threads and its largest resident set so far), and ends
 // through its ordinary shut-down, as closing the window does. The start-up benchmark
 // (bench/startup.sh) reads that line; keep it as it is.
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -24,13 +25,15 @@ class StartReady {
   StartReady& operator=(const StartReady&) = delete;
 
   // Called on the UI thread once the window and its tool windows exist, before the start
-  // event asks for the preview's first frame: watches for that frame.
-  void watch();
+  // event asks for the preview's first frame: watches for that frame, and calls `whenReady`
+  // once it is shown, unless the program ends there.
+  void watch(std::function<void()> whenReady);
 
  private:
   void reached();
 
   bool quitWhenReady_;
+  std::function<void()> whenReady_;
   bool reached_ = false;
   // Held while this object lives: a listener that outlives it does nothing.
   std::shared_ptr<StartReady*> token_ = std::make_shared<StartReady*>(this);

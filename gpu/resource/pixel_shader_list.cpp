@@ -31,8 +31,10 @@ PixelShaderList::PixelShaderList() {
   Media::VertexBufferCommon::create(texturedQuad_, textured, 4, sizeof(Media::XYZ_UV));
   Media::ConstantBufferCommon::create(sharedBuffer_, sharedCopy_.data(), kSharedConstantBytes);
 
-  // The 3-D set starts building on its own thread, then the entries load here in order.
-  set3d_ = std::make_unique<Shader3dSetBuild>();
+  // The 3-D set waits on its own thread for its build to be released; the entries load
+  // here in order.
+  constexpr std::chrono::milliseconds kSet3dBuildDelay(2000);
+  set3d_ = std::make_unique<Shader3dSetBuild>(kSet3dBuildDelay);
   for (int i = 0; i < kEntryCount; ++i) {
     const auto& code = Media::findBuiltinShaderCode(kEntryNames[i]);
     entries_[static_cast<std::size_t>(i)].loadFromMemory(code.code, code.size);

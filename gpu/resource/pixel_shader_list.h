@@ -3,8 +3,9 @@
 // shaders (copies, conversions, fills, shrinks, resampling, blend-mode compositing), the
 // full-target quads, a 16-byte constant buffer that any user fills before its draw, and the
 // 3-D set. Loaded once with the shared drawing resources; a shader that fails to load fails
-// the start, except the 3-D set's, which are built on a thread of their own while the start
-// goes on (see Shader3dSetBuild); their failure fails the draws that use them.
+// the start, except the 3-D set's, which are built on a thread of their own when first
+// needed, when the program releases them (once its window is ready) or two seconds after
+// the list was made (see Shader3dSetBuild); their failure fails the draws that use them.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -45,8 +46,10 @@ class PixelShaderList {
   uint8_t* sharedConstants() { return sharedCopy_.data(); }
   Media::ConstantBufferCommon& uploadSharedConstants();
 
-  // Waits for the set when it is still being built.
+  // Waits for the set when it is still being built (and begins its build if it has not).
   Shader3dSet& set3d() { return set3d_->get(); }
+  // Lets the 3-D set's build begin now.
+  void releaseSet3dBuild() { set3d_->release(); }
 
  private:
   std::unique_ptr<Shader3dSetBuild> set3d_;

@@ -113,13 +113,13 @@ Media::VertexShader& Shader3dSet::vertexShader(std::size_t index) {
   return vertexShaders_[index];
 }
 
-Shader3dSetBuild::Shader3dSetBuild() {
+Shader3dSetBuild::Shader3dSetBuild(std::chrono::milliseconds delay) {
   Shader3dSetBuild* expected = nullptr;
   if (!pendingBuild.compare_exchange_strong(expected, this))
     throw System::makeException("Resource::Shader3dSetBuild::Shader3dSetBuild",
                                 "another 3-D shader set already exists.");
   try {
-    thread_ = std::thread([this] { build(); });
+    thread_ = std::thread([this, delay] { build(delay); });
   } catch (...) {
     pendingBuild.store(nullptr);
     throw;
@@ -127,14 +127,33 @@ Shader3dSetBuild::Shader3dSetBuild() {
 }
 
 Shader3dSetBuild::~Shader3dSetBuild() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
   thread_.join();
   Shader3dSetBuild* self = this;
   pendingBuild.compare_exchange_strong(self, nullptr);
   set_.reset();
 }
 
-void Shader3dSetBuild::build() {
+void Shader3dSetBuild::release() {
+  {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+  }
+  changed_.notify_all();
+}
+
+void Shader3dSetBuild::build(std::chrono::milliseconds delay) {
   pthread_setname_np(pthread_self(), "Shader3dSet");
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, delay, [this] { return released_ || ending_; });
+    // Ended before anyone needed the set: nothing to build.
+    if (ending_) return;
+  }
   std::unique_ptr<Shader3dSet> set;
   std::exception_ptr failure;
   try {
@@ -152,12 +171,14 @@ void Shader3dSetBuild::build() {
     failure_ = failure;
     done_ = true;
   }
-  finished_.notify_all();
+  changed_.notify_all();
 }
 
 Shader3dSet& Shader3dSetBuild::get() {
   std::unique_lock lock(mutex_);
-  finished_.wait(lock, [this] { return done_; });
+  released_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return done_; });
   if (failure_) std::rethrow_exception(failure_);
   return *set_;
 }

@@ -7,6 +7,7 @@
 // Until the resource service owns it, the set that was constructed last and still lives is
 // the one vertex lists reach through Get(); only one may exist at a time.
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -120,25 +121,32 @@ class Shader3dSet {
 
 // The set built on a thread of its own ("Shader3dSet"), which takes a context of the device
 // for it: its two dozen shaders are most of the built-in shaders' compiling, and no draw
-// of the start needs them, so the start goes on while they compile. get() waits for the
-// build and returns the set, or throws what the build threw (at every call); the thread's
-// failure is also logged when it happens. Only one may exist at a time, as only one set may.
+// of the start needs them. The build begins at release(), at the first get() (or
+// Shader3dSet::Get()), or once `delay` has passed, whichever comes first: the program
+// releases it when its window is ready, so that the compiling neither holds up the start
+// nor competes with the first frame's drawing for the driver. get() waits for the build and
+// returns the set, or throws what the build threw (at every call); the thread's failure is
+// also logged when it happens. Only one may exist at a time, as only one set may.
 class Shader3dSetBuild {
  public:
-  // Starts the build; the device must outlive this object.
-  Shader3dSetBuild();
-  // Waits for the build to end, then destroys the set.
+  // Starts the thread; the device must outlive this object.
+  explicit Shader3dSetBuild(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  // Ends a build that has begun, drops one that has not, then destroys the set.
   ~Shader3dSetBuild();
   Shader3dSetBuild(const Shader3dSetBuild&) = delete;
   Shader3dSetBuild& operator=(const Shader3dSetBuild&) = delete;
 
+  // Lets the build begin now.
+  void release();
   Shader3dSet& get();
 
  private:
-  void build();
+  void build(std::chrono::milliseconds delay);
 
   std::mutex mutex_;
-  std::condition_variable finished_;
+  std::condition_variable changed_;
+  bool released_ = false;
+  bool ending_ = false;
   bool done_ = false;
   std::unique_ptr<Shader3dSet> set_;
   std::exception_ptr failure_;

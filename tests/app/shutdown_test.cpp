@@ -115,14 +115,15 @@ TEST_F(ProgramRun, WithItsOptionTheProgramEndsOnceItsWindowIsReady) {
     program.waitForOutput("[App::run] shutting down", std::chrono::seconds(5));
     const std::string output = program.output();
     const std::size_t started = output.find("[App::run] started\n");
-    const std::size_t ready = output.find("[App::run] main window ready\n");
+    const std::string readyLine = "[App::run] main window ready\n";
+    const std::size_t ready = output.find(readyLine);
     const std::size_t ending = output.find("[App::run] shutting down\n");
     ASSERT_NE(started, std::string::npos) << output;
     ASSERT_NE(ready, std::string::npos) << output;
     ASSERT_NE(ending, std::string::npos) << output;
     EXPECT_LT(started, ready) << output;
     EXPECT_LT(ready, ending) << output;
-    EXPECT_EQ(output.find("main window ready", ready + 1), std::string::npos) << output;
+    EXPECT_EQ(output.find(readyLine, ready + readyLine.size()), std::string::npos) << output;
   }
   EXPECT_NE(readFile(data / "velumo2.ini").find("[Window]\r\n"), std::string::npos);
 }

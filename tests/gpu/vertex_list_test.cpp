@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -317,11 +318,13 @@ TEST_F(GpuTest, OneShaderSetAtATimeIsReachable) {
   EXPECT_THAT(messageOf([] { Shader3dSet::Get(); }), HasSubstr("has not been created"));
 }
 
-// The set built on its own thread: Get() waits for it rather than failing while it builds,
-// and a build that fails hands its failure to every caller.
+// The set built on its own thread: Get() begins a build that waits for its delay and waits
+// for it rather than failing, a build that nobody needed is dropped, and a build that fails
+// hands its failure to every caller.
 TEST_F(GpuTest, ASetBuiltOnItsOwnThreadIsReachedOnceBuilt) {
+  constexpr std::chrono::hours kNever(1);
   {
-    Resource::Shader3dSetBuild build;
+    Resource::Shader3dSetBuild build(kNever);
     Shader3dSet& reached = Shader3dSet::Get();
     EXPECT_EQ(&reached, &build.get());
     for (std::size_t entry = 26; entry <= 33; ++entry) EXPECT_TRUE(reached.pixelShader(entry).loaded()) << entry;
@@ -330,6 +333,14 @@ TEST_F(GpuTest, ASetBuiltOnItsOwnThreadIsReachedOnceBuilt) {
     EXPECT_THAT(messageOf([] { Shader3dSet second; }), HasSubstr("another 3-D shader set already exists."));
   }
   EXPECT_THAT(messageOf([] { Shader3dSet::Get(); }), HasSubstr("has not been created"));
+  {
+    const Resource::Shader3dSetBuild unused(kNever);
+  }
+  {
+    Resource::Shader3dSetBuild released(kNever);
+    released.release();
+    EXPECT_TRUE(released.get().pixelShader(Shader3dSet::FLAT_UV).loaded());
+  }
   {
     Shader3dSet set;
     Resource::Shader3dSetBuild failing;
