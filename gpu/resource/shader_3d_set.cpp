@@ -93,12 +93,9 @@ Shader3dSet::~Shader3dSet() {
 }
 
 Shader3dSet& Shader3dSet::Get() {
-  Shader3dSet* set = liveSet.load();
-  if (!set)
-    if (Shader3dSetBuild* build = pendingBuild.load()) return build->get();
-  if (!set)
-    throw System::makeException("Resource::Shader3dSet::Get", "the 3-D shader set has not been created.");
-  return *set;
+  if (Shader3dSet* set = liveSet.load()) return *set;
+  if (Shader3dSetBuild* build = pendingBuild.load()) return build->get();
+  throw System::makeException("Resource::Shader3dSet::Get", "the 3-D shader set has not been created.");
 }
 
 Media::PixelShader& Shader3dSet::pixelShader(std::size_t entry) {
@@ -152,7 +149,13 @@ void Shader3dSetBuild::build(std::chrono::milliseconds delay) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, delay, [this] { return released_ || ending_; });
     // Ended before anyone needed the set: nothing to build.
-    if (ending_) return;
+    if (ending_) {
+      failure_ = std::make_exception_ptr(System::makeException(
+          "Resource::Shader3dSetBuild::build", "the 3-D shader set has not been created."));
+      done_ = true;
+      changed_.notify_all();
+      return;
+    }
   }
   std::unique_ptr<Shader3dSet> set;
   std::exception_ptr failure;
