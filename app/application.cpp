@@ -13,6 +13,7 @@
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
 #include "app/setting_sub_windows_forward.h"
+#include "app/start_ready.h"
 #include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
@@ -217,6 +218,8 @@ int run(int argc, char** argv) {
   Window::QtExportUi exportUi;
   const ScopedInstall<Plugin::ExportUi> exportUiInstall(Plugin::setExportUi, &exportUi);
   QuitSignals quitSignals;
+  // Logs when the window is ready; with its option the program ends there (benchmarks).
+  StartReady startReady(StartReady::quitOptionGiven(argc, argv));
 
   // The rows reach the colour and time-control windows through one forwarding object; each
   // window fills its part when it is made.
@@ -287,6 +290,8 @@ int run(int argc, char** argv) {
         });
     // The edit service's start listener opens the project the command line names.
     Edit::EditService::instance()->setCommandLine(std::vector<std::string>(argv, argv + argc));
+    // The moment the window is ready is logged (and, with the option, ends the program).
+    startReady.watch();
     Event::EventService::instance()->startEvent().fire();
     Window::WindowService::instance()->footer().setStatusText("");
   } catch (const std::exception& exception) {

@@ -105,6 +105,29 @@ TEST_F(ProgramRun, TheStartMakesTheGraphicsDeviceAndKeepsItsParameters) {
   EXPECT_NE(ini.find("GridStep=200", render), std::string::npos) << ini;
 }
 
+// With its option the program ends by itself once its window is ready (the preview shows its
+// first frame), through the same orderly shut-down as a quit signal.
+TEST_F(ProgramRun, WithItsOptionTheProgramEndsOnceItsWindowIsReady) {
+  const fs::path data = dataHome_ / "velumo2";
+  {
+    RunningProgram program(dataHome_, {"--quit-when-ready"});
+    EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0) << program.output();
+    program.waitForOutput("[App::run] shutting down", std::chrono::seconds(5));
+    const std::string output = program.output();
+    const std::size_t started = output.find("[App::run] started\n");
+    const std::string readyLine = "[App::run] main window ready\n";
+    const std::size_t ready = output.find(readyLine);
+    const std::size_t ending = output.find("[App::run] shutting down\n");
+    ASSERT_NE(started, std::string::npos) << output;
+    ASSERT_NE(ready, std::string::npos) << output;
+    ASSERT_NE(ending, std::string::npos) << output;
+    EXPECT_LT(started, ready) << output;
+    EXPECT_LT(ready, ending) << output;
+    EXPECT_EQ(output.find(readyLine, ready + readyLine.size()), std::string::npos) << output;
+  }
+  EXPECT_NE(readFile(data / "velumo2.ini").find("[Window]\r\n"), std::string::npos);
+}
+
 // The registry registers every built-in kind: each has its menu section in velumo2.ini, in
 // registration order (the movements first, the second run of effects after the first).
 TEST_F(ProgramRun, TheStartRegistersTheWholeCatalogue) {
