@@ -18,9 +18,8 @@
 #include "builtin/filter/builtin_transition_filters.h"
 #include "builtin/input/input_file_filters.h"
 #include "edit/edit_service.h"
-#include "edit/effect_edit_access.h"
+#include "edit/edit_model_access.h"
 #include "edit/language_refresh.h"
-#include "edit/media_input_edit_host.h"
 #include "edit/edit_ui.h"
 #include "edit/render_switches.h"
 #include "edit/selection_input.h"
@@ -224,8 +223,10 @@ int run(int argc, char** argv) {
   const ScopedInstall<Component::SettingSubWindows> subWindowsInstall(
       Component::SettingSubWindows::install, &subWindows);
   System::ServiceStack services;
-  // The effect and alias menu entries run the edit commands while the edit service lives.
-  Edit::EffectEditAccess editAccess;
+  // The effect and alias menu entries run the edit commands, the mask items find scenes and
+  // the media inputs' edits (object lengths, undo records) go through the edit model while
+  // the edit service lives.
+  std::optional<Edit::EditModelAccess> editAccess;
   std::optional<ScopedInstall<Effect::EditAccess>> editAccessInstall;
   // The preview's handles ask the edit model and the object setting window while they live.
   Component::SettingAnchorEditAccess anchorEditAccess;
@@ -245,9 +246,6 @@ int run(int argc, char** argv) {
   // The media inputs and the dropped-file checks ask the input service once it exists.
   std::optional<Plugin::InputServiceMediaAccess> mediaAccess;
   std::optional<ScopedInstall<const Effect::MediaAccess>> mediaAccessInstall;
-  // The media inputs' edits (object lengths, undo records) go through the edit model.
-  std::optional<Edit::MediaInputEditHost> mediaHost;
-  std::optional<ScopedInstall<Effect::MediaInputHost>> mediaHostInstall;
   // The wipes clip and blur through the built-in filters once the registry holds them.
   Effect::BuiltinTransitionFilters transitionFilters;
   std::optional<ScopedInstall<Resource::TransitionFilters>> transitionFiltersInstall;
@@ -273,9 +271,8 @@ int run(int argc, char** argv) {
     Plugin::InputService& inputs = *Plugin::InputService::instance();
     mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
-    mediaHostInstall.emplace(Effect::setMediaInputHost,
-                             &mediaHost.emplace(*Edit::EditService::instance()));
-    editAccessInstall.emplace(Effect::setEditAccess, &editAccess);
+    editAccessInstall.emplace(Effect::setEditAccess,
+                              &editAccess.emplace(*Edit::EditService::instance()));
     anchorEditAccessInstall.emplace(Effect::setAnchorEditAccess, &anchorEditAccess);
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
@@ -320,7 +317,6 @@ int run(int argc, char** argv) {
     Plugin::ScriptRunBudget::stopAllRuns();
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
-    mediaHostInstall.reset();
     mediaAccessInstall.reset();
     editAccessInstall.reset();
     anchorEditAccessInstall.reset();

@@ -3,8 +3,9 @@
 // installs the implementation here, in app/, for as long as the implementation lives:
 //   System::UiBridge      the core's way to the windows (message boxes, wait handles,
 //                         clipboard, the preview player)     Window::QtUiBridge
-//   Effect::EditAccess    the effect framework's way to the edit commands
-//                                                            Edit::EffectEditAccess
+//   Effect::EditAccess    the effect framework's way to the edit model: the edit commands,
+//                         preset colours, legacy tracks, scenes and the media inputs' edits
+//                                                            Edit::EditModelAccess
 //   Effect::RenderAccess  the effects' draws into the frame, group audio gains, views and
 //                         matrices for the preview's handles, mask images, fonts and figures
 //                                                            Render::EffectRenderAccess

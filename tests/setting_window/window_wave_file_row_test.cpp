@@ -11,7 +11,7 @@
 #include "builtin/input/wave_image_input.h"
 #include "builtin/output/video_output.h"
 #include "edit/media_input_edit_host.h"
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 #include "effect/media_access.h"
 #include "setting_window/rows/effect_item_file_controls.h"
 #include "tests/setting_window/window_test_support.h"
@@ -86,7 +86,7 @@ class WaveFileRow : public WindowTest::SettingWindowFixture {
   App::ScopedInstall<const Effect::MediaAccess> soundsInstall{Effect::setMediaAccess,
                                                                   &sounds};
   Edit::MediaInputEditHost host{services.edit()};
-  App::ScopedInstall<Effect::MediaInputHost> hostInstall{Effect::setMediaInputHost, &host};
+  App::ScopedInstall<Effect::EditAccess> hostInstall{Effect::setEditAccess, &host};
   std::shared_ptr<Effect::WaveImageInput> display;
 };
 
