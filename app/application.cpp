@@ -13,28 +13,27 @@
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
 #include "app/setting_sub_windows_forward.h"
-#include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "builtin/input/input_file_filters.h"
-#include "edit/edit_service.h"
 #include "edit/edit_model_access.h"
-#include "edit/language_refresh.h"
+#include "edit/edit_service.h"
 #include "edit/edit_ui.h"
+#include "edit/language_refresh.h"
 #include "edit/render_switches.h"
 #include "edit/selection_input.h"
 #include "edit/undo_service.h"
-#include "effect/anchor_edit_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_service.h"
+#include "effect/setting_window_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/resource/resource_service.h"
 #include "main_window/explorer/explorer_component.h"
 #include "main_window/lists/object_list_component.h"
 #include "main_window/lists/scene_list_component.h"
-#include "main_window/preview/preview_edit_component.h"
 #include "main_window/log/log_component.h"
+#include "main_window/preview/preview_edit_component.h"
 #include "main_window/status/status_component.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/timeline_window_access.h"
@@ -49,14 +48,13 @@
 #include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
-#include "script/script_effect_host.h"
 #include "script/script_confinement.h"
+#include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "setting_window/color/color_setting_component.h"
 #include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
-#include "setting_window/window/item_control_factory.h"
-#include "setting_window/window/setting_anchor_edit_access.h"
+#include "setting_window/window/effect_setting_window_access.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
 #include "system/dialog.h"
@@ -65,18 +63,19 @@
 #include "system/logger.h"
 #include "system/process.h"
 #include "system/service_holder.h"
+#include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/mouse_selection_input.h"
-#include "ui/qt_export_ui.h"
+#include "ui/popup_choice_menu.h"
 #include "ui/qt_edit_ui.h"
+#include "ui/qt_export_ui.h"
 #include "ui/qt_ui_bridge.h"
 #include "ui/timeline_access.h"
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
-#include "system/setting_keys.h"
 
 namespace App {
 namespace {
@@ -228,9 +227,15 @@ int run(int argc, char** argv) {
   // the edit service lives.
   std::optional<Edit::EditModelAccess> editAccess;
   std::optional<ScopedInstall<Effect::EditAccess>> editAccessInstall;
-  // The preview's handles ask the edit model and the object setting window while they live.
-  Component::SettingAnchorEditAccess anchorEditAccess;
-  std::optional<ScopedInstall<Effect::AnchorEditAccess>> anchorEditAccessInstall;
+  // The effects' items make their rows in the object setting window's blocks, the media
+  // inputs show their file's information while the pointer rests on its row, a row's preset
+  // button offers its choices in a context menu, and the preview's handles ask the edit
+  // model and the object setting window (each answer checks that its service or window
+  // exists, so it is installed before they are made).
+  Window::PopupChoiceMenu choiceMenu;
+  Component::EffectSettingWindowAccess settingWindowAccess(choiceMenu);
+  const ScopedInstall<Effect::SettingWindowAccess> settingWindowAccessInstall(
+      Effect::setSettingWindowAccess, &settingWindowAccess);
   // The preview's view switches of the edit commands are the render engine's settings.
   std::optional<ScopedInstall<Edit::RenderSwitches>> renderSwitchesInstall;
   // The effects draw, mix group audio, measure the preview's handles, fetch mask images and
@@ -251,18 +256,7 @@ int run(int argc, char** argv) {
   std::optional<ScopedInstall<Resource::TransitionFilters>> transitionFiltersInstall;
   // The script effects' headers are read into items as the registry registers the scripts;
   // the host finds the script engines once their service exists.
-  // The effects' preset buttons offer their choices in a context menu.
-  Window::PopupChoiceMenu choiceMenu;
-  const ScopedInstall<Effect::ChoiceMenu> choiceMenuInstall(Effect::setChoiceMenu, &choiceMenu);
   Plugin::ScriptEffectHost scriptHost;
-  // The effects' items make their rows in the object setting window's blocks.
-  Component::SettingItemControlFactory itemControls;
-  const ScopedInstall<Effect::ItemControlFactory> itemControlsInstall(
-      Effect::setItemControlFactory, &itemControls);
-  // The media inputs show their file's information while the pointer rests on its row.
-  Component::SettingBlockRowAccess blockRows;
-  const ScopedInstall<Effect::SettingBlockAccess> blockRowsInstall(Effect::setSettingBlockAccess,
-                                                                   &blockRows);
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
@@ -273,7 +267,6 @@ int run(int argc, char** argv) {
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
     editAccessInstall.emplace(Effect::setEditAccess,
                               &editAccess.emplace(*Edit::EditService::instance()));
-    anchorEditAccessInstall.emplace(Effect::setAnchorEditAccess, &anchorEditAccess);
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
@@ -319,7 +312,6 @@ int run(int argc, char** argv) {
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
     mediaAccessInstall.reset();
     editAccessInstall.reset();
-    anchorEditAccessInstall.reset();
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
     services.releaseAll();

@@ -14,15 +14,12 @@
 //   Edit::RenderSwitches  the preview's view switches        Render::RenderVideoWorker
 //   Resource::TransitionFilters  the wipes' clipping and blur
 //                                                            Effect::BuiltinTransitionFilters
-//   Effect::ItemControlFactory  the rows of the object setting window
-//                                                            Component::SettingItemControlFactory
 //   Edit::EditUi          the edit model's questions and the setting window's refresh
 //                                                            Component::SettingEditUi
-//   Effect::ChoiceMenu    the effects' preset menus          Window::PopupChoiceMenu
-//   Effect::SettingBlockAccess  the media inputs' information on their rows
-//                                                            Component::SettingBlockRowAccess
-//   Effect::AnchorEditAccess  the edit model and the setting window for the preview's handles
-//                                                            Component::SettingAnchorEditAccess
+//   Effect::SettingWindowAccess  the object setting window's rows and their hover actions,
+//                         the rows' preset menus, and the edit model and the setting window
+//                         for the preview's handles
+//                                                            Component::EffectSettingWindowAccess
 //   Component::SettingSubWindows  the colour and time-control windows for the rows
 //                                                            App::SettingSubWindowsForward
 //   Window::TimelineAccess  the timeline's frame range and pointer for the edit UI

@@ -8,7 +8,7 @@
 #include "effect/effect_context.h"
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
-#include "effect/setting_block_access.h"
+#include "effect/setting_window_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"

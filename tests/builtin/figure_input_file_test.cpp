@@ -10,7 +10,7 @@
 #include "edit/edit_command_object.h"
 #include "edit/media_input_edit_host.h"
 #include "effect/edit_access.h"
-#include "effect/setting_block_access.h"
+#include "effect/setting_window_access.h"
 #include "render/render_test_support.h"
 #include "system/temp_folder.h"
 #include "tests/builtin/catalogue_test_support.h"
@@ -109,10 +109,10 @@ TEST_F(FigureInputFile, OnlySvgFilesAreFiguresAndTheNameFollowsTheChoice) {
 }
 
 // Records the hover action an effect gives to the row of an item.
-class RecordingBlockAccess : public Effect::SettingBlockAccess {
+class RecordingBlockAccess : public Effect::SettingWindowAccess {
  public:
-  RecordingBlockAccess() { Effect::setSettingBlockAccess(this); }
-  ~RecordingBlockAccess() override { Effect::setSettingBlockAccess(nullptr); }
+  RecordingBlockAccess() { Effect::setSettingWindowAccess(this); }
+  ~RecordingBlockAccess() override { Effect::setSettingWindowAccess(nullptr); }
   bool setHoverAction(Component::EffectSetting&, const Effect::EffectItem& forItem,
                       std::function<void()> hover) override {
     item = &forItem;

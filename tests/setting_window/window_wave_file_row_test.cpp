@@ -79,9 +79,6 @@ class WaveFileRow : public WindowTest::SettingWindowFixture {
     return Window::ToolTips::text().toStdString();
   }
 
-  Component::SettingBlockRowAccess rowAccess;
-  App::ScopedInstall<Effect::SettingBlockAccess> rowAccessInstall{Effect::setSettingBlockAccess,
-                                                                 &rowAccess};
   KnownSounds sounds;
   App::ScopedInstall<const Effect::MediaAccess> soundsInstall{Effect::setMediaAccess,
                                                                   &sounds};
@@ -89,6 +86,19 @@ class WaveFileRow : public WindowTest::SettingWindowFixture {
   App::ScopedInstall<Effect::EditAccess> hostInstall{Effect::setEditAccess, &host};
   std::shared_ptr<Effect::WaveImageInput> display;
 };
+
+// The display's preset button asks the window's access, which passes the menu through to
+// the choice menu it was given; a dismissed menu writes nothing.
+TEST_F(WaveFileRow, ThePresetMenuPassesThroughTheWindowsAccess) {
+  display = showDisplay(kSong);
+  display->choosePreset();
+  EXPECT_EQ(choices.shown, (std::vector<std::string>{"Type1", "Type2", "Type3", "Type4", "Type5"}));
+  EXPECT_EQ(display->columns.value, 0);
+  choices.answer = 2;
+  display->choosePreset();
+  EXPECT_EQ(display->columns.value, 32);
+  EXPECT_EQ(display->rows.value, 40);
+}
 
 TEST_F(WaveFileRow, WithoutAFileTheRowNamesTheScenesSoundAndShowsNoInformation) {
   display = showDisplay("");
