@@ -14,29 +14,27 @@
 #include "app/scoped_install.h"
 #include "app/setting_sub_windows_forward.h"
 #include "app/start_ready.h"
-#include "ui/popup_choice_menu.h"
 #include "builtin/builtin_catalogue.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "builtin/input/input_file_filters.h"
+#include "edit/edit_model_access.h"
 #include "edit/edit_service.h"
-#include "edit/effect_edit_access.h"
-#include "edit/language_refresh.h"
-#include "edit/media_input_edit_host.h"
 #include "edit/edit_ui.h"
+#include "edit/language_refresh.h"
 #include "edit/render_switches.h"
 #include "edit/selection_input.h"
 #include "edit/undo_service.h"
-#include "effect/anchor_edit_access.h"
 #include "effect/edit_access.h"
 #include "effect/effect_service.h"
+#include "effect/setting_window_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/resource/resource_service.h"
 #include "main_window/explorer/explorer_component.h"
 #include "main_window/lists/object_list_component.h"
 #include "main_window/lists/scene_list_component.h"
-#include "main_window/preview/preview_edit_component.h"
 #include "main_window/log/log_component.h"
+#include "main_window/preview/preview_edit_component.h"
 #include "main_window/status/status_component.h"
 #include "main_window/timeline/edit_component.h"
 #include "main_window/timeline/timeline_window_access.h"
@@ -51,14 +49,13 @@
 #include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
-#include "script/script_effect_host.h"
 #include "script/script_confinement.h"
+#include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "setting_window/color/color_setting_component.h"
 #include "setting_window/text/effect_text_setting_component.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
-#include "setting_window/window/item_control_factory.h"
-#include "setting_window/window/setting_anchor_edit_access.h"
+#include "setting_window/window/effect_setting_window_access.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
 #include "system/dialog.h"
@@ -67,18 +64,19 @@
 #include "system/logger.h"
 #include "system/process.h"
 #include "system/service_holder.h"
+#include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/mouse_selection_input.h"
-#include "ui/qt_export_ui.h"
+#include "ui/popup_choice_menu.h"
 #include "ui/qt_edit_ui.h"
+#include "ui/qt_export_ui.h"
 #include "ui/qt_ui_bridge.h"
 #include "ui/timeline_access.h"
 #include "ui/window_footer.h"
 #include "ui/window_mouse.h"
 #include "ui/window_service.h"
-#include "system/setting_keys.h"
 
 namespace App {
 namespace {
@@ -227,12 +225,20 @@ int run(int argc, char** argv) {
   const ScopedInstall<Component::SettingSubWindows> subWindowsInstall(
       Component::SettingSubWindows::install, &subWindows);
   System::ServiceStack services;
-  // The effect and alias menu entries run the edit commands while the edit service lives.
-  Edit::EffectEditAccess editAccess;
+  // The effect and alias menu entries run the edit commands, the mask items find scenes and
+  // the media inputs' edits (object lengths, undo records) go through the edit model while
+  // the edit service lives.
+  std::optional<Edit::EditModelAccess> editAccess;
   std::optional<ScopedInstall<Effect::EditAccess>> editAccessInstall;
-  // The preview's handles ask the edit model and the object setting window while they live.
-  Component::SettingAnchorEditAccess anchorEditAccess;
-  std::optional<ScopedInstall<Effect::AnchorEditAccess>> anchorEditAccessInstall;
+  // The effects' items make their rows in the object setting window's blocks, the media
+  // inputs show their file's information while the pointer rests on its row, a row's preset
+  // button offers its choices in a context menu, and the preview's handles ask the edit
+  // model and the object setting window (each answer checks that its service or window
+  // exists, so it is installed before they are made).
+  Window::PopupChoiceMenu choiceMenu;
+  Component::EffectSettingWindowAccess settingWindowAccess(choiceMenu);
+  const ScopedInstall<Effect::SettingWindowAccess> settingWindowAccessInstall(
+      Effect::setSettingWindowAccess, &settingWindowAccess);
   // The preview's view switches of the edit commands are the render engine's settings.
   std::optional<ScopedInstall<Edit::RenderSwitches>> renderSwitchesInstall;
   // The effects draw, mix group audio, measure the preview's handles, fetch mask images and
@@ -248,26 +254,12 @@ int run(int argc, char** argv) {
   // The media inputs and the dropped-file checks ask the input service once it exists.
   std::optional<Plugin::InputServiceMediaAccess> mediaAccess;
   std::optional<ScopedInstall<const Effect::MediaAccess>> mediaAccessInstall;
-  // The media inputs' edits (object lengths, undo records) go through the edit model.
-  std::optional<Edit::MediaInputEditHost> mediaHost;
-  std::optional<ScopedInstall<Effect::MediaInputHost>> mediaHostInstall;
   // The wipes clip and blur through the built-in filters once the registry holds them.
   Effect::BuiltinTransitionFilters transitionFilters;
   std::optional<ScopedInstall<Resource::TransitionFilters>> transitionFiltersInstall;
   // The script effects' headers are read into items as the registry registers the scripts;
   // the host finds the script engines once their service exists.
-  // The effects' preset buttons offer their choices in a context menu.
-  Window::PopupChoiceMenu choiceMenu;
-  const ScopedInstall<Effect::ChoiceMenu> choiceMenuInstall(Effect::setChoiceMenu, &choiceMenu);
   Plugin::ScriptEffectHost scriptHost;
-  // The effects' items make their rows in the object setting window's blocks.
-  Component::SettingItemControlFactory itemControls;
-  const ScopedInstall<Effect::ItemControlFactory> itemControlsInstall(
-      Effect::setItemControlFactory, &itemControls);
-  // The media inputs show their file's information while the pointer rests on its row.
-  Component::SettingBlockRowAccess blockRows;
-  const ScopedInstall<Effect::SettingBlockAccess> blockRowsInstall(Effect::setSettingBlockAccess,
-                                                                   &blockRows);
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
@@ -276,10 +268,8 @@ int run(int argc, char** argv) {
     Plugin::InputService& inputs = *Plugin::InputService::instance();
     mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
-    mediaHostInstall.emplace(Effect::setMediaInputHost,
-                             &mediaHost.emplace(*Edit::EditService::instance()));
-    editAccessInstall.emplace(Effect::setEditAccess, &editAccess);
-    anchorEditAccessInstall.emplace(Effect::setAnchorEditAccess, &anchorEditAccess);
+    editAccessInstall.emplace(Effect::setEditAccess,
+                              &editAccess.emplace(*Edit::EditService::instance()));
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
@@ -325,10 +315,8 @@ int run(int argc, char** argv) {
     Plugin::ScriptRunBudget::stopAllRuns();
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
-    mediaHostInstall.reset();
     mediaAccessInstall.reset();
     editAccessInstall.reset();
-    anchorEditAccessInstall.reset();
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
     services.releaseAll();

@@ -3,8 +3,9 @@
 // installs the implementation here, in app/, for as long as the implementation lives:
 //   System::UiBridge      the core's way to the windows (message boxes, wait handles,
 //                         clipboard, the preview player)     Window::QtUiBridge
-//   Effect::EditAccess    the effect framework's way to the edit commands
-//                                                            Edit::EffectEditAccess
+//   Effect::EditAccess    the effect framework's way to the edit model: the edit commands,
+//                         preset colours, legacy tracks, scenes and the media inputs' edits
+//                                                            Edit::EditModelAccess
 //   Effect::RenderAccess  the effects' draws into the frame, group audio gains, views and
 //                         matrices for the preview's handles, mask images, fonts and figures
 //                                                            Render::EffectRenderAccess
@@ -13,15 +14,12 @@
 //   Edit::RenderSwitches  the preview's view switches        Render::RenderVideoWorker
 //   Resource::TransitionFilters  the wipes' clipping and blur
 //                                                            Effect::BuiltinTransitionFilters
-//   Effect::ItemControlFactory  the rows of the object setting window
-//                                                            Component::SettingItemControlFactory
 //   Edit::EditUi          the edit model's questions and the setting window's refresh
 //                                                            Component::SettingEditUi
-//   Effect::ChoiceMenu    the effects' preset menus          Window::PopupChoiceMenu
-//   Effect::SettingBlockAccess  the media inputs' information on their rows
-//                                                            Component::SettingBlockRowAccess
-//   Effect::AnchorEditAccess  the edit model and the setting window for the preview's handles
-//                                                            Component::SettingAnchorEditAccess
+//   Effect::SettingWindowAccess  the object setting window's rows and their hover actions,
+//                         the rows' preset menus, and the edit model and the setting window
+//                         for the preview's handles
+//                                                            Component::EffectSettingWindowAccess
 //   Component::SettingSubWindows  the colour and time-control windows for the rows
 //                                                            App::SettingSubWindowsForward
 //   Window::TimelineAccess  the timeline's frame range and pointer for the edit UI

@@ -18,9 +18,9 @@
 #include "builtin/filter/clip_filter.h"
 #include "builtin/input/figure_load.h"
 #include "builtin/output/video_output.h"
-#include "effect/anchor_edit_access.h"
-#include "effect/render_access.h"
 #include "effect/effect_context.h"
+#include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/render_buffer.h"
 #include "main_window/preview/anchor_control.h"
@@ -67,7 +67,7 @@ class HandleView : public Window::WindowControlRenderTarget {
 class PreviewHandleWorld {
  public:
   explicit PreviewHandleWorld(bool selectAll) {
-    Effect::setAnchorEditAccess(&editAccess_);
+    Effect::setSettingWindowAccess(&editAccess_);
     Effect::setRenderAccess(&renderAccess_);
     Window::WindowService::instance()->resize(kControlWidth, kControlHeight);
     container_.priority = 100;
@@ -101,7 +101,7 @@ class PreviewHandleWorld {
   PreviewHandleWorld& operator=(const PreviewHandleWorld&) = delete;
   ~PreviewHandleWorld() {
     Effect::setRenderAccess(nullptr);
-    Effect::setAnchorEditAccess(nullptr);
+    Effect::setSettingWindowAccess(nullptr);
   }
 
   // The frame's handles as the render worker collects them: every object's filters, then

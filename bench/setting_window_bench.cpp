@@ -33,7 +33,7 @@ void BM_SettingWindowFocusChange(benchmark::State& state) {
   Bench::BenchSettings settings;
   TestSupport::EditServices services;
   Component::SettingItemControlFactory factory;
-  Effect::setItemControlFactory(&factory);
+  Effect::setSettingWindowAccess(&factory);
   Component::SettingEditUi editUi;
   Edit::setEditUi(&editUi);
   {
@@ -50,7 +50,7 @@ void BM_SettingWindowFocusChange(benchmark::State& state) {
     state.counters["blocks"] = static_cast<double>(window.blocks.size());
   }
   Edit::setEditUi(nullptr);
-  Effect::setItemControlFactory(nullptr);
+  Effect::setSettingWindowAccess(nullptr);
 }
 BENCHMARK(BM_SettingWindowFocusChange)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 #pragma once
 // The edit model's side of what the effect framework asks of it: menu entries of effects
 // and aliases run the edit commands, and a preset colour's new name is shown through an edit
-// that refreshes the setting windows. The program installs it once the edit service exists
-// (Effect::setEditAccess).
+// that refreshes the setting windows; the scenes of the edit service's project.
+// Edit::EditModelAccess passes these parts of Effect::EditAccess to it; a test may install
+// it alone.
 #include "effect/edit_access.h"
 
 namespace Edit {

@@ -49,7 +49,7 @@ Effect::MediaTime::Timing MediaInputEditHost::sceneTiming(const Scene* scene) co
   return {};
 }
 
-Effect::ObjectFrames MediaInputEditHost::objectFrames(const Object& object) const {
+std::optional<Effect::ObjectFrames> MediaInputEditHost::objectFrames(const Object& object) const {
   return object.frames();
 }
 

@@ -2,7 +2,8 @@
 // The edit model's answers to the media inputs (movie, sound and scene inputs): frame rates
 // and lengths of its scenes, the frames of its objects, the "fixed movie time range"
 // setting, and the undo records, scope marks, resizing and tooltips of the edit events the
-// inputs handle. The program installs one with Effect::setMediaInputHost.
+// inputs handle. Edit::EditModelAccess passes the media inputs' part of Effect::EditAccess
+// to it; a test may install it alone.
 //
 // The timing and length questions may come from the render workers under a read scope;
 // everything that takes an edit event runs on the UI thread inside the event's edit scope.
@@ -10,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 
 namespace Edit {
 
@@ -18,14 +19,15 @@ class EditService;
 class Object;
 class Scene;
 
-class MediaInputEditHost : public Effect::MediaInputHost {
+class MediaInputEditHost : public Effect::EditAccess {
  public:
   // The service must outlive the host.
   explicit MediaInputEditHost(EditService& service);
 
   // The scene's rate and scale; without a scene the current scene's.
   Effect::MediaTime::Timing sceneTiming(const Scene* scene) const override;
-  Effect::ObjectFrames objectFrames(const Object& object) const override;
+  // The object's frames, whichever scene holds it.
+  std::optional<Effect::ObjectFrames> objectFrames(const Object& object) const override;
   // The frame rate of the scene that holds the object, or of the current scene when no
   // scene holds it (an object that was taken off).
   Effect::MediaTime::Timing objectTiming(const Object& object) const override;

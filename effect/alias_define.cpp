@@ -5,7 +5,6 @@
 #include "effect/edit_access.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
-#include "system/exception.h"
 #include "system/file.h"
 #include "system/ini_file.h"
 
@@ -63,16 +62,12 @@ void AliasDefine::readTypes() const {
 }
 
 void AliasDefine::createObject(int layer, int frame) const {
-  EditAccess* access = editAccess();
-  if (!access) throw System::makeNotImplementedException("Effect::AliasDefine::createObject");
-  access->loadObject(getFilePath(), layer, frame);
+  editAccess().loadObject(getFilePath(), layer, frame);
 }
 
 void AliasDefine::addEffect(const std::shared_ptr<Edit::Object>& object, EffectBase* afterEffect,
                             bool replace) const {
-  EditAccess* access = editAccess();
-  if (!access) throw System::makeNotImplementedException("Effect::AliasDefine::addEffect");
-  access->loadEffect(object, getFilePath(), afterEffect, replace);
+  editAccess().loadEffect(object, getFilePath(), afterEffect, replace);
 }
 
 }  // namespace Effect

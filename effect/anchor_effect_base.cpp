@@ -1,11 +1,11 @@
 #include "effect/anchor_effect_base.h"
 
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
 #include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 #include "system/exception.h"
-#include "system/setting_service.h"
 #include "system/setting_keys.h"
+#include "system/setting_service.h"
 
 namespace Effect {
 
@@ -18,7 +18,7 @@ AnchorEffectBase::AnchorEffectBase(const char* name, uint8_t effectType, uint8_t
     : EffectBase(name, effectType, mediaType, targetType, label) {}
 
 bool AnchorEffectBase::isFocus(const EffectContext& context) {
-  return context.object && anchorEditAccess().isFocusObject(context.scene, *context.object);
+  return context.object && settingWindowAccess().isFocusObject(context.scene, *context.object);
 }
 
 int AnchorEffectBase::hiddenUnlessStaticFocus(const EffectContext& context) const {
@@ -35,7 +35,7 @@ void AnchorEffectBase::setTrackAnchors(EffectContext& context, const EffectEntry
 
 void AnchorEffectBase::updateAnchor(EffectContext& context, int width, int height) {
   if (lock || !context.anchorList || !context.object) return;
-  const AnchorEditAccess& edit = anchorEditAccess();
+  const SettingWindowAccess& edit = settingWindowAccess();
   if (edit.isLayerLocked(context.scene, context.layerIndex)) return;
   const EffectEntry entry = edit.findEffectEntry(*context.object, *this);
   if (!entry) return;
@@ -46,7 +46,7 @@ void AnchorEffectBase::updateAnchor(EffectContext& context, int width, int heigh
 }
 
 bool AnchorEffectBase::anchorEvent(Anchor::AnchorEvent& event) {
-  AnchorEditAccess& edit = anchorEditAccess();
+  SettingWindowAccess& edit = settingWindowAccess();
   switch (event.kind) {
     case Anchor::EventKind::Drag:
       moveAnchor(event);

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_effect_base.h"
 #include "effect/anchor_points.h"
 #include "effect/movement_base.h"
+#include "effect/setting_window_access.h"
 
 namespace Effect {
 
@@ -37,7 +37,7 @@ void AnchorEffectBase::setTrajectoryAnchor(EffectContext& context, const EffectE
   const ObjectFrames frames = context.objectFrames;
   const int midpoints = static_cast<int>(frames.midpoints.size());
   const int n = sampleCount(positionItems, context.sectionPosition.sectionCount);
-  const bool dots = anchorEditAccess().getSettings().displayMovePoint;
+  const bool dots = settingWindowAccess().getSettings().displayMovePoint;
 
   // The next midpoint the samples have not passed yet; past the last one the boundary lies
   // beyond the end, so no sample reaches it.

@@ -7,13 +7,33 @@
 namespace Effect {
 
 namespace {
-std::atomic<EditAccess*> installedAccess{nullptr};
-// Legacy object files are read by the edit model's converter.
-constexpr const char* kConvertPlace = "Edit::ProjectConvert::convertTrackParameter";
+EditAccess headlessEditAccess;
+std::atomic<EditAccess*> installedEditAccess{nullptr};
 }  // namespace
 
+void EditAccess::createObject(std::string_view, int, int) {
+  throw System::makeNotImplementedException("Effect::EditAccess::createObject");
+}
+
+void EditAccess::setEffect(const std::shared_ptr<Edit::Object>&, std::string_view, EffectBase*,
+                           bool) {
+  throw System::makeNotImplementedException("Effect::EditAccess::setEffect");
+}
+
+void EditAccess::loadObject(const std::string&, int, int) {
+  throw System::makeNotImplementedException("Effect::EditAccess::loadObject");
+}
+
+void EditAccess::loadEffect(const std::shared_ptr<Edit::Object>&, const std::string&,
+                            EffectBase*, bool) {
+  throw System::makeNotImplementedException("Effect::EditAccess::loadEffect");
+}
+
+void EditAccess::runPresetColorUpdate(const std::function<void()>& change) { change(); }
+
 std::string EditAccess::convertLegacyTrack(std::string_view) {
-  throw System::makeNotImplementedException(kConvertPlace);
+  // Legacy object files are read by the edit model's converter.
+  throw System::makeNotImplementedException("Edit::ProjectConvert::convertTrackParameter");
 }
 
 std::optional<std::string> EditAccess::sceneName(int32_t) const { return std::nullopt; }
@@ -24,29 +44,35 @@ std::optional<int32_t> EditAccess::findSceneByName(std::string_view) const {
 
 std::optional<EditAccess::SceneSpan> EditAccess::sceneSpan(int32_t) const { return std::nullopt; }
 
-void setEditAccess(EditAccess* access) { installedAccess.store(access); }
+MediaTime::Timing EditAccess::sceneTiming(const Edit::Scene*) const { return {}; }
 
-EditAccess* editAccess() { return installedAccess.load(); }
-
-std::string convertLegacyTrack(std::string_view legacyText) {
-  EditAccess* access = installedAccess.load();
-  if (!access) throw System::makeNotImplementedException(kConvertPlace);
-  return access->convertLegacyTrack(legacyText);
+std::optional<ObjectFrames> EditAccess::objectFrames(const Edit::Object&) const {
+  return std::nullopt;
 }
 
-std::optional<std::string> sceneNameOf(int32_t sceneId) {
-  const EditAccess* access = installedAccess.load();
-  return access ? access->sceneName(sceneId) : std::nullopt;
-}
+MediaTime::Timing EditAccess::objectTiming(const Edit::Object&) const { return {}; }
 
-std::optional<int32_t> findSceneByName(std::string_view name) {
-  const EditAccess* access = installedAccess.load();
-  return access ? access->findSceneByName(name) : std::nullopt;
-}
+std::optional<SceneLength> EditAccess::sceneLength(int) const { return std::nullopt; }
 
-std::optional<EditAccess::SceneSpan> sceneSpanOf(int32_t sceneId) {
-  const EditAccess* access = installedAccess.load();
-  return access ? access->sceneSpan(sceneId) : std::nullopt;
+bool EditAccess::fixedMovieTimeRange() const { return false; }
+
+void EditAccess::recordObjectUpdate(const EffectEventParam&) {}
+
+void EditAccess::recordEffectUpdate(const EffectEventParam&) {}
+
+void EditAccess::markChanged(const EffectEventParam&, bool) {}
+
+void EditAccess::resizeObject(const EffectEventParam&, int32_t, bool) {}
+
+void EditAccess::showToolTip(const std::string&) {}
+
+void EditAccess::showSceneInfo(int) {}
+
+void setEditAccess(EditAccess* access) { installedEditAccess.store(access); }
+
+EditAccess& editAccess() {
+  EditAccess* access = installedEditAccess.load();
+  return access ? *access : headlessEditAccess;
 }
 
 }  // namespace Effect

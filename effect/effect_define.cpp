@@ -35,16 +35,12 @@ uint8_t EffectDefine::getMediaType() const { return prototype_->mediaType; }
 uint8_t EffectDefine::getTargetType() const { return prototype_->targetType; }
 
 void EffectDefine::createObject(int layer, int frame) const {
-  EditAccess* access = editAccess();
-  if (!access) throw System::makeNotImplementedException("Effect::EffectDefine::createObject");
-  access->createObject(getName(), layer, frame);
+  editAccess().createObject(getName(), layer, frame);
 }
 
 void EffectDefine::addEffect(const std::shared_ptr<Edit::Object>& object, EffectBase* afterEffect,
                              bool replace) const {
-  EditAccess* access = editAccess();
-  if (!access) throw System::makeNotImplementedException("Effect::EffectDefine::addEffect");
-  access->setEffect(object, getName(), afterEffect, replace);
+  editAccess().setEffect(object, getName(), afterEffect, replace);
 }
 
 bool EffectDefine::isDefineOf(const EffectBase& effect) const {

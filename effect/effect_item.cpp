@@ -1,19 +1,11 @@
 #include "effect/effect_item.h"
 
-#include <atomic>
 #include <utility>
 
+#include "effect/setting_window_access.h"
 #include "system/exception.h"
 
 namespace Effect {
-
-namespace {
-
-std::atomic<ItemControlFactory*> installedFactory{nullptr};
-
-}  // namespace
-
-void setItemControlFactory(ItemControlFactory* factory) { installedFactory.store(factory); }
 
 EffectItem::EffectItem(EffectItemList& items, uint8_t code, std::string_view itemName)
     : name(itemName), typeCode(code) {
@@ -33,9 +25,7 @@ std::shared_ptr<Component::EffectItemBaseControl> EffectItem::createControl(
     Window::WindowControlContainer& parent, Component::EffectSetting& block) {
   const ControlKind kind = getControlKind();
   if (kind == ControlKind::None) return {};
-  ItemControlFactory* factory = installedFactory.load();
-  if (!factory) return {};
-  return factory->createControl(kind, parent, block, *this);
+  return settingWindowAccess().createControl(kind, parent, block, *this);
 }
 
 const std::string* EffectItem::getFilePath() const { return nullptr; }

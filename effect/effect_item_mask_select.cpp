@@ -1,10 +1,10 @@
 #include "effect/effect_item_mask_select.h"
 
 
+#include "effect/edit_access.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_combo_file.h"
-#include "effect/media_input_host.h"
 #include "effect/render_access.h"
 #include "system/file.h"
 #include "system/log.h"
@@ -39,7 +39,7 @@ std::string EffectItemMaskSelect::toString() const {
   if (scene < 0) {
     return std::string(list->nameOf(figure));
   }
-  if (auto name = sceneNameOf(scene)) return *name;
+  if (auto name = editAccess().sceneName(scene)) return *name;
   System::Log::warn("Effect::EffectItemMaskSelect::toString",
                     "mask scene (%d) no longer exists; written as no scene", scene);
   return {};
@@ -49,7 +49,7 @@ void EffectItemMaskSelect::fromString(std::string_view text) {
   if (text.empty()) return;
   if (list->contains(text)) {
     selectFigure(list->getValue(text));
-  } else if (const auto id = findSceneByName(text)) {
+  } else if (const auto id = editAccess().findSceneByName(text)) {
     selectScene(*id);
   } else {
     EffectItemMaskSelect::setFilePath(text);
@@ -59,7 +59,7 @@ void EffectItemMaskSelect::fromString(std::string_view text) {
 const std::string* EffectItemMaskSelect::getFilePath() const { return &path; }
 
 void EffectItemMaskSelect::setFilePath(std::string_view newPath) {
-  if (list->contains(newPath) || findSceneByName(newPath) ||
+  if (list->contains(newPath) || editAccess().findSceneByName(newPath) ||
       !(namesChoiceFile(newPath) || newPath.starts_with('*')))
     return;
   path = System::FileName::expandVariable(newPath);
@@ -87,7 +87,7 @@ void EffectItemMaskSelect::selectFigure(int index) {
 }
 
 void EffectItemMaskSelect::selectScene(int32_t id) {
-  if (id < 0 || !sceneNameOf(id)) {
+  if (id < 0 || !editAccess().sceneName(id)) {
     selectFigure(-1);
     return;
   }
@@ -109,8 +109,8 @@ double EffectItemMaskSelect::sceneSeconds(double time, const ObjectFrames& objec
 
 double EffectItemMaskSelect::sceneSecondsAt(const EffectContext& context) const {
   const bool fit = fitLength && fitLength->value;
-  return sceneSeconds(context.time, context.objectFrames, sceneTimingOf(context.scene), fit,
-                      fit ? sceneSpanOf(scene) : std::nullopt);
+  return sceneSeconds(context.time, context.objectFrames, editAccess().sceneTiming(context.scene), fit,
+                      fit ? editAccess().sceneSpan(scene) : std::nullopt);
 }
 
 void EffectItemMaskSelect::preload(const EffectContext& context) const {

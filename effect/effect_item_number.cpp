@@ -489,7 +489,7 @@ void EffectItemNumber::loadKvoParameter(std::string_view text, std::string_view,
     fromString(text);
     return;
   }
-  fromString(convertLegacyTrack(text));
+  fromString(editAccess().convertLegacyTrack(text));
 }
 
 ControlKind EffectItemNumber::getControlKind() const {

@@ -3,14 +3,14 @@
 // carries the event and reach the edit model through the media input host.
 #include <algorithm>
 
+#include "effect/edit_access.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_item_file.h"
 #include "effect/effect_item_integer.h"
 #include "effect/effect_item_number.h"
+#include "effect/media_access.h"
 #include "effect/media_info_text.h"
 #include "effect/media_input_effect_base.h"
-#include "effect/media_input_host.h"
-#include "effect/media_access.h"
 #include "system/dialog.h"
 
 namespace Effect {
@@ -41,10 +41,10 @@ bool InputMovieEffect::handleEditEvent(EffectEventParam& event) {
 }
 
 void InputMovieEffect::fitObjectLength(EffectEventParam& event, bool reset) {
-  MediaInputHost* host = mediaInputHost();
-  if (!host || !event.object || !followsMedia()) return;
-  if (!host->objectFrames(*event.object).midpoints.empty() || !updateMediaInfo()) return;
-  const ObjectFrames frames = host->objectFrames(*event.object);
+  EditAccess& edit = editAccess();
+  if (!event.object || !followsMedia()) return;
+  const std::optional<ObjectFrames> frames = edit.objectFrames(*event.object);
+  if (!frames || !frames->midpoints.empty() || !updateMediaInfo()) return;
   MediaTime::Range range = getPlaybackRange();
   double from = isNoMove() ? startValue() : range.start;
   if (reset) {
@@ -55,32 +55,33 @@ void InputMovieEffect::fitObjectLength(EffectEventParam& event, bool reset) {
     range.end = length;
   }
   const auto fitted =
-      MediaTime::fitFrames(range.end - from, speedRatio(0), host->objectTiming(*event.object));
+      MediaTime::fitFrames(range.end - from, speedRatio(0), edit.objectTiming(*event.object));
   if (!fitted) return;
-  const int64_t current = int64_t{frames.end} - frames.start + 1;
+  const int64_t current = int64_t{frames->end} - frames->start + 1;
   if (!reset && *fitted >= current) return;
   // A file set is recorded and marked by the command that sets it.
   if (event.kind != EffectEventParam::FileSet) {
     if (event.kind != EffectEventParam::StartCut && event.kind != EffectEventParam::EndCut)
-      host->recordObjectUpdate(event);
-    host->markChanged(event, true);
+      edit.recordObjectUpdate(event);
+    edit.markChanged(event, true);
   }
-  host->resizeObject(event, *fitted, event.kind == EffectEventParam::StartCut);
+  edit.resizeObject(event, *fitted, event.kind == EffectEventParam::StartCut);
 }
 
 bool InputMovieEffect::onSpeedChanged(EffectEventParam& event) {
-  MediaInputHost* host = mediaInputHost();
-  if (!host || !event.object || !followsMedia()) return false;
-  if (!host->objectFrames(*event.object).midpoints.empty() || !updateMediaInfo()) return false;
+  EditAccess& edit = editAccess();
+  if (!event.object || !followsMedia()) return false;
+  const std::optional<ObjectFrames> frames = edit.objectFrames(*event.object);
+  if (!frames || !frames->midpoints.empty() || !updateMediaInfo()) return false;
   const MediaTime::Range range = getPlaybackRange();
   // The object ends where the media does: from the start position, as a fit does.
   const double from = isNoMove() ? startValue() : range.start;
   const auto fitted =
-      MediaTime::fitFrames(range.end - from, speedRatio(0), host->objectTiming(*event.object));
+      MediaTime::fitFrames(range.end - from, speedRatio(0), edit.objectTiming(*event.object));
   if (!fitted) return false;
-  host->recordObjectUpdate(event);
-  host->markChanged(event, true);
-  host->resizeObject(event, *fitted, false);
+  edit.recordObjectUpdate(event);
+  edit.markChanged(event, true);
+  edit.resizeObject(event, *fitted, false);
   return true;
 }
 
@@ -107,25 +108,29 @@ bool InputMovieEffect::onFileChanged(EffectEventParam& event) {
 }
 
 bool InputMovieEffect::updatePositionOnEdit(EffectEventParam& event) {
-  MediaInputHost* host = mediaInputHost();
-  if (!host || !event.object || !followsMedia() || !updateMediaInfo()) return false;
+  EditAccess& edit = editAccess();
+  if (!event.object || !followsMedia() || !updateMediaInfo()) return false;
   const bool split = event.kind == EffectEventParam::ObjectSplit;
-  if (!split && isPlaybackRange() && host->fixedMovieTimeRange()) return false;
+  if (!split && isPlaybackRange() && edit.fixedMovieTimeRange()) return false;
 
   // The object as it was before the edit.
-  const ObjectFrames now = host->objectFrames(*event.object);
+  const std::optional<ObjectFrames> held = edit.objectFrames(*event.object);
+  if (!held) return false;
+  const ObjectFrames now = *held;
   ObjectFrames before = now;
   if (split) {
     const Edit::Object* original = event.objectBeforeSplit();
     if (!original) return false;
-    before = host->objectFrames(*original);
+    const std::optional<ObjectFrames> originalFrames = edit.objectFrames(*original);
+    if (!originalFrames) return false;
+    before = *originalFrames;
   } else {
     const int* former = event.formerFrame();
     if (!former) return false;
     (event.kind == EffectEventParam::StartCut ? before.start : before.end) = *former;
   }
 
-  const MediaTime::Timing timing = host->objectTiming(*event.object);
+  const MediaTime::Timing timing = edit.objectTiming(*event.object);
   const MediaTime::Range range = getPlaybackRange();
   const double c = isNoMove() ? startValue() : range.start;
   const double e = range.end;
@@ -144,8 +149,8 @@ bool InputMovieEffect::updatePositionOnEdit(EffectEventParam& event) {
     if (now.start != before.start) end = getMediaTimeAtFrame(before, timing, now.start) + e - c;
   }
 
-  if (!split) host->recordEffectUpdate(event);
-  host->markChanged(event, false);
+  if (!split) edit.recordEffectUpdate(event);
+  edit.markChanged(event, false);
   const double length = mediaInfo().length;
   const double first = std::clamp(start, 0.0, length);
   items_.position.setValue(first, 0);
@@ -156,17 +161,16 @@ bool InputMovieEffect::updatePositionOnEdit(EffectEventParam& event) {
 }
 
 void InputMovieEffect::showMediaInfo(EffectEventParam&) {
-  MediaInputHost* host = mediaInputHost();
-  if (!host) return;
+  EditAccess& edit = editAccess();
   if (items_.scene) {
-    host->showSceneInfo(items_.scene->value);
+    edit.showSceneInfo(items_.scene->value);
     return;
   }
   if (!items_.file || items_.file->path.empty()) return;
   const std::string& path = items_.file->path;
   const std::optional<MediaInputFile> file = mediaAccess().getInputFile(path, mediaKind_);
   updateMediaInfo();
-  host->showToolTip(file ? mediaInfoText(path, mediaInfo().length, *file) : path);
+  edit.showToolTip(file ? mediaInfoText(path, mediaInfo().length, *file) : path);
 }
 
 }  // namespace Effect

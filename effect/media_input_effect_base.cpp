@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "effect/builtin_movements.h"
+#include "effect/edit_access.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_file.h"
 #include "effect/effect_item_integer.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
-#include "effect/media_input_host.h"
 #include "effect/media_access.h"
 #include "effect/movement_registry.h"
 
@@ -88,9 +88,8 @@ bool InputMovieEffect::updateMediaInfo() {
   if (items_.scene) {
     info_.hasVideo = info_.hasAudio = info_.loaded = true;
     info_.length = 0.0;
-    const MediaInputHost* host = mediaInputHost();
-    if (items_.scene->value != 0 && host)
-      if (const auto scene = host->sceneLength(items_.scene->value))
+    if (items_.scene->value != 0)
+      if (const auto scene = editAccess().sceneLength(items_.scene->value))
         if (scene->timing.isUsable() && scene->frames > 0)
           info_.length = scene->timing.seconds(static_cast<double>(scene->frames));
     return info_.length != 0.0;
@@ -121,7 +120,7 @@ double InputMovieEffect::wrapPosition(double time, MediaTime::Range range) const
 
 double InputMovieEffect::positionAt(EffectContext& context) const {
   if (isSpecialPosition())
-    return getMediaTimeAtFrame(context.objectFrames, sceneTimingOf(context.scene),
+    return getMediaTimeAtFrame(context.objectFrames, editAccess().sceneTiming(context.scene),
                                static_cast<double>(context.frame) + context.frameOffset);
   return static_cast<float>(items_.position.getValue(context));
 }
@@ -157,7 +156,7 @@ double InputMovieEffect::getSectionSpeed(EffectContext& context) const {
 
 double InputMovieEffect::getSpeedElapsedTime(EffectContext& context) const {
   const double speed = std::fabs(speedRatio(context.sectionPosition.sectionIndex));
-  return speed * sceneTimingOf(context.scene).seconds(context.time - context.objectFrames.start);
+  return speed * editAccess().sceneTiming(context.scene).seconds(context.time - context.objectFrames.start);
 }
 
 }  // namespace Effect

@@ -1,11 +1,11 @@
 #include "effect/move_effect.h"
 
 #include "effect/anchor_drag.h"
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
-#include "effect/render_access.h"
 #include "effect/movement_base.h"
 #include "effect/movement_registry.h"
+#include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 #include "system/setting_keys.h"
 
 namespace Effect {
@@ -41,7 +41,7 @@ XMath::Vector MoveEffect::getAnchorPosition(EffectContext& context, double frame
 void MoveEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int width,
                            int height) {
   if (!context.anchorList || !context.object || !hasSpaceItems()) return;
-  const AnchorEditAccess& edit = anchorEditAccess();
+  const SettingWindowAccess& edit = settingWindowAccess();
   const RenderAccess& render = renderAccess();
   centerAnchor = context.individualParts || edit.getSettings().displayCenterAnchor;
 
@@ -107,7 +107,7 @@ void MoveEffect::setObjectAnchor(EffectContext& context, const EffectEntry& entr
 
 MoveEffect::SizeItem MoveEffect::getSizeItem(const Edit::Object& object) const {
   if (effectType == EffectType::Output) {
-    const std::shared_ptr<EffectBase> first = anchorEditAccess().getFirstEffect(object);
+    const std::shared_ptr<EffectBase> first = settingWindowAccess().getFirstEffect(object);
     if (first && first->effectType == EffectType::Input) {
       for (EffectItem* item : first->items) {
         auto* number = dynamic_cast<EffectItemNumber*>(item);
@@ -135,7 +135,7 @@ void MoveEffect::moveAnchor(Anchor::AnchorEvent& event) {
   }
   const bool axisOnly = (event.flags & Anchor::Flag::AxisHandle) != 0;
   if (!axisOnly && (event.flags & Anchor::Flag::Snap) &&
-      anchorEditAccess().getSettings().objectMoveSnap)
+      settingWindowAccess().getSettings().objectMoveSnap)
     moved = snapPosition(event, moved);
   event.currentPoint = moved;
   const double travel[3] = {moved.x - last.x, moved.y - last.y, moved.z - last.z};

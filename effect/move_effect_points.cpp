@@ -1,10 +1,10 @@
 // The handles a MoveEffect shows at the points of its object: one per point of a moving
 // position, and the axis and size handles at the point the setting window edits.
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
-#include "effect/render_access.h"
 #include "effect/move_effect.h"
 #include "effect/movement_base.h"
+#include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 
 namespace Effect {
 

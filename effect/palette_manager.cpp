@@ -166,8 +166,7 @@ void PaletteManager::setPresetColorName(const std::shared_ptr<Palette>& palette,
   const auto rebuild = [this] { reloadPresetColor(); };
   // Colour items show preset colours by name: the change runs as an edit when there is an
   // edit model to refresh its windows.
-  if (EditAccess* access = editAccess()) access->runPresetColorUpdate(rebuild);
-  else rebuild();
+  editAccess().runPresetColorUpdate(rebuild);
 }
 
 std::vector<std::shared_ptr<Palette>> PaletteManager::getPaletteList() const {

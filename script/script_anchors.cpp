@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_effect_base.h"
-#include "effect/render_access.h"
 #include "effect/effect_item_number.h"
+#include "effect/render_access.h"
 #include "effect/script_anchor_binding.h"
+#include "effect/setting_window_access.h"
 #include "system/setting_keys.h"
 
 namespace Plugin {
@@ -27,7 +27,7 @@ int bindingVariable(const Effect::ScriptEffect& effect, const AnchorRequest& req
 
 bool showsScriptAnchors(const Effect::ScriptEffect& effect, const Effect::EffectContext& context) {
   if (!context.anchorList || !context.object || effect.lock) return false;
-  const Effect::AnchorEditAccess& edit = Effect::anchorEditAccess();
+  const Effect::SettingWindowAccess& edit = Effect::settingWindowAccess();
   return !edit.isLayerLocked(context.scene, context.layerIndex) &&
          edit.isFocusObject(context.scene, *context.object);
 }

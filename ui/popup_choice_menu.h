@@ -1,10 +1,11 @@
 #pragma once
-// The effects' choice menu as a context menu at the mouse cursor.
-#include "effect/choice_menu.h"
+// The preset menus' part of Effect::SettingWindowAccess (a row's preset button) as a context
+// menu at the mouse cursor; Component::EffectSettingWindowAccess passes that part to it.
+#include "effect/setting_window_access.h"
 
 namespace Window {
 
-class PopupChoiceMenu : public Effect::ChoiceMenu {
+class PopupChoiceMenu : public Effect::SettingWindowAccess {
  public:
   std::optional<std::size_t> choose(const std::vector<std::string>& entries) override;
 };

@@ -15,8 +15,7 @@
 #include "effect/render_access.h"
 #include "effect/effect_service.h"
 #include "effect/media_access.h"
-#include "effect/media_input_host.h"
-#include "effect/media_access.h"
+#include "effect/edit_access.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/resource/resource_service.h"
@@ -45,7 +44,7 @@ class HeadlessEditor {
     undo_.emplace();
     edit_.emplace();
     mediaHost_.emplace(*Edit::EditService::instance());
-    Effect::setMediaInputHost(&*mediaHost_);
+    Effect::setEditAccess(&*mediaHost_);
     render_.emplace();
   }
   HeadlessEditor(const HeadlessEditor&) = delete;
@@ -54,7 +53,7 @@ class HeadlessEditor {
     Cache::CacheService::instance()->stop();
     Render::RenderService::Get().stop();
     render_.reset();
-    Effect::setMediaInputHost(nullptr);
+    Effect::setEditAccess(nullptr);
     mediaHost_.reset();
     edit_.reset();
     undo_.reset();

@@ -15,9 +15,9 @@
 #include "edit/object.h"
 #include "edit/render_switches.h"
 #include "edit/scene.h"
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_points.h"
 #include "effect/movement_registry.h"
+#include "effect/setting_window_access.h"
 
 namespace Effect {
 namespace {
@@ -104,7 +104,7 @@ bool CameraControl::isTargetRelative(const EffectContext& context) const {
 
 void CameraControl::updateAnchor(EffectContext& context, int, int) {
   if (lock || !context.anchorList || !context.object) return;
-  const AnchorEditAccess& edit = anchorEditAccess();
+  const SettingWindowAccess& edit = settingWindowAccess();
   // The end phase runs with the layer at which the pass closed the camera's range: the
   // lock that counts is the one of the camera's own layer.
   if (edit.isLayerLocked(context.scene, context.object->layer)) return;
@@ -175,7 +175,7 @@ bool CameraControl::anchorEvent(Anchor::AnchorEvent& event) {
 }
 
 void CameraControl::dragCamera(Anchor::AnchorEvent& event) {
-  AnchorEditAccess& edit = anchorEditAccess();
+  SettingWindowAccess& edit = settingWindowAccess();
   const float dx = event.deltaX;
   const float dy = event.deltaY;
 

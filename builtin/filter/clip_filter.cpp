@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_event.h"
 #include "effect/anchor_list.h"
 #include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 #include "gpu/resource_buffer.h"
 
 namespace Effect {
@@ -62,7 +62,7 @@ OwnedImage ClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
 
 void ClipFilter::updateAnchor(EffectContext& context, int width, int height) {
   if (lock || !context.anchorList || !context.object) return;
-  const AnchorEditAccess& edit = anchorEditAccess();
+  const SettingWindowAccess& edit = settingWindowAccess();
   if (!edit.isFocusObject(context.scene, *context.object)) return;
   if (edit.isLayerLocked(context.scene, context.layerIndex)) return;
   const Anchor::EffectEntry entry = edit.findEffectEntry(*context.object, *this);

@@ -4,11 +4,11 @@
 
 #include "builtin/input/media_cache_access.h"
 #include "edit/update_section.h"
+#include "effect/edit_access.h"
 #include "effect/effect_context.h"
 #include "effect/effect_event_param.h"
-#include "effect/media_input_host.h"
 #include "effect/movement_registry.h"
-#include "effect/setting_block_access.h"
+#include "effect/setting_window_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -97,7 +97,7 @@ bool ImageLoad::showInfo() const {
                                 opened->description().width, opened->description().height);
     if (const Plugin::InputPlugin* owner = opened->owner()) text += "Plugin: " + owner->name();
   }
-  if (MediaInputHost* host = mediaInputHost()) host->showToolTip(text);
+  editAccess().showToolTip(text);
   return true;
 }
 

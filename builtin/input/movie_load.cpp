@@ -3,7 +3,7 @@
 #include "builtin/input/input_file_filters.h"
 #include "builtin/input/media_cache_access.h"
 #include "effect/effect_event_param.h"
-#include "effect/setting_block_access.h"
+#include "effect/setting_window_access.h"
 #include "media/input/input_service.h"
 
 namespace Effect {

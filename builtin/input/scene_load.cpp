@@ -3,7 +3,7 @@
 #include "builtin/input/media_cache_access.h"
 #include "edit/edit_service.h"
 #include "edit/scene.h"
-#include "effect/setting_block_access.h"
+#include "effect/setting_window_access.h"
 #include "render/cache_keys.h"
 
 namespace Effect {

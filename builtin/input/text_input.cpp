@@ -6,7 +6,7 @@
 
 #include "builtin/choice_lists.h"
 #include "builtin/input/text_input_layout.h"
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 #include "effect/script_host.h"
 #include "gpu/resource_buffer.h"
 #include "system/log.h"
@@ -61,7 +61,7 @@ Media::ColorF colorOf(const EffectItemColor& item) {
 
 // Seconds from the object's first frame to the context's instant.
 double secondsSinceStart(const EffectContext& context) {
-  const MediaTime::Timing timing = sceneTimingOf(context.scene);
+  const MediaTime::Timing timing = editAccess().sceneTiming(context.scene);
   if (!timing.isUsable()) return 0.0;
   return timing.seconds(context.time - context.objectFrames.start);
 }

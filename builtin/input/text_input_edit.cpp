@@ -9,8 +9,8 @@
 #include "builtin/input/text_input.h"
 #include "builtin/input/text_input_layout.h"
 #include "edit/update_section.h"
+#include "effect/edit_access.h"
 #include "effect/effect_event_param.h"
-#include "effect/media_input_host.h"
 #include "effect/movement_registry.h"
 
 namespace Effect {
@@ -35,14 +35,15 @@ bool TextInput::editEvent(EffectEventParam& event) {
 bool TextInput::fitObjectLength(EffectEventParam& event) {
   // Only a speed that stays the same over a single section says how long the text takes.
   if (!autoLength.value || displaySpeed.movement != defaultMovement()) return false;
-  MediaInputHost* host = mediaInputHost();
-  if (!host || !event.object) return false;
-  if (!host->objectFrames(*event.object).midpoints.empty()) return false;
+  EditAccess& edit = editAccess();
+  if (!event.object) return false;
+  const std::optional<ObjectFrames> held = edit.objectFrames(*event.object);
+  if (!held || !held->midpoints.empty()) return false;
 
   Layout layout;
   prepareLayout(layout, nullptr);
   const double seconds = layout.draw.time;
-  const MediaTime::Timing timing = host->objectTiming(*event.object);
+  const MediaTime::Timing timing = edit.objectTiming(*event.object);
   if (!(seconds > 0.0) || !timing.isUsable()) return false;
   // At least one frame, and no more than a frame number can hold.
   const double frames =
@@ -50,9 +51,9 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
                  static_cast<double>(std::numeric_limits<int32_t>::max()));
 
   const bool cut = event.kind == EffectEventParam::StartCut || event.kind == EffectEventParam::EndCut;
-  if (!cut) host->recordObjectUpdate(event);
-  host->markChanged(event, true);
-  host->resizeObject(event, static_cast<int32_t>(frames), event.kind == EffectEventParam::StartCut);
+  if (!cut) edit.recordObjectUpdate(event);
+  edit.markChanged(event, true);
+  edit.resizeObject(event, static_cast<int32_t>(frames), event.kind == EffectEventParam::StartCut);
   return true;
 }
 

@@ -7,12 +7,11 @@
 #include "builtin/input/media_cache_access.h"
 #include "builtin/input/scene_sound_request.h"
 #include "builtin/input/wave_image_draw.h"
+#include "edit/edit_service.h"
 #include "edit/object.h"
 #include "edit/scene.h"
-#include "effect/choice_menu.h"
-#include "effect/setting_block_access.h"
-#include "edit/edit_service.h"
 #include "edit/undo_service.h"
+#include "effect/setting_window_access.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_service.h"
 
@@ -127,7 +126,7 @@ void WaveImageInput::applyPreset(const WavePreset& preset) {
 void WaveImageInput::choosePreset() {
   std::vector<std::string> names;
   for (const WavePreset& row : WavePresetTable) names.emplace_back(row.name);
-  const std::optional<std::size_t> chosen = choiceMenu().choose(names);
+  const std::optional<std::size_t> chosen = settingWindowAccess().choose(names);
   if (!chosen || *chosen >= WavePresetTable.size()) return;
   // The setting window shows the focused object: the preset goes to this effect of it.
   Edit::EditService* edit = Edit::EditService::instance();

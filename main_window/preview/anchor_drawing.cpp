@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "edit/object.h"
-#include "effect/anchor_edit_access.h"
+#include "effect/setting_window_access.h"
 
 namespace Anchor {
 
@@ -49,7 +49,7 @@ AnchorBrush axisBrush(const PreviewAnchor& item, AnchorBrush x, AnchorBrush y, A
 }  // namespace
 
 SectionHighlight settingSectionHighlight() {
-  const Effect::AnchorEditAccess& access = Effect::anchorEditAccess();
+  const Effect::SettingWindowAccess& access = Effect::settingWindowAccess();
   return {access.getSettingPointIndex(), access.settingShowsSectionEnd()};
 }
 

@@ -5,7 +5,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
-#include "effect/anchor_edit_access.h"
+#include "effect/setting_window_access.h"
 #include "main_window/layer_display_name.h"
 #include "ui/mouse_selection_input.h"
 #include "ui/window_mouse.h"
@@ -72,7 +72,7 @@ int AnchorServiceHost::sceneHeight() const {
 
 std::shared_ptr<Effect::EffectBase> AnchorServiceHost::firstEffect(
     const Edit::Object& object) const {
-  return Effect::anchorEditAccess().getFirstEffect(object);
+  return Effect::settingWindowAccess().getFirstEffect(object);
 }
 
 std::string AnchorServiceHost::layerName(const Edit::Object& object) const {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "effect/anchor_edit_access.h"
 #include "effect/effect_context.h"
 #include "effect/script_effect.h"
-#include "script/lua_api/lua_api.h"
+#include "effect/setting_window_access.h"
 #include "script/lua_api/host_support.h"
+#include "script/lua_api/lua_api.h"
 #include "script/script_anchors.h"
 #include "script/script_confinement.h"
 
@@ -119,7 +119,7 @@ int setanchor(lua_State* state) {
     Effect::ScriptEffect& effect = instance.getEffect();
     if (!context.object) return 0;
     const std::shared_ptr<Effect::EffectBase> entry =
-        Effect::anchorEditAccess().findEffectEntry(*context.object, effect);
+        Effect::settingWindowAccess().findEffectEntry(*context.object, effect);
     if (!entry) return 0;
     inChain = true;
     if (request.source == AnchorSource::Tracks)

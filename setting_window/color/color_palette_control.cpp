@@ -124,8 +124,7 @@ void EffectColorPaletteControl::createPalette() {
   // Every palette is read again (the new file among them) inside an edit: the render
   // workers read preset colours under the edit lock.
   const auto reload = [palettes] { palettes->loadPalette(); };
-  if (Effect::EditAccess* access = Effect::editAccess()) access->runPresetColorUpdate(reload);
-  else reload();
+  Effect::editAccess().runPresetColorUpdate(reload);
   setPalette(name);
 }
 
@@ -212,8 +211,7 @@ void EffectColorPaletteControl::saveAndReload() {
     palettes->savePalette(*palette);
     // Colour items show preset colours by name: the rebuild runs as an edit.
     const auto rebuild = [palettes] { palettes->reloadPresetColor(); };
-    if (Effect::EditAccess* access = Effect::editAccess()) access->runPresetColorUpdate(rebuild);
-    else rebuild();
+    Effect::editAccess().runPresetColorUpdate(rebuild);
   }
   Control::repaint(*this);
 }

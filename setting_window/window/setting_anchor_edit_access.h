@@ -3,13 +3,13 @@
 // scene's focus object and locked layers, the effect's shared entry in its object's chain,
 // the anchor settings of the edit service, the point the setting window edits, and the edits
 // a handle asks for (cursor frame, the setting window's frame, the clipping-view switch) or
-// refuses (the "not allowed" mouse cursor). The program installs it once the edit service
-// exists (Effect::setAnchorEditAccess).
-#include "effect/anchor_edit_access.h"
+// refuses (the "not allowed" mouse cursor): the handles' part of Effect::SettingWindowAccess.
+// Component::EffectSettingWindowAccess passes that part to it; a test may install it alone.
+#include "effect/setting_window_access.h"
 
 namespace Component {
 
-class SettingAnchorEditAccess : public Effect::AnchorEditAccess {
+class SettingAnchorEditAccess : public Effect::SettingWindowAccess {
  public:
   bool isFocusObject(const Edit::Scene* scene, const Edit::Object& object) const override;
   bool isLayerLocked(const Edit::Scene* scene, int layerIndex) const override;

@@ -9,8 +9,8 @@
 #include "builtin/input/scene_load.h"
 #include "edit/edit_command_object.h"
 #include "edit/media_input_edit_host.h"
-#include "effect/media_input_host.h"
-#include "effect/setting_block_access.h"
+#include "effect/edit_access.h"
+#include "effect/setting_window_access.h"
 #include "render/render_test_support.h"
 #include "system/temp_folder.h"
 #include "tests/builtin/catalogue_test_support.h"
@@ -109,10 +109,10 @@ TEST_F(FigureInputFile, OnlySvgFilesAreFiguresAndTheNameFollowsTheChoice) {
 }
 
 // Records the hover action an effect gives to the row of an item.
-class RecordingBlockAccess : public Effect::SettingBlockAccess {
+class RecordingBlockAccess : public Effect::SettingWindowAccess {
  public:
-  RecordingBlockAccess() { Effect::setSettingBlockAccess(this); }
-  ~RecordingBlockAccess() override { Effect::setSettingBlockAccess(nullptr); }
+  RecordingBlockAccess() { Effect::setSettingWindowAccess(this); }
+  ~RecordingBlockAccess() override { Effect::setSettingWindowAccess(nullptr); }
   bool setHoverAction(Component::EffectSetting&, const Effect::EffectItem& forItem,
                       std::function<void()> hover) override {
     item = &forItem;
@@ -125,7 +125,7 @@ class RecordingBlockAccess : public Effect::SettingBlockAccess {
 
 TEST_F(FigureInputFile, TheMediaInputsShowTheirFilesInformationOverTheFileRow) {
   Edit::MediaInputEditHost host(*Edit::EditService::instance());
-  Effect::setMediaInputHost(&host);
+  Effect::setEditAccess(&host);
   TestSupport::ScriptedEditUi ui;
   std::vector<std::string> tips;
   ui.onShowToolTip = [&](const std::string& text) { tips.push_back(text); };
@@ -148,7 +148,7 @@ TEST_F(FigureInputFile, TheMediaInputsShowTheirFilesInformationOverTheFileRow) {
   Effect::SceneLoad scene;
   scene.initSetting(block);
   EXPECT_EQ(access.item, &scene.scene);
-  Effect::setMediaInputHost(nullptr);
+  Effect::setEditAccess(nullptr);
 }
 
 }  // namespace

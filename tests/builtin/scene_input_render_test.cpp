@@ -4,7 +4,7 @@
 
 #include "builtin/input/scene_load.h"
 #include "edit/media_input_edit_host.h"
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 #include "render/render_test_support.h"
 #include "system/log_capture.h"
 
@@ -21,7 +21,7 @@ constexpr Rgba kSceneInputRenderClear{0, 0, 0, 0};
 class SceneInputRenderTest : public ::testing::Test {
  protected:
   SceneInputRenderTest() : host_(*Edit::EditService::instance()) {
-    Effect::setMediaInputHost(&host_);
+    Effect::setEditAccess(&host_);
     world_.scene().width = 64;
     world_.scene().height = 48;
     // Scene 1: a red square of 8 x 8 in its middle for 100 frames.
@@ -33,7 +33,7 @@ class SceneInputRenderTest : public ::testing::Test {
     world_.placeSolid(0, 0, 99, square);
     edit().setCurrentScene(0);
   }
-  ~SceneInputRenderTest() override { Effect::setMediaInputHost(nullptr); }
+  ~SceneInputRenderTest() override { Effect::setEditAccess(nullptr); }
 
   Edit::EditService& edit() { return *Edit::EditService::instance(); }
   // Places a scene input of `sceneId` on the current scene, moved right by `dx`.

@@ -21,7 +21,7 @@
 #include "edit/update_section.h"
 #include "effect/builtin_movements.h"
 #include "effect/effect_event_param.h"
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 #include "effect/script_host.h"
 #include "pieces_test_support.h"
 #include "system/log_capture.h"
@@ -502,23 +502,18 @@ TEST_F(TextRenderTest, VerticalTextRunsDownThePath) {
 
 // The edit model as the text input sees it: an object's frames at 30 frames a second, and
 // what the effect asks of it.
-class RecordingEditHost : public Effect::MediaInputHost {
+class RecordingEditHost : public Effect::EditAccess {
  public:
   Effect::MediaTime::Timing sceneTiming(const Edit::Scene*) const override { return {30, 1}; }
-  Effect::ObjectFrames objectFrames(const Edit::Object& object) const override {
+  std::optional<Effect::ObjectFrames> objectFrames(const Edit::Object& object) const override {
     return object.frames();
   }
   Effect::MediaTime::Timing objectTiming(const Edit::Object&) const override { return {30, 1}; }
-  std::optional<Effect::SceneLength> sceneLength(int) const override { return std::nullopt; }
-  bool fixedMovieTimeRange() const override { return false; }
   void recordObjectUpdate(const EffectEventParam&) override { ++objectRecords; }
-  void recordEffectUpdate(const EffectEventParam&) override {}
   void markChanged(const EffectEventParam&, bool layers) override { layerMarks += layers; }
   void resizeObject(const EffectEventParam&, int32_t frames, bool moveStart) override {
     resizes.push_back({frames, moveStart});
   }
-  void showToolTip(const std::string&) override {}
-  void showSceneInfo(int) override {}
 
   int objectRecords = 0, layerMarks = 0;
   std::vector<std::pair<int, bool>> resizes;
@@ -528,7 +523,7 @@ class TextLengthTest : public TextRenderTest {
  protected:
   void SetUp() override {
     TextRenderTest::SetUp();
-    Effect::setMediaInputHost(&host_);
+    Effect::setEditAccess(&host_);
     prepare();
   }
   // Five characters at 10 a second, fitted automatically; nothing recorded yet.
@@ -540,7 +535,7 @@ class TextLengthTest : public TextRenderTest {
     host_.objectRecords = host_.layerMarks = 0;
   }
   void TearDown() override {
-    Effect::setMediaInputHost(nullptr);
+    Effect::setEditAccess(nullptr);
     TextRenderTest::TearDown();
   }
   bool send(int kind, Effect::EffectItem* item = nullptr) {

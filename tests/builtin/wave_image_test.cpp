@@ -18,8 +18,8 @@
 #include "edit/edit_service.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
-#include "effect/choice_menu.h"
 #include "effect/media_access.h"
+#include "effect/setting_window_access.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
@@ -344,12 +344,12 @@ TEST_F(WaveImageTest, APresetIsOneUndoableEdit) {
 }
 
 // A choice menu that answers with a fixed entry and keeps the entries it was shown.
-class FixedChoiceMenu : public Effect::ChoiceMenu {
+class FixedChoiceMenu : public Effect::SettingWindowAccess {
  public:
   explicit FixedChoiceMenu(std::optional<std::size_t> answer) : answer_(answer) {
-    Effect::setChoiceMenu(this);
+    Effect::setSettingWindowAccess(this);
   }
-  ~FixedChoiceMenu() override { Effect::setChoiceMenu(nullptr); }
+  ~FixedChoiceMenu() override { Effect::setSettingWindowAccess(nullptr); }
   std::optional<std::size_t> choose(const std::vector<std::string>& entries) override {
     shown = entries;
     return answer_;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "edit/edit_model_access.h"
 #include "edit/layer_objects.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_item_check.h"
@@ -71,10 +72,10 @@ class MediaInputEditHostTest : public ChainFixture::RegistryFixture {
     startServices(ChainFixture::kindCatalogueWith<TestMovieInput>("動画ファイル"));
     host_.emplace(edit());
     Effect::setMediaAccess(&source_);
-    Effect::setMediaInputHost(&*host_);
+    Effect::setEditAccess(&*host_);
   }
   void TearDown() override {
-    Effect::setMediaInputHost(nullptr);
+    Effect::setEditAccess(nullptr);
     Effect::setMediaAccess(nullptr);
     host_.reset();
     RegistryFixture::TearDown();
@@ -92,6 +93,15 @@ class MediaInputEditHostTest : public ChainFixture::RegistryFixture {
     auto object = put(0, start, end, {});
     edit().setCurrentScene(0);
     return object;
+  }
+  // Sets the movie's speed and sends its input the item's edit event inside `scope`.
+  static void changeSpeed(Edit::UpdateSection& scope, Edit::Object& movie, double speed) {
+    movieOf(movie).speed.setValue(speed, 0);
+    EffectEventParam event;
+    event.kind = EffectEventParam::ItemChanged;
+    event.scope = &scope;
+    event.datum = static_cast<Effect::EffectItem*>(&movieOf(movie).speed);
+    movie.sendInputEffectEvent(event);
   }
   // A scope as an edit command opens it, with the undo step the command's own change is
   // recorded in.
@@ -115,12 +125,7 @@ TEST_F(MediaInputEditHostTest, SpeedChangeFitsTheObjectClearOfItsNeighbourAndUnd
   ASSERT_TRUE(dynamic_cast<TestMovieInput*>(movie->effects.front().get()));
 
   command([&](Edit::UpdateSection& scope) {
-    movieOf(*movie).speed.setValue(100.0, 0);
-    EffectEventParam event;
-    event.kind = EffectEventParam::ItemChanged;
-    event.scope = &scope;
-    event.datum = static_cast<Effect::EffectItem*>(&movieOf(*movie).speed);
-    movie->sendInputEffectEvent(event);
+    changeSpeed(scope, *movie, 100.0);
     EXPECT_TRUE(scope.updateLayer);
     EXPECT_EQ(scope.object, movie);
   });
@@ -222,6 +227,31 @@ TEST_F(MediaInputEditHostTest, ResizeInAnotherSceneUpdatesItsLength) {
   EXPECT_EQ(host().sceneLength(2)->frames, 300);
 }
 
+// The one access the program installs answers the media inputs and the scene items from
+// the same project: a speed change fits the object through it, and a scene it finds by
+// name is the one whose length it gives.
+TEST_F(MediaInputEditHostTest, TheEditModelAccessAnswersTheMediaInputsAndTheScenes) {
+  Edit::EditModelAccess access(edit());
+  struct Installed {
+    explicit Installed(Effect::EditAccess* installed) { Effect::setEditAccess(installed); }
+    ~Installed() { Effect::setEditAccess(nullptr); }
+  } installed(&access);
+  putInScene(2, 0, 149);
+  edit().getScene(2)->name = "Intro";
+  const auto movie = put(0, 0, 29, {"動画ファイル"});
+
+  command([&](Edit::UpdateSection& scope) { changeSpeed(scope, *movie, 200.0); });
+  EXPECT_EQ(movie->end, 149);  // 10 seconds at double speed
+
+  const std::optional<int32_t> found = Effect::editAccess().findSceneByName("Intro");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 2);
+  EXPECT_EQ(Effect::editAccess().sceneName(2), "Intro");
+  EXPECT_EQ(Effect::editAccess().sceneLength(*found)->frames, 150);
+  EXPECT_EQ(Effect::editAccess().sceneSpan(*found)->lastFrame, 149);
+  EXPECT_FALSE(Effect::editAccess().findSceneByName("Outro"));
+}
+
 // An object is timed by the scene that holds it, wherever the current scene is.
 TEST_F(MediaInputEditHostTest, ObjectTimingComesFromTheHoldingScene) {
   const auto elsewhere = putInScene(2, 10, 20);
@@ -233,8 +263,8 @@ TEST_F(MediaInputEditHostTest, ObjectTimingComesFromTheHoldingScene) {
   EXPECT_EQ(host().objectTiming(*elsewhere).rate, 25);
   EXPECT_EQ(host().objectTiming(*here).rate, 60);
   EXPECT_EQ(host().objectTiming(*offScene).rate, 60);
-  EXPECT_EQ(host().objectFrames(*elsewhere).start, 10);
-  EXPECT_EQ(host().objectFrames(*elsewhere).end, 20);
+  EXPECT_EQ(host().objectFrames(*elsewhere)->start, 10);
+  EXPECT_EQ(host().objectFrames(*elsewhere)->end, 20);
   EXPECT_EQ(host().sceneTiming(nullptr).rate, 60);
   EXPECT_EQ(host().sceneTiming(edit().getScene(2).get()).rate, 25);
 }

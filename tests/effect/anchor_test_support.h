@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "effect/anchor_edit_access.h"
 #include "effect/anchor_list.h"
-#include "effect/render_access.h"
 #include "effect/move_effect.h"
 #include "effect/move_xy_anchor_effect.h"
+#include "effect/render_access.h"
+#include "effect/setting_window_access.h"
 #include "number_test_support.h"
 
 namespace TestSupport {
@@ -127,10 +127,10 @@ class RecordingAnchorList : public Anchor::AnchorList {
 };
 
 // The edit model's answers, set by each test; installed for the test's lifetime.
-class FakeAnchorEdit : public Effect::AnchorEditAccess {
+class FakeAnchorEdit : public Effect::SettingWindowAccess {
  public:
-  FakeAnchorEdit() { Effect::setAnchorEditAccess(this); }
-  ~FakeAnchorEdit() override { Effect::setAnchorEditAccess(nullptr); }
+  FakeAnchorEdit() { Effect::setSettingWindowAccess(this); }
+  ~FakeAnchorEdit() override { Effect::setSettingWindowAccess(nullptr); }
 
   bool isFocusObject(const Edit::Scene*, const Edit::Object& object) const override {
     return focus == &object;

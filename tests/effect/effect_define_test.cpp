@@ -337,9 +337,9 @@ TEST_F(RegistryTest, EntriesRunTheEditCommandsOnceTheyAreInstalled) {
   const AliasDefine& soft = *registry.getAliasDefines().at(1);
 
   EXPECT_EQ(whatOf([&] { glow.createObject(1, 2); }),
-            "not implement.\n\n[Place]\nEffect::EffectDefine::createObject()");
+            "not implement.\n\n[Place]\nEffect::EditAccess::createObject()");
   EXPECT_EQ(whatOf([&] { soft.addEffect(nullptr, nullptr, false); }),
-            "not implement.\n\n[Place]\nEffect::AliasDefine::addEffect()");
+            "not implement.\n\n[Place]\nEffect::EditAccess::loadEffect()");
 
   RecordingEditAccess access;
   setEditAccess(&access);

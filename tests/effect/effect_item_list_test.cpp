@@ -18,6 +18,7 @@
 #include "effect/effect_item_string.h"
 #include "effect/effect_item_text.h"
 #include "effect/effect_translate.h"
+#include "effect/setting_window_access.h"
 #include "system/file.h"
 #include "system/log_capture.h"
 #include "effect/render_access.h"
@@ -186,7 +187,7 @@ TEST_F(FileItems, PathsAreStoredWithTheirVariableExpanded) {
 
 // The controls items ask for, by kind.
 TEST(ItemControls, EveryKindNamesItsControl) {
-  struct RecordingFactory : Effect::ItemControlFactory {
+  struct RecordingFactory : Effect::SettingWindowAccess {
     std::vector<ControlKind> made;
     std::shared_ptr<Component::EffectItemBaseControl> createControl(
         ControlKind kind, Window::WindowControlContainer&, Component::EffectSetting&,
@@ -196,7 +197,7 @@ TEST(ItemControls, EveryKindNamesItsControl) {
     }
   } factory;
   const std::vector<ControlKind>& made = factory.made;
-  Effect::setItemControlFactory(&factory);
+  Effect::setSettingWindowAccess(&factory);
   EffectItemList items;
   EffectItemCheck check(items, "c", false);
   EffectItemCheck hiddenCheck(items, "c", false, false);
@@ -220,7 +221,7 @@ TEST(ItemControls, EveryKindNamesItsControl) {
   auto& parent = reinterpret_cast<Window::WindowControlContainer&>(tag);
   auto& block = reinterpret_cast<Component::EffectSetting&>(tag);
   for (EffectItem* item : items) item->createControl(parent, block);
-  Effect::setItemControlFactory(nullptr);
+  Effect::setSettingWindowAccess(nullptr);
 
   EXPECT_EQ(made, (std::vector<ControlKind>{
                       ControlKind::Check, ControlKind::CheckButton, ControlKind::Select,

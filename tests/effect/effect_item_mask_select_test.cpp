@@ -57,13 +57,6 @@ class Scenes : public EditAccess {
     std::string name;
     SceneSpan span;
   };
-  void createObject(std::string_view, int, int) override {}
-  void setEffect(const std::shared_ptr<Edit::Object>&, std::string_view, EffectBase*,
-                 bool) override {}
-  void loadObject(const std::string&, int, int) override {}
-  void loadEffect(const std::shared_ptr<Edit::Object>&, const std::string&, EffectBase*,
-                  bool) override {}
-  void runPresetColorUpdate(const std::function<void()>& change) override { change(); }
   std::optional<std::string> sceneName(int32_t id) const override {
     for (const Entry& entry : entries)
       if (entry.id == id) return entry.name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/builtin_movements.h"
+#include "effect/edit_access.h"
 #include "effect/effect_base.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_item_check.h"
@@ -16,7 +17,6 @@
 #include "effect/effect_item_integer.h"
 #include "effect/effect_item_number.h"
 #include "effect/media_info_text.h"
-#include "effect/media_input_host.h"
 #include "effect/media_access.h"
 #include "effect/movement_registry.h"
 #include "effect_test_support.h"
@@ -66,12 +66,12 @@ class FakeSource : public Effect::MediaAccess {
 };
 
 // The edit model at 30 frames per second, recording what the effect asks of it.
-class FakeHost : public Effect::MediaInputHost {
+class FakeHost : public Effect::EditAccess {
  public:
   Effect::MediaTime::Timing sceneTiming(const Edit::Scene*) const override { return {30, 1}; }
-  Effect::ObjectFrames objectFrames(const Edit::Object& object) const override {
+  std::optional<Effect::ObjectFrames> objectFrames(const Edit::Object& object) const override {
     const auto& fake = reinterpret_cast<const FakeObject&>(object);
-    return {fake.start, fake.end, fake.midpoints};
+    return Effect::ObjectFrames{fake.start, fake.end, fake.midpoints};
   }
   Effect::MediaTime::Timing objectTiming(const Edit::Object&) const override { return {30, 1}; }
   std::optional<Effect::SceneLength> sceneLength(int id) const override {
@@ -115,12 +115,12 @@ class MediaInputEffectTest : public ::testing::Test {
     source.files["/media/broken.mp4"] = videoFile(300);
     source.files["/media/broken.mp4"].rate = 0;  // a reader reporting no rate
     Effect::setMediaAccess(&source);
-    Effect::setMediaInputHost(&host);
+    Effect::setEditAccess(&host);
     effect.file.path = "/media/ten.mp4";
   }
   void TearDown() override {
     Effect::setMediaAccess(nullptr);
-    Effect::setMediaInputHost(nullptr);
+    Effect::setEditAccess(nullptr);
   }
 
   // The context of a frame of `object`.
@@ -331,7 +331,7 @@ TEST_F(MediaInputEffectTest, OtherItemsAndNoHostAreLeftToTheUsualHandling) {
   const auto object = TestSupport::makeObject(0, 99);
   auto param = itemEvent(object, effect.position);
   EXPECT_FALSE(effect.handleEditEvent(param));
-  Effect::setMediaInputHost(nullptr);
+  Effect::setEditAccess(nullptr);
   param.datum = static_cast<Effect::EffectItem*>(&effect.speed);
   EXPECT_FALSE(effect.handleEditEvent(param));
   EXPECT_TRUE(host.resizes.empty());

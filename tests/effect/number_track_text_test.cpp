@@ -288,13 +288,6 @@ TEST(NumberTrackText, LegacyTextsGoThroughTheEditModelsConverter) {
             "not implement.\n\n[Place]\nEdit::ProjectConvert::convertTrackParameter()");
   // An edit model that cannot read legacy files refuses them the same way.
   struct LegacyReader : Effect::EditAccess {
-    void createObject(std::string_view, int, int) override {}
-    void setEffect(const std::shared_ptr<Edit::Object>&, std::string_view, Effect::EffectBase*,
-                   bool) override {}
-    void loadObject(const std::string&, int, int) override {}
-    void loadEffect(const std::shared_ptr<Edit::Object>&, const std::string&, Effect::EffectBase*,
-                    bool) override {}
-    void runPresetColorUpdate(const std::function<void()>& change) override { change(); }
     bool converts = false;
     std::string convertLegacyTrack(std::string_view legacy) override {
       return converts ? doubledLegacyText(legacy) : EditAccess::convertLegacyTrack(legacy);

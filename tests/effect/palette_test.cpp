@@ -311,12 +311,6 @@ TEST_F(PaletteTest, NamingACellTakesTheNameFromEveryOtherCellAndSavesWhatChanged
   // Counts the edits the change runs in.
   struct CountingEditAccess : Effect::EditAccess {
     int scopes = 0;
-    void createObject(std::string_view, int, int) override {}
-    void setEffect(const std::shared_ptr<Edit::Object>&, std::string_view, Effect::EffectBase*,
-                   bool) override {}
-    void loadObject(const std::string&, int, int) override {}
-    void loadEffect(const std::shared_ptr<Edit::Object>&, const std::string&, Effect::EffectBase*,
-                    bool) override {}
     void runPresetColorUpdate(const std::function<void()>& change) override {
       ++scopes;
       change();

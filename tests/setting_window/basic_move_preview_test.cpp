@@ -38,7 +38,7 @@ class BasicMovePreview : public TestSupport::PreviewFrameHandles {
   std::shared_ptr<Edit::Object> other;  // takes the focus away
   std::shared_ptr<Effect::BasicMove> move = std::make_shared<Effect::BasicMove>();
   Component::SettingAnchorEditAccess access;
-  App::ScopedInstall<Effect::AnchorEditAccess> install{Effect::setAnchorEditAccess, &access};
+  App::ScopedInstall<Effect::SettingWindowAccess> install{Effect::setSettingWindowAccess, &access};
 };
 
 TEST_F(BasicMovePreview, ShowsTheCurrentPositionAndOnAMovingPositionItsPoints) {

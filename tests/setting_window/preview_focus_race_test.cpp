@@ -57,7 +57,7 @@ class PreviewFocusRace : public PreviewFrameHandles {
   }
 
   Component::SettingAnchorEditAccess access_;
-  App::ScopedInstall<Effect::AnchorEditAccess> install_{Effect::setAnchorEditAccess, &access_};
+  App::ScopedInstall<Effect::SettingWindowAccess> install_{Effect::setSettingWindowAccess, &access_};
   std::shared_ptr<Effect::CameraControl> camera_;
   std::shared_ptr<Effect::ClipFilter> clip_;
   std::shared_ptr<Edit::Object> cameraObject_;

@@ -27,9 +27,8 @@ using TestSupport::PreviewFrameHandles;
 
 class SettingAnchorAccess : public WindowTest::SettingWindowFixture {
  protected:
-  Component::SettingAnchorEditAccess access;
-  App::ScopedInstall<Effect::AnchorEditAccess> install{Effect::setAnchorEditAccess, &access};
-  Effect::AnchorEditAccess& installed() { return Effect::anchorEditAccess(); }
+  // The fixture installs the window's whole access; the handles' part is what is tested.
+  Effect::SettingWindowAccess& installed() { return Effect::settingWindowAccess(); }
 };
 
 TEST_F(SettingAnchorAccess, FindsTheFocusObjectAndItsEffectsInTheChain) {
@@ -165,7 +164,7 @@ TEST_F(PreviewFrameHandles, AFocusedFigureGetsItsHandlesOnlyWithTheAccessInstall
   EXPECT_TRUE(renderPreview(0).empty()) << "the headless access finds no effect in a chain";
 
   Component::SettingAnchorEditAccess access;
-  const App::ScopedInstall<Effect::AnchorEditAccess> install(Effect::setAnchorEditAccess,
+  const App::ScopedInstall<Effect::SettingWindowAccess> install(Effect::setSettingWindowAccess,
                                                               &access);
   const Anchor::PreviewAnchorList& anchors = renderPreview(0);
   ASSERT_FALSE(anchors.empty());
@@ -194,7 +193,7 @@ TEST_F(PreviewFrameHandles, TheStandardOutputsHandleMovesTheObjectInOneUndoStep)
   Edit::EditService::instance()->setFocusObject(object);
 
   Component::SettingAnchorEditAccess access;
-  const App::ScopedInstall<Effect::AnchorEditAccess> install(Effect::setAnchorEditAccess,
+  const App::ScopedInstall<Effect::SettingWindowAccess> install(Effect::setSettingWindowAccess,
                                                               &access);
   renderPreview(0);
   const Anchor::PreviewAnchor* frame = nullptr;

@@ -115,7 +115,7 @@ class EffectHandlesInPreview : public PreviewFrameHandles {
   }
 
   Component::SettingAnchorEditAccess access_;
-  App::ScopedInstall<Effect::AnchorEditAccess> install_{Effect::setAnchorEditAccess, &access_};
+  App::ScopedInstall<Effect::SettingWindowAccess> install_{Effect::setSettingWindowAccess, &access_};
   int rows_ = 0;
 };
 

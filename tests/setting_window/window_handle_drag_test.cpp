@@ -88,7 +88,7 @@ class HandleDragInPreview : public TestSupport::PreviewFrameHandles {
     control_.endDrag();
   }
   Component::SettingAnchorEditAccess access_;
-  App::ScopedInstall<Effect::AnchorEditAccess> install_{Effect::setAnchorEditAccess, &access_};
+  App::ScopedInstall<Effect::SettingWindowAccess> install_{Effect::setSettingWindowAccess, &access_};
   TestSupport::PictureTarget target_;
   Anchor::AnchorServiceHost host_{target_};
   Anchor::AnchorControl control_{host_};

@@ -1,7 +1,9 @@
 #pragma once
 // What the setting window tests share: the manager window with the style the window reads,
-// the edit services over the test effects, the rows' factory and the edit UI that hands the
-// closing scopes to the window, and the window itself over an object of several effects.
+// the edit services over the test effects, the window's access for the effects (rows, hover
+// actions, the preview's handles, and preset menus answered by the test), the edit UI that
+// hands the closing scopes to the window, and the window itself over an object of several
+// effects.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -9,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "setting_window/window/effect_setting.h"
-#include "setting_window/window/item_control_factory.h"
+#include "setting_window/window/effect_setting_window_access.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
 #include "tests/edit/edit_test_support.h"
@@ -30,7 +34,7 @@ class SettingWindowFixture : public ControlTest::ControlFixture {
   // `scripts`: the registry's script step (TestSupport::TestRegistry).
   explicit SettingWindowFixture(std::function<void(Effect::EffectService&)> scripts = {})
       : services(std::move(scripts)) {
-    Effect::setItemControlFactory(&factory);
+    Effect::setSettingWindowAccess(&access);
     Edit::setEditUi(&editUi);
     service().resize(1000, 800);
     window.emplace();
@@ -39,7 +43,7 @@ class SettingWindowFixture : public ControlTest::ControlFixture {
   ~SettingWindowFixture() override {
     window.reset();
     Edit::setEditUi(nullptr);
-    Effect::setItemControlFactory(nullptr);
+    Effect::setSettingWindowAccess(nullptr);
   }
 
   // An object on layer 0 from frame 0 to 99 with the chain (input, output, the filters).
@@ -65,7 +69,17 @@ class SettingWindowFixture : public ControlTest::ControlFixture {
   ControlTest::ScopedSettings settings{
       "SettingItemHeaderWidth=100\r\nSettingItemMarginWidth=4\r\nSettingHeaderHeight=40\r\n"};
   TestSupport::EditServices services;
-  Component::SettingItemControlFactory factory;
+  // The preset menus: they keep the entries shown and answer `answer` (nothing unless a test
+  // sets it).
+  struct Choices : Effect::SettingWindowAccess {
+    std::optional<std::size_t> choose(const std::vector<std::string>& entries) override {
+      shown = entries;
+      return answer;
+    }
+    std::vector<std::string> shown;
+    std::optional<std::size_t> answer;
+  } choices;
+  Component::EffectSettingWindowAccess access{choices};
   Component::SettingEditUi editUi;
   std::optional<Component::SettingComponent> window;
 };

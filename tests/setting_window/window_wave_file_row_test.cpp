@@ -11,7 +11,7 @@
 #include "builtin/input/wave_image_input.h"
 #include "builtin/output/video_output.h"
 #include "edit/media_input_edit_host.h"
-#include "effect/media_input_host.h"
+#include "effect/edit_access.h"
 #include "effect/media_access.h"
 #include "setting_window/rows/effect_item_file_controls.h"
 #include "tests/setting_window/window_test_support.h"
@@ -79,16 +79,26 @@ class WaveFileRow : public WindowTest::SettingWindowFixture {
     return Window::ToolTips::text().toStdString();
   }
 
-  Component::SettingBlockRowAccess rowAccess;
-  App::ScopedInstall<Effect::SettingBlockAccess> rowAccessInstall{Effect::setSettingBlockAccess,
-                                                                 &rowAccess};
   KnownSounds sounds;
   App::ScopedInstall<const Effect::MediaAccess> soundsInstall{Effect::setMediaAccess,
                                                                   &sounds};
   Edit::MediaInputEditHost host{services.edit()};
-  App::ScopedInstall<Effect::MediaInputHost> hostInstall{Effect::setMediaInputHost, &host};
+  App::ScopedInstall<Effect::EditAccess> hostInstall{Effect::setEditAccess, &host};
   std::shared_ptr<Effect::WaveImageInput> display;
 };
+
+// The display's preset button asks the window's access, which passes the menu through to
+// the choice menu it was given; a dismissed menu writes nothing.
+TEST_F(WaveFileRow, ThePresetMenuPassesThroughTheWindowsAccess) {
+  display = showDisplay(kSong);
+  display->choosePreset();
+  EXPECT_EQ(choices.shown, (std::vector<std::string>{"Type1", "Type2", "Type3", "Type4", "Type5"}));
+  EXPECT_EQ(display->columns.value, 0);
+  choices.answer = 2;
+  display->choosePreset();
+  EXPECT_EQ(display->columns.value, 32);
+  EXPECT_EQ(display->rows.value, 40);
+}
 
 TEST_F(WaveFileRow, WithoutAFileTheRowNamesTheScenesSoundAndShowsNoInformation) {
   display = showDisplay("");
