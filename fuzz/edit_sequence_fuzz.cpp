@@ -52,6 +52,7 @@
 #include "effect/effect_item_select.h"
 #include "effect/effect_service.h"
 #include "effect/movement_define.h"
+#include "fuzz/edit_fuzz_world.h"
 #include "fuzz/fuzz_support.h"
 #include "system/event_service.h"
 #include "system/file.h"
@@ -232,17 +233,10 @@ Editor& editor() {
 
 // --- the model's invariants ------------------------------------------------------------
 
+// An object as a file must give it (frames, midpoints, a chain), and every moving number
+// sized to its points.
 void checkObjectShape(const Edit::Object& object) {
-  if (!Edit::isValidFrame(object.start) || !Edit::isValidFrame(object.end) ||
-      object.end < object.start)
-    fail("frames out of range");
-  int64_t previous = 0;
-  for (int32_t boundary : object.boundaries) {
-    if (boundary <= previous || boundary >= int64_t{object.end} - object.start)
-      fail("midpoint outside its object");
-    previous = boundary;
-  }
-  if (object.effects.empty()) fail("object without effects");
+  FuzzSupport::checkObject(object);
   for (const auto& effect : object.effects) {
     for (Effect::EffectItem* item : effect->items) {
       auto* track = dynamic_cast<Effect::EffectItemNumber*>(item);
