@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "bench/support/headless_editor.h"
+#include "builtin/filter/blur_filter.h"
 #include "builtin/filter/border_filter.h"
+#include "builtin/filter/flash_filter.h"
 #include "builtin/filter/builtin_transition_filters.h"
 #include "edit/object.h"
 #include "effect/effect_item_check.h"
@@ -301,9 +303,18 @@ class World {
     std::vector<uint8_t> values(bytes.pick(kMaxItemBytes + 1));
     for (uint8_t& value : values) value = bytes.next();
     size_t used = 0;
+    bool scaled = false;
     for (const std::shared_ptr<Effect::EffectBase>& effect : object->effects) {
       for (Effect::EffectItem* item : effect->items)
         if (used < values.size()) setItem(*item, values[used++]);
+      // The flash and the radial blur grow their picture by a factor (up to 4 and 5 times each
+      // way) and sample it along rays as long as the picture: chained, they compound, so that
+      // three flashes on the 64 x 48 frame draw 4096 x 3072 pixels of 1280 samples each, near a
+      // minute a frame on the software rasterizer. Only the first of them in a chain may grow.
+      if (Effect::EffectItemCheck* fixed = growingFixedSize(*effect)) {
+        if (scaled) fixed->value = true;
+        scaled = scaled || !fixed->value;
+      }
       // The outline reads 80 x 80 samples for every pixel of its grown picture whatever its
       // size, so that a size of a few hundred takes a minute a frame on the software
       // rasterizer: kept small here so that the bound catches frames that hang.
@@ -312,6 +323,13 @@ class World {
           border->size.setValue(std::min(border->size.getDisplayValue(index), kBorderSize), index);
       effect->updateItemState();
     }
+  }
+
+  // The "サイズ固定" check of an effect that grows its picture by a factor, or null.
+  static Effect::EffectItemCheck* growingFixedSize(Effect::EffectBase& effect) {
+    if (auto* flash = dynamic_cast<Effect::FlashFilter*>(&effect)) return &flash->fixedSize;
+    if (auto* radial = dynamic_cast<Effect::BlurFilter*>(&effect)) return &radial->fixedSize;
+    return nullptr;
   }
 
   static void addEffect(Edit::Object& object, const std::string& name) {
