@@ -216,22 +216,75 @@ void packRowsPlain(const HalfRows& in, const ConversionConstants& c, uint8_t* ou
   }
 }
 
-// Eight pixels (four pairs) at a time with AVX2 and F16C; the sums and roundings are those
-// of the plain version.
+// Eight half-float pixels (r, g, b, a each) from `from`, gathered into eight of each channel
+// and clamped to [0, 1]: max(x, 0) first, so that a NaN becomes 0 as in the plain version.
+__attribute__((target("avx2,f16c"), always_inline)) inline void loadSaturated(
+    const uint16_t* line, __m256 pixel[4]) {
+  const auto* from = reinterpret_cast<const __m128i*>(line);
+  const __m128i p01 = _mm_loadu_si128(from), p23 = _mm_loadu_si128(from + 1);
+  const __m128i p45 = _mm_loadu_si128(from + 2), p67 = _mm_loadu_si128(from + 3);
+  const __m128i t0 = _mm_unpacklo_epi16(p01, p23);
+  const __m128i t1 = _mm_unpackhi_epi16(p01, p23);
+  const __m128i t2 = _mm_unpacklo_epi16(p45, p67);
+  const __m128i t3 = _mm_unpackhi_epi16(p45, p67);
+  const __m128i rg0 = _mm_unpacklo_epi16(t0, t1);  // r0-r3, g0-g3
+  const __m128i ba0 = _mm_unpackhi_epi16(t0, t1);  // b0-b3, a0-a3
+  const __m128i rg1 = _mm_unpacklo_epi16(t2, t3);  // r4-r7, g4-g7
+  const __m128i ba1 = _mm_unpackhi_epi16(t2, t3);  // b4-b7, a4-a7
+  pixel[0] = _mm256_cvtph_ps(_mm_unpacklo_epi64(rg0, rg1));
+  pixel[1] = _mm256_cvtph_ps(_mm_unpackhi_epi64(rg0, rg1));
+  pixel[2] = _mm256_cvtph_ps(_mm_unpacklo_epi64(ba0, ba1));
+  pixel[3] = _mm256_cvtph_ps(_mm_unpackhi_epi64(ba0, ba1));
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 one = _mm256_set1_ps(1.0f);
+  for (int k = 0; k < 4; ++k) pixel[k] = _mm256_min_ps(_mm256_max_ps(pixel[k], zero), one);
+}
+
+// The rows of the output transform, the offsets and the scale, held in registers.
+struct PackConstants {
+  __m256 row[3][4];
+  __m256 offset[3];
+};
+
+// One channel's bytes of eight pixels: the products summed one by one, right to left, with
+// no fused multiply-adds, then offset, clamped and rounded to the nearest byte.
+__attribute__((target("avx2"), always_inline)) inline __m256i channelBytes(
+    const PackConstants& k, int channel, const __m256 pixel[4]) {
+  const __m256 sum = _mm256_add_ps(
+      _mm256_mul_ps(k.row[channel][0], pixel[0]),
+      _mm256_add_ps(_mm256_mul_ps(k.row[channel][1], pixel[1]),
+                    _mm256_add_ps(_mm256_mul_ps(k.row[channel][2], pixel[2]),
+                                  _mm256_mul_ps(k.row[channel][3], pixel[3]))));
+  const __m256 value = _mm256_min_ps(
+      _mm256_max_ps(_mm256_add_ps(sum, k.offset[channel]), _mm256_setzero_ps()),
+      _mm256_set1_ps(1.0f));
+  return _mm256_cvtps_epi32(_mm256_mul_ps(value, _mm256_set1_ps(255.0f)));
+}
+
+// Lanes 0, 2, ..., 14 (or 1, 3, ..., 15) of the sixteen in `low` (0-7) and `high` (8-15),
+// in order.
+template <int kFirst>
+__attribute__((target("avx2"), always_inline)) inline __m256 everyOtherLane(__m256 low,
+                                                                            __m256 high) {
+  const __m256 mixed = kFirst == 0 ? _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))
+                                   : _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+  return _mm256_castpd_ps(
+      _mm256_permute4x64_pd(_mm256_castps_pd(mixed), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// Sixteen pixels (eight pairs) at a time with AVX2 and F16C, then eight, each byte summed and
+// rounded as in the plain version. A pair takes the chroma of its first pixel only, so the
+// chroma is worked out for the even pixels alone: four sums per sixteen pixels instead of
+// six.
 __attribute__((target("avx2,f16c"))) void packRowsVector(const HalfRows& in,
                                                               const ConversionConstants& c,
                                                               uint8_t* out, std::size_t outPitch,
                                                               uint32_t firstRow, uint32_t endRow) {
-  const float* m = c.transform;
-  __m256 row[3][4];
-  __m256 offset[3];
+  PackConstants k;
   for (int channel = 0; channel < 3; ++channel) {
-    for (int k = 0; k < 4; ++k) row[channel][k] = _mm256_set1_ps(m[channel * 4 + k]);
-    offset[channel] = _mm256_set1_ps(c.offset[channel]);
+    for (int i = 0; i < 4; ++i) k.row[channel][i] = _mm256_set1_ps(c.transform[channel * 4 + i]);
+    k.offset[channel] = _mm256_set1_ps(c.offset[channel]);
   }
-  const __m256 zero = _mm256_setzero_ps();
-  const __m256 one = _mm256_set1_ps(1.0f);
-  const __m256 scale = _mm256_set1_ps(255.0f);
   // Keeps the low 32 bits of each 64-bit lane, in order.
   const __m256i lowHalves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   const uint32_t blocks = in.width / 8;
@@ -239,38 +292,32 @@ __attribute__((target("avx2,f16c"))) void packRowsVector(const HalfRows& in,
     const auto* line = reinterpret_cast<const uint16_t*>(
         reinterpret_cast<const uint8_t*>(in.pixels) + r * in.pitch);
     uint8_t* target = out + r * outPitch;
-    for (uint32_t b = 0; b < blocks; ++b) {
-      const auto* from = reinterpret_cast<const __m128i*>(line + b * 32);
-      // Two pixels in each: (r, g, b, a) twice. Gathered to eight of each channel.
-      const __m128i t0 = _mm_unpacklo_epi16(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
-      const __m128i t1 = _mm_unpackhi_epi16(_mm_loadu_si128(from), _mm_loadu_si128(from + 1));
-      const __m128i t2 = _mm_unpacklo_epi16(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
-      const __m128i t3 = _mm_unpackhi_epi16(_mm_loadu_si128(from + 2), _mm_loadu_si128(from + 3));
-      const __m128i rg0 = _mm_unpacklo_epi16(t0, t1);  // r0-r3, g0-g3
-      const __m128i ba0 = _mm_unpackhi_epi16(t0, t1);  // b0-b3, a0-a3
-      const __m128i rg1 = _mm_unpacklo_epi16(t2, t3);  // r4-r7, g4-g7
-      const __m128i ba1 = _mm_unpackhi_epi16(t2, t3);  // b4-b7, a4-a7
-      // max(x, 0) first: a NaN becomes 0, as in the plain version.
-      __m256 pixel[4] = {
-          _mm256_cvtph_ps(_mm_unpacklo_epi64(rg0, rg1)), _mm256_cvtph_ps(_mm_unpackhi_epi64(rg0, rg1)),
-          _mm256_cvtph_ps(_mm_unpacklo_epi64(ba0, ba1)), _mm256_cvtph_ps(_mm_unpackhi_epi64(ba0, ba1))};
-      for (__m256& channel : pixel) channel = _mm256_min_ps(_mm256_max_ps(channel, zero), one);
-      __m256i bytes[3];
-      for (int channel = 0; channel < 3; ++channel) {
-        // Products and sums one by one, right to left: no fused multiply-adds.
-        const __m256 sum = _mm256_add_ps(
-            _mm256_mul_ps(row[channel][0], pixel[0]),
-            _mm256_add_ps(_mm256_mul_ps(row[channel][1], pixel[1]),
-                          _mm256_add_ps(_mm256_mul_ps(row[channel][2], pixel[2]),
-                                        _mm256_mul_ps(row[channel][3], pixel[3]))));
-        const __m256 value =
-            _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(sum, offset[channel]), zero), one);
-        bytes[channel] = _mm256_cvtps_epi32(_mm256_mul_ps(value, scale));
-      }
+    uint32_t b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+      __m256 low[4], high[4], even[4];
+      loadSaturated(line + b * 32, low);
+      loadSaturated(line + b * 32 + 32, high);
+      for (int i = 0; i < 4; ++i) even[i] = everyOtherLane<0>(low[i], high[i]);
+      const __m256 lumaLow = _mm256_castsi256_ps(channelBytes(k, 0, low));
+      const __m256 lumaHigh = _mm256_castsi256_ps(channelBytes(k, 0, high));
+      const __m256i first = _mm256_castps_si256(everyOtherLane<0>(lumaLow, lumaHigh));
+      const __m256i second = _mm256_castps_si256(everyOtherLane<1>(lumaLow, lumaHigh));
+      // One pair in each 32-bit lane: Y0 | U << 8 | Y1 << 16 | V << 24.
+      const __m256i packed = _mm256_or_si256(
+          _mm256_or_si256(first, _mm256_slli_epi32(second, 16)),
+          _mm256_or_si256(_mm256_slli_epi32(channelBytes(k, 1, even), 8),
+                          _mm256_slli_epi32(channelBytes(k, 2, even), 24)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + b * 16), packed);
+    }
+    for (; b < blocks; ++b) {
+      __m256 pixel[4];
+      loadSaturated(line + b * 32, pixel);
+      const __m256i luma = channelBytes(k, 0, pixel);
       // Each 64-bit lane holds a pair: Y0 | U0 << 8 | Y1 << 16 | V0 << 24 in its low half.
       const __m256i packed = _mm256_or_si256(
-          _mm256_or_si256(bytes[0], _mm256_srli_epi64(bytes[0], 16)),
-          _mm256_or_si256(_mm256_slli_epi32(bytes[1], 8), _mm256_slli_epi32(bytes[2], 24)));
+          _mm256_or_si256(luma, _mm256_srli_epi64(luma, 16)),
+          _mm256_or_si256(_mm256_slli_epi32(channelBytes(k, 1, pixel), 8),
+                          _mm256_slli_epi32(channelBytes(k, 2, pixel), 24)));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(target + b * 16),
                        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(packed, lowHalves)));
     }

@@ -1,8 +1,6 @@
 #include "gpu/resource_convert.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "gpu/shader/constant_buffer.h"
 #include "gpu/shader/pixel_shader.h"
 #include "gpu/yuv_matrix.h"
+#include "system/band_helpers.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -33,90 +32,31 @@ unsigned conversionThreads() {
 }
 
 // Reads a half-float frame back in bands of rows and packs each band into the image's pairs
-// as soon as it is read: helpers pack the bands behind the read while they are still in the
-// processor's cache. Read whole first, the frame came back from memory for the packing, which
-// then took as long as the read itself. The bands read go into a ring of a few bands' room
-// (4 MB for 1920 columns, not a whole frame's 16 MB at 1080p): a band's room is read into
-// again once its band is packed, and the reading thread packs a waiting band itself rather
-// than wait for a helper.
+// on the thread that read it, while the band (480 KB at 1920 columns) is still in that
+// thread's cache. Up to four threads take bands side by side (the band helpers, which live as
+// long as the program): the reads of one texture follow one another inside the rasteriser's
+// library, and each thread packs its band while the next is read. Read by one thread and
+// packed by others, every band came from the reader's cache across cores, and the pack stalled
+// on its loads (half its samples on the first load of a block); threads started for every
+// frame cost more.
 void packFrameInBands(GpuTexture& frame, const ConversionConstants& conversion,
                       ImageBuffer& image) {
   constexpr uint32_t kBandRows = 32;
-  constexpr uint32_t kRingBands = 8;
   const uint32_t width = image.width;
   const uint32_t height = image.height;
   const std::size_t pitch = static_cast<std::size_t>(width) * 8;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  const uint32_t ring = std::min(kRingBands, bands);
-  // Kept by the thread from frame to frame: new memory costs a page fault per page.
-  thread_local std::vector<uint16_t> halves;
-  halves.resize(pitch / sizeof(uint16_t) * kBandRows * ring);
-  auto* bytes = reinterpret_cast<uint8_t*>(halves.data());
-  const auto bandRows = [&](uint32_t band) { return std::min(kBandRows, height - band * kBandRows); };
-  const auto room = [&](uint32_t band) { return bytes + (band % ring) * kBandRows * pitch; };
-
-  // The bands read so far, or kFailed once the read failed and the helpers are to stop.
-  constexpr uint32_t kFailed = UINT32_MAX;
-  std::atomic<uint32_t> read{0};
-  std::atomic<uint32_t> next{0};  // the next band to pack
-  std::vector<std::atomic<uint8_t>> packed(bands);  // 1 once the band is packed
-  const auto pack = [&](uint32_t band) {
-    const auto first = static_cast<uint32_t>(band * kBandRows);
-    convertHalfToPairs(reinterpret_cast<const uint16_t*>(room(band)), pitch, width,
-                       bandRows(band), conversion, image.row(first), image.pitch);
-    packed[band].store(1, std::memory_order_release);
-    packed[band].notify_all();
-  };
-  const auto packBands = [&] {
-    for (uint32_t band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
-      uint32_t ready = read.load(std::memory_order_acquire);
-      while (ready <= band) {
-        read.wait(ready, std::memory_order_acquire);
-        ready = read.load(std::memory_order_acquire);
-      }
-      if (ready == kFailed) return;
-      pack(band);
-    }
-  };
-  // Before band `band` is read into its room: the band that was there is packed, by this
-  // thread when no helper has taken it.
-  const auto freeRoom = [&](uint32_t band) {
-    if (band < ring) return;
-    std::atomic<uint8_t>& done = packed[band - ring];
-    while (!done.load(std::memory_order_acquire)) {
-      uint32_t waiting = next.load();
-      while (waiting < band && !next.compare_exchange_weak(waiting, waiting + 1)) {
-      }
-      if (waiting < band)
-        pack(waiting);
-      else
-        done.wait(0, std::memory_order_acquire);
-    }
-  };
-  std::vector<std::thread> helpers;
-  try {
-    for (unsigned i = 1; i < conversionThreads(); ++i) helpers.emplace_back(packBands);
-  } catch (const std::system_error&) {
-    // No thread to be had: fewer helpers, and this thread packs what they leave.
-  }
-  try {
-    for (uint32_t band = 0; band < bands; ++band) {
-      freeRoom(band);
-      const std::size_t first = static_cast<std::size_t>(band) * kBandRows;
-      CpuAccessBuffer::readRowsInto(frame, static_cast<uint32_t>(first), bandRows(band),
-                                    room(band), static_cast<uint32_t>(pitch),
-                                    bandRows(band) * pitch);
-      read.store(band + 1, std::memory_order_release);
-      read.notify_all();
-    }
-  } catch (...) {
-    read.store(kFailed, std::memory_order_release);
-    read.notify_all();
-    for (std::thread& helper : helpers) helper.join();
-    throw;
-  }
-  packBands();
-  for (std::thread& helper : helpers) helper.join();
+  System::runBands(bands, conversionThreads(), [&](uint32_t band) {
+    // Kept by each thread from frame to frame: new memory costs a page fault per page.
+    thread_local std::vector<uint16_t> halves;
+    halves.resize(pitch / sizeof(uint16_t) * kBandRows);
+    const uint32_t first = band * kBandRows;
+    const uint32_t rows = std::min(kBandRows, height - first);
+    CpuAccessBuffer::readRowsInto(frame, first, rows, reinterpret_cast<uint8_t*>(halves.data()),
+                                  static_cast<uint32_t>(pitch), rows * pitch);
+    convertHalfToPairs(halves.data(), pitch, width, rows, conversion, image.row(first),
+                       image.pitch);
+  });
 }
 
 [[noreturn]] void unsupported(int32_t from, int32_t to) {

@@ -136,13 +136,25 @@ void AviFileSaveFile::writeVideoFrame(RiffFile& riff, int frame) {
                                          "invalid image size.", "frame = %d, %u x %u", frame,
                                          image->width, image->height);
 
+  // A frame whose memory already is its DIB (YUY2 rows without padding, as the export's
+  // frames come) is written as it is, without a copy of its 4 MB (at 1080p) first.
+  Media::BitmapInfoHeader header;
+  Media::getBitmapInfoHeader(header, image->format, scene.width, scene.height);
+  if (Media::imageBytesAreItsDib(*image, header)) {
+    writeVideoChunk(riff, image->data(), header.sizeImage);
+    return;
+  }
   Media::VideoReadBuffer& buffer = Media::exportReadBuffers().video;
   std::lock_guard lock(buffer.mutex);
   const uint32_t size = buffer.storeImage(*image);
+  writeVideoChunk(riff, buffer.data.data(), size);
+}
+
+void AviFileSaveFile::writeVideoChunk(RiffFile& riff, const uint8_t* data, uint32_t size) {
   entries_.push_back({static_cast<int64_t>(riff.position()), size, 0});
   largestVideoChunk_ = std::max(largestVideoChunk_, size);
   ++videoFrames_;
-  riff.writeChunk(buffer.data.data(), size, AviImage::kVideoChunk);
+  riff.writeChunk(data, size, AviImage::kVideoChunk);
 }
 
 void AviFileSaveFile::writeAudioFrame(RiffFile& riff, int frame) {

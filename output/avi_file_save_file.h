@@ -46,6 +46,8 @@ class AviFileSaveFile final : public OutputFile {
   void writeHeaders(RiffFile& riff);
   void writePadding(RiffFile& riff);
   void writeVideoFrame(RiffFile& riff, int frame);
+  // One video chunk of `size` bytes, entered in the index.
+  void writeVideoChunk(RiffFile& riff, const uint8_t* data, uint32_t size);
   void writeAudioFrame(RiffFile& riff, int frame);
   void changeRiffChunk(RiffFile& riff);
   void finishRiffChunk(RiffFile& riff);

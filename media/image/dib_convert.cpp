@@ -107,6 +107,19 @@ void getBitmapInfoHeader(BitmapInfoHeader& header, int32_t format, int32_t width
   header.sizeImage = static_cast<uint32_t>(sizeImage);
 }
 
+bool imageBytesAreItsDib(const ImageBuffer& image, const BitmapInfoHeader& header) {
+  const DibCase which = dibCase(header.bitCount, image.format);
+  if (which != DibCase::RowsAsIs && which != DibCase::Wide64) return false;
+  const uint64_t stride = getDibStride(header.width, header.bitCount);
+  const uint64_t rowBytes =
+      static_cast<uint64_t>(image.width) * ImageBuffer::getBytesPerPixel(image.format);
+  return header.width >= 0 && header.height >= 0 &&
+         static_cast<uint32_t>(header.width) == image.width &&
+         static_cast<uint32_t>(header.height) == image.height && stride == image.pitch &&
+         image.pitch >= rowBytes && header.sizeImage == stride * image.height &&
+         image.usedSize() >= header.sizeImage;
+}
+
 void copyFromDib(ImageBuffer& image, const BitmapInfoHeader& header, const uint8_t* pixels,
                  uint64_t pixelBytes) {
   const DibCase which = dibCase(header.bitCount, image.format);

@@ -44,4 +44,9 @@ void copyFromDib(ImageBuffer& image, const BitmapInfoHeader& header, const uint8
 void copyToDib(const ImageBuffer& image, const BitmapInfoHeader& header, uint8_t* pixels,
                uint64_t pixelBytes);
 
+// Whether the image's memory, its first `header.sizeImage` bytes, already is the DIB that
+// copyToDib would write for `header`: rows kept top-down as they are, each row's pitch the
+// DIB's stride. A writer can then take the image's bytes without the copy.
+bool imageBytesAreItsDib(const ImageBuffer& image, const BitmapInfoHeader& header);
+
 }  // namespace Media

@@ -170,7 +170,8 @@ std::shared_ptr<ImageBuffer> packedByTheShader(Media::RenderBuffer& frame,
 
 // Frames packed on the processor against the same frames packed by the GPU's output shader,
 // byte for byte: every half from 0 to 1 (and to 2) in every channel, values to clamp, whole
-// blocks and an odd width, and sums that land a hair from half-way between two bytes.
+// blocks, widths that end in each kind of step, and sums that land a hair from half-way
+// between two bytes.
 TEST_F(GpuTest, FramesPackedOnTheProcessorEqualTheShadersPairs) {
   struct Case {
     const char* name;
@@ -182,6 +183,8 @@ TEST_F(GpuTest, FramesPackedOnTheProcessorEqualTheShadersPairs) {
       {"every half from 0 to 2, and values to clamp, on three threads",
        [] { return halfPixels(512, 64, 0x4000, true); }, 3},
       {"an odd width, not whole blocks", [] { return halfPixels(37, 33, 0x3c00, true); }, 2},
+      {"sixteen-pixel steps, then one of eight, then the rest",
+       [] { return halfPixels(45, 29, 0x3c00, true); }, 1},
       {"near ties", [] { return nearTies(16); }, 1},
   };
   for (const auto matrix : {Media::YuvMatrix::Bt601, Media::YuvMatrix::Bt709}) {

@@ -149,6 +149,39 @@ TEST(DibConvertTest, PixelFormatsSurviveTheRoundTrip) {
   }
 }
 
+// A writer takes an image's memory as its DIB only where copyToDib would write exactly those
+// bytes: top-down rows whose pitch is the DIB's stride, and a header of the image's size.
+TEST(DibConvertTest, AnImageIsItsOwnDibOnlyWhereTheCopyWouldGiveTheSameBytes) {
+  struct Case {
+    const char* what;
+    int32_t format;
+    uint32_t width, height, pitch;  // pitch 0: the default
+    int32_t headerWidth;            // 0: the image's width
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"YUY2, the default pitch equal to the stride", Dxgi::YUY2, 16, 3, 0, 0, true},
+      {"YUY2, a pitch of the stride", Dxgi::YUY2, 6, 3, 12, 0, true},
+      {"YUY2, odd width padded to the stride", Dxgi::YUY2, 3, 2, 8, 0, true},
+      {"YUY2, the default pitch wider than the stride", Dxgi::YUY2, 4, 2, 0, 0, false},
+      {"YUY2, a header of another width, its stride the pitch", Dxgi::YUY2, 8, 2, 32, 16, false},
+      {"64 bits, pitch equal to the stride", Dxgi::R16G16B16A16_UNORM, 4, 3, 0, 0, true},
+      {"bottom-up rows", Dxgi::B8G8R8A8_UNORM, 4, 2, 0, 0, false},
+      {"repacked pixels", Dxgi::R16G16B16A16_SNORM, 4, 1, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Media::ImageBuffer image = patterned(c.format, c.width, c.height, c.pitch);
+    const int32_t width = c.headerWidth ? c.headerWidth : static_cast<int32_t>(c.width);
+    const auto header = headerFor(c.format, width, static_cast<int32_t>(c.height));
+    EXPECT_EQ(Media::imageBytesAreItsDib(image, header), c.inPlace);
+    if (!c.inPlace) continue;
+    std::vector<uint8_t> dib(header.sizeImage, 0xEE);
+    Media::copyToDib(image, header, dib.data(), dib.size());
+    EXPECT_EQ(dib, std::vector<uint8_t>(image.data(), image.data() + header.sizeImage));
+  }
+}
+
 TEST(DibConvertTest, Ycc6CarriesThreeInt16PerPixel) {
   Media::ImageBuffer image(Dxgi::R16G16B16A16_SNORM, 2, 1);
   const int16_t pixels[8] = {1000, -2000, 3000, 77, -32768, 32767, 0, -1};
