@@ -303,18 +303,19 @@ class World {
     std::vector<uint8_t> values(bytes.pick(kMaxItemBytes + 1));
     for (uint8_t& value : values) value = bytes.next();
     size_t used = 0;
-    bool scaled = false;
+    bool filtered = false;
     for (const std::shared_ptr<Effect::EffectBase>& effect : object->effects) {
       for (Effect::EffectItem* item : effect->items)
         if (used < values.size()) setItem(*item, values[used++]);
       // The flash and the radial blur grow their picture by a factor (up to 4 and 5 times each
-      // way) and sample it along rays as long as the picture: chained, they compound, so that
-      // three flashes on the 64 x 48 frame draw 4096 x 3072 pixels of 1280 samples each, near a
-      // minute a frame on the software rasterizer. Only the first of them in a chain may grow.
-      if (Effect::EffectItemCheck* fixed = growingFixedSize(*effect)) {
-        if (scaled) fixed->value = true;
-        scaled = scaled || !fixed->value;
-      }
+      // way) and sample it along rays as long as the picture: after anything that made the
+      // picture larger they compound, so that three flashes on the 64 x 48 frame draw 4096 x
+      // 3072 pixels of 1280 samples each, and a glow of range 250 before one flash 2256 x 2192,
+      // near a minute a frame on the software rasterizer. One may grow only as the first
+      // filter of its chain, on the picture no filter changed.
+      if (Effect::EffectItemCheck* fixed = growingFixedSize(*effect); fixed && filtered)
+        fixed->value = true;
+      filtered = filtered || effect->effectType == Effect::EffectType::Filter;
       // The outline reads 80 x 80 samples for every pixel of its grown picture whatever its
       // size, so that a size of a few hundred takes a minute a frame on the software
       // rasterizer: kept small here so that the bound catches frames that hang.

@@ -6,6 +6,7 @@
 
 #include "media/avi/avi_riff.h"
 #include "system/exception.h"
+#include "media/ffmpeg/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -39,6 +40,7 @@ bool AudioDecompressor::open(std::span<const uint8_t> sourceFormat, const PcmFor
   if (id == AV_CODEC_ID_NONE) return false;
   const AVCodec* codec = avcodec_find_decoder(id);
   if (!codec) return false;
+  Ffmpeg::prepareLibrary();
   CodecHandles::CodecContext context(avcodec_alloc_context3(codec));
   packet_.reset(av_packet_alloc());
   frame_.reset(av_frame_alloc());

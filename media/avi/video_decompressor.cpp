@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "media/avi/avi_riff.h"
+#include "media/ffmpeg/ffmpeg_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -67,6 +68,7 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
   if (id == AV_CODEC_ID_NONE) return false;
   const AVCodec* codec = avcodec_find_decoder(id);
   if (!codec) return false;
+  Ffmpeg::prepareLibrary();
   CodecHandles::CodecContext context(avcodec_alloc_context3(codec));
   if (!context) return false;
   const auto format = Plugin::AviRiff::BitmapFormat::parse(sourceFormat_.data());

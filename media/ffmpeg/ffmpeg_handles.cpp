@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include <cerrno>
@@ -53,9 +54,12 @@ System::Exception makeError(std::string_view call, std::string_view place, int e
   return System::makeFormattedException(place, message, "%s", text);
 }
 
-void routeLibraryLog() {
+void prepareLibrary() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_callback(logLibraryLine); });
+  std::call_once(once, [] {
+    av_log_set_callback(logLibraryLine);
+    av_max_alloc(kLargestLibraryBlock);
+  });
 }
 
 }  // namespace Media::Ffmpeg

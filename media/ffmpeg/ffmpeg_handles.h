@@ -1,4 +1,5 @@
 #pragma once
+
 // Owning handles for the FFmpeg objects the readers keep, so that every context, frame and
 // packet is released on every path, exceptions included.
 extern "C" {
@@ -9,6 +10,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -50,8 +52,16 @@ Packet makePacket(std::string_view place);
 // code that carries the errno behind the FFmpeg error when there is one.
 System::Exception makeError(std::string_view call, std::string_view place, int error);
 
-// Sends FFmpeg's own warnings and errors to the program's log instead of the terminal. Done
-// once per process; later calls do nothing.
-void routeLibraryLog();
+// The largest block FFmpeg may allocate at once: a picture of 16384 x 16384 pixels of four
+// bytes (the largest still image decoded through it) with its row padding; every video frame
+// the readers accept (at most 2^26 pixels of at most eight bytes) is smaller. Without it a
+// demuxer allocates and clears whatever size a forged header names, up to 2 GB for a file of
+// a hundred bytes (a RIFF INFO tag, for one).
+inline constexpr std::size_t kLargestLibraryBlock = (std::size_t{1} << 30) + (std::size_t{1} << 20);
+
+// Prepares FFmpeg for files from anywhere: its own warnings and errors go to the program's
+// log instead of the terminal, and no single allocation goes above kLargestLibraryBlock.
+// Done once per process; later calls do nothing.
+void prepareLibrary();
 
 }  // namespace Media::Ffmpeg

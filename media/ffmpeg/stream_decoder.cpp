@@ -37,7 +37,7 @@ int64_t toUnits(int64_t value, AVRational base) {
 }  // namespace
 
 StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::string_view place) {
-  routeLibraryLog();
+  prepareLibrary();
   packet_ = makePacket(place);
   AVDictionary* options = nullptr;
   // Only local files: a name such as "http://..." or "concat:..." is a file name here.

@@ -16,6 +16,7 @@ extern "C" {
 #include <string>
 
 #include "gpu/image/image_buffer.h"
+#include "media/ffmpeg/ffmpeg_handles.h"
 #include "media/image/imaging_codes.h"
 #include "media/image/still_image_decode.h"
 
@@ -110,6 +111,7 @@ std::shared_ptr<ImageBuffer> decodeWithFfmpeg(const DecodeSource& source, StillF
   const AVCodec* codec = avcodec_find_decoder(codecOf(format));
   if (!codec)
     failDecode(source, source.openCall, ImagingCode::kComponentNotFound, "no FFmpeg decoder");
+  Ffmpeg::prepareLibrary();
   CodecContext context(avcodec_alloc_context3(codec));
   if (!context) failDecode(source, source.openCall, ImagingCode::kOutOfMemory, "no codec context");
   context->thread_count = 1;

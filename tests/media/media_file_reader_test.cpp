@@ -11,6 +11,7 @@
 
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
+#include "media/ffmpeg/ffmpeg_handles.h"
 #include "system/log_capture.h"
 #include "system/temp_folder.h"
 #include "tests/media/ffmpeg_test_media.h"
@@ -342,6 +343,31 @@ TEST_F(MediaFileReaderTest, DamagedFilesAreRefusedCleanly) {
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->description().hasVideo());
   EXPECT_EQ(plain->description().frameCount, 3);
+}
+
+
+// A RIFF file of 79 bytes whose INFO list names a tag of 1 953 391 988 bytes: FFmpeg's WAV
+// demuxer allocates and clears a block of the named size before it finds the file too short.
+// Once a reader has opened a file, no block above the library's bound can be allocated: the
+// file is refused without its two gigabytes.
+TEST_F(MediaFileReaderTest, ASizeNamedInAHeaderIsNotAllocatedBeyondTheBound) {
+  TestSupport::LogCapture log;
+  const unsigned char forged[] = {
+      'R', 'I', 'F', 'F', 0x1e, 0x13, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      0x28, 0, 0, 0, 0xfe, 0xff, 0x06, 0, 0x40, 0x1f, 0, 0, 0, 0x89, 0xfe, 0xff,
+      0x0c, 0, 0x10, 0, 0x16, 0, 0x10, 0, 0x3f, 0, 0, 0, 0x01, 0, 0, 0,
+      0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x36, 0x9b, 0x71, 'L', 'I', 'S', 'T',
+      0x1a, 0, 0xf8, 0xff, 'I', 'N', 'F', 'O', '"', 'c', 'o', 'n', 't', 'e', 'n', 't',
+      '"', 'I', '\'', 'F', 'T', 0, 0xaf, 0x0e, 0, 0, 0, 0, 0, 0, 0};
+  const std::string bytes(reinterpret_cast<const char*>(forged), sizeof forged);
+  EXPECT_FALSE(open(folder_.writeFile("forged.wav", bytes)));
+  void* block = av_malloc(Media::Ffmpeg::kLargestLibraryBlock + 1);
+  EXPECT_EQ(block, nullptr);
+  av_free(block);
+  // The bound leaves room for the largest picture a reader decodes.
+  void* picture = av_malloc(std::size_t{16384} * 16384 * 4 + 4096);
+  EXPECT_NE(picture, nullptr);
+  av_free(picture);
 }
 
 }  // namespace
