@@ -1,7 +1,6 @@
 #include "gpu/resource_convert.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -58,23 +57,6 @@ void packFrameInBands(GpuTexture& frame, const ConversionConstants& conversion,
     convertHalfToPairs(halves.data(), pitch, width, rows, conversion, image.row(first),
                        image.pitch);
   });
-}
-
-// The pairs' conversion made ahead, when it holds every row of the picture's pixels in the
-// working format and was made with `conversion`; else null.
-const ImageBuffer* workingAhead(const ImageBuffer& picture, const ConversionConstants& conversion,
-                                uint32_t width, uint32_t height) {
-  const ImageBuffer::Working* working = picture.working.get();
-  if (!working || !working->image ||
-      std::memcmp(&working->conversion, &conversion, sizeof conversion) != 0)
-    return nullptr;
-  const ImageBuffer& image = *working->image;
-  const uint64_t rowBytes = static_cast<uint64_t>(width) * 8;
-  if (image.format != DxgiFormat::R16G16B16A16_FLOAT || image.width < width ||
-      image.height < height || image.pitch < rowBytes ||
-      image.usedSize() < static_cast<uint64_t>(image.pitch) * (height - 1) + rowBytes)
-    return nullptr;
-  return &image;
 }
 
 [[noreturn]] void unsupported(int32_t from, int32_t to) {
@@ -221,18 +203,6 @@ bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pai
   region.y = static_cast<uint32_t>(top - y);
   region.width = static_cast<uint32_t>(right - left);
   region.height = static_cast<uint32_t>(bottom - top);
-  const PixelFormatInfo& halves = *findPixelFormat(DxgiFormat::R16G16B16A16_FLOAT);
-  if (const ImageBuffer* ahead = workingAhead(*picture, pairs.toWorking, width, height)) {
-    const uint8_t* first = ahead->row(region.y) + static_cast<std::size_t>(region.x) * 8;
-    const TextureData data{first, ahead->pitch,
-                           static_cast<uint64_t>(ahead->pitch) * (region.height - 1) +
-                               static_cast<uint64_t>(region.width) * 8};
-    frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                            region.width, region.height, data, halves,
-                            "Direct3D.context->UpdateSubresource",
-                            "Media::ResourceConvert::writeConvertedPairs");
-    return true;
-  }
   // Kept by the thread from frame to frame: new memory costs a page fault per page.
   thread_local std::vector<uint16_t> converted;
   const std::size_t pitch = static_cast<std::size_t>(region.width) * 8;
@@ -241,29 +211,9 @@ bool ResourceConvert::writeConvertedPairs(const ResourceBuffer::PackedPairs& pai
 
   const TextureData data{converted.data(), pitch, converted.size() * sizeof(uint16_t)};
   frame.texture()->upload(static_cast<uint32_t>(left), static_cast<uint32_t>(top), region.width,
-                          region.height, data, halves,
+                          region.height, data, *findPixelFormat(DxgiFormat::R16G16B16A16_FLOAT),
                           "Direct3D.context->UpdateSubresource",
                           "Media::ResourceConvert::writeConvertedPairs");
-  return true;
-}
-
-bool convertPairsAhead(ImageBuffer& picture, int32_t colourSpace, ImageBufferPool& pool) {
-  if (picture.format != DxgiFormat::YUY2 || picture.width == 0 || picture.height == 0)
-    return false;
-  // The rows hold their pairs and the memory its rows, as for a conversion at the draw.
-  const uint64_t pairBytes = (static_cast<uint64_t>(picture.width) + 1) / 2 * 4;
-  if (picture.pitch < pairBytes ||
-      picture.usedSize() < static_cast<uint64_t>(picture.pitch) * (picture.height - 1) + pairBytes)
-    return false;
-  auto working = std::make_shared<ImageBuffer::Working>();
-  working->conversion = *inputConversion(DxgiFormat::G8R8_G8B8_UNORM,
-                                         chooseYuvMatrix(colourSpace, picture.height));
-  auto image = pool.take(DxgiFormat::R16G16B16A16_FLOAT, picture.width, picture.height);
-  const PairRegion region{picture.row(0), picture.pitch, 0, 0, picture.width, picture.height};
-  convertPairsToHalf(region, working->conversion, reinterpret_cast<uint16_t*>(image->data()),
-                     image->pitch, conversionThreads());
-  working->image = std::move(image);
-  picture.working = std::move(working);
   return true;
 }
 

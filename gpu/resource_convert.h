@@ -21,17 +21,7 @@ namespace Media {
 
 class Direct3DService;
 class ImageBuffer;
-class ImageBufferPool;
 class RenderBuffer;
-
-// Converts a YUY2 picture's pairs into the working format ahead of its draw, on the calling
-// thread and the band helpers, into an image taken from `pool`, with the input matrix that
-// `colourSpace` (the InputYUVColorSpace setting) chooses for the picture's height; the result
-// becomes the picture's ImageBuffer::working. A draw that replaces the frame's pixels one for
-// one with the same matrix then only uploads it (ResourceConvert::writeConvertedPairs). False,
-// with the picture as it was, for any other picture.
-bool convertPairsAhead(ImageBuffer& picture, int32_t colourSpace, ImageBufferPool& pool);
-
 class ResourceConvert {
  public:
   ResourceConvert();
@@ -53,8 +43,7 @@ class ResourceConvert {
   void drawPackedPairs(const ResourceBuffer::PackedPairs& pairs, ResourceBuffer& target);
   // Writes the pairs kept in memory, converted on the processor, into the frame with the
   // picture's first pixel at (x, y): the part of the picture inside the frame replaces the
-  // frame's pixels there, as an opaque draw of the pairs pixel for pixel would. Pairs that
-  // were converted ahead with the pairs' own matrix are uploaded as they are. False, with
+  // frame's pixels there, as an opaque draw of the pairs pixel for pixel would. False, with
   // nothing written, when the pairs are not in memory or the frame is not a single-sampled
   // frame of format 10.
   bool writeConvertedPairs(const ResourceBuffer::PackedPairs& pairs, uint32_t width,

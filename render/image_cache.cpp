@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "edit/scene.h"
-#include "gpu/direct3d_service.h"
 #include "gpu/image/image_buffer.h"
-#include "gpu/image/image_buffer_pool.h"
-#include "gpu/resource_convert.h"
 #include "media/input/input_file.h"
 #include "media/input/input_service.h"
 #include "render/render_service.h"
-#include "system/log.h"
 #include "system/setting_service.h"
 
 namespace Cache {
@@ -21,23 +16,9 @@ namespace {
 
 constexpr uint64_t kImageCacheMegabyte = uint64_t{1} << 20;
 constexpr int32_t kImageCacheQueueLimit = 8;
-// Room for the converted frames of a one-pass reading in flight: those kept, the one being
-// converted and the one being drawn (16 MB each at 1080p).
-constexpr uint64_t kWorkingPoolBytes = uint64_t{64} << 20;
 
 uint64_t weightOf(const Media::ImageBuffer& image) {
-  uint64_t weight = static_cast<uint64_t>(image.pitch) * image.height;
-  if (image.working && image.working->image)
-    weight += static_cast<uint64_t>(image.working->image->pitch) * image.working->image->height;
-  return weight;
-}
-
-// The input colour space a frame asked for now is to be converted with, or nothing without
-// a device to draw it.
-std::optional<int32_t> inputColourSpace() {
-  const Media::Direct3DService* device = Media::Direct3DService::instance();
-  if (!device) return std::nullopt;
-  return device->inputYUVColorSpace;
+  return static_cast<uint64_t>(image.pitch) * image.height;
 }
 
 }  // namespace
@@ -50,8 +31,7 @@ int32_t frameAtTime(int64_t rate, int64_t scale, double time) {
   return static_cast<int32_t>(frame);
 }
 
-ImageCache::ImageCache(Plugin::InputService& inputs)
-    : inputs_(inputs), workingPool_(std::make_unique<Media::ImageBufferPool>(kWorkingPoolBytes)) {
+ImageCache::ImageCache(Plugin::InputService& inputs) : inputs_(inputs) {
   binding_ = std::make_unique<System::Config::Binding>(config_, Setting::ParameterIni::instance());
   binding_->load();
   store_.setLimit(static_cast<uint64_t>(std::max(imageCacheSize_, 0)) * kImageCacheMegabyte);
@@ -80,22 +60,12 @@ void ImageCache::forgetScene(int sceneId) {
   store_.removeIf([&](const ImageCacheKey& key) { return key.name == name; });
 }
 
-void ImageCache::convertAhead(Media::ImageBuffer& picture, int32_t colourSpace) {
-  try {
-    Media::convertPairsAhead(picture, colourSpace, *workingPool_);
-  } catch (const std::exception& error) {
-    System::Log::error("Cache::ImageCache::convertAhead", "%s", error.what());
-  }
-}
-
 ImageCache::Store::Loader ImageCache::frameLoader(const ImageCacheKey& key, bool onePass) {
-  const std::optional<int32_t> colourSpace = onePass ? inputColourSpace() : std::nullopt;
-  return [this, key, onePass, colourSpace] {
+  return [this, key, onePass] {
     auto file = inputs_.getInputFile(key.name, 1);
     if (!file) return;
     auto picture = file->readVideo(key.number);
     if (!picture) return;
-    if (colourSpace) convertAhead(*picture, *colourSpace);
     const uint64_t weight = weightOf(*picture);
     store_.store(key, std::move(picture), weight, onePass);
   };

@@ -17,7 +17,6 @@
 
 namespace Media {
 class ImageBuffer;
-class ImageBufferPool;
 }
 namespace Plugin {
 class InputService;
@@ -50,9 +49,7 @@ class ImageCache {
   // rendered are kept as one-pass values: an export reads each frame once, and filling the
   // cache with them would take up to its whole size for nothing and push out the preview's
   // pictures. Still images (read on every frame) and what was cached before stay as they are.
-  // A movie's YUY2 frames are also converted into the working format on the cache's thread
-  // as they are decoded (Media::convertPairsAhead), ahead of the draw that needs them, and
-  // weigh their converted pixels too. May outlive the cache.
+  // May outlive the cache.
   class OnePassReading {
    public:
     explicit OnePassReading(ImageCache& cache);
@@ -66,7 +63,7 @@ class ImageCache {
   // The one-pass frames kept at most, in bytes (the two newest are kept whatever their size:
   // a frame decoded ahead and the one being read).
   static constexpr uint64_t kOnePassBytes = uint64_t{32} << 20;
-  static constexpr std::size_t kOnePassNewest = 3;
+  static constexpr std::size_t kOnePassNewest = 2;
   // The movie frames decoded ahead of the one preloaded, outside a one-pass reading.
   static constexpr int32_t kFramesAhead = 3;
 
@@ -84,10 +81,6 @@ class ImageCache {
  private:
   // `onePass`: the frame is stored as a one-pass value.
   Store::Loader frameLoader(const ImageCacheKey& key, bool onePass = false);
-  // Converts a file's frame of a one-pass reading ahead into the working format, with the
-  // input colour space that was set when it was asked for; a failure is logged and leaves
-  // the frame to be converted at its draw.
-  void convertAhead(Media::ImageBuffer& picture, int32_t colourSpace);
   // The frame of a file at a time (clamped to the file's frames) and the file's last frame,
   // or nothing when the file does not open.
   struct FileFrame {
@@ -103,8 +96,6 @@ class ImageCache {
   std::unique_ptr<System::Config::Binding> binding_;
   // The number of one-pass readings alive, shared with them.
   std::shared_ptr<std::atomic<int>> readers_ = std::make_shared<std::atomic<int>>(0);
-  // The converted frames' memory, reused from frame to frame (a few 1080p frames).
-  std::unique_ptr<Media::ImageBufferPool> workingPool_;
   Store store_;
 };
 

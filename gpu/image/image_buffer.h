@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "gpu/yuv_matrix.h"
 #include "system/text.h"
 
 namespace Media {
@@ -62,17 +61,6 @@ class ImageBuffer {
   uint32_t pitch = 0;
   int32_t format = 0;
   System::AlignedBuffer pixels;
-
-  // A packed-pair picture converted ahead into the working format by the thread that read
-  // it, so that a draw replacing the frame's pixels one for one only uploads it: rows of
-  // half-float RGBA, each pixel as convertPairsToHalf gives it with `conversion`.
-  struct Working {
-    std::shared_ptr<const ImageBuffer> image;
-    ConversionConstants conversion{};
-  };
-  // Set before the picture is shared, never changed while it is; null when nothing was
-  // converted ahead. A pooled image comes back without it.
-  std::shared_ptr<const Working> working;
 };
 
 }  // namespace Media

@@ -33,8 +33,6 @@ struct ImageBufferPool::Shelf {
   // the whole limit is freed at once.
   void give(ImageBuffer* returned) noexcept {
     std::unique_ptr<ImageBuffer> image(returned);
-    // Its converted twin goes back to its own pool now, not when this block is next taken.
-    image->working.reset();
     const uint64_t capacity = image->pixels.capacity();
     if (capacity == 0 || capacity > byteLimit) return;
     std::vector<std::unique_ptr<ImageBuffer>> freed;  // released after the lock
@@ -71,7 +69,6 @@ std::shared_ptr<ImageBuffer> ImageBufferPool::take(int32_t format, uint32_t widt
   std::unique_ptr<ImageBuffer> image =
       shelf_->takeFitting(static_cast<uint64_t>(height) * pitch);
   if (!image) image = std::make_unique<ImageBuffer>();
-  image->working.reset();
   image->format = format;
   image->allocate(width, height, pitch);
   return std::shared_ptr<ImageBuffer>(image.release(), [shelf = shelf_](ImageBuffer* returned) {
