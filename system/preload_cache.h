@@ -13,7 +13,9 @@
 // A value may be stored as one-pass: made for a reader that reads it once and goes on (an
 // export reading a movie frame by frame). One-pass values neither count towards the limit nor
 // push other values out; they are bounded apart, by a byte limit of their own, always keeping
-// the newest few so that a value made ahead of its read is still there when it is read.
+// the newest few so that a value made ahead of its read is still there when it is read. Their
+// order is the order they were made in: a read does not make a one-pass value newer, or the
+// late read of one value would push out the value made ahead for the next read.
 // Without that bound a one-pass reading would fill the cache with values it never reads again,
 // and push out the ones another reader (the preview) reads again and again.
 //
@@ -168,7 +170,7 @@ class PreLoadCache {
   }
 
   // The one-pass values' own bound: at most `bytes` of them, but always the `newest` most
-  // recently used; the least recently used go first.
+  // recently made; the oldest go first.
   void setOnePassLimit(uint64_t bytes, std::size_t newest) {
     std::list<Entry> dropped;
     std::lock_guard lock(mutex_);
@@ -287,7 +289,9 @@ class PreLoadCache {
   ValuePtr findLocked(const Key& key, bool touch) {
     auto found = index_.find(key);
     if (found == index_.end()) return {};
-    if (touch) entries_.splice(entries_.begin(), entries_, found->second);
+    // A one-pass value keeps its place: its reader goes on to the values made after it.
+    if (touch && !found->second->onePass)
+      entries_.splice(entries_.begin(), entries_, found->second);
     return found->second->value;
   }
 

@@ -2,6 +2,7 @@
 // stretch of sound reads and how they are resampled, and what a scene source name means.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -23,8 +24,9 @@ constexpr int32_t kRate = 8;  // source samples per second: blocks of 8 samples
 // block 1 unreadable when `brokenBlock` says so.
 class FakeFile : public Plugin::InputFile {
  public:
-  FakeFile(bool video, int channels, int brokenBlock, int32_t side = 1)
-      : channels_(channels), broken_(brokenBlock) {
+  FakeFile(bool video, int channels, int brokenBlock, int32_t side = 1,
+           std::shared_ptr<std::atomic<int>> reads = nullptr)
+      : channels_(channels), broken_(brokenBlock), reads_(std::move(reads)) {
     if (video) {
       description_.kinds |= Plugin::kKindVideo;
       description_.frameCount = 10;
@@ -41,6 +43,7 @@ class FakeFile : public Plugin::InputFile {
     }
   }
   std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override {
+    if (reads_) ++*reads_;
     auto image = Media::ImageBuffer::makeShared(Plugin::PixelFormat::kRgba,
                                                 description_.width, description_.height);
     image->data()[0] = static_cast<uint8_t>(frame);
@@ -66,28 +69,34 @@ class FakeFile : public Plugin::InputFile {
  private:
   int channels_;
   int broken_;
+  std::shared_ptr<std::atomic<int>> reads_;  // counts the frames read, when given
 };
 
 // ".mov": picture and stereo sound; ".mono": mono sound; ".broken": sound whose block 1
-// fails; ".still": a picture without sound; ".big": frames of 1024 x 1024 (4 MB), no sound.
+// fails; ".still": a picture without sound; ".big": frames of 1024 x 1024 (4 MB), no sound;
+// ".huge": frames of 2100 x 2100 (17.6 MB, over half the one-pass bound), counted in
+// `hugeReads`, no sound.
 class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader()
-      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still;*.big"}}, "",
+      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still;*.big;*.huge"}}, "",
                     Plugin::kReaderVideo | Plugin::kReaderAudio) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     const std::string extension = path.substr(path.rfind('.') + 1);
     if (extension == "mov") return std::make_shared<FakeFile>(true, 2, -1);
     if (extension == "big") return std::make_shared<FakeFile>(true, 0, -1, 1024);
+    if (extension == "huge") return std::make_shared<FakeFile>(true, 0, -1, 2100, hugeReads);
     if (extension == "mono") return std::make_shared<FakeFile>(false, 1, -1);
     if (extension == "broken") return std::make_shared<FakeFile>(false, 2, 1);
     return std::make_shared<FakeFile>(true, 0, -1);
   }
+  const std::shared_ptr<std::atomic<int>> hugeReads = std::make_shared<std::atomic<int>>(0);
 };
 
 class MediaCacheTest : public ::testing::Test {
  protected:
-  Plugin::InputService inputs{{std::make_shared<FakeReader>()}};
+  const std::shared_ptr<FakeReader> reader = std::make_shared<FakeReader>();
+  Plugin::InputService inputs{{reader}};
 };
 
 TEST_F(MediaCacheTest, AFramesTimeIsClampedIntoTheMovie) {
@@ -170,6 +179,27 @@ TEST_F(MediaCacheTest, AOnePassReadingKeepsOnlyAFewFramesAndLeavesTheCachedOnes)
   EXPECT_TRUE(cache.store().contains({"/m/f.big", 9}));
   EXPECT_TRUE(cache.store().contains({"/m/f.big", 8}));
   EXPECT_GE(cache.store().total(), 2 * frameBytes);
+}
+
+// An export of a large movie: frame 1 is decoded ahead before frame 0's late read, then
+// frame 2 ahead of frame 1's. Only two such frames fit the one-pass bound; the late read of
+// frame 0 must not push out frame 1, which would be decoded again (a seek back).
+TEST_F(MediaCacheTest, AOnePassReadingKeepsTheFrameDecodedAheadPastALateRead) {
+  Cache::ImageCache cache(inputs);
+  Cache::ImageCache::OnePassReading exporting(cache);
+  cache.preloadFrameImage("/m/a.huge", 0.0);  // frames 0 and 1
+  // The loader thread works in order: once a later load is done, the earlier ones are.
+  ASSERT_NE(cache.getImage("/m/c.still"), nullptr);
+  const auto first = cache.getFrameImage("/m/a.huge", 0.0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_GT(2 * uint64_t{first->pitch} * first->height, Cache::ImageCache::kOnePassBytes);
+  cache.preloadFrameImage("/m/a.huge", 0.1);  // frame 2 ahead
+  ASSERT_NE(cache.getImage("/m/d.still"), nullptr);
+  EXPECT_EQ(reader->hugeReads->load(), 3);
+  const auto second = cache.getFrameImage("/m/a.huge", 0.1);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->data()[0], 1);
+  EXPECT_EQ(reader->hugeReads->load(), 3) << "frames decoded again";
 }
 
 TEST_F(MediaCacheTest, ASceneChangeDropsOnlyThatScenesFrames) {

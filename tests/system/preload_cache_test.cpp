@@ -90,15 +90,16 @@ TEST(PreLoadCacheTest, OnePassValuesAreBoundedApartFromTheLimit) {
   EXPECT_EQ(cache.onePassTotal(), 6u);
   EXPECT_EQ(cache.onePassCount(), 2u);
 
-  // A read one-pass value is used again: the other one goes first.
+  // Reading a one-pass value does not make it newer: the older one still goes first.
   std::atomic<int> runs{0};
   EXPECT_EQ(*cache.get(18, storing(cache, 18, runs)), "once");
   cache.store(20, std::make_shared<std::string>("once"), 3, true);
-  EXPECT_EQ(cache.keys(), (std::list<int>{20, 18, 1, 0}));
+  EXPECT_EQ(cache.keys(), (std::list<int>{20, 19, 1, 0}));
+  EXPECT_EQ(runs, 0);
 
   // Over the limit, only values kept under it are dropped.
   cache.store(2, std::make_shared<std::string>("kept"), 5);
-  EXPECT_EQ(cache.keys(), (std::list<int>{2, 20, 18, 1}));
+  EXPECT_EQ(cache.keys(), (std::list<int>{2, 20, 19, 1}));
   EXPECT_EQ(cache.total(), 10u);
 
   // The newest are kept whatever their weight; replacing a key moves its weight across.
@@ -118,6 +119,30 @@ TEST(PreLoadCacheTest, OnePassValuesAreBoundedApartFromTheLimit) {
   EXPECT_EQ(cache.onePassTotal(), 0u);
   EXPECT_EQ(cache.onePassCount(), 0u);
   EXPECT_TRUE(cache.keys().empty());
+}
+
+// An export reads frame N - 1 while frame N, made ahead, is already stored and frame N + 1 is
+// being made: when N + 1 arrives, the two newest kept must be N and N + 1. Had the late read
+// made N - 1 the newest, N would go and be made again (for a movie, a seek back and a decode
+// from the key frame before it).
+TEST(PreLoadCacheTest, ALateReadDoesNotPushOutTheOnePassValueMadeAheadOfTheNextRead) {
+  Cache cache;
+  cache.setLimit(10);
+  cache.setOnePassLimit(4, 2);  // one value of weight 3 fits: the two newest are kept
+  std::atomic<int> runs{0};
+  auto once = [&cache, &runs](int key) {
+    return [&cache, &runs, key] {
+      ++runs;
+      cache.store(key, std::make_shared<std::string>("frame " + std::to_string(key)), 3, true);
+    };
+  };
+  cache.store(0, std::make_shared<std::string>("frame 0"), 3, true);
+  cache.store(1, std::make_shared<std::string>("frame 1"), 3, true);  // made ahead
+  EXPECT_EQ(*cache.get(0, once(0)), "frame 0");                       // read late
+  cache.store(2, std::make_shared<std::string>("frame 2"), 3, true);  // the next made ahead
+  EXPECT_EQ(cache.keys(), (std::list<int>{2, 1}));
+  EXPECT_EQ(*cache.get(1, once(1)), "frame 1");
+  EXPECT_EQ(runs, 0) << "frames made again";
 }
 
 TEST(PreLoadCacheTest, ALoaderThatFailsEndsItsKeyEmptyAndTheNextGetTriesAgain) {
