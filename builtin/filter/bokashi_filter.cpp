@@ -125,8 +125,7 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   const int width = side(input->width(), pass == kGrowHorizontal ? grow : 0);
   const int height = side(input->height(), pass == kGrowVertical ? grow : 0);
   if (!compute) {
-    if (radius >= kTileFrom && radius <= kTileRadiusLimit)
-      return tilePass(std::move(input), pass, width, height, radius);
+    if (radius <= kTileRadiusLimit) return tilePass(std::move(input), pass, width, height, radius);
     return drawPass(std::move(input), pass, width, height, radius);
   }
   // One thread per output row for horizontal passes, per output column for vertical ones.

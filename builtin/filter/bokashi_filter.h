@@ -4,8 +4,8 @@
 // The blur applies two box filters per axis: an axis radius R runs as a box of radius
 // ceil(R/2) and then one of floor(R/2), vertical before horizontal, which together make a
 // trapezoid-shaped kernel reaching R on each side. A box pass sums its window texel by texel,
-// as a compute shader whose groups read a tile's texels once into shared memory (radii 8 to
-// 64) or as a pixel shader that fetches each texel of the window (other radii); the two give
+// as a compute shader whose groups read a tile's texels once into shared memory (radii up to
+// 64) or as a pixel shader that fetches each texel of the window (larger radii); the two give
 // the same colours. When the two radii sum to 200 or more the passes run instead as a compute
 // shader that walks each row or column with a running sum.
 #include <cstdint>
@@ -46,10 +46,8 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   enum Mode : int { kGrow = 0, kKeepTransparent = 1, kKeepEdge = 2 };
   // The radii sum from which blur takes the compute shaders.
   static constexpr int kComputeFrom = 200;
-  // Below that, the radii the tiled compute shaders take (below 8 the pixel shader is as
-  // fast on the software rasterizer), and their tile: the pixels of a group along the pass's
-  // axis.
-  static constexpr int kTileFrom = 8;
+  // Below that, the largest radius the tiled compute shaders take, and their tile: the
+  // pixels of a group along the pass's axis.
   static constexpr int kTileRadiusLimit = 64;
   static constexpr int kTile = 64;
 
