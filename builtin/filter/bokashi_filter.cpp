@@ -32,10 +32,7 @@ BoxBlurShaders::BoxBlurShaders()
     : FilterShaderSet({"box_blur_grow_h_ps", "box_blur_grow_v_ps", "box_blur_centre_h_ps",
                        "box_blur_centre_v_ps", "box_blur_clamp_h_ps", "box_blur_clamp_v_ps"},
                       {"box_blur_grow_h_cs", "box_blur_grow_v_cs", "box_blur_centre_h_cs",
-                       "box_blur_centre_v_cs", "box_blur_clamp_h_cs", "box_blur_clamp_v_cs",
-                       "box_blur_tile_grow_h_cs", "box_blur_tile_grow_v_cs",
-                       "box_blur_tile_centre_h_cs", "box_blur_tile_centre_v_cs",
-                       "box_blur_tile_clamp_h_cs", "box_blur_tile_clamp_v_cs"},
+                       "box_blur_centre_v_cs", "box_blur_clamp_h_cs", "box_blur_clamp_v_cs"},
                       sizeof(BokashiFilter::BoxConstants)) {}
 
 BokashiFilter::BokashiFilter()
@@ -124,10 +121,7 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   };
   const int width = side(input->width(), pass == kGrowHorizontal ? grow : 0);
   const int height = side(input->height(), pass == kGrowVertical ? grow : 0);
-  if (!compute) {
-    if (radius <= kTileRadiusLimit) return tilePass(std::move(input), pass, width, height, radius);
-    return drawPass(std::move(input), pass, width, height, radius);
-  }
+  if (!compute) return drawPass(std::move(input), pass, width, height, radius);
   // One thread per output row for horizontal passes, per output column for vertical ones.
   const bool horizontal = pass % 2 == 0;
   return dispatchPass(std::move(input), pass, width, height, radius,
@@ -149,24 +143,6 @@ OwnedImage BokashiFilter::drawPass(OwnedImage input, BoxPass pass, int width, in
 
 OwnedImage BokashiFilter::dispatchPass(OwnedImage input, BoxPass pass, int width, int height,
                                        int radius, uint32_t groupsX, uint32_t groupsY) {
-  return dispatch(std::move(input), static_cast<std::size_t>(pass), width, height, radius,
-                  groupsX, groupsY);
-}
-
-OwnedImage BokashiFilter::tilePass(OwnedImage input, BoxPass pass, int width, int height,
-                                   int radius) {
-  // The shaders' shared memory holds the windows of radii up to the limit.
-  if (radius > kTileRadiusLimit) return drawPass(std::move(input), pass, width, height, radius);
-  // One group per tile of a row (horizontal passes) or of a column (vertical ones).
-  const auto tiles = [](int length) { return static_cast<uint32_t>((length + kTile - 1) / kTile); };
-  const bool horizontal = pass % 2 == 0;
-  return dispatch(std::move(input), static_cast<std::size_t>(kBoxPassCount + pass), width, height,
-                  radius, horizontal ? tiles(width) : static_cast<uint32_t>(width),
-                  horizontal ? static_cast<uint32_t>(height) : tiles(height));
-}
-
-OwnedImage BokashiFilter::dispatch(OwnedImage input, std::size_t shaderIndex, int width,
-                                   int height, int radius, uint32_t groupsX, uint32_t groupsY) {
   if (radius <= 0) return input;
   auto output = std::make_unique<Media::ResourceBuffer>(width, height);
   const BoxConstants constants = boxConstants(*output, radius);
@@ -174,7 +150,7 @@ OwnedImage BokashiFilter::dispatch(OwnedImage input, std::size_t shaderIndex, in
   const auto target = output->createUnorderedAccessView();
   CommonResource& shared = resource();
   const auto lock = shared.lock();
-  Media::ComputeShader& shader = shared.computeShader(shaderIndex);
+  Media::ComputeShader& shader = shared.computeShader(pass);
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Compute, 0,
                                            &shared.writeConstants(&constants));
   Media::ShaderBindings::setShaderResource(0, source.get());

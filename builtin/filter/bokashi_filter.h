@@ -3,10 +3,8 @@
 //
 // The blur applies two box filters per axis: an axis radius R runs as a box of radius
 // ceil(R/2) and then one of floor(R/2), vertical before horizontal, which together make a
-// trapezoid-shaped kernel reaching R on each side. A box pass sums its window texel by texel,
-// as a compute shader whose groups read a tile's texels once into shared memory (radii up to
-// 64) or as a pixel shader that fetches each texel of the window (larger radii); the two give
-// the same colours. When the two radii sum to 200 or more the passes run instead as a compute
+// trapezoid-shaped kernel reaching R on each side. A box pass runs as a pixel shader (one
+// fetch per texel of the window) or, when the two radii sum to 200 or more, as a compute
 // shader that walks each row or column with a running sum.
 #include <cstdint>
 #include <memory>
@@ -18,9 +16,8 @@
 
 namespace Effect {
 
-// The blur's eighteen shaders: the six box passes (BokashiFilter::BoxPass) as pixel shaders;
-// the same six as compute shaders walking with a running sum, then as compute shaders over
-// tiles; and their 16-byte constants.
+// The blur's twelve shaders: the six box passes (BokashiFilter::BoxPass) as pixel shaders,
+// then the same six as compute shaders, and their 16-byte constants.
 class BoxBlurShaders : public FilterShaderSet {
  public:
   BoxBlurShaders();
@@ -46,10 +43,6 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   enum Mode : int { kGrow = 0, kKeepTransparent = 1, kKeepEdge = 2 };
   // The radii sum from which blur takes the compute shaders.
   static constexpr int kComputeFrom = 200;
-  // Below that, the largest radius the tiled compute shaders take, and their tile: the
-  // pixels of a group along the pass's axis.
-  static constexpr int kTileRadiusLimit = 64;
-  static constexpr int kTile = 64;
 
   // The constants every box pass reads.
   struct BoxConstants {
@@ -86,9 +79,6 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   OwnedImage drawPass(OwnedImage input, BoxPass pass, int width, int height, int radius);
   OwnedImage dispatchPass(OwnedImage input, BoxPass pass, int width, int height, int radius,
                           uint32_t groupsX, uint32_t groupsY);
-  // The same pass as drawPass through the tiled compute shader of `pass`, for radii up to
-  // kTileRadiusLimit; the same colours.
-  OwnedImage tilePass(OwnedImage input, BoxPass pass, int width, int height, int radius);
 
   EffectItemNumber range;
   EffectItemNumber aspect;
@@ -98,9 +88,6 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
  private:
   // One pass of either kind along the axis of `pass`, sized from the input and the mode.
   OwnedImage runPass(OwnedImage input, BoxPass pass, int radius, bool compute);
-  // A pass through compute shader `shader` of the resource, groupsX x groupsY groups.
-  OwnedImage dispatch(OwnedImage input, std::size_t shader, int width, int height, int radius,
-                      uint32_t groupsX, uint32_t groupsY);
   // The highlight expansion or compression of the light strength: a draw of one built-in
   // shader that reads its factor from the first float of the constants.
   OwnedImage drawWithFactor(Media::ResourceBuffer& input, int shader, float factor);

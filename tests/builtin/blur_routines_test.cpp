@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
@@ -101,42 +100,6 @@ TEST_F(BlurRoutinesTest, EachBoxPassMatchesTheCpuThroughBothShaders) {
         EXPECT_TRUE(imagesNear(download(*output), expected))
             << "pass " << p << ", radius " << r << (compute ? ", compute" : ", pixel");
       }
-}
-
-// The tiled compute shaders must give the pixel shaders' colours to the last bit: pictures
-// narrower than a tile, several tiles with a part-filled last one along each axis, and radii
-// from 1 to the largest the tiles take, on colours above 1 and clear pixels.
-TEST_F(BlurRoutinesTest, TiledBoxPassesEqualThePixelShaders) {
-  const struct {
-    int width, height, radius;
-  } cases[] = {
-      {11, 9, 1},    // smaller than a tile
-      {70, 5, 7},    // two tiles along, the second part-filled
-      {5, 131, 13},  // three tiles down
-      {129, 67, BokashiFilter::kTileRadiusLimit},
-      {3, 2, BokashiFilter::kTileRadiusLimit},  // windows far wider than the picture
-  };
-  for (const auto& c : cases) {
-    const CpuImage picture = TestSupport::randomPicture(c.width, c.height, uint32_t(c.width + c.radius));
-    for (int p = 0; p < BokashiFilter::kBoxPassCount; ++p) {
-      const auto pass = static_cast<BokashiFilter::BoxPass>(p);
-      const bool grows = pass == BokashiFilter::kGrowHorizontal || pass == BokashiFilter::kGrowVertical;
-      const int width = c.width + (grows && horizontalPass(pass) ? 2 * c.radius : 0);
-      const int height = c.height + (grows && !horizontalPass(pass) ? 2 * c.radius : 0);
-      const CpuImage drawn =
-          download(*bokashi_.drawPass(upload(picture), pass, width, height, c.radius));
-      const CpuImage tiled =
-          download(*bokashi_.tilePass(upload(picture), pass, width, height, c.radius));
-      ASSERT_EQ(tiled.pixels.size(), drawn.pixels.size());
-      EXPECT_EQ(std::memcmp(tiled.pixels.data(), drawn.pixels.data(),
-                            drawn.pixels.size() * sizeof(Rgba)),
-                0)
-          << c.width << " x " << c.height << ", pass " << p << ", radius " << c.radius;
-      // Against the CPU as well, so that two wrong shaders cannot agree.
-      EXPECT_TRUE(imagesNear(tiled, cpuBoxPass(picture, pass, c.radius)))
-          << c.width << " x " << c.height << ", pass " << p << ", radius " << c.radius;
-    }
-  }
 }
 
 TEST_F(BlurRoutinesTest, ZeroRadiusHandsBackTheInputItself) {
