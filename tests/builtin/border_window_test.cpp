@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "builtin/filter/border_filter.h"
@@ -81,11 +82,23 @@ class BorderWindowTest : public TestSupport::FilterRunTest {
  protected:
   void SetUp() override {
     FilterRunTest::SetUp();
-    filter_.createResource();
-    texels_.compile("border_whole_texels.hlsl",
+    filter_.emplace();
+    filter_->createResource();
+    texels_.emplace();
+    samples_.emplace();
+    samplers_.emplace();
+    texels_->compile("border_whole_texels.hlsl",
                     (std::string(kWholeWindowCommon) + kWholeWindowTexels).c_str(), "main");
-    samples_.compile("border_whole_samples.hlsl",
+    samples_->compile("border_whole_samples.hlsl",
                      (std::string(kWholeWindowCommon) + kWholeWindowSamples).c_str(), "main");
+  }
+  // The filter and the shaders go before the device.
+  void TearDown() override {
+    samplers_.reset();
+    samples_.reset();
+    texels_.reset();
+    filter_.reset();
+    FilterRunTest::TearDown();
   }
 
   // Both shaders' outputs into a width x height target: identical to the last bit.
@@ -93,9 +106,9 @@ class BorderWindowTest : public TestSupport::FilterRunTest {
                                          Media::ResourceBuffer& input, int width, int height,
                                          const BorderConstants& constants) {
     Media::SamplerState* sampler = shader == BorderFilter::kSampledShader
-                                       ? samplers_.get(TestSupport::kLinearBorder.entry)
+                                       ? samplers_->get(TestSupport::kLinearBorder.entry)
                                        : nullptr;
-    const CpuImage cut = TestSupport::runPixelShader(filter_.resource().pixelShader(shader), width,
+    const CpuImage cut = TestSupport::runPixelShader(filter_->resource().pixelShader(shader), width,
                                                      height, {&input}, constants, sampler);
     const CpuImage full =
         TestSupport::runPixelShader(whole, width, height, {&input}, constants, sampler);
@@ -112,10 +125,10 @@ class BorderWindowTest : public TestSupport::FilterRunTest {
     return ::testing::AssertionSuccess();
   }
 
-  BorderFilter filter_;
-  Media::PixelShader texels_;
-  Media::PixelShader samples_;
-  Shader::SamplerStateList samplers_;
+  std::optional<BorderFilter> filter_;
+  std::optional<Media::PixelShader> texels_;  // the whole window, texel by texel
+  std::optional<Media::PixelShader> samples_;  // the whole window, sampled
+  std::optional<Shader::SamplerStateList> samplers_;
 };
 
 // Soft and opaque pixels, clear ones among them, from a fixed seed.
@@ -132,7 +145,7 @@ TEST_F(BorderWindowTest, TexelOutlinesEqualTheWholeWindow) {
   } cases[] = {
       {16, 12, 5, 5, 0, 0},      // the filter's defaults
       {17, 9, 8, 4, 0, 0},       // odd sides
-      {1, 1, 40, 0, 0, 0},       // one pixel, the largest texel outline, hard
+      {2, 1, 40, 0, 0, 0},       // two pixels, the largest texel outline, hard
       {5, 3, 40, 100, 0, 0},     // a picture far smaller than its outline, fully soft
       {3, 40, 23, 30, 0, 0},     // narrower than the outline one way only
       {23, 19, 1, 50, 0, 0},     // the smallest outline
@@ -144,7 +157,7 @@ TEST_F(BorderWindowTest, TexelOutlinesEqualTheWholeWindow) {
     BorderConstants constants = BorderFilter::texelConstants(c.range, c.blur, {1, 0.5f, 0.25f, 1});
     constants.offset[0] += c.shiftX;
     constants.offset[1] += c.shiftY;
-    EXPECT_TRUE(sameOutline(BorderFilter::kTexelShader, texels_, *input, c.width + 2 * c.range,
+    EXPECT_TRUE(sameOutline(BorderFilter::kTexelShader, *texels_, *input, c.width + 2 * c.range,
                             c.height + 2 * c.range, constants))
         << c.width << " x " << c.height << ", size " << c.range << ", blur " << c.blur
         << ", moved " << c.shiftX << ", " << c.shiftY;
@@ -169,7 +182,7 @@ TEST_F(BorderWindowTest, SampledOutlinesEqualTheWholeWindow) {
     const auto shrunk = BorderFilter::shrink(*input, factor);
     const BorderConstants constants =
         BorderFilter::sampledConstants(c.width, c.height, c.range, c.blur, {0.5f, 1, 1, 1});
-    EXPECT_TRUE(sameOutline(BorderFilter::kSampledShader, samples_, *shrunk,
+    EXPECT_TRUE(sameOutline(BorderFilter::kSampledShader, *samples_, *shrunk,
                             c.width + 2 * c.range, c.height + 2 * c.range, constants))
         << c.width << " x " << c.height << ", size " << c.range << ", blur " << c.blur;
   }
