@@ -316,9 +316,11 @@ class World {
       if (Effect::EffectItemCheck* fixed = growingFixedSize(*effect); fixed && filtered)
         fixed->value = true;
       filtered = filtered || effect->effectType == Effect::EffectType::Filter;
-      // The outline reads 80 x 80 samples for every pixel of its grown picture whatever its
-      // size, so that a size of a few hundred takes a minute a frame on the software
-      // rasterizer: kept small here so that the bound catches frames that hang.
+      // The outline reads, for every pixel of its grown picture, the neighbours of its window
+      // (up to 80 x 80) that lie on the picture, and stops once they fill it; a soft outline
+      // (blur near 100) never fills, so that a size of a few hundred around a large figure
+      // still takes tens of seconds a frame on the software rasterizer: kept small here so
+      // that the bound catches frames that hang.
       if (auto* border = dynamic_cast<Effect::BorderFilter*>(effect.get()))
         for (int index = 0; index < 4; ++index)
           border->size.setValue(std::min(border->size.getDisplayValue(index), kBorderSize), index);

@@ -18,14 +18,25 @@ cbuffer constant0 : register(b0) {
 
 float4 main(float4 position : SV_Position) : SV_Target {
   const int2 pixel = int2(position.xy);
-  const int2 last = int2(width, height) - 1;
   float4 sum = float4(0, 0, 0, 0);
-  for (int i = BOX_FIRST * range; i <= BOX_LAST * range; ++i) {
-    int2 at = pixel + BOX_AXIS * i;
 #if BOX_CLAMP
-    at = clamp(at, int2(0, 0), last);
-#endif
-    sum += loadOrClear(texture0, at);
+  const int2 last = int2(width, height) - 1;
+  for (int i = BOX_FIRST * range; i <= BOX_LAST * range; ++i)
+    sum += loadOrClear(texture0, clamp(pixel + BOX_AXIS * i, int2(0, 0), last));
+#else
+  // Only the texels on the picture are read: those off it are transparent black and add
+  // nothing, so the sum of the rest, taken in the same order, is the same.
+  uint inputWidth, inputHeight;
+  texture0.GetDimensions(inputWidth, inputHeight);
+  const int along = BOX_AXIS.x != 0 ? pixel.x : pixel.y;
+  const int across = BOX_AXIS.x != 0 ? pixel.y : pixel.x;
+  const int length = int(BOX_AXIS.x != 0 ? inputWidth : inputHeight);
+  const int breadth = int(BOX_AXIS.x != 0 ? inputHeight : inputWidth);
+  if (across < breadth) {
+    const int first = max(BOX_FIRST * range, -along);
+    const int last = min(BOX_LAST * range, length - 1 - along);
+    for (int i = first; i <= last; ++i) sum += texture0.Load(int3(pixel + BOX_AXIS * i, 0));
   }
+#endif
   return sum * divive;
 }

@@ -68,36 +68,32 @@ OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
   return outline;
 }
 
-OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int softness,
-                                    const float (&rgba)[4]) {
-  const auto width = static_cast<int32_t>(input.width());
-  const auto height = static_cast<int32_t>(input.height());
-  auto output = std::make_unique<Media::ResourceBuffer>(width + 2 * range, height + 2 * range);
+BorderConstants BorderFilter::texelConstants(int range, int softness,
+                                             const float (&rgba)[4]) {
   BorderConstants constants;
   for (int c = 0; c < 4; ++c) constants.color[c] = rgba[c];
-  CommonResource& shaders = resource();
+  constants.range = range;
+  constants.inverseRange = 1.0f / static_cast<float>(range);
+  constants.offset[0] = constants.offset[1] = -static_cast<float>(range);
+  const float reach = static_cast<float>(range * softness) / 100.0f + 1.0f;
+  constants.limit = reach * reach;
+  return constants;
+}
 
-  if (range <= kTexelRangeLimit) {
-    constants.range = range;
-    constants.inverseRange = 1.0f / static_cast<float>(range);
-    constants.offset[0] = constants.offset[1] = -static_cast<float>(range);
-    const float reach = static_cast<float>(range * softness) / 100.0f + 1.0f;
-    constants.limit = reach * reach;
-    const auto lock = shaders.lock();
-    shaders.pixelShader(kTexelShader)
-        .drawInputWithConstants(*output, input, shaders.writeConstants(&constants), nullptr);
-    return adoptBuffer(std::move(output));
-  }
+int BorderFilter::shrinkFactor(int range) { return range / kTexelRangeLimit + 1; }
 
+BorderConstants BorderFilter::sampledConstants(int width, int height, int range, int softness,
+                                               const float (&rgba)[4]) {
   // A large outline reads a copy shrunk by `factor` with `steps` samples either way, each a
   // little over `factor` pixels apart, so the window still reaches the size (plus what the
   // shrink smeared) from the pixel.
-  const int factor = range / kTexelRangeLimit + 1;
-  OwnedImage shrunk = shrink(input, factor);
+  const int factor = shrinkFactor(range);
   const int steps = (range + range / kTexelRangeLimit + 1) / factor;
   const float u = 1.0f / static_cast<float>(width);
   const float v = 1.0f / static_cast<float>(height);
   const auto reach = static_cast<float>(2 * (factor - 1) + range);
+  BorderConstants constants;
+  for (int c = 0; c < 4; ++c) constants.color[c] = rgba[c];
   constants.range = steps;
   constants.inverseRange = 1.0f / static_cast<float>(steps);
   constants.ratio[0] = u;
@@ -109,6 +105,26 @@ OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int
   constants.offset[1] = -static_cast<float>(range) * v;
   const float limit = static_cast<float>(steps * softness) / 100.0f + 1.0f;
   constants.limit = limit * limit;
+  return constants;
+}
+
+OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int softness,
+                                    const float (&rgba)[4]) {
+  const auto width = static_cast<int32_t>(input.width());
+  const auto height = static_cast<int32_t>(input.height());
+  auto output = std::make_unique<Media::ResourceBuffer>(width + 2 * range, height + 2 * range);
+  CommonResource& shaders = resource();
+
+  if (range <= kTexelRangeLimit) {
+    const BorderConstants constants = texelConstants(range, softness, rgba);
+    const auto lock = shaders.lock();
+    shaders.pixelShader(kTexelShader)
+        .drawInputWithConstants(*output, input, shaders.writeConstants(&constants), nullptr);
+    return adoptBuffer(std::move(output));
+  }
+
+  OwnedImage shrunk = shrink(input, shrinkFactor(range));
+  const BorderConstants constants = sampledConstants(width, height, range, softness, rgba);
   ::Shader::SamplerStateList& samplers = Resource::ResourceService::Get().samplerStates();
   const auto lock = shaders.lock();
   Media::ShaderBindings::setSampler(0, samplers.get(kBorderFilterLinearBorderSampler));

@@ -50,6 +50,13 @@ class BorderFilter : public ShaderFilter<BorderFilter, BorderShaders> {
   // alpha, weighted down with distance up to the size, reaches the limit that the blur
   // (percent) raises, eased in below it. The colour is premultiplied.
   OwnedImage makeBorder(Media::ResourceBuffer& input, int size, int blur, const float (&color)[4]);
+  // The shaders' constants as the outline of `size` with `blur` (percent) sets them: for the
+  // texel shader, and for the sampled one reading the copy of a width x height picture
+  // shrunk by shrinkFactor(size).
+  static BorderConstants texelConstants(int size, int blur, const float (&color)[4]);
+  static BorderConstants sampledConstants(int width, int height, int size, int blur,
+                                          const float (&color)[4]);
+  static int shrinkFactor(int size);
   // The picture reduced by `factor` each way (rows first, then columns), each texel the
   // mean of `factor` texels with the edge repeated.
   static OwnedImage shrink(Media::ResourceBuffer& input, int factor);

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
 
 #include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
+#include "gpu/shader/pixel_shader.h"
 #include "gpu/shader_run_support.h"
 #include "highlight_reference.h"
 
@@ -100,6 +104,70 @@ TEST_F(BlurRoutinesTest, EachBoxPassMatchesTheCpuThroughBothShaders) {
         EXPECT_TRUE(imagesNear(download(*output), expected))
             << "pass " << p << ", radius " << r << (compute ? ", compute" : ", pixel");
       }
+}
+
+// The box pass that reads every texel of its window, checking each against the picture's
+// bounds; the pass's shader reads only those on the picture and must give the same colours
+// to the last bit.
+constexpr const char* kWholeWindowBoxPass = R"(
+Texture2D texture0 : register(t0);
+
+cbuffer constant0 : register(b0) {
+  int width;
+  int height;
+  int range;
+  float divive;
+};
+
+float4 loadOrClear(int2 at) {
+  uint w, h;
+  texture0.GetDimensions(w, h);
+  if (at.x < 0 || at.y < 0 || at.x >= int(w) || at.y >= int(h)) return float4(0, 0, 0, 0);
+  return texture0.Load(int3(at, 0));
+}
+
+float4 main(float4 position : SV_Position) : SV_Target {
+  const int2 pixel = int2(position.xy);
+  float4 sum = float4(0, 0, 0, 0);
+  for (int i = BOX_FIRST * range; i <= BOX_LAST * range; ++i)
+    sum += loadOrClear(pixel + BOX_AXIS * i);
+  return sum * divive;
+}
+)";
+
+// The passes with transparent edges, growing and centred, along both axes: windows inside
+// the picture, reaching past one edge, and wider than the picture.
+TEST_F(BlurRoutinesTest, BoxPassesReadingOnlyThePictureEqualTheWholeWindow) {
+  const struct {
+    BokashiFilter::BoxPass pass;
+    const char* defines;
+  } passes[] = {
+      {BokashiFilter::kGrowHorizontal, "#define BOX_AXIS int2(1, 0)\n#define BOX_FIRST -2\n#define BOX_LAST 0\n"},
+      {BokashiFilter::kGrowVertical, "#define BOX_AXIS int2(0, 1)\n#define BOX_FIRST -2\n#define BOX_LAST 0\n"},
+      {BokashiFilter::kCentredHorizontal, "#define BOX_AXIS int2(1, 0)\n#define BOX_FIRST -1\n#define BOX_LAST 1\n"},
+      {BokashiFilter::kCentredVertical, "#define BOX_AXIS int2(0, 1)\n#define BOX_FIRST -1\n#define BOX_LAST 1\n"},
+  };
+  for (const auto& p : passes) {
+    Media::PixelShader whole;
+    whole.compile("box_whole_window.hlsl", (std::string(p.defines) + kWholeWindowBoxPass).c_str(),
+                  "main");
+    for (const auto& [width, height] : {std::pair{23, 17}, std::pair{3, 2}})
+      for (const int r : {1, 4, 10, 13}) {
+        const CpuImage picture = TestSupport::randomPicture(width, height, uint32_t(width * r));
+        const CpuImage expected = cpuBoxPass(picture, p.pass, r);
+        const CpuImage cut = download(
+            *bokashi_.drawPass(upload(picture), p.pass, expected.width, expected.height, r));
+        const BokashiFilter::BoxConstants constants{expected.width, expected.height, r,
+                                                    1.0f / float(2 * r + 1)};
+        const CpuImage full = TestSupport::runPixelShader(whole, expected.width, expected.height,
+                                                          {&picture}, constants);
+        ASSERT_EQ(cut.pixels.size(), full.pixels.size());
+        EXPECT_EQ(std::memcmp(cut.pixels.data(), full.pixels.data(),
+                              full.pixels.size() * sizeof(Rgba)),
+                  0)
+            << "pass " << p.pass << ", " << width << " x " << height << ", radius " << r;
+      }
+  }
 }
 
 TEST_F(BlurRoutinesTest, ZeroRadiusHandsBackTheInputItself) {
