@@ -26,6 +26,7 @@
 #include "gpu/readback_image.h"
 #include "render/frame_sink.h"
 #include "render/player_clock.h"
+#include "render/player_frame_source.h"
 #include "system/config.h"
 #include "system/sync_timer.h"
 #include "system/text.h"
@@ -66,10 +67,14 @@ class MoviePlayer {
   // The most the sound output holds ahead: 2 seconds of stereo float at 48000 Hz.
   static constexpr std::size_t kMaxQueuedBuffers = 64;
   static constexpr uint32_t kMaxQueuedBytes = 768000;
+  // While frames take longer to render than they are shown, this many renders are kept
+  // under way: one drawn and one waiting, so the renderer never waits for a tick.
+  static constexpr int64_t kRendersUnderWay = 2;
 
   struct FrameEntry {
     int32_t frame = 0;
-    std::unique_ptr<Media::ReadbackImage> image;
+    // Shared with the worker's pool of read-back images, to which it goes back when dropped.
+    std::shared_ptr<Media::ReadbackImage> image;
   };
   struct AudioEntry {
     int32_t frame = 0;
@@ -105,6 +110,9 @@ class MoviePlayer {
   void setClock(std::unique_ptr<PlayerClock> clock);
   // Installs where frames are shown; null shows them nowhere.
   void setFrameSink(FrameSink* sink);
+  // Replaces where frames are rendered; only while stopped (a test's renderer). Null goes
+  // back to the video render worker.
+  void setFrameSource(std::unique_ptr<PlayerFrameSource> source);
 
   bool isPlaying() const;
   // The player's clock in seconds.
@@ -128,6 +136,10 @@ class MoviePlayer {
  private:
   void presentFrames();
   void requestFrames();
+  // requestFrames while a frame takes `perFrame` seconds, longer than a frame period.
+  void requestAhead(double now, double perFrame);
+  // Posts the render of a frame (frame queue mutex held).
+  void requestFrame(int32_t frame);
   void requestAudio();
   void submitAudio();
   bool lastFramesShown();
@@ -142,6 +154,7 @@ class MoviePlayer {
   Media::XAudio2Service* audioOutput_;
   RenderVideoWorker& video_;
   RenderAudioWorker& audio_;
+  std::unique_ptr<PlayerFrameSource> frames_;
 
   System::Config::Section config_{"Player"};
   int32_t volume_ = 100;

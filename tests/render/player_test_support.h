@@ -131,6 +131,8 @@ class PlayerWorld {
 
   // Seconds.
   void advance(double seconds) { *now_ += static_cast<int64_t>(seconds * 1e9); }
+  // The fake clock's own seconds, which the player's clock moves against but never sets.
+  double seconds() const { return static_cast<double>(*now_) / 1e9; }
   // Lets every request made so far finish.
   void settle() {
     world_->video().requestThread().waitAllTasks();
