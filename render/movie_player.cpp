@@ -321,9 +321,10 @@ void MoviePlayer::requestAhead(double now, double perFrame) {
        ++i) {
     // The first frame due once this render can be ready: the frames before it are left
     // out, so the movie is still read forward, and every frame asked for comes on time.
-    const double due = static_cast<double>(rate_) * readyAfter(underWay + 1) /
-                       static_cast<double>(scale_);
-    const double frame = std::max(static_cast<double>(nextVideoFrame_), std::ceil(due - 1e-9));
+    const double dueFrame = static_cast<double>(rate_) * readyAfter(underWay + 1) /
+                            static_cast<double>(scale_);
+    const double frame =
+        std::max(static_cast<double>(nextVideoFrame_), std::ceil(dueFrame - 1e-9));
     if (frame > static_cast<double>(lastFrame_)) {
       nextVideoFrame_ = lastFrame_ + 1;
       break;

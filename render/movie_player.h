@@ -9,6 +9,13 @@
 // from a 12 ms timer whose descriptor the UI loop watches; the completions run on the render
 // threads and only append to a queue.
 //
+// Pacing: the player knows how long its renderer takes a frame (the typical of the last
+// few, read-back included). While the renders keep up it asks for the frames one after the
+// other, up to its buffer. While they are slower than the frames it keeps two renders under
+// way and asks each for the first frame due once it can be ready, so that every frame
+// asked for comes on time and the movie is still read forward; frames in between are left
+// out. Frames are shown in the order asked, never before their time.
+//
 // Playback ends at the scene's last frame, once the frames still on their way have been
 // shown, or when anything stops it: every edit, the edit-data and scene events, the player
 // bar, the menus.
