@@ -39,8 +39,8 @@ MoviePlayer::MoviePlayer(RenderVideoWorker& video, RenderAudioWorker& audio)
       audioOutput_(Media::XAudio2Service::instance()),
       video_(video),
       audio_(audio),
-      frames_(std::make_unique<VideoWorkerFrameSource>(video, kRequestKey)),
-      clock_(std::make_unique<MonotonicClock>()) {
+      clock_(std::make_shared<MonotonicClock>()) {
+  frames_ = std::make_unique<VideoWorkerFrameSource>(video, kRequestKey, clock_);
   binding_ = std::make_unique<System::Config::Binding>(config_, Setting::ParameterIni::instance());
   binding_->load();
   clockFrequency_ = clock_->frequency();
@@ -104,6 +104,7 @@ void MoviePlayer::setClock(std::unique_ptr<PlayerClock> clock) {
   if (isPlaying() || !clock) return;
   clock_ = std::move(clock);
   clockFrequency_ = std::max<int64_t>(clock_->frequency(), 1);
+  frames_->useClock(clock_);
 }
 
 void MoviePlayer::setFrameSink(FrameSink* sink) { sink_ = sink ? sink : &headless_; }
@@ -111,7 +112,8 @@ void MoviePlayer::setFrameSink(FrameSink* sink) { sink_ = sink ? sink : &headles
 void MoviePlayer::setFrameSource(std::unique_ptr<PlayerFrameSource> source) {
   if (isPlaying()) return;
   frames_ = source ? std::move(source)
-                   : std::make_unique<VideoWorkerFrameSource>(video_, kRequestKey);
+                   : std::make_unique<VideoWorkerFrameSource>(video_, kRequestKey, clock_);
+  frames_->useClock(clock_);
 }
 
 void MoviePlayer::setVolume(int32_t volume) {

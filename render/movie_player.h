@@ -183,7 +183,8 @@ class MoviePlayer {
   int32_t rate_ = 30;
   int32_t scale_ = 1;
 
-  std::unique_ptr<PlayerClock> clock_;
+  // Shared with the frame source, which times the renders on it.
+  std::shared_ptr<PlayerClock> clock_;
   int64_t clockOrigin_ = 0;
   int64_t clockFrequency_ = 1;
   Sync::Timer timer_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/player_clock.h"
 #include "render/render_video_worker.h"
 
 namespace Render {
@@ -31,23 +32,27 @@ void RenderTimes::clear() {
   count_ = 0;
 }
 
-VideoWorkerFrameSource::VideoWorkerFrameSource(RenderVideoWorker& video, int key)
-    : video_(video), key_(key) {}
+VideoWorkerFrameSource::VideoWorkerFrameSource(RenderVideoWorker& video, int key,
+                                               std::shared_ptr<PlayerClock> clock)
+    : video_(video), key_(key), clock_(std::move(clock)) {}
 
 void VideoWorkerFrameSource::request(int frame, Rendered rendered) {
-  const Clock::time_point posted = Clock::now();
+  const int64_t posted = clock_->counter();
   video_.requestRenderingFrame(
       key_, frame,
-      [timing = timing_, posted, rendered = std::move(rendered)](
+      [timing = timing_, clock = clock_, posted, rendered = std::move(rendered)](
           int number, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
         // The renderer could begin this frame when it was posted or when the one before it
         // was handed over, whichever came later.
-        const Clock::time_point begun = std::max(posted, timing->lastHandedOver);
+        const int64_t begun = std::max(posted, timing->lastHandedOver);
         rendered(number, buffer);
-        timing->lastHandedOver = Clock::now();
-        timing->times.add(std::chrono::duration<double>(timing->lastHandedOver - begun).count());
+        timing->lastHandedOver = clock->counter();
+        timing->times.add(static_cast<double>(timing->lastHandedOver - begun) /
+                          static_cast<double>(std::max<int64_t>(clock->frequency(), 1)));
       },
-      [timing = timing_](int, std::exception_ptr) { timing->lastHandedOver = Clock::now(); });
+      [timing = timing_, clock = clock_](int, std::exception_ptr) {
+        timing->lastHandedOver = clock->counter();
+      });
 }
 
 void VideoWorkerFrameSource::withdrawWaiting() { video_.requestThread().cancelTask(key_); }

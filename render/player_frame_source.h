@@ -3,11 +3,12 @@
 // 2), or a test's stand-in that renders on a clock of its own.
 //
 // The player paces its requests by how long a frame takes: each source keeps the times of
-// its last frames, from the moment the renderer could start a frame (its request posted,
-// the frame before it handed over) to the moment the frame, read back, was handed over.
+// its last frames on the player's clock, from the moment the renderer could start a frame
+// (its request posted, the frame before it handed over) to the moment the frame, read
+// back, was handed over.
 #include <array>
-#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ class RenderBuffer;
 
 namespace Render {
 
+class PlayerClock;
 class RenderVideoWorker;
 
 // The seconds of a renderer's last few frames. Any thread.
@@ -60,30 +62,34 @@ class PlayerFrameSource {
   virtual double secondsPerFrame() = 0;
   // Forgets the frame times: a new playback measures its own scene.
   virtual void forgetTimes() = 0;
+  // The clock the frame times are taken on: the player's (a source of its own may keep
+  // its own time and ignore it).
+  virtual void useClock(std::shared_ptr<PlayerClock>) {}
 };
 
 // The video render worker's request thread, under the player's request key.
 class VideoWorkerFrameSource : public PlayerFrameSource {
  public:
-  VideoWorkerFrameSource(RenderVideoWorker& video, int key);
+  VideoWorkerFrameSource(RenderVideoWorker& video, int key, std::shared_ptr<PlayerClock> clock);
   void request(int frame, Rendered rendered) override;
   void withdrawWaiting() override;
   void finish() override;
   std::size_t waitingCount() override;
   double secondsPerFrame() override { return timing_->times.typical(); }
   void forgetTimes() override { timing_->times.clear(); }
+  void useClock(std::shared_ptr<PlayerClock> clock) override { clock_ = std::move(clock); }
 
  private:
-  using Clock = std::chrono::steady_clock;
   // Shared with the request closures, which may outlive the source in a stopped worker.
   struct Timing {
     RenderTimes times;
-    // When the last frame was handed over (request thread only).
-    Clock::time_point lastHandedOver{};
+    // When the last frame was handed over, in clock ticks (request thread only).
+    int64_t lastHandedOver = 0;
   };
 
   RenderVideoWorker& video_;
   int key_;
+  std::shared_ptr<PlayerClock> clock_;
   std::shared_ptr<Timing> timing_ = std::make_shared<Timing>();
 };
 
