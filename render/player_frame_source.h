@@ -25,11 +25,12 @@ class RenderVideoWorker;
 // The seconds of a renderer's last few frames. Any thread.
 class RenderTimes {
  public:
-  // A typical frame is the median of this many; the first frames of a playback (a seek,
-  // shaders built on first use) do not count for more than one of them.
+  // A typical frame is the median of this many, the lower one of an even count: the first
+  // frame of a playback (a seek, shaders built on first use), or a frame the machine held
+  // up, does not make the renders look slower than they are.
   static constexpr std::size_t kKept = 5;
   // Before this many frames the time is not known.
-  static constexpr std::size_t kNeeded = 3;
+  static constexpr std::size_t kNeeded = 2;
 
   void add(double seconds);
   // The median of the frames kept (the lower one of an even count); 0 while fewer than
