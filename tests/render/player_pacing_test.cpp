@@ -140,9 +140,10 @@ TEST_F(PlayerPacingTest, ARendererSlowerThanTheFramesGetsFramesAheadEachShownOnT
     const std::vector<int> shown = w().shownFrames();
     EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(), std::greater_equal<int>()) ==
                 shown.end());
+    const std::vector<double> late = lateness();
     for (std::size_t i = 0; i < shown.size(); ++i) {
-      EXPECT_GE(lateness()[i], 0.0) << shown[i];
-      EXPECT_LT(lateness()[i], player().timeOfFrame(1) / 2) << shown[i];
+      EXPECT_GE(late[i], 0.0) << shown[i];
+      EXPECT_LT(late[i], player().timeOfFrame(1) / 2) << shown[i];
     }
     // The renderer was kept busy: about as many frames as it can draw in three seconds.
     EXPECT_GE(static_cast<double>(shown.size()), 0.8 * 3.0 / c.seconds);
@@ -156,9 +157,11 @@ TEST_F(PlayerPacingTest, ARendererThatKeepsUpGetsEveryFrameOnTime) {
   std::iota(every.begin(), every.end(), 0);
   EXPECT_EQ(w().shownFrames(), every);
   EXPECT_EQ(log_->asked, every);
+  const std::vector<double> late = lateness();
+  ASSERT_EQ(late.size(), every.size());
   for (std::size_t i = 0; i < every.size(); ++i) {
-    EXPECT_GE(lateness()[i], 0.0) << i;
-    EXPECT_LT(lateness()[i], 0.013) << i;
+    EXPECT_GE(late[i], 0.0) << i;
+    EXPECT_LT(late[i], 0.013) << i;
   }
 }
 
