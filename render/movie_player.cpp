@@ -39,7 +39,8 @@ MoviePlayer::MoviePlayer(RenderVideoWorker& video, RenderAudioWorker& audio)
       audioOutput_(Media::XAudio2Service::instance()),
       video_(video),
       audio_(audio),
-      clock_(std::make_unique<MonotonicClock>()) {
+      clock_(std::make_shared<MonotonicClock>()) {
+  frames_ = std::make_unique<VideoWorkerFrameSource>(video, kRequestKey, clock_);
   binding_ = std::make_unique<System::Config::Binding>(config_, Setting::ParameterIni::instance());
   binding_->load();
   clockFrequency_ = clock_->frequency();
@@ -103,9 +104,17 @@ void MoviePlayer::setClock(std::unique_ptr<PlayerClock> clock) {
   if (isPlaying() || !clock) return;
   clock_ = std::move(clock);
   clockFrequency_ = std::max<int64_t>(clock_->frequency(), 1);
+  frames_->useClock(clock_);
 }
 
 void MoviePlayer::setFrameSink(FrameSink* sink) { sink_ = sink ? sink : &headless_; }
+
+void MoviePlayer::setFrameSource(std::unique_ptr<PlayerFrameSource> source) {
+  if (isPlaying()) return;
+  frames_ = source ? std::move(source)
+                   : std::make_unique<VideoWorkerFrameSource>(video_, kRequestKey, clock_);
+  frames_->useClock(clock_);
+}
 
 void MoviePlayer::setVolume(int32_t volume) {
   volume_ = std::clamp(volume, 0, 100);
@@ -145,6 +154,7 @@ void MoviePlayer::play() {
     std::lock_guard lock(frameMutex_);
     nextVideoFrame_ = playStartFrame_;
   }
+  frames_->forgetTimes();
   {
     std::lock_guard lock(audioMutex_);
     nextAudioFrame_ = playStartFrame_;
@@ -186,8 +196,7 @@ void MoviePlayer::stop(bool restoreCursor) {
   if (audioOutput_) audioOutput_->stop();
 
   // Requests still waiting go unrun; the running ones finish and find nothing accepted.
-  video_.requestThread().cancelTask(kRequestKey);
-  video_.requestThread().waitAllTasks();
+  frames_->finish();
   audio_.requestThread().cancelTask(kRequestKey);
   audio_.requestThread().waitAllTasks();
 
@@ -264,38 +273,82 @@ void MoviePlayer::requestFrames() {
   if (!isPlaying()) return;
   std::lock_guard lock(frameMutex_);
   const double now = clockTime();
-  // Behind time: skip to the frame of now and withdraw the requests that would come late.
-  if (timeOfFrame(nextVideoFrame_) < now) {
-    nextVideoFrame_ = frameOfTime(now);
-    video_.requestThread().cancelTask(kRequestKey);
+  const double perFrame = frames_->secondsPerFrame();
+  if (perFrame > timeOfFrame(1)) {
+    requestAhead(now, perFrame);
+    return;
   }
-  const int64_t waiting = static_cast<int64_t>(video_.requestThread().waitingTaskCount());
+  // Behind time: withdraw the requests that would come late and go on from the frame due
+  // when the renders still under way are done.
+  if (timeOfFrame(nextVideoFrame_) < now) {
+    frames_->withdrawWaiting();
+    const double ready = now + perFrame * static_cast<double>(pendingFrames_->load());
+    nextVideoFrame_ = std::max(nextVideoFrame_, frameOfTime(ready));
+  }
+  const int64_t waiting = static_cast<int64_t>(frames_->waitingCount());
   const int64_t room = bufferFrames_ - static_cast<int64_t>(frameQueue_.size()) - waiting;
   if (nextVideoFrame_ <= lastFrame_ && room > 0) {
     for (int64_t i = 0; i < room && nextVideoFrame_ <= lastFrame_; ++i) {
-      auto token = std::make_shared<PendingToken>(pendingFrames_);
-      video_.requestRenderingFrame(
-          kRequestKey, nextVideoFrame_,
-          [this, token](int frame, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
-            onFrameRendered(frame, buffer);
-          },
-          [token](int, std::exception_ptr) {});
+      requestFrame(nextVideoFrame_);
       ++nextVideoFrame_;
     }
     return;
   }
   // Everything is requested or the buffer is full: no reason to wait any longer for the
   // first frame.
-  if (startTime_ > now && video_.requestThread().waitingTaskCount() == 0 &&
+  if (startTime_ > now && frames_->waitingCount() == 0 &&
       audio_.requestThread().waitingTaskCount() == 0)
     setClockTime(startTime_);
+}
+
+void MoviePlayer::requestAhead(double now, double perFrame) {
+  // A render posted now is ready after those under way and its own; asked for a frame due a
+  // quarter more than that later, it still comes on time when a render takes longer than
+  // the ones measured.
+  const auto readyAfter = [now, perFrame](int64_t renders) {
+    return now + perFrame * static_cast<double>(renders) * 1.25 + kPresentAhead;
+  };
+  int64_t underWay = pendingFrames_->load();
+  // Requests made while the renders kept up, one after the other: when even the soonest the
+  // last of them can be ready (the one being drawn about done) is after its time, it comes
+  // late, and so do those before it, so they are withdrawn. The one being drawn goes on.
+  const double soonestLastReady = now + perFrame * static_cast<double>(underWay - 1);
+  if (underWay > 1 && timeOfFrame(nextVideoFrame_ - 1) < soonestLastReady) {
+    frames_->withdrawWaiting();
+    underWay = pendingFrames_->load();
+  }
+  const int64_t waiting = static_cast<int64_t>(frames_->waitingCount());
+  const int64_t room = bufferFrames_ - static_cast<int64_t>(frameQueue_.size()) - waiting;
+  for (int64_t i = 0; i < room && underWay < kRendersUnderWay && nextVideoFrame_ <= lastFrame_;
+       ++i) {
+    // The first frame due once this render can be ready: the frames before it are left
+    // out, so the movie is still read forward, and every frame asked for comes on time.
+    const double dueFrame = static_cast<double>(rate_) * readyAfter(underWay + 1) /
+                            static_cast<double>(scale_);
+    const double frame =
+        std::max(static_cast<double>(nextVideoFrame_), std::ceil(dueFrame - 1e-9));
+    if (frame > static_cast<double>(lastFrame_)) {
+      nextVideoFrame_ = lastFrame_ + 1;
+      break;
+    }
+    nextVideoFrame_ = static_cast<int32_t>(frame);
+    requestFrame(nextVideoFrame_);
+    ++nextVideoFrame_;
+    ++underWay;
+  }
+}
+
+void MoviePlayer::requestFrame(int32_t frame) {
+  auto token = std::make_shared<PendingToken>(pendingFrames_);
+  frames_->request(frame, [this, token](int number, Media::RenderBuffer& buffer) {
+    onFrameRendered(number, buffer);
+  });
 }
 
 void MoviePlayer::onFrameRendered(int frame, Media::RenderBuffer& buffer) {
   if (!accepting_.load()) return;
   // The read-back draws on the GPU; the lock is not held meanwhile.
-  auto image = std::make_unique<Media::ReadbackImage>();
-  image->setImage(buffer);
+  std::shared_ptr<Media::ReadbackImage> image = video_.readBackFrame(buffer);
   std::lock_guard lock(frameMutex_);
   if (accepting_.load()) frameQueue_.push_back({frame, std::move(image)});
 }

@@ -9,6 +9,13 @@
 // from a 12 ms timer whose descriptor the UI loop watches; the completions run on the render
 // threads and only append to a queue.
 //
+// Pacing: the player knows how long its renderer takes a frame (the typical of the last
+// few, read-back included). While the renders keep up it asks for the frames one after the
+// other, up to its buffer. While they are slower than the frames it keeps two renders under
+// way and asks each for the first frame due once it can be ready, so that every frame
+// asked for comes on time and the movie is still read forward; frames in between are left
+// out. Frames are shown in the order asked, never before their time.
+//
 // Playback ends at the scene's last frame, once the frames still on their way have been
 // shown, or when anything stops it: every edit, the edit-data and scene events, the player
 // bar, the menus.
@@ -26,6 +33,7 @@
 #include "gpu/readback_image.h"
 #include "render/frame_sink.h"
 #include "render/player_clock.h"
+#include "render/player_frame_source.h"
 #include "system/config.h"
 #include "system/sync_timer.h"
 #include "system/text.h"
@@ -66,10 +74,14 @@ class MoviePlayer {
   // The most the sound output holds ahead: 2 seconds of stereo float at 48000 Hz.
   static constexpr std::size_t kMaxQueuedBuffers = 64;
   static constexpr uint32_t kMaxQueuedBytes = 768000;
+  // While frames take longer to render than they are shown, this many renders are kept
+  // under way: one drawn and one waiting, so the renderer never waits for a tick.
+  static constexpr int64_t kRendersUnderWay = 2;
 
   struct FrameEntry {
     int32_t frame = 0;
-    std::unique_ptr<Media::ReadbackImage> image;
+    // Shared with the worker's pool of read-back images, to which it goes back when dropped.
+    std::shared_ptr<Media::ReadbackImage> image;
   };
   struct AudioEntry {
     int32_t frame = 0;
@@ -105,6 +117,9 @@ class MoviePlayer {
   void setClock(std::unique_ptr<PlayerClock> clock);
   // Installs where frames are shown; null shows them nowhere.
   void setFrameSink(FrameSink* sink);
+  // Replaces where frames are rendered; only while stopped (a test's renderer). Null goes
+  // back to the video render worker.
+  void setFrameSource(std::unique_ptr<PlayerFrameSource> source);
 
   bool isPlaying() const;
   // The player's clock in seconds.
@@ -128,6 +143,10 @@ class MoviePlayer {
  private:
   void presentFrames();
   void requestFrames();
+  // requestFrames while a frame takes `perFrame` seconds, longer than a frame period.
+  void requestAhead(double now, double perFrame);
+  // Posts the render of a frame (frame queue mutex held).
+  void requestFrame(int32_t frame);
   void requestAudio();
   void submitAudio();
   bool lastFramesShown();
@@ -142,6 +161,7 @@ class MoviePlayer {
   Media::XAudio2Service* audioOutput_;
   RenderVideoWorker& video_;
   RenderAudioWorker& audio_;
+  std::unique_ptr<PlayerFrameSource> frames_;
 
   System::Config::Section config_{"Player"};
   int32_t volume_ = 100;
@@ -163,7 +183,8 @@ class MoviePlayer {
   int32_t rate_ = 30;
   int32_t scale_ = 1;
 
-  std::unique_ptr<PlayerClock> clock_;
+  // Shared with the frame source, which times the renders on it.
+  std::shared_ptr<PlayerClock> clock_;
   int64_t clockOrigin_ = 0;
   int64_t clockFrequency_ = 1;
   Sync::Timer timer_;

@@ -1,6 +1,7 @@
 #pragma once
-// The counter the preview player keeps its time by. The player reads it on the UI thread
-// only; a test puts a clock of its own in place of the monotonic one and moves it by hand.
+// The counter the preview player keeps its time by. The player reads it on the UI thread,
+// and its renderer on the render thread to time the frames, so counter() is safe on any
+// thread; a test puts a clock of its own in place of the monotonic one and moves it by hand.
 #include <cstdint>
 
 namespace Render {

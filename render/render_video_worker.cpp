@@ -11,6 +11,7 @@
 #include "edit/update_section.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/image/image_buffer.h"
+#include "gpu/readback_image.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "render/pending_clear.h"
@@ -87,10 +88,22 @@ struct RenderVideoWorker::KeptFrames {
   std::vector<std::unique_ptr<Media::RenderBuffer>> buffers;
 };
 
+// Read-back images given back by their last holders, for later frames: each keeps its 8 MB
+// of a 1080p frame instead of the allocator handing out and clearing new pages. The
+// deleters share it, so an image dropped after the worker is gone is simply freed.
+struct RenderVideoWorker::ReadbackImages {
+  static constexpr std::size_t kMostKept = 4;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Media::ReadbackImage>> images;
+};
+
 RenderVideoWorker::RenderingBuffer::RenderingBuffer() : buffer(makeFrameBuffer()) {}
 RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 
-RenderVideoWorker::RenderVideoWorker() : keptFrames_(std::make_shared<KeptFrames>()) {
+RenderVideoWorker::RenderVideoWorker()
+    : keptFrames_(std::make_shared<KeptFrames>()),
+      readbackTarget_(std::make_unique<Media::ReadbackTarget>()),
+      readbackImages_(std::make_shared<ReadbackImages>()) {
   const Setting::SettingService& settings = settingService();
   temporaryImageCacheSize_ =
       settings.system.store
@@ -113,6 +126,7 @@ RenderVideoWorker::RenderVideoWorker() : keptFrames_(std::make_shared<KeptFrames
 RenderVideoWorker::~RenderVideoWorker() {
   stop();
   objectThread_.reset();
+  readbackTarget_.reset();
   binding_.reset();  // writes "Render.video" back
   spare_.reset();
 }
@@ -247,6 +261,29 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
       if (failed) failed(frame, std::current_exception());
     }
   });
+}
+
+std::shared_ptr<Media::ReadbackImage> RenderVideoWorker::readBackFrame(Media::RenderBuffer& frame) {
+  std::unique_ptr<Media::ReadbackImage> image;
+  {
+    std::lock_guard lock(readbackImages_->mutex);
+    if (!readbackImages_->images.empty()) {
+      image = std::move(readbackImages_->images.back());
+      readbackImages_->images.pop_back();
+    }
+  }
+  if (!image) image = std::make_unique<Media::ReadbackImage>();
+  image->fillImage(frame, *readbackTarget_);
+  std::weak_ptr<ReadbackImages> pool = readbackImages_;
+  return std::shared_ptr<Media::ReadbackImage>(
+      image.release(), [pool](Media::ReadbackImage* released) {
+        std::unique_ptr<Media::ReadbackImage> owned(released);
+        const std::shared_ptr<ReadbackImages> images = pool.lock();
+        if (!images) return;
+        std::lock_guard lock(images->mutex);
+        if (images->images.size() < ReadbackImages::kMostKept)
+          images->images.push_back(std::move(owned));
+      });
 }
 
 std::unique_ptr<Media::RenderBuffer> RenderVideoWorker::takeSpareFrame() {

@@ -30,6 +30,8 @@ class Scene;
 }
 namespace Media {
 class ImageBuffer;
+class ReadbackImage;
+class ReadbackTarget;
 class RenderBuffer;
 class ResourceBuffer;
 }  // namespace Media
@@ -94,6 +96,11 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // holder drops it.
   void requestKeptFrame(int key, int frame, KeptFrameCallback callback,
                         FailureCallback failed = {});
+  // A drawn frame read back as an 8-bit image, on the request thread (inside a frame
+  // callback): converted through a target the worker keeps from frame to frame, into an
+  // image of the worker's small pool. The image is the caller's for as long as any holder
+  // keeps it, on any thread; it goes back to the pool when the last one drops it.
+  std::shared_ptr<Media::ReadbackImage> readBackFrame(Media::RenderBuffer& frame);
   // From inside a pass: the frame of a scene as a sub-scene pass up to `lastLayer`; its
   // picture is complete for every object task posted after this call.
   std::shared_ptr<RenderingBuffer> renderFrameBuffer(Edit::Scene& scene, int frame,
@@ -144,6 +151,7 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   std::exception_ptr drawFrame(int frame, Media::RenderBuffer& target,
                                Anchor::AnchorList* anchors);
   struct KeptFrames;
+  struct ReadbackImages;
   // The frame of the last request, kept for the next one when its kind is still the
   // device's, else a new one (request thread only).
   std::unique_ptr<Media::RenderBuffer> takeSpareFrame();
@@ -175,6 +183,9 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   std::unique_ptr<Media::RenderBuffer> spareFrame_;
   // The buffers of kept frames that came back, shared with the buffers' deleters.
   std::shared_ptr<KeptFrames> keptFrames_;
+  // The read-backs' conversion target (request thread only) and their images given back.
+  std::unique_ptr<Media::ReadbackTarget> readbackTarget_;
+  std::shared_ptr<ReadbackImages> readbackImages_;
   // The failure record of the request whose pass is being walked (request thread only).
   std::shared_ptr<RequestFailure> currentFailure_;
 };

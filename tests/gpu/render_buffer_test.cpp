@@ -193,6 +193,42 @@ TEST_F(GpuTest, TheReadbackImageHoldsTheFrameIn8Bits) {
   EXPECT_EQ(bytesOf(image, 32, 1), (std::vector<int>{64, 128, 255, 255}));
 }
 
+// The player's frames go through one kept 8-bit target into one image, frame after frame:
+// each comes out as a fresh read-back gives it, nothing of the frame before left (a
+// translucent frame over an opaque one included), and a frame of another size refits both.
+TEST_F(GpuTest, AKeptReadbackTargetGivesWhatAFreshReadbackGives) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+    Rgba color;
+  };
+  const Case cases[] = {
+      {33, 2, {1.0f, 0.5f, 0.0f, 1.0f}},
+      {33, 2, {0.2f, 0.4f, 0.6f, 0.5f}},
+      {33, 2, {0.0f, 0.0f, 0.0f, 0.0f}},
+      {5, 3, {0.25f, 0.5f, 1.0f, 1.0f}},
+  };
+  Media::ReadbackTarget target;
+  Media::ReadbackImage kept;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " alpha " << c.color[3]);
+    RenderBuffer frame(c.width, c.height);
+    fill(service(), frame, c.color);
+    kept.fillImage(frame, target);
+    Media::ReadbackImage fresh;
+    fresh.setImage(frame);
+    std::scoped_lock lock(kept.mutex(), fresh.mutex());
+    const Media::ImageBuffer& a = kept.image();
+    const Media::ImageBuffer& b = fresh.image();
+    EXPECT_EQ(a.format, b.format);
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.pitch, b.pitch);
+    for (uint32_t y = 0; y < a.height; ++y)
+      EXPECT_EQ(std::memcmp(a.row(y), b.row(y), a.width * 4u), 0) << "row " << y;
+  }
+}
+
 // A frame read back lands in an image of the read-back pool: one dropped comes back for the
 // next frame, filled anew.
 TEST_F(GpuTest, FramesReadBackReuseTheImagesDroppedBefore) {

@@ -4,6 +4,7 @@
 // render service, whose events the fixture records.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -88,15 +89,16 @@ class FakeAudioSystem : public Media::AudioSystem {
 };
 
 // Nanoseconds the test sets; the player's short wait for a frame moves it by 0.1 ms a read.
+// The render thread reads it too, to time the frames.
 class FakeClock : public Render::PlayerClock {
  public:
-  explicit FakeClock(std::shared_ptr<int64_t> now) : now_(std::move(now)) {}
+  explicit FakeClock(std::shared_ptr<std::atomic<int64_t>> now) : now_(std::move(now)) {}
   int64_t counter() override { return *now_; }
   int64_t frequency() const override { return 1000000000; }
   void pause() override { *now_ += 100000; }
 
  private:
-  std::shared_ptr<int64_t> now_;
+  std::shared_ptr<std::atomic<int64_t>> now_;
 };
 
 // The render world with the sound output made first (the player takes it when the render
@@ -131,6 +133,8 @@ class PlayerWorld {
 
   // Seconds.
   void advance(double seconds) { *now_ += static_cast<int64_t>(seconds * 1e9); }
+  // The fake clock's own seconds, which the player's clock moves against but never sets.
+  double seconds() const { return static_cast<double>(*now_) / 1e9; }
   // Lets every request made so far finish.
   void settle() {
     world_->video().requestThread().waitAllTasks();
@@ -163,7 +167,7 @@ class PlayerWorld {
  private:
   System::ServiceHolder<Media::XAudio2Service> audioHolder_;
   std::optional<RenderWorld> world_;
-  std::shared_ptr<int64_t> now_ = std::make_shared<int64_t>(1000000000);
+  std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(1000000000);
 };
 
 }  // namespace TestSupport
