@@ -293,7 +293,17 @@ class World {
       return;  // the place is taken, or the kind needs what this object is not
     }
     const int filterCount = static_cast<int>(bytes.pick(4));
-    for (int i = 0; i < filterCount; ++i) addEffect(*object, filters_[bytes.pick(filters_.size())]);
+    bool rays = false;
+    for (int i = 0; i < filterCount; ++i) {
+      const std::string& name = filters_[bytes.pick(filters_.size())];
+      // A flash or radial blur samples every pixel along a ray as long as the picture, after
+      // one that grew it by 4 or 5 times each way: on an 800 x 400 waveform, two flashes take
+      // 20 s a frame on the software rasterizer. One a chain.
+      const bool ray = name == Effect::FlashFilter::kName || name == Effect::BlurFilter::kName;
+      if (ray && rays) continue;
+      rays = rays || ray;
+      addEffect(*object, name);
+    }
     if (bytes.next() & 1) addEffect(*object, outputs_[bytes.pick(outputs_.size())]);
     const uint8_t flags = bytes.next();
     object->clipping = flags & 1;
