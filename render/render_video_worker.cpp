@@ -80,22 +80,46 @@ const Setting::SettingService& settingService() {
 
 }  // namespace
 
-// Buffers of kept frames given back by their last holders, for later kept frames. The
-// deleters share it, so a buffer dropped after the worker is gone is simply freed.
-struct RenderVideoWorker::KeptFrames {
+// Objects given back by their last holders, for later requests: a frame buffer kept for a
+// holder, an image read back for the player. The deleters share the pool, so an object
+// dropped after the worker is gone is simply freed.
+template <class T>
+struct GivenBack {
   static constexpr std::size_t kMostKept = 4;
   std::mutex mutex;
-  std::vector<std::unique_ptr<Media::RenderBuffer>> buffers;
+  std::vector<std::unique_ptr<T>> objects;
+
+  // The last object given back, or null.
+  std::unique_ptr<T> take() {
+    std::lock_guard lock(mutex);
+    if (objects.empty()) return {};
+    std::unique_ptr<T> object = std::move(objects.back());
+    objects.pop_back();
+    return object;
+  }
+
+  // `object` for its holders; when the last one drops it, it comes back to `pool` while the
+  // pool is there, has room and `ready` readies it for another use.
+  template <class Ready>
+  static std::shared_ptr<T> share(const std::shared_ptr<GivenBack>& pool,
+                                  std::unique_ptr<T> object, Ready ready) {
+    std::weak_ptr<GivenBack> weak = pool;
+    return std::shared_ptr<T>(object.release(), [weak, ready](T* released) {
+      std::unique_ptr<T> owned(released);
+      const std::shared_ptr<GivenBack> given = weak.lock();
+      if (!given || !ready(*owned)) return;
+      std::lock_guard lock(given->mutex);
+      if (given->objects.size() < kMostKept) given->objects.push_back(std::move(owned));
+    });
+  }
 };
 
-// Read-back images given back by their last holders, for later frames: each keeps its 8 MB
-// of a 1080p frame instead of the allocator handing out and clearing new pages. The
-// deleters share it, so an image dropped after the worker is gone is simply freed.
-struct RenderVideoWorker::ReadbackImages {
-  static constexpr std::size_t kMostKept = 4;
-  std::mutex mutex;
-  std::vector<std::unique_ptr<Media::ReadbackImage>> images;
-};
+// The buffers of kept frames.
+struct RenderVideoWorker::KeptFrames : GivenBack<Media::RenderBuffer> {};
+
+// The player's read-back images: each keeps its 8 MB of a 1080p frame instead of the
+// allocator handing out and clearing new pages.
+struct RenderVideoWorker::ReadbackImages : GivenBack<Media::ReadbackImage> {};
 
 RenderVideoWorker::RenderingBuffer::RenderingBuffer() : buffer(makeFrameBuffer()) {}
 RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
@@ -229,30 +253,16 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
   requestThread_.addTask(key, [this, frame, callback = std::move(callback),
                                failed = std::move(failed)] {
     try {
-      std::unique_ptr<Media::RenderBuffer> target;
-      {
-        std::lock_guard lock(keptFrames_->mutex);
-        if (!keptFrames_->buffers.empty()) {
-          target = std::move(keptFrames_->buffers.back());
-          keptFrames_->buffers.pop_back();
-        }
-      }
+      std::unique_ptr<Media::RenderBuffer> target = keptFrames_->take();
       if (!target || !fitsDevice(*target)) target = makeFrameBuffer();
       if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, nullptr)) {
         if (failed) failed(frame, drawingFailure);
         return;
       }
-      std::weak_ptr<KeptFrames> pool = keptFrames_;
-      std::shared_ptr<Media::RenderBuffer> kept(
-          target.release(), [pool](Media::RenderBuffer* buffer) {
-            std::unique_ptr<Media::RenderBuffer> owned(buffer);
-            const std::shared_ptr<KeptFrames> frames = pool.lock();
-            // The holder's reads come before the object thread's next writes.
-            if (!frames || !readyForNextFrame(*owned, "Render::RenderVideoWorker::requestKeptFrame"))
-              return;
-            std::lock_guard lock(frames->mutex);
-            if (frames->buffers.size() < KeptFrames::kMostKept)
-              frames->buffers.push_back(std::move(owned));
+      // The holder's reads come before the object thread's next writes.
+      std::shared_ptr<Media::RenderBuffer> kept =
+          KeptFrames::share(keptFrames_, std::move(target), [](Media::RenderBuffer& buffer) {
+            return readyForNextFrame(buffer, "Render::RenderVideoWorker::requestKeptFrame");
           });
       callback(frame, std::move(kept));
     } catch (const std::exception& exception) {
@@ -264,26 +274,11 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
 }
 
 std::shared_ptr<Media::ReadbackImage> RenderVideoWorker::readBackFrame(Media::RenderBuffer& frame) {
-  std::unique_ptr<Media::ReadbackImage> image;
-  {
-    std::lock_guard lock(readbackImages_->mutex);
-    if (!readbackImages_->images.empty()) {
-      image = std::move(readbackImages_->images.back());
-      readbackImages_->images.pop_back();
-    }
-  }
+  std::unique_ptr<Media::ReadbackImage> image = readbackImages_->take();
   if (!image) image = std::make_unique<Media::ReadbackImage>();
   image->fillImage(frame, *readbackTarget_);
-  std::weak_ptr<ReadbackImages> pool = readbackImages_;
-  return std::shared_ptr<Media::ReadbackImage>(
-      image.release(), [pool](Media::ReadbackImage* released) {
-        std::unique_ptr<Media::ReadbackImage> owned(released);
-        const std::shared_ptr<ReadbackImages> images = pool.lock();
-        if (!images) return;
-        std::lock_guard lock(images->mutex);
-        if (images->images.size() < ReadbackImages::kMostKept)
-          images->images.push_back(std::move(owned));
-      });
+  return ReadbackImages::share(readbackImages_, std::move(image),
+                               [](Media::ReadbackImage&) { return true; });
 }
 
 std::unique_ptr<Media::RenderBuffer> RenderVideoWorker::takeSpareFrame() {
