@@ -2,12 +2,14 @@
 // What the interface functions that work on images share: the current engine's entry
 // points, a Lua error whose text is made while C++ objects are alive and raised once they
 // are gone, and the checks of numbers a script gives as sizes.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "script/lua_api/lua_api.h"
+#include "script/script_confinement.h"
 
 namespace Plugin::LuaApi {
 
@@ -24,6 +26,25 @@ inline int32_t clampSide(double side) {
   if (!(side > 0.0)) return 0;
   if (side > kMaxImageSide) return kMaxImageSide;
   return static_cast<int32_t>(side);
+}
+
+// The bytes a pixel of a script's image may take: the device's widest format (four halves).
+inline constexpr int64_t kImagePixelBytes = 8;
+
+// Whether an image of width x height that a script asks for fits in its run's memory bound.
+// A script's images count against the same bound as its Lua heap, each image on its own:
+// without it, code in a project could ask for a 16384 x 16384 figure, 2 GB in one call. An
+// image over the bound fails the run as a heap over it does (the refusal holds for the rest
+// of the run and the state is made anew), before any of it is allocated; the caller raises
+// kMemoryExceeded.
+inline bool imageWithinBound(lua_State* state, int64_t width, int64_t height) {
+  void* user = nullptr;
+  if (api().lua_getallocf(state, &user) != allocateScriptMemory || !user) return true;
+  auto* memory = static_cast<ScriptMemory*>(user);
+  const int64_t bytes = std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0) * kImagePixelBytes;
+  if (static_cast<uint64_t>(bytes) <= memory->limit) return true;
+  memory->exceeded = true;
+  return false;
 }
 
 // The text of a Lua error to raise after the work: plain characters on the C stack, so the

@@ -229,7 +229,7 @@ int loadText(lua_State* state, int first) {
   const bool timed = count >= first + 2;
   const double time = timed ? lua.luaL_checknumber(state, first + 2) : 0.0;
   return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext& context,
-                             DeferredError&) {
+                             DeferredError& error) {
     const ScriptFontState& font = scriptFontState();
     const std::u16string characters = System::utf8ToUtf16(std::string_view(text.data, text.size));
     const std::u16string family = System::utf8ToUtf16(font.name);
@@ -253,6 +253,10 @@ int loadText(lua_State* state, int first) {
     const int32_t width = draw.imageWidth();
     const int32_t height = draw.imageHeight();
     if (width <= 0 || height <= 0) return 0;
+    if (!imageWithinBound(state, clampSide(width), clampSide(height))) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     auto image = std::make_unique<Media::ResourceBuffer>(clampSide(width), clampSide(height));
     image->createRenderTargetView();
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -280,6 +284,10 @@ int loadFigure(lua_State* state, int first) {
       return 0;
     }
     const int32_t side = clampSide(static_cast<double>(size));
+    if (!imageWithinBound(state, side, side)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     const Media::Color::Rgba colour =
         colored ? opaque(color) : Media::Color::Rgba{1.0f, 1.0f, 1.0f, 1.0f};
     const std::string_view figure(name.data, name.size);
@@ -314,13 +322,19 @@ int loadPlane(lua_State* state, int first) {
   const lua_Integer height = lua.luaL_checkinteger(state, first + 1);
   const bool colored = count >= first + 2;
   const lua_Integer color = colored ? lua.luaL_checkinteger(state, first + 2) : 0;
-  return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext&, DeferredError&) {
+  return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext&,
+                             DeferredError& error) {
     if (width < 1 || height < 1) {
       run.setObjectImage({});
       return 0;
     }
-    auto image = std::make_unique<Media::ResourceBuffer>(clampSide(static_cast<double>(width)),
-                                                         clampSide(static_cast<double>(height)));
+    const int32_t w = clampSide(static_cast<double>(width));
+    const int32_t h = clampSide(static_cast<double>(height));
+    if (!imageWithinBound(state, w, h)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
+    auto image = std::make_unique<Media::ResourceBuffer>(w, h);
     const Media::Color::Rgba c = colored ? opaque(color) : Media::Color::Rgba{0, 0, 0, 0};
     const float rgba[4] = {c.red, c.green, c.blue, c.alpha};
     image->createRenderTargetView();

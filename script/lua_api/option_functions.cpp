@@ -184,17 +184,18 @@ int drawIntoTemporaryBuffer(lua_State* state) {
     height = api().luaL_checkinteger(state, 4);
     width = api().luaL_checkinteger(state, 3);
   }
-  return hostCall(state, [&] {
+  return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& instance = *currentScriptInstance();
     Effect::EffectContext& context = instance.getRenderVideoTarget();
     if (!sized) {
       instance.temporaryBuffer = findNamedBuffer(context, "tempbuffer");
       return 0;
     }
-    // Sides beyond the picture limit are clamped by the cache; this only keeps them in range.
-    auto side = [](lua_Integer value) {
-      return static_cast<int32_t>(std::clamp<lua_Integer>(value, 0, 1 << 20));
-    };
+    auto side = [](lua_Integer value) { return clampSide(static_cast<double>(value)); };
+    if (!imageWithinBound(state, side(width), side(height))) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     auto buffer = getNamedBuffer(context, "tempbuffer", side(width), side(height));
     static constexpr float kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     buffer->createRenderTargetView();

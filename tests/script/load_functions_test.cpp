@@ -135,6 +135,48 @@ TEST_P(LoadFunctionsTest, AnotherLayersObjectIsLoadedWithItsFiltersWhenAsked) {
   EXPECT_EQ(printed("obj.load('layer', 2) mes(obj.w)"), "0");
 }
 
+// The images a script asks for count against its run's memory bound: one larger than the
+// bound fails the run before any of it is allocated (a figure of side 16384 would take 2 GB),
+// whether or not the script caught the refusal; images within it are made.
+TEST_P(LoadFunctionsTest, AnImageOverTheMemoryBoundFailsTheRunBeforeItIsMade) {
+  TestSupport::SmallMemory bound(24, 48);
+  const struct {
+    const char* script;
+    bool fromProject;
+    const char* printed;  // nullptr when the run must fail
+  } cases[] = {
+      // 2000 x 2000 at 8 bytes a pixel is 32 MB: over the project's bound, within the other.
+      {"obj.load('figure', '四角形', 0xffffff, 2000) mes(obj.w)", true, nullptr},
+      {"obj.load('figure', '四角形', 0xffffff, 2000) mes(obj.w)", false, "2000"},
+      {"obj.load('plane', 2000, 2000) mes(obj.w)", true, nullptr},
+      {"obj.load('plane', 4000, 2000) mes(obj.w)", false, nullptr},
+      {"obj.setoption('drawtarget', 'tempbuffer', 4000, 2000)", false, nullptr},
+      {"setfont('Sans', 1500) obj.load('text', 'WWWW')", true, nullptr},
+      // Sides beyond the largest image are clamped first, and still refused.
+      {"obj.load('figure', '円', 0xff000, 0xff000) mes(obj.w)", true, nullptr},
+      {"obj.load('plane', 100000, 100000)", false, nullptr},
+      {"pcall(function() obj.load('plane', 100000, 100000) end) mes('caught')", true, nullptr},
+      // Within the bound: made as asked.
+      {"obj.load('plane', 1000, 1000) mes(obj.w)", true, "1000"},
+      {"obj.setoption('drawtarget', 'tempbuffer', 1000, 500) mes('drawn')", true, "drawn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fromProject ? "project: " : "installed: ") + c.script);
+    TestSupport::LogCapture log;
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = c.fromProject;
+    const std::string failure = TestSupport::whatOf([&] { instance->executeEffect(c.script); });
+    if (c.printed) {
+      EXPECT_EQ(instance->scriptText, c.printed) << failure;
+      EXPECT_TRUE(log.texts("SCRIPT").empty());
+      continue;
+    }
+    EXPECT_THAT(failure, HasSubstr(Plugin::kMemoryExceeded));
+    ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+    EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr(c.fromProject ? "(24 MB)" : "(48 MB)"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
                          TestSupport::engineName);
 

@@ -21,6 +21,19 @@
 
 namespace TestSupport {
 
+// Memory bounds of a few megabytes for the runs of one test.
+class SmallMemory {
+ public:
+  SmallMemory(std::size_t projectMegabytes, std::size_t installedMegabytes) {
+    Plugin::ScriptLimits::setMemory(projectMegabytes << 20, installedMegabytes << 20);
+  }
+  ~SmallMemory() { Plugin::ScriptLimits::setMemory(project_, installed_); }
+
+ private:
+  std::size_t project_ = Plugin::ScriptLimits::projectMemory();
+  std::size_t installed_ = Plugin::ScriptLimits::installedMemory();
+};
+
 // Makes `function` the global `name` of the run's state (the engine's table has no entry
 // for pushing C functions: the test takes it from the same library).
 inline void setGlobalFunction(Plugin::LuaBase& engine, Plugin::ScriptPluginInstance& instance,

@@ -21,21 +21,9 @@ namespace {
 
 using TestSupport::LogCapture;
 using TestSupport::ScriptFixture;
+using TestSupport::SmallMemory;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
-
-// Memory bounds of a few megabytes for the runs of one test.
-class SmallMemory {
- public:
-  SmallMemory(std::size_t projectMegabytes, std::size_t installedMegabytes) {
-    Plugin::ScriptLimits::setMemory(projectMegabytes << 20, installedMegabytes << 20);
-  }
-  ~SmallMemory() { Plugin::ScriptLimits::setMemory(project_, installed_); }
-
- private:
-  std::size_t project_ = Plugin::ScriptLimits::projectMemory();
-  std::size_t installed_ = Plugin::ScriptLimits::installedMemory();
-};
 
 using ProjectCodeIsolationTest = TestSupport::EngineRunTest;
 
