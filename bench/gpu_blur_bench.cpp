@@ -33,19 +33,20 @@ void BM_BlurBoxPass(benchmark::State& state) {
   Effect::OwnedImage image = picture();
   for (auto _ : state) {
     image = compute ? filter.dispatchPass(std::move(image), Effect::BokashiFilter::kClampedHorizontal,
-                                          kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius, 1, kGpuBlurBenchHeight)
+                                          kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius,
+                                          Effect::BokashiFilter::walkGroups(kGpuBlurBenchHeight), 1)
                     : filter.drawPass(std::move(image), Effect::BokashiFilter::kClampedHorizontal,
                                       kGpuBlurBenchWidth, kGpuBlurBenchHeight, radius);
     Media::Direct3DService::Get().finish();
   }
 }
 BENCHMARK(BM_BlurBoxPass)
-    ->ArgsProduct({{25, 50, 100}, {0, 1}})
+    ->ArgsProduct({{4, 8, 25, 100}, {0, 1}})
     ->ArgNames({"radius", "compute"})
     ->Unit(benchmark::kMillisecond);
 
-// The whole blur keeping the size; the radius 99 stays on the pixel shaders, 100 takes the
-// compute ones.
+// The whole blur keeping the size; the radius 5 stays on the pixel shaders, 6 and more take
+// the compute ones.
 void BM_BlurKeepingTheSize(benchmark::State& state) {
   servicesGpuBlurBench();
   Effect::BokashiFilter filter;
@@ -56,6 +57,6 @@ void BM_BlurKeepingTheSize(benchmark::State& state) {
     Media::Direct3DService::Get().finish();
   }
 }
-BENCHMARK(BM_BlurKeepingTheSize)->Arg(10)->Arg(99)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlurKeepingTheSize)->Arg(5)->Arg(6)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One box pass of the blur as a compute shader: one thread walks a whole row (horizontal
-// passes, dispatched as 1 x height) or column (vertical passes, width x 1) with a running
-// sum, so a pixel costs the same however wide the window. The window macros are those of
+// passes) or column (vertical passes) with a running sum, so a pixel costs the same however
+// wide the window. Thread n of the dispatch walks line n, 64 lines a group (the filter's
+// walkGroups): ceil(lines / 64) x 1 groups. The window macros are those of
 // box_blur_pass.hlsli.
 #include "texel_fetch.hlsli"
 
@@ -21,9 +22,10 @@ float4 fetch(int2 at) {
   return loadOrClear(src, at);
 }
 
-[numthreads(1, 1, 1)]
+[numthreads(64, 1, 1)]
 void main(uint3 id : SV_DispatchThreadID) {
-  const int2 start = BOX_AXIS.x != 0 ? int2(0, id.y) : int2(id.x, 0);
+  const int walked = int(id.x);
+  const int2 start = BOX_AXIS.x != 0 ? int2(0, walked) : int2(walked, 0);
   const int length = BOX_AXIS.x != 0 ? width : height;
   if (start.x >= width || start.y >= height) return;
   // The window before the first pixel, without its leading texel.

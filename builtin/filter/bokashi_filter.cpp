@@ -125,8 +125,7 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   // One thread per output row for horizontal passes, per output column for vertical ones.
   const bool horizontal = pass % 2 == 0;
   return dispatchPass(std::move(input), pass, width, height, radius,
-                      horizontal ? 1 : static_cast<uint32_t>(width),
-                      horizontal ? static_cast<uint32_t>(height) : 1);
+                      walkGroups(static_cast<uint32_t>(horizontal ? height : width)), 1);
 }
 
 OwnedImage BokashiFilter::drawPass(OwnedImage input, BoxPass pass, int width, int height,

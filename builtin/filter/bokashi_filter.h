@@ -41,8 +41,15 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   // Edge modes of blur: grow by the radii, keep the size with transparency outside, or keep
   // the size repeating the edge. Any other value grows.
   enum Mode : int { kGrow = 0, kKeepTransparent = 1, kKeepEdge = 2 };
-  // The radii sum from which blur takes the compute shaders.
-  static constexpr int kComputeFrom = 200;
+  // The radii sum from which blur takes the compute shaders. Their running sums cost a fixed
+  // amount per pixel, the pixel shaders' windows one fetch per texel of the radius: on the
+  // software rasteriser the walk of 64 lines a group is cheaper from a sum of about 12 (a
+  // blurred circle of 400 pixels, 300 frames on six cores: sum 8, pixel 7.6 ms a frame and
+  // compute 10.0; sum 16, 11.4 and 9.5; sum 40, 16.7 and 9.7).
+  static constexpr int kComputeFrom = 12;
+  // The groups of a compute pass over `lines` rows or columns: one thread walks one line,
+  // 64 threads a group, which a software rasteriser runs side by side in its vector lanes.
+  static constexpr uint32_t walkGroups(uint32_t lines) { return (lines + 63) / 64; }
 
   // The constants every box pass reads.
   struct BoxConstants {

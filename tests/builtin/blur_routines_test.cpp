@@ -98,8 +98,10 @@ TEST_F(BlurRoutinesTest, EachBoxPassMatchesTheCpuThroughBothShaders) {
         Effect::OwnedImage output =
             compute ? bokashi_.dispatchPass(upload(picture), pass, expected.width,
                                             expected.height, r,
-                                            horizontalPass(pass) ? 1 : expected.width,
-                                            horizontalPass(pass) ? expected.height : 1)
+                                            BokashiFilter::walkGroups(static_cast<uint32_t>(
+                                                horizontalPass(pass) ? expected.height
+                                                                     : expected.width)),
+                                            1)
                     : bokashi_.drawPass(upload(picture), pass, expected.width, expected.height, r);
         EXPECT_TRUE(imagesNear(download(*output), expected))
             << "pass " << p << ", radius " << r << (compute ? ", compute" : ", pixel");
@@ -212,8 +214,10 @@ TEST_F(BlurRoutinesTest, BlurRunsTwoBoxesPerAxisWithTheAspectsRadii) {
       {10, -1.0f, 2, 10, 0},    // only vertical
       {1, 0.0f, 0, 1, 1},       // the second halves are 0 and skipped
       {9, 0.0f, 5, 9, 9},       // an unknown mode grows
-      {120, 0.5f, 1, 60, 120},  // radii summing to 180: pixel shaders
-      {100, 0.0f, 2, 100, 100}, // summing to 200: compute shaders
+      {6, 0.5f, 1, 3, 6},       // radii summing to 9: pixel shaders
+      {6, 0.0f, 2, 6, 6},       // summing to 12: compute shaders
+      {120, 0.5f, 1, 60, 120},
+      {100, 0.0f, 2, 100, 100},
       {101, 0.0f, 0, 101, 101},
   };
   const CpuImage picture = noisePicture(19, 13, 5);
