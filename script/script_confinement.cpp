@@ -320,6 +320,7 @@ ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
   if (!memory_) return;
   saved_ = memory_->enforced;
   memory_->enforced = false;
+  textures_.emplace(memory_->limit);
 }
 
 ScriptRunBudget::HostSection::~HostSection() {

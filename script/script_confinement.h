@@ -16,10 +16,13 @@
 // script's own code runs.
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include <lua5.1/lua.hpp>
+
+#include "gpu/texture_bound.h"
 
 namespace Plugin {
 
@@ -116,7 +119,7 @@ class ScriptRunBudget {
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects
-  // behind.
+  // behind. Each texture that work makes is still bounded by it, before it is made.
   class HostSection {
    public:
     HostSection();
@@ -127,6 +130,7 @@ class ScriptRunBudget {
    private:
     ScriptMemory* memory_;
     bool saved_ = false;
+    std::optional<Media::TextureBound> textures_;
   };
 
  private:

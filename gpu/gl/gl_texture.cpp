@@ -4,6 +4,8 @@
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
 #include "gpu/gl/texture_shelf.h"
+#include "gpu/hresult.h"
+#include "gpu/texture_bound.h"
 
 namespace Media {
 namespace {
@@ -31,6 +33,12 @@ std::shared_ptr<GpuTexture> GpuTexture::create(const Description& requested,
       description.sampleCount < 1 || description.sampleCount > 32 ||
       (data && description.sampleCount != 1))
     throw System::makeHresultException(call, place, Hresult::kInvalidArgument);
+  // Over the bound of the work this thread does for a script: refused as a device out of
+  // memory would refuse it.
+  const uint64_t bytes = static_cast<uint64_t>(Media::texelWidth(*info, description.width)) *
+                         description.height * info->texelBytes * description.sampleCount;
+  if (!TextureBound::allows(bytes))
+    throw System::makeHresultException(call, place, Hresult::kOutOfMemory);
 
   const uint64_t deviceId = GlDevice::require(place).id();
   std::shared_ptr<GpuTexture> texture(new GpuTexture(description, *info));

@@ -40,6 +40,19 @@ class WidthFilter : public Effect::EffectBase {
   Effect::EffectItemNumber width{items, "幅", 2, 1, 100, 1};
 };
 
+// A video filter whose picture is "辺" pixels square: a filter that enlarges its picture.
+class SquareFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "テスト正方形";
+  SquareFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<SquareFilter>(); }
+  Effect::OwnedImage filterVideo(Effect::EffectContext& context, Effect::OwnedImage) override {
+    const int side = static_cast<int>(side_.getValue(context));
+    return Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>(side, side));
+  }
+  Effect::EffectItemNumber side_{items, "辺", 2, 1, 16384, 1};
+};
+
 class AudioOnlyFilter : public Effect::EffectBase {
  public:
   static constexpr const char* kName = "テスト音";
@@ -54,6 +67,7 @@ class EffectFunctionsTest : public ScriptRenderTest {
   EffectFunctionsTest() {
     Effect::EffectService* registry = Effect::EffectService::instance();
     registry->registerEffect<WidthFilter>();
+    registry->registerEffect<SquareFilter>();
     registry->registerEffect<AudioOnlyFilter>();
   }
   TestSupport::LogCapture log;
@@ -77,6 +91,36 @@ TEST_P(EffectFunctionsTest, ANamedFilterTakesTheValuesAndTheViewOfTheScript) {
               c.result);
   }
   EXPECT_THAT(log.texts("SCRIPT"), IsEmpty());
+}
+
+// The pictures a filter makes for a script count against the script's memory bound, as the
+// images it loads do: a project's code cannot have a picture larger than its bound made by a
+// filter that enlarges (two steps of 8000 would make one of 16384 x 16384, 2 GB). The refusal
+// comes before the picture is made, as an error the script can catch; its image stays.
+TEST_P(EffectFunctionsTest, AFilterMakesNoPictureLargerThanTheScriptsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  const struct {
+    bool fromProject;
+    int side;
+    const char* printed;  // whether obj.effect returned, and the width afterwards
+  } cases[] = {
+      // 2000 x 2000 at 8 bytes a pixel is 32 MB: over the project's bound, within the other.
+      {true, 2000, "false 4"},
+      {false, 2000, "true 2000"},
+      {false, 3000, "false 4"},
+      {true, 16384, "false 4"},
+      {true, 1000, "true 1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fromProject ? "project: " : "installed: ") +
+                 std::to_string(c.side));
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = c.fromProject;
+    instance->executeEffect("obj.load('plane', 4, 4) local ok = pcall(obj.effect, "
+                            "'テスト正方形', '辺', " +
+                            std::to_string(c.side) + ") mes(tostring(ok) .. ' ' .. obj.w)");
+    EXPECT_EQ(instance->scriptText, c.printed);
+  }
 }
 
 TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {

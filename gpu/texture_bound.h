@@ -1,0 +1,27 @@
+#pragma once
+// A bound on the size of each texture a thread makes while the bound lives: the work a
+// script's code has the host do (a filter that enlarges its picture, a figure it loads) makes
+// its images under the script's memory bound, so that no script can have a picture of
+// 16384 x 16384 (2 GB) made for it by asking the host in several steps. A texture over the
+// bound is refused before any memory is asked for.
+#include <cstdint>
+
+namespace Media {
+
+class TextureBound {
+ public:
+  // Bounds the textures of this thread to `bytes` each; a bound inside another never
+  // loosens it.
+  explicit TextureBound(uint64_t bytes);
+  ~TextureBound();
+  TextureBound(const TextureBound&) = delete;
+  TextureBound& operator=(const TextureBound&) = delete;
+
+  // Whether this thread may make a texture of `bytes` now.
+  static bool allows(uint64_t bytes);
+
+ private:
+  uint64_t saved_;
+};
+
+}  // namespace Media
