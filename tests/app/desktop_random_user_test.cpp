@@ -355,6 +355,19 @@ class RandomUser : public DesktopWindow {
     return "the program ended with status " + std::to_string(status);
   }
 
+  // Where every thread of a program that stopped answering stands, read by the debugger when
+  // the machine has one: a hang seen once on a loaded machine must say where it waited.
+  std::string threadStacks() {
+    const E2e::ChildProcess* program = editor_->process();
+    if (!program || program->pid() <= 0) return {};
+    const E2e::CommandResult stacks = E2e::runCommand(
+        {"gdb", "-p", std::to_string(program->pid()), "-batch", "-nx", "-ex",
+         "thread apply all bt 40"},
+        E2e::environmentWith({}, {}), Milliseconds(120000));
+    if (stacks.output.empty()) return "(no debugger to read the threads' stacks)\n";
+    return "the threads' stacks:\n" + stacks.output + "\n";
+  }
+
   // Why the run must stop, or nothing while the program is sound.
   std::optional<std::string> fault() {
     if (std::optional<int> status = editor_->process()->waitForExit(Milliseconds(0)))
@@ -363,7 +376,7 @@ class RandomUser : public DesktopWindow {
       // A program shutting down answers no more: it must then end, in order.
       if (editor_->output().find("[App::run] shutting down", checkedOutput_) == std::string::npos)
         return "the program did not answer within " + std::to_string(kAnswerLimit.count()) +
-               " ms";
+               " ms\n" + threadStacks();
       const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
       if (!status) return "the program did not end after it began to shut down";
       return ending(*status);

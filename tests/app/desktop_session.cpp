@@ -396,6 +396,21 @@ bool EditorSession::start(const std::vector<std::string>& arguments,
     added.push_back(std::string("ASAN_OPTIONS=") + options + ":strict_string_checks=0");
   std::vector<std::string> removed{"DISPLAY",       "WAYLAND_DISPLAY", "XAUTHORITY",
                                    "QT_QPA_PLATFORM", "XDG_DATA_HOME",  "ASAN_OPTIONS"};
+  // A session bus that leads nowhere, unless the test gives one: the sound library connects
+  // to the session bus when the preview first plays, and without an address the bus library
+  // forks to launch one for the display. Under the address sanitizer that child of a
+  // many-threaded process can wait for ever on an allocator lock that a thread left behind
+  // held, and the program waits for the child: a random user saw the program stop answering
+  // there. An address of a socket that does not exist fails at once.
+  const bool busGiven =
+      std::any_of(environment.begin(), environment.end(), [](const std::string& entry) {
+        return entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
+      });
+  if (!busGiven) {
+    removed.push_back("DBUS_SESSION_BUS_ADDRESS");
+    added.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" +
+                    (dataHome_ / "no-session-bus").string());
+  }
   for (const std::string& entry : environment) {
     removed.push_back(entry.substr(0, entry.find('=')));
     added.push_back(entry);
