@@ -90,9 +90,10 @@ void ScenePass::run() {
   Media::RenderBuffer* target = input_.target;
   const int width = input_.scene->width;
   const int height = input_.scene->height;
-  // The clear is held back: the first draw may replace every pixel anyway.
+  // The clear is held back: the first draw may replace every pixel anyway. Either way every
+  // pixel is written before any read, so the texture may be one the object thread released.
   worker_.postObjectTask([target, width, height] {
-    target->createTexture2D(width, height);
+    target->createTexture2D(width, height, true);
     PendingClear::defer(*target);
   });
 
