@@ -90,10 +90,9 @@ void ScenePass::run() {
   Media::RenderBuffer* target = input_.target;
   const int width = input_.scene->width;
   const int height = input_.scene->height;
-  // The clear is held back: the first draw may replace every pixel anyway. Either way every
-  // pixel is written before any read, so the texture may be one the object thread released.
+  // The clear is held back: the first draw may replace every pixel anyway.
   worker_.postObjectTask([target, width, height] {
-    target->createTexture2D(width, height, true);
+    target->createTexture2D(width, height);
     PendingClear::defer(*target);
   });
 

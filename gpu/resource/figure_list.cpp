@@ -37,10 +37,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureEntry::draw(int32_t width, int32_t 
   if (!path) return Media::SvgDocument::setSize(filePath, width, height, colour, format);
 
   if (format == 0) format = Media::Direct3DService::Get().pixelFormat;
-  // Made empty first (a negative side is refused there), then given its texture: the image is
-  // cleared before anything reads it, so the texture may be one its thread released.
-  auto buffer = Media::ResourceBuffer::createBuffer(std::min(width, 0), std::min(height, 0), format);
-  buffer->resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height), true);
+  auto buffer = Media::ResourceBuffer::createBuffer(width, height, format);
   buffer->createRenderTargetView();
   // Images hold premultiplied colours, as everything drawn into them does.
   const float filled[4] = {colour.red * colour.alpha, colour.green * colour.alpha,
