@@ -141,7 +141,15 @@ class DesktopWindow : public ::testing::Test {
         (void)editor_->key("Return", dialog);
       if (editor_->waitUntilGone(dialog, kPlacementLimit)) return;
     }
-    ASSERT_TRUE(editor_->waitUntilGone(dialog, kStartLimit)) << editor_->output();
+    if (editor_->waitUntilGone(dialog, kStartLimit)) return;
+    // What the dialog shows, and which windows are up, for whoever looks into the failure.
+    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-file-dialog-stayed.png";
+    (void)editor_->screenshot(png, dialog);
+    std::string windows;
+    for (const std::string& window : editor_->shownWindows()) windows += " " + window;
+    FAIL() << "the file dialog " << dialog << " stayed (its picture: " << png
+           << "; windows shown:" << windows << ")\n"
+           << editor_->output();
   }
 
   // The program's picture once it has handled everything sent to it, kept beside the tests
