@@ -72,8 +72,6 @@ TEST_F(DesktopWindow, TheWindowIsDrawnAndItsPlacementComesBackAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
-// With nothing edited, the window manager's close request ends the program at once, without
-// asking, and the program still shuts down in order.
 // The program under test connects to no session bus: its address leads nowhere, so that the
 // sound library's connection when the preview first plays fails at once instead of forking a
 // launcher from the many-threaded program (where, under the address sanitizer, the child once
@@ -81,10 +79,10 @@ TEST_F(DesktopWindow, TheWindowIsDrawnAndItsPlacementComesBackAfterARestart) {
 // preview then leaves the program answering.
 TEST_F(DesktopWindow, ThePreviewPlaysWithoutASessionBusToLaunch) {
   ASSERT_NO_FATAL_FAILURE(startEditor({}, {"SDL_AUDIODRIVER=dummy"}));
-  std::ifstream environ("/proc/" + std::to_string(editor_->process()->pid()) + "/environ",
-                        std::ios::binary);
+  std::ifstream environment(
+      "/proc/" + std::to_string(editor_->process()->pid()) + "/environ", std::ios::binary);
   std::string entry, address;
-  while (std::getline(environ, entry, '\0'))
+  while (std::getline(environment, entry, '\0'))
     if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) address = entry.substr(25);
   ASSERT_EQ(address.rfind("unix:path=", 0), 0u) << address;
   EXPECT_FALSE(fs::exists(address.substr(10))) << address;
@@ -96,6 +94,8 @@ TEST_F(DesktopWindow, ThePreviewPlaysWithoutASessionBusToLaunch) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// With nothing edited, the window manager's close request ends the program at once, without
+// asking, and the program still shuts down in order.
 TEST_F(DesktopWindow, TheCloseRequestEndsTheProgramWithoutAsking) {
   ASSERT_NO_FATAL_FAILURE(startEditor());
   ASSERT_TRUE(editor_->requestClose());

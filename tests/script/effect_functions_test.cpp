@@ -47,10 +47,10 @@ class SquareFilter : public Effect::EffectBase {
   SquareFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
   std::shared_ptr<EffectBase> create() const override { return std::make_shared<SquareFilter>(); }
   Effect::OwnedImage filterVideo(Effect::EffectContext& context, Effect::OwnedImage) override {
-    const int side = static_cast<int>(side_.getValue(context));
-    return Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>(side, side));
+    const int length = static_cast<int>(side.getValue(context));
+    return Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>(length, length));
   }
-  Effect::EffectItemNumber side_{items, "辺", 2, 1, 16384, 1};
+  Effect::EffectItemNumber side{items, "辺", 2, 1, 16384, 1};
 };
 
 class AudioOnlyFilter : public Effect::EffectBase {
