@@ -97,7 +97,7 @@ class DesktopWindow : public ::testing::Test {
         << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
     ASSERT_TRUE(display_.start(work_ / "xvfb.log", kScreenWidth, kScreenHeight))
         << display_.error() << "\n" << readFile(work_ / "xvfb.log");
-    editor_.emplace(display_, work_ / "data", work_ / "velumo2.out");
+    editor_.emplace(display_, work_ / "data", work_ / "velumo2.out", work_);
   }
   void TearDown() override {
     // The program goes before its display, and both go whatever the test asserted.
@@ -122,20 +122,24 @@ class DesktopWindow : public ::testing::Test {
 
   fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
 
-  // Types the path into an open or save file dialog and accepts it. The dialog's completion
-  // list may open under the typed path and take the first Return: Return is pressed again
-  // while the dialog stays. The sanitized program on a busy machine may take seconds to
-  // close it.
+  // Types the name of `path`, a file in the test's folder where the program runs and its file
+  // dialogs open, into an open or save file dialog and accepts it. Only the name is typed: a
+  // whole path typed key by key into the dialog's name field was seen mangled by its
+  // completion list on a slow machine ("clip.vlp2.vlp2", the folder not changed). The
+  // completion list may still open under the typed name and take the first Return: Return is
+  // pressed again while the dialog stays. The sanitized program on a busy machine may take
+  // seconds to close it.
   // Keys typed before the program has finished showing the dialog (its name field not yet
-  // focused) are lost on a busy machine: the program is synced first, and a path still not
+  // focused) are lost on a busy machine: the program is synced first, and a name still not
   // taken is selected and typed anew.
   void acceptFileDialog(const std::string& dialog, const fs::path& path) {
+    ASSERT_EQ(path.parent_path(), work_) << "the dialog opens in the test's folder";
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     for (int attempt = 0; attempt < 2; ++attempt) {
       // (The dialog may close between the look and a key: the keys' results do not matter;
       // whether it went does.)
       if (attempt > 0 && !editor_->key("ctrl+a", dialog)) break;
-      (void)editor_->typeText(path.string(), dialog);
+      (void)editor_->typeText(path.filename().string(), dialog);
       (void)editor_->key("Return", dialog);
       for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
         (void)editor_->key("Return", dialog);

@@ -424,11 +424,8 @@ TEST_F(RandomUser, ClicksKeysAndDialogsAtRandomNeverBreakTheProgram) {
     std::ofstream(settingsFile(), std::ios::binary) << settings;
     std::ofstream(project, std::ios::binary) << everyKindProject(movie);
     // The program runs in the test's own folder: a name typed into a save dialog lands there.
-    const fs::path before = fs::current_path();
-    fs::current_path(work_);
     // Playing goes to the sound library's silent driver: the test machine has no sound card.
     const bool started = editor_->start({project.string()}, {"SDL_AUDIODRIVER=dummy"});
-    fs::current_path(before);
     ASSERT_TRUE(started) << editor_->process()->error();
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit))
         << "no main window of the program on the display\n" << editor_->output();

@@ -60,10 +60,11 @@ std::vector<char*> pointers(const std::vector<std::string>& strings) {
 
 // Starts a process that lives as long as a test may: the X server or the program. It dies
 // with the test program, so that a test killed at its time limit leaves no X server behind.
-// Its output goes to `outputFd`; `passedFd` becomes its descriptor 3. -1 with errno set
-// when it could not start.
+// Its output goes to `outputFd`; `passedFd` becomes its descriptor 3; it runs in `folder`
+// when one is given. -1 with errno set when it could not start.
 pid_t spawnGuarded(const std::vector<std::string>& argv,
-                   const std::vector<std::string>& environment, int outputFd, int passedFd) {
+                   const std::vector<std::string>& environment, int outputFd, int passedFd,
+                   const fs::path& folder) {
   const fs::path program = programOf(argv);
   if (program.empty()) {
     errno = ENOENT;
@@ -77,6 +78,7 @@ pid_t spawnGuarded(const std::vector<std::string>& argv,
   if (pid != 0) return pid;
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(127);
+  if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
   const int nullFd = ::open("/dev/null", O_RDONLY);
   ::dup2(nullFd, STDIN_FILENO);
   ::dup2(outputFd, STDOUT_FILENO);
@@ -264,13 +266,13 @@ class XConnection {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
                            const std::vector<std::string>& environment, const fs::path& output,
-                           int passedFd) {
+                           int passedFd, const fs::path& folder) {
   const int outputFd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (outputFd < 0) {
     error_ = "cannot write " + output.string() + ": " + std::strerror(errno);
     return;
   }
-  pid_ = spawnGuarded(argv, environment, outputFd, passedFd);
+  pid_ = spawnGuarded(argv, environment, outputFd, passedFd, folder);
   if (pid_ < 0) error_ = "cannot start " + argv.at(0) + ": " + std::strerror(errno);
   ::close(outputFd);
 }
@@ -378,8 +380,12 @@ std::string toString(const Geometry& geometry) {
          std::to_string(geometry.x) + "+" + std::to_string(geometry.y);
 }
 
-EditorSession::EditorSession(const VirtualDisplay& display, fs::path dataHome, fs::path outputFile)
-    : display_(display), dataHome_(std::move(dataHome)), outputFile_(std::move(outputFile)) {}
+EditorSession::EditorSession(const VirtualDisplay& display, fs::path dataHome, fs::path outputFile,
+                             fs::path folder)
+    : display_(display),
+      dataHome_(std::move(dataHome)),
+      outputFile_(std::move(outputFile)),
+      folder_(std::move(folder)) {}
 
 bool EditorSession::start(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
@@ -415,7 +421,7 @@ bool EditorSession::start(const std::vector<std::string>& arguments,
     removed.push_back(entry.substr(0, entry.find('=')));
     added.push_back(entry);
   }
-  program_.emplace(argv, environmentWith(removed, added), outputFile_);
+  program_.emplace(argv, environmentWith(removed, added), outputFile_, -1, folder_);
   return program_->running();
 }
 

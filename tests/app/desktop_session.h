@@ -34,9 +34,11 @@ class ChildProcess {
  public:
   // Starts `argv` with the whole environment `environment`. Standard output and error go to
   // `output` (created anew); `passedFd`, when given, is kept open in the child as descriptor
-  // 3. A failed start leaves pid() at -1 and the reason in error().
+  // 3; the process runs in `folder` when one is given. A failed start leaves pid() at -1 and
+  // the reason in error().
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-               const std::filesystem::path& output, int passedFd = -1);
+               const std::filesystem::path& output, int passedFd = -1,
+               const std::filesystem::path& folder = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -113,9 +115,10 @@ std::string toString(const Geometry& geometry);
 class EditorSession {
  public:
   EditorSession(const VirtualDisplay& display, std::filesystem::path dataHome,
-                std::filesystem::path outputFile);
+                std::filesystem::path outputFile, std::filesystem::path folder);
 
-  // Starts the program with its settings under `dataHome` (XDG_DATA_HOME); the entries of
+  // Starts the program in `folder`, where its file dialogs open and a name typed into one
+  // lands, with its settings under `dataHome` (XDG_DATA_HOME); the entries of
   // `environment` ("NAME=value") replace the test's own.
   bool start(const std::vector<std::string>& arguments = {},
              const std::vector<std::string>& environment = {});
@@ -193,6 +196,7 @@ class EditorSession {
   const VirtualDisplay& display_;
   std::filesystem::path dataHome_;
   std::filesystem::path outputFile_;
+  std::filesystem::path folder_;
   std::optional<ChildProcess> program_;
   std::string window_;
   int answeredStartBoxes_ = 0;
