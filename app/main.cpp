@@ -1,3 +1,7 @@
 #include "app/application.h"
+#include "system/page_block.h"
 
-int main(int argc, char** argv) { return App::run(argc, argv); }
+int main(int argc, char** argv) {
+  System::setUpHeap(System::kProgramHeapStep);
+  return App::run(argc, argv);
+}

@@ -1,8 +1,11 @@
 #include "system/page_block.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -19,6 +22,9 @@ constexpr uint64_t kHugePage = uint64_t{2} << 20;
 constexpr uint64_t kPopulateMaximum = uint64_t{128} << 20;
 // Threads that fill in one block's pages side by side, each whole 2 MB pages of its own.
 constexpr unsigned kPopulateThreads = 4;
+// The largest threshold the heap would raise itself to for blocks mapped on their own (32 MB
+// on a 64-bit system).
+constexpr int kMappedThreshold = 32 << 20;
 
 // Fills in the block's pages. The kernel clears each new page, which on a virtual machine
 // costs about a millisecond per 2 MB (a 1080p movie frame, 4 MB, took 2 to 4 ms on the
@@ -62,6 +68,35 @@ uint8_t* mapPageBlock(uint64_t size) {
 
 void unmapPageBlock(uint8_t* block, uint64_t size) noexcept {
   if (block) ::munmap(block, pageBlockBytes(size));
+}
+
+void setUpHeap(uint64_t step) {
+  if constexpr (!kPageBlocksInUse) return;
+  if (step < kHugePage || step > (uint64_t{1} << 30)) return;
+  ::mallopt(M_ARENA_MAX, 1);
+  ::mallopt(M_TOP_PAD, static_cast<int>(step));
+  // Setting the pad stops the heap from raising its threshold for blocks mapped on their own
+  // as it would after the first such block went back: left at 128 KB, every picture would be
+  // new memory, faulted in page by page and returned when freed (a frame of the playback
+  // scene took 35 ms instead of 25). It is set where that rise ends.
+  ::mallopt(M_MMAP_THRESHOLD, kMappedThreshold);
+  // Blocks taken until the heap has to grow, which it then does by the step at once; they go
+  // back at once, and the heap keeps the step.
+  void* const before = ::sbrk(0);
+  if (before == reinterpret_cast<void*>(-1)) return;
+  std::array<void*, 64> probes{};
+  void* after = before;
+  for (void*& probe : probes) {
+    probe = ::malloc(64 * 1024);
+    after = ::sbrk(0);
+    if (!probe || after != before) break;
+  }
+  for (void* probe : probes) ::free(probe);
+  if (after <= before) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) &
+                          ~static_cast<uintptr_t>(kHugePage - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~static_cast<uintptr_t>(kHugePage - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace System

@@ -37,4 +37,21 @@ uint8_t* mapPageBlock(uint64_t size);
 // Returns a block of mapPageBlock(size) to the system.
 void unmapPageBlock(uint8_t* block, uint64_t size) noexcept;
 
+// Sets the heap up for a program whose pictures and objects take a lot of new memory, once,
+// first thing in main, before any thread starts:
+// - every thread allocates from the one main heap, so that what one thread frees another
+//   takes again instead of each thread's heap growing into new memory of its own (small
+//   blocks still come from each thread's own cache, without the heap's lock);
+// - the heap grows by `step` bytes beyond each request and keeps that much when it shrinks,
+//   and its first stretch asks for 2 MB pages: a large project's tracks and effects take a
+//   page fault per 2 MB instead of one per 4 KB;
+// - blocks up to 32 MB (pictures) come from the heap and are taken again once freed, as the
+//   heap would do by itself after the first of them went back.
+// Does nothing under AddressSanitizer, whose own allocator serves the heap.
+void setUpHeap(uint64_t step);
+
+// The step of the editor and of the benchmark programs that measure it: a project of 10 000
+// objects fits in the first stretch.
+inline constexpr uint64_t kProgramHeapStep = uint64_t{64} << 20;
+
 }  // namespace System

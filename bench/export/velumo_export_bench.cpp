@@ -33,6 +33,7 @@
 #include "render/cache_service.h"
 #include "render/image_cache.h"
 #include "system/log.h"
+#include "system/page_block.h"
 #include "tests/media/ffmpeg_test_media.h"
 
 namespace {
@@ -197,6 +198,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap set up as the editor sets up its own.
+  System::setUpHeap(System::kProgramHeapStep);
   try {
     if (argc == 3 && std::string_view(argv[1]) == "--make-sample") return makeSample(argv[2]);
     const std::optional<Options> options = parse(argc, argv);

@@ -45,6 +45,7 @@
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
 #include "system/event_service.h"
+#include "system/page_block.h"
 #include "system/ui_bridge.h"
 
 namespace {
@@ -256,6 +257,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap set up as the editor sets up its own.
+  System::setUpHeap(System::kProgramHeapStep);
   try {
     if (argc == 3 && std::string_view(argv[1]) == "--make-scene") return makeScene(argv[2]);
     const std::optional<Options> options = parse(argc, argv);

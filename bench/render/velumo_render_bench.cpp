@@ -32,6 +32,7 @@
 #include "render/cache_service.h"
 #include "render/image_cache.h"
 #include "render/render_service.h"
+#include "system/page_block.h"
 
 namespace {
 
@@ -160,6 +161,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap set up as the editor sets up its own.
+  System::setUpHeap(System::kProgramHeapStep);
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
     std::fprintf(stderr,
