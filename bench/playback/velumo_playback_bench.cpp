@@ -3,7 +3,9 @@
 // and reports how each frame was shown:
 //   velumo_playback_bench PROJECT.vlp2 [--scene N] [--frames FIRST-LAST] [--image-cache MB]
 //                         [--trace]
-// Defaults: the project's current scene, played from its first frame to its last. The sound
+// Defaults: the project's current scene, played from its first frame to its last. As in the
+// editor, where the preview shows the cursor frame once a project is open, the first frame
+// is drawn once before the playback starts; the figures count the playback only. The sound
 // goes to SDL's dummy driver (SDL_AUDIODRIVER=dummy, set unless the environment chooses a
 // driver), which takes the samples in real time without a device. Each frame shown becomes
 // the preview's bitmap, as the preview window makes it. The last line printed is
@@ -49,6 +51,9 @@
 #include "system/ui_bridge.h"
 
 namespace {
+
+// The key of the preview's own renders (the player's are another).
+constexpr int kCursorFrameKey = 1;
 
 struct Options {
   std::string project;
@@ -192,6 +197,14 @@ int run(const Options& options) {
     last = options.choice.frames->second;
   }
   scene.cursorFrame = first;
+  // The preview shows the cursor frame once a project is open, before anyone can press play:
+  // the same here, so that the playback starts as it does in the editor, with the movie
+  // open and the scene's pipelines built.
+  Render::RenderVideoWorker& video = Render::RenderService::Get().video();
+  video.requestRenderingFrame(
+      kCursorFrameKey, first, [](int, Media::RenderBuffer&, Anchor::AnchorList*) {},
+      [](int, std::exception_ptr) {});
+  video.requestThread().waitAllTasks();
 
   LoopBridge bridge;
   System::setUiBridge(&bridge);
