@@ -25,10 +25,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,11 +202,36 @@ int run(const Options& options) {
   // The preview shows the cursor frame once a project is open, before anyone can press play:
   // the same here, so that the playback starts as it does in the editor, with the movie
   // open and the scene's pipelines built.
+  // A first frame that cannot be drawn ends the run with the reason: the playback would
+  // measure nothing but failures.
   Render::RenderVideoWorker& video = Render::RenderService::Get().video();
+  std::mutex firstMutex;
+  bool firstDrawn = false;
+  std::string firstFailure = "the render was dropped";
   video.requestRenderingFrame(
-      kCursorFrameKey, first, [](int, Media::RenderBuffer&, Anchor::AnchorList*) {},
-      [](int, std::exception_ptr) {});
+      kCursorFrameKey, first,
+      [&](int, Media::RenderBuffer&, Anchor::AnchorList*) {
+        std::lock_guard lock(firstMutex);
+        firstDrawn = true;
+      },
+      [&](int, std::exception_ptr error) {
+        std::lock_guard lock(firstMutex);
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& exception) {
+          firstFailure = exception.what();
+        } catch (...) {
+          firstFailure = "an unknown error";
+        }
+      });
   video.requestThread().waitAllTasks();
+  {
+    std::lock_guard lock(firstMutex);
+    if (!firstDrawn) {
+      std::fprintf(stderr, "frame %d could not be drawn: %s\n", first, firstFailure.c_str());
+      return 1;
+    }
+  }
 
   LoopBridge bridge;
   System::setUiBridge(&bridge);
