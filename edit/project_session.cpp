@@ -1,8 +1,6 @@
 // Creating, opening, saving and emptying the project.
 #include "edit/project_session.h"
 
-#include <malloc.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +12,7 @@
 #include "system/dialog.h"
 #include "system/file.h"
 #include "system/log.h"
+#include "system/page_block.h"
 #include "system/ui_bridge.h"
 
 namespace Edit {
@@ -77,7 +76,7 @@ bool ProjectSession::loadProject(const std::string& path, bool confirm, bool ado
   // The file's text store (many small blocks, about 2 KB an object) was freed below the
   // model's own blocks, where the allocator keeps it: its pages go back to the system now,
   // so that a large project does not hold the memory of its text on top of its objects.
-  malloc_trim(0);
+  System::trimHeap();
   if (loaded) {
     // The file's own record of its path is kept for the resume file, so that a resumed
     // project saves to where the user keeps it. A file opened by the user is that place,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,9 @@ constexpr unsigned kPopulateThreads = 4;
 // The largest threshold the heap would raise itself to for blocks mapped on their own (32 MB
 // on a 64-bit system).
 constexpr int kMappedThreshold = 32 << 20;
+
+// Set once setUpHeap has reserved the heap's addresses.
+std::atomic<bool> heapReserved{false};
 
 // Fills in the block's pages. The kernel clears each new page, which on a virtual machine
 // costs about a millisecond per 2 MB (a 1080p movie frame, 4 MB, took 2 to 4 ms on the
@@ -74,16 +78,23 @@ void setUpHeap(uint64_t step) {
   if constexpr (!kPageBlocksInUse) return;
   if (step < kHugePage || step > (uint64_t{1} << 30)) return;
   ::mallopt(M_ARENA_MAX, 1);
-  ::mallopt(M_TOP_PAD, static_cast<int>(step));
   // Setting the pad stops the heap from raising its threshold for blocks mapped on their own
   // as it would after the first such block went back: left at 128 KB, every picture would be
   // new memory, faulted in page by page and returned when freed (a frame of the playback
   // scene took 35 ms instead of 25). It is set where that rise ends.
   ::mallopt(M_MMAP_THRESHOLD, kMappedThreshold);
-  // Blocks taken until the heap has to grow, which it then does by the step at once; they go
-  // back at once, and the heap keeps the step.
+  // The reservation is never given back, so that it stays one stretch with the advice for
+  // 2 MB pages: addresses the heap took again by growing would come without it, faulted in
+  // 4 KB at a time (an export's 60 000 faults in its first second, 14 000 with it).
+  ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kHeapReserve));
+  ::mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve));
   void* const before = ::sbrk(0);
-  if (before == reinterpret_cast<void*>(-1)) return;
+  if (before == reinterpret_cast<void*>(-1)) {
+    ::mallopt(M_TOP_PAD, static_cast<int>(step));
+    return;
+  }
+  // Blocks taken until the heap has to grow, which it then does by the reservation at once;
+  // they go back at once, and the heap keeps the reservation.
   std::array<void*, 64> probes{};
   void* after = before;
   for (void*& probe : probes) {
@@ -92,11 +103,16 @@ void setUpHeap(uint64_t step) {
     if (!probe || after != before) break;
   }
   for (void* probe : probes) ::free(probe);
+  // Beyond the reservation the heap grows by the step.
+  ::mallopt(M_TOP_PAD, static_cast<int>(step));
   if (after <= before) return;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) &
                           ~static_cast<uintptr_t>(kHugePage - 1);
   const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~static_cast<uintptr_t>(kHugePage - 1);
   if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  heapReserved.store(true);
 }
+
+void trimHeap() { ::malloc_trim(heapReserved.load() ? kHeapReserve : 0); }
 
 }  // namespace System

@@ -42,13 +42,20 @@ void unmapPageBlock(uint8_t* block, uint64_t size) noexcept;
 // - every thread allocates from the one main heap, so that what one thread frees another
 //   takes again instead of each thread's heap growing into new memory of its own (small
 //   blocks still come from each thread's own cache, without the heap's lock);
-// - the heap grows by `step` bytes beyond each request and keeps that much when it shrinks,
-//   and its first stretch asks for 2 MB pages: a large project's tracks and effects take a
-//   page fault per 2 MB instead of one per 4 KB;
+// - the heap's first growth reserves kHeapReserve of addresses (nothing is resident until
+//   written), all of it asking for 2 MB pages, and keeps them: a large project's tracks and
+//   effects, and an export's first frames, take a page fault per 2 MB instead of one per
+//   4 KB. Beyond the reservation the heap grows by `step` bytes beyond each request;
 // - blocks up to 32 MB (pictures) come from the heap and are taken again once freed, as the
 //   heap would do by itself after the first of them went back.
 // Does nothing under AddressSanitizer, whose own allocator serves the heap.
 void setUpHeap(uint64_t step);
+inline constexpr uint64_t kHeapReserve = uint64_t{512} << 20;
+
+// Gives the pages of the heap's freed blocks back to the system. A heap set up by setUpHeap
+// keeps its reservation's addresses: given back and taken again, they would come without
+// the advice for 2 MB pages.
+void trimHeap();
 
 // The step of the editor and of the benchmark programs that measure it: a project of 10 000
 // objects fits in the first stretch.

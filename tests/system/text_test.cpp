@@ -282,31 +282,21 @@ TEST(PageBlock, AMappedBlockHasEveryPageInMemory) {
 }
 
 // The heap set up as the program sets it up at its start, in a process of its own (a fresh
-// heap, whatever the tests before left in this one): its first stretch is advised for 2 MB
-// pages, and picture-sized blocks come from the heap, where a freed one is taken again,
+// heap, whatever the tests before left in this one): it reserves its addresses advised for
+// 2 MB pages, and picture-sized blocks come from the heap, where a freed one is taken again,
 // rather than from new memory mapped for each alone (every picture a page fault per 4 KB:
-// the playback scene's frames took 35 ms instead of 25).
+// the playback scene's frames took 35 ms instead of 25). A trim after freeing (as after a
+// project's load) keeps the reservation: the addresses the heap takes again still have the
+// advice (given back and taken again, they came without it, and an export took 60 000 page
+// faults in its first second instead of 14 000).
 TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
   if (!System::kPageBlocksInUse) GTEST_SKIP() << "the sanitizer's allocator serves the heap";
   const bool largePages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const auto child = [largePages] {
-    const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
-    System::setUpHeap(uint64_t{64} << 20);
-    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
-    // It grows by the step, less what it held free already.
-    if (end < start + (uint64_t{60} << 20)) std::_Exit(2);
-    // The stretch's first whole 2 MB page lies in a mapping flagged for large pages ("hg").
-    const uintptr_t page = (start + (uint64_t{2} << 20) - 1) & ~((uintptr_t{2} << 20) - 1);
-    // Blocks of 1 MB, above the heap's own first threshold of 128 KB, more of them than the
-    // stretch holds: the last one comes from the heap grown again, not from a mapping of its
-    // own.
-    std::vector<void*> pictures(80);
-    for (void*& picture : pictures) picture = std::malloc(std::size_t{1} << 20);
-    const auto at = reinterpret_cast<uintptr_t>(pictures.back());
-    bool advised = false;
-    bool onHeap = false;
+  // Whether the address lies in the heap, and whether its mapping asks for large pages.
+  const auto mappingOf = [](uintptr_t address, bool& onHeap, bool& advised) {
+    onHeap = advised = false;
     std::ifstream maps("/proc/self/smaps");
     bool inside = false;
     for (std::string line; std::getline(maps, line);) {
@@ -314,18 +304,36 @@ TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
       unsigned long to = 0;
       char dash = 0;
       if (std::sscanf(line.c_str(), "%lx%c%lx ", &from, &dash, &to) == 3 && dash == '-') {
-        inside = from <= page && page < to;
-        if (from <= at && at < to) onHeap = line.find("[heap]") != std::string::npos;
+        inside = from <= address && address < to;
+        if (inside) onHeap = line.find("[heap]") != std::string::npos;
       } else if (inside && line.rfind("VmFlags:", 0) == 0) {
         advised = line.find(" hg") != std::string::npos;
       }
     }
-    for (void* picture : pictures) std::free(picture);
-    if (largePages && !advised) std::_Exit(3);
-    std::_Exit(onHeap ? 0 : 4);
   };
-  // 2: the heap did not grow by the step; 3: no advice for large pages; 4: the block was
-  // mapped on its own.
+  const auto child = [largePages, &mappingOf] {
+    const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
+    System::setUpHeap(uint64_t{64} << 20);
+    const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
+    // It grows by the reservation, less what it held free already.
+    if (end < start + System::kHeapReserve - (uint64_t{4} << 20)) std::_Exit(2);
+    // Blocks of 1 MB, above the heap's own first threshold of 128 KB: freed, the heap
+    // trimmed, then taken again and more, the last ones from addresses the first never used.
+    std::vector<void*> pictures(80);
+    for (void*& picture : pictures) picture = std::malloc(std::size_t{1} << 20);
+    for (void* picture : pictures) std::free(picture);
+    System::trimHeap();
+    pictures.resize(160);
+    for (void*& picture : pictures) picture = std::malloc(std::size_t{1} << 20);
+    bool onHeap = false;
+    bool advised = false;
+    mappingOf(reinterpret_cast<uintptr_t>(pictures.back()), onHeap, advised);
+    for (void* picture : pictures) std::free(picture);
+    if (!onHeap) std::_Exit(4);
+    std::_Exit(largePages && !advised ? 3 : 0);
+  };
+  // 2: the heap did not reserve its addresses; 3: no advice for large pages where the heap
+  // grew after the trim; 4: the block was mapped on its own.
   EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
   GTEST_FLAG_SET(death_test_style, style);
 }
