@@ -75,8 +75,9 @@ bool ProjectSession::loadProject(const std::string& path, bool confirm, bool ado
   }
   // The file's text store (many small blocks, about 2 KB an object) was freed below the
   // model's own blocks, where the allocator keeps it: its pages go back to the system now,
-  // so that a large project does not hold the memory of its text on top of its objects.
-  System::trimHeap();
+  // so that a large project does not hold the memory of its text on top of its objects. The
+  // heap's free top stays: the first frame's pictures take it at once.
+  System::trimHeap(System::HeapTop::Keep);
   if (loaded) {
     // The file's own record of its path is kept for the resume file, so that a resumed
     // project saves to where the user keeps it. A file opened by the user is that place,

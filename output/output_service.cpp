@@ -12,6 +12,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
+#include "system/page_block.h"
 #include "system/translate_service.h"
 #include "system/ui_bridge.h"
 
@@ -160,6 +161,8 @@ void OutputService::outputFileEnd() {
   }
   System::Log::info("Plugin::OutputService::outputFileEnd", "%s", text);
   current_.reset();
+  // The export's frames and buffers went with it: their memory goes back to the system.
+  System::trimHeap(System::HeapTop::GiveBack);
   if (endListener_) endListener_(completed);
 }
 

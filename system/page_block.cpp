@@ -27,8 +27,32 @@ constexpr unsigned kPopulateThreads = 4;
 // on a 64-bit system).
 constexpr int kMappedThreshold = 32 << 20;
 
-// Set once setUpHeap has reserved the heap's addresses.
-std::atomic<bool> heapReserved{false};
+// The heap's first 2 MB boundary once setUpHeap has reserved its addresses (0 before), and
+// the step it grows by beyond the reservation.
+std::atomic<uintptr_t> heapStart{0};
+std::atomic<uint64_t> heapStep{0};
+
+// Grows the heap by kHeapReserve beyond what it holds (addresses only: nothing is resident
+// until written) and advises all of it, from `start` on, for 2 MB pages; beyond that the
+// heap grows by `step`. Blocks are taken until the heap has to grow, which it then does by
+// the reservation at once; they go back at once. False when the heap could not grow.
+bool reserveHeap(uintptr_t start, uint64_t step) {
+  ::mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve));
+  void* const before = ::sbrk(0);
+  std::array<void*, 64> probes{};
+  void* after = before;
+  for (void*& probe : probes) {
+    probe = ::malloc(64 * 1024);
+    after = ::sbrk(0);
+    if (!probe || after != before) break;
+  }
+  for (void* probe : probes) ::free(probe);
+  ::mallopt(M_TOP_PAD, static_cast<int>(step));
+  if (before == reinterpret_cast<void*>(-1) || after <= before) return false;
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~static_cast<uintptr_t>(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  return true;
+}
 
 // Fills in the block's pages. The kernel clears each new page, which on a virtual machine
 // costs about a millisecond per 2 MB (a 1080p movie frame, 4 MB, took 2 to 4 ms on the
@@ -83,36 +107,26 @@ void setUpHeap(uint64_t step) {
   // new memory, faulted in page by page and returned when freed (a frame of the playback
   // scene took 35 ms instead of 25). It is set where that rise ends.
   ::mallopt(M_MMAP_THRESHOLD, kMappedThreshold);
-  // The reservation is never given back, so that it stays one stretch with the advice for
-  // 2 MB pages: addresses the heap took again by growing would come without it, faulted in
-  // 4 KB at a time (an export's 60 000 faults in its first second, 14 000 with it).
+  // The heap gives nothing back by itself: its top, shrunk and grown again, would come back
+  // without the advice for 2 MB pages, faulted in 4 KB at a time (an export took 60 000 page
+  // faults in its first second, 14 000 without the shrinking). trimHeap gives memory back.
   ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kHeapReserve));
-  ::mallopt(M_TOP_PAD, static_cast<int>(kHeapReserve));
   void* const before = ::sbrk(0);
   if (before == reinterpret_cast<void*>(-1)) {
     ::mallopt(M_TOP_PAD, static_cast<int>(step));
     return;
   }
-  // Blocks taken until the heap has to grow, which it then does by the reservation at once;
-  // they go back at once, and the heap keeps the reservation.
-  std::array<void*, 64> probes{};
-  void* after = before;
-  for (void*& probe : probes) {
-    probe = ::malloc(64 * 1024);
-    after = ::sbrk(0);
-    if (!probe || after != before) break;
-  }
-  for (void* probe : probes) ::free(probe);
-  // Beyond the reservation the heap grows by the step.
-  ::mallopt(M_TOP_PAD, static_cast<int>(step));
-  if (after <= before) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) &
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) &
                           ~static_cast<uintptr_t>(kHugePage - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~static_cast<uintptr_t>(kHugePage - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  heapReserved.store(true);
+  heapStep.store(step);
+  if (reserveHeap(start, step)) heapStart.store(start);
 }
 
-void trimHeap() { ::malloc_trim(heapReserved.load() ? kHeapReserve : 0); }
+void trimHeap(HeapTop top) {
+  ::malloc_trim(top == HeapTop::Keep ? kHeapReserve : 0);
+  if constexpr (!kPageBlocksInUse) return;
+  const uintptr_t start = heapStart.load();
+  if (start != 0) reserveHeap(start, heapStep.load());
+}
 
 }  // namespace System

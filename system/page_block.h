@@ -43,19 +43,28 @@ void unmapPageBlock(uint8_t* block, uint64_t size) noexcept;
 //   takes again instead of each thread's heap growing into new memory of its own (small
 //   blocks still come from each thread's own cache, without the heap's lock);
 // - the heap's first growth reserves kHeapReserve of addresses (nothing is resident until
-//   written), all of it asking for 2 MB pages, and keeps them: a large project's tracks and
-//   effects, and an export's first frames, take a page fault per 2 MB instead of one per
-//   4 KB. Beyond the reservation the heap grows by `step` bytes beyond each request;
+//   written), all of it asking for 2 MB pages, and the heap does not shrink by itself: a
+//   large project's tracks and effects, and an export's first frames, take a page fault per
+//   2 MB instead of one per 4 KB. Beyond the reservation the heap grows by `step` bytes
+//   beyond each request; trimHeap gives memory back;
 // - blocks up to 32 MB (pictures) come from the heap and are taken again once freed, as the
 //   heap would do by itself after the first of them went back.
 // Does nothing under AddressSanitizer, whose own allocator serves the heap.
 void setUpHeap(uint64_t step);
 inline constexpr uint64_t kHeapReserve = uint64_t{512} << 20;
 
-// Gives the pages of the heap's freed blocks back to the system. A heap set up by setUpHeap
-// keeps its reservation's addresses: given back and taken again, they would come without
-// the advice for 2 MB pages.
-void trimHeap();
+// What a trim does with the free memory at the heap's top.
+enum class HeapTop {
+  // Kept as it is, for the work that follows to take again without a page fault (the first
+  // frame of a project just loaded).
+  Keep,
+  // Given back too (after an export, whose buffers nothing takes again soon).
+  GiveBack,
+};
+// Gives the pages of the heap's freed blocks back to the system, and those of its free top
+// as `top` says. A heap set up by setUpHeap then reserves its addresses again, advised for
+// 2 MB pages as at the start.
+void trimHeap(HeapTop top);
 
 // The step of the editor and of the benchmark programs that measure it: a project of 10 000
 // objects fits in the first stretch.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -285,10 +286,10 @@ TEST(PageBlock, AMappedBlockHasEveryPageInMemory) {
 // heap, whatever the tests before left in this one): it reserves its addresses advised for
 // 2 MB pages, and picture-sized blocks come from the heap, where a freed one is taken again,
 // rather than from new memory mapped for each alone (every picture a page fault per 4 KB:
-// the playback scene's frames took 35 ms instead of 25). A trim after freeing (as after a
-// project's load) keeps the reservation: the addresses the heap takes again still have the
-// advice (given back and taken again, they came without it, and an export took 60 000 page
-// faults in its first second instead of 14 000).
+// the playback scene's frames took 35 ms instead of 25). A trim after freeing gives the freed
+// top back (after an export) or keeps it for the next work (after a project's load), and
+// either way the heap taken again still has the advice (given back and grown again, it came
+// without it, and an export took 60 000 page faults in its first second instead of 14 000).
 TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
   if (!System::kPageBlocksInUse) GTEST_SKIP() << "the sanitizer's allocator serves the heap";
   const bool largePages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
@@ -311,7 +312,14 @@ TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
       }
     }
   };
-  const auto child = [largePages, &mappingOf] {
+  // The process's resident memory, from its status.
+  const auto residentBytes = [] {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmRSS:", 0) == 0) return uint64_t{std::strtoull(line.c_str() + 6, nullptr, 10)} << 10;
+    return uint64_t{0};
+  };
+  const auto child = [largePages, &mappingOf, &residentBytes](System::HeapTop top) {
     const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
     System::setUpHeap(uint64_t{64} << 20);
     const auto end = reinterpret_cast<uintptr_t>(::sbrk(0));
@@ -320,9 +328,17 @@ TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
     // Blocks of 1 MB, above the heap's own first threshold of 128 KB: freed, the heap
     // trimmed, then taken again and more, the last ones from addresses the first never used.
     std::vector<void*> pictures(80);
-    for (void*& picture : pictures) picture = std::malloc(std::size_t{1} << 20);
+    for (void*& picture : pictures) {
+      picture = std::malloc(std::size_t{1} << 20);
+      if (picture) std::memset(picture, 1, std::size_t{1} << 20);
+    }
+    const uint64_t held = residentBytes();
     for (void* picture : pictures) std::free(picture);
-    System::trimHeap();
+    System::trimHeap(top);
+    // The freed blocks, at the heap's top, went back to the system or stayed, as asked.
+    const uint64_t now = residentBytes();
+    if (top == System::HeapTop::GiveBack && now + (uint64_t{60} << 20) > held) std::_Exit(5);
+    if (top == System::HeapTop::Keep && now + (uint64_t{20} << 20) < held) std::_Exit(6);
     pictures.resize(160);
     for (void*& picture : pictures) picture = std::malloc(std::size_t{1} << 20);
     bool onHeap = false;
@@ -333,8 +349,12 @@ TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
     std::_Exit(largePages && !advised ? 3 : 0);
   };
   // 2: the heap did not reserve its addresses; 3: no advice for large pages where the heap
-  // grew after the trim; 4: the block was mapped on its own.
-  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+  // grew after the trim; 4: the block was mapped on its own; 5: the trim kept the top it was
+  // to give back; 6: it gave back the top it was to keep.
+  for (const System::HeapTop top : {System::HeapTop::GiveBack, System::HeapTop::Keep}) {
+    SCOPED_TRACE(top == System::HeapTop::Keep ? "keep" : "give back");
+    EXPECT_EXIT(child(top), ::testing::ExitedWithCode(0), "");
+  }
   GTEST_FLAG_SET(death_test_style, style);
 }
 
