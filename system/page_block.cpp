@@ -102,10 +102,10 @@ void setUpHeap(uint64_t step) {
   if constexpr (!kPageBlocksInUse) return;
   if (step < kHugePage || step > (uint64_t{1} << 30)) return;
   ::mallopt(M_ARENA_MAX, 1);
-  // Setting the pad stops the heap from raising its threshold for blocks mapped on their own
-  // as it would after the first such block went back: left at 128 KB, every picture would be
-  // new memory, faulted in page by page and returned when freed (a frame of the playback
-  // scene took 35 ms instead of 25). It is set where that rise ends.
+  // Setting the pad (reserveHeap) stops the heap from raising its threshold for blocks
+  // mapped on their own as it would after the first such block went back: left at 128 KB,
+  // every picture would be new memory, faulted in page by page and returned when freed (a
+  // frame of the playback scene took 35 ms instead of 25). It is set where that rise ends.
   ::mallopt(M_MMAP_THRESHOLD, kMappedThreshold);
   // The heap gives nothing back by itself: its top, shrunk and grown again, would come back
   // without the advice for 2 MB pages, faulted in 4 KB at a time (an export took 60 000 page
