@@ -23,6 +23,14 @@ constexpr uint64_t kHugePage = uint64_t{2} << 20;
 constexpr uint64_t kPopulateMaximum = uint64_t{128} << 20;
 // Threads that fill in one block's pages side by side, each whole 2 MB pages of its own.
 constexpr unsigned kPopulateThreads = 4;
+// The 2 MB boundary at or above / at or below an address.
+uintptr_t hugePageAbove(uintptr_t address) {
+  return (address + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+}
+uintptr_t hugePageBelow(uintptr_t address) {
+  return address & ~static_cast<uintptr_t>(kHugePage - 1);
+}
+
 // The largest threshold the heap would raise itself to for blocks mapped on their own (32 MB
 // on a 64-bit system).
 constexpr int kMappedThreshold = 32 << 20;
@@ -49,7 +57,7 @@ bool reserveHeap(uintptr_t start, uint64_t step) {
   for (void* probe : probes) ::free(probe);
   ::mallopt(M_TOP_PAD, static_cast<int>(step));
   if (before == reinterpret_cast<void*>(-1) || after <= before) return false;
-  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~static_cast<uintptr_t>(kHugePage - 1);
+  const uintptr_t end = hugePageBelow(reinterpret_cast<uintptr_t>(after));
   if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   return true;
 }
@@ -82,7 +90,7 @@ uint8_t* mapPageBlock(uint64_t size) {
       ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t block = (start + kHugePage - 1) & ~static_cast<uintptr_t>(kHugePage - 1);
+  const uintptr_t block = hugePageAbove(start);
   if (block > start) ::munmap(mapped, block - start);
   const uintptr_t end = block + bytes;
   if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
@@ -116,8 +124,7 @@ void setUpHeap(uint64_t step) {
     ::mallopt(M_TOP_PAD, static_cast<int>(step));
     return;
   }
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(before) + kHugePage - 1) &
-                          ~static_cast<uintptr_t>(kHugePage - 1);
+  const uintptr_t start = hugePageAbove(reinterpret_cast<uintptr_t>(before));
   heapStep.store(step);
   if (reserveHeap(start, step)) heapStart.store(start);
 }
