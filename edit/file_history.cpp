@@ -85,7 +85,11 @@ void ProjectHistory::save() {
       if (entry.find_first_of("\r\n") != std::string::npos) continue;
       System::IniFile::writeValueLine(writer.file(), std::to_string(counter++), entry);
     }
-    writer.commit();
+    // Saved at every exit: a history that did not change leaves its file alone, and one that
+    // did is written back without a flush of the disk's cache. The list is a convenience;
+    // after a power cut the menu may show the one before, and nothing of the user's work
+    // waits on it.
+    writer.commitIfChanged(System::SafeFileWriter::Commit::Written);
   } catch (const std::exception&) {
     // The failure was logged where it was raised; the next start has the older history.
   }

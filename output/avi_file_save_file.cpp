@@ -67,7 +67,9 @@ bool AviFileSaveFile::save() {
     writeAudioFrame(riff, startFrame() + i);
   }
   finishRiffChunk(riff);
-  target.commit();
+  // Written back and checked for write errors, not flushed through the disk's cache: an
+  // export can be made again, and the flush after gigabytes holds its end back.
+  target.commit(System::SafeFileWriter::Commit::Written);
   return true;
 }
 

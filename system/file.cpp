@@ -388,17 +388,70 @@ SafeFileWriter::~SafeFileWriter() {
   ::unlink(temporaryPath_.c_str());
 }
 
-void SafeFileWriter::commit() {
+namespace {
+
+// Whether the file at `path` holds exactly the `size` bytes that `fd` holds from its start.
+bool sameBytes(int fd, uint64_t size, const std::string& path) {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
+      static_cast<uint64_t>(target.st_size) != size)
+    return false;
+  std::ifstream old(path, std::ios::binary);
+  std::string theirs(static_cast<std::size_t>(size), '\0');
+  if (!old.read(theirs.data(), static_cast<std::streamsize>(size))) return false;
+  std::string ours(static_cast<std::size_t>(size), '\0');
+  std::size_t done = 0;
+  while (done < ours.size()) {
+    const ssize_t got = ::pread(fd, ours.data() + done, ours.size() - done,
+                                static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return ours == theirs;
+}
+
+}  // namespace
+
+bool SafeFileWriter::commitIfChanged(Commit how) {
+  if (committed_) return true;
+  if (file_.isOpen()) {
+    const uint64_t size = file_.size();
+    if (size <= kLargestCompared && sameBytes(file_.descriptor(), size, path_)) {
+      file_.close();
+      ::unlink(temporaryPath_.c_str());
+      committed_ = true;
+      return false;
+    }
+  }
+  commit(how);
+  return true;
+}
+
+void SafeFileWriter::commit(Commit how) {
   constexpr const char* place = "System::SafeFileWriter::commit";
   if (committed_) return;
   if (!file_.isOpen()) throw makeErrnoException("fsync", place, EBADF);
-  if (::fsync(file_.descriptor()) != 0) throw makeLastErrorException("fsync", place);
+  bool writtenBack = false;
+  if (how == Commit::Written) {
+    // The whole file (a length of 0 runs to its end): what is not yet on its way is sent,
+    // and the call returns once every page is written back, with the error of any that
+    // failed. A file system that does not take the call gets the flush instead.
+    const int done = ::sync_file_range(file_.descriptor(), 0, 0,
+                                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                           SYNC_FILE_RANGE_WAIT_AFTER);
+    if (done != 0 && errno != EINVAL && errno != ESPIPE && errno != ENOSYS)
+      throw makeLastErrorException("sync_file_range", place);
+    writtenBack = done == 0;
+  }
+  if (!writtenBack && ::fsync(file_.descriptor()) != 0) throw makeLastErrorException("fsync", place);
   // close() can report a failed delayed write (network file systems); it must not be lost.
   const int fd = std::exchange(file_.fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) throw makeLastErrorException("close", place);
   if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
     throw makeLastErrorException("rename", place);
   committed_ = true;
+  if (how != Commit::Durable) return;
   // Make the rename itself durable; a folder that cannot be synced is no failure.
   std::string folder = FileName::getDirectory(path_);
   if (folder.empty()) folder = path_.find('/') == 0 ? "/" : ".";

@@ -123,11 +123,26 @@ class File {
 };
 
 // Writes a whole file safely: the bytes go to a temporary file in the same folder, and
-// commit() flushes it and renames it over the target. Without commit() (an exception, a
-// full disk) the temporary file is removed and the old file stays as it was. A long file is
-// sent to disk while it grows, so that the flush at the end waits only for its last part.
+// commit() sends them to disk and renames the file over the target. Without a commit (an
+// exception, a full disk) the temporary file is removed and the old file stays as it was. A
+// long file is sent to disk while it grows, so that the commit waits only for its last part.
 class SafeFileWriter {
  public:
+  // How far commit() takes the bytes before the file takes the target's name.
+  enum class Commit {
+    // Flushed to stable storage with the file's size and blocks (fsync), and the rename
+    // flushed after them: a project or settings file that must come through a power cut
+    // whole.
+    Durable,
+    // Written back to the disk and checked for write errors, without the flush of the disk's
+    // own cache: an exported movie, which can be made again. After gigabytes the flush waits
+    // until the disk's cache holds none of them (0.2 to 0.55 s after a 1.2 GB export on a
+    // virtual disk, when every byte was already written back).
+    Written,
+  };
+  // The largest file that commitIfChanged() compares with the target.
+  static constexpr uint64_t kLargestCompared = uint64_t{1} << 20;
+
   explicit SafeFileWriter(std::string path);
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -136,7 +151,12 @@ class SafeFileWriter {
   void write(const void* buffer, std::size_t count) { file_.write(buffer, count); }
   void write(std::string_view text) { file_.write(text); }
   File& file() { return file_; }
-  void commit();
+  void commit(Commit how = Commit::Durable);
+  // As commit(), except that a target that already holds these very bytes stays as it is:
+  // the temporary file is dropped and nothing is flushed (a settings file saved unchanged at
+  // every exit). False when the target was kept. Files above kLargestCompared are not
+  // compared.
+  bool commitIfChanged(Commit how = Commit::Durable);
 
  private:
   std::string path_;

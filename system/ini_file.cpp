@@ -2,12 +2,14 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "system/exception.h"
 #include "system/file.h"
@@ -443,21 +445,34 @@ IniFile::Save::Save(const IniFile& store, std::string_view path) {
   const std::string expanded = FileName::expandVariable(path);
   Log::verbose(kSavePlace, "saveFile : %s", expanded.c_str());
   SafeFileWriter writer(expanded);
+  // Sections and keys by name: the maps iterate in an order that follows the order in which
+  // their entries came, which differs from run to run, and a store that did not change then
+  // writes the same bytes and leaves its file alone (velumo2.ini is saved at every exit).
+  // No reader depends on the order of the lines.
+  std::vector<const SectionTable::value_type*> sections;
+  sections.reserve(store.sections_.size());
+  for (const auto& section : store.sections_) sections.push_back(&section);
+  const auto byName = [](const auto* a, const auto* b) { return a->first < b->first; };
+  std::sort(sections.begin(), sections.end(), byName);
+  std::vector<const KeyTable::value_type*> keys;
   std::string text;
-  for (const auto& [name, keys] : store.sections_) {
+  for (const auto* section : sections) {
+    keys.clear();
+    for (const auto& key : section->second) keys.push_back(&key);
+    std::sort(keys.begin(), keys.end(), byName);
     text.clear();
     text += '[';
-    text += name;
+    text += section->first;
     text += "]\r\n";
-    for (const auto& [key, value] : keys) {
-      text += key;
+    for (const auto* key : keys) {
+      text += key->first;
       text += '=';
-      text += value.text;
+      text += key->second.text;
       text += "\r\n";
     }
     writer.write(text);
   }
-  writer.commit();
+  writer.commitIfChanged();
 }
 
 void IniFile::writeValueLine(File& file, std::string_view key, std::string_view value) {

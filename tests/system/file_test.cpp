@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include "system/file.h"
 #include "system/exception_text.h"
@@ -468,33 +469,80 @@ TEST(SafeFileWriter, WithoutCommitTheOldFileStays) {
 }
 
 // A long stream is sent to disk while it is written (an exported movie): blocks written past
-// the writeback interval, and a header rewritten in place at the start, all come out whole.
+// the writeback interval, and a header rewritten in place at the start, all come out whole,
+// whether the commit flushes the file to stable storage or only writes it back.
 TEST(SafeFileWriter, ALongStreamWithRewritesComesOutWhole) {
-  TempFolder folder;
-  const std::string path = folder.writeFile("movie.avi", "the earlier export");
+  using Commit = System::SafeFileWriter::Commit;
   constexpr std::size_t kBlock = 1 << 20;
   constexpr int kBlocks = 40;  // past the interval at which writeback starts
-  std::vector<char> block(kBlock);
-  {
-    System::SafeFileWriter writer(path);
-    writer.write("HEADER??");
-    for (int i = 0; i < kBlocks; ++i) {
-      std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
-      writer.write(block.data(), block.size());
+  for (const Commit how : {Commit::Durable, Commit::Written}) {
+    SCOPED_TRACE(how == Commit::Durable ? "durable" : "written back");
+    TempFolder folder;
+    const std::string path = folder.writeFile("movie.avi", "the earlier export");
+    std::vector<char> block(kBlock);
+    {
+      System::SafeFileWriter writer(path);
+      writer.write("HEADER??");
+      for (int i = 0; i < kBlocks; ++i) {
+        std::fill(block.begin(), block.end(), static_cast<char>('a' + i % 26));
+        writer.write(block.data(), block.size());
+      }
+      writer.file().seek(6);
+      writer.write("OK");
+      EXPECT_EQ(readWholeFile(path), "the earlier export");  // untouched until the commit
+      writer.commit(how);
     }
-    writer.file().seek(6);
-    writer.write("OK");
-    writer.commit();
+    const std::string bytes = readWholeFile(path);
+    ASSERT_EQ(bytes.size(), 8 + kBlock * kBlocks);
+    EXPECT_EQ(bytes.substr(0, 8), "HEADEROK");
+    for (int i = 0; i < kBlocks; ++i) {
+      const std::size_t at = 8 + kBlock * static_cast<std::size_t>(i);
+      ASSERT_EQ(bytes[at], 'a' + i % 26) << "block " << i;
+      ASSERT_EQ(bytes[at + kBlock - 1], 'a' + i % 26) << "block " << i;
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"movie.avi"});
   }
-  const std::string bytes = readWholeFile(path);
-  ASSERT_EQ(bytes.size(), 8 + kBlock * kBlocks);
-  EXPECT_EQ(bytes.substr(0, 8), "HEADEROK");
-  for (int i = 0; i < kBlocks; ++i) {
-    const std::size_t at = 8 + kBlock * static_cast<std::size_t>(i);
-    ASSERT_EQ(bytes[at], 'a' + i % 26) << "block " << i;
-    ASSERT_EQ(bytes[at + kBlock - 1], 'a' + i % 26) << "block " << i;
+}
+
+// A target that already holds the very bytes stays the same file (not replaced, so nothing
+// to flush); any other target is replaced as by commit(), and so is one too large to compare.
+TEST(SafeFileWriter, CommitIfChangedLeavesATargetThatHoldsTheSameBytes) {
+  const std::string large(System::SafeFileWriter::kLargestCompared + 1, 'x');
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;  // the target before, none: no target
+    std::string written;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"same bytes", "[A]\r\nk=1\r\n", "[A]\r\nk=1\r\n", false},
+      {"same size, other bytes", "[A]\r\nk=1\r\n", "[A]\r\nk=2\r\n", true},
+      {"other size", "[A]\r\nk=1\r\n", "[A]\r\nk=10\r\n", true},
+      {"no target", std::nullopt, "[A]\r\n", true},
+      {"empty file again", "", "", false},
+      {"too large to compare", large, large, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "velumo2.ini";
+    if (c.old) folder.writeFile("velumo2.ini", *c.old);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before) == 0, c.old.has_value());
+    {
+      System::SafeFileWriter writer(path);
+      writer.write(c.written);
+      EXPECT_EQ(writer.commitIfChanged(), c.replaced);
+      EXPECT_EQ(writer.commitIfChanged(), true);  // a second call changes nothing
+    }
+    EXPECT_EQ(readWholeFile(path), c.written);
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"velumo2.ini"});
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    // The temporary file is made while the target still exists, so a replaced target has
+    // another inode.
+    if (c.old) EXPECT_EQ(after.st_ino == before.st_ino, !c.replaced);
   }
-  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"movie.avi"});
 }
 
 TEST(SafeFileWriter, NewFileGetsOrdinaryPermissions) {
@@ -516,17 +564,21 @@ TEST(SafeFileWriter, FailuresThrowAndLeaveNoTemporaryFile) {
   const std::string missing = folder / "no/folder/a.ini";
   EXPECT_EQ(whatOf([&] { System::SafeFileWriter writer(missing); }), openFailureText(missing));
 
-  // A folder in the target's place: the rename fails, and says so.
+  // A folder in the target's place: the rename fails, and says so, however the bytes were
+  // sent.
   const std::string blocked = folder.makeFolder("blocked.ini");
   folder.writeFile("blocked.ini/inside", "");
-  const std::string text = whatOf([&] {
-    System::SafeFileWriter writer(blocked);
-    writer.write("x");
-    writer.commit();
-  });
-  EXPECT_EQ(text.substr(0, text.find('\n')), "rename() failed.") << text;
-  EXPECT_NE(text.find("[Place]\nSystem::SafeFileWriter::commit()"), std::string::npos) << text;
-  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"blocked.ini"});
+  using Commit = System::SafeFileWriter::Commit;
+  for (const Commit how : {Commit::Durable, Commit::Written}) {
+    const std::string text = whatOf([&] {
+      System::SafeFileWriter writer(blocked);
+      writer.write("x");
+      writer.commit(how);
+    });
+    EXPECT_EQ(text.substr(0, text.find('\n')), "rename() failed.") << text;
+    EXPECT_NE(text.find("[Place]\nSystem::SafeFileWriter::commit()"), std::string::npos) << text;
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"blocked.ini"});
+  }
 }
 
 }  // namespace

@@ -447,6 +447,46 @@ TEST_F(IniFileTest, SaveOfOneSectionIsExact) {
       << written;
 }
 
+// Sections and keys come out by name whatever order they came in, so that a store saved
+// unchanged writes the same bytes, and its file, which already holds them, is left as it is
+// (the settings are saved at every exit).
+TEST_F(IniFileTest, SaveWritesByNameAndLeavesAFileThatAlreadyHoldsTheText) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int section = 0; section < 20; ++section)
+    for (int key = 0; key < 5; ++key)
+      entries.emplace_back("S" + std::to_string(section * 7 % 20), "k" + std::to_string(key * 3 % 5));
+  IniFile forward;
+  IniFile backward;
+  for (const auto& [section, key] : entries) forward.getOrCreateValue(section, key).text = key;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+    backward.getOrCreateValue(entry->first, entry->second).text = entry->second;
+  std::map<std::string, std::map<std::string, std::string>> sorted;
+  for (const auto& [section, key] : entries) sorted[section][key] = key;
+  std::string expected;
+  for (const auto& [section, keys] : sorted) {
+    expected += "[" + section + "]\r\n";
+    for (const auto& [key, text] : keys) expected += key + "=" + text + "\r\n";
+  }
+
+  const std::string path = folder_ / "velumo2.ini";
+  IniFile::Save(forward, path);
+  EXPECT_EQ(readWholeFile(path), expected);
+  struct stat first {};
+  ASSERT_EQ(stat(path.c_str(), &first), 0);
+  IniFile::Save(backward, path);
+  struct stat second {};
+  ASSERT_EQ(stat(path.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);  // left as it was, not replaced
+
+  backward.getOrCreateValue("S3", "k1").text = "changed";
+  IniFile::Save(backward, path);
+  EXPECT_NE(readWholeFile(path).find("[S3]\r\nk0=k0\r\nk1=changed\r\n"), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_THAT(names, ElementsAre("velumo2.ini"));
+}
+
 TEST_F(IniFileTest, FailedOpenForWritingThrowsTheFileError) {
   store_.getOrCreateValue("S", "k").text = "v";
   const std::string path = folder_ / "no/folder/out.ini";
