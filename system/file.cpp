@@ -390,8 +390,9 @@ SafeFileWriter::~SafeFileWriter() {
 
 namespace {
 
-// Whether the file at `path` holds exactly the `size` bytes that `fd` holds from its start.
-bool sameBytes(int fd, uint64_t size, const std::string& path) {
+// Whether the file at `path` holds exactly the `size` bytes that `file` holds from its start.
+// A target that cannot be read counts as different (it is then replaced).
+bool sameBytes(File& file, uint64_t size, const std::string& path) {
   struct stat target {};
   if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
       static_cast<uint64_t>(target.st_size) != size)
@@ -400,14 +401,8 @@ bool sameBytes(int fd, uint64_t size, const std::string& path) {
   std::string theirs(static_cast<std::size_t>(size), '\0');
   if (!old.read(theirs.data(), static_cast<std::streamsize>(size))) return false;
   std::string ours(static_cast<std::size_t>(size), '\0');
-  std::size_t done = 0;
-  while (done < ours.size()) {
-    const ssize_t got = ::pread(fd, ours.data() + done, ours.size() - done,
-                                static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
+  file.seek(0);
+  file.readBlock(ours.data(), ours.size());
   return ours == theirs;
 }
 
@@ -417,7 +412,7 @@ bool SafeFileWriter::commitIfChanged(Commit how) {
   if (committed_) return true;
   if (file_.isOpen()) {
     const uint64_t size = file_.size();
-    if (size <= kLargestCompared && sameBytes(file_.descriptor(), size, path_)) {
+    if (size <= kLargestCompared && sameBytes(file_, size, path_)) {
       file_.close();
       ::unlink(temporaryPath_.c_str());
       committed_ = true;
@@ -444,7 +439,8 @@ void SafeFileWriter::commit(Commit how) {
       throw makeLastErrorException("sync_file_range", place);
     writtenBack = done == 0;
   }
-  if (!writtenBack && ::fsync(file_.descriptor()) != 0) throw makeLastErrorException("fsync", place);
+  if (!writtenBack && ::fsync(file_.descriptor()) != 0)
+    throw makeLastErrorException("fsync", place);
   // close() can report a failed delayed write (network file systems); it must not be lost.
   const int fd = std::exchange(file_.fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) throw makeLastErrorException("close", place);

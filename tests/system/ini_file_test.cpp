@@ -454,7 +454,8 @@ TEST_F(IniFileTest, SaveWritesByNameAndLeavesAFileThatAlreadyHoldsTheText) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (int section = 0; section < 20; ++section)
     for (int key = 0; key < 5; ++key)
-      entries.emplace_back("S" + std::to_string(section * 7 % 20), "k" + std::to_string(key * 3 % 5));
+      entries.emplace_back("S" + std::to_string(section * 7 % 20),
+                           "k" + std::to_string(key * 3 % 5));
   IniFile forward;
   IniFile backward;
   for (const auto& [section, key] : entries) forward.getOrCreateValue(section, key).text = key;
