@@ -423,10 +423,19 @@ bool SafeFileWriter::commitIfChanged(Commit how) {
   return true;
 }
 
+SafeFileWriter::Commit SafeFileWriter::effectiveCommit(Commit how) const {
+  if (how != Commit::DurableOverExisting) return how;
+  // Only a target that is certainly missing goes without the flush.
+  struct stat target {};
+  return ::lstat(path_.c_str(), &target) != 0 && errno == ENOENT ? Commit::Written
+                                                                  : Commit::Durable;
+}
+
 void SafeFileWriter::commit(Commit how) {
   constexpr const char* place = "System::SafeFileWriter::commit";
   if (committed_) return;
   if (!file_.isOpen()) throw makeErrnoException("fsync", place, EBADF);
+  how = effectiveCommit(how);
   bool writtenBack = false;
   if (how == Commit::Written) {
     // The whole file (a length of 0 runs to its end): what is not yet on its way is sent,

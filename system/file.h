@@ -139,6 +139,11 @@ class SafeFileWriter {
     // until the disk's cache holds none of them (0.2 to 0.55 s after a 1.2 GB export on a
     // virtual disk, when every byte was already written back).
     Written,
+    // Durable when the file replaces one of the target's name, Written when the target is
+    // new: a settings file saved for the first time has no earlier bytes a power cut could
+    // take, and its flush would wait for whatever the disk's cache still holds (0.55 s at
+    // the end of a program that had just exported 1.2 GB).
+    DurableOverExisting,
   };
   // The largest file that commitIfChanged() compares with the target.
   static constexpr uint64_t kLargestCompared = uint64_t{1} << 20;
@@ -157,6 +162,8 @@ class SafeFileWriter {
   // every exit). False when the target was kept. Files above kLargestCompared are not
   // compared.
   bool commitIfChanged(Commit how = Commit::Durable);
+  // What commit(how) does for this target now: Durable or Written.
+  Commit effectiveCommit(Commit how) const;
 
  private:
   std::string path_;

@@ -472,7 +472,8 @@ IniFile::Save::Save(const IniFile& store, std::string_view path) {
     }
     writer.write(text);
   }
-  writer.commitIfChanged();
+  // A settings file saved for the first time goes without the flush of the disk's cache.
+  writer.commitIfChanged(SafeFileWriter::Commit::DurableOverExisting);
 }
 
 void IniFile::writeValueLine(File& file, std::string_view key, std::string_view value) {

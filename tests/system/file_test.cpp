@@ -475,8 +475,8 @@ TEST(SafeFileWriter, ALongStreamWithRewritesComesOutWhole) {
   using Commit = System::SafeFileWriter::Commit;
   constexpr std::size_t kBlock = 1 << 20;
   constexpr int kBlocks = 40;  // past the interval at which writeback starts
-  for (const Commit how : {Commit::Durable, Commit::Written}) {
-    SCOPED_TRACE(how == Commit::Durable ? "durable" : "written back");
+  for (const Commit how : {Commit::Durable, Commit::Written, Commit::DurableOverExisting}) {
+    SCOPED_TRACE(static_cast<int>(how));
     TempFolder folder;
     const std::string path = folder.writeFile("movie.avi", "the earlier export");
     std::vector<char> block(kBlock);
@@ -545,6 +545,37 @@ TEST(SafeFileWriter, CommitIfChangedLeavesATargetThatHoldsTheSameBytes) {
   }
 }
 
+// A settings file saved for the first time goes without the flush; one that replaces a file,
+// or anything in the target's place, keeps it. The other kinds are what they say.
+TEST(SafeFileWriter, TheFlushIsLeftOutOnlyForATargetThatIsCertainlyNew) {
+  using Commit = System::SafeFileWriter::Commit;
+  enum class Target { None, File, Folder, DanglingLink };
+  struct Case {
+    const char* name;
+    Target target;
+    Commit asked;
+    Commit done;
+  };
+  const Case cases[] = {
+      {"new file", Target::None, Commit::DurableOverExisting, Commit::Written},
+      {"existing file", Target::File, Commit::DurableOverExisting, Commit::Durable},
+      {"folder in its place", Target::Folder, Commit::DurableOverExisting, Commit::Durable},
+      {"dangling link", Target::DanglingLink, Commit::DurableOverExisting, Commit::Durable},
+      {"durable new file", Target::None, Commit::Durable, Commit::Durable},
+      {"written back over a file", Target::File, Commit::Written, Commit::Written},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    const std::string path = folder / "velumo2.ini";
+    System::SafeFileWriter writer(path);
+    if (c.target == Target::File) folder.writeFile("velumo2.ini", "[A]\r\n");
+    if (c.target == Target::Folder) folder.makeFolder("velumo2.ini");
+    if (c.target == Target::DanglingLink) fs::create_symlink(folder / "gone.ini", path);
+    EXPECT_EQ(writer.effectiveCommit(c.asked), c.done);
+  }
+}
+
 TEST(SafeFileWriter, NewFileGetsOrdinaryPermissions) {
   TempFolder folder;
   const std::string path = folder / "new.ini";
@@ -569,7 +600,7 @@ TEST(SafeFileWriter, FailuresThrowAndLeaveNoTemporaryFile) {
   const std::string blocked = folder.makeFolder("blocked.ini");
   folder.writeFile("blocked.ini/inside", "");
   using Commit = System::SafeFileWriter::Commit;
-  for (const Commit how : {Commit::Durable, Commit::Written}) {
+  for (const Commit how : {Commit::Durable, Commit::Written, Commit::DurableOverExisting}) {
     const std::string text = whatOf([&] {
       System::SafeFileWriter writer(blocked);
       writer.write("x");
