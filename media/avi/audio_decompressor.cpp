@@ -15,6 +15,8 @@ extern "C" {
 
 namespace Media {
 
+using Ffmpeg::library;
+
 namespace {
 
 constexpr const char* kDecodePlace = "Media::AudioDecompressor::decode";
@@ -35,19 +37,19 @@ bool AudioDecompressor::open(std::span<const uint8_t> sourceFormat, const PcmFor
   if (sourceFormat.size() < WaveFormat::kMinimumSize) return false;
   if (output.channels <= 0 || output.samplingRate <= 0) return false;
   const auto format = WaveFormat::parse(sourceFormat.data());
-  const AVCodecTag* const tables[] = {avformat_get_riff_audio_tags(), nullptr};
-  const AVCodecID id = av_codec_get_id(tables, format.formatTag);
+  const AVCodecTag* const tables[] = {library().avformat_get_riff_audio_tags(), nullptr};
+  const AVCodecID id = library().av_codec_get_id(tables, format.formatTag);
   if (id == AV_CODEC_ID_NONE) return false;
-  const AVCodec* codec = avcodec_find_decoder(id);
+  const AVCodec* codec = library().avcodec_find_decoder(id);
   if (!codec) return false;
   Ffmpeg::prepareLibrary();
-  CodecHandles::CodecContext context(avcodec_alloc_context3(codec));
-  packet_.reset(av_packet_alloc());
-  frame_.reset(av_frame_alloc());
+  CodecHandles::CodecContext context(library().avcodec_alloc_context3(codec));
+  packet_.reset(library().av_packet_alloc());
+  frame_.reset(library().av_frame_alloc());
   if (!context || !packet_ || !frame_) return false;
   context->codec_tag = format.formatTag;
   context->sample_rate = static_cast<int>(format.samplesPerSec);
-  av_channel_layout_default(&context->ch_layout, format.channels);
+  library().av_channel_layout_default(&context->ch_layout, format.channels);
   context->block_align = format.blockAlign;
   context->bit_rate = int64_t{format.avgBytesPerSec} * 8;
   context->bits_per_coded_sample = format.bitsPerSample;
@@ -60,9 +62,9 @@ bool AudioDecompressor::open(std::span<const uint8_t> sourceFormat, const PcmFor
                                     extra))
       return false;
   }
-  if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+  if (library().avcodec_open2(context.get(), codec, nullptr) < 0) return false;
   context_ = std::move(context);
-  parser_.reset(av_parser_init(id));
+  parser_.reset(library().av_parser_init(id));
   output_ = output;
   blockAlign_ = format.blockAlign;
   sourceCapacity_ = static_cast<std::size_t>(2 * output.averageBytesPerSecond());
@@ -96,9 +98,9 @@ void AudioDecompressor::decode() {
       uint8_t* packet = nullptr;
       int packetSize = 0;
       const int available = static_cast<int>(std::min<std::size_t>(sourceFill_ - consumed, INT_MAX));
-      const int used = av_parser_parse2(parser_.get(), context_.get(), &packet, &packetSize,
-                                        source_.data() + consumed, available, AV_NOPTS_VALUE,
-                                        AV_NOPTS_VALUE, 0);
+      const int used = library().av_parser_parse2(parser_.get(), context_.get(), &packet,
+                                                  &packetSize, source_.data() + consumed,
+                                                  available, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (used < 0) break;
       consumed += static_cast<std::size_t>(used);
       if (packetSize > 0) sendPacket(packet, packetSize);
@@ -124,7 +126,7 @@ void AudioDecompressor::decode() {
 void AudioDecompressor::sendPacket(const uint8_t* data, int size) {
   packet_->data = const_cast<uint8_t*>(data);  // libavcodec copies a packet it does not own
   packet_->size = size;
-  const int sent = avcodec_send_packet(context_.get(), packet_.get());
+  const int sent = library().avcodec_send_packet(context_.get(), packet_.get());
   packet_->data = nullptr;
   packet_->size = 0;
   // A damaged frame, or a false start found by the parser after a jump into the middle of
@@ -134,14 +136,14 @@ void AudioDecompressor::sendPacket(const uint8_t* data, int size) {
     throw System::makeFormattedException(kDecodePlace, "avcodec_send_packet failed.",
                                          "AVERROR = %d", sent);
   for (;;) {
-    const int received = avcodec_receive_frame(context_.get(), frame_.get());
+    const int received = library().avcodec_receive_frame(context_.get(), frame_.get());
     if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) break;
     if (received == AVERROR_INVALIDDATA) continue;
     if (received < 0)
       throw System::makeFormattedException(kDecodePlace, "avcodec_receive_frame failed.",
                                            "AVERROR = %d", received);
     appendSamples(*frame_);
-    av_frame_unref(frame_.get());
+    library().av_frame_unref(frame_.get());
   }
 }
 
@@ -153,16 +155,16 @@ void AudioDecompressor::appendSamples(const AVFrame& frame) {
     resample_.reset();
     AVChannelLayout inputLayout{};
     AVChannelLayout outputLayout{};
-    av_channel_layout_default(&inputLayout, channels);
-    av_channel_layout_default(&outputLayout, output_.channels);
+    library().av_channel_layout_default(&inputLayout, channels);
+    library().av_channel_layout_default(&outputLayout, output_.channels);
     SwrContext* created = nullptr;
-    const int made = swr_alloc_set_opts2(
+    const int made = library().swr_alloc_set_opts2(
         &created, &outputLayout, AV_SAMPLE_FMT_S16, output_.samplingRate, &inputLayout,
         static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
     resample_.reset(created);
-    av_channel_layout_uninit(&inputLayout);
-    av_channel_layout_uninit(&outputLayout);
-    if (made < 0 || !resample_ || swr_init(resample_.get()) < 0) {
+    library().av_channel_layout_uninit(&inputLayout);
+    library().av_channel_layout_uninit(&outputLayout);
+    if (made < 0 || !resample_ || library().swr_init(resample_.get()) < 0) {
       resample_.reset();
       throw System::makeFormattedException(kDecodePlace, "swr_init failed.",
                                            "format = %d, rate = %d, ch = %d", frame.format,
@@ -172,7 +174,7 @@ void AudioDecompressor::appendSamples(const AVFrame& frame) {
     resampleRate_ = frame.sample_rate;
     resampleChannels_ = channels;
   }
-  const int capacity = swr_get_out_samples(resample_.get(), frame.nb_samples);
+  const int capacity = library().swr_get_out_samples(resample_.get(), frame.nb_samples);
   if (capacity <= 0) return;
   const std::size_t frameBytes = static_cast<std::size_t>(output_.blockAlign());
   // Taken bytes are dropped before more are added, so the buffer holds only what waits.
@@ -185,7 +187,7 @@ void AudioDecompressor::appendSamples(const AVFrame& frame) {
   const std::size_t before = decoded_.size();
   decoded_.resize(before + wanted);
   uint8_t* target = decoded_.data() + before;
-  const int converted = swr_convert(resample_.get(), &target, capacity,
+  const int converted = library().swr_convert(resample_.get(), &target, capacity,
                                     const_cast<const uint8_t**>(frame.extended_data),
                                     frame.nb_samples);
   decoded_.resize(before + static_cast<std::size_t>(std::max(converted, 0)) * frameBytes);
@@ -206,9 +208,9 @@ void AudioDecompressor::reset() {
   sourceFill_ = 0;
   decoded_.clear();
   decodedStart_ = 0;
-  if (context_) avcodec_flush_buffers(context_.get());
-  if (parser_) parser_.reset(av_parser_init(context_->codec_id));
-  if (resample_) swr_init(resample_.get());  // drops the samples it still holds
+  if (context_) library().avcodec_flush_buffers(context_.get());
+  if (parser_) parser_.reset(library().av_parser_init(context_->codec_id));
+  if (resample_) library().swr_init(resample_.get());  // drops the samples it still holds
 }
 
 void AudioDecompressor::close() {

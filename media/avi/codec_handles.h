@@ -18,7 +18,7 @@ using Scale = Ffmpeg::ScaleContext;
 using Resample = Ffmpeg::ResampleContext;
 
 struct ParserDeleter {
-  void operator()(AVCodecParserContext* parser) const { av_parser_close(parser); }
+  void operator()(AVCodecParserContext* parser) const { Ffmpeg::library().av_parser_close(parser); }
 };
 using Parser = std::unique_ptr<AVCodecParserContext, ParserDeleter>;
 

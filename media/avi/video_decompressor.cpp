@@ -13,12 +13,15 @@ extern "C" {
 
 namespace Media {
 
+using Ffmpeg::library;
+
 namespace {
 
 // Pictures whose samples are luma and chroma can go out as YUY2 without a colour conversion;
 // RGB, palette, Bayer and alpha-carrying pictures go out as 32-bit RGB.
 bool isYuvPicture(int format) {
-  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  const AVPixFmtDescriptor* descriptor =
+      library().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
   if (!descriptor) return false;
   constexpr uint64_t kNotYuv = AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL |
                                AV_PIX_FMT_FLAG_BAYER | AV_PIX_FMT_FLAG_ALPHA |
@@ -48,8 +51,8 @@ bool VideoDecompressor::open(std::span<const uint8_t> sourceFormat, uint32_t han
     return false;
   width_ = format.width;
   height_ = static_cast<int32_t>(rows);
-  packet_.reset(av_packet_alloc());
-  picture_.reset(av_frame_alloc());
+  packet_.reset(library().av_packet_alloc());
+  picture_.reset(library().av_frame_alloc());
   if (!packet_ || !picture_) return false;
   if (!openDecoder(handler) && !openDecoder(format.compression)) return false;
   if (!probeFormat(probe)) {
@@ -63,13 +66,13 @@ bool VideoDecompressor::open(std::span<const uint8_t> sourceFormat, uint32_t han
 
 bool VideoDecompressor::openDecoder(uint32_t code) {
   if (code == 0) return false;
-  const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-  const AVCodecID id = av_codec_get_id(tables, code);
+  const AVCodecTag* const tables[] = {library().avformat_get_riff_video_tags(), nullptr};
+  const AVCodecID id = library().av_codec_get_id(tables, code);
   if (id == AV_CODEC_ID_NONE) return false;
-  const AVCodec* codec = avcodec_find_decoder(id);
+  const AVCodec* codec = library().avcodec_find_decoder(id);
   if (!codec) return false;
   Ffmpeg::prepareLibrary();
-  CodecHandles::CodecContext context(avcodec_alloc_context3(codec));
+  CodecHandles::CodecContext context(library().avcodec_alloc_context3(codec));
   if (!context) return false;
   const auto format = Plugin::AviRiff::BitmapFormat::parse(sourceFormat_.data());
   context->width = width_;
@@ -84,7 +87,7 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
   if (!CodecHandles::setExtradata(*context, sourceFormat_.data() + header,
                                   sourceFormat_.size() - header))
     return false;
-  if (avcodec_open2(context.get(), codec, nullptr) < 0) return false;
+  if (library().avcodec_open2(context.get(), codec, nullptr) < 0) return false;
   context_ = std::move(context);
   return true;
 }
@@ -97,13 +100,13 @@ bool VideoDecompressor::probeFormat(std::span<const uint8_t> probe) {
     packet_->data = padded.data();
     packet_->size = static_cast<int>(probe.size());
     packet_->flags = AV_PKT_FLAG_KEY;
-    const int sent = avcodec_send_packet(context_.get(), packet_.get());
+    const int sent = library().avcodec_send_packet(context_.get(), packet_.get());
     packet_->data = nullptr;
     packet_->size = 0;
     if (sent >= 0) {
-      while (avcodec_receive_frame(context_.get(), picture_.get()) >= 0) {
+      while (library().avcodec_receive_frame(context_.get(), picture_.get()) >= 0) {
         format = picture_->format;
-        av_frame_unref(picture_.get());
+        library().av_frame_unref(picture_.get());
       }
     }
     reset();
@@ -145,16 +148,16 @@ bool VideoDecompressor::sendAndReceive(const uint8_t* data, uint32_t size, bool 
   packet_->data = const_cast<uint8_t*>(data);  // libavcodec copies a packet it does not own
   packet_->size = static_cast<int>(size);
   packet_->flags = notKey ? 0 : AV_PKT_FLAG_KEY;
-  const int sent = avcodec_send_packet(context_.get(), packet_.get());
+  const int sent = library().avcodec_send_packet(context_.get(), packet_.get());
   packet_->data = nullptr;
   packet_->size = 0;
   if (sent < 0) return false;
   bool converted = false;
   for (;;) {
-    const int received = avcodec_receive_frame(context_.get(), picture_.get());
+    const int received = library().avcodec_receive_frame(context_.get(), picture_.get());
     if (received < 0) break;
     converted = convertPicture(*picture_);
-    av_frame_unref(picture_.get());
+    library().av_frame_unref(picture_.get());
     if (!converted) return false;
   }
   return converted;
@@ -167,9 +170,9 @@ bool VideoDecompressor::convertPicture(const AVFrame& picture) {
       yuy2 ? AV_PIX_FMT_YUYV422 : (output_.bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24);
   // A picture of another size than the header's is scaled to it: the description's size
   // does not change after the open.
-  scale_.reset(sws_getCachedContext(scale_.release(), picture.width, picture.height,
-                                    static_cast<AVPixelFormat>(picture.format), width_, height_,
-                                    target, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  scale_.reset(library().sws_getCachedContext(
+      scale_.release(), picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+      width_, height_, target, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!scale_) return false;
   const int stride = static_cast<int>(dibStride(width_, output_.bitCount));
   uint8_t* planes[4] = {outputBuffer_.data(), nullptr, nullptr, nullptr};
@@ -179,13 +182,13 @@ bool VideoDecompressor::convertPicture(const AVFrame& picture) {
     planes[0] = outputBuffer_.data() + static_cast<std::size_t>(height_ - 1) * stride;
     strides[0] = -stride;
   }
-  const int rows = sws_scale(scale_.get(), picture.data, picture.linesize, 0, picture.height,
-                             planes, strides);
+  const int rows = library().sws_scale(scale_.get(), picture.data, picture.linesize, 0,
+                                       picture.height, planes, strides);
   return rows > 0;
 }
 
 void VideoDecompressor::reset() {
-  if (context_) avcodec_flush_buffers(context_.get());
+  if (context_) library().avcodec_flush_buffers(context_.get());
   hasPicture_ = false;
 }
 

@@ -2,39 +2,32 @@
 
 // Owning handles for the FFmpeg objects the readers keep, so that every context, frame and
 // packet is released on every path, exceptions included.
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
+#include "media/ffmpeg/ffmpeg_library.h"
 #include "system/exception.h"
 
 namespace Media::Ffmpeg {
 
 struct FormatContextDeleter {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+  void operator()(AVFormatContext* context) const { library().avformat_close_input(&context); }
 };
 struct CodecContextDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { library().avcodec_free_context(&context); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { library().av_frame_free(&frame); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { library().av_packet_free(&packet); }
 };
 struct ScaleContextDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
+  void operator()(SwsContext* context) const { library().sws_freeContext(context); }
 };
 struct ResampleContextDeleter {
-  void operator()(SwrContext* context) const { swr_free(&context); }
+  void operator()(SwrContext* context) const { library().swr_free(&context); }
 };
 
 using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
@@ -59,9 +52,9 @@ System::Exception makeError(std::string_view call, std::string_view place, int e
 // a hundred bytes (a RIFF INFO tag, for one).
 inline constexpr std::size_t kLargestLibraryBlock = (std::size_t{1} << 30) + (std::size_t{1} << 20);
 
-// Prepares FFmpeg for files from anywhere: its own warnings and errors go to the program's
-// log instead of the terminal, and no single allocation goes above kLargestLibraryBlock.
-// Done once per process; later calls do nothing.
-void prepareLibrary();
+// Loads FFmpeg (ffmpeg_library.h) if it is not yet loaded, prepared for files from anywhere:
+// its own warnings and errors go to the program's log instead of the terminal, and no single
+// allocation goes above kLargestLibraryBlock. Throws when it cannot be loaded.
+inline void prepareLibrary() { library(); }
 
 }  // namespace Media::Ffmpeg

@@ -14,6 +14,8 @@ extern "C" {
 
 namespace Media {
 
+using Ffmpeg::library;
+
 namespace {
 
 constexpr const char* kOpenPlace = "Media::MediaSourceReader::open";
@@ -37,7 +39,7 @@ bool isFrameRate(AVRational rate) {
 // which the graphics side converts.
 AVPixelFormat outputFormatFor(int decoderFormat) {
   const AVPixFmtDescriptor* descriptor =
-      av_pix_fmt_desc_get(static_cast<AVPixelFormat>(decoderFormat));
+      library().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(decoderFormat));
   if (descriptor && (descriptor->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)))
     return AV_PIX_FMT_BGR0;
   return AV_PIX_FMT_YUYV422;
@@ -47,7 +49,11 @@ AVPixelFormat outputFormatFor(int decoderFormat) {
 
 MediaSourceReader::MediaSourceReader() = default;
 
-MediaSourceReader::~MediaSourceReader() { av_channel_layout_uninit(&resampleLayout_); }
+// Without FFmpeg loaded the layout was never set and holds nothing.
+MediaSourceReader::~MediaSourceReader() {
+  if (const Ffmpeg::Library* loaded = Ffmpeg::loadedLibrary())
+    loaded->av_channel_layout_uninit(&resampleLayout_);
+}
 
 bool MediaSourceReader::open(const std::string& path) {
   std::lock_guard lock(mutex_);
@@ -109,9 +115,10 @@ void MediaSourceReader::describeVideo() {
                                          stream->avg_frame_rate.num, stream->avg_frame_rate.den);
   int64_t duration = decoder_->streamEnd();
   if (duration <= 0 && stream->nb_frames > 0 && stream->nb_frames < INT32_MAX)
-    duration = av_rescale(stream->nb_frames, Ffmpeg::kTimeUnits * rate.den, rate.num);
+    duration =
+        library().av_rescale(stream->nb_frames, Ffmpeg::kTimeUnits * rate.den, rate.num);
   if (duration <= 0) throw System::makeException(kVideoInfoPlace, "no duration.");
-  const int64_t frameLength = av_rescale(Ffmpeg::kTimeUnits, rate.den, rate.num);
+  const int64_t frameLength = library().av_rescale(Ffmpeg::kTimeUnits, rate.den, rate.num);
   if (decoder_->durationIsEstimated()) {
     // A guessed duration can miss the last frames: decode the last seconds and let the
     // stream end one frame after the latest frame found.
@@ -156,7 +163,7 @@ void MediaSourceReader::describeAudio() {
   audio_.bitsPerSample = 32;
   audio_.channels = channels == 1 ? 1 : 2;
   audio_.samplingRate = rate;
-  audio_.sampleCount = av_rescale(duration, rate, Ffmpeg::kTimeUnits);
+  audio_.sampleCount = library().av_rescale(duration, rate, Ffmpeg::kTimeUnits);
 }
 
 }  // namespace Media

@@ -16,6 +16,8 @@ extern "C" {
 
 namespace Media {
 
+using Ffmpeg::library;
+
 namespace {
 
 constexpr const char* kSeekPlace = "Media::MediaSourceReader::seekAudioPosition";
@@ -68,13 +70,13 @@ std::shared_ptr<AudioBlockBuffer> MediaSourceReader::readAudio(int32_t block) {
 void MediaSourceReader::seekAudio(int64_t position) {
   // As for video: when the demuxer lands after the position, seek again further back.
   const int64_t rate = audio_.samplingRate;
-  int64_t time = std::min(av_rescale(position, Ffmpeg::kTimeUnits, rate), duration_);
+  int64_t time = std::min(library().av_rescale(position, Ffmpeg::kTimeUnits, rate), duration_);
   int64_t backOff = Ffmpeg::kTimeUnits;
   for (;;) {
     chunkCount_ = 0;
     audioEnded_ = false;
     chunkAtStreamStart_ = time == 0;
-    if (resample_) swr_init(resample_.get());  // drops what it still holds
+    if (resample_) library().swr_init(resample_.get());  // drops what it still holds
     decoder_->seek(time, kSeekPlace);
     const bool found = decodeAudioChunk();
     if (time == 0 || (found && chunkFirst_ <= position)) return;
@@ -109,7 +111,9 @@ bool MediaSourceReader::decodeAudioChunk() {
     if (follows) {
       chunkFirst_ = previousEnd;
     } else {
-      chunkFirst_ = time == INT64_MIN ? 0 : av_rescale(time, audio_.samplingRate, Ffmpeg::kTimeUnits);
+      chunkFirst_ = time == INT64_MIN
+                        ? 0
+                        : library().av_rescale(time, audio_.samplingRate, Ffmpeg::kTimeUnits);
     }
     chunkCount_ = count;
     return true;
@@ -123,37 +127,38 @@ void MediaSourceReader::resampleInto(const AVFrame* frame) {
     return;
   AVChannelLayout layout{};
   if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-    av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
-  else if (av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
+    library().av_channel_layout_default(&layout, frame->ch_layout.nb_channels);
+  else if (library().av_channel_layout_copy(&layout, &frame->ch_layout) < 0)
     throw Ffmpeg::makeError("av_channel_layout_copy", kSamplePlace, AVERROR(ENOMEM));
   // The resampler is set up again whenever the decoded format changes mid-stream.
   const auto format = static_cast<AVSampleFormat>(frame->format);
   if (!resample_ || format != resampleFormat_ || frame->sample_rate != resampleRate_ ||
-      av_channel_layout_compare(&layout, &resampleLayout_) != 0) {
+      library().av_channel_layout_compare(&layout, &resampleLayout_) != 0) {
     AVChannelLayout output{};
-    av_channel_layout_default(&output, audio_.channels);
+    library().av_channel_layout_default(&output, audio_.channels);
     SwrContext* context = nullptr;
-    int status = swr_alloc_set_opts2(&context, &output, AV_SAMPLE_FMT_FLT, audio_.samplingRate,
-                                     &layout, format, frame->sample_rate, 0, nullptr);
+    int status = library().swr_alloc_set_opts2(&context, &output, AV_SAMPLE_FMT_FLT,
+                                               audio_.samplingRate, &layout, format,
+                                               frame->sample_rate, 0, nullptr);
     resample_.reset(context);
-    if (status >= 0) status = swr_init(resample_.get());
+    if (status >= 0) status = library().swr_init(resample_.get());
     if (status < 0) {
-      av_channel_layout_uninit(&layout);
+      library().av_channel_layout_uninit(&layout);
       resample_.reset();
       throw Ffmpeg::makeError("swr_init", kSamplePlace, status);
     }
-    av_channel_layout_uninit(&resampleLayout_);
+    library().av_channel_layout_uninit(&resampleLayout_);
     resampleLayout_ = layout;  // takes over what the layout owns
     layout = AVChannelLayout{};
     resampleFormat_ = format;
     resampleRate_ = frame->sample_rate;
   }
-  av_channel_layout_uninit(&layout);
-  const int capacity = swr_get_out_samples(resample_.get(), frame->nb_samples);
+  library().av_channel_layout_uninit(&layout);
+  const int capacity = library().swr_get_out_samples(resample_.get(), frame->nb_samples);
   if (capacity <= 0) return;
   converted_.resize(static_cast<size_t>(capacity) * audio_.channels);
   uint8_t* output = reinterpret_cast<uint8_t*>(converted_.data());
-  const int produced = swr_convert(resample_.get(), &output, capacity,
+  const int produced = library().swr_convert(resample_.get(), &output, capacity,
                                    const_cast<const uint8_t**>(frame->extended_data),
                                    frame->nb_samples);
   if (produced < 0) throw Ffmpeg::makeError("swr_convert", kSamplePlace, produced);

@@ -30,7 +30,7 @@ bool isKnown(int64_t time) {
 // A time of the stream's units in 100-ns units, or AV_NOPTS_VALUE when it is out of range.
 int64_t toUnits(int64_t value, AVRational base) {
   if (value == AV_NOPTS_VALUE || base.num <= 0 || base.den <= 0) return AV_NOPTS_VALUE;
-  const int64_t units = av_rescale_q(value, base, kTimeBase);
+  const int64_t units = library().av_rescale_q(value, base, kTimeBase);
   return isKnown(units) ? units : AV_NOPTS_VALUE;
 }
 
@@ -41,11 +41,11 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   packet_ = makePacket(place);
   AVDictionary* options = nullptr;
   // Only local files: a name such as "http://..." or "concat:..." is a file name here.
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  library().av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* opened = nullptr;
   const std::string url = "file:" + path;
-  const int status = avformat_open_input(&opened, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  const int status = library().avformat_open_input(&opened, url.c_str(), nullptr, &options);
+  library().av_dict_free(&options);
   if (status < 0) throw makeError("avformat_open_input", place, status);
   format_.reset(opened);
   // Reading the stream information decodes a few frames with decoders of its own: they get
@@ -53,9 +53,10 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   // frames of gigabytes.
   const unsigned streams = format_->nb_streams;
   std::vector<AVDictionary*> streamOptions(streams, nullptr);
-  for (AVDictionary*& entry : streamOptions) av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
-  const int found = avformat_find_stream_info(format_.get(), streamOptions.data());
-  for (AVDictionary*& entry : streamOptions) av_dict_free(&entry);
+  for (AVDictionary*& entry : streamOptions)
+    library().av_dict_set_int(&entry, "max_pixels", maxPixels, 0);
+  const int found = library().avformat_find_stream_info(format_.get(), streamOptions.data());
+  for (AVDictionary*& entry : streamOptions) library().av_dict_free(&entry);
   if (found < 0) throw makeError("avformat_find_stream_info", place, found);
   const int64_t start = toUnits(format_->start_time, AVRational{1, AV_TIME_BASE});
   origin_ = start == AV_NOPTS_VALUE ? 0 : start;
@@ -75,11 +76,11 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
   if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= format_->nb_streams)
     throw makeError("av_find_best_stream", place, AVERROR_STREAM_NOT_FOUND);
   stream_ = format_->streams[streamIndex];
-  const AVCodec* decoder = avcodec_find_decoder(stream_->codecpar->codec_id);
+  const AVCodec* decoder = library().avcodec_find_decoder(stream_->codecpar->codec_id);
   if (!decoder) throw makeError("avcodec_find_decoder", place, AVERROR_DECODER_NOT_FOUND);
-  codec_.reset(avcodec_alloc_context3(decoder));
+  codec_.reset(library().avcodec_alloc_context3(decoder));
   if (!codec_) throw makeError("avcodec_alloc_context3", place, AVERROR(ENOMEM));
-  const int copied = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
+  const int copied = library().avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
   if (copied < 0) throw makeError("avcodec_parameters_to_context", place, copied);
   codec_->pkt_timebase = stream_->time_base;
   // Every core for frames large enough to gain from it (frame threads first, as they scale
@@ -88,7 +89,7 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
   codec_->thread_count = pixels >= kThreadedPixels ? 0 : 1;
   codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   if (maxPixels > 0) codec_->max_pixels = maxPixels;
-  const int opened = avcodec_open2(codec_.get(), decoder, nullptr);
+  const int opened = library().avcodec_open2(codec_.get(), decoder, nullptr);
   if (opened < 0) throw makeError("avcodec_open2", place, opened);
   for (unsigned i = 0; i < format_->nb_streams; ++i)
     format_->streams[i]->discard =
@@ -127,14 +128,14 @@ int64_t StreamDecoder::latestFrameTime(int64_t time, int64_t frameLength, int ma
              : latest != INT64_MIN ? latest + frameLength
                                    : latest;
   }
-  av_frame_unref(scratch);
+  library().av_frame_unref(scratch);
   return latest;
 }
 
 bool StreamDecoder::receiveFrame(AVFrame* frame) {
   int refused = 0;
   for (;;) {
-    const int received = avcodec_receive_frame(codec_.get(), frame);
+    const int received = library().avcodec_receive_frame(codec_.get(), frame);
     if (received == 0) return true;
     if (received == AVERROR_EOF) return false;
     if (received != AVERROR(EAGAIN)) {
@@ -143,20 +144,20 @@ bool StreamDecoder::receiveFrame(AVFrame* frame) {
       continue;
     }
     if (draining_) return false;
-    const int read = av_read_frame(format_.get(), packet_.get());
+    const int read = library().av_read_frame(format_.get(), packet_.get());
     if (read < 0) {
       // The end of the file (or an unreadable rest): let the decoder hand out what it holds.
       draining_ = true;
-      avcodec_send_packet(codec_.get(), nullptr);
+      library().avcodec_send_packet(codec_.get(), nullptr);
       continue;
     }
     if (packet_->stream_index != stream_->index) {
-      av_packet_unref(packet_.get());
+      library().av_packet_unref(packet_.get());
       continue;
     }
     if (packet_->dts != AV_NOPTS_VALUE) lastDts_ = packet_->dts;
-    const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-    av_packet_unref(packet_.get());
+    const int sent = library().avcodec_send_packet(codec_.get(), packet_.get());
+    library().av_packet_unref(packet_.get());
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
       if (++refused > kMaxRefusedPackets) return false;
     } else {
@@ -171,7 +172,7 @@ int64_t StreamDecoder::frameTime(const AVFrame* frame) const {
 }
 
 int64_t StreamDecoder::toStreamTime(int64_t time) const {
-  return av_rescale_q(time + origin_, kTimeBase, stream_->time_base);
+  return library().av_rescale_q(time + origin_, kTimeBase, stream_->time_base);
 }
 
 void StreamDecoder::seek(int64_t time, std::string_view place) {
@@ -180,21 +181,22 @@ void StreamDecoder::seek(int64_t time, std::string_view place) {
   // by timestamp (MPEG program streams) can miss the very first one when asked for exactly
   // its time, and nothing lies before the start anyway.
   const int64_t target = toStreamTime(time == 0 ? -kTimeUnits : time);
-  int status = av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
+  int status = library().av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
   // No key frame before the target (a stream that starts after the presentation does):
   // the first one after it.
-  if (status < 0) status = av_seek_frame(format_.get(), stream_->index, target, 0);
+  if (status < 0) status = library().av_seek_frame(format_.get(), stream_->index, target, 0);
   if (status < 0) throw makeError("av_seek_frame", place, status);
-  avcodec_flush_buffers(codec_.get());
+  library().avcodec_flush_buffers(codec_.get());
   draining_ = false;
   lastDts_ = AV_NOPTS_VALUE;
 }
 
 bool StreamDecoder::keyFrameAhead(int64_t time) const {
   if (lastDts_ == AV_NOPTS_VALUE || !isKnown(time)) return false;
-  const int entry = av_index_search_timestamp(stream_, toStreamTime(time), AVSEEK_FLAG_BACKWARD);
+  const int entry =
+      library().av_index_search_timestamp(stream_, toStreamTime(time), AVSEEK_FLAG_BACKWARD);
   if (entry < 0) return false;
-  const AVIndexEntry* key = avformat_index_get_entry(stream_, entry);
+  const AVIndexEntry* key = library().avformat_index_get_entry(stream_, entry);
   return key && key->timestamp > lastDts_;
 }
 

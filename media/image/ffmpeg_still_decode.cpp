@@ -21,19 +21,21 @@ extern "C" {
 #include "media/image/still_image_decode.h"
 
 namespace Media {
+
+using Ffmpeg::library;
 namespace {
 
 struct CodecContextDeleter {
-  void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const { library().avcodec_free_context(&context); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { library().av_packet_free(&packet); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { library().av_frame_free(&frame); }
 };
 struct ScaleDeleter {
-  void operator()(SwsContext* context) const { sws_freeContext(context); }
+  void operator()(SwsContext* context) const { library().sws_freeContext(context); }
 };
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -61,43 +63,42 @@ AVCodecID codecOf(StillFormat format) {
 
 std::string errorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  library().av_strerror(code, text, sizeof text);
   return text;
 }
 
 // Decodes the single packet into `frame`; a negative FFmpeg code on failure.
 int decodeFirstFrame(AVCodecContext* context, AVPacket* packet, AVFrame* frame) {
-  int result = avcodec_send_packet(context, packet);
+  int result = library().avcodec_send_packet(context, packet);
   if (result < 0) return result;
-  result = avcodec_receive_frame(context, frame);
+  result = library().avcodec_receive_frame(context, frame);
   if (result != AVERROR(EAGAIN)) return result;
   // A decoder that holds its output back gives it at the end of the stream.
-  result = avcodec_send_packet(context, nullptr);
+  result = library().avcodec_send_packet(context, nullptr);
   if (result < 0) return result;
-  return avcodec_receive_frame(context, frame);
+  return library().avcodec_receive_frame(context, frame);
 }
 
 // Converts through a padded frame of FFmpeg's own: swscale's vector code may write past the
 // last pixel of a row, which the image's pitch does not always leave room for.
 void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer& image) {
   const auto format = static_cast<AVPixelFormat>(frame.format);
-  const char* formatName = av_get_pix_fmt_name(format);
+  const char* formatName = library().av_get_pix_fmt_name(format);
   const std::string layout = formatName ? formatName : "unknown layout";
-  if (sws_isSupportedInput(format) <= 0) failConversion(source, layout);
-  ScaleContext scale(sws_getContext(frame.width, frame.height, format, frame.width, frame.height,
-                                    AV_PIX_FMT_RGBA,
-                                    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                    nullptr, nullptr, nullptr));
+  if (library().sws_isSupportedInput(format) <= 0) failConversion(source, layout);
+  ScaleContext scale(library().sws_getContext(
+      frame.width, frame.height, format, frame.width, frame.height, AV_PIX_FMT_RGBA,
+      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
   if (!scale) failConversion(source, layout);
-  Frame rgba(av_frame_alloc());
+  Frame rgba(library().av_frame_alloc());
   if (!rgba) failDecode(source, DecodeStep::kPixels, ImagingCode::kOutOfMemory, "no frame");
   rgba->format = AV_PIX_FMT_RGBA;
   rgba->width = frame.width;
   rgba->height = frame.height;
-  if (const int result = av_frame_get_buffer(rgba.get(), 0); result < 0)
+  if (const int result = library().av_frame_get_buffer(rgba.get(), 0); result < 0)
     failDecode(source, DecodeStep::kPixels, ImagingCode::kOutOfMemory, errorText(result));
-  if (sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, rgba->data,
-                rgba->linesize) != frame.height)
+  if (library().sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, rgba->data,
+                          rgba->linesize) != frame.height)
     failConversion(source, layout);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
   for (uint32_t y = 0; y < image.height; ++y)
@@ -108,29 +109,30 @@ void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer
 }  // namespace
 
 std::shared_ptr<ImageBuffer> decodeWithFfmpeg(const DecodeSource& source, StillFormat format) {
-  const AVCodec* codec = avcodec_find_decoder(codecOf(format));
+  const AVCodec* codec = library().avcodec_find_decoder(codecOf(format));
   if (!codec)
     failDecode(source, source.openCall, ImagingCode::kComponentNotFound, "no FFmpeg decoder");
   Ffmpeg::prepareLibrary();
-  CodecContext context(avcodec_alloc_context3(codec));
+  CodecContext context(library().avcodec_alloc_context3(codec));
   if (!context) failDecode(source, source.openCall, ImagingCode::kOutOfMemory, "no codec context");
   context->thread_count = 1;
   // FFmpeg refuses a picture above this many pixels before it allocates one; the side
   // limit is checked on the decoded frame.
   context->max_pixels = static_cast<int64_t>(std::min<uint64_t>(source.limits.maxPixels, INT_MAX));
-  if (const int result = avcodec_open2(context.get(), codec, nullptr); result < 0)
+  if (const int result = library().avcodec_open2(context.get(), codec, nullptr); result < 0)
     failDecode(source, source.openCall, ImagingCode::kBadHeader, errorText(result));
 
   // The packet is one int-sized block with zeroed padding behind it, as decoders expect.
   if (source.bytes.size() > static_cast<std::size_t>(INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
     failDecode(source, source.openCall, ImagingCode::kImageSizeOutOfRange, "file too large");
-  Packet packet(av_packet_alloc());
-  if (!packet || av_new_packet(packet.get(), static_cast<int>(source.bytes.size())) < 0)
+  Packet packet(library().av_packet_alloc());
+  if (!packet ||
+      library().av_new_packet(packet.get(), static_cast<int>(source.bytes.size())) < 0)
     failDecode(source, source.openCall, ImagingCode::kOutOfMemory, "no packet");
   if (!source.bytes.empty())
     std::memcpy(packet->data, source.bytes.data(), source.bytes.size());
 
-  Frame frame(av_frame_alloc());
+  Frame frame(library().av_frame_alloc());
   if (!frame) failDecode(source, DecodeStep::kFrame, ImagingCode::kOutOfMemory, "no frame");
   if (const int result = decodeFirstFrame(context.get(), packet.get(), frame.get()); result < 0)
     failDecode(source, DecodeStep::kPixels, ImagingCode::kBadImage, errorText(result));

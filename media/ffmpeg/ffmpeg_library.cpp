@@ -1,0 +1,105 @@
+#include "media/ffmpeg/ffmpeg_library.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cstdarg>
+#include <memory>
+#include <vector>
+
+#include "media/ffmpeg/ffmpeg_handles.h"
+#include "system/exception.h"
+#include "system/log.h"
+
+namespace Media::Ffmpeg {
+namespace {
+
+constexpr std::string_view kLoadPlace = "Media::Ffmpeg::library";
+
+// The table once library() has loaded it.
+std::atomic<const Library*> loaded{nullptr};
+
+std::string loaderError() {
+  const char* text = ::dlerror();
+  return text ? text : "unknown error";
+}
+
+struct HandleCloser {
+  void operator()(void* handle) const { ::dlclose(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+// The formatter of the log lines below, set before they are sent here.
+decltype(&::av_log_format_line2) formatLine = nullptr;
+
+// FFmpeg's own warnings and errors go to the program's log instead of the terminal.
+void logLibraryLine(void* object, int level, const char* format, va_list args) {
+  if (level > AV_LOG_ERROR) return;
+  char line[1024];
+  int printPrefix = 1;
+  const int length = formatLine(object, level, format, args, line, sizeof line, &printPrefix);
+  if (length <= 0) return;
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (!text.empty()) System::Log::write(System::Log::WARN, "FFmpeg", text);
+}
+
+// The table, loaded and prepared for files from anywhere: the log above, and no single
+// allocation above kLargestLibraryBlock.
+Library loadPrepared() {
+  Library table = loadLibrary(libraryFiles(), kLoadPlace);
+  formatLine = table.av_log_format_line2;
+  table.av_log_set_callback(logLibraryLine);
+  table.av_max_alloc(kLargestLibraryBlock);
+  return table;
+}
+
+}  // namespace
+
+std::span<const std::string> libraryFiles() {
+  static const std::array<std::string, 3> files = {
+      std::string("libavformat.so.") + AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+      std::string("libswscale.so.") + AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR),
+      std::string("libswresample.so.") + AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR),
+  };
+  return files;
+}
+
+Library loadLibrary(std::span<const std::string> files, std::string_view place) {
+  std::vector<Handle> handles;
+  for (const std::string& file : files) {
+    ::dlerror();
+    Handle handle(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!handle)
+      throw System::makeException(place, "FFmpeg could not be loaded.", loaderError());
+    handles.push_back(std::move(handle));
+  }
+  // Each file's own dependencies (libavcodec and libavutil under libavformat) are searched
+  // with it.
+  const auto find = [&](const char* name) {
+    for (const Handle& handle : handles) {
+      if (void* address = ::dlsym(handle.get(), name)) return address;
+    }
+    throw System::makeException(place, "FFmpeg could not be loaded.",
+                                std::string("missing function ") + name);
+  };
+  Library table;
+#define VELUMO_FFMPEG_LOOKUP(name) \
+  table.name = reinterpret_cast<decltype(&::name)>(find(#name));
+  VELUMO_FFMPEG_FUNCTIONS(VELUMO_FFMPEG_LOOKUP)
+#undef VELUMO_FFMPEG_LOOKUP
+  // Loaded for the rest of the process: decoders and frames live until its end.
+  for (Handle& handle : handles) static_cast<void>(handle.release());
+  return table;
+}
+
+const Library& library() {
+  static const Library table = loadPrepared();
+  loaded.store(&table, std::memory_order_release);
+  return table;
+}
+
+const Library* loadedLibrary() noexcept { return loaded.load(std::memory_order_acquire); }
+
+}  // namespace Media::Ffmpeg
