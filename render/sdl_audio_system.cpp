@@ -8,9 +8,49 @@
 #include <deque>
 
 #include "system/exception.h"
+#include "system/library_set.h"
 
 namespace Media {
 namespace {
+
+// Every SDL function the sound output calls.
+#define VELUMO_SDL_FUNCTIONS(X) \
+  X(SDL_CloseAudioDevice)       \
+  X(SDL_GetError)               \
+  X(SDL_InitSubSystem)          \
+  X(SDL_LockAudioDevice)        \
+  X(SDL_OpenAudioDevice)        \
+  X(SDL_PauseAudioDevice)       \
+  X(SDL_Quit)                   \
+  X(SDL_QuitSubSystem)          \
+  X(SDL_UnlockAudioDevice)      \
+  X(SDL_WasInit)
+
+// SDL and the sound servers' libraries it brings (about 30) are loaded when the first sound
+// plays, not at the program's start: most starts and every export play none.
+struct SdlLibrary {
+#define VELUMO_SDL_MEMBER(name) decltype(&::name) name = nullptr;
+  VELUMO_SDL_FUNCTIONS(VELUMO_SDL_MEMBER)
+#undef VELUMO_SDL_MEMBER
+};
+
+// Loaded on the first call; a library that cannot be loaded throws "SDL could not be
+// loaded." in `place`, and the next call tries again.
+const SdlLibrary& sdl(std::string_view place = "Media::XAudio2Service::initialize") {
+  static const SdlLibrary table = [&] {
+    // The file name SDL 2 is installed under, whatever its minor version.
+    const std::string files[] = {"libSDL2-2.0.so.0"};
+    System::LibrarySet libraries(files, "SDL", place);
+    SdlLibrary loaded;
+#define VELUMO_SDL_LOOKUP(name) \
+  loaded.name = reinterpret_cast<decltype(&::name)>(libraries.symbol(#name));
+    VELUMO_SDL_FUNCTIONS(VELUMO_SDL_LOOKUP)
+#undef VELUMO_SDL_LOOKUP
+    libraries.keep();
+    return loaded;
+  }();
+  return table;
+}
 
 constexpr int kBytesPerFrame = 2 * sizeof(float);
 
@@ -35,18 +75,18 @@ class SdlAudioVoice : public AudioVoice {
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware plays, so the callback
     // always writes stereo float at the scene's rate.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0)
       throw System::makeException("Media::XAudio2Service::createPlayer",
-                                  "SDL_OpenAudioDevice() failed.", SDL_GetError());
+                                  "SDL_OpenAudioDevice() failed.", sdl().SDL_GetError());
   }
   // Closing waits for the audio thread, which then reads nothing any more.
-  ~SdlAudioVoice() override { SDL_CloseAudioDevice(device_); }
+  ~SdlAudioVoice() override { sdl().SDL_CloseAudioDevice(device_); }
   SdlAudioVoice(const SdlAudioVoice&) = delete;
   SdlAudioVoice& operator=(const SdlAudioVoice&) = delete;
 
-  void start() override { SDL_PauseAudioDevice(device_, 0); }
-  void stop() override { SDL_PauseAudioDevice(device_, 1); }
+  void start() override { sdl().SDL_PauseAudioDevice(device_, 0); }
+  void stop() override { sdl().SDL_PauseAudioDevice(device_, 1); }
 
   void submit(const float* frames, uint32_t frameCount) override {
     if (frameCount == 0) return;
@@ -74,8 +114,10 @@ class SdlAudioVoice : public AudioVoice {
   };
 
   struct Locked {
-    explicit Locked(SDL_AudioDeviceID device) : device(device) { SDL_LockAudioDevice(device); }
-    ~Locked() { SDL_UnlockAudioDevice(device); }
+    explicit Locked(SDL_AudioDeviceID device) : device(device) {
+      sdl().SDL_LockAudioDevice(device);
+    }
+    ~Locked() { sdl().SDL_UnlockAudioDevice(device); }
     SDL_AudioDeviceID device;
   };
 
@@ -108,16 +150,16 @@ class SdlAudioVoice : public AudioVoice {
 
 SdlAudioSystem::~SdlAudioSystem() {
   if (!open_) return;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
   // With no other part of SDL in use, its own state (hints, the driver list) goes too.
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  if (sdl().SDL_WasInit(SDL_INIT_EVERYTHING) == 0) sdl().SDL_Quit();
 }
 
 void SdlAudioSystem::openEngine() {
   if (open_) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw System::makeException("Media::XAudio2Service::initialize", "SDL_InitSubSystem() failed.",
-                                SDL_GetError());
+                                sdl().SDL_GetError());
   open_ = true;
 }
 

@@ -1,15 +1,11 @@
 #include "media/ffmpeg/ffmpeg_library.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <atomic>
 #include <cstdarg>
-#include <memory>
-#include <vector>
 
 #include "media/ffmpeg/ffmpeg_handles.h"
-#include "system/exception.h"
+#include "system/library_set.h"
 #include "system/log.h"
 
 namespace Media::Ffmpeg {
@@ -19,16 +15,6 @@ constexpr std::string_view kLoadPlace = "Media::Ffmpeg::library";
 
 // The table once library() has loaded it.
 std::atomic<const Library*> loaded{nullptr};
-
-std::string loaderError() {
-  const char* text = ::dlerror();
-  return text ? text : "unknown error";
-}
-
-struct HandleCloser {
-  void operator()(void* handle) const { ::dlclose(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
 
 // The formatter of the log lines below, set before they are sent here.
 decltype(&::av_log_format_line2) formatLine = nullptr;
@@ -67,30 +53,14 @@ std::span<const std::string> libraryFiles() {
 }
 
 Library loadLibrary(std::span<const std::string> files, std::string_view place) {
-  std::vector<Handle> handles;
-  for (const std::string& file : files) {
-    ::dlerror();
-    Handle handle(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle)
-      throw System::makeException(place, "FFmpeg could not be loaded.", loaderError());
-    handles.push_back(std::move(handle));
-  }
-  // Each file's own dependencies (libavcodec and libavutil under libavformat) are searched
-  // with it.
-  const auto find = [&](const char* name) {
-    for (const Handle& handle : handles) {
-      if (void* address = ::dlsym(handle.get(), name)) return address;
-    }
-    throw System::makeException(place, "FFmpeg could not be loaded.",
-                                std::string("missing function ") + name);
-  };
+  System::LibrarySet libraries(files, "FFmpeg", place);
   Library table;
 #define VELUMO_FFMPEG_LOOKUP(name) \
-  table.name = reinterpret_cast<decltype(&::name)>(find(#name));
+  table.name = reinterpret_cast<decltype(&::name)>(libraries.symbol(#name));
   VELUMO_FFMPEG_FUNCTIONS(VELUMO_FFMPEG_LOOKUP)
 #undef VELUMO_FFMPEG_LOOKUP
-  // Loaded for the rest of the process: decoders and frames live until its end.
-  for (Handle& handle : handles) static_cast<void>(handle.release());
+  // Decoders and frames live until the process ends.
+  libraries.keep();
   return table;
 }
 

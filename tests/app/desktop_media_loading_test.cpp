@@ -1,6 +1,6 @@
-// The movie libraries in the running program: started without a project, the editor holds
-// none of FFmpeg's libraries; a project with a movie shows the movie in the preview, FFmpeg
-// loaded for it.
+// The media libraries in the running program: started without a project, the editor holds
+// neither FFmpeg's libraries nor the sound library; a project with a movie shows the movie in
+// the preview, FFmpeg loaded for it, and playing it loads the sound library.
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -52,11 +52,13 @@ int redPixels(const E2e::Picture& picture) {
 
 class DesktopMediaLoading : public DesktopWindow {};
 
-TEST_F(DesktopMediaLoading, FfmpegIsLoadedForTheFirstMovieAndNotBefore) {
+TEST_F(DesktopMediaLoading, MediaLibrariesAreLoadedWhenFirstNeeded) {
   ASSERT_NO_FATAL_FAILURE(startEditor());
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   EXPECT_FALSE(programMaps(editor_->process()->pid(), "libavformat"))
       << "the program loaded FFmpeg with nothing to read\n" << editor_->output();
+  EXPECT_FALSE(programMaps(editor_->process()->pid(), "libSDL2"))
+      << "the program loaded the sound library with nothing to play\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 
   // A red movie over the whole scene.
@@ -79,12 +81,21 @@ TEST_F(DesktopMediaLoading, FfmpegIsLoadedForTheFirstMovieAndNotBefore) {
   std::ofstream(project, std::ios::binary)
       << oneObjectProject("effect.name=動画ファイル\r\nファイル=" + movie.string() + "\r\n");
 
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}, {"SDL_AUDIODRIVER=dummy"}));
   const E2e::Picture shown = lookUntil(
       [](const E2e::Picture& picture) { return redPixels(picture) > 10000; },
       "e2e-media-loading-movie.png");
   EXPECT_GT(redPixels(shown), 10000) << "the preview shows no movie\n" << editor_->output();
   EXPECT_TRUE(programMaps(editor_->process()->pid(), "libavformat")) << editor_->output();
+  EXPECT_FALSE(programMaps(editor_->process()->pid(), "libSDL2")) << editor_->output();
+
+  // Space plays the preview and stops it again.
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_TRUE(editor_->key("space"));
+    ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+  }
+  EXPECT_TRUE(programMaps(editor_->process()->pid(), "libSDL2")) << editor_->output();
+  EXPECT_EQ(editor_->output().find("] [ERROR] ["), std::string::npos) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

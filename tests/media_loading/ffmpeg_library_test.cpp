@@ -1,5 +1,6 @@
-// FFmpeg loaded on demand: a program linked as the editor is holds none of its libraries until
-// the first media file needs them, and a library that cannot be loaded is a clear error.
+// Libraries loaded on demand: a set of files opened together and kept only when told to, and
+// FFmpeg, of which a program linked as the editor is holds nothing until the first media file
+// needs it; a library that cannot be loaded is a clear error.
 #include "media/ffmpeg/ffmpeg_library.h"
 
 #include <dlfcn.h>
@@ -12,6 +13,7 @@
 
 #include "media/ffmpeg/media_file_reader.h"
 #include "system/exception.h"
+#include "system/library_set.h"
 #include "system/temp_folder.h"
 
 namespace {
@@ -72,6 +74,31 @@ TEST(FfmpegLibrary, NothingOfItIsLoadedBeforeTheFirstMediaFile) {
   ASSERT_NE(frame, nullptr);
   library.av_frame_free(&frame);
   EXPECT_EQ(frame, nullptr);
+}
+
+// The set closes its files when it goes, also after a later file failed to open, unless it
+// was told to keep them.
+TEST(LibrarySet, KeepsItsFilesOnlyWhenToldTo) {
+  const std::string plugin = VELUMO_FAKE_INPUT_PLUGIN;
+  ASSERT_FALSE(isLoaded(plugin));
+  {
+    const std::string files[] = {plugin};
+    const System::LibrarySet set(files, "Fake", "test");
+    EXPECT_NE(set.symbol("fakeInputOpenHandles"), nullptr);
+    EXPECT_TRUE(isLoaded(plugin));
+  }
+  EXPECT_FALSE(isLoaded(plugin)) << "still loaded after the set went";
+  {
+    const std::string files[] = {plugin, "libvelumo-no-such-library.so.1"};
+    EXPECT_THROW(System::LibrarySet(files, "Fake", "test"), System::Exception);
+  }
+  EXPECT_FALSE(isLoaded(plugin)) << "still loaded after the second file failed";
+  {
+    const std::string files[] = {plugin};
+    System::LibrarySet set(files, "Fake", "test");
+    set.keep();
+  }
+  EXPECT_TRUE(isLoaded(plugin)) << "not kept";
 }
 
 TEST(FfmpegLibrary, AFileOrFunctionThatIsMissingIsAClearError) {
