@@ -37,19 +37,16 @@ struct SdlLibrary {
 // Loaded on the first call; a library that cannot be loaded throws "SDL could not be
 // loaded." in `place`, and the next call tries again.
 const SdlLibrary& sdl(std::string_view place = "Media::XAudio2Service::initialize") {
-  static const SdlLibrary table = [&] {
+  static const SdlLibrary functions = [&] {
     // The file name SDL 2 is installed under, whatever its minor version.
     const std::string files[] = {"libSDL2-2.0.so.0"};
     System::LibrarySet libraries(files, "SDL", place);
-    SdlLibrary loaded;
-#define VELUMO_SDL_LOOKUP(name) \
-  loaded.name = reinterpret_cast<decltype(&::name)>(libraries.symbol(#name));
-    VELUMO_SDL_FUNCTIONS(VELUMO_SDL_LOOKUP)
-#undef VELUMO_SDL_LOOKUP
+    SdlLibrary table;
+    VELUMO_SDL_FUNCTIONS(VELUMO_LIBRARY_FILL)
     libraries.keep();
-    return loaded;
+    return table;
   }();
-  return table;
+  return functions;
 }
 
 constexpr int kBytesPerFrame = 2 * sizeof(float);

@@ -3,17 +3,13 @@
 #include <dlfcn.h>
 
 #include "system/exception.h"
+#include "system/library_set.h"
 #include "system/log.h"
 
 namespace Plugin {
 namespace {
 
 constexpr const char* kLoadPlace = "Plugin::LuaModule::loadModule";
-
-std::string loaderError() {
-  const char* text = ::dlerror();
-  return text ? text : "unknown error";
-}
 
 // Closes a library that failed half-way through its resolution.
 struct LibraryGuard {
@@ -31,12 +27,12 @@ void LuaModule::loadModule(const std::string& fileName) {
   ::dlerror();
   // The library's own symbols stay local: the two engines export the same names.
   LibraryGuard library{::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL)};
-  if (!library.handle) throw System::makeException(kLoadPlace, "dlopen() failed.", loaderError());
+  if (!library.handle) throw System::makeException(kLoadPlace, "dlopen() failed.", System::loaderError());
   LuaFunctions resolved;
 #define VELUMO_LUA_RESOLVE(name)                                                          \
   ::dlerror();                                                                            \
   resolved.name = reinterpret_cast<decltype(resolved.name)>(::dlsym(library.handle, #name)); \
-  if (!resolved.name) throw System::makeException(kLoadPlace, "dlsym() failed.", loaderError());
+  if (!resolved.name) throw System::makeException(kLoadPlace, "dlsym() failed.", System::loaderError());
   VELUMO_LUA_ENTRY_POINTS(VELUMO_LUA_RESOLVE)
 #undef VELUMO_LUA_RESOLVE
   functions_ = resolved;

@@ -5,14 +5,11 @@
 #include "system/exception.h"
 
 namespace System {
-namespace {
 
 std::string loaderError() {
   const char* text = ::dlerror();
   return text ? text : "unknown error";
 }
-
-}  // namespace
 
 LibrarySet::LibrarySet(std::span<const std::string> files, std::string_view what,
                        std::string_view place)

@@ -10,6 +10,9 @@
 
 namespace System {
 
+// The dynamic loader's account of its last failure (dlerror()), or "unknown error".
+std::string loaderError();
+
 class LibrarySet {
  public:
   // Opens each file (its own dependencies with it). `what` names the set in errors: a file
@@ -24,6 +27,11 @@ class LibrarySet {
   // The address of `name` in the first file that has it; a name none has throws
   // "<what> could not be loaded." naming the missing function.
   void* symbol(const char* name) const;
+  // The same, as the function type F.
+  template <class F>
+  F function(const char* name) const {
+    return reinterpret_cast<F>(symbol(name));
+  }
   // Keeps the files loaded for the rest of the process: what their functions made lives on.
   void keep();
 
@@ -34,3 +42,7 @@ class LibrarySet {
 };
 
 }  // namespace System
+
+// Fills the member `name` of a table of functions, declared with the type of the function of
+// that name, from a set: for X-macro lists of functions, with `table` and `libraries` in scope.
+#define VELUMO_LIBRARY_FILL(name) table.name = libraries.function<decltype(&::name)>(#name);

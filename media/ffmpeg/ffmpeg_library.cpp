@@ -55,10 +55,7 @@ std::span<const std::string> libraryFiles() {
 Library loadLibrary(std::span<const std::string> files, std::string_view place) {
   System::LibrarySet libraries(files, "FFmpeg", place);
   Library table;
-#define VELUMO_FFMPEG_LOOKUP(name) \
-  table.name = reinterpret_cast<decltype(&::name)>(libraries.symbol(#name));
-  VELUMO_FFMPEG_FUNCTIONS(VELUMO_FFMPEG_LOOKUP)
-#undef VELUMO_FFMPEG_LOOKUP
+  VELUMO_FFMPEG_FUNCTIONS(VELUMO_LIBRARY_FILL)
   // Decoders and frames live until the process ends.
   libraries.keep();
   return table;

@@ -3,24 +3,17 @@
 #include <dlfcn.h>
 
 #include "system/exception.h"
+#include "system/library_set.h"
 #include "system/log.h"
 
 namespace Plugin {
-namespace {
-
-std::string loaderError() {
-  const char* text = ::dlerror();
-  return text ? text : "unknown error";
-}
-
-}  // namespace
 
 PluginLibrary::PluginLibrary(const std::string& path, const char* place, bool keepLoaded)
     : path_(path) {
   System::Log::info(place, "dlopen: %s", path.c_str());
   ::dlerror();
   handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | (keepLoaded ? RTLD_NODELETE : 0));
-  if (!handle_) throw System::makeException(place, "dlopen() failed.", loaderError());
+  if (!handle_) throw System::makeException(place, "dlopen() failed.", System::loaderError());
 }
 
 PluginLibrary::~PluginLibrary() { ::dlclose(handle_); }
@@ -28,7 +21,7 @@ PluginLibrary::~PluginLibrary() { ::dlclose(handle_); }
 void* PluginLibrary::symbol(const char* name, const char* place) const {
   ::dlerror();
   void* address = ::dlsym(handle_, name);
-  if (!address) throw System::makeException(place, "dlsym() failed.", loaderError());
+  if (!address) throw System::makeException(place, "dlsym() failed.", System::loaderError());
   return address;
 }
 
