@@ -63,7 +63,8 @@ Library loadLibrary(std::span<const std::string> files, std::string_view place) 
 
 const Library& library() {
   static const Library table = loadPrepared();
-  loaded.store(&table, std::memory_order_release);
+  static const bool published = (loaded.store(&table, std::memory_order_release), true);
+  static_cast<void>(published);
   return table;
 }
 
