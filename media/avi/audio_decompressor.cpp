@@ -188,8 +188,8 @@ void AudioDecompressor::appendSamples(const AVFrame& frame) {
   decoded_.resize(before + wanted);
   uint8_t* target = decoded_.data() + before;
   const int converted = library().swr_convert(resample_.get(), &target, capacity,
-                                    const_cast<const uint8_t**>(frame.extended_data),
-                                    frame.nb_samples);
+                                              const_cast<const uint8_t**>(frame.extended_data),
+                                              frame.nb_samples);
   decoded_.resize(before + static_cast<std::size_t>(std::max(converted, 0)) * frameBytes);
 }
 

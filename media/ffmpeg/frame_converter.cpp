@@ -69,10 +69,9 @@ void FrameConverter::convert(const AVFrame* frame, uint8_t* pixels, int pitch, i
   // routines (planar 4:2:0 to YUY2 costs a twentieth of the filtered path at 1080p); a frame
   // whose size changed mid-stream is scaled with a proper filter.
   const bool sameSize = frame->width == width && frame->height == height;
-  context_.reset(library().sws_getCachedContext(context_.release(), frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), width, height,
-                                      format, sameSize ? SWS_POINT : SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr));
+  context_.reset(library().sws_getCachedContext(
+      context_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+      width, height, format, sameSize ? SWS_POINT : SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!context_) throw makeError("sws_getCachedContext", place, AVERROR(EINVAL));
   uint8_t* const planes[4] = {pixels, nullptr, nullptr, nullptr};
   const int pitches[4] = {pitch, 0, 0, 0};

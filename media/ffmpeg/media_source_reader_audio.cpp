@@ -159,8 +159,8 @@ void MediaSourceReader::resampleInto(const AVFrame* frame) {
   converted_.resize(static_cast<size_t>(capacity) * audio_.channels);
   uint8_t* output = reinterpret_cast<uint8_t*>(converted_.data());
   const int produced = library().swr_convert(resample_.get(), &output, capacity,
-                                   const_cast<const uint8_t**>(frame->extended_data),
-                                   frame->nb_samples);
+                                             const_cast<const uint8_t**>(frame->extended_data),
+                                             frame->nb_samples);
   if (produced < 0) throw Ffmpeg::makeError("swr_convert", kSamplePlace, produced);
   converted_.resize(static_cast<size_t>(produced) * audio_.channels);
 }
