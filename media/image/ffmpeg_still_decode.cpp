@@ -23,24 +23,13 @@ extern "C" {
 namespace Media {
 
 using Ffmpeg::library;
+
 namespace {
 
-struct CodecContextDeleter {
-  void operator()(AVCodecContext* context) const { library().avcodec_free_context(&context); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* packet) const { library().av_packet_free(&packet); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* frame) const { library().av_frame_free(&frame); }
-};
-struct ScaleDeleter {
-  void operator()(SwsContext* context) const { library().sws_freeContext(context); }
-};
-using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
-using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
-using ScaleContext = std::unique_ptr<SwsContext, ScaleDeleter>;
+using Ffmpeg::CodecContext;
+using Ffmpeg::Frame;
+using Ffmpeg::Packet;
+using Ffmpeg::ScaleContext;
 
 AVCodecID codecOf(StillFormat format) {
   switch (format) {
