@@ -8,16 +8,16 @@
 // An export that fails ends the program with its error text and exit code 1.
 //
 //   velumo_export_bench --make-sample DIR
-// writes the measured sample into DIR: export_movie.mp4 (1920x1080, 300 frames at 30 fps,
-// H.264), export_sound.wav (ten seconds of stereo PCM), both made with FFmpeg's libraries,
-// export_scene.vlp2 (the movie, its sound, and a 640x360 figure moving over them) and
-// movie_scene.vlp2 (the movie alone, for velumo_render_bench).
+// writes the measured sample into DIR through velumo_export_sample (export_sample.cpp).
 #include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -26,7 +26,6 @@
 
 #include "bench/support/bench_arguments.h"
 #include "bench/support/headless_editor.h"
-#include "bench/support/sample_project.h"
 #include "output/avi_file_save.h"
 #include "output/avi_file_save_file.h"
 #include "output/output_service.h"
@@ -34,11 +33,8 @@
 #include "render/image_cache.h"
 #include "system/log.h"
 #include "system/page_block.h"
-#include "tests/media/ffmpeg_test_media.h"
 
 namespace {
-
-constexpr int kSampleFrames = 300;
 
 struct Options {
   std::string project;
@@ -95,39 +91,22 @@ std::optional<Options> parse(int argc, char** argv) {
 
 // --- The sample -----------------------------------------------------------------------
 
-int makeSample(const std::filesystem::path& directory) {
-  std::filesystem::create_directories(directory);
-  const std::filesystem::path movie = directory / "export_movie.mp4";
-  TestSupport::VideoSpec video;
-  video.width = 1920;
-  video.height = 1080;
-  video.frames = kSampleFrames;
-  video.gop = 60;
-  video.bFrames = 3;
-  video.x264Preset = "faster";
-  video.quality = 4;
-  video.paint = TestSupport::paintCameraLikeFrame;
-  TestSupport::writeMedia(movie.string(), video, std::nullopt);
-  const std::filesystem::path sound = directory / "export_sound.wav";
-  TestSupport::AudioSpec audio;
-  audio.layout = AV_CHANNEL_LAYOUT_STEREO;
-  audio.samples = 48000LL * kSampleFrames / 30;
-  TestSupport::writeMedia(sound.string(), std::nullopt, audio);
-
-  const std::string last = std::to_string(kSampleFrames - 1);
-  std::string project = Bench::sampleSceneHeader() + Bench::sampleMovieObject(movie, last);
-  // The movie alone: what its decoding and drawing cost without the rest of the scene.
-  if (!Bench::writeProject(directory / "movie_scene.vlp2", project)) return 1;
-  project += Bench::sampleSoundObject(sound, last);
-  // 640 x 360: a square figure of 640 stretched to 56.25 % in height.
-  project += "[2]\r\nlayer=2\r\nframe=0," + last +
-             "\r\n[2.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=640.00\r\n"
-             "縦横比=-43.75\r\n色=40a0ff\r\n[2.1]\r\neffect.name=標準描画\r\n"
-             "X=-640.00,640.00,直線移動,0\r\nY=-360.00,360.00,直線移動,0\r\n";
-  if (!Bench::writeProject(directory / "export_scene.vlp2", project)) return 1;
-  std::printf("wrote %s, %s, %s and %s\n", movie.c_str(), sound.c_str(),
-              (directory / "export_scene.vlp2").c_str(), (directory / "movie_scene.vlp2").c_str());
-  return 0;
+// Runs velumo_export_sample, built beside this program, in this process's place. The sample's
+// movie is written with FFmpeg's encoders; this program links none of FFmpeg, so that the
+// export it measures loads FFmpeg's libraries as the editor does, when the movie is opened.
+int makeSample(const char* directory) {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    std::fprintf(stderr, "cannot find this program's folder: %s\n", error.message().c_str());
+    return 1;
+  }
+  const std::string writer = (self.parent_path() / "velumo_export_sample").string();
+  char* const arguments[] = {const_cast<char*>(writer.c_str()), const_cast<char*>(directory),
+                             nullptr};
+  ::execv(writer.c_str(), arguments);
+  std::fprintf(stderr, "cannot run %s: %s\n", writer.c_str(), std::strerror(errno));
+  return 1;
 }
 
 // --- The export -----------------------------------------------------------------------
