@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_texture.h"
@@ -42,6 +43,53 @@ void readRows(GpuTexture& texture, uint32_t firstRow, uint32_t endRow, uint8_t* 
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   const GLenum error = glGetError();
   if (error != GL_NO_ERROR) throw Gl::makeGlException("glGetTextureImage", place, error);
+}
+
+// Whether a read of the texture attached to a framebuffer gives its texels exactly as
+// stored, as a read of the texture does: half floats, copied as they are. (A framebuffer read
+// of signed-normalised texels clamps them to 0..1, and the BGRA layouts are converted on the
+// way: those formats are read through the texture.)
+bool readsThroughFramebuffer(const PixelFormatInfo& info) {
+  return info.internalFormat == GL_RGBA16F && info.transferFormat == GL_RGBA &&
+         info.transferType == GL_HALF_FLOAT;
+}
+
+// Reads the texture's rows [firstRow, endRow) into memory at `pixels` through the context's
+// scratch read framebuffer; false, with nothing read, when the texture cannot be attached.
+// A read of the texture itself holds the lock that the device's contexts share for textures
+// through its whole copy, so that the threads that read bands of a frame took turns, and
+// waited for the uploads of the thread that draws; a read of a framebuffer takes no such
+// lock (an export's frame, read by four threads, came back in 2.8 ms instead of 4.7).
+bool readFramebufferRows(GlContext& context, GpuTexture& texture, uint32_t firstRow,
+                         uint32_t endRow, uint8_t* pixels, uint32_t rowPitch) {
+  const GLuint read = context.scratchReadFramebuffer();
+  glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, texture.name(), 0);
+  struct Detach {
+    GLuint read;
+    ~Detach() { glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, 0, 0); }
+  } detach{read};
+  if (glCheckNamedFramebufferStatus(read, GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    return false;
+  const PixelFormatInfo& info = texture.info();
+  glNamedFramebufferReadBuffer(read, GL_COLOR_ATTACHMENT0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.texelBytes));
+  // In blocks of rows whose bytes a GLsizei can count, as readRows.
+  const uint32_t rowsPerBlock = std::max<uint32_t>(1, static_cast<uint32_t>(INT32_MAX / rowPitch));
+  const auto texels = static_cast<GLsizei>(texture.texelWidth());
+  for (uint32_t y = firstRow; y < endRow; y += rowsPerBlock) {
+    const uint32_t rows = std::min(rowsPerBlock, endRow - y);
+    glReadnPixels(0, static_cast<GLint>(y), texels, static_cast<GLsizei>(rows),
+                  info.transferFormat, info.transferType,
+                  static_cast<GLsizei>(static_cast<uint64_t>(rows) * rowPitch),
+                  pixels + static_cast<uint64_t>(y - firstRow) * rowPitch);
+  }
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  const GLenum error = glGetError();
+  if (error != GL_NO_ERROR) throw Gl::makeGlException("glReadnPixels", kReadPlace, error);
+  return true;
 }
 
 }  // namespace
@@ -90,9 +138,12 @@ void CpuAccessBuffer::readRowsInto(GpuTexture& texture, uint32_t firstRow, uint3
       firstRow > texture.height() || rows > texture.height() - firstRow ||
       size < static_cast<uint64_t>(rowPitch) * rows)
     throw System::makeHresultException("CopyResource", kReadPlace, Hresult::kInvalidArgument);
-  GlDevice::require(kReadPlace);
+  GlContext& context = GlDevice::require(kReadPlace).current();
   texture.waitReady();
   Gl::clearErrors();
+  if (readsThroughFramebuffer(info) &&
+      readFramebufferRows(context, texture, firstRow, firstRow + rows, pixels, rowPitch))
+    return;
   readRows(texture, firstRow, firstRow + rows, pixels, rowPitch, kReadPlace);
 }
 

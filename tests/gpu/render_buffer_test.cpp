@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "gpu/gl/cpu_access_buffer.h"
+#include "gpu/gl/gl_texture.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/image/image_buffer_pool.h"
@@ -293,6 +297,68 @@ TEST_F(GpuTest, ABandOfRowsReadsOnlyItsRows) {
   EXPECT_TRUE(nearHalf(halfPixel(image, 0, 0), {0, 1, 0, 1}));
   EXPECT_TRUE(nearHalf(halfPixel(image, 3, 2), {0, 1, 0, 1}));
   EXPECT_EQ(pixels[3 * 32], 0xab) << "nothing past the band";
+}
+
+// What a read gives is what the texture stores, bit for bit, whichever way it is read: the
+// whole texture or bands of rows, on one thread or on several at once (an export reads its
+// frame in bands on four). Half floats keep their sign, values past 1 and the special
+// values; signed-normalised texels keep their negative values.
+TEST_F(GpuTest, AReadGivesTheStoredTexelsBitForBitOnEveryThread) {
+  constexpr uint32_t kWidth = 24;
+  constexpr uint32_t kHeight = 40;
+  constexpr uint32_t kPitch = kWidth * 8;
+  struct Case {
+    const char* what;
+    int32_t format;
+    std::vector<uint16_t> values;  // repeated over the texture's channels
+  };
+  const Case cases[] = {
+      {"half floats", Media::DxgiFormat::R16G16B16A16_FLOAT,
+       {0x0000, 0x8000, 0x3c00, 0xbc00, 0x4500, 0x7bff, 0xfbff, 0x0001, 0x7c00, 0xfc00, 0x3555,
+        0x7e00}},
+      {"signed-normalised texels", Media::DxgiFormat::R16G16B16A16_SNORM,
+       {0x0000, 0x7fff, 0x8001, 0xc000, 0x4000, 0x0001, 0xffff, 0x1234, 0xedcc}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint16_t> stored(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      stored[i] = c.values[(i * 7 + i / 96) % c.values.size()];
+    const Media::TextureData data{stored.data(), kPitch, stored.size() * 2};
+    const uint32_t bindings = Media::BindFlag::SHADER_RESOURCE | Media::BindFlag::RENDER_TARGET;
+    const auto texture =
+        Media::GpuTexture::create({kWidth, kHeight, c.format, 1, bindings}, &data, "create", "test");
+
+    std::vector<uint16_t> whole(stored.size(), 0x5555);
+    Media::CpuAccessBuffer::readInto(*texture, reinterpret_cast<uint8_t*>(whole.data()), kPitch,
+                                     whole.size() * 2);
+    EXPECT_EQ(whole, stored) << "the whole texture";
+
+    // Bands of 8 rows, each thread reading every fourth band into its own memory, as the
+    // readback of an export does.
+    std::vector<uint16_t> banded(stored.size(), 0x5555);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (uint32_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        try {
+          for (uint32_t first = t * 8; first < kHeight; first += 32) {
+            std::vector<uint16_t> band(static_cast<std::size_t>(kWidth) * 8 * 4);
+            Media::CpuAccessBuffer::readRowsInto(*texture, first, 8,
+                                                 reinterpret_cast<uint8_t*>(band.data()), kPitch,
+                                                 band.size() * 2);
+            std::copy(band.begin(), band.end(),
+                      banded.begin() + static_cast<std::ptrdiff_t>(first) * kWidth * 4);
+          }
+        } catch (const std::exception&) {
+          ++failures;
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(banded, stored) << "bands read on four threads";
+  }
 }
 
 }  // namespace
