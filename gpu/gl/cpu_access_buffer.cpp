@@ -19,30 +19,40 @@ constexpr const char* kMapPlace = "Media::CpuAccessBuffer::map";
 constexpr const char* kReadPlace = "Media::CpuAccessBuffer::readInto";
 
 // Reads the texture's rows [firstRow, endRow) into the bound pixel-pack buffer at offset 0
-// (`pixels` null) or into memory at `pixels`, rows `rowPitch` bytes apart; the caller
-// checked the sizes.
-void readRows(GpuTexture& texture, uint32_t firstRow, uint32_t endRow, uint8_t* pixels,
-              uint32_t rowPitch, const char* place) {
+// (`pixels` null) or into memory at `pixels`, rows `rowPitch` bytes apart, with
+// `read(y, rows, bytes, destination)` for each block of rows whose bytes a GLsizei can count
+// (a 16384 x 16384 image of 8-byte texels is 2 GiB); the caller checked the sizes. A GL error
+// throws naming `call`.
+template <class Read>
+void readInBlocks(const GpuTexture& texture, uint32_t firstRow, uint32_t endRow, uint8_t* pixels,
+                  uint32_t rowPitch, const char* call, const char* place, const Read& read) {
   const PixelFormatInfo& info = texture.info();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.texelBytes));
-  // In blocks of rows whose bytes a GLsizei can count (a 16384 x 16384 image of 8-byte
-  // texels is 2 GiB).
   const uint32_t rowsPerBlock = std::max<uint32_t>(1, static_cast<uint32_t>(INT32_MAX / rowPitch));
-  const auto texels = static_cast<GLsizei>(texture.texelWidth());
   for (uint32_t y = firstRow; y < endRow; y += rowsPerBlock) {
     const uint32_t rows = std::min(rowsPerBlock, endRow - y);
     const uint64_t offset = static_cast<uint64_t>(y - firstRow) * rowPitch;
     void* destination = pixels ? static_cast<void*>(pixels + offset)
                                : reinterpret_cast<void*>(static_cast<uintptr_t>(offset));
-    glGetTextureSubImage(texture.name(), 0, 0, static_cast<GLint>(y), 0, texels,
-                         static_cast<GLsizei>(rows), 1, info.transferFormat, info.transferType,
-                         static_cast<GLsizei>(static_cast<uint64_t>(rows) * rowPitch),
-                         destination);
+    read(static_cast<GLint>(y), static_cast<GLsizei>(rows),
+         static_cast<GLsizei>(static_cast<uint64_t>(rows) * rowPitch), destination);
   }
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   const GLenum error = glGetError();
-  if (error != GL_NO_ERROR) throw Gl::makeGlException("glGetTextureImage", place, error);
+  if (error != GL_NO_ERROR) throw Gl::makeGlException(call, place, error);
+}
+
+// Reads rows of the texture itself, as readInBlocks says.
+void readRows(GpuTexture& texture, uint32_t firstRow, uint32_t endRow, uint8_t* pixels,
+              uint32_t rowPitch, const char* place) {
+  const PixelFormatInfo& info = texture.info();
+  const auto texels = static_cast<GLsizei>(texture.texelWidth());
+  readInBlocks(texture, firstRow, endRow, pixels, rowPitch, "glGetTextureImage", place,
+               [&](GLint y, GLsizei rows, GLsizei bytes, void* destination) {
+                 glGetTextureSubImage(texture.name(), 0, 0, y, 0, texels, rows, 1,
+                                      info.transferFormat, info.transferType, bytes, destination);
+               });
 }
 
 // Whether a read of the texture attached to a framebuffer gives its texels exactly as
@@ -66,29 +76,22 @@ bool readFramebufferRows(GlContext& context, GpuTexture& texture, uint32_t first
   glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, texture.name(), 0);
   struct Detach {
     GLuint read;
-    ~Detach() { glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, 0, 0); }
+    ~Detach() {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+      glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, 0, 0);
+    }
   } detach{read};
   if (glCheckNamedFramebufferStatus(read, GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
     return false;
   const PixelFormatInfo& info = texture.info();
   glNamedFramebufferReadBuffer(read, GL_COLOR_ATTACHMENT0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(rowPitch / info.texelBytes));
-  // In blocks of rows whose bytes a GLsizei can count, as readRows.
-  const uint32_t rowsPerBlock = std::max<uint32_t>(1, static_cast<uint32_t>(INT32_MAX / rowPitch));
   const auto texels = static_cast<GLsizei>(texture.texelWidth());
-  for (uint32_t y = firstRow; y < endRow; y += rowsPerBlock) {
-    const uint32_t rows = std::min(rowsPerBlock, endRow - y);
-    glReadnPixels(0, static_cast<GLint>(y), texels, static_cast<GLsizei>(rows),
-                  info.transferFormat, info.transferType,
-                  static_cast<GLsizei>(static_cast<uint64_t>(rows) * rowPitch),
-                  pixels + static_cast<uint64_t>(y - firstRow) * rowPitch);
-  }
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  const GLenum error = glGetError();
-  if (error != GL_NO_ERROR) throw Gl::makeGlException("glReadnPixels", kReadPlace, error);
+  readInBlocks(texture, firstRow, endRow, pixels, rowPitch, "glReadnPixels", kReadPlace,
+               [&](GLint y, GLsizei rows, GLsizei bytes, void* destination) {
+                 glReadnPixels(0, y, texels, rows, info.transferFormat, info.transferType, bytes,
+                               destination);
+               });
   return true;
 }
 
