@@ -1,11 +1,16 @@
 #include <benchmark/benchmark.h>
 #include <pango/pangocairo.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/draw2d/resource_surface.h"
+#include "gpu/gl/gl_pixel_format.h"
+#include "gpu/gl/gl_texture.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -253,6 +258,37 @@ void BM_GpuConvertWorkingToYuy2(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8);
 }
 
+// The same while another thread uploads a full-HD frame every 4 ms, as the thread that draws
+// a movie does while an export reads its frames back.
+void BM_GpuConvertWorkingToYuy2WhileUploading(benchmark::State& state) {
+  services();
+  Media::ResourceBuffer source;
+  const Media::ImageBuffer pixels = frameImage();
+  source.create(pixels);
+  Media::RenderBuffer frame(kWidth, kHeight);
+  Media::copyTexture(*frame.texture(), *source.texture(),
+                     "BM_GpuConvertWorkingToYuy2WhileUploading");
+  std::atomic<bool> stop{false};
+  std::atomic<bool> started{false};
+  std::thread uploader([&] {
+    Media::ResourceBuffer target;
+    target.create(pixels);
+    const Media::TextureData data{pixels.data(), pixels.pitch, pixels.usedSize()};
+    const Media::PixelFormatInfo& format = *Media::findPixelFormat(10);
+    while (!stop) {
+      target.texture()->upload(0, 0, kWidth, kHeight, data, format, "upload",
+                               "BM_GpuConvertWorkingToYuy2WhileUploading");
+      started = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+  });
+  while (!started) std::this_thread::yield();
+  for (auto _ : state) benchmark::DoNotOptimize(frame.createImageBuffer(107, false));
+  stop = true;
+  uploader.join();
+  state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight * 8);
+}
+
 BENCHMARK(BM_GpuShaderPassesRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuPixelPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuComputePass)->Unit(benchmark::kMillisecond);
@@ -262,5 +298,6 @@ BENCHMARK(BM_VertexListAppendTransformed)->Arg(4096);
 BENCHMARK(BM_GpuVertexListDepthDraw)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuConvertYuy2ToWorking)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GpuConvertWorkingToYuy2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GpuConvertWorkingToYuy2WhileUploading)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gpu/resource_convert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -34,8 +35,8 @@ unsigned conversionThreads() {
 // Reads a half-float frame back in bands of rows and packs each band into the image's pairs
 // on the thread that read it, while the band (480 KB at 1920 columns) is still in that
 // thread's cache. Up to four threads take bands side by side (the band helpers, which live as
-// long as the program): the reads of one texture follow one another inside the rasteriser's
-// library, and each thread packs its band while the next is read. Read by one thread and
+// long as the program), each with the frame attached for reading once (CpuAccessBuffer::
+// RowReader), and each packs its band while the others read theirs. Read by one thread and
 // packed by others, every band came from the reader's cache across cores, and the pack stalled
 // on its loads (half its samples on the first load of a block); threads started for every
 // frame cost more.
@@ -46,16 +47,21 @@ void packFrameInBands(GpuTexture& frame, const ConversionConstants& conversion,
   const uint32_t height = image.height;
   const std::size_t pitch = static_cast<std::size_t>(width) * 8;
   const uint32_t bands = (height + kBandRows - 1) / kBandRows;
-  System::runBands(bands, conversionThreads(), [&](uint32_t band) {
+  const unsigned threads = std::min(conversionThreads(), bands);
+  std::atomic<uint32_t> next{0};
+  System::runBands(threads, threads, [&](uint32_t) {
     // Kept by each thread from frame to frame: new memory costs a page fault per page.
     thread_local std::vector<uint16_t> halves;
     halves.resize(pitch / sizeof(uint16_t) * kBandRows);
-    const uint32_t first = band * kBandRows;
-    const uint32_t rows = std::min(kBandRows, height - first);
-    CpuAccessBuffer::readRowsInto(frame, first, rows, reinterpret_cast<uint8_t*>(halves.data()),
-                                  static_cast<uint32_t>(pitch), rows * pitch);
-    convertHalfToPairs(halves.data(), pitch, width, rows, conversion, image.row(first),
-                       image.pitch);
+    CpuAccessBuffer::RowReader reader(frame);
+    for (uint32_t band = next++; band < bands; band = next++) {
+      const uint32_t first = band * kBandRows;
+      const uint32_t rows = std::min(kBandRows, height - first);
+      reader.read(first, rows, reinterpret_cast<uint8_t*>(halves.data()),
+                  static_cast<uint32_t>(pitch), rows * pitch);
+      convertHalfToPairs(halves.data(), pitch, width, rows, conversion, image.row(first),
+                         image.pitch);
+    }
   });
 }
 

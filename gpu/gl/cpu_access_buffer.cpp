@@ -64,35 +64,15 @@ bool readsThroughFramebuffer(const PixelFormatInfo& info) {
          info.transferType == GL_HALF_FLOAT;
 }
 
-// Reads the texture's rows [firstRow, endRow) into memory at `pixels` through the context's
-// scratch read framebuffer; false, with nothing read, when the texture cannot be attached.
-// A read of the texture itself holds the lock that the device's contexts share for textures
-// through its whole copy, so that the threads that read bands of a frame took turns, and
-// waited for the uploads of the thread that draws; a read of a framebuffer takes no such
-// lock (an export's frame, read by four threads, came back in 2.8 ms instead of 4.7).
-bool readFramebufferRows(GlContext& context, GpuTexture& texture, uint32_t firstRow,
-                         uint32_t endRow, uint8_t* pixels, uint32_t rowPitch) {
-  const GLuint read = context.scratchReadFramebuffer();
-  glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, texture.name(), 0);
-  struct Detach {
-    GLuint read;
-    ~Detach() {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-      glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, 0, 0);
-    }
-  } detach{read};
-  if (glCheckNamedFramebufferStatus(read, GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    return false;
+// Checks a read of `rows` rows from `firstRow` into `size` bytes of memory at `pixels`.
+void checkRead(const GpuTexture& texture, uint32_t firstRow, uint32_t rows,
+               const uint8_t* pixels, uint32_t rowPitch, uint64_t size) {
   const PixelFormatInfo& info = texture.info();
-  glNamedFramebufferReadBuffer(read, GL_COLOR_ATTACHMENT0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
-  const auto texels = static_cast<GLsizei>(texture.texelWidth());
-  readInBlocks(texture, firstRow, endRow, pixels, rowPitch, "glReadnPixels", kReadPlace,
-               [&](GLint y, GLsizei rows, GLsizei bytes, void* destination) {
-                 glReadnPixels(0, y, texels, rows, info.transferFormat, info.transferType, bytes,
-                               destination);
-               });
-  return true;
+  if (!pixels || texture.sampleCount() != 1 || info.texelBytes == 0 ||
+      rowPitch % info.texelBytes != 0 || rowPitch < texture.texelWidth() * info.texelBytes ||
+      firstRow > texture.height() || rows > texture.height() - firstRow ||
+      size < static_cast<uint64_t>(rowPitch) * rows)
+    throw System::makeHresultException("CopyResource", kReadPlace, Hresult::kInvalidArgument);
 }
 
 }  // namespace
@@ -135,19 +115,48 @@ void CpuAccessBuffer::readInto(GpuTexture& texture, uint8_t* pixels, uint32_t ro
 
 void CpuAccessBuffer::readRowsInto(GpuTexture& texture, uint32_t firstRow, uint32_t rows,
                                    uint8_t* pixels, uint32_t rowPitch, uint64_t size) {
-  const PixelFormatInfo& info = texture.info();
-  if (!pixels || texture.sampleCount() != 1 || info.texelBytes == 0 ||
-      rowPitch % info.texelBytes != 0 || rowPitch < texture.texelWidth() * info.texelBytes ||
-      firstRow > texture.height() || rows > texture.height() - firstRow ||
-      size < static_cast<uint64_t>(rowPitch) * rows)
-    throw System::makeHresultException("CopyResource", kReadPlace, Hresult::kInvalidArgument);
+  checkRead(texture, firstRow, rows, pixels, rowPitch, size);
+  RowReader(texture).read(firstRow, rows, pixels, rowPitch, size);
+}
+
+CpuAccessBuffer::RowReader::RowReader(GpuTexture& texture) : texture_(texture) {
   GlContext& context = GlDevice::require(kReadPlace).current();
   texture.waitReady();
-  Gl::clearErrors();
-  if (readsThroughFramebuffer(info) &&
-      readFramebufferRows(context, texture, firstRow, firstRow + rows, pixels, rowPitch))
+  if (!readsThroughFramebuffer(texture.info()) || texture.sampleCount() != 1) return;
+  const GLuint framebuffer = context.scratchReadFramebuffer();
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, texture.name(), 0);
+  if (glCheckNamedFramebufferStatus(framebuffer, GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, 0, 0);
     return;
-  readRows(texture, firstRow, firstRow + rows, pixels, rowPitch, kReadPlace);
+  }
+  glNamedFramebufferReadBuffer(framebuffer, GL_COLOR_ATTACHMENT0);
+  framebuffer_ = framebuffer;
+}
+
+CpuAccessBuffer::RowReader::~RowReader() {
+  if (framebuffer_ != 0) glNamedFramebufferTexture(framebuffer_, GL_COLOR_ATTACHMENT0, 0, 0);
+}
+
+void CpuAccessBuffer::RowReader::read(uint32_t firstRow, uint32_t rows, uint8_t* pixels,
+                                      uint32_t rowPitch, uint64_t size) {
+  checkRead(texture_, firstRow, rows, pixels, rowPitch, size);
+  GlDevice::require(kReadPlace);
+  Gl::clearErrors();
+  if (framebuffer_ == 0) {
+    readRows(texture_, firstRow, firstRow + rows, pixels, rowPitch, kReadPlace);
+    return;
+  }
+  const PixelFormatInfo& info = texture_.info();
+  const auto texels = static_cast<GLsizei>(texture_.texelWidth());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  struct Unbind {
+    ~Unbind() { glBindFramebuffer(GL_READ_FRAMEBUFFER, 0); }
+  } unbind;
+  readInBlocks(texture_, firstRow, firstRow + rows, pixels, rowPitch, "glReadnPixels",
+               kReadPlace, [&](GLint y, GLsizei count, GLsizei bytes, void* destination) {
+                 glReadnPixels(0, y, texels, count, info.transferFormat, info.transferType,
+                               bytes, destination);
+               });
 }
 
 CpuAccessBuffer::Mapping::Mapping(CpuAccessBuffer& buffer) : buffer_(buffer) {

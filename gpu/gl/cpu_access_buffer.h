@@ -39,6 +39,27 @@ class CpuAccessBuffer {
   static void readRowsInto(GpuTexture& texture, uint32_t firstRow, uint32_t rows,
                            uint8_t* pixels, uint32_t rowPitch, uint64_t size);
 
+  // Reads rows of one texture on the calling thread, as readRowsInto, for as long as it
+  // lives. A half-float texture is read through a framebuffer of the thread's context, to
+  // which it stays attached until the reader is destroyed: attaching and detaching take the
+  // lock that the device's contexts share for textures, and a thread that uploads a movie's
+  // frames holds it for a millisecond at a time. (A read of the texture itself holds that
+  // lock through its whole copy, so that threads reading bands of one frame took turns.)
+  class RowReader {
+   public:
+    // Waits until the texture's drawing is done.
+    explicit RowReader(GpuTexture& texture);
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+    ~RowReader();
+    void read(uint32_t firstRow, uint32_t rows, uint8_t* pixels, uint32_t rowPitch,
+              uint64_t size);
+
+   private:
+    GpuTexture& texture_;
+    GLuint framebuffer_ = 0;  // the context's, with the texture attached; 0: read the texture
+  };
+
   class Mapping {
    public:
     explicit Mapping(CpuAccessBuffer& buffer);

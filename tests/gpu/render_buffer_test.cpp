@@ -334,19 +334,19 @@ TEST_F(GpuTest, AReadGivesTheStoredTexelsBitForBitOnEveryThread) {
                                      whole.size() * 2);
     EXPECT_EQ(whole, stored) << "the whole texture";
 
-    // Bands of 8 rows, each thread reading every fourth band into its own memory, as the
-    // readback of an export does.
+    // Bands of 8 rows, each thread reading every fourth band into its own memory through a
+    // reader of its own, as the readback of an export does.
     std::vector<uint16_t> banded(stored.size(), 0x5555);
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (uint32_t t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         try {
+          Media::CpuAccessBuffer::RowReader reader(*texture);
           for (uint32_t first = t * 8; first < kHeight; first += 32) {
             std::vector<uint16_t> band(static_cast<std::size_t>(kWidth) * 8 * 4);
-            Media::CpuAccessBuffer::readRowsInto(*texture, first, 8,
-                                                 reinterpret_cast<uint8_t*>(band.data()), kPitch,
-                                                 band.size() * 2);
+            reader.read(first, 8, reinterpret_cast<uint8_t*>(band.data()), kPitch,
+                        band.size() * 2);
             std::copy(band.begin(), band.end(),
                       banded.begin() + static_cast<std::ptrdiff_t>(first) * kWidth * 4);
           }
@@ -358,6 +358,12 @@ TEST_F(GpuTest, AReadGivesTheStoredTexelsBitForBitOnEveryThread) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(banded, stored) << "bands read on four threads";
+
+    std::vector<uint16_t> rows(static_cast<std::size_t>(kWidth) * 3 * 4, 0x5555);
+    Media::CpuAccessBuffer::readRowsInto(*texture, 37, 3, reinterpret_cast<uint8_t*>(rows.data()),
+                                         kPitch, rows.size() * 2);
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), stored.begin() + 37 * kWidth * 4))
+        << "the last rows alone";
   }
 }
 
