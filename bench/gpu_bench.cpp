@@ -9,8 +9,6 @@
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/draw2d/resource_surface.h"
-#include "gpu/gl/gl_pixel_format.h"
-#include "gpu/gl/gl_texture.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -273,11 +271,9 @@ void BM_GpuConvertWorkingToYuy2WhileUploading(benchmark::State& state) {
   std::thread uploader([&] {
     Media::ResourceBuffer target;
     target.create(pixels);
-    const Media::TextureData data{pixels.data(), pixels.pitch, pixels.usedSize()};
-    const Media::PixelFormatInfo& format = *Media::findPixelFormat(10);
     while (!stop) {
-      target.texture()->upload(0, 0, kWidth, kHeight, data, format, "upload",
-                               "BM_GpuConvertWorkingToYuy2WhileUploading");
+      target.writePixels(0, 0, kWidth, kHeight, 10, pixels.data(), pixels.pitch,
+                         pixels.usedSize());
       started = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
