@@ -27,11 +27,12 @@ Render::RenderService& renderService(const char* place) {
 }
 
 // Renders one frame or one frame's sound on a render worker and waits for it. Frames are
-// asked for up to two ahead, never past the export's last frame: while this thread packs
-// and reads back frame N, the worker draws the next ones (one ahead gave 0.60-0.78 of
-// FFmpeg's speed, three 0.63-0.76 with a better mean). Each frame in flight holds a frame
-// buffer (16 MB at 1080p): two ahead keeps the worker busy while this thread packs, with one
-// buffer less than three.
+// asked for up to three ahead, never past the export's last frame: while this thread packs
+// and reads back frame N, the worker draws the next ones. Each frame in flight holds a frame
+// buffer (16 MB at 1080p). Once the read-back of a frame no longer waited for the worker's
+// uploads, the two took about as long a frame (4 ms at 1080p) and each waited for the other
+// whenever one of them was slow: three ahead made the benchmark's export 5 % faster than two,
+// for 16 MB more at its peak (380-387 MB).
 class RenderExportSource final : public ExportSource {
  public:
   RenderExportSource() {
@@ -85,7 +86,7 @@ class RenderExportSource final : public ExportSource {
   }
 
  private:
-  static constexpr int kFramesAhead = 2;
+  static constexpr int kFramesAhead = 3;
   // Set before the export's thread starts; no frame past it is drawn ahead.
   int lastFrame_ = std::numeric_limits<int>::max();
 
