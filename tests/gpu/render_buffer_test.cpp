@@ -326,8 +326,8 @@ TEST_F(GpuTest, AReadGivesTheStoredTexelsBitForBitOnEveryThread) {
       stored[i] = c.values[(i * 7 + i / 96) % c.values.size()];
     const Media::TextureData data{stored.data(), kPitch, stored.size() * 2};
     const uint32_t bindings = Media::BindFlag::SHADER_RESOURCE | Media::BindFlag::RENDER_TARGET;
-    const auto texture =
-        Media::GpuTexture::create({kWidth, kHeight, c.format, 1, bindings}, &data, "create", "test");
+    const auto texture = Media::GpuTexture::create({kWidth, kHeight, c.format, 1, bindings}, &data,
+                                                   "create", "test");
 
     std::vector<uint16_t> whole(stored.size(), 0x5555);
     Media::CpuAccessBuffer::readInto(*texture, reinterpret_cast<uint8_t*>(whole.data()), kPitch,
