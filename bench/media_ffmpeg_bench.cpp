@@ -24,17 +24,9 @@ const std::string& benchFile() {
     const std::string file =
         (std::filesystem::temp_directory_path() / "velumo-bench-1080p-h264.mp4").string();
     if (!std::filesystem::exists(file)) {
-      TestSupport::VideoSpec spec;
-      spec.width = 1920;
-      spec.height = 1080;
-      spec.frames = kMediaFfmpegBenchFrames;
-      spec.gop = 60;
-      spec.bFrames = 3;
-      spec.x264Preset = "faster";
-      spec.quality = 4;  // CRF 20
-      spec.paint = TestSupport::paintCameraLikeFrame;
       const std::string partial = file + ".part.mp4";
-      TestSupport::writeMedia(partial, spec, std::nullopt);
+      TestSupport::writeMedia(partial, TestSupport::fullHdCameraClip(kMediaFfmpegBenchFrames),
+                              std::nullopt);
       std::filesystem::rename(partial, file);
     }
     System::Log::setOutput(System::Log::discardOutput);

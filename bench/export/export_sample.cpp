@@ -21,16 +21,8 @@ constexpr int kSampleFrames = 300;
 int makeSample(const std::filesystem::path& directory) {
   std::filesystem::create_directories(directory);
   const std::filesystem::path movie = directory / "export_movie.mp4";
-  TestSupport::VideoSpec video;
-  video.width = 1920;
-  video.height = 1080;
-  video.frames = kSampleFrames;
-  video.gop = 60;
-  video.bFrames = 3;
-  video.x264Preset = "faster";
-  video.quality = 4;
-  video.paint = TestSupport::paintCameraLikeFrame;
-  TestSupport::writeMedia(movie.string(), video, std::nullopt);
+  TestSupport::writeMedia(movie.string(), TestSupport::fullHdCameraClip(kSampleFrames),
+                          std::nullopt);
   const std::filesystem::path sound = directory / "export_sound.wav";
   TestSupport::AudioSpec audio;
   audio.layout = AV_CHANNEL_LAYOUT_STEREO;

@@ -63,6 +63,21 @@ struct VideoSpec {
   std::function<void(AVFrame*, int)> paint;
 };
 
+// The benchmarks' movie: `frames` frames of 1920 x 1080 H.264 ("faster", CRF 20), a key frame
+// every 60 frames and three B-frames, painted like a camera clip.
+inline VideoSpec fullHdCameraClip(int frames) {
+  VideoSpec spec;
+  spec.width = 1920;
+  spec.height = 1080;
+  spec.frames = frames;
+  spec.gop = 60;
+  spec.bFrames = 3;
+  spec.x264Preset = "faster";
+  spec.quality = 4;
+  spec.paint = paintCameraLikeFrame;
+  return spec;
+}
+
 struct AudioSpec {
   int rate = 48000;
   AVChannelLayout layout = AV_CHANNEL_LAYOUT_MONO;
