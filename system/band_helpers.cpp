@@ -8,9 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
+
+#include "system/log.h"
 
 namespace System {
 namespace {
@@ -75,12 +78,28 @@ class BandHelpers {
       std::lock_guard lock(mutex_);
       if (stopped_ || threads_.empty()) return;
       helpers = std::min<unsigned>(helpers, static_cast<unsigned>(threads_.size()));
-      for (unsigned i = 0; i < helpers; ++i) queue_.push_back(job);
+      for (unsigned i = 0; i < helpers; ++i)
+        queue_.push_back(Entry{[job] { job->takeBands(); }});
     }
     if (helpers == 1)
       wake_.notify_one();
     else
       wake_.notify_all();
+  }
+
+  // Queues a task behind the jobs already offered; false when it is not run (see
+  // runInBackground).
+  bool post(UniqueFunction<void()>& task) {
+    try {
+      std::lock_guard lock(mutex_);
+      if (stopped_ || threads_.empty() || background_ >= kMostBackground) return false;
+      queue_.push_back(Entry{std::move(task), true});
+      ++background_;
+    } catch (...) {
+      return false;  // no room to queue it
+    }
+    wake_.notify_one();
+    return true;
   }
 
  private:
@@ -100,24 +119,66 @@ class BandHelpers {
     for (;;) {
       wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
       if (stopped_) return;
-      const std::shared_ptr<BandJob> job = std::move(queue_.front());
+      Entry entry = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      job->takeBands();
-      lock.lock();
+      if (entry.background) {
+        runBackground(entry.work);
+        lock.lock();
+        --background_;
+      } else {
+        entry.work();
+        lock.lock();
+      }
     }
   }
 
+  // A background task may fail (no memory for what it prepares): its poster learns nothing
+  // from it and goes on as if it had not been posted, so the failure is logged and dropped.
+  static void runBackground(UniqueFunction<void()>& task) noexcept {
+    try {
+      task();
+    } catch (const std::exception& error) {
+      logBackgroundFailure(error.what());
+    } catch (...) {
+      logBackgroundFailure("unknown error");
+    }
+    try {
+      task = nullptr;  // what the task owns goes before the count allows the next one
+    } catch (...) {
+    }
+  }
+  static void logBackgroundFailure(const char* what) noexcept {
+    try {
+      Log::error("System::runInBackground", "a background task failed: %s", what);
+    } catch (...) {
+    }
+  }
+
+  // A helper's share of a band job, or a background task.
+  struct Entry {
+    UniqueFunction<void()> work;
+    bool background = false;
+  };
+
   static constexpr unsigned kMostHelpers = 7;
+  // Background tasks waiting or running at most: each keeps a helper from the bands while
+  // it runs, and what they prepare is only worth having soon.
+  static constexpr unsigned kMostBackground = 4;
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::shared_ptr<BandJob>> queue_;
+  std::deque<Entry> queue_;
+  unsigned background_ = 0;  // background tasks queued or running
   std::vector<std::thread> threads_;
   bool stopped_ = false;
 };
 
 }  // namespace
+
+bool runInBackground(UniqueFunction<void()> task) {
+  return BandHelpers::instance().post(task);
+}
 
 void runBands(uint32_t bands, unsigned threads, const std::function<void(uint32_t)>& work) {
   if (bands == 0) return;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "system/unique_function.h"
+
 namespace System {
 
 // Calls work(band) once for each band in [0, bands) and returns when every call has
@@ -21,5 +23,13 @@ namespace System {
 // An exception from a band is thrown here once every started band has ended; bands not yet
 // begun are then skipped.
 void runBands(uint32_t bands, unsigned threads, const std::function<void(uint32_t)>& work);
+
+// Runs a task on a helper when one is free, after the bands offered before it, for work done
+// ahead of a need (memory filled in before it is asked for). Returns at once: true when the
+// task was queued; false when it is dropped unrun, because there is no helper, the program is
+// ending, or a few tasks are already waiting (background work must not starve the bands). The
+// task owns what it touches. One that throws is logged and forgotten; tasks still waiting
+// when the program ends are dropped unrun.
+bool runInBackground(UniqueFunction<void()> task);
 
 }  // namespace System

@@ -1,9 +1,12 @@
 #include "gpu/image/image_buffer_pool.h"
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "gpu/image/image_buffer.h"
+#include "system/band_helpers.h"
+#include "system/page_block.h"
 
 namespace Media {
 
@@ -52,11 +55,50 @@ struct ImageBufferPool::Shelf {
     }
   }
 
+  // Whether a block of `bytes` may be made ahead: none is being made, and it fits beside
+  // what is kept. True marks one as being made.
+  bool startSpare(uint64_t bytes) {
+    std::lock_guard lock(mutex);
+    if (makingSpare || bytes > byteLimit || keptBytes > byteLimit - bytes) return false;
+    makingSpare = true;
+    return true;
+  }
+  void endSpare() noexcept {
+    std::lock_guard lock(mutex);
+    makingSpare = false;
+  }
+
+  // Makes an image like the one a take had to make new, on a helper thread, and keeps it,
+  // so that the next take of that size finds its memory written: a reader that keeps its
+  // frames (a movie in the picture cache) needs new memory for every frame, and filling in
+  // a frame's pages then costs about as much as converting it. Small images are cheap to
+  // make and are not made ahead.
+  static void makeSpare(const std::shared_ptr<Shelf>& shelf, const ImageBuffer& like) {
+    const uint64_t bytes = like.pixels.capacity();
+    if (bytes < System::kPageBlockMinimum || !shelf->startSpare(bytes)) return;
+    const bool posted = System::runInBackground(
+        [shelf, format = like.format, width = like.width, height = like.height,
+         pitch = like.pitch] {
+          struct Done {
+            Shelf& shelf;
+            ~Done() { shelf.endSpare(); }
+          } done{*shelf};
+          auto image = std::make_unique<ImageBuffer>();
+          image->format = format;
+          image->allocate(width, height, pitch);
+          shelf->give(image.release());
+        });
+    if (!posted) shelf->endSpare();
+  }
+
   const uint64_t byteLimit;
   mutable std::mutex mutex;
   std::vector<std::unique_ptr<ImageBuffer>> kept;  // oldest first
   uint64_t keptBytes = 0;
+  bool makingSpare = false;
 };
+
+
 
 ImageBufferPool::ImageBufferPool(uint64_t byteLimit)
     : shelf_(std::make_shared<Shelf>(byteLimit)) {}
@@ -68,9 +110,11 @@ std::shared_ptr<ImageBuffer> ImageBufferPool::take(int32_t format, uint32_t widt
   if (pitch == 0) pitch = ImageBuffer::getDefaultPitchSize(format, width);
   std::unique_ptr<ImageBuffer> image =
       shelf_->takeFitting(static_cast<uint64_t>(height) * pitch);
-  if (!image) image = std::make_unique<ImageBuffer>();
+  const bool made = !image;
+  if (made) image = std::make_unique<ImageBuffer>();
   image->format = format;
   image->allocate(width, height, pitch);
+  if (made) Shelf::makeSpare(shelf_, *image);
   return std::shared_ptr<ImageBuffer>(image.release(), [shelf = shelf_](ImageBuffer* returned) {
     shelf->give(returned);
   });

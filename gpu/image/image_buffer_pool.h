@@ -11,6 +11,10 @@
 // go beyond frees the oldest kept blocks first, so that after a change of size the pool holds
 // blocks of the sizes now in use; a block larger than the whole limit is freed. Images may be
 // dropped on any thread and after the pool itself is gone.
+//
+// A take that finds no kept block for a large image (a frame) has a second one made on a
+// helper thread and kept, when it fits beside what is kept: a user that holds on to its
+// images takes new memory each time, and then finds it filled in ahead.
 #include <cstdint>
 #include <memory>
 

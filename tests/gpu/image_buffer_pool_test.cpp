@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iterator>
 #include <set>
 #include <thread>
@@ -19,6 +20,16 @@ using Media::ImageBuffer;
 using Media::ImageBufferPool;
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// Waits (at most half a minute, for a loaded machine) until the pool keeps `bytes`.
+bool keepsSoon(const ImageBufferPool& pool, uint64_t bytes) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pool.keptBytes() != bytes) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 TEST(ImageBufferPoolTest, AnImageTakesTheFormatSizeAndPitchAskedFor) {
   ImageBufferPool pool(kMegabyte);
@@ -131,6 +142,55 @@ TEST(ImageBufferPoolTest, ImagesMayBeDroppedOnAnotherThreadAndAfterThePool) {
   pool.reset();
   image->data()[0] = 1;  // still the caller's
   image.reset();         // goes to the pool's shelf, which the image kept alive
+}
+
+TEST(ImageBufferPoolTest, AFrameThatNeededNewMemoryHasTheNextOneMadeAhead) {
+  ImageBufferPool pool(32 * kMegabyte);
+  // A reader that keeps its frames: each take that finds nothing kept leaves one made ahead.
+  const auto first = pool.take(YUY2, 1920, 1080);
+  const uint64_t frameBytes = first->usedSize();
+  ASSERT_TRUE(keepsSoon(pool, frameBytes));
+  // The next frame takes it, and makes none, having needed no new memory.
+  const auto second = pool.take(YUY2, 1920, 1080);
+  EXPECT_EQ(pool.keptBytes(), 0u);
+  EXPECT_NE(second->data(), first->data());
+  second->row(1079)[3839] = 1;  // the whole frame is there to write
+  const auto third = pool.take(YUY2, 1920, 1080);
+  EXPECT_TRUE(keepsSoon(pool, frameBytes));
+}
+
+TEST(ImageBufferPoolTest, NoImageIsMadeAheadThatWouldNotBeKept) {
+  // A small image: cheap to make when asked for.
+  ImageBufferPool small(32 * kMegabyte);
+  const auto tiny = small.take(YUY2, 64, 64);
+  // A frame larger than the whole limit.
+  ImageBufferPool little(kMegabyte);
+  const auto large = little.take(YUY2, 1920, 1080);
+  // A frame that would not fit beside the blocks kept: two of a smaller size, one of them
+  // made ahead, then a 1080p frame that finds neither large enough.
+  ImageBufferPool narrow(6 * kMegabyte);
+  const uint64_t smallerBytes = uint64_t{1280} * 2 * 1024;
+  narrow.take(YUY2, 1280, 1024).reset();
+  ASSERT_TRUE(keepsSoon(narrow, 2 * smallerBytes));
+  const auto frame = narrow.take(YUY2, 1920, 1080);
+
+  // A frame made ahead after all of them has been kept by now, and anything made ahead
+  // for the pools above would most likely have been kept as well.
+  ImageBufferPool witness(32 * kMegabyte);
+  const auto seen = witness.take(YUY2, 1920, 1080);
+  ASSERT_TRUE(keepsSoon(witness, seen->usedSize()));
+  EXPECT_EQ(small.keptBytes(), 0u);
+  EXPECT_EQ(little.keptBytes(), 0u);
+  EXPECT_EQ(narrow.keptBytes(), 2 * smallerBytes);
+}
+
+TEST(ImageBufferPoolTest, APoolMayGoWhileAFrameIsMadeAheadForIt) {
+  for (int round = 0; round < 8; ++round) {
+    auto pool = std::make_unique<ImageBufferPool>(32 * kMegabyte);
+    auto frame = pool->take(YUY2, 1920, 1080);
+    pool.reset();  // the frame being made lands on the shelf the frame keeps alive
+    frame->data()[0] = 1;
+  }
 }
 
 TEST(ImageBufferPoolTest, ASizeThatCannotBeHadThrowsAndLeavesTheKeptBlocks) {

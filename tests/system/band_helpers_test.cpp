@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -93,4 +94,65 @@ TEST(BandHelpers, ABandsExceptionReachesTheCallerAfterTheStartedBandsEnd) {
   EXPECT_EQ(runningAtEnd.load(), 0);
   // The helpers serve the next call as before.
   EXPECT_EQ(runCounted(16, 4), std::vector<int>(16, 1));
+}
+
+TEST(BandHelpers, ABackgroundTaskRunsOnAHelperAndAFailingOneHarmsNothing) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper threads";
+  TestSupport::Watchdog watchdog("background tasks");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool ran = false;
+  std::thread::id where;
+  // The task owns what it holds: it is let go on the helper once the task has run.
+  auto owned = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = owned;
+  ASSERT_TRUE(System::runInBackground([owned = std::move(owned)] {
+    throw std::runtime_error("nothing to prepare");  // logged and dropped
+  }));
+  ASSERT_TRUE(System::runInBackground([&] {
+    std::lock_guard lock(mutex);
+    ran = true;
+    where = std::this_thread::get_id();
+    changed.notify_all();
+  }));
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return ran; }));
+  EXPECT_NE(where, std::this_thread::get_id());
+  lock.unlock();
+  // The failed task's capture goes soon after it ran (the tasks may run side by side).
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!watch.expired() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(watch.expired());
+  // The bands are served as before.
+  EXPECT_EQ(runCounted(16, 4), std::vector<int>(16, 1));
+}
+
+TEST(BandHelpers, BackgroundTasksBeyondAFewWaitingAreRefusedNotQueued) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper threads";
+  TestSupport::Watchdog watchdog("background tasks held back");
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  std::atomic<int> ran{0};
+  int accepted = 0;
+  for (int i = 0; i < 32; ++i)
+    if (System::runInBackground([&] {
+          {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+          }
+          ran.fetch_add(1);  // the last this task touches of the test's own
+        }))
+      ++accepted;
+  EXPECT_GT(accepted, 0);
+  EXPECT_LT(accepted, 32);
+  // Bands still run while the background tasks hold helpers: the caller takes its own.
+  EXPECT_EQ(runCounted(16, 4), std::vector<int>(16, 1));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  while (ran.load() < accepted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
