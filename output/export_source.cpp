@@ -13,6 +13,7 @@
 #include "render/cache_service.h"
 #include "render/render_service.h"
 #include "system/exception.h"
+#include "system/hand_over.h"
 
 namespace Plugin {
 namespace {
@@ -119,7 +120,10 @@ class RenderExportSource final : public ExportSource {
       arrived_.notify_all();
     }
     // The frame's entry once done; frames asked for before it and never taken are dropped.
+    // The frame may show what this thread drew last (a picture it changed): that is handed
+    // to the other threads first, or the frame's drawing would wait for it in vain.
     std::shared_ptr<KeptFrame> wait(int frame) {
+      System::handOver();
       std::unique_lock lock(mutex_);
       const auto found = frames_.find(frame);
       if (found == frames_.end()) return std::make_shared<KeptFrame>();

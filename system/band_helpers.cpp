@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include "system/hand_over.h"
 #include "system/log.h"
 
 namespace System {
@@ -195,6 +196,12 @@ void runBands(uint32_t bands, unsigned threads, const std::function<void(uint32_
   std::unique_lock lock(job->mutex);
   // Every band is taken once the calling thread's loop ends (or the job failed); a helper
   // that takes the job from here on finds none left and leaves `work` alone.
+  if (job->running != 0) {
+    // A band still running may need what this thread drew last (a picture it reads).
+    lock.unlock();
+    handOver();
+    lock.lock();
+  }
   job->idle.wait(lock, [&] { return job->running == 0; });
   if (job->error) std::rethrow_exception(job->error);
 }

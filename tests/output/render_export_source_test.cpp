@@ -2,14 +2,18 @@
 // asked format, a frame's sound of exactly its samples, and a failed frame's own error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <set>
 #include <vector>
 
+#include "../system/log_capture.h"
 #include "output/export_source.h"
 #include "output/output_file.h"
 #include "render/cache_service.h"
 #include "render/render_service.h"
 #include "render/render_test_support.h"
+#include "system/worker_thread.h"
 
 namespace {
 
@@ -19,6 +23,23 @@ class ExportProbe final : public Plugin::OutputFile {
       : OutputFile("unused", true, Plugin::currentExportScene(), Plugin::makeRenderExportSource(),
                    caches) {}
   bool save() override { return true; }
+};
+
+// An input that shows a copy of a picture made elsewhere; from frame 1 on it waits until it is
+// let go before it copies.
+class CopyingInput : public TestSupport::SolidInput {
+ public:
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    if (context.frame >= 1) letGo_.wait();
+    return Effect::adoptBuffer(picture->clone());
+  }
+  void letGo() { release_.set_value(); }
+
+  std::shared_ptr<Media::ResourceBuffer> picture;
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> letGo_ = release_.get_future().share();
 };
 
 class RenderExportSourceTest : public ::testing::Test {
@@ -152,6 +173,48 @@ TEST_F(RenderExportSourceTest, AStoppedWorkerFailsTheFrameInsteadOfHanging) {
     EXPECT_NE(std::string(error.what()).find("failed to render frame."), std::string::npos)
         << error.what();
   }
+}
+
+// The thread that asks for a frame may have drawn what the frame shows (a picture it changed
+// last, not yet handed to the other threads): it hands its drawing over before it waits for
+// the frame, or the frame's drawing waits for it in vain.
+TEST_F(RenderExportSourceTest, AFrameShowingTheAskingThreadsDrawingIsNotHeldUp) {
+  auto copying = std::make_shared<CopyingInput>();
+  copying->width = 64;
+  copying->height = 48;
+  world_.placeSolid(2, 0, 3, copying);
+  TestSupport::LogCapture log;
+  std::promise<std::array<int, 3>> shown;
+  // The export's frames are asked for on a worker thread, as the writers' read-ahead does.
+  Worker::WorkerThread exporter("TestExport");
+  exporter.addTask(0, [&] {
+    try {
+      const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+      const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+      copying->picture = std::make_shared<Media::ResourceBuffer>(64, 48);
+      copying->picture->createRenderTargetView();
+      copying->picture->clearRenderTarget(green);
+      auto source = Plugin::makeRenderExportSource();
+      source->setLastFrame(3);
+      // Asks for frames 0 to 3; frame 1 is held until the picture has changed.
+      source->renderVideo(0, Plugin::kFrameBgra32, true);
+      copying->picture->clearRenderTarget(blue);
+      copying->letGo();
+      // Frame 1 was asked for already: nothing is posted before the wait.
+      const auto image = source->renderVideo(1, Plugin::kFrameBgra32, true);
+      const uint8_t* centre = image->row(24) + 32 * 4;
+      shown.set_value({centre[0], centre[1], centre[2]});
+      source->flush();
+    } catch (...) {
+      shown.set_exception(std::current_exception());
+    }
+  });
+  EXPECT_EQ(shown.get_future().get(), (std::array<int, 3>{255, 0, 0})) << "blue, as B, G, R";
+  exporter.waitAllTasks();
+  const auto warnings = log.texts("WARN");
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "waiting for another thread's drawing."),
+            0);
+  EXPECT_EQ(log.texts("ERROR"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "system/hand_over.h"
 #include "thread_test_support.h"
 
 namespace {
@@ -155,4 +156,38 @@ TEST(BandHelpers, BackgroundTasksBeyondAFewWaitingAreRefusedNotQueued) {
   }
   released.notify_all();
   while (ran.load() < accepted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A band may need what the calling thread drew last: the caller hands its work over before
+// it waits for the bands still running.
+TEST(BandHelpers, TheCallerHandsOverBeforeItWaitsForAHelpersBand) {
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper threads";
+  TestSupport::Watchdog watchdog("a band waiting for the caller's hand-over");
+  static std::atomic<bool> handedOver{false};
+  handedOver = false;
+  const System::HandOverHook hook = [](bool always) noexcept {
+    if (always) handedOver = true;
+  };
+  System::setHandOverHook(hook);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex mutex;
+  std::condition_variable changed;
+  int begun = 0;
+  std::atomic<bool> sawHandOver{false};
+  System::runBands(2, 2, [&](uint32_t) {
+    {
+      // Each band waits for the other to begin, so that one runs on a helper.
+      std::unique_lock lock(mutex);
+      ++begun;
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return begun == 2; });
+    }
+    if (std::this_thread::get_id() == caller) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!handedOver && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawHandOver = handedOver.load();
+  });
+  System::clearHandOverHook(hook);
+  EXPECT_TRUE(sawHandOver);
 }
