@@ -27,32 +27,44 @@ struct ImageBufferPool::Shelf {
     std::unique_ptr<ImageBuffer> image = std::move(kept[best]);
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(best));
     keptBytes -= image->pixels.capacity();
+    if (image.get() == spare) spare = nullptr;
     return image;
   }
 
   // Keeps the returned block, freeing the oldest kept blocks when it would go beyond the
   // limit: after a change of frame size the blocks of the old size would otherwise fill the
   // pool for good, unused, while every block of the new size was freed. A block larger than
-  // the whole limit is freed at once.
-  void give(ImageBuffer* returned) noexcept {
+  // the whole limit is freed at once. A block that comes back takes the place of one of its
+  // size made ahead and not taken: once its user gives images back, the pool holds no more
+  // than it would have without making any ahead. `madeAhead` marks the block as such.
+  void give(ImageBuffer* returned, bool madeAhead = false) noexcept {
     std::unique_ptr<ImageBuffer> image(returned);
     const uint64_t capacity = image->pixels.capacity();
     if (capacity == 0 || capacity > byteLimit) return;
     std::vector<std::unique_ptr<ImageBuffer>> freed;  // released after the lock
     std::lock_guard lock(mutex);
     try {
-      std::size_t oldest = 0;
-      uint64_t room = byteLimit - keptBytes;
-      while (room < capacity) room += kept[oldest++]->pixels.capacity();
-      freed.reserve(oldest);
-      kept.reserve(kept.size() - oldest + 1);
-      for (std::size_t i = 0; i < oldest; ++i) freed.push_back(std::move(kept[i]));
-      kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(oldest));
-      keptBytes = byteLimit - room + capacity;
+      freed.reserve(kept.size() + 1);
+      if (!madeAhead && spare && spare->pixels.capacity() == capacity) removeKept(spare, freed);
+      while (byteLimit - keptBytes < capacity) removeKept(kept.front().get(), freed);
       kept.push_back(std::move(image));
+      keptBytes += capacity;
+      if (madeAhead) spare = kept.back().get();
     } catch (...) {
       // No room to note it: the image is freed like any other, the kept ones stay.
     }
+  }
+
+  // Moves a kept block to `freed`, which has room for it.
+  void removeKept(const ImageBuffer* block, std::vector<std::unique_ptr<ImageBuffer>>& freed) {
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->get() == block) {
+        keptBytes -= block->pixels.capacity();
+        if (block == spare) spare = nullptr;
+        freed.push_back(std::move(*it));
+        kept.erase(it);
+        return;
+      }
   }
 
   // Whether a block of `bytes` may be made ahead: none is being made, and it fits beside
@@ -86,7 +98,7 @@ struct ImageBufferPool::Shelf {
           auto image = std::make_unique<ImageBuffer>();
           image->format = format;
           image->allocate(width, height, pitch);
-          shelf->give(image.release());
+          shelf->give(image.release(), true);
         });
     if (!posted) shelf->endSpare();
   }
@@ -96,6 +108,7 @@ struct ImageBufferPool::Shelf {
   std::vector<std::unique_ptr<ImageBuffer>> kept;  // oldest first
   uint64_t keptBytes = 0;
   bool makingSpare = false;
+  const ImageBuffer* spare = nullptr;  // the kept block made ahead and not taken since
 };
 
 
@@ -126,6 +139,7 @@ void ImageBufferPool::freeKept() {
     std::lock_guard lock(shelf_->mutex);
     freed.swap(shelf_->kept);
     shelf_->keptBytes = 0;
+    shelf_->spare = nullptr;
   }
 }
 

@@ -155,8 +155,15 @@ TEST(ImageBufferPoolTest, AFrameThatNeededNewMemoryHasTheNextOneMadeAhead) {
   EXPECT_EQ(pool.keptBytes(), 0u);
   EXPECT_NE(second->data(), first->data());
   second->row(1079)[3839] = 1;  // the whole frame is there to write
-  const auto third = pool.take(YUY2, 1920, 1080);
-  EXPECT_TRUE(keepsSoon(pool, frameBytes));
+  auto third = pool.take(YUY2, 1920, 1080);
+  ASSERT_TRUE(keepsSoon(pool, frameBytes));
+
+  // A user that gives its frames back has no need of one made ahead: the frame that comes
+  // back takes its place, and the pool holds what it would have held without it.
+  const uint8_t* returned = third->data();
+  third.reset();
+  EXPECT_EQ(pool.keptBytes(), frameBytes);
+  EXPECT_EQ(pool.take(YUY2, 1920, 1080)->data(), returned);
 }
 
 TEST(ImageBufferPoolTest, NoImageIsMadeAheadThatWouldNotBeKept) {
