@@ -22,6 +22,7 @@
 
 #include "effect/effect_item.h"
 #include "effect/section_position.h"
+#include "system/inline_vector.h"
 #include "system/xmath.h"
 
 namespace Effect {
@@ -149,7 +150,7 @@ class EffectItemNumber : public EffectItem {
   int minimum;
   int maximum;
   int scale;                        // step units per display unit
-  std::vector<int> values;          // in step units
+  System::InlineVector<int, 2> values;  // in step units
   const MovementBase* movement;     // the registry's prototype, not owned
   std::vector<double> timeControl;  // the easing curve, four numbers per curve point
   std::vector<double> params;       // the movement's parameters

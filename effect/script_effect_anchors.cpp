@@ -53,7 +53,7 @@ std::optional<float> readTablePiece(std::string_view piece) {
 // stored value of the point while values and sections agree, else the track's value at
 // the point's frame.
 float trackPointValue(const EffectItemNumber& track, const EffectContext& context, int point) {
-  const std::vector<int>& values = track.values;
+  const auto& values = track.values;
   if (values.empty()) return 0.0f;
   const auto stored = [&](std::size_t index) {
     return static_cast<float>(static_cast<double>(values[index]) / track.scale);

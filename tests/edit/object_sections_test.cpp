@@ -207,7 +207,7 @@ struct Tracks : Split {
     effect->x.values = {0, 100};
     object->effects.push_back(effect);
   }
-  std::vector<int> values() const { return effect->x.values; }
+  std::vector<int> values() const { return {effect->x.values.begin(), effect->x.values.end()}; }
   std::shared_ptr<Edit::Object> object;
   std::shared_ptr<TestSupport::NumberFilter> effect;
 };

@@ -163,7 +163,7 @@ TEST(NumberTrackText, StepsOtherThanPowersOfTenSurviveRepeatedSaves) {
     EffectItemList items;
     EffectItemNumber track(items, "X", 0, -100, 100, c.step);
     track.setValue(c.value, 0);
-    const std::vector<int> stored = track.values;
+    const auto stored = track.values;
     EXPECT_EQ(track.toString(), c.text);
     for (int save = 0; save < 10; ++save) {
       EffectItemNumber reopened(items, "X", 0, -100, 100, c.step);
