@@ -414,8 +414,9 @@ std::string EffectItemNumber::toString() const {
   // has params, so the params group is written exactly then: the params the movement would
   // use (its defaults while the count differs).
   if (!movement->defaultParams.empty())
-    appendNumberList(
-        text, params.size() == movement->defaultParams.size() ? params : movement->defaultParams);
+    appendNumberList(text, params.size() == movement->defaultParams.size()
+                               ? params.get()
+                               : movement->defaultParams);
   if (!timeControl.empty()) appendNumberList(text, timeControl);
   return text;
 }

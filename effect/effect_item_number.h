@@ -22,6 +22,7 @@
 
 #include "effect/effect_item.h"
 #include "effect/section_position.h"
+#include "system/compact_vector.h"
 #include "system/inline_vector.h"
 #include "system/xmath.h"
 
@@ -152,8 +153,8 @@ class EffectItemNumber : public EffectItem {
   int scale;                        // step units per display unit
   System::InlineVector<int, 2> values;  // in step units
   const MovementBase* movement;     // the registry's prototype, not owned
-  std::vector<double> timeControl;  // the easing curve, four numbers per curve point
-  std::vector<double> params;       // the movement's parameters
+  System::CompactVector<double> timeControl;  // the easing curve, four numbers a curve point
+  System::CompactVector<double> params;       // the movement's parameters
   NumberItemList* linkGroup = nullptr;  // not owned
   MovementListHook movementListHook = nullptr;
   const char* zeroText = nullptr;  // shown instead of the number 0

@@ -73,7 +73,7 @@ bool EffectTimeSettingControl::setTarget(const std::shared_ptr<Edit::Object>& ob
   object_ = object;
   effect_ = effect;
   item_ = item;
-  setControlAnchors(item ? item->timeControl : std::vector<double>{});
+  setControlAnchors(item ? item->timeControl.get() : std::vector<double>{});
   if (!item) anchors.clear();
   repaint();
   return true;

@@ -383,8 +383,8 @@ TEST(NumberItem, CopiesComparesAndClonesTheWholeTrack) {
   EXPECT_TRUE(clone->equals(source));
   EXPECT_EQ(items.size(), 2u);  // a clone joins no effect
 
-  copy.params[1] = std::numeric_limits<double>::quiet_NaN();
-  source.params[1] = std::numeric_limits<double>::quiet_NaN();
+  copy.params.edit()[1] = std::numeric_limits<double>::quiet_NaN();
+  source.params.edit()[1] = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(copy.equals(source));  // a NaN never equals
 
   EffectItemLayerObject target(items, "目標レイヤー", 0, 0, 1000, 1);
