@@ -144,10 +144,7 @@ class BandHelpers {
     } catch (...) {
       logBackgroundFailure("unknown error");
     }
-    try {
-      task = nullptr;  // what the task owns goes before the count allows the next one
-    } catch (...) {
-    }
+    task = nullptr;  // what the task owns goes before the count lets another one in
   }
   static void logBackgroundFailure(const char* what) noexcept {
     try {

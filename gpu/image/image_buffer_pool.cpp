@@ -111,8 +111,6 @@ struct ImageBufferPool::Shelf {
   const ImageBuffer* spare = nullptr;  // the kept block made ahead and not taken since
 };
 
-
-
 ImageBufferPool::ImageBufferPool(uint64_t byteLimit)
     : shelf_(std::make_shared<Shelf>(byteLimit)) {}
 
