@@ -107,7 +107,7 @@ void unmapPageBlock(uint8_t* block, uint64_t size) noexcept {
 }
 
 void setUpHeap(uint64_t step) {
-  if constexpr (!kPageBlocksInUse) return;
+  if constexpr (!kHeapSetUpInUse) return;
   if (step < kHugePage || step > (uint64_t{1} << 30)) return;
   ::mallopt(M_ARENA_MAX, 1);
   // Setting the pad (reserveHeap) stops the heap from raising its threshold for blocks
@@ -131,7 +131,7 @@ void setUpHeap(uint64_t step) {
 
 void trimHeap(HeapTop top) {
   ::malloc_trim(top == HeapTop::Keep ? kHeapReserve : 0);
-  if constexpr (!kPageBlocksInUse) return;
+  if constexpr (!kHeapSetUpInUse) return;
   const uintptr_t start = heapStart.load();
   if (start != 0) reserveHeap(start, heapStep.load());
 }

@@ -29,6 +29,14 @@ inline constexpr bool kPageBlocksInUse = true;
 inline constexpr bool kPageBlocksInUse = true;
 #endif
 
+// Under ThreadSanitizer the checker's own allocator serves the heap too, and ignores how the
+// heap is set up (setUpHeap); pictures still get blocks of their own.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kHeapSetUpInUse = false;
+#else
+inline constexpr bool kHeapSetUpInUse = kPageBlocksInUse;
+#endif
+
 // The bytes a block of `size` bytes takes (whole pages of 4 KB).
 uint64_t pageBlockBytes(uint64_t size);
 // A new block of pageBlockBytes(size) bytes aligned to 2 MB, or null when the system has no
@@ -49,7 +57,7 @@ void unmapPageBlock(uint8_t* block, uint64_t size) noexcept;
 //   beyond each request; trimHeap gives memory back;
 // - blocks up to 32 MB (pictures) come from the heap and are taken again once freed, as the
 //   heap would do by itself after the first of them went back.
-// Does nothing under AddressSanitizer, whose own allocator serves the heap.
+// Does nothing under AddressSanitizer or ThreadSanitizer, whose own allocators serve the heap.
 void setUpHeap(uint64_t step);
 inline constexpr uint64_t kHeapReserve = uint64_t{512} << 20;
 

@@ -291,7 +291,7 @@ TEST(PageBlock, AMappedBlockHasEveryPageInMemory) {
 // either way the heap taken again still has the advice (given back and grown again, it came
 // without it, and an export took 60 000 page faults in its first second instead of 14 000).
 TEST(PageBlock, TheHeapSetUpGrowsInLargePagesAndKeepsPicturesOnIt) {
-  if (!System::kPageBlocksInUse) GTEST_SKIP() << "the sanitizer's allocator serves the heap";
+  if (!System::kHeapSetUpInUse) GTEST_SKIP() << "the sanitizer's allocator serves the heap";
   const bool largePages = std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good();
   const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
