@@ -79,8 +79,7 @@ class BandHelpers {
       std::lock_guard lock(mutex_);
       if (stopped_ || threads_.empty()) return;
       helpers = std::min<unsigned>(helpers, static_cast<unsigned>(threads_.size()));
-      for (unsigned i = 0; i < helpers; ++i)
-        queue_.push_back(Entry{[job] { job->takeBands(); }});
+      for (unsigned i = 0; i < helpers; ++i) queue_.push_back(Entry{job, nullptr});
     }
     if (helpers == 1)
       wake_.notify_one();
@@ -94,7 +93,7 @@ class BandHelpers {
     try {
       std::lock_guard lock(mutex_);
       if (stopped_ || threads_.empty() || background_ >= kMostBackground) return false;
-      queue_.push_back(Entry{std::move(task), true});
+      queue_.push_back(Entry{nullptr, std::move(task)});
       ++background_;
     } catch (...) {
       return false;  // no room to queue it
@@ -123,13 +122,13 @@ class BandHelpers {
       Entry entry = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      if (entry.background) {
-        runBackground(entry.work);
+      if (entry.job) {
+        entry.job->takeBands();
+        lock.lock();
+      } else {
+        runBackground(entry.task);
         lock.lock();
         --background_;
-      } else {
-        entry.work();
-        lock.lock();
       }
     }
   }
@@ -153,10 +152,10 @@ class BandHelpers {
     }
   }
 
-  // A helper's share of a band job, or a background task.
+  // A helper's share of a band job, or (without a job) a background task.
   struct Entry {
-    UniqueFunction<void()> work;
-    bool background = false;
+    std::shared_ptr<BandJob> job;
+    UniqueFunction<void()> task;
   };
 
   static constexpr unsigned kMostHelpers = 7;

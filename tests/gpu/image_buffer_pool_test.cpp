@@ -173,12 +173,17 @@ TEST(ImageBufferPoolTest, NoImageIsMadeAheadThatWouldNotBeKept) {
   // A frame larger than the whole limit.
   ImageBufferPool little(kMegabyte);
   const auto large = little.take(YUY2, 1920, 1080);
-  // A frame that would not fit beside the blocks kept: two of a smaller size, one of them
-  // made ahead, then a 1080p frame that finds neither large enough.
+  // A frame that would not fit beside the blocks kept: two of a smaller size (the second
+  // the one made ahead for the first), given back, then a 1080p frame that finds neither
+  // large enough.
   ImageBufferPool narrow(6 * kMegabyte);
   const uint64_t smallerBytes = uint64_t{1280} * 2 * 1024;
-  narrow.take(YUY2, 1280, 1024).reset();
-  ASSERT_TRUE(keepsSoon(narrow, 2 * smallerBytes));
+  auto smaller = narrow.take(YUY2, 1280, 1024);
+  ASSERT_TRUE(keepsSoon(narrow, smallerBytes));
+  auto madeAhead = narrow.take(YUY2, 1280, 1024);
+  smaller.reset();
+  madeAhead.reset();
+  ASSERT_EQ(narrow.keptBytes(), 2 * smallerBytes);
   const auto frame = narrow.take(YUY2, 1920, 1080);
 
   // A frame made ahead after all of them has been kept by now, and anything made ahead

@@ -188,6 +188,7 @@ TEST_F(RenderExportSourceTest, AFrameShowingTheAskingThreadsDrawingIsNotHeldUp) 
   // The export's frames are asked for on a worker thread, as the writers' read-ahead does.
   Worker::WorkerThread exporter("TestExport");
   exporter.addTask(0, [&] {
+    bool letGo = false;
     try {
       const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
       const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -200,12 +201,14 @@ TEST_F(RenderExportSourceTest, AFrameShowingTheAskingThreadsDrawingIsNotHeldUp) 
       source->renderVideo(0, Plugin::kFrameBgra32, true);
       copying->picture->clearRenderTarget(blue);
       copying->letGo();
+      letGo = true;
       // Frame 1 was asked for already: nothing is posted before the wait.
       const auto image = source->renderVideo(1, Plugin::kFrameBgra32, true);
       const uint8_t* centre = image->row(24) + 32 * 4;
       shown.set_value({centre[0], centre[1], centre[2]});
       source->flush();
     } catch (...) {
+      if (!letGo) copying->letGo();  // the frames held do not keep the workers waiting
       shown.set_exception(std::current_exception());
     }
   });

@@ -30,6 +30,24 @@ std::vector<int> runCounted(uint32_t bands, unsigned threads) {
   return counts;
 }
 
+// Two bands that each wait (at most 20 s) for the other to have begun: on one thread the
+// first would wait in vain, so both meeting shows that they ran side by side.
+class Meeting {
+ public:
+  // True once both bands have arrived.
+  bool arrive() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return arrived_ == 2; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int arrived_ = 0;
+};
+
 }  // namespace
 
 TEST(BandHelpers, EveryBandRunsOnceWhateverTheThreads) {
@@ -43,17 +61,10 @@ TEST(BandHelpers, EveryBandRunsOnceWhateverTheThreads) {
 TEST(BandHelpers, BandsRunSideBySide) {
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: no helper threads";
   TestSupport::Watchdog watchdog("two bands waiting for each other");
-  // Each band waits for the other to have begun: on one thread the first would wait in vain.
-  std::mutex mutex;
-  std::condition_variable changed;
-  int begun = 0;
+  Meeting meeting;
   std::atomic<int> sawBoth{0};
   System::runBands(2, 2, [&](uint32_t) {
-    std::unique_lock lock(mutex);
-    ++begun;
-    changed.notify_all();
-    if (changed.wait_for(lock, std::chrono::seconds(20), [&] { return begun == 2; }))
-      sawBoth.fetch_add(1);
+    if (meeting.arrive()) sawBoth.fetch_add(1);
   });
   EXPECT_EQ(sawBoth.load(), 2);
 }
@@ -170,18 +181,10 @@ TEST(BandHelpers, TheCallerHandsOverBeforeItWaitsForAHelpersBand) {
   };
   System::setHandOverHook(hook);
   const std::thread::id caller = std::this_thread::get_id();
-  std::mutex mutex;
-  std::condition_variable changed;
-  int begun = 0;
+  Meeting meeting;  // so that one band runs on a helper
   std::atomic<bool> sawHandOver{false};
   System::runBands(2, 2, [&](uint32_t) {
-    {
-      // Each band waits for the other to begin, so that one runs on a helper.
-      std::unique_lock lock(mutex);
-      ++begun;
-      changed.notify_all();
-      changed.wait_for(lock, std::chrono::seconds(20), [&] { return begun == 2; });
-    }
+    meeting.arrive();
     if (std::this_thread::get_id() == caller) return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!handedOver && std::chrono::steady_clock::now() < end)
