@@ -247,7 +247,25 @@ std::string IniFile::VALUE::getPlaceText(int lineOverride) const {
 // ---------------------------------------------------------------------------------------
 // SectionRef
 
-bool IniFile::SectionRef::exists() const { return store_ && store_->hasSection(name_); }
+IniFile::SectionRef::SectionRef(const IniFile& store, std::string name)
+    : name_(std::move(name)), store_(&store) {
+  const auto found = store.sections_.find(name_);
+  if (found == store.sections_.end()) return;
+  keys_ = &found->second;
+  generation_ = store.generation_;
+}
+
+IniFile::SectionRef::SectionRef(const IniFile& store, std::string name, const KeyTable& keys)
+    : name_(std::move(name)), store_(&store), keys_(&keys), generation_(store.generation_) {}
+
+const IniFile::KeyTable* IniFile::SectionRef::foundKeys() const {
+  if (keys_ && generation_ == store_->generation_) return keys_;
+  if (!store_) return nullptr;
+  const auto found = store_->sections_.find(name_);
+  return found == store_->sections_.end() ? nullptr : &found->second;
+}
+
+bool IniFile::SectionRef::exists() const { return foundKeys() != nullptr; }
 
 bool IniFile::SectionRef::hasKey(std::string_view key) const {
   const KeyTable& table = keys();
@@ -255,8 +273,10 @@ bool IniFile::SectionRef::hasKey(std::string_view key) const {
 }
 
 const IniFile::VALUE& IniFile::SectionRef::findValue(std::string_view key) const {
-  if (!store_) return emptyValue();
-  return store_->findValue(name_, key);
+  const KeyTable* table = foundKeys();
+  if (!table) return emptyValue();
+  const auto found = table->find(key);
+  return found == table->end() ? emptyValue() : found->second;
 }
 
 const IniFile::VALUE& IniFile::SectionRef::getValue(std::string_view key) const {
@@ -278,9 +298,8 @@ std::string IniFile::SectionRef::getPlaceText(std::string_view key) const {
 
 const IniFile::KeyTable& IniFile::SectionRef::keys() const {
   static const KeyTable empty;
-  if (!store_) return empty;
-  const auto found = store_->sections_.find(name_);
-  return found == store_->sections_.end() ? empty : found->second;
+  const KeyTable* table = foundKeys();
+  return table ? *table : empty;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -305,7 +324,7 @@ bool IniFile::hasSection(std::string_view name) const {
 IniFile::SectionRef IniFile::getSection(std::string_view name) const {
   const auto found = sections_.find(name);
   if (found == sections_.end()) return {};
-  return SectionRef(*this, found->first);
+  return SectionRef(*this, found->first, found->second);
 }
 
 IniFile::SectionRef IniFile::getSection(std::string_view name, int index) const {

@@ -89,7 +89,7 @@ class IniFile {
    public:
     SectionRef() = default;
     // Names a section of the store whether or not it exists yet; lookups see it once it does.
-    SectionRef(const IniFile& store, std::string name) : name_(std::move(name)), store_(&store) {}
+    SectionRef(const IniFile& store, std::string name);
 
     const std::string& name() const { return name_; }
     const IniFile* store() const { return store_; }
@@ -105,8 +105,17 @@ class IniFile {
     const KeyTable& keys() const;
 
    private:
+    friend class IniFile;
+    SectionRef(const IniFile& store, std::string name, const KeyTable& keys);
+    // The section's table when the handle found it, valid while the store's generation is
+    // the one it was found in (a section, once made, goes only when the store is emptied):
+    // a project's load asks each object's section for a few dozen keys.
+    const KeyTable* foundKeys() const;
+
     std::string name_;
     const IniFile* store_ = nullptr;
+    const KeyTable* keys_ = nullptr;
+    uint64_t generation_ = 0;
   };
 
   // Writes the whole store to a file: every section as "[name]" CR LF followed by its

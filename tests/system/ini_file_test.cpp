@@ -226,6 +226,28 @@ TEST_F(IniFileTest, SectionLookupsNeverInsert) {
   EXPECT_EQ(later.findValue("k").text, "x");
 }
 
+
+TEST_F(IniFileTest, AHandleKeptWhileTheStoreIsReadAgainSeesTheNewSections) {
+  load("[A]\r\nk=old\r\n[B]\r\nk=b\r\n");
+  const IniFile::SectionRef a = store_.getSection("A");
+  const IniFile::SectionRef b(store_, "B");
+  ASSERT_EQ(a.findValue("k").text, "old");
+  // Each read empties the store: the tables the handles found are gone.
+  const struct {
+    const char* text;
+    const char* a;  // A's k, or null when A is absent
+  } reads[] = {{"[A]\r\nk=new\r\nextra=1\r\n", "new"}, {"[C]\r\nk=c\r\n", nullptr}};
+  for (const auto& read : reads) {
+    store_.loadText(read.text, "read.ini");
+    SCOPED_TRACE(read.text);
+    EXPECT_EQ(a.exists(), read.a != nullptr);
+    EXPECT_EQ(a.findValue("k").text, read.a ? read.a : "");
+    EXPECT_EQ(a.hasKey("extra"), read.a != nullptr);
+    EXPECT_EQ(a.keys().size(), read.a ? 2u : 0u);
+    EXPECT_FALSE(b.exists());
+    EXPECT_EQ(&b.findValue("k"), &IniFile::emptyValue());
+  }
+}
 TEST_F(IniFileTest, IndexedSectionNameIsCutAt63Bytes) {
   const std::string base(70, 'n');
   store_.getOrCreateSection(base.substr(0, 63));
