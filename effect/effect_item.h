@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effect/outer_types.h"
+#include "system/compact_name.h"
 
 namespace Effect {
 
@@ -103,8 +104,9 @@ class EffectItem {
   virtual bool forgetScene(int32_t sceneId);
 
   // The name first and the two small fields after it: a derived item's first members fill
-  // the room behind them (every effect holds many items, a project many effects).
-  std::string name;
+  // the room behind them (every effect holds many items, a project many effects). A name
+  // that is a constant of the program is not copied.
+  System::CompactName name;
   uint8_t typeCode;
   // When set, the controls send the effect an item-change notice after every change.
   bool notify = false;

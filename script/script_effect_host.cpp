@@ -24,7 +24,7 @@ using Effect::EffectItem;
 // A new item of `effect` with the declared item's label and value.
 std::unique_ptr<EffectItem> copyItem(Effect::ScriptEffect& effect, const EffectItem& declared) {
   Effect::EffectItemList& items = effect.items;
-  const std::string& label = declared.name;
+  const std::string_view label = declared.name;
   switch (declared.typeCode) {
     case Effect::ItemType::Number: {
       // The declared item keeps its numbers in step units.

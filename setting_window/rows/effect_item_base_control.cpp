@@ -184,7 +184,7 @@ std::string EffectItemBaseControl::translated(const std::string& text) {
 }
 
 std::string EffectItemBaseControl::translatedName(const Effect::EffectItem& item) {
-  return translated(item.name);
+  return translated(item.name.str());
 }
 
 }  // namespace Component

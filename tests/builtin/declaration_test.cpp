@@ -562,7 +562,7 @@ TEST_F(CatalogueTest, EveryDeclarationIsConsistent) {
     std::set<std::string> names;
     for (const EffectItem* item : prototype.items) {
       SCOPED_TRACE(item->name);
-      EXPECT_TRUE(names.insert(item->name).second);
+      EXPECT_TRUE(names.insert(item->name.str()).second);
       if (const auto* number = dynamic_cast<const EffectItemNumber*>(item)) {
         EXPECT_LE(number->minimum, number->defaultValue);
         EXPECT_LE(number->defaultValue, number->maximum);

@@ -37,7 +37,7 @@ TEST_F(CatalogueTest, EveryNameTheCatalogueShowsHasItsEnglish) {
     shown.emplace(define.label);
     const Effect::EffectBase& prototype = *define.getPrototype();
     for (const Effect::EffectItem* item : prototype.items) {
-      shown.insert(item->name);
+      shown.insert(item->name.str());
       if (const auto* select = dynamic_cast<const Effect::EffectItemSelect*>(item))
         for (const auto& [value, choice] : select->list->entries) shown.emplace(choice);
     }

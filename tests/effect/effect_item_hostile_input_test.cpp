@@ -57,7 +57,7 @@ TEST(ItemHostileInput, ReadersFailCleanlyAndLeaveAWritableItem) {
     for (const std::string& text : hostileTexts()) {
       for (std::size_t k = 0; k < all.size(); ++k) {
         EffectItem& item = *all[k];
-        SCOPED_TRACE(std::string(TestSupport::kItemReaderNames[reader]) + " / " + item.name +
+        SCOPED_TRACE(std::string(TestSupport::kItemReaderNames[reader]) + " / " + item.name.str() +
                      " / " + text.substr(0, 40));
         try {
           TestSupport::readItem(item, reader, text);

@@ -104,7 +104,7 @@ TEST_F(RowsFramework, LinkedItemNeedsTheSameIndexCodeNameAndClass) {
   auto row = rowFor(filter.amount);
   TestFilter other;
   EXPECT_EQ(row->linkedItem<Effect::EffectItemInteger>(other), &other.amount);
-  other.amount.name = "別名";
+  other.amount.name = System::CompactName("別名");
   EXPECT_EQ(row->linkedItem<Effect::EffectItemInteger>(other), nullptr);
   NumberFilter otherKind;
   EXPECT_EQ(row->linkedItem<Effect::EffectItemInteger>(otherKind), nullptr);
