@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kCurrentPlace = "Media::GlDevice::current";
 
 std::atomic<uint64_t> nextId{1};
+std::atomic<uint64_t> nextContextId{1};
 // The device that exists now. Written under liveMutex; read without it by the threads that
 // use the device, which all start using it after it was created.
 std::mutex liveMutex;
@@ -192,11 +193,16 @@ GlDevice::~GlDevice() {
     threadBinding.deviceId = 0;
     threadBinding.context = nullptr;
   }
+  bool rootTaken = false;
   {
     std::lock_guard lock(mutex_);
-    contexts_.clear();  // contexts still current on other threads go when those release them
+    rootTaken = rootContext_ != nullptr;
+    // Contexts still current on other threads go when those release them; a root taken by
+    // a thread goes with them.
+    contexts_.clear();
+    rootContext_ = nullptr;
   }
-  eglDestroyContext(display_, root_);
+  if (!rootTaken) eglDestroyContext(display_, root_);
   // The display stays initialised for the rest of the process: terminating it unloads the
   // driver, which then leaves blocks behind that nothing can free, and a later device of
   // the same process finds the display ready.
@@ -212,7 +218,8 @@ GlContext& GlDevice::current() {
   }
   if (threadEnded)
     throw System::makeException(kCurrentPlace, "the thread has ended: no graphics context.");
-  std::unique_ptr<GlContext> context = createContext(kCurrentPlace);
+  std::unique_ptr<GlContext> context = takeRoot(kCurrentPlace);
+  if (!context) context = createContext(kCurrentPlace);
   GlContext* raw = context.get();
   {
     std::lock_guard lock(mutex_);
@@ -234,7 +241,6 @@ std::unique_ptr<GlContext> GlDevice::createContext(std::string_view place) {
     eglDestroyContext(display_, handle);
     throw exception;
   }
-  static std::atomic<uint64_t> nextContextId{1};
   try {
     return std::make_unique<GlContext>(display_, handle, nextContextId++);
   } catch (...) {
@@ -244,12 +250,40 @@ std::unique_ptr<GlContext> GlDevice::createContext(std::string_view place) {
   }
 }
 
+std::unique_ptr<GlContext> GlDevice::takeRoot(std::string_view place) {
+  if (std::this_thread::get_id() != creator_) return nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    if (rootContext_) return nullptr;
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) throw Gl::makeEglException("eglBindAPI", place);
+  threadBinding.usedEgl = true;
+  if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, root_))
+    throw Gl::makeEglException("eglMakeCurrent", place);
+  std::unique_ptr<GlContext> context;
+  try {
+    context = std::make_unique<GlContext>(display_, root_, nextContextId++);
+  } catch (...) {
+    // The root stays the device's own.
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    throw;
+  }
+  std::lock_guard lock(mutex_);
+  rootContext_ = context.get();
+  return context;
+}
+
 void GlDevice::destroyThreadContext(GlContext* context) {
   // Whatever this thread queued completes before its context goes.
   glFinish();
   GlFence::settlePending(*context);
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   std::lock_guard lock(mutex_);
+  if (context == rootContext_) {
+    // The share group's root stays until the device goes.
+    rootReleased_ = true;
+    return;
+  }
   auto found = std::find_if(contexts_.begin(), contexts_.end(),
                             [context](const auto& held) { return held.get() == context; });
   if (found != contexts_.end()) contexts_.erase(found);
@@ -261,7 +295,7 @@ const char* GlDevice::platformName() const {
 
 std::size_t GlDevice::contextCount() const {
   std::lock_guard lock(mutex_);
-  return contexts_.size();
+  return contexts_.size() - (rootReleased_ ? 1 : 0);
 }
 
 void GlDevice::forgetCachedObject(const void* object) {

@@ -7,10 +7,12 @@
 // GPU and on a machine with the software rasteriser only. No surface is ever made: every
 // picture is drawn into textures.
 //
-// A share-group root context is made at creation and never made current; each thread that
-// touches the GPU gets a context of its own sharing with it, made current once, on its
-// first use, and kept current until the thread ends (its context is then destroyed) or the
-// device goes (every context is destroyed with it).
+// A share-group root context is made at creation; each thread that touches the GPU gets a
+// context of its own sharing with it, made current once, on its first use, and kept current
+// until the thread ends (its context is then destroyed) or the device goes (every context is
+// destroyed with it). The thread that made the device takes the root itself as its context
+// (a software rasteriser's context holds a few megabytes), and the root outlives that
+// thread: it is only released when the thread ends.
 #include <epoxy/egl.h>
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "gpu/gl/gl_context.h"
@@ -80,6 +83,9 @@ class GlDevice {
 
   bool tryDisplay(EGLDisplay display, Platform platform, Failure& failure);
   std::unique_ptr<GlContext> createContext(std::string_view place);
+  // The root as the calling thread's context, when this thread made the device and the
+  // root is still free; else null.
+  std::unique_ptr<GlContext> takeRoot(std::string_view place);
   void destroyThreadContext(GlContext* context);
 
   uint64_t id_;
@@ -91,8 +97,14 @@ class GlDevice {
   int minor_ = 0;
   std::string renderer_;
 
-  mutable std::mutex mutex_;  // guards contexts_
+  std::thread::id creator_ = std::this_thread::get_id();
+
+  mutable std::mutex mutex_;  // guards contexts_ and the root's state below
   std::vector<std::unique_ptr<GlContext>> contexts_;
+  // The root once a thread took it: one of contexts_, which then owns it; it stays in
+  // contexts_ when that thread ends (rootReleased_), for the share group to live on.
+  GlContext* rootContext_ = nullptr;
+  bool rootReleased_ = false;
 };
 
 }  // namespace Media

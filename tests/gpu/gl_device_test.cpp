@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -104,6 +106,38 @@ TEST(GlDeviceTest, AThreadMovesOnToTheNextDevice) {
   // A buffer that outlives its device is freed without touching the next one.
   service.reset();
   buffer.reset();
+}
+
+// The thread that makes the device draws on the share group's root; when it ends, the root
+// stays, and what it made stays readable and shared with contexts made after.
+TEST(GlDeviceTest, TheRootTakenByTheDevicesMakerOutlivesThatThread) {
+  std::optional<System::ServiceHolder<Media::Direct3DService>> service;
+  std::unique_ptr<Media::ResourceBuffer> made;
+  std::size_t countWhileRunning = 0;
+  std::thread maker([&] {
+    service.emplace();
+    made = std::make_unique<Media::ResourceBuffer>();
+    made->create(*TestSupport::solidHalfImage(8, 8, {0.25f, 0.5f, 0.75f, 1.0f}));
+    countWhileRunning = Media::Direct3DService::Get().device().contextCount();
+  });
+  maker.join();
+  GlDevice& device = Media::Direct3DService::Get().device();
+  EXPECT_EQ(countWhileRunning, 1u);
+  EXPECT_EQ(device.contextCount(), 0u) << "the maker's context ended with it";
+
+  // Read here, on a context made after the maker ended, and on another thread's.
+  auto readsBack = [&] {
+    return TestSupport::nearHalf(TestSupport::halfPixel(*made->readBack(), 7, 7),
+                                 {0.25f, 0.5f, 0.75f, 1.0f});
+  };
+  EXPECT_TRUE(readsBack());
+  bool readOnWorker = false;
+  std::thread reader([&] { readOnWorker = readsBack(); });
+  reader.join();
+  EXPECT_TRUE(readOnWorker);
+  EXPECT_EQ(device.contextCount(), 1u);
+  made.reset();
+  service.reset();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "render/cache_service.h"
 #include "render/render_service.h"
 #include "render/render_test_support.h"
+#include "system/hand_over.h"
 #include "system/worker_thread.h"
 
 namespace {
@@ -26,11 +27,15 @@ class ExportProbe final : public Plugin::OutputFile {
 };
 
 // An input that shows a copy of a picture made elsewhere; from frame 1 on it waits until it is
-// let go before it copies.
+// let go before it copies. Like any worker that blocks, it first hands over what its thread
+// drew: the frame before may still be waiting for that.
 class CopyingInput : public TestSupport::SolidInput {
  public:
   Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
-    if (context.frame >= 1) letGo_.wait();
+    if (context.frame >= 1) {
+      System::handOver();
+      letGo_.wait();
+    }
     return Effect::adoptBuffer(picture->clone());
   }
   void letGo() { release_.set_value(); }
