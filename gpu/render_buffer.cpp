@@ -3,6 +3,7 @@
 #include "gpu/copy_pass.h"
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gl/gl_context.h"
+#include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_texture.h"
 #include "gpu/hresult.h"
 #include "gpu/image/image_buffer.h"
@@ -233,8 +234,10 @@ bool RenderBuffer::holdsTextureAlone() const {
 }
 
 void RenderBuffer::prepareNextFrame() {
-  // The fence orders this context's reads before another context's next writes.
-  if (texture_) texture_->markWritten();
+  // The fence orders this context's reads before another context's next writes. A thread
+  // without a context has read nothing of the frame, and gets none made for the fence: a
+  // software rasteriser's context holds a few megabytes.
+  if (texture_ && GlDevice::currentIfAny()) texture_->markWritten();
   lightSources.clear();
   oitColorBuffer3_.reset();
   oitColorBuffer2_.reset();

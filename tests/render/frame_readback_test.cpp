@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "gpu/gl/gl_device.h"
 #include "gpu/readback_image.h"
 #include "render/render_test_support.h"
 #include "render/render_video_worker.h"
@@ -68,6 +69,27 @@ TEST_F(FrameReadbackTest, AnImageHeldStaysItsFrameAndOneDroppedComesBackForALate
   // An image held past the worker is still the caller's, and freed by it.
   world_.reset();
   EXPECT_EQ(centre(*second), blue);
+}
+
+// Frames that only go from thread to thread are not read by the request thread: it makes no
+// graphics context of its own for them, and one that reads them back still sees each frame.
+TEST_F(FrameReadbackTest, ARequestThreadThatReadsNoFrameMakesNoGraphicsContext) {
+  const auto requestThreadHasContext = [&] {
+    bool has = true;
+    world_->video().requestThread().addTask(3, [&] { has = Media::GlDevice::currentIfAny(); });
+    world_->video().requestThread().waitAllTasks();
+    return has;
+  };
+  for (int frame : {0, 1, 0}) {
+    world_->video().requestRenderingFrame(3, frame,
+                                          [](int, Media::RenderBuffer&, Anchor::AnchorList*) {});
+    world_->video().requestThread().waitAllTasks();
+  }
+  EXPECT_FALSE(requestThreadHasContext());
+
+  EXPECT_EQ(centre(*readBack({0, 1, 0, 1})), (std::vector<int>{0, 255, 0, 255}));
+  EXPECT_TRUE(requestThreadHasContext());
+  EXPECT_EQ(centre(*readBack({1, 0, 0, 1})), (std::vector<int>{255, 0, 0, 255}));
 }
 
 }  // namespace
