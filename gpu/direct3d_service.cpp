@@ -64,6 +64,8 @@ Direct3DService::~Direct3DService() = default;
 
 GlContext& Direct3DService::context() { return device_->current(); }
 
+bool Direct3DService::threadHasContext() noexcept { return GlDevice::currentIfAny() != nullptr; }
+
 StateCache& Direct3DService::stateCache() { return context().stateCache(); }
 
 void Direct3DService::readFormats() {

@@ -58,6 +58,8 @@ class Direct3DService : public System::Service<Direct3DService> {
   GlDevice& device() { return *device_; }
   // The calling thread's context (made on its first use).
   GlContext& context();
+  // Whether the calling thread has a context already (it has used the device); makes none.
+  static bool threadHasContext() noexcept;
   StateCache& stateCache();
   bool rovsSupported() const { return rovsSupported_; }
 

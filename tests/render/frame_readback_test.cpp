@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "gpu/gl/gl_device.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/readback_image.h"
 #include "render/render_test_support.h"
 #include "render/render_video_worker.h"
@@ -76,7 +76,8 @@ TEST_F(FrameReadbackTest, AnImageHeldStaysItsFrameAndOneDroppedComesBackForALate
 TEST_F(FrameReadbackTest, ARequestThreadThatReadsNoFrameMakesNoGraphicsContext) {
   const auto requestThreadHasContext = [&] {
     bool has = true;
-    world_->video().requestThread().addTask(3, [&] { has = Media::GlDevice::currentIfAny(); });
+    world_->video().requestThread().addTask(
+        3, [&] { has = Media::Direct3DService::threadHasContext(); });
     world_->video().requestThread().waitAllTasks();
     return has;
   };
