@@ -1,6 +1,5 @@
 #include "gpu/svg/svg_document.h"
 
-#include <librsvg/rsvg.h>
 #include <libxml/parser.h>
 
 #include <charconv>
@@ -11,6 +10,7 @@
 #include "gpu/draw2d/resource_surface.h"
 #include "gpu/hresult.h"
 #include "gpu/resource_buffer.h"
+#include "gpu/svg/rsvg_library.h"
 #include "gpu/svg/svg_paint.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -33,12 +33,6 @@ std::string formatFloat(float value) {
   return std::string(text, end);
 }
 
-struct HandleDeleter {
-  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
-};
-struct ErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
 struct XmlBufferDeleter {
   void operator()(xmlChar* bytes) const { xmlFree(bytes); }
 };
@@ -151,17 +145,18 @@ void SvgDocument::draw(cairo_t* context, double width, double height) const {
   if (!text || size <= 0)
     throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kOutOfMemory);
 
+  const Rsvg::Library& rsvg = Rsvg::library();
   GError* rawError = nullptr;
-  const std::unique_ptr<RsvgHandle, HandleDeleter> handle(
-      rsvg_handle_new_from_data(text.get(), static_cast<gsize>(size), &rawError));
-  std::unique_ptr<GError, ErrorDeleter> error(rawError);
+  const Rsvg::Handle handle(
+      rsvg.rsvg_handle_new_from_data(text.get(), static_cast<gsize>(size), &rawError));
+  Rsvg::Error error(rawError);
   if (!handle) {
     System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
     throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kInvalidArgument);
   }
   const RsvgRectangle viewport{0.0, 0.0, width, height};
   rawError = nullptr;
-  if (!rsvg_handle_render_document(handle.get(), context, &viewport, &rawError)) {
+  if (!rsvg.rsvg_handle_render_document(handle.get(), context, &viewport, &rawError)) {
     error.reset(rawError);
     System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
     throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
