@@ -81,11 +81,16 @@ TEST_F(FrameReadbackTest, ARequestThreadThatReadsNoFrameMakesNoGraphicsContext) 
     world_->video().requestThread().waitAllTasks();
     return has;
   };
+  // Each frame is only counted as it goes on.
+  std::vector<int> handedOn;
   for (int frame : {0, 1, 0}) {
-    world_->video().requestRenderingFrame(3, frame,
-                                          [](int, Media::RenderBuffer&, Anchor::AnchorList*) {});
+    world_->video().requestRenderingFrame(
+        3, frame, [&](int done, Media::RenderBuffer&, Anchor::AnchorList*) {
+          handedOn.push_back(done);
+        });
     world_->video().requestThread().waitAllTasks();
   }
+  EXPECT_EQ(handedOn, (std::vector<int>{0, 1, 0}));
   EXPECT_FALSE(requestThreadHasContext());
 
   EXPECT_EQ(centre(*readBack({0, 1, 0, 1})), (std::vector<int>{0, 255, 0, 255}));
