@@ -2,6 +2,7 @@
 
 #include <link.h>
 
+#include <array>
 #include <cstring>
 #include <limits>
 #include <ostream>
@@ -10,41 +11,50 @@
 namespace System {
 namespace {
 
-// The addresses of the executable's read-only segments (its code and its constants), which
-// lie next to each other and stay mapped until the process ends.
-struct ConstantRange {
-  uintptr_t begin = 0;
-  uintptr_t end = 0;
+// The executable's read-only segments (its code and its constants), which stay mapped until
+// the process ends. Each is checked on its own: the gaps between them may be unreadable.
+struct ConstantSegments {
+  struct Range {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+  };
+  static constexpr std::size_t kMost = 8;
+  std::array<Range, kMost> ranges{};
+  std::size_t count = 0;
+
+  // The segment that holds `address`, or null.
+  const Range* find(uintptr_t address) const noexcept {
+    for (std::size_t i = 0; i < count; ++i)
+      if (address >= ranges[i].begin && address < ranges[i].end) return &ranges[i];
+    return nullptr;
+  }
 };
 
-ConstantRange findConstantRange() {
-  ConstantRange range;
+ConstantSegments findConstantSegments() {
+  ConstantSegments segments;
   // The first object reported is the executable itself.
   ::dl_iterate_phdr(
       [](dl_phdr_info* info, std::size_t, void* data) {
-        auto& found = *static_cast<ConstantRange*>(data);
-        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+        auto& found = *static_cast<ConstantSegments*>(data);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum && found.count < found.kMost; ++i) {
           const ElfW(Phdr)& segment = info->dlpi_phdr[i];
           if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
           const uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-          const uintptr_t end = begin + segment.p_memsz;
-          if (found.begin == 0 || begin < found.begin) found.begin = begin;
-          if (end > found.end) found.end = end;
+          found.ranges[found.count++] = {begin, begin + segment.p_memsz};
         }
         return 1;
       },
-      &range);
-  return range;
+      &segments);
+  return segments;
 }
 
-const ConstantRange& constants() noexcept {
-  static const ConstantRange range = findConstantRange();
-  return range;
+const ConstantSegments& constants() noexcept {
+  static const ConstantSegments segments = findConstantSegments();
+  return segments;
 }
 
 bool inConstants(const char* text) noexcept {
-  const auto address = reinterpret_cast<uintptr_t>(text);
-  return address >= constants().begin && address < constants().end;
+  return constants().find(reinterpret_cast<uintptr_t>(text)) != nullptr;
 }
 
 // Reads the byte after a constant: it may be a checker's guard byte behind a constant that
@@ -58,9 +68,11 @@ constexpr std::size_t kLengthBytes = sizeof(uint32_t);
 }  // namespace
 
 bool CompactName::isProgramConstant(std::string_view text) noexcept {
-  if (text.data() == nullptr || !inConstants(text.data())) return false;
+  const auto* segment = constants().find(reinterpret_cast<uintptr_t>(text.data()));
+  if (segment == nullptr) return false;
+  // The NUL is read only inside the segment that holds the text.
   const uintptr_t end = reinterpret_cast<uintptr_t>(text.data()) + text.size();
-  return end < constants().end && endsWithNul(text.data() + text.size());
+  return end < segment->end && endsWithNul(text.data() + text.size());
 }
 
 void CompactName::Release::operator()(const char* text) const noexcept {
