@@ -273,10 +273,7 @@ bool IniFile::SectionRef::hasKey(std::string_view key) const {
 }
 
 const IniFile::VALUE& IniFile::SectionRef::findValue(std::string_view key) const {
-  const KeyTable* table = foundKeys();
-  if (!table) return emptyValue();
-  const auto found = table->find(key);
-  return found == table->end() ? emptyValue() : found->second;
+  return valueIn(foundKeys(), key);
 }
 
 const IniFile::VALUE& IniFile::SectionRef::getValue(std::string_view key) const {
@@ -362,10 +359,14 @@ IniFile::VALUE& IniFile::getOrCreateValue(std::string_view section, std::string_
 }
 
 const IniFile::VALUE& IniFile::findValue(std::string_view section, std::string_view key) const {
-  const auto foundSection = sections_.find(section);
-  if (foundSection == sections_.end()) return emptyValue();
-  const auto foundKey = foundSection->second.find(key);
-  return foundKey == foundSection->second.end() ? emptyValue() : foundKey->second;
+  const auto found = sections_.find(section);
+  return valueIn(found == sections_.end() ? nullptr : &found->second, key);
+}
+
+const IniFile::VALUE& IniFile::valueIn(const KeyTable* table, std::string_view key) {
+  if (!table) return emptyValue();
+  const auto found = table->find(key);
+  return found == table->end() ? emptyValue() : found->second;
 }
 
 void IniFile::loadFile(std::string_view path, bool merge, bool ansi) {

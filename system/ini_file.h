@@ -178,6 +178,8 @@ class IniFile {
   static const VALUE& emptyValue();
 
  private:
+  // The key's value in the table, or the shared empty value (no table, or no such key).
+  static const VALUE& valueIn(const KeyTable* table, std::string_view key);
   VALUE& insertValue(KeyTable& table, const std::string& sectionName, std::string_view key,
                      bool& inserted);
   void parseText(std::string_view content, std::string_view path, bool merge, bool ansi);
