@@ -1,5 +1,6 @@
 #include "gpu/text/svg_glyph.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@ bool drawSvgGlyph(cairo_t* context, std::string_view document, uint32_t glyphInd
   try {
     loaded = &Rsvg::library();
   } catch (const std::exception& failure) {
-    // Drawn as though the font had no SVG glyph for it.
-    System::Log::warn("Media::drawSvgGlyph", "%s", failure.what());
+    // Drawn as though the font had no SVG glyph for it; said once, not for every glyph.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) System::Log::warn("Media::drawSvgGlyph", "%s", failure.what());
     return false;
   }
   const Rsvg::Library& rsvg = *loaded;
