@@ -84,31 +84,31 @@ void prepare(EffectItemNumber& track, Kind kind, int points) {
   const int eased = EffectItemNumber::FlagAccelerate | EffectItemNumber::FlagDecelerate;
   switch (kind) {
     case NoMovement:
-      track.movement = defaultMovement();
+      track.setMovementKind(defaultMovement());
       break;
     case PlaybackRange:
-      track.movement = playbackRangeMovement();
+      track.setMovementKind(playbackRangeMovement());
       break;
     case LineEvenSpeed:
-      track.movement = builtinKind(LinearSpeed::kName);
+      track.setMovementKind(builtinKind(LinearSpeed::kName));
       break;
     case Curve:
-      track.movement = builtinKind(InterpolationMove::kName);
+      track.setMovementKind(builtinKind(InterpolationMove::kName));
       track.flags = eased;
       break;
     case CurveEvenSpeed:
-      track.movement = builtinKind(InterpolationSpeed::kName);
+      track.setMovementKind(builtinKind(InterpolationSpeed::kName));
       break;
     case Random:
-      track.movement = builtinKind(RandomMove::kName);
+      track.setMovementKind(builtinKind(RandomMove::kName));
       track.flags = EffectItemNumber::FlagIgnoreMidpoints;
-      track.params = track.movement->defaultParams;
+      track.setParams(track.movement()->defaultParams);
       break;
     case Jump:
-      track.movement = builtinKind(TeleportationMove::kName);
+      track.setMovementKind(builtinKind(TeleportationMove::kName));
       break;
     default:
-      track.movement = MovementRegistry::instance().findMovement("直線移動");
+      track.setMovementKind(MovementRegistry::instance().findMovement("直線移動"));
       break;
   }
   if (kind == LineEased) track.flags = eased;

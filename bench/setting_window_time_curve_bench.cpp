@@ -27,7 +27,7 @@ void BM_TimeCurveRepaint(benchmark::State& state) {
     Window::WindowService::instance()->resize(2000, 1600);
     auto object = TestSupport::place(0, 0, 299);
     auto filter = std::make_shared<TestSupport::NumberFilter>();
-    filter->x.movement = &movement;
+    filter->x.setMovementKind(&movement);
     object->effects.push_back(filter);
     window.setTarget(object, filter->x);
     Window::WindowService::instance()->updateLayout();

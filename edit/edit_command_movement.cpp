@@ -104,7 +104,7 @@ void setMovement(const std::shared_ptr<Object>& object, Effect::EffectItemNumber
                     movementName.c_str(), object->layer, object->start);
   const Effect::MovementBase* movement =
       Effect::MovementRegistry::instance().findMovement(movementName);
-  if (movement == item.movement) return;
+  if (movement == item.movement()) return;
 
   CommandStep step(*service, Refresh::SettingWindows | Refresh::EditData, object);
   step.run([&](UpdateSection&) {
@@ -149,17 +149,18 @@ void setMovementSettings(const std::shared_ptr<Object>& object, Effect::EffectIt
   CommandStep step(*service, Refresh::TimeCurve | Refresh::EditData, object);
   step.run([&](UpdateSection&) {
     service->undoService->pushObjectSection(object);
-    for (Effect::EffectItemNumber* linked : linkedItems(item)) linked->params = copy;
+    for (Effect::EffectItemNumber* linked : linkedItems(item)) linked->setParams(copy);
   });
 }
 
 void showMovementSettingsDialog(const std::shared_ptr<Object>& object,
                                 Effect::EffectItemNumber& item) {
-  if (!object || !item.movement) return;
+  if (!object || !item.movement()) return;
   std::vector<double> parameters = item.getMovementParams();
   if (parameters.empty()) return;
-  const auto value = editUi().askNumber(Effect::translateEffectText(item.movement->name), "設定値",
-                                        parameters.front(), -2147483648.0, 2147483647.0);
+  const auto value =
+      editUi().askNumber(Effect::translateEffectText(item.movement()->name), "設定値",
+                         parameters.front(), -2147483648.0, 2147483647.0);
   if (!value) return;
   parameters.front() = *value;
   setMovementSettings(object, item, parameters);

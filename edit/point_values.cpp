@@ -26,7 +26,7 @@ void forEachNumberItem(const EffectManager& chain, Action action) {
 
 // Whether the item keeps one value per point of its object.
 bool followsPoints(const Effect::EffectItemNumber& item) {
-  return item.movement && item.movement->valueCount < 0 &&
+  return item.movement() && item.movement()->valueCount < 0 &&
          !(item.flags & Effect::EffectItemNumber::FlagIgnoreMidpoints);
 }
 
@@ -76,7 +76,7 @@ void EffectManager::copySectionValues(SectionValueMap& out, Scene& scene,
   const Effect::SectionPosition& position = context.sectionPosition;
 
   forEachNumberItem(*this, [&](Effect::EffectItemNumber& item) {
-    const Effect::MovementBase* movement = item.movement;
+    const Effect::MovementBase* movement = item.movement();
     if (!movement) return;
     if (!movement->timeControl) {
       out[&item] = {item.getValue(context), -1};

@@ -62,7 +62,7 @@ std::optional<std::vector<int>> pointValueIndices(const NumberItemList& items,
 
 bool anyEndValueAt(const NumberItemList& items, int point) {
   return std::any_of(items.begin(), items.end(), [point](const EffectItemNumber* item) {
-    return item->movement->hasEndValue(*item, point);
+    return item->movement()->hasEndValue(*item, point);
   });
 }
 
@@ -75,8 +75,9 @@ std::optional<std::vector<int>> pointAnchorValueIndices(const NumberItemList& it
 }
 
 bool allHandlesAtPoints(const NumberItemList& items) {
-  return std::all_of(items.begin(), items.end(),
-                     [](const EffectItemNumber* item) { return item->movement->midpointAnchors; });
+  return std::all_of(items.begin(), items.end(), [](const EffectItemNumber* item) {
+    return item->movement()->midpointAnchors;
+  });
 }
 
 bool isAnchorEditable(const NumberItemList& items, const EffectContext& context) {

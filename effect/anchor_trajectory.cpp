@@ -18,7 +18,7 @@ constexpr int kDotEvery = 4;
 bool isTrajectoryShown(const NumberItemList& items) {
   if (!anyItemMoves(items)) return false;
   return std::all_of(items.begin(), items.end(), [](const EffectItemNumber* item) {
-    return item->movement->isTrajectoryVisible(*item);
+    return item->movement()->isTrajectoryVisible(*item);
   });
 }
 

@@ -94,47 +94,83 @@ double sanitizeTime(double time, int start) {
                     static_cast<double>(std::numeric_limits<int>::max()));
 }
 
-}  // namespace
-
-EffectItemNumber::EffectItemNumber(EffectItemList& items, std::string_view itemName,
-                                   double defaultDisplay, double minimumDisplay,
-                                   double maximumDisplay, double step)
-    : EffectItem(items, ItemType::Number, itemName) {
+// The settings of a new track declared in display units: its bounds in step units, no
+// movement.
+NumberTrackSettings declaredSettings(double defaultDisplay, double minimumDisplay,
+                                     double maximumDisplay, double step) {
   int stepScale = roundToInt(1.0 / step);
   if (stepScale < 1) {
     stepScale = 1;
     step = 1.0;
   }
-  scale = stepScale;
-  defaultValue = roundToInt(defaultDisplay / step);
-  minimum = roundToInt(minimumDisplay / step);
-  maximum = roundToInt(maximumDisplay / step);
-  movement = defaultMovement();
-  setMovement(*movement);
+  NumberTrackSettings settings;
+  settings.scale = stepScale;
+  settings.defaultValue = roundToInt(defaultDisplay / step);
+  settings.minimum = roundToInt(minimumDisplay / step);
+  settings.maximum = roundToInt(maximumDisplay / step);
+  settings.movement = defaultMovement();
+  return settings;
+}
+
+}  // namespace
+
+EffectItemNumber::EffectItemNumber(EffectItemList& items, std::string_view itemName,
+                                   double defaultDisplay, double minimumDisplay,
+                                   double maximumDisplay, double step)
+    : EffectItem(items, ItemType::Number, itemName),
+      settings_(declaredSettings(defaultDisplay, minimumDisplay, maximumDisplay, step)) {
+  setMovement(*movement());
+}
+
+template <class Change>
+void EffectItemNumber::changeSettings(Change&& change) {
+  NumberTrackSettings changed = *settings_;
+  change(changed);
+  if (!(changed == *settings_)) settings_ = SharedNumberTrackSettings(changed);
+}
+
+void EffectItemNumber::setMovementListHook(MovementListHook hook) {
+  changeSettings([&](NumberTrackSettings& settings) { settings.movementListHook = hook; });
+}
+
+void EffectItemNumber::setZeroText(const char* text) {
+  changeSettings([&](NumberTrackSettings& settings) { settings.zeroText = text; });
+}
+
+void EffectItemNumber::setMovementKind(const MovementBase* kind) {
+  changeSettings([&](NumberTrackSettings& settings) { settings.movement = kind; });
+}
+
+void EffectItemNumber::setTimeControl(std::vector<double> curve) {
+  changeSettings([&](NumberTrackSettings& settings) { settings.timeControl = std::move(curve); });
+}
+
+void EffectItemNumber::setParams(std::vector<double> newParams) {
+  changeSettings([&](NumberTrackSettings& settings) { settings.params = std::move(newParams); });
 }
 
 bool EffectItemNumber::keepsValuePerPoint() const {
-  return movement->valueCount < 0 && !(flags & FlagIgnoreMidpoints);
+  return movement()->valueCount < 0 && !(flags & FlagIgnoreMidpoints);
 }
 
 void EffectItemNumber::setMovement(const MovementBase& newMovement) {
-  movement = &newMovement;
+  setMovementKind(&newMovement);
   if (newMovement.valueCount >= 0)
-    values.resize(static_cast<std::size_t>(std::max(newMovement.valueCount, 1)), defaultValue);
+    values.resize(static_cast<std::size_t>(std::max(newMovement.valueCount, 1)), defaultValue());
   else if (values.empty())
-    values.push_back(defaultValue);
+    values.push_back(defaultValue());
 }
 
 void EffectItemNumber::resizeValues(int pointCount) {
   int target;
-  if (movement->valueCount >= 0)
-    target = movement->valueCount;
+  if (movement()->valueCount >= 0)
+    target = movement()->valueCount;
   else if (flags & FlagIgnoreMidpoints)
     target = 2;
   else
     target = pointCount;
   const std::size_t count = static_cast<std::size_t>(std::max(target, 1));
-  if (values.empty()) values.push_back(defaultValue);
+  if (values.empty()) values.push_back(defaultValue());
   const int last = values.back();
   if (values.size() > count) {
     // Removing the second-to-last value until the count fits keeps the first count - 1
@@ -149,26 +185,30 @@ void EffectItemNumber::resizeValues(int pointCount) {
 void EffectItemNumber::updateMovementFlags(const ObjectFrames& object) {
   const int pointCount = static_cast<int>(object.midpoints.size()) + 2;
   int newFlags = flags & ~kFlagMask;
-  if (movement->accelerate == MovementBase::OfferedOn) newFlags |= FlagAccelerate;
-  if (movement->decelerate == MovementBase::OfferedOn) newFlags |= FlagDecelerate;
-  if (movement->ignoreMidpoints >= MovementBase::OfferedOn) newFlags |= FlagIgnoreMidpoints;
+  if (movement()->accelerate == MovementBase::OfferedOn) newFlags |= FlagAccelerate;
+  if (movement()->decelerate == MovementBase::OfferedOn) newFlags |= FlagDecelerate;
+  if (movement()->ignoreMidpoints >= MovementBase::OfferedOn) newFlags |= FlagIgnoreMidpoints;
   const bool changed = newFlags != flags;
   flags = newFlags;
   if (changed) resizeValues(pointCount);
-  timeControl = movement->defaultTimeControl;
-  params = movement->defaultParams;
+  changeSettings([](NumberTrackSettings& settings) {
+    settings.timeControl = settings.movement->defaultTimeControl;
+    settings.params = settings.movement->defaultParams;
+  });
 }
 
 const std::vector<double>& EffectItemNumber::getMovementParams() {
-  if (params.size() != movement->defaultParams.size()) params = movement->defaultParams;
-  return params;
+  if (params().size() != movement()->defaultParams.size()) setParams(movement()->defaultParams);
+  return params();
 }
 
 void EffectItemNumber::copyTrackSettings(EffectItemNumber& destination) const {
   if (&destination == this) return;
-  destination.movement = movement;
-  destination.timeControl = timeControl;
-  destination.params = params;
+  destination.changeSettings([this](NumberTrackSettings& settings) {
+    settings.movement = movement();
+    settings.timeControl = timeControl();
+    settings.params = params();
+  });
   destination.flags = flags;
   destination.values.resize(values.size(), 0);
 }
@@ -183,20 +223,20 @@ int EffectItemNumber::clampValueIndex(int index) const {
 }
 
 double EffectItemNumber::getDisplayValue(int index) const {
-  return values[static_cast<std::size_t>(clampValueIndex(index))] / static_cast<double>(scale);
+  return values[static_cast<std::size_t>(clampValueIndex(index))] / static_cast<double>(scale());
 }
 
 int EffectItemNumber::clampStep(double stepValue) const {
   // Not a number counts as 0, as rounding gives it; anything past the range, however far,
   // takes the nearest end of it.
   if (std::isnan(stepValue)) stepValue = 0.0;
-  if (stepValue > maximum) return maximum;
-  if (stepValue < minimum) return minimum;
+  if (stepValue > maximum()) return maximum();
+  if (stepValue < minimum()) return minimum();
   return static_cast<int>(stepValue);
 }
 
 int EffectItemNumber::toStepValue(double value) const {
-  return clampStep(std::round(scale * value));
+  return clampStep(std::round(scale() * value));
 }
 
 void EffectItemNumber::setValue(double value, int index) {
@@ -225,7 +265,7 @@ void EffectItemNumber::setCurrentValue(const ObjectFrames& object, int pointInde
 }
 
 bool EffectItemNumber::addValue(const ObjectFrames& object, int pointIndex, double delta) {
-  double stepDelta = std::round(scale * delta);
+  double stepDelta = std::round(scale() * delta);
   if (std::isnan(stepDelta)) stepDelta = 0.0;
   const auto add = [&](int& value) {
     const int changed = clampStep(value + stepDelta);
@@ -248,12 +288,12 @@ void EffectItemNumber::insertSectionValue(int pointIndex, const SectionValueMap*
   const auto next = [](int index) {
     return index < std::numeric_limits<int>::max() ? index + 1 : index;
   };
-  int value = defaultValue;
+  int value = defaultValue();
   int position = clampValueIndex(next(pointIndex));
   if (recorded) {
     const auto found = recorded->find(this);
     if (found != recorded->end()) {
-      value = roundToInt(scale * found->second.value);
+      value = roundToInt(scale() * found->second.value);
       if (found->second.pointIndex != -1)
         position = clampValueIndex(next(found->second.pointIndex));
     }
@@ -263,10 +303,10 @@ void EffectItemNumber::insertSectionValue(int pointIndex, const SectionValueMap*
 
 void EffectItemNumber::setSectionValue(int pointIndex, const SectionValueMap* recorded) {
   if (!keepsValuePerPoint()) return;
-  int value = defaultValue;
+  int value = defaultValue();
   if (recorded) {
     const auto found = recorded->find(this);
-    if (found != recorded->end()) value = roundToInt(scale * found->second.value);
+    if (found != recorded->end()) value = roundToInt(scale() * found->second.value);
   }
   values[static_cast<std::size_t>(clampValueIndex(pointIndex))] = value;
 }
@@ -281,14 +321,14 @@ double EffectItemNumber::getValue(const EffectContext& context) const {
   if ((flags & FlagIgnoreMidpoints) && context.object) {
     const SectionPosition whole =
         SectionPosition::wholeObject(context.objectFrames, context.time);
-    return movement->getValue(*this, whole, context);
+    return movement()->getValue(*this, whole, context);
   }
-  return movement->getValue(*this, context.sectionPosition, context);
+  return movement()->getValue(*this, context.sectionPosition, context);
 }
 
 double EffectItemNumber::getValueAtFrame(const EffectContext& context, double frame) const {
-  if (!context.object) return movement->getValue(*this, context.sectionPosition, context);
-  return movement->getValue(*this, positionAt(context.objectFrames, frame), context);
+  if (!context.object) return movement()->getValue(*this, context.sectionPosition, context);
+  return movement()->getValue(*this, positionAt(context.objectFrames, frame), context);
 }
 
 double EffectItemNumber::getSectionPosition(const EffectContext& context, double frame) const {
@@ -316,9 +356,9 @@ bool EffectItemNumber::isValueEditable(const EffectContext& context) const {
 }
 
 double EffectItemNumber::applyTimeControl(double progress) const {
-  const std::size_t count = timeControl.size();
-  if (!movement->timeControl || count < 4 || count % 4 != 0) return progress;
-  const double* curve = timeControl.data();
+  const std::size_t count = timeControl().size();
+  if (!movement()->timeControl || count < 4 || count % 4 != 0) return progress;
+  const double* curve = timeControl().data();
   double result;
   if (count == 4) {
     // One segment from (0, 0) to (1, 1) with the inner control points (a, b) and
@@ -353,13 +393,13 @@ std::string EffectItemNumber::formatValue(int index) const {
     throw System::makeException("Effect::EffectItemNumber::clampValueIndex",
                                 "item value index out of range.");
   const int64_t value = values[static_cast<std::size_t>(index)];
-  const int digits = powerOfTenDigits(scale);
+  const int digits = powerOfTenDigits(scale());
   if (digits < 0) {
     // A step that is not a power of ten (a script's 0.5) has no fixed number of decimals:
     // the display value is written in the shortest form that reads back as the same
     // number, so the stored value survives any number of saves.
     char buffer[64];
-    const double display = static_cast<double>(value) / scale;
+    const double display = static_cast<double>(value) / scale();
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, display, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
@@ -377,23 +417,25 @@ std::string EffectItemNumber::formatValue(int index) const {
 void EffectItemNumber::copyFrom(const EffectItem& other) {
   const auto& source = sameKind<EffectItemNumber>(other);
   values = source.values;
-  defaultValue = source.defaultValue;
-  minimum = source.minimum;
-  maximum = source.maximum;
-  scale = source.scale;
-  movement = source.movement;
-  timeControl = source.timeControl;
-  params = source.params;
+  // The range, scale and movement come with the values; the menu hook and the text for 0
+  // are this track's own.
+  changeSettings([&source](NumberTrackSettings& settings) {
+    const MovementListHook hook = settings.movementListHook;
+    const char* zero = settings.zeroText;
+    settings = *source.settings_;
+    settings.movementListHook = hook;
+    settings.zeroText = zero;
+  });
   flags = source.flags;
 }
 
 bool EffectItemNumber::equals(const EffectItem& other) const {
   const auto& source = sameKind<EffectItemNumber>(other);
   // Element by element; a NaN never equals anything.
-  return values == source.values && timeControl == source.timeControl && params == source.params &&
-         defaultValue == source.defaultValue && minimum == source.minimum &&
-         maximum == source.maximum && scale == source.scale && movement == source.movement &&
-         flags == source.flags;
+  return values == source.values && timeControl() == source.timeControl() &&
+         params() == source.params() && defaultValue() == source.defaultValue() &&
+         minimum() == source.minimum() && maximum() == source.maximum() &&
+         scale() == source.scale() && movement() == source.movement() && flags == source.flags;
 }
 
 std::unique_ptr<EffectItem> EffectItemNumber::clone() const {
@@ -401,23 +443,23 @@ std::unique_ptr<EffectItem> EffectItemNumber::clone() const {
 }
 
 std::string EffectItemNumber::toString() const {
-  if (movement == defaultMovement()) return formatValue(0);
+  if (movement() == defaultMovement()) return formatValue(0);
   std::string text;
   for (std::size_t i = 0; i < values.size(); ++i) {
     text += formatValue(static_cast<int>(i));
     text += ',';
   }
-  text += movement->name;
+  text += movement()->name;
   text += ',';
   text += std::to_string(flags);
   // The reader takes the first group after the values as params exactly when the movement
   // has params, so the params group is written exactly then: the params the movement would
   // use (its defaults while the count differs).
-  if (!movement->defaultParams.empty())
-    appendNumberList(text, params.size() == movement->defaultParams.size()
-                               ? params.get()
-                               : movement->defaultParams);
-  if (!timeControl.empty()) appendNumberList(text, timeControl);
+  if (!movement()->defaultParams.empty())
+    appendNumberList(text, params().size() == movement()->defaultParams.size()
+                               ? params()
+                               : movement()->defaultParams);
+  if (!timeControl().empty()) appendNumberList(text, timeControl());
   return text;
 }
 
@@ -431,8 +473,10 @@ void EffectItemNumber::fromString(std::string_view text) {
   if (fieldCount < 2) {
     // A single number: a track without movement.
     const int value = toStepValue(readDouble(text));
-    movement = defaultMovement();
-    timeControl.clear();
+    changeSettings([](NumberTrackSettings& settings) {
+      settings.movement = defaultMovement();
+      settings.timeControl.clear();
+    });
     flags = 0;
     resizeValues(1);
     values[0] = value;
@@ -476,9 +520,11 @@ void EffectItemNumber::fromString(std::string_view text) {
     if (newMovement->timeControl && findGroup(text, next, group)) newCurve = readNumberList(group);
   }
 
-  movement = newMovement;
-  timeControl = std::move(newCurve);
-  params = std::move(newParams);
+  changeSettings([&](NumberTrackSettings& settings) {
+    settings.movement = newMovement;
+    settings.timeControl = std::move(newCurve);
+    settings.params = std::move(newParams);
+  });
   flags = newFlags;
   resizeValues(static_cast<int>(valueCount));
   std::copy(newValues.begin(), newValues.end(), values.begin());

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "effect/effect_item.h"
+#include "effect/number_track_settings.h"
 #include "effect/section_position.h"
-#include "system/compact_vector.h"
 #include "system/inline_vector.h"
 #include "system/xmath.h"
 
@@ -30,8 +30,6 @@ namespace Effect {
 
 class EffectContext;
 class EffectItemNumber;
-class MovementBase;
-class MovementDefine;
 
 // A value recorded at a frame before the object changes: the display value and the point
 // index it belongs to (-1 when none). The edit model fills a map of them before a split, a
@@ -44,10 +42,6 @@ using SectionValueMap = std::unordered_map<const EffectItemNumber*, SectionValue
 
 // The items that move together: an effect's X, Y and Z position items.
 using NumberItemList = std::vector<EffectItemNumber*>;
-
-// Applied to the list of movements when the track's movement menu is built.
-// A plain function: every number item holds one, and the hooks capture nothing.
-using MovementListHook = void (*)(std::vector<const MovementDefine*>& movements);
 
 class EffectItemNumber : public EffectItem {
  public:
@@ -144,20 +138,35 @@ class EffectItemNumber : public EffectItem {
   // The number control, for a visible track only.
   ControlKind getControlKind() const override;
 
+  // What the track's kind declares, in step units. copyFrom takes the default, the range
+  // and the scale with the values; the menu hook and the text for 0 stay the track's own.
+  int defaultValue() const { return settings_->defaultValue; }
+  int minimum() const { return settings_->minimum; }
+  int maximum() const { return settings_->maximum; }
+  int scale() const { return settings_->scale; }  // step units per display unit
+  MovementListHook movementListHook() const { return settings_->movementListHook; }
+  const char* zeroText() const { return settings_->zeroText; }  // shown instead of 0
+  // Declarations after construction: the hook on the movement menu, the text for 0 (not
+  // owned: a constant).
+  void setMovementListHook(MovementListHook hook);
+  void setZeroText(const char* text);
+
+  // The movement kind: the registry's prototype, not owned.
+  const MovementBase* movement() const { return settings_->movement; }
+  // The easing curve, four numbers a curve point.
+  const std::vector<double>& timeControl() const { return settings_->timeControl; }
+  // The movement's parameters as stored (getMovementParams: as the movement uses them).
+  const std::vector<double>& params() const { return settings_->params; }
+  // Each replaces one of them alone: the values, the flags and the others stay.
+  void setMovementKind(const MovementBase* kind);
+  void setTimeControl(std::vector<double> curve);
+  void setParams(std::vector<double> newParams);
+
   // The small fields first, so that they share the room behind the item's own fields.
   bool visible = true;  // only a visible track gets a row
   int flags = 0;
-  int defaultValue;
-  int minimum;
-  int maximum;
-  int scale;                        // step units per display unit
   System::InlineVector<int, 2> values;  // in step units
-  const MovementBase* movement;     // the registry's prototype, not owned
-  System::CompactVector<double> timeControl;  // the easing curve, four numbers a curve point
-  System::CompactVector<double> params;       // the movement's parameters
   NumberItemList* linkGroup = nullptr;  // not owned
-  MovementListHook movementListHook = nullptr;
-  const char* zeroText = nullptr;  // shown instead of the number 0
 
  private:
   bool keepsValuePerPoint() const;
@@ -167,6 +176,11 @@ class EffectItemNumber : public EffectItem {
   // The value index an anchor edit at a point changes, or -1 for none.
   int valueIndexForPoint(int midpointCount, int pointIndex) const;
   SectionPosition positionAt(const ObjectFrames& frames, double time) const;
+  // Gives the track the shared copy of the set `change` makes of its own.
+  template <class Change>
+  void changeSettings(Change&& change);
+
+  SharedNumberTrackSettings settings_;
 };
 
 // The camera control's target layer: a number track of 1-based layer numbers (0: none).

@@ -24,22 +24,22 @@ InputMovieEffect::InputMovieEffect(Items items, int mediaKind)
 void InputMovieEffect::initPositionItem() {
   items_.position.setMovement(*playbackRangeMovement());
   // The playback range is not in the general movement menu; the media inputs offer it.
-  items_.position.movementListHook = [](std::vector<const MovementDefine*>& movements) {
+  items_.position.setMovementListHook([](std::vector<const MovementDefine*>& movements) {
     if (const EffectService* service = EffectService::instance())
       movements.push_back(service->findMovement(MovieRange::kName));
-  };
+  });
 }
 
 bool InputMovieEffect::isNoMove() const {
-  return items_.position.movement == defaultMovement();
+  return items_.position.movement() == defaultMovement();
 }
 bool InputMovieEffect::isPlaybackRange() const {
-  return items_.position.movement == playbackRangeMovement();
+  return items_.position.movement() == playbackRangeMovement();
 }
 bool InputMovieEffect::isLooping() const { return items_.loop && items_.loop->value; }
 bool InputMovieEffect::isReverse() const { return isSpecialPosition() && speedRatio(0) < 0.0; }
 bool InputMovieEffect::followsMedia() const {
-  return isSpecialPosition() && items_.speed.movement == defaultMovement() && !isLooping();
+  return isSpecialPosition() && items_.speed.movement() == defaultMovement() && !isLooping();
 }
 
 double InputMovieEffect::speedRatio(int index) const {
@@ -111,7 +111,7 @@ double InputMovieEffect::getMediaTimeAtFrame(const ObjectFrames& object,
                                              MediaTime::Timing timing, double frame) const {
   return MediaTime::mediaTimeAtFrame(
       object, timing, frame, startValue(), [this](int index) { return speedRatio(index); },
-      items_.speed.movement == defaultMovement());
+      items_.speed.movement() == defaultMovement());
 }
 
 double InputMovieEffect::wrapPosition(double time, MediaTime::Range range) const {

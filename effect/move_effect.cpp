@@ -111,7 +111,7 @@ MoveEffect::SizeItem MoveEffect::getSizeItem(const Edit::Object& object) const {
     if (first && first->effectType == EffectType::Input) {
       for (EffectItem* item : first->items) {
         auto* number = dynamic_cast<EffectItemNumber*>(item);
-        if (number && number->name == kInputSizeName && number->movement == defaultMovement())
+        if (number && number->name == kInputSizeName && number->movement() == defaultMovement())
           return {number, true};
       }
     }
@@ -121,7 +121,7 @@ MoveEffect::SizeItem MoveEffect::getSizeItem(const Edit::Object& object) const {
 
 bool MoveEffect::handlesAtPoints(const Edit::Object& object) const {
   const SizeItem size = getSizeItem(object);
-  return size.item && size.item->movement->midpointAnchors && allHandlesAtPoints(positionItems);
+  return size.item && size.item->movement()->midpointAnchors && allHandlesAtPoints(positionItems);
 }
 
 void MoveEffect::moveAnchor(Anchor::AnchorEvent& event) {

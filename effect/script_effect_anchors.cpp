@@ -56,7 +56,7 @@ float trackPointValue(const EffectItemNumber& track, const EffectContext& contex
   const auto& values = track.values;
   if (values.empty()) return 0.0f;
   const auto stored = [&](std::size_t index) {
-    return static_cast<float>(static_cast<double>(values[index]) / track.scale);
+    return static_cast<float>(static_cast<double>(values[index]) / track.scale());
   };
   const std::size_t count = values.size();
   const int midpoints = static_cast<int>(context.objectFrames.midpoints.size());
@@ -162,9 +162,9 @@ bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event) {
       EffectItemNumber* track = getTrackItem(axis);
       if (!track) continue;
       track->addValue(event.frames, binding.point, delta[axis]);
-      const double steps = std::round(delta[axis] * track->scale);
-      if (std::isfinite(steps) && track->scale > 0)
-        *reached[axis] = static_cast<float>(from[axis] + steps / track->scale);
+      const double steps = std::round(delta[axis] * track->scale());
+      if (std::isfinite(steps) && track->scale() > 0)
+        *reached[axis] = static_cast<float>(from[axis] + steps / track->scale());
     }
     return true;
   }

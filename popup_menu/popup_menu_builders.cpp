@@ -192,13 +192,13 @@ void buildMovementMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Objec
                        Effect::EffectItemNumber& item) {
   Effect::EffectItemNumber* target = &item;
   buildGrouped(
-      menu, registry().getMovementList(item.movementListHook),
+      menu, registry().getMovementList(item.movementListHook()),
       [&object, target](const Effect::MovementDefine* define) {
         std::string name(define->getName());
         return [object, target, name] { Edit::EditCommand::setMovement(object, *target, name); };
       },
       [target](const Effect::MovementDefine& define) {
-        return define.getPrototype().get() == target->movement;
+        return define.getPrototype().get() == target->movement();
       });
 }
 

@@ -29,10 +29,10 @@ std::unique_ptr<EffectItem> copyItem(Effect::ScriptEffect& effect, const EffectI
     case Effect::ItemType::Number: {
       // The declared item keeps its numbers in step units.
       const auto& number = itemAs<Effect::EffectItemNumber>(declared);
-      const double scale = number.scale;
+      const double scale = number.scale();
       return std::make_unique<Effect::EffectItemNumber>(
-          items, label, number.defaultValue / scale, number.minimum / scale,
-          number.maximum / scale, 1.0 / scale);
+          items, label, number.defaultValue() / scale, number.minimum() / scale,
+          number.maximum() / scale, 1.0 / scale);
     }
     case Effect::ItemType::Check:
       return std::make_unique<Effect::EffectItemCheck>(

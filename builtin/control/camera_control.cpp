@@ -18,8 +18,8 @@ CameraControl::CameraControl()
       layerRange(items, "対象レイヤー数", 0) {
   linkItems(positionItems, {&x, &y, &z});
   linkItems(targetItems, {&targetX, &targetY, &targetZ});
-  targetLayer.zeroText = "---";
-  fieldOfView.zeroText = "既定値";
+  targetLayer.setZeroText("---");
+  fieldOfView.setZeroText("既定値");
   label = "オブジェクト制御";
   targetType = TargetType::Camera;
 }

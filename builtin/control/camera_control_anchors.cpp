@@ -97,7 +97,7 @@ XMath::Vector keepTargetAway(const XMath::Vector& eye, XMath::Vector target) {
 }  // namespace
 
 bool CameraControl::isTargetRelative(const EffectContext& context) const {
-  if (targetLayer.movement != defaultMovement() || targetLayer.values.size() != 1) return false;
+  if (targetLayer.movement() != defaultMovement() || targetLayer.values.size() != 1) return false;
   const int layer = static_cast<int>(std::floor(targetLayer.getDisplayValue(0))) - 1;
   return context.object && layer == context.object->layer;
 }

@@ -40,7 +40,7 @@ XMath::Vector EffectItemLayerObject::getTargetPosition(EffectContext& context) c
   const int count = static_cast<int>(values.size());
   if (count == 0) clampValueIndex(0);  // throws: a track without values
   for (int i = 0; i < count; ++i) {
-    const int layer = values[static_cast<std::size_t>(clampValueIndex(i))] / scale - 1;
+    const int layer = values[static_cast<std::size_t>(clampValueIndex(i))] / scale() - 1;
     OutputView view;
     if (!sampleLayer(context, layer, view)) continue;  // the new values hold 0
     // setValue rounds to the step and keeps a runaway position inside the range.

@@ -35,7 +35,7 @@ std::string ImageLoad::fileAt(const EffectContext& context) {
   // Without movement and with the value 0 the object's frames count through the sequence;
   // otherwise the value names the number.
   int64_t n = 0;
-  if (number.movement == defaultMovement() && !number.values.empty() && number.values[0] == 0)
+  if (number.movement() == defaultMovement() && !number.values.empty() && number.values[0] == 0)
     n = int64_t{context.frame} - context.objectFrames.start;
   else
     n = std::llround(number.getValue(context));

@@ -34,7 +34,7 @@ bool TextInput::editEvent(EffectEventParam& event) {
 
 bool TextInput::fitObjectLength(EffectEventParam& event) {
   // Only a speed that stays the same over a single section says how long the text takes.
-  if (!autoLength.value || displaySpeed.movement != defaultMovement()) return false;
+  if (!autoLength.value || displaySpeed.movement() != defaultMovement()) return false;
   EditAccess& edit = editAccess();
   if (!event.object) return false;
   const std::optional<ObjectFrames> held = edit.objectFrames(*event.object);

@@ -9,7 +9,7 @@ namespace {
 
 // A partner moves with the track only when it follows the same kind with the same options.
 const EffectItemNumber* partnerOr(const EffectItemNumber* partner, const EffectItemNumber& track) {
-  if (!partner || partner->movement != track.movement || partner->flags != track.flags)
+  if (!partner || partner->movement() != track.movement() || partner->flags != track.flags)
     return &track;
   return partner;
 }

@@ -48,8 +48,8 @@ class LinkedPoints {
         : track_(&track),
           values_(track.values.data()),
           last_(static_cast<int>(track.values.size()) - 1),
-          scale_(track.scale),
-          inverseScale_(1.0 / track.scale) {}
+          scale_(track.scale()),
+          inverseScale_(1.0 / track.scale()) {}
     double at(int index) const { return value(index) / scale_; }
     // The display difference from the value at `index` to the next.
     double stepDelta(int index) const {

@@ -42,7 +42,7 @@ uint64_t scrambled(uint64_t x) {
 // parameter that is not a number).
 double periodOf(const EffectItemNumber& track, const std::vector<double>& defaults) {
   const std::vector<double>& params =
-      track.params.size() == defaults.size() ? track.params.get() : defaults;
+      track.params().size() == defaults.size() ? track.params() : defaults;
   const double period = params.empty() ? 1.0 : std::trunc(params[0]);
   return period >= 2.0 ? period : 1.0;
 }

@@ -146,7 +146,7 @@ int getoption(lua_State* state) {
     hostCall(state, [&] {
       const Effect::EffectItemNumber* item = currentScriptInstance()->findNumberItem(track);
       if (!item) return 0;
-      const Effect::MovementBase* movement = item->movement;
+      const Effect::MovementBase* movement = item->movement();
       if (!movement || movement == Effect::defaultMovement()) {
         found = 1;
         return 0;

@@ -58,7 +58,7 @@ const Effect::EffectItemNumber& linkedItem(const Effect::EffectItemNumber& item,
   // The offset comes from the script: each term is reduced before they are added.
   const lua_Integer index = ((own + offset % length + step % length) % length + length) % length;
   const Effect::EffectItemNumber* other = (*links)[static_cast<std::size_t>(index)];
-  if (!other || other->movement != item.movement || other->flags != item.flags) return item;
+  if (!other || other->movement() != item.movement() || other->flags != item.flags) return item;
   return *other;
 }
 
@@ -93,9 +93,9 @@ int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_In
 // The item's movement parameters as the movement reads them: its defaults while the item
 // holds another number of them.
 const std::vector<double>& movementParams(const Effect::EffectItemNumber& item) {
-  if (item.movement && item.params.size() != item.movement->defaultParams.size())
-    return item.movement->defaultParams;
-  return item.params;
+  if (item.movement() && item.params().size() != item.movement()->defaultParams.size())
+    return item.movement()->defaultParams;
+  return item.params();
 }
 
 enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOption };

@@ -16,7 +16,7 @@ namespace {
 
 std::string labelText(Effect::EffectItemNumber& item) {
   std::string text = EffectItemBaseControl::translatedName(item);
-  if (item.movement && !item.movement->defaultParams.empty()) {
+  if (item.movement() && !item.movement()->defaultParams.empty()) {
     const std::vector<double>& params = item.getMovementParams();
     if (!params.empty()) text += " : " + System::formatNumber(params.front());
   }
@@ -36,10 +36,10 @@ EffectItemNumberControl::EffectItemNumberControl(Window::WindowControlContainer&
       startSlider(valueArea, 0, 0, 0),
       endSlider(valueArea, 0, 0, 0) {
   auto* windows = Window::WindowService::instance();
-  if (item->movement && item->movement->timeControl) {
+  if (item->movement() && item->movement()->timeControl) {
     label.iconToolTipText = translated(kTimeControlTip);
     if (windows) label.iconBitmap = windows->bitmaps().Clock.get();
-  } else if (item->movement && !item->movement->defaultParams.empty()) {
+  } else if (item->movement() && !item->movement()->defaultParams.empty()) {
     label.iconToolTipText = translated(kSettingsTip);
     if (windows) label.iconBitmap = windows->bitmaps().Gear.get();
   }
@@ -60,10 +60,10 @@ void EffectItemNumberControl::setUpSlider(Control::SliderInputControl& slider, b
   slider.alwaysShowStepButtons = true;
   Control::SliderInputControl::moveSetting = {options.sliderMoveMode, options.sliderMoveRatio};
   slider.textField.joinGroup(block->focusMembers());
-  const double scale = item->scale;
-  slider.setRange(item->defaultValue / scale, item->minimum / scale, item->maximum / scale,
+  const double scale = item->scale();
+  slider.setRange(item->defaultValue() / scale, item->minimum() / scale, item->maximum() / scale,
                   1.0 / scale);
-  if (item->zeroText) slider.zeroText = item->zeroText;
+  if (item->zeroText()) slider.zeroText = item->zeroText();
   slider.changeBeginCallback = [this](Control::SliderInputControl&) { beginDragStep(true); };
   slider.changeEndCallback = [this](Control::SliderInputControl&) { endDragStep(); };
   slider.valueChangedCallback = [this, endValue](Control::SliderInputControl& source) {
@@ -136,7 +136,7 @@ void EffectItemNumberControl::setValue(int32_t index, double value) {
     if (!editsLinkedObjects()) return;
     for (const auto& effect : getLinkedEffects()) {
       auto* linked = linkedItem<Effect::EffectItemNumber>(*effect);
-      if (!linked || linked->movement != item->movement ||
+      if (!linked || linked->movement() != item->movement() ||
           linked->values.size() != item->values.size() ||
           index >= static_cast<int32_t>(linked->values.size()))
         continue;
@@ -150,7 +150,7 @@ void EffectItemNumberControl::fillMovementMenu(Window::BaseMenu& menu) {
       block->window ? block->window->currentObject() : nullptr;
   if (!object) return;
   Menu::buildMovementMenu(menu, object, *item);
-  const Effect::MovementBase* movement = item->movement;
+  const Effect::MovementBase* movement = item->movement();
   if (!movement) return;
   // The entries keep the object and the effect (which owns the item) alive while the menu
   // is open.
@@ -190,10 +190,10 @@ void EffectItemNumberControl::showMovementMenu() {
 void EffectItemNumberControl::openTimeControl() {
   const std::shared_ptr<Edit::Object> object =
       block->window ? block->window->currentObject() : nullptr;
-  if (!object || !item->movement) return;
-  if (item->movement->timeControl)
+  if (!object || !item->movement()) return;
+  if (item->movement()->timeControl)
     SettingSubWindows::instance().openTimeControl(object, *item);
-  else if (!item->movement->defaultParams.empty())
+  else if (!item->movement()->defaultParams.empty())
     Edit::EditCommand::showMovementSettingsDialog(object, *item);
 }
 

@@ -30,7 +30,7 @@ int32_t itemHeight() {
 
 bool isTimeControlled(const Effect::EffectItem& item) {
   const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(&item);
-  return number && number->movement && number->movement->timeControl;
+  return number && number->movement() && number->movement()->timeControl;
 }
 
 std::string translatedEffectName(std::string_view name) { return Effect::translateEffectText(name); }
@@ -140,7 +140,7 @@ void EffectTimeSettingComponent::refreshTarget() {
       std::find(effects.begin(), effects.end(), curve.targetEffect()) != effects.end() &&
       isTimeControlled(*curve.targetItem());
   if (valid) {
-    curve.setControlAnchors(curve.targetItem()->timeControl);
+    curve.setControlAnchors(curve.targetItem()->timeControl());
     curve.repaint();
     updateHeader();
   } else if (curve.clearTarget()) {
@@ -195,7 +195,7 @@ void EffectTimeSettingComponent::updateHeader() {
   if (curve.hasTarget()) {
     const Effect::EffectItemNumber& item = *curve.targetItem();
     header.setTargetText(getTargetLabel(*curve.targetObject(), *curve.targetEffect(), item) + " " +
-                         translatedEffectName(item.movement ? item.movement->name : ""));
+                         translatedEffectName(item.movement() ? item.movement()->name : ""));
   } else {
     header.setNoTargetText();
   }

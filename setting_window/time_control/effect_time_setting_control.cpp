@@ -73,7 +73,7 @@ bool EffectTimeSettingControl::setTarget(const std::shared_ptr<Edit::Object>& ob
   object_ = object;
   effect_ = effect;
   item_ = item;
-  setControlAnchors(item ? item->timeControl.get() : std::vector<double>{});
+  setControlAnchors(item ? item->timeControl() : std::vector<double>{});
   if (!item) anchors.clear();
   repaint();
   return true;
@@ -132,10 +132,10 @@ std::vector<double> EffectTimeSettingControl::getParams() const {
 void EffectTimeSettingControl::writeParams(const std::vector<double>& values) {
   if (!item_) return;
   if (item_->linkGroup && !item_->linkGroup->empty()) {
-    for (Effect::EffectItemNumber* linked : *item_->linkGroup) linked->timeControl = values;
+    for (Effect::EffectItemNumber* linked : *item_->linkGroup) linked->setTimeControl(values);
     return;
   }
-  item_->timeControl = values;
+  item_->setTimeControl(values);
 }
 
 void EffectTimeSettingControl::writeAsStep(const std::vector<double>& values) {

@@ -101,14 +101,14 @@ TEST_F(CameraRenderTest, AMovingTargetLayerGlidesAndIsNeverRelative) {
   context.time = 5;
   context.setObject(cameraObject, cameraObject->frames());
   auto& layer = camera->targetLayer;
-  layer.movement = &linear;
-  layer.params = linear.defaultParams;
+  layer.setMovementKind(&linear);
+  layer.setParams(linear.defaultParams);
   layer.values = {3, 5};
   // The reference: a track of the sampled positions under the same movement.
   Effect::EffectItemList items;
   Effect::EffectItemNumber reference(items, "X", 0.0, -100000.0, 100000.0, 0.01);
-  reference.movement = &linear;
-  reference.params = linear.defaultParams;
+  reference.setMovementKind(&linear);
+  reference.setParams(linear.defaultParams);
   reference.values = {0, 0};
   reference.setValue(100, 0);
   reference.setValue(-60, 1);

@@ -88,12 +88,12 @@ void expectItems(const EffectBase& effect, const std::vector<ItemRow>& rows) {
     EXPECT_EQ(item.toString(), row.text);
     EXPECT_EQ(item.notify, row.notify);
     if (const auto* number = dynamic_cast<const EffectItemNumber*>(&item)) {
-      EXPECT_EQ(number->scale, stepUnits(1.0, row.step));
-      EXPECT_EQ(number->minimum, stepUnits(row.minimum, row.step));
-      EXPECT_EQ(number->maximum, stepUnits(row.maximum, row.step));
+      EXPECT_EQ(number->scale(), stepUnits(1.0, row.step));
+      EXPECT_EQ(number->minimum(), stepUnits(row.minimum, row.step));
+      EXPECT_EQ(number->maximum(), stepUnits(row.maximum, row.step));
       // One value, or two for the playback range: each the default.
       ASSERT_FALSE(number->values.empty());
-      for (int value : number->values) EXPECT_EQ(value, number->defaultValue);
+      for (int value : number->values) EXPECT_EQ(value, number->defaultValue());
     } else if (const auto* whole = dynamic_cast<const EffectItemInteger*>(&item)) {
       EXPECT_EQ(whole->minimum, row.minimum);
       EXPECT_EQ(whole->maximum, row.maximum);
@@ -366,8 +366,8 @@ TEST_F(CatalogueTest, TheMovieInputPlaysItsFileOverThePlaybackRange) {
                          {"ループ再生", 2, "0"},
                          {"音声付き", 200, "0", false, 0, 1},
                      });
-  EXPECT_EQ(movie.position.movement->name, "再生範囲");
-  EXPECT_TRUE(movie.position.movementListHook);
+  EXPECT_EQ(movie.position.movement()->name, "再生範囲");
+  EXPECT_TRUE(movie.position.movementListHook());
   EXPECT_EQ(movie.hasAudio.getControlKind(), ControlKind::None);
 }
 
@@ -437,8 +437,8 @@ TEST_F(CatalogueTest, TheCameraLooksFromItsPositionAtItsTarget) {
                           {"対象レイヤー数", 12, "0", false, 0, 1000},
                       });
   EXPECT_NE(dynamic_cast<EffectItemLayerObject*>(&camera.targetLayer), nullptr);
-  EXPECT_STREQ(camera.targetLayer.zeroText, "---");
-  EXPECT_STREQ(camera.fieldOfView.zeroText, "既定値");
+  EXPECT_STREQ(camera.targetLayer.zeroText(), "---");
+  EXPECT_STREQ(camera.fieldOfView.zeroText(), "既定値");
   EXPECT_EQ(camera.getLayerRange(), &camera.layerRange);
   EXPECT_EQ(camera.sizeItem, nullptr);
 
@@ -474,8 +474,8 @@ TEST_F(CatalogueTest, ColoursDeclaredBlackStartUnspecifiedAndWhiteOnesSpecified)
 TEST_F(CatalogueTest, ANumberStoresItsValueInStepUnits) {
   build();
   const EffectItemNumber& angle = prototype<GlowFilter>().angle;
-  EXPECT_EQ(angle.scale, 100);
-  EXPECT_EQ(angle.defaultValue, 2500);
+  EXPECT_EQ(angle.scale(), 100);
+  EXPECT_EQ(angle.defaultValue(), 2500);
   EXPECT_EQ(angle.values, std::vector<int>{2500});
 }
 
@@ -564,8 +564,8 @@ TEST_F(CatalogueTest, EveryDeclarationIsConsistent) {
       SCOPED_TRACE(item->name);
       EXPECT_TRUE(names.insert(item->name.str()).second);
       if (const auto* number = dynamic_cast<const EffectItemNumber*>(item)) {
-        EXPECT_LE(number->minimum, number->defaultValue);
-        EXPECT_LE(number->defaultValue, number->maximum);
+        EXPECT_LE(number->minimum(), number->defaultValue());
+        EXPECT_LE(number->defaultValue(), number->maximum());
       }
       if (const auto* whole = dynamic_cast<const EffectItemInteger*>(item)) {
         EXPECT_LE(whole->minimum, whole->value);

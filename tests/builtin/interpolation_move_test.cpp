@@ -66,7 +66,7 @@ double sideValue(const EffectItemNumber& track, const EffectContext& context, in
                  double time) {
   const SectionPosition position =
       SectionPosition::calculate(context.objectFrames, frameInSection, time);
-  return track.movement->getValue(track, position, context);
+  return track.movement()->getValue(track, position, context);
 }
 
 struct LayoutCase {

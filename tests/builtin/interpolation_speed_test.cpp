@@ -70,10 +70,10 @@ TEST(InterpolationSpeed, TheEasingCurveShapesTheProgress) {
   // The curve (0.5, 0, 0, 0) reaches 0.5 at the object's progress 0.6875: half the path.
   Tracks tracks;
   auto& track = tracks.add(kind<InterpolationSpeed>(), {0, 10, 40});
-  track.timeControl = {0.5, 0.0, 0.0, 0.0};
+  track.setTimeControl({0.5, 0.0, 0.0, 0.0});
   EXPECT_NEAR(valueAt(track, makeObject(0, 160, {150}), 110), 20.189672278119644, 1e-3);
   // Past the end the curve extrapolates instead of stopping.
-  track.timeControl.clear();
+  track.setTimeControl({});
   EXPECT_GT(valueAt(track, makeObject(0, 100, {50}), 110), 40);
 }
 

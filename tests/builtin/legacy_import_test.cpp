@@ -150,7 +150,7 @@ TEST_F(LegacyImportTest, MovingParametersArriveAndTheLostOnesAreNamedOnce) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.item);
     const Effect::EffectItemNumber& number = track(figure, row.effect, row.item);
-    EXPECT_EQ(number.movement->name, row.movement);
+    EXPECT_EQ(number.movement()->name, row.movement);
     EXPECT_EQ(number.flags, row.flags);
     ASSERT_EQ(number.values.size(), row.values.size());
     for (std::size_t i = 0; i < row.values.size(); ++i)

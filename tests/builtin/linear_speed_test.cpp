@@ -80,12 +80,12 @@ TEST(LinearSpeed, TheEasingCurveShapesTheProgress) {
   // The curve (0.5, 0, 0, 0) reaches 0.5 at the object's progress 0.6875.
   Tracks tracks;
   auto& track = tracks.add(kind<LinearSpeed>(), {0, 100});
-  track.timeControl = {0.5, 0.0, 0.0, 0.0};
+  track.setTimeControl({0.5, 0.0, 0.0, 0.0});
   const auto object = makeObject(0, 160);
   EXPECT_NEAR(valueAt(track, object, 110), 50, 1e-3);
   // Several sections: the eased progress is a share of the path's length.
   auto& path = tracks.add(kind<LinearSpeed>(), {0, 10, 40});
-  path.timeControl = {0.5, 0.0, 0.0, 0.0};
+  path.setTimeControl({0.5, 0.0, 0.0, 0.0});
   EXPECT_NEAR(valueAt(path, makeObject(0, 160, {20}), 110), 20, 1e-3);
 }
 

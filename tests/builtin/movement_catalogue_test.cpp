@@ -115,7 +115,7 @@ TEST_F(MovementCatalogueTest, ChoosingAKindSetsTheTracksOptions) {
     track.resizeValues(4);
     EXPECT_EQ(track.flags, c.flags);
     EXPECT_EQ(track.values.size(), c.valueCount);
-    EXPECT_EQ(track.params, c.params);
+    EXPECT_EQ(track.params(), c.params);
   }
 }
 
@@ -124,10 +124,10 @@ TEST_F(MovementCatalogueTest, TrackTextsCarryTheRandomPeriod) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 0.01);
   track.fromString("-5.00,5.00,ランダム移動,4|30");
-  EXPECT_EQ(track.params, std::vector<double>{30});
+  EXPECT_EQ(track.params(), std::vector<double>{30});
   EXPECT_EQ(track.toString(), "-5.00,5.00,ランダム移動,4|30");
   track.fromString("0.00,1.00,2.00,直線移動(時間制御),1|0.25,0,0.75,1");
-  EXPECT_EQ(track.timeControl, (std::vector<double>{0.25, 0, 0.75, 1}));
+  EXPECT_EQ(track.timeControl(), (std::vector<double>{0.25, 0, 0.75, 1}));
   EXPECT_EQ(track.toString(), "0.00,1.00,2.00,直線移動(時間制御),1|0.25,0,0.75,1");
 }
 

@@ -27,9 +27,9 @@ class Tracks {
                                 double step = 1.0) {
     auto& track = *tracks_.emplace_back(std::make_unique<Effect::EffectItemNumber>(
         items_, "X", 0.0, -100000.0, 100000.0, step));
-    track.movement = &movement;
+    track.setMovementKind(&movement);
     track.flags = flags;
-    track.params = movement.defaultParams;
+    track.setParams(movement.defaultParams);
     track.values.assign(values.size(), 0);
     for (std::size_t i = 0; i < values.size(); ++i)
       track.setValue(values[i], static_cast<int>(i));

@@ -92,7 +92,7 @@ TEST(RandomMove, PassesThroughItsTargets) {
     SCOPED_TRACE(c.what);
     Tracks tracks;
     auto& track = tracks.add(kind<RandomMove>(), c.values, kWhole, 0.01);
-    track.params = c.params;
+    track.setParams(c.params);
     EXPECT_NEAR(valueAt(track, object, c.time), c.expected, 1e-9);
   }
 }

@@ -178,7 +178,7 @@ const Effect::LinearMove& linearMove() {
 
 // Makes a track move straight from `from` to `to` over its object.
 void moveStraight(Effect::EffectItemNumber& track, double from, double to) {
-  track.movement = &linearMove();
+  track.setMovementKind(&linearMove());
   track.values.assign(2, 0);
   track.setValue(from, 0);
   track.setValue(to, 1);

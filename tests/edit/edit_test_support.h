@@ -73,7 +73,7 @@ class NumberFilter : public Effect::EffectBase {
  public:
   static constexpr const char* kName = "テスト数値";
   NumberFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {
-    x.movement = Effect::MovementRegistry::instance().findMovement("直線移動");
+    x.setMovementKind(Effect::MovementRegistry::instance().findMovement("直線移動"));
     x.resizeValues(2);
   }
   std::shared_ptr<EffectBase> create() const override { return std::make_shared<NumberFilter>(); }

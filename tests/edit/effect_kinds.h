@@ -28,7 +28,7 @@ class KindEffect : public Effect::EffectBase {
  public:
   explicit KindEffect(const Kind& kind)
       : EffectBase(kind.name, kind.effectType, kind.mediaType, kind.targetType), kind_(&kind) {
-    x.movement = Effect::MovementRegistry::instance().findMovement("直線移動");
+    x.setMovementKind(Effect::MovementRegistry::instance().findMovement("直線移動"));
     x.resizeValues(2);
   }
   std::shared_ptr<EffectBase> create() const override {

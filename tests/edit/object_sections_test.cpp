@@ -238,7 +238,7 @@ TEST_F(Tracks, ATrackWithoutValuesStopsTheBoundaryFromGoing) {
 }
 
 TEST_F(Tracks, TimeControlledTracksAreReadOnTheStraightLineOrWithTheirSectionFrame) {
-  effect->x.movement = &holdFirst();
+  effect->x.setMovementKind(&holdFirst());
   Edit::SectionValueMap straight;
   object->copySectionValues(straight, scene, object, 25, true);
   EXPECT_DOUBLE_EQ(straight.at(&effect->x).value, 25.0);

@@ -231,10 +231,10 @@ TEST_F(ProjectFile, FractionsReadBackTheSameUnderADecimalCommaLocale) {
   auto& scene = *project.getOrCreateScene(0);
   auto object = scene.createObject("画像ファイル", 0, 0, 99);
   auto& x = dynamic_cast<KindEffect&>(*object->effects[0]).x;
-  x.movement = curved;
+  x.setMovementKind(curved);
   x.values = {-15, 25};  // -1.5 and 2.5 at a step of 0.1
-  x.params = {0.25, -1.5};
-  x.timeControl = {0.125, 0.5, 0.875, 0.0625};
+  x.setParams({0.25, -1.5});
+  x.setTimeControl({0.125, 0.5, 0.875, 0.0625});
   scene.update();
   project.saveFile(path());
   EXPECT_NE(read().find("X=-1.5,2.5,曲線移動,0|0.25,-1.5|0.125,0.5,0.875,0.0625\r\n"),
@@ -246,10 +246,10 @@ TEST_F(ProjectFile, FractionsReadBackTheSameUnderADecimalCommaLocale) {
   const auto& objects = loaded.findScene(0)->getLayerObjects(0).objects;
   ASSERT_EQ(objects.size(), 1u);
   const auto& back = dynamic_cast<KindEffect&>(*objects.at(0)->effects[0]).x;
-  EXPECT_EQ(back.movement, curved);
+  EXPECT_EQ(back.movement(), curved);
   EXPECT_EQ(back.values, x.values);
-  EXPECT_EQ(back.params, x.params);
-  EXPECT_EQ(back.timeControl, x.timeControl);
+  EXPECT_EQ(back.params(), x.params());
+  EXPECT_EQ(back.timeControl(), x.timeControl());
 }
 
 TEST_F(ProjectFile, ABadObjectIsDroppedAloneWithOneSummaryError) {

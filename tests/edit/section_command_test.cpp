@@ -49,7 +49,7 @@ class PositionEffect : public KindEffect {
  public:
   PositionEffect() : KindEffect(kPositionKind) {
     for (auto* item : {&px, &py, &pz}) {
-      item->movement = Effect::MovementRegistry::instance().findMovement("直線移動");
+      item->setMovementKind(Effect::MovementRegistry::instance().findMovement("直線移動"));
       item->resizeValues(2);
       item->linkGroup = &link;
     }
@@ -487,9 +487,9 @@ TEST_F(SectionCommands, SetMovementTakesTheKindItsOptionsAndPoints) {
 
   runUndoable([&] { Command::setMovement(object, position.py, EasedMove::kName); });
   for (auto* item : position.link) {
-    EXPECT_EQ(item->movement->name, EasedMove::kName);
+    EXPECT_EQ(item->movement()->name, EasedMove::kName);
     EXPECT_EQ(item->flags, Effect::EffectItemNumber::FlagAccelerate);
-    EXPECT_EQ(item->params, (std::vector<double>{5.0}));
+    EXPECT_EQ(item->params(), (std::vector<double>{5.0}));
     EXPECT_EQ(item->values.size(), 3u);
   }
   EXPECT_EQ(pointed, 1);
@@ -575,7 +575,7 @@ TEST_F(SectionCommands, MovementSettingsThroughTheDialog) {
   answer = 12.0;
   log.clear();
   runUndoable([&] { Command::showMovementSettingsDialog(object, position.px); });
-  for (auto* item : position.link) EXPECT_EQ(item->params, (std::vector<double>{12.0}));
+  for (auto* item : position.link) EXPECT_EQ(item->params(), (std::vector<double>{12.0}));
   EXPECT_EQ(lastPlace(), "Edit::EditCommand::setMovementSettings");
   EXPECT_EQ(lastInfo(), "set movement settings layer=0 frame=0");
 

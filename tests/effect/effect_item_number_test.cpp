@@ -47,12 +47,12 @@ TEST(NumberItem, ConstructionCountsInSteps) {
     SCOPED_TRACE(c.what);
     EffectItemList items;
     const EffectItemNumber track(items, "X", c.defaultValue, c.minimum, c.maximum, c.step);
-    EXPECT_EQ(track.scale, c.scale);
-    EXPECT_EQ(track.defaultValue, c.storedDefault);
-    EXPECT_EQ(track.minimum, c.storedMinimum);
-    EXPECT_EQ(track.maximum, c.storedMaximum);
+    EXPECT_EQ(track.scale(), c.scale);
+    EXPECT_EQ(track.defaultValue(), c.storedDefault);
+    EXPECT_EQ(track.minimum(), c.storedMinimum);
+    EXPECT_EQ(track.maximum(), c.storedMaximum);
     EXPECT_EQ(track.values, std::vector<int>{c.storedDefault});
-    EXPECT_EQ(track.movement, defaultMovement());
+    EXPECT_EQ(track.movement(), defaultMovement());
     EXPECT_EQ(track.typeCode, ItemType::Number);
     EXPECT_EQ(track.flags, 0);
     EXPECT_TRUE(track.visible);
@@ -88,7 +88,7 @@ TEST(NumberItem, ResizeKeepsTheLastValueLast) {
     SCOPED_TRACE(c.what);
     EffectItemList items;
     EffectItemNumber track(items, "X", 9, -100, 100, 1);
-    track.movement = c.movement;
+    track.setMovementKind(c.movement);
     track.flags = c.flags;
     track.values = c.before;
     track.resizeValues(c.pointCount);
@@ -115,52 +115,52 @@ TEST(NumberItem, MovementChangeTakesTheKindsOptionsAndDefaults) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
   track.values = {1, 2, 3, 4};
-  track.movement = &TestSupport::optionsMove();
-  track.timeControl = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8};
-  track.params = {1, 2};
+  track.setMovementKind(&TestSupport::optionsMove());
+  track.setTimeControl({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
+  track.setParams({1, 2});
   track.updateMovementFlags(framesOf(object));
   EXPECT_EQ(track.flags, EffectItemNumber::FlagAccelerate | EffectItemNumber::FlagIgnoreMidpoints);
   EXPECT_EQ(track.values, (std::vector<int>{1, 4}));  // ignoring midpoints: two values
-  EXPECT_EQ(track.timeControl, (std::vector<double>{0.25, 0.25, 0.25, 0.25}));
-  EXPECT_EQ(track.params, std::vector<double>{3});
+  EXPECT_EQ(track.timeControl(), (std::vector<double>{0.25, 0.25, 0.25, 0.25}));
+  EXPECT_EQ(track.params(), std::vector<double>{3});
 
   // Back to the straight line: the options are off, and the values follow the points again.
-  track.movement = &TestSupport::linearMove();
+  track.setMovementKind(&TestSupport::linearMove());
   track.updateMovementFlags(framesOf(object));
   EXPECT_EQ(track.flags, 0);
   EXPECT_EQ(track.values, (std::vector<int>{1, 4, 4, 4}));
-  EXPECT_TRUE(track.timeControl.empty());
-  EXPECT_TRUE(track.params.empty());
+  EXPECT_TRUE(track.timeControl().empty());
+  EXPECT_TRUE(track.params().empty());
 }
 
 TEST(NumberItem, ParamsFollowTheMovementsCount) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
-  track.movement = &TestSupport::paramsMove();
-  track.params = {99};
+  track.setMovementKind(&TestSupport::paramsMove());
+  track.setParams({99});
   EXPECT_EQ(track.getMovementParams(), (std::vector<double>{15, 2}));
-  track.params = {7, 8};
+  track.setParams({7, 8});
   EXPECT_EQ(track.getMovementParams(), (std::vector<double>{7, 8}));
 }
 
 TEST(NumberItem, CopyTrackSettingsKeepsTheDestinationsScale) {
   EffectItemList items;
   EffectItemNumber source(items, "目標", 0, -100, 100, 1);
-  source.movement = &TestSupport::paramsMove();
+  source.setMovementKind(&TestSupport::paramsMove());
   source.values = {1, 2, 3};
   source.flags = EffectItemNumber::FlagDecelerate;
-  source.params = {4, 5};
-  source.timeControl = {0.25, 0.25, 0.25, 0.25};
+  source.setParams({4, 5});
+  source.setTimeControl({0.25, 0.25, 0.25, 0.25});
   EffectItemNumber destination(items, "X", 0.5, -10, 10, 0.01);
   destination.values = {77};
   source.copyTrackSettings(destination);
-  EXPECT_EQ(destination.movement, source.movement);
+  EXPECT_EQ(destination.movement(), source.movement());
   EXPECT_EQ(destination.flags, source.flags);
-  EXPECT_EQ(destination.params, source.params);
-  EXPECT_EQ(destination.timeControl, source.timeControl);
+  EXPECT_EQ(destination.params(), source.params());
+  EXPECT_EQ(destination.timeControl(), source.timeControl());
   EXPECT_EQ(destination.values, (std::vector<int>{77, 0, 0}));
-  EXPECT_EQ(destination.scale, 100);
-  EXPECT_EQ(destination.defaultValue, 50);
+  EXPECT_EQ(destination.scale(), 100);
+  EXPECT_EQ(destination.defaultValue(), 50);
 }
 
 TEST(NumberItem, ClampValueIndexStaysInsideTheValues) {
@@ -263,7 +263,7 @@ TEST(NumberItem, NewMidpointsTakeARecordedOrTheDefaultValue) {
   const MovementBase& line = TestSupport::linearMove();
   EffectItemList items;
   EffectItemNumber track(items, "X", 0.5, -10, 10, 0.01);
-  track.movement = &line;
+  track.setMovementKind(&line);
   track.values = {0, 100};
   track.insertSectionValue(0, nullptr);
   EXPECT_EQ(track.values, (std::vector<int>{0, 50, 100}));
@@ -289,7 +289,7 @@ TEST(NumberItem, NewMidpointsTakeARecordedOrTheDefaultValue) {
   for (int flags : {int{EffectItemNumber::FlagIgnoreMidpoints}, 0}) {
     EffectItemNumber fixed(items, "Z", 1, -10, 10, 1);
     fixed.flags = flags;
-    if (flags) fixed.movement = &line;
+    if (flags) fixed.setMovementKind(&line);
     fixed.values = {1, 2};
     fixed.insertSectionValue(0, &recorded);
     fixed.setSectionValue(0, nullptr);
@@ -331,7 +331,7 @@ TEST(NumberItem, SectionPositionIsAContinuousPointCoordinate) {
   const auto object = makeObject(100, 130, {10, 20});
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
-  track.movement = &TestSupport::linearMove();
+  track.setMovementKind(&TestSupport::linearMove());
   const EffectContext context = contextAt(object, 100);
   EXPECT_DOUBLE_EQ(track.getSectionPosition(context, 105), 0.5);
   EXPECT_DOUBLE_EQ(track.getSectionPosition(context, 120), 2.0);
@@ -344,7 +344,7 @@ TEST(NumberItem, ValueAtAnotherFrameOfTheObject) {
   const auto object = makeObject(100, 130, {10, 20});
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -1000, 1000, 1);
-  track.movement = &TestSupport::linearMove();
+  track.setMovementKind(&TestSupport::linearMove());
   track.values = {0, 100, 200, 300};
   const EffectContext context = contextAt(object, 100);
   EXPECT_DOUBLE_EQ(track.getValueAtFrame(context, 115), 150);
@@ -361,18 +361,18 @@ TEST(NumberItem, ValueAtAnotherFrameOfTheObject) {
 TEST(NumberItem, CopiesComparesAndClonesTheWholeTrack) {
   EffectItemList items;
   EffectItemNumber source(items, "X", 0, -100, 100, 0.1);
-  source.movement = &TestSupport::paramsMove();
+  source.setMovementKind(&TestSupport::paramsMove());
   source.values = {1, 2, 3};
   source.flags = 3;
-  source.params = {4, 5};
-  source.timeControl = {0.25, 0.25, 0.25, 0.25};
+  source.setParams({4, 5});
+  source.setTimeControl({0.25, 0.25, 0.25, 0.25});
   source.notify = true;
   EffectItemNumber copy(items, "Y", 5, -1, 1, 1);
   EXPECT_FALSE(copy.equals(source));
   copy.copyFrom(source);
   EXPECT_TRUE(copy.equals(source));
   EXPECT_EQ(copy.name, "Y");
-  EXPECT_EQ(copy.scale, 10);
+  EXPECT_EQ(copy.scale(), 10);
   EXPECT_FALSE(copy.notify);
 
   const auto clone = source.clone();
@@ -383,8 +383,10 @@ TEST(NumberItem, CopiesComparesAndClonesTheWholeTrack) {
   EXPECT_TRUE(clone->equals(source));
   EXPECT_EQ(items.size(), 2u);  // a clone joins no effect
 
-  copy.params.edit()[1] = std::numeric_limits<double>::quiet_NaN();
-  source.params.edit()[1] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> withNaN = source.params();
+  withNaN[1] = std::numeric_limits<double>::quiet_NaN();
+  copy.setParams(withNaN);
+  source.setParams(withNaN);
   EXPECT_FALSE(copy.equals(source));  // a NaN never equals
 
   EffectItemLayerObject target(items, "目標レイヤー", 0, 0, 1000, 1);

@@ -110,13 +110,13 @@ TEST_F(RegistryTest, NumberItemsAndTrackTextsUseTheRegistrysMovements) {
   EXPECT_EQ(playbackRangeMovement(), registry.findMovement("再生範囲")->getPrototype().get());
   // The prototypes' items were made after the movements were published.
   const auto& prototype = dynamic_cast<const KindEffect&>(*effect("色調補正").getPrototype());
-  EXPECT_EQ(prototype.x.movement, noMove);
+  EXPECT_EQ(prototype.x.movement(), noMove);
 
   {
     const auto instance = registry.createEffect("色調補正");
     auto& x = dynamic_cast<KindEffect&>(*instance).x;
     x.fromString("1.0,2.0,補間移動,0");
-    EXPECT_EQ(x.movement, registry.findMovement("補間移動")->getPrototype().get());
+    EXPECT_EQ(x.movement(), registry.findMovement("補間移動")->getPrototype().get());
   }
   EXPECT_EQ(MovementRegistry::instance().findMovement("瞬間移動"),
             registry.findMovement("瞬間移動")->getPrototype().get());

@@ -143,7 +143,7 @@ TEST(MovementValues, FollowTheKindAlongTheObject) {
     SCOPED_TRACE(c.value.what);
     EffectItemList items;
     EffectItemNumber track(items, "X", 0, -1000, 1000, 1);
-    track.movement = c.value.movement;
+    track.setMovementKind(c.value.movement);
     track.values = c.value.values;
     track.flags = c.value.flags;
     const EffectContext context = contextAt(c.object, c.value.frame, c.value.time);
@@ -154,10 +154,10 @@ TEST(MovementValues, FollowTheKindAlongTheObject) {
 TEST(MovementValues, AreInDisplayUnits) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 0.01);
-  track.movement = &TestSupport::linearMove();
+  track.setMovementKind(&TestSupport::linearMove());
   track.values = {0, 5000};
   EXPECT_DOUBLE_EQ(track.getValue(contextAt(makeObject(0, 100), 50)), 25.0);
-  track.movement = defaultMovement();
+  track.setMovementKind(defaultMovement());
   track.values = {-1250};
   EXPECT_DOUBLE_EQ(track.getValue(contextAt(makeObject(0, 100), 50)), -12.5);
 }
@@ -169,7 +169,7 @@ TEST(MovementValues, ATrackWithoutValuesCannotBeEvaluated) {
   for (const MovementBase* movement :
        {defaultMovement(), playbackRangeMovement(), &TestSupport::linearMove()}) {
     SCOPED_TRACE(movement->name);
-    track.movement = movement;
+    track.setMovementKind(movement);
     EXPECT_EQ(whatOf([&] { track.getValue(contextAt(makeObject(0, 10), 5)); }),
               "item value index out of range.\n\n[Place]\n"
               "Effect::EffectItemNumber::clampValueIndex()");
@@ -208,10 +208,10 @@ TEST(TimeControl, MapsProgressThroughTheEasingCurve) {
   };
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
-  track.movement = &TestSupport::curveMove();
+  track.setMovementKind(&TestSupport::curveMove());
   for (const CurveCase& c : cases) {
     SCOPED_TRACE(c.what);
-    track.timeControl = c.curve;
+    track.setTimeControl(c.curve);
     // The curve's parameter is solved to within 1e-6 of the progress.
     EXPECT_NEAR(track.applyTimeControl(c.progress), c.expected, 1e-5);
   }
@@ -220,8 +220,8 @@ TEST(TimeControl, MapsProgressThroughTheEasingCurve) {
 TEST(TimeControl, IsIgnoredByKindsWithoutIt) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
-  track.movement = &TestSupport::linearMove();
-  track.timeControl = {0.9, 0.0, 0.9, 0.0};
+  track.setMovementKind(&TestSupport::linearMove());
+  track.setTimeControl({0.9, 0.0, 0.9, 0.0});
   for (double progress : {0.0, 0.2, 0.5, 1.0, 1.5}) EXPECT_EQ(track.applyTimeControl(progress), progress);
 }
 
@@ -229,8 +229,8 @@ TEST(TimeControl, ShapesTheCurveBetweenItsEnds) {
   // An ease-in curve stays below the straight line inside and meets it at both ends.
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
-  track.movement = &TestSupport::curveMove();
-  track.timeControl = {0.75, 0.0, 0.0, 0.0};
+  track.setMovementKind(&TestSupport::curveMove());
+  track.setTimeControl({0.75, 0.0, 0.0, 0.0});
   double previous = 0.0;
   for (int i = 1; i < 10; ++i) {
     const double progress = i / 10.0;

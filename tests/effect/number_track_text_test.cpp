@@ -44,7 +44,7 @@ TEST(NumberTrackText, ValuesKeepTheDecimalsOfTheirStep) {
     SCOPED_TRACE(c.text);
     EffectItemList items;
     EffectItemNumber track(items, "X", 0, -1, 1, 1.0 / c.scale);
-    ASSERT_EQ(track.scale, c.scale);
+    ASSERT_EQ(track.scale(), c.scale);
     track.values = {c.value};
     EXPECT_EQ(track.formatValue(0), c.text);
     EXPECT_EQ(track.toString(), c.text);
@@ -114,11 +114,11 @@ TEST(NumberTrackText, ReadsValuesMovementFlagsParamsAndCurve) {
     EffectItemList items;
     const auto track = hundredths(items);
     track->fromString(c.text);
-    EXPECT_EQ(track->movement, c.movement);
+    EXPECT_EQ(track->movement(), c.movement);
     EXPECT_EQ(track->values, c.values);
     EXPECT_EQ(track->flags, c.flags);
-    EXPECT_EQ(track->params, c.params);
-    EXPECT_EQ(track->timeControl, c.curve);
+    EXPECT_EQ(track->params(), c.params);
+    EXPECT_EQ(track->timeControl(), c.curve);
     const std::string written = track->toString();
     EXPECT_EQ(written, c.written ? c.written : c.text);
     // What was written reads back into a fresh track as the same track.
@@ -134,10 +134,10 @@ TEST(NumberTrackText, ReadingASingleNumberDropsTheMovement) {
   const auto track = hundredths(items);
   track->fromString("1,2,テスト時間制御,3|0.25,0.25,0.25,0.25");
   track->fromString("4");
-  EXPECT_EQ(track->movement, defaultMovement());
+  EXPECT_EQ(track->movement(), defaultMovement());
   EXPECT_EQ(track->values, std::vector<int>{400});
   EXPECT_EQ(track->flags, 0);
-  EXPECT_TRUE(track->timeControl.empty());
+  EXPECT_TRUE(track->timeControl().empty());
 }
 
 struct StepCase {
@@ -190,13 +190,13 @@ TEST(NumberTrackText, ParamsTheMovementWouldUseAreWritten) {
   // track behaves, and the easing curve is never taken for params.
   EffectItemList items;
   const auto track = hundredths(items);
-  track->movement = &TestSupport::paramsMove();
+  track->setMovementKind(&TestSupport::paramsMove());
   track->values = {100, 200};
-  track->timeControl = {0.5, 0, 0, 0};
-  track->params.clear();
+  track->setTimeControl({0.5, 0, 0, 0});
+  track->setParams({});
   EXPECT_EQ(track->toString(), "1.00,2.00,テスト設定付き,0|15,2|0.5,0,0,0");
-  track->movement = &TestSupport::curveMove();
-  track->params = {3};
+  track->setMovementKind(&TestSupport::curveMove());
+  track->setParams({3});
   EXPECT_EQ(track->toString(), "1.00,2.00,テスト時間制御,0|0.5,0,0,0");
 }
 
@@ -268,8 +268,8 @@ TEST(NumberTrackText, LongestAcceptedListsAreRead) {
   for (std::size_t i = 1; i < EffectItemNumber::kMaxListCount; ++i) text += "0.5,";
   text += "1";
   track->fromString(text);
-  EXPECT_EQ(track->timeControl.size(), EffectItemNumber::kMaxListCount);
-  EXPECT_EQ(track->timeControl.back(), 1.0);
+  EXPECT_EQ(track->timeControl().size(), EffectItemNumber::kMaxListCount);
+  EXPECT_EQ(track->timeControl().back(), 1.0);
 }
 
 std::string doubledLegacyText(std::string_view legacy) {
@@ -300,7 +300,7 @@ TEST(NumberTrackText, LegacyTextsGoThroughTheEditModelsConverter) {
   track->loadKvoParameter("1:2", "x", "座標", false);
   Effect::setEditAccess(nullptr);
   EXPECT_EQ(track->values, (std::vector<int>{100, 200}));
-  EXPECT_EQ(track->movement, &TestSupport::linearMove());
+  EXPECT_EQ(track->movement(), &TestSupport::linearMove());
 }
 
 }  // namespace

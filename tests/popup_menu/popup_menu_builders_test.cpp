@@ -148,7 +148,7 @@ TEST_F(PopupMenuBuildersTest, TheMovementMenuMarksTheTracksMovementAndSetsTheCho
   EXPECT_EQ(checked(menu.handle()), Strings{"直線移動"});
 
   chooseItem(menu, "移動無し");
-  EXPECT_EQ(std::string(track.movement->name), "移動無し");
+  EXPECT_EQ(std::string(track.movement()->name), "移動無し");
 }
 
 }  // namespace

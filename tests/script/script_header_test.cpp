@@ -53,7 +53,7 @@ class ScriptHeaderTest : public ::testing::Test {
     return names;
   }
   static double display(const Effect::EffectItemNumber& number, int steps) {
-    return static_cast<double>(steps) / number.scale;
+    return static_cast<double>(steps) / number.scale();
   }
 
   TestSupport::LogCapture log;
@@ -89,16 +89,16 @@ TEST_F(ScriptHeaderTest, ReadsEveryDirectiveIntoItsItemAndVariable) {
                                      "mode"));
   const auto& speed = item<Effect::EffectItemNumber>("track0");
   EXPECT_EQ(speed.name, "速さ");
-  EXPECT_EQ(display(speed, speed.defaultValue), 50.0);
-  EXPECT_EQ(display(speed, speed.maximum), 100.0);
-  EXPECT_EQ(speed.scale, 1);
+  EXPECT_EQ(display(speed, speed.defaultValue()), 50.0);
+  EXPECT_EQ(display(speed, speed.maximum()), 100.0);
+  EXPECT_EQ(speed.scale(), 1);
   // Only a label: range 0 to 0, default 0, step 0.1.
   const auto& width = item<Effect::EffectItemNumber>("@local w");
-  EXPECT_EQ(width.scale, 10);
-  EXPECT_EQ(width.minimum, 0);
-  EXPECT_EQ(width.maximum, 0);
+  EXPECT_EQ(width.scale(), 10);
+  EXPECT_EQ(width.minimum(), 0);
+  EXPECT_EQ(width.maximum(), 0);
   EXPECT_EQ(display(item<Effect::EffectItemNumber>("trackbar"),
-                    item<Effect::EffectItemNumber>("trackbar").defaultValue), 1.5);
+                    item<Effect::EffectItemNumber>("trackbar").defaultValue()), 1.5);
   EXPECT_TRUE(item<Effect::EffectItemCheck>("check0").value);
   EXPECT_FALSE(item<Effect::EffectItemCheck>("@local on").value);
   const auto& color = item<Effect::EffectItemColor>("@local color");
@@ -145,10 +145,10 @@ TEST_F(ScriptHeaderTest, ABadValueIsRefusedOrEndsTheReadingAtItsLine) {
   const auto number = [](double minimum, double maximum, double initial, int scale) -> Check {
     return [=](const EffectItem& item) {
       const auto& track = dynamic_cast<const Effect::EffectItemNumber&>(item);
-      EXPECT_EQ(track.scale, scale);
-      EXPECT_EQ(track.minimum, std::lround(minimum * scale));
-      EXPECT_EQ(track.maximum, std::lround(maximum * scale));
-      EXPECT_EQ(track.defaultValue, std::lround(initial * scale));
+      EXPECT_EQ(track.scale(), scale);
+      EXPECT_EQ(track.minimum(), std::lround(minimum * scale));
+      EXPECT_EQ(track.maximum(), std::lround(maximum * scale));
+      EXPECT_EQ(track.defaultValue(), std::lround(initial * scale));
     };
   };
   const auto choices = [](std::vector<int> values, int value) -> Check {
@@ -295,9 +295,9 @@ TEST_F(ScriptHeaderTest, NewEffectsTakeCopiesOfTheDeclaredItems) {
   }
   const auto& speed = dynamic_cast<const Effect::EffectItemNumber&>(*made->findScriptVariable("track0"));
   EXPECT_EQ(speed.name, "速さ");
-  EXPECT_EQ(speed.scale, 2);
-  EXPECT_EQ(speed.minimum, -20);
-  EXPECT_EQ(speed.defaultValue, 5);
+  EXPECT_EQ(speed.scale(), 2);
+  EXPECT_EQ(speed.minimum(), -20);
+  EXPECT_EQ(speed.defaultValue(), 5);
   // Each effect owns its items.
   dynamic_cast<Effect::EffectItemCheck&>(*made->findScriptVariable("@local on")).value = false;
   EXPECT_TRUE(dynamic_cast<Effect::EffectItemCheck&>(*prototype.findScriptVariable("@local on")).value);

@@ -202,7 +202,7 @@ TEST_F(ScriptMovementTest, TheScriptReadsThePointsAndTheTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const auto kind = movement(c.script);
-    track.movement = kind.get();
+    track.setMovementKind(kind.get());
     context.frame = static_cast<int>(c.time);
     context.time = c.time;
     position = Effect::SectionPosition::calculate(context.objectFrames, context.frame, c.time);
@@ -230,17 +230,17 @@ TEST_F(ScriptMovementTest, PointTimesCountFromTheObjectsStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.point);
     const auto kind = movement("return obj.getpoint('time', " + std::to_string(c.point) + ")");
-    track.movement = kind.get();
+    track.setMovementKind(kind.get());
     EXPECT_DOUBLE_EQ(valueOf(*kind), c.seconds);
   }
   // Values for more points than the object has: a point past its midpoints lies a frame
   // after its end.
   track.values = {0, 10, 20, 30, 40};
   const auto kind = movement("return obj.getpoint('time', 3)");
-  track.movement = kind.get();
+  track.setMovementKind(kind.get());
   EXPECT_DOUBLE_EQ(valueOf(*kind), 61.0 / 30.0);
   const auto now = movement("return obj.getpoint('time')");
-  track.movement = now.get();
+  track.setMovementKind(now.get());
   EXPECT_DOUBLE_EQ(valueOf(*now), 1.0);
 }
 
@@ -271,17 +271,20 @@ TEST_F(ScriptMovementTest, LinkedItemsGiveTheirPointsFromTheirOwnPlace) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.script) + (linked ? " linked" : " alone"));
       const auto kind = movement(c.script);
-      x.movement = track.movement = z.movement = kind.get();
+      x.setMovementKind(kind.get());
+      track.setMovementKind(kind.get());
+      z.setMovementKind(kind.get());
       EXPECT_DOUBLE_EQ(valueOf(*kind), linked ? c.linked : c.alone);
     }
   }
   // An item that moves another way gives way to the moving one.
   for (Effect::EffectItemNumber* item : position) item->linkGroup = &position;
   const auto kind = movement(cases[0].script);
-  x.movement = track.movement = kind.get();
-  z.movement = Effect::defaultMovement();
+  x.setMovementKind(kind.get());
+  track.setMovementKind(kind.get());
+  z.setMovementKind(Effect::defaultMovement());
   EXPECT_DOUBLE_EQ(valueOf(*kind), 552);
-  z.movement = kind.get();
+  z.setMovementKind(kind.get());
   z.flags = 1;
   EXPECT_DOUBLE_EQ(valueOf(*kind), 552);
 }
@@ -298,7 +301,7 @@ TEST_F(ScriptMovementTest, PointQueriesThatCannotBeAnsweredEndTheRun) {
     SCOPED_TRACE(script);
     LogCapture log;
     const auto kind = movement(script);
-    track.movement = kind.get();
+    track.setMovementKind(kind.get());
     EXPECT_DOUBLE_EQ(valueOf(*kind), 0.0);
     EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
   }

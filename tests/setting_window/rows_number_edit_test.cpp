@@ -99,12 +99,12 @@ TEST_F(RowsNumberEdit, MovementMenuAddsTheOptionsTheMovementOffers) {
   };
   for (const Case& c : cases) {
     OptionMovement movement(c.accelerate, c.decelerate, c.ignore, c.count, c.params, false);
-    trackOf(own).movement = &movement;
-    trackOf(own).params.clear();
+    trackOf(own).setMovementKind(&movement);
+    trackOf(own).setParams({});
     auto numberRow = row();
     EXPECT_EQ(entriesAfterMovements(*numberRow, own), c.entries) << c.accelerate << c.decelerate
                                                                  << c.ignore << c.count;
-    trackOf(own).movement = trackOf(other).movement;
+    trackOf(own).setMovementKind(trackOf(other).movement());
   }
 }
 
@@ -124,7 +124,7 @@ TEST_F(RowsNumberEdit, IconOpensTheTimeControlWindowOrTheSettings) {
   RecordingSubWindows windows;
   Component::SettingSubWindows::install(&windows);
   OptionMovement curve(-1, -1, -1, -1, {}, true);
-  trackOf(own).movement = &curve;
+  trackOf(own).setMovementKind(&curve);
   auto numberRow = row();
   EXPECT_EQ(numberRow->label.iconToolTipText, "時間制御を編集");
   numberRow->openTimeControl();
@@ -133,13 +133,13 @@ TEST_F(RowsNumberEdit, IconOpensTheTimeControlWindowOrTheSettings) {
   EXPECT_EQ(windows.opened[0].second, &trackOf(own));
 
   OptionMovement settings(-1, -1, -1, -1, {1.0}, false);
-  trackOf(own).movement = &settings;
+  trackOf(own).setMovementKind(&settings);
   numberRow = row();
   EXPECT_EQ(numberRow->label.iconToolTipText, "設定値を変更");
   numberRow->openTimeControl();  // the settings dialog, answered "cancel" here
   EXPECT_EQ(windows.opened.size(), 1u);
   EXPECT_EQ(undoSteps(), 0u);
-  trackOf(own).movement = trackOf(other).movement;
+  trackOf(own).setMovementKind(trackOf(other).movement());
 }
 
 TEST_F(RowsNumberEdit, TypedValuesAndTheWheelReachTheOtherObjectOneStepEach) {

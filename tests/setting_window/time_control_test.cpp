@@ -48,7 +48,7 @@ class CurveFilter : public Effect::EffectBase {
       : EffectBase(kName, Effect::EffectType::Filter, 1, 1), movement_(movement) {
     Effect::linkItems(position, {&x, &y, &z});
     for (Effect::EffectItemNumber* item : {&x, &y, &z, &speed}) {
-      item->movement = movement;
+      item->setMovementKind(movement);
       item->resizeValues(2);
     }
   }
@@ -137,7 +137,7 @@ TEST_F(TimeControlTest, PointsAndHandlesGiveTheValuesTheTrackEvaluates) {
     EXPECT_EQ(values.size(), c.storedCount) << c.what;
     curve().applyParams(values);
     const Effect::EffectItemNumber& track = filter().speed;
-    EXPECT_EQ(track.timeControl, values) << c.what;
+    EXPECT_EQ(track.timeControl(), values) << c.what;
     for (const auto& [progress, value] : c.expected)
       EXPECT_NEAR(track.applyTimeControl(progress), value, 1e-4) << c.what << " at " << progress;
     for (double progress : {0.0, 0.1, 0.33, 0.5, 0.77, 0.95, 1.0})
@@ -194,12 +194,12 @@ TEST_F(TimeControlTest, DraggingTheEndPointMovesItOnlyUpAndDownAsOneUndoStep) {
   ASSERT_EQ(curve().anchors.size(), 2u);
   EXPECT_EQ(curve().anchors[1].x, 1.0) << "an end point keeps its x";
   EXPECT_NEAR(curve().anchors[1].y, 0.5, 0.02);
-  EXPECT_EQ(filter().speed.timeControl.size(), 8u);
+  EXPECT_EQ(filter().speed.timeControl().size(), 8u);
   EXPECT_NEAR(filter().speed.applyTimeControl(1.0), curve().anchors[1].y, 1e-9);
   EXPECT_EQ(undoSteps(), before + 1) << "one step for the whole drag";
 
   services.undo().undo();
-  EXPECT_TRUE(filter().speed.timeControl.empty());
+  EXPECT_TRUE(filter().speed.timeControl().empty());
   EXPECT_EQ(curve().anchors[1].y, 1.0) << "the window reads the undone curve";
 }
 
@@ -276,7 +276,7 @@ TEST_F(TimeControlTest, TheFirstPointsHandleStaysInsideTheArea) {
   const ControlAnchor& first = curve().anchors[0];
   EXPECT_EQ(first.hx, 0.0) << "the handle never points left";
   EXPECT_EQ(first.hy, 1.0) << "its control point stays at the top edge";
-  EXPECT_EQ(filter().speed.timeControl, (std::vector<double>{0.0, 1.0, 0.25, 0.25}));
+  EXPECT_EQ(filter().speed.timeControl(), (std::vector<double>{0.0, 1.0, 0.25, 0.25}));
 }
 
 TEST_F(TimeControlTest, AnInnerPointStopsBeforeItsNeighbour) {
@@ -284,7 +284,7 @@ TEST_F(TimeControlTest, AnInnerPointStopsBeforeItsNeighbour) {
   curve().applyParams({0, 0, 0.1, 0.1, 0.5, 0.5, 0.1, 0.1, 1, 1, 0.1, 0.1});
   dragFrom(screenX(0.5), screenY(0.5), screenX(1.0) + 50, screenY(0.5));
   EXPECT_DOUBLE_EQ(curve().anchors[1].x, 1.0 - 1e-7);
-  EXPECT_EQ(filter().speed.timeControl.size(), 12u);
+  EXPECT_EQ(filter().speed.timeControl().size(), 12u);
 }
 
 TEST_F(TimeControlTest, APressOnTheEmptyAreaMovesTheCursorAcrossTheObject) {
@@ -305,7 +305,7 @@ TEST_F(TimeControlTest, AddingAndDeletingPointsAreOneStepEach) {
   EXPECT_EQ(curve().anchors[1].x, 0.5);
   EXPECT_DOUBLE_EQ(curve().anchors[2].x, 0.5 + 1e-7);
   EXPECT_EQ(curve().anchors[1].hx, 1.0 / 5.0) << "the handle is shorter the more points there are";
-  EXPECT_EQ(filter().speed.timeControl.size(), 16u);
+  EXPECT_EQ(filter().speed.timeControl().size(), 16u);
 
   curve().deleteControlAnchor(0);  // end points stay
   curve().deleteControlAnchor(3);
@@ -341,8 +341,8 @@ TEST_F(TimeControlTest, CopyAndPasteCarryTheCurveToAnotherTrack) {
   PopupTest::chooseInNextPopup("", "貼り付け");
   curve().procContextMenu(20, 20);
   const std::vector<double> expected{0.4, 0.1, 0.2, 0.3};
-  EXPECT_EQ(filter().x.timeControl, expected);
-  EXPECT_EQ(filter().z.timeControl, expected) << "the linked tracks share the curve";
+  EXPECT_EQ(filter().x.timeControl(), expected);
+  EXPECT_EQ(filter().z.timeControl(), expected) << "the linked tracks share the curve";
 }
 
 // ---- the window -----------------------------------------------------------------------------
@@ -370,12 +370,12 @@ TEST_F(TimeControlTest, TheTargetGoesWhenItsMovementLosesTheCurve) {
   CurveMovement plain;
   TestSupport::edit([&](Edit::UpdateSection& scope, Undo::UndoService& undo) {
     undo.pushEffectUpdate(object->effects.back());
-    filter().speed.movement = nullptr;
+    filter().speed.setMovementKind(nullptr);
     scope.updateTimeSetting = true;
   });
   EXPECT_FALSE(curve().hasTarget());
   EXPECT_EQ(time().header.text.text, "時間制御");
-  filter().speed.movement = &movement;
+  filter().speed.setMovementKind(&movement);
 }
 
 TEST_F(TimeControlTest, TheCloseButtonHidesTheWindowAndAHiddenWindowIgnoresTheFocus) {
@@ -485,11 +485,11 @@ TEST_F(TimeControlPresetTest, ChoosingAPresetAppliesItsListAsOneStep) {
   const size_t before = undoSteps();
   PopupTest::chooseInNextPopup("", "Ease");
   time().header.showPresetMenu();
-  EXPECT_EQ(filter().speed.timeControl, (std::vector<double>{0.5, 0, 0.5, 0}));
+  EXPECT_EQ(filter().speed.timeControl(), (std::vector<double>{0.5, 0, 0.5, 0}));
   EXPECT_EQ(curve().anchors[0].hx, 0.5);
   EXPECT_EQ(undoSteps(), before + 1);
   services.undo().undo();
-  EXPECT_TRUE(filter().speed.timeControl.empty());
+  EXPECT_TRUE(filter().speed.timeControl().empty());
 }
 
 TEST_F(TimeControlPresetTest, SavingWritesTheCurveAndLabelsTheReloadedPreset) {

@@ -216,7 +216,7 @@ TEST_F(EffectHandlesInPreview, EachEffectsHandlesReachThePreviewsList) {
 TEST_F(EffectHandlesInPreview, AMovingPositionShowsItsPointsAndItsPath) {
   static const Effect::LinearMove linear;
   const auto moving = [](Effect::EffectItemNumber& item) {
-    item.movement = &linear;
+    item.setMovementKind(&linear);
     item.values.assign(2, 0);
     item.setValue(-5, 0);
     item.setValue(5, 1);

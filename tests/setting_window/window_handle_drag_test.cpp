@@ -208,7 +208,7 @@ TEST_F(HandleDragInPreview, ADraggedObjectSnapsToTheEdgeOfAnother) {
 TEST_F(HandleDragInPreview, ADoubleClickOnAPointHandleMovesTheCursorThere) {
   static const Effect::LinearMove linear;
   auto object = figure(0, 100);
-  output_->x.movement = &linear;
+  output_->x.setMovementKind(&linear);
   output_->x.values.assign(2, 0);
   output_->x.setValue(-300, 0);
   output_->x.setValue(300, 1);

@@ -75,7 +75,7 @@ TEST_F(ScriptHeaderWindow, AChoiceWithoutChoicesIsFocusedSavedAndLoaded) {
   const auto* speed =
       dynamic_cast<const Effect::EffectItemNumber*>(script.findScriptVariable("track0"));
   ASSERT_NE(speed, nullptr);
-  EXPECT_EQ(speed->values.at(0), speed->defaultValue);
+  EXPECT_EQ(speed->values.at(0), speed->defaultValue());
   EXPECT_NE(script.findScriptVariable("check0"), nullptr);
 
   // The choice was refused at its line of the file.
