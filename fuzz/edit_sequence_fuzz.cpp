@@ -242,7 +242,7 @@ void checkObjectShape(const Edit::Object& object) {
       auto* track = dynamic_cast<Effect::EffectItemNumber*>(item);
       if (!track) continue;
       if (track->values.empty()) fail("number track without values");
-      if (!track->movement) continue;
+      if (!track->movement()) continue;
       auto sized = std::unique_ptr<Effect::EffectItem>(track->clone());
       auto& copy = dynamic_cast<Effect::EffectItemNumber&>(*sized);
       copy.resizeValues(object.pointCount());
