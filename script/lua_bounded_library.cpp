@@ -1,5 +1,7 @@
 #include "script/lua_bounded_library.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstring>
 #include <span>
@@ -498,12 +500,14 @@ void addReplacement(MatchState& ms, luaL_Buffer* buffer, const char* s, const ch
   lua_State* state = ms.steps.state;
   switch (replacementType) {
     case LUA_TFUNCTION: {
+      Bounded::checkCallDepth(lua, state);
       lua.lua_pushvalue(state, 3);
       const int count = pushCaptures(ms, s, e, LUA_MINSTACK);  // the buffer's too
       lua.lua_call(state, count, 1);
       break;
     }
     case LUA_TTABLE:
+      Bounded::checkCallDepth(lua, state);  // an __index metamethod may run
       pushCapture(ms, 0, s, e);
       lua.lua_gettable(state, 3);
       break;
@@ -634,9 +638,54 @@ const LuaFunctions& entryPoints() {
 }
 
 void checkBudget(Steps& steps) {
-  steps.left = kStepsPerCheck;
+  stepsLeft = kStepsPerCheck;
   if (ScriptRunBudget::expired())
     steps.lua->luaL_error(steps.state, "%s", ScriptRunBudget::kExceeded);
+}
+
+namespace {
+
+// The stack of this thread: its lowest address, and how much of it a call back into Lua
+// must leave free. Read once per thread.
+struct ThreadStack {
+  const char* lowest = nullptr;
+  const char* highest = nullptr;
+};
+
+ThreadStack readThreadStack() {
+  ThreadStack stack;
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return stack;
+  void* address = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address) {
+    stack.lowest = static_cast<const char*>(address);
+    stack.highest = stack.lowest + size;
+  }
+  pthread_attr_destroy(&attributes);
+  return stack;
+}
+
+// What a call back into Lua leaves free of the thread's stack: room for the interface
+// function at the deepest level (a text layout, a draw through the graphics driver) and for
+// the error's own unwinding. The sanitizers' frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kStackReserve = size_t{3} << 20;
+#else
+constexpr size_t kStackReserve = size_t{1} << 20;
+#endif
+// Whatever the thread's stack (the main thread's may be unlimited), runs use no more of it.
+constexpr size_t kMostStackForRuns = size_t{16} << 20;
+
+}  // namespace
+
+void checkCallDepth(const LuaFunctions& lua, lua_State* state) {
+  thread_local const ThreadStack stack = readThreadStack();
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (!stack.lowest || here <= stack.lowest || here > stack.highest) return;
+  const size_t left = static_cast<size_t>(here - stack.lowest);
+  const size_t used = static_cast<size_t>(stack.highest - here);
+  if (left < kStackReserve || used > kMostStackForRuns) lua.luaL_error(state, "C stack overflow");
 }
 
 }  // namespace Bounded
@@ -660,7 +709,9 @@ void installBoundedLibrary(const LuaFunctions& lua, lua_State* state) {
       lua.lua_pushcclosure(state, entry.func, isRep ? 1 : 0);
       lua.lua_setfield(state, -2, entry.name);
     }
+    lua.lua_settop(state, top);
   }
+  Bounded::installFunctions(lua, state);
   lua.lua_settop(state, top);
 }
 

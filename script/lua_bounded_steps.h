@@ -1,6 +1,7 @@
 #pragma once
 // What the bounded library functions (lua_bounded_library.h) share: the entry points of the
-// engine they run on, and the count of steps between two looks at the run's budget.
+// engine they run on, the count of steps between two looks at the run's budget, and the
+// guard on calls back into Lua from C.
 #include <lua5.1/lua.hpp>
 
 #include "script/lua_module.h"
@@ -15,22 +16,38 @@ const LuaFunctions& entryPoints();
 // enough that the clock costs nothing measurable.
 inline constexpr long kStepsPerCheck = 4096;
 
+// The steps left before the next look, counted per thread across every bounded call: a
+// loop of many calls that each do a little less than kStepsPerCheck of work looks at the
+// clock as often as one call doing all of it.
+inline thread_local long stepsLeft = kStepsPerCheck;
+
 struct Steps {
   lua_State* state;
   const LuaFunctions* lua;
-  long left = kStepsPerCheck;
 };
 
 // Starts a new count; raises the run's time-out error once its budget is used up.
 [[gnu::noinline]] void checkBudget(Steps& steps);
 
 inline void spend(Steps& steps, long count) {
-  steps.left -= count;
-  if (steps.left < 0) checkBudget(steps);
+  stepsLeft -= count;
+  if (stepsLeft < 0) checkBudget(steps);
 }
+
+// Called by every C function before it calls back into Lua code (a replacement function, a
+// comparator, a metamethod, a coroutine it resumes, an interface function's nested run):
+// raises "C stack overflow" when the thread's stack is too deep for another such call. Lua
+// code that recurses through C functions fails then with an error it can catch, long before
+// the thread runs out of stack.
+void checkCallDepth(const LuaFunctions& lua, lua_State* state);
 
 // table.concat and table.sort (lua_bounded_table.cpp).
 int concat(lua_State* state);
 int sort(lua_State* state);
+
+// Replaces, in the state's library tables, the remaining library functions whose work a
+// script's arguments can make long or that call back into Lua from C
+// (lua_bounded_functions.cpp). Called by installBoundedLibrary.
+void installFunctions(const LuaFunctions& lua, lua_State* state);
 
 }  // namespace Plugin::Bounded

@@ -60,6 +60,8 @@ bool sortLess(SortState& sort, int a, int b) {
   const LuaFunctions& lua = *sort.lua;
   lua_State* state = sort.state;
   spend(sort.steps, 1);
+  // The comparator, or an __lt metamethod, is Lua code called from here.
+  checkCallDepth(lua, state);
   if (lua.lua_type(state, 2) == LUA_TNIL) return lua.lua_lessthan(state, a, b);
   lua.lua_pushvalue(state, 2);
   lua.lua_pushvalue(state, a - 1);  // one lower for the function pushed

@@ -66,9 +66,12 @@ std::string errorText(const LuaFunctions& lua, lua_State* state) {
   return std::string(message, std::min(length, kLongestError));
 }
 
-// Parameter values are plain data: how deep and how large a table of them may be.
+// Parameter values are plain data: how deep a table of them may be, and what each copied
+// value, key and entry counts against the bytes a run's values may take in all (the bound
+// of the project's own code: the values were made there).
 constexpr int kDeepestValue = 32;
-constexpr std::size_t kLargestValue = 1 << 20;  // entries in all
+constexpr std::size_t kValueBytes = 16;
+constexpr std::size_t kEntryBytes = 40;
 
 bool isPlain(int type) {
   return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING ||
@@ -94,6 +97,8 @@ bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_Sta
     case LUA_TSTRING: {
       std::size_t length = 0;
       const char* text = lua.lua_tolstring(from, index, &length);
+      if (room < length + kValueBytes) return false;
+      room -= length + kValueBytes;
       lua.lua_pushlstring(to, text, length);
       return true;
     }
@@ -108,8 +113,8 @@ bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_Sta
   lua.lua_createtable(to, 0, 0);
   lua.lua_pushnil(from);
   while (lua.lua_next(from, index) != 0) {
-    if (room == 0) return false;
-    --room;
+    if (room < kEntryBytes) return false;
+    room -= kEntryBytes;
     const int keyType = lua.lua_type(from, -2);
     const bool plainKey =
         keyType == LUA_TBOOLEAN || keyType == LUA_TNUMBER || keyType == LUA_TSTRING;
@@ -183,11 +188,12 @@ void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) pushConfiner(lua_, run_);
   bool failed = false;
   {
+    // Binding the chunk to the confined table is inside the bounds too.
     EnforcedMemory bounded(memory_);
-    failed = lua_.luaL_loadstring(run_, chunk.c_str()) != 0;
+    failed = lua_.luaL_loadstring(run_, chunk.c_str()) != 0 ||
+             (projectCode && lua_.lua_pcall(run_, 1, 1, 0) != 0);
   }
-  if (failed) failRun(chunk);
-  if (projectCode && lua_.lua_pcall(run_, 1, 1, 0) != 0) failRun(chunk);
+  if (failedOrOverBound(failed)) failRun(chunk);
   // The evaluated values go to the chunk in one table, its one argument.
   const bool evaluated = !evaluatedSources_.empty();
   if (evaluated) lua_.lua_createtable(run_, static_cast<int>(evaluatedSources_.size()), 0);
@@ -279,8 +285,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
     return false;
   }
   const int top = lua_.lua_gettop(run_);
-  std::size_t room = kLargestValue;
-  const bool copied = copyPlainValue(lua_, state, -1, run_, 0, room);
+  const bool copied = copyPlainValue(lua_, state, -1, run_, 0, valueRoom_);
   lua_.lua_settop(state, 0);
   if (copied) return true;
   lua_.lua_settop(run_, top);
@@ -333,6 +338,7 @@ void LuaInstance::setScriptVariables() {
   std::string& prefix = assignmentPrefix();
   prefix.clear();
   evaluatedSources_.clear();
+  valueRoom_ = ScriptLimits::projectMemory();
   VariableAccessSection section(*this);
   for (const Effect::ScriptVariable& variable : effect.scriptVariables()) {
     const Effect::EffectItem& item = *variable.item;

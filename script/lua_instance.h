@@ -83,6 +83,8 @@ class LuaInstance final : public ScriptPluginInstance {
   bool current_ = false;
   // The Lua-source values of this run's parameters, evaluated into the chunk's arguments.
   std::vector<std::string> evaluatedSources_;
+  // The bytes the copies of those values may still take in an installed script's state.
+  std::size_t valueRoom_ = 0;
   std::unique_lock<std::recursive_mutex> lock_;
 };
 

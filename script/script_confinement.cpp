@@ -1,7 +1,12 @@
 #include "script/script_confinement.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "script/lua_module.h"
 #include "system/exception.h"
@@ -22,8 +27,8 @@ constexpr const char* kRunGlobalsKey = "velumo.globals";
 constexpr const char* kBootstrap = R"lua(
 local interface = ...
 local G = _G
-local pairs, type, error, setfenv, loadstring, select, tonumber =
-    pairs, type, error, setfenv, loadstring, select, tonumber
+local pairs, type, error, setfenv, loadstring, select, tonumber, rawget, rawset =
+    pairs, type, error, setfenv, loadstring, select, tonumber, rawget, rawset
 local byte, concat, floor, huge = string.byte, table.concat, math.floor, math.huge
 -- Compiled code never calls the count hook that bounds a run, so the engine interprets.
 local jitoff = jit and jit.off
@@ -99,8 +104,9 @@ end
 local function confine(chunk)
   setfenv(chunk, E)
   if jitoff then jitoff(chunk, true) end
-  -- The host reads obj from the state's globals: both tables see the same one.
-  E.obj = G.obj
+  -- The host reads obj from the state's globals: both tables see the same one. Raw: the
+  -- confined table may have a metatable that earlier code of the project gave it.
+  rawset(E, "obj", rawget(G, "obj"))
   return chunk
 end
 
@@ -167,6 +173,77 @@ void budgetHook(lua_State* state, lua_Debug*) {
   lua->luaL_error(state, "%s", outOfMemory ? kMemoryExceeded : ScriptRunBudget::kExceeded);
 }
 
+// The thread that forces the hook of every run past its deadline, or of every run once runs
+// are being stopped (a signal handler cannot wake it: it looks every kStopPoll while runs
+// go on). It sleeps while no run goes on. A run is registered from the start of its budget
+// to its end, and its hook is changed only under the lock, so the watchdog never touches a
+// state whose run has ended. lua_sethook may be called while the state runs: it only sets
+// the fields the interpreter reads before each instruction.
+class RunWatchdog {
+ public:
+  static RunWatchdog& instance() {
+    static RunWatchdog watchdog;
+    return watchdog;
+  }
+  ~RunWatchdog() {
+    {
+      const std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void add(ScriptRunBudget::Watched* run) {
+    const std::lock_guard lock(mutex_);
+    runs_.push_back(run);
+    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+    if (idle_) {
+      idle_ = false;
+      wake_.notify_one();
+    }
+  }
+  void remove(ScriptRunBudget::Watched* run) {
+    const std::lock_guard lock(mutex_);
+    runs_.erase(std::find(runs_.begin(), runs_.end(), run));
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kStopPoll{100};
+
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+      if (runs_.empty()) {
+        idle_ = true;
+        wake_.wait(lock, [this] { return quit_ || !runs_.empty(); });
+        idle_ = false;
+        continue;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      const bool stopping = runsStopped.load(std::memory_order_relaxed);
+      auto next = now + kStopPoll;
+      for (ScriptRunBudget::Watched* run : runs_) {
+        if (run->forced) continue;
+        if (stopping || now >= run->deadline) {
+          run->lua->lua_sethook(run->state, budgetHook, LUA_MASKCOUNT, 1);
+          run->forced = true;
+        } else {
+          next = std::min(next, run->deadline);
+        }
+      }
+      wake_.wait_until(lock, next);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<ScriptRunBudget::Watched*> runs_;
+  bool idle_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // started by the first run
+};
+
 // The bootstrap's results are kept in the registry under these keys.
 void keepInRegistry(const LuaFunctions& lua, lua_State* state, const char* key) {
   lua.lua_setfield(state, LUA_REGISTRYINDEX, key);
@@ -200,7 +277,7 @@ void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::si
     return nullptr;
   }
   if (newSize > oldSize && memory->enforced &&
-      (memory->exceeded || memory->used - oldSize + newSize > memory->limit)) {
+      (memory->exceeded || memory->used + memory->kept - oldSize + newSize > memory->limit)) {
     // Refused blocks stay refused for the rest of the run: a script that catches the error
     // cannot go on allocating past its bound a little at a time.
     memory->exceeded = true;
@@ -305,12 +382,21 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   currentDeadline.at = std::chrono::steady_clock::now() + limit();
   currentDeadline.lua = &lua;
   currentDeadline.memory = memory;
-  if (memory) memory->exceeded = false;
+  if (memory) {
+    memory->exceeded = false;
+    memory->kept = 0;
+  }
   lua.lua_sethook(state, budgetHook, LUA_MASKCOUNT, kCheckEvery);
+  watched_.lua = &lua;
+  watched_.state = state;
+  watched_.deadline = currentDeadline.at;
+  RunWatchdog::instance().add(&watched_);
 }
 
 ScriptRunBudget::~ScriptRunBudget() {
+  RunWatchdog::instance().remove(&watched_);
   lua_.lua_sethook(state_, nullptr, 0, 0);
+  if (currentDeadline.memory) currentDeadline.memory->kept = 0;
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
   currentDeadline.memory = savedMemory_;
@@ -331,6 +417,23 @@ bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
   return runsStopped.load(std::memory_order_relaxed) ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+bool ScriptRunBudget::keep(std::size_t bytes) {
+  ScriptMemory* memory = currentDeadline.memory;
+  if (!memory) return true;
+  if (memory->exceeded || bytes > memory->limit ||
+      memory->used + memory->kept > memory->limit - bytes) {
+    memory->exceeded = true;
+    return false;
+  }
+  memory->kept += bytes;
+  return true;
+}
+
+const char* ScriptRunBudget::spent() {
+  if (currentDeadline.memory && currentDeadline.memory->exceeded) return kMemoryExceeded;
+  return expired() ? kExceeded : nullptr;
 }
 
 void ScriptRunBudget::stopAllRuns() { runsStopped.store(true); }

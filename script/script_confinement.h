@@ -34,6 +34,9 @@ struct LuaFunctions;
 struct ScriptMemory {
   std::size_t used = 0;
   std::size_t limit = 0;
+  // What interface functions keep on the current run's behalf outside the Lua heap (the
+  // text it prints): counted with the heap against the limit, and let go when the run ends.
+  std::size_t kept = 0;
   bool enforced = false;
   bool exceeded = false;  // an allocation was refused during the current run
 };
@@ -117,6 +120,14 @@ class ScriptRunBudget {
   static void stopAllRuns();
   static void allowRuns();
 
+  // Counts `bytes` that the host keeps for the run of this thread against the run's memory
+  // bound: false (and the bound met for the rest of the run) when they do not fit. True
+  // outside a run, or for a state the program did not make.
+  static bool keep(std::size_t bytes);
+  // The text of the error an interface function raises before it starts its work: the run's
+  // time is up, or its memory bound was met; null while the run may go on.
+  static const char* spent();
+
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects
   // behind. Each texture that work makes is still bounded by it, before it is made.
@@ -133,9 +144,21 @@ class ScriptRunBudget {
     std::optional<Media::TextureBound> textures_;
   };
 
+  // What the watchdog knows of a run: it forces the run's hook to look at the clock at the
+  // next instruction once the deadline has passed or every run is being stopped, since a
+  // single instruction can take long (comparing two texts of a hundred megabytes) and the
+  // hook otherwise looks only every few thousand of them.
+  struct Watched {
+    const LuaFunctions* lua = nullptr;
+    lua_State* state = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    bool forced = false;
+  };
+
  private:
   const LuaFunctions& lua_;
   lua_State* state_;
+  Watched watched_;
   std::chrono::steady_clock::time_point savedDeadline_;
   const LuaFunctions* savedFunctions_;
   ScriptMemory* savedMemory_;

@@ -3,12 +3,15 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "builtin/choice_lists.h"
 #include "builtin/input/text_input_layout.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
 #include "gpu/resource_buffer.h"
+#include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -133,8 +136,11 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
 
 std::string TextInput::expandScripts(EffectContext* context) {
   const std::string& source = text.value;
-  std::string expanded = source;
+  std::string expanded;
+  // Every copy of the same block shows what its first run printed.
+  std::unordered_map<std::string_view, std::string> printed;
   std::size_t from = 0;
+  std::size_t copied = 0;  // the source up to here is in `expanded`
   for (;;) {
     const std::size_t open = source.find("<?", from);
     if (open == std::string::npos) break;
@@ -146,10 +152,20 @@ std::string TextInput::expandScripts(EffectContext* context) {
       from = open + 1;
       continue;
     }
-    // Every copy of the same block shows what its first run printed.
-    System::replaceAll(expanded, whole, expandScript(context, whole.substr(2, whole.size() - 4)));
-    from = close + 2;
+    auto found = printed.find(whole);
+    if (found == printed.end())
+      found =
+          printed.emplace(whole, expandScript(context, whole.substr(2, whole.size() - 4))).first;
+    // What the blocks print is laid out with the rest of the text: bounded, so that a block
+    // repeated many times cannot make a text of gigabytes.
+    if (expanded.size() + (open - copied) + found->second.size() > source.size() + kMostScriptText)
+      throw System::makeException(kScriptPlace, "text printed by script blocks too long.",
+                                  std::to_string(kMostScriptText) + " bytes at most");
+    expanded.append(source, copied, open - copied);
+    expanded += found->second;
+    copied = from = close + 2;
   }
+  expanded.append(source, copied, std::string::npos);
   return expanded;
 }
 

@@ -33,6 +33,8 @@ class TextInput : public ScriptEffect {
   static constexpr const char* kName = "テキスト";
   // The display name of a longer text is cut to this many characters.
   static constexpr std::size_t kDisplayNameLength = 100;
+  // How much longer than its own text a text may grow by what its script blocks print.
+  static constexpr std::size_t kMostScriptText = std::size_t{1} << 20;
 
   // How a "文字揃え" value places the text: the anchor factors of its box (-0.5 left or top,
   // 0 centre, 0.5 right or bottom), where short lines align (0 start, 0.5 centre, 1 end) and
@@ -69,7 +71,8 @@ class TextInput : public ScriptEffect {
   // that begins with "=" prints the value of the expression after it. A failing block logs
   // a warning and gives nothing. `context` is null while the text is only measured.
   std::string expandScript(EffectContext* context, std::string_view block);
-  // The text with every script block "<?" ... "?>" replaced by what it printed.
+  // The text with every script block "<?" ... "?>" replaced by what it printed. Throws when
+  // that makes it longer than its own text by more than kMostScriptText.
   std::string expandScripts(EffectContext* context);
 
   EffectItemNumber size;

@@ -18,6 +18,7 @@
 #include "script/lua_api/shader_functions.h"
 #include "script/lua_api/value_functions.h"
 #include "script/lua_api/host_support.h"
+#include "script/lua_bounded_steps.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -107,11 +108,27 @@ void keepUnknownHostFailure() {
   currentScriptInstance()->keepHostFailure(std::make_exception_ptr(failure), failure.what());
 }
 
+void checkRunBeforeHostCall(lua_State* state) {
+  if (const char* error = ScriptRunBudget::spent()) api().luaL_error(state, "%s", error);
+  Bounded::checkCallDepth(api(), state);
+}
+
 int mes(lua_State* state) {
   std::size_t length = 0;
   const char* text = api().luaL_checklstring(state, 1, &length);
-  return hostCall(state, [&] {
-    currentScriptInstance()->scriptText += System::sanitizeUtf8(std::string_view(text, length));
+  // The printed text is bounded on its own, and counts against the run's memory bound.
+  return hostCallRaising(state, [&](DeferredError& error) {
+    std::string& printed = currentScriptInstance()->scriptText;
+    const std::size_t room = kMostPrintedText - std::min(printed.size(), kMostPrintedText);
+    // A sanitized text is never shorter than what it was made from.
+    std::string added = length > room ? std::string() : System::sanitizeUtf8({text, length});
+    if (length > room || added.size() > room) {
+      error.set("printed text too long (more than %zu bytes)", kMostPrintedText);
+    } else if (!ScriptRunBudget::keep(added.size())) {
+      error.set("%s", kMemoryExceeded);
+    } else {
+      printed += added;
+    }
     return 0;
   });
 }

@@ -50,8 +50,15 @@ void keepUnknownHostFailure();
 bool handlingForeignException();
 // hostCall for obj.draw and obj.drawpoly alone: the quads that earlier calls left in the
 // run's batch keep waiting, so that a run of draws becomes one.
+// Raises the run's error before an interface function starts its work when the run has
+// used up its time or met its memory bound (a loop of host calls would otherwise look at
+// neither until the hook's next look), and "C stack overflow" when the work, which may run
+// another script, would nest too deep. No C++ object is alive when it raises.
+void checkRunBeforeHostCall(lua_State* state);
+
 template <class Work>
 int hostCallKeepingDraws(lua_State* state, Work&& work) {
+  checkRunBeforeHostCall(state);
   bool failed = false;
   int results = 0;
   try {
@@ -79,6 +86,10 @@ int hostCall(lua_State* state, Work&& work) {
     return std::forward<Work>(work)();
   });
 }
+
+// The most text the scripts of one run may print (mes): the text object lays out what its
+// blocks print, and the text of one run is held in memory beside the script's own heap.
+inline constexpr std::size_t kMostPrintedText = std::size_t{1} << 20;
 
 // The functions of the frame.
 int mes(lua_State* state);

@@ -119,6 +119,28 @@ TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
   EXPECT_EQ(engine->depth(), 0);
 }
 
+// One instruction can take long: a comparison of two texts of 64 MB reads both. A loop of
+// them is stopped once its time is up, not only when the hook next counts its way to a look
+// at the clock (a thousand comparisons later, seconds past the budget).
+TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
+  ShortBudget budget;
+  const char* loops[] = {
+      "local a = string.rep('a', 2^26) local b = a .. 'b' local n = 0 "
+      "while true do if a < b then n = n + 1 end end",
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const char* loop : loops) {
+      SCOPED_TRACE(loop);
+      LogCapture log;
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_THAT(whatOf([&] { run(loop, fromProject); }),
+                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      // Far above the budget, far below what the hook alone would take.
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+  }
+}
+
 TEST_P(ConfinementTest, AMovementRunIsBoundedToo) {
   ShortBudget budget;
   TestSupport::MovementFixture movement;

@@ -169,6 +169,66 @@ end)";
   EXPECT_EQ(run(script, false), "1");
 }
 
+// Several values that each fit the project's bound do not add up past it in an installed
+// script's state: the copies are counted by their bytes, all of a run's values together.
+TEST_P(ProjectCodeIsolationTest, ParameterValuesTogetherStayWithinTheProjectsBound) {
+  SmallMemory bound(24, 48);
+  for (int index = 0; index < 5; ++index) {
+    fixture.effect.addScriptItem(
+        "@local v" + std::to_string(index),
+        std::make_unique<Effect::EffectItemString>(
+            fixture.effect.items, "v" + std::to_string(index),
+            "(function() collectgarbage() return ('x'):rep(6 * 2^20) end)()",
+            Effect::ItemType::ScriptString1));
+  }
+  LogCapture log;
+  EXPECT_THAT(whatOf([&] { run("mes(#v0 + #v4)", false); }),
+              ::testing::AnyOf(HasSubstr("parameter value too large"),
+                               HasSubstr(Plugin::kMemoryExceeded)));
+  EXPECT_LT(engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0).memory->used,
+            std::size_t{8} << 20);
+}
+
+// What a chunk of the project's code does to its global table (a metatable whose
+// __newindex runs code of its own) is not run by the host when it binds the next chunk.
+TEST_P(ProjectCodeIsolationTest, BindingAChunkRunsNoCodeOfTheProject) {
+  run(R"(obj = nil
+setmetatable(_G, {__newindex = function(t, k, v) rawset(t, "ran", (rawget(t, "ran") or 0) + 1)
+  rawset(t, k, v) end}))",
+      true);
+  EXPECT_EQ(run("mes(tostring(rawget(_G, 'ran')) .. ' ' .. type(obj.load))", true),
+            "nil function");
+}
+
+// What a run prints is bounded, and counts against the run's memory bound with its heap.
+TEST_P(ProjectCodeIsolationTest, PrintedTextIsBoundedAndCounted) {
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"mes(string.rep('a', 2^20 + 1))", "printed text too long"},
+      {"local s = string.rep('a', 1000) for i = 1, 2000 do mes(s) end", "printed text too long"},
+      {"local s = string.rep('a', 16777216) for i = 1, 200 do mes(s) end",
+       "printed text too long"},
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const auto& entry : cases) {
+      SCOPED_TRACE(entry.script);
+      LogCapture log;
+      EXPECT_THAT(whatOf([&] { run(entry.script, fromProject); }), HasSubstr(entry.error));
+    }
+    // 1 MB of printed text fits in itself, but not beside a heap under a bound of 1 MB
+    // that holds the printed text without it.
+    SmallMemory bound(1, 1);
+    const std::string printing =
+        "collectgarbage() local s = string.rep('a', 2^18) collectgarbage() ";
+    EXPECT_EQ(run(printing + "mes(#s)", fromProject), "262144");
+    LogCapture log;
+    EXPECT_THAT(whatOf([&] { run(printing + "for i = 1, 4 do mes(s) end", fromProject); }),
+                HasSubstr(Plugin::kMemoryExceeded));
+  }
+}
+
 // A project's globals last from run to run of the same project (its text blocks and script
 // controls share them), and are gone once another project is opened.
 TEST_P(ProjectCodeIsolationTest, AProjectsGlobalsAreGoneWithTheProject) {

@@ -1,12 +1,14 @@
 // The script blocks of a text object run through the scripting host: in the default engine
 // when the text names none, with or without a frame, and a failing block leaves nothing in
 // the text but a warning.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "../system/exception_text.h"
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
 #include "builtin/input/text_input.h"
@@ -62,6 +64,22 @@ TEST_F(TextBlocksTest, ABlockSeesTheFrameItIsDrawnFor) {
 TEST_F(TextBlocksTest, BlocksAreReplacedInTheText) {
   text.text.value = "x<?mes('y')?>z<?=1+2?>!";
   EXPECT_EQ(text.expandScripts(nullptr), "xyz3!");
+}
+
+// Each copy of a block shows its first run's text, and what the blocks print together is
+// bounded, however often a block is repeated.
+TEST_F(TextBlocksTest, RepeatedBlocksRunOnceAndTheirTextIsBounded) {
+  const std::string counting = "<?copies = (copies or 0) + 1 mes(copies)?>";
+  text.text.value = counting + "," + counting;
+  EXPECT_EQ(text.expandScripts(nullptr), "1,1");
+  std::string repeated;
+  for (int copy = 0; copy < 200; ++copy) repeated += "<?mes(string.rep('a', 2^19))?>";
+  text.text.value = repeated;
+  EXPECT_THAT(TestSupport::whatOf([&] { text.expandScripts(nullptr); }),
+              ::testing::HasSubstr("text printed by script blocks too long"));
+  // A text within the bound is whole.
+  text.text.value = "<?mes(string.rep('a', 2^19))?><?mes(string.rep('b', 2^19))?>";
+  EXPECT_EQ(text.expandScripts(nullptr).size(), std::size_t{1} << 20);
 }
 
 TEST_F(TextBlocksTest, AFailingBlockLeavesNothingAndWarns) {
