@@ -57,6 +57,11 @@ void writeGlobalTable(lua_State* state, const char* name, std::size_t nameLength
   lua.lua_settop(state, -3);
 }
 
+// What the preview keeps for one handle or one line of a declaration, with its points,
+// rounded up: the handles of the frame stay until the frame is shown, and count against
+// the memory bound of the run that declared them.
+constexpr std::size_t kAnchorItemBytes = 384;
+
 }  // namespace
 
 int setanchor(lua_State* state) {
@@ -113,7 +118,7 @@ int setanchor(lua_State* state) {
   }
   bool inChain = false;
   int written = 0;
-  hostCall(state, [&] {
+  hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& instance = *currentScriptInstance();
     Effect::EffectContext& context = instance.getRenderVideoTarget();
     Effect::ScriptEffect& effect = instance.getEffect();
@@ -125,6 +130,13 @@ int setanchor(lua_State* state) {
     if (request.source == AnchorSource::Tracks)
       request.pointCount = trackAnchorCount(effect, dimension);
     if (!showsScriptAnchors(effect, context)) return 0;
+    const std::size_t items =
+        (request.source != AnchorSource::Positions ? request.pointCount : 0) +
+        (request.shape != AnchorShape::None ? request.pointCount : 0);
+    if (!ScriptRunBudget::keep(items * kAnchorItemBytes)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     if (request.source != AnchorSource::Positions) {
       request.firstId = instance.nextAnchorId;
       instance.nextAnchorId = nextScriptAnchorId(request.firstId, request.pointCount);

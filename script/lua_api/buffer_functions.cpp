@@ -56,8 +56,24 @@ Render::ResourceCache& namedCache(Effect::EffectContext& context) {
   return *context.resourceCache;
 }
 
+// What a new entry of the named-image cache keeps beside its pixels (which the cache's own
+// budget bounds, and which it lets go as it fills): its name, and the image's own objects
+// on the device. The entries stay for the rest of the frame, however many names a script
+// makes up, and count against the memory bound of the run that made them.
+constexpr std::size_t kNamedEntryBytes = 4096;
+
+// Whether a named buffer of that name may be made for the run: true when the cache has one
+// already, else whether its entry fits in the run's memory bound (it is counted then).
+bool keepNamedEntry(Effect::EffectContext& context, const std::string& name) {
+  if (!context.resourceCache || context.resourceCache->find(name)) return true;
+  return ScriptRunBudget::keep(kNamedEntryBytes + name.size());
+}
+
 // The pixels of the chosen source in memory (B, G, R, A bytes), read back once per size.
-std::shared_ptr<Media::ImageBuffer> readBackPixels(ScriptPluginInstance& run) {
+// Null when there is none, or when the read-back (and the copy on the device it is read
+// from) would not fit in the run's memory bound: then `error` says so.
+std::shared_ptr<Media::ImageBuffer> readBackPixels(lua_State* state, ScriptPluginInstance& run,
+                                                   DeferredError& error) {
   uint32_t width = 0;
   uint32_t height = 0;
   Media::RenderBuffer* frame = nullptr;
@@ -75,6 +91,13 @@ std::shared_ptr<Media::ImageBuffer> readBackPixels(ScriptPluginInstance& run) {
   }
   if (run.pixelCache && run.pixelCache->width == width && run.pixelCache->height == height)
     return run.pixelCache;
+  // Four bytes a pixel in memory, kept for the run's next reads, and the copy they come from.
+  run.pixelCache.reset();
+  const uint64_t pixels = uint64_t{width} * height;
+  if (!fitsRunMemory(state, pixels * 4 + imageBytes(width, height))) {
+    error.set("%s", kMemoryExceeded);
+    return nullptr;
+  }
   if (frame) {
     run.pixelCache = frame->createImageBuffer(kReadBackFormat, false);
   } else {
@@ -165,6 +188,20 @@ int copybuffer(lua_State* state) {
     if (from == Buffer::Named && to == Buffer::Named && src == dst) {
       api().lua_pushboolean(state, 1);
       return 1;
+    }
+    // The images a copy into the object or a named buffer makes: one of the source's size
+    // (a picture of a file is uploaded first, then copied into the cache).
+    if (to == Buffer::Object || to == Buffer::Named) {
+      const uint64_t source =
+          from == Buffer::Frame  ? imageBytes(frame->width(), frame->height())
+          : from == Buffer::File ? imageBytes(picture->width, picture->height)
+                                 : imageBytes(image->width(), image->height());
+      const bool uploadedAndCopied = from == Buffer::File && to == Buffer::Named;
+      if (!fitsRunMemory(state, uploadedAndCopied ? 2 * source : source) ||
+          (to == Buffer::Named && !keepNamedEntry(context, target))) {
+        error.set("%s", kMemoryExceeded);
+        return 0;
+      }
     }
     switch (to) {
       case Buffer::Object:
@@ -291,9 +328,9 @@ int getpixel(lua_State* state) {
     const std::string_view name(text.data, text.size);
     type = name == "rgb" ? 1 : name == "yc" ? 2 : 0;
   }
-  return hostCall(state, [&] {
+  return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
-    const std::shared_ptr<Media::ImageBuffer> pixels = readBackPixels(run);
+    const std::shared_ptr<Media::ImageBuffer> pixels = readBackPixels(state, run, error);
     if (!pixels || pixels->width == 0 || pixels->height == 0) return 0;
     const auto column = static_cast<uint32_t>(
         std::clamp<lua_Integer>(x, 0, static_cast<lua_Integer>(pixels->width) - 1));

@@ -5,7 +5,9 @@
 // file ("image:" and a path) as a source. `obj.copybuffer` copies between them,
 // `obj.clearbuffer` clears one, `obj.getpixel` reads pixels of the object image or of the
 // frame (one read-back per size, then plain memory reads) and `obj.pixeloption` chooses
-// what and how it reads.
+// what and how it reads. The images they make count with what the run holds against its
+// memory bound, and so does each new name of a named buffer (the cache's budget counts
+// only pixels).
 #include <cstdint>
 #include <memory>
 #include <string>

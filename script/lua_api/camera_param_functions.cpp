@@ -71,7 +71,7 @@ int setCameraParam(lua_State* state) {
   for (int field = 0; field < kFieldCount; ++field) {
     api().lua_pushstring(state, kFields[field]);
     api().lua_rawget(state, 2);
-    numbers[field] = api().lua_tonumber(state, -1);
+    numbers[field] = toFloat(api().lua_tonumber(state, -1));
     api().lua_settop(state, -2);
   }
   bool governed = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "effect/effect_context.h"
@@ -74,20 +75,30 @@ bool readQuadNumbers(const LuaFunctions& lua, lua_State* state, int wanted, floa
   if (lua.lua_objlen(state, quad) != static_cast<std::size_t>(wanted)) return false;
   for (int k = 0; k < wanted; ++k) {
     lua.lua_rawgeti(state, quad, k + 1);
-    numbers[k] = static_cast<float>(lua.lua_tonumber(state, -1));
+    numbers[k] = toFloat(lua.lua_tonumber(state, -1));
     lua.lua_settop(state, -2);
   }
   return true;
 }
 
+// Reads `quads` quads of the table at `table` into a new list of `List`. The script's table
+// may be long (the same quad a million times takes the script 16 bytes a quad; its list
+// here takes 112 or more): the list grows a step at a time, each step checked against the
+// run's memory bound with the copy the frame's batch may take of it, and the run's clock is
+// looked at as it goes.
 template <class List, class Build>
 std::shared_ptr<Media::VertexList> buildList(const LuaFunctions& lua, lua_State* state,
                                              int table, std::size_t quads, int numbersPerQuad,
                                              Build&& vertex, const char** error) {
   auto list = std::make_shared<List>();
-  list->vertices.reserve(quads * 4);
+  auto& vertices = list->vertices;
+  using Vertex = typename std::remove_reference_t<decltype(vertices)>::value_type;
   float numbers[40] = {};
   for (std::size_t i = 1; i <= quads; ++i) {
+    if (i % kItemsBetweenLooks == 0 && ScriptRunBudget::expired()) {
+      *error = ScriptRunBudget::kExceeded;
+      return nullptr;
+    }
     lua.lua_rawgeti(state, table, static_cast<int>(i));
     const bool valid = lua.lua_type(state, -1) == LUA_TTABLE &&
                        readQuadNumbers(lua, state, numbersPerQuad, numbers);
@@ -96,11 +107,44 @@ std::shared_ptr<Media::VertexList> buildList(const LuaFunctions& lua, lua_State*
       *error = kBadCount;
       return nullptr;
     }
-    for (int k = 0; k < 4; ++k) list->vertices.push_back(vertex(numbers, k));
+    if (vertices.size() == vertices.capacity()) {
+      const std::size_t grown =
+          4 * std::min(quads, std::max<std::size_t>(vertices.capacity() / 2, kItemsBetweenLooks));
+      if (!fitsRunMemory(state, 2 * uint64_t{grown} * sizeof(Vertex))) {
+        *error = kMemoryExceeded;
+        return nullptr;
+      }
+      vertices.reserve(grown);
+    }
+    for (int k = 0; k < 4; ++k) vertices.push_back(vertex(numbers, k));
   }
   return list;
 }
 
+// The quads a run's draws into the frame may leave waiting in its batch (2 MB of corners):
+// then they are drawn, so that a loop of draws holds no more beside the script's memory.
+constexpr std::size_t kMostWaitingQuads = std::size_t{1} << 14;
+
+// Counts `added` quads that a draw left waiting in the run's batch, and draws the batch
+// when too many wait. The count starts again whenever the batch is found empty (another
+// function drew it) or is another run's.
+void limitWaitingQuads(ScriptPluginInstance& run, std::size_t added) {
+  struct Waiting {
+    const Render::QuadBatch* batch = nullptr;
+    std::size_t quads = 0;
+  };
+  thread_local Waiting waiting;
+  Render::QuadBatch& batch = run.drawBatch();
+  if (batch.empty()) {
+    waiting = {};
+    return;
+  }
+  if (waiting.batch != &batch) waiting = {&batch, 0};
+  waiting.quads += added;
+  if (waiting.quads < kMostWaitingQuads) return;
+  waiting = {};
+  run.flushDraws();
+}
 }  // namespace
 
 std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, float width,
@@ -108,6 +152,8 @@ std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, fl
   const LuaFunctions& lua = api();
   *error = nullptr;
   if (index < 0) index = lua.lua_gettop(state) + index + 1;
+  // The length of a table with holes is any of its borders: a few entries may give one of
+  // 2^30. Only what is read is counted, and the first hole ends the reading.
   const std::size_t quads = lua.lua_objlen(state, index);
   lua.lua_rawgeti(state, index, 1);
   if (lua.lua_type(state, -1) != LUA_TTABLE) {
@@ -191,9 +237,10 @@ std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, fl
 int draw(lua_State* state) {
   const LuaFunctions& lua = api();
   const int count = lua.lua_gettop(state);
-  // ox, oy, oz, zoom, alpha, rx, ry, rz: each only when given.
+  // ox, oy, oz, zoom, alpha, rx, ry, rz: each only when given, within a float's range.
   double given[8] = {};
-  for (int i = 0; i < std::min(count, 8); ++i) given[i] = lua.luaL_checknumber(state, i + 1);
+  for (int i = 0; i < std::min(count, 8); ++i)
+    given[i] = toFloat(lua.luaL_checknumber(state, i + 1));
   const auto has = [count](int i) { return count > i; };
   return hostCallKeepingDraws(state, [&] {
     ScriptPluginInstance& run = *currentScriptInstance();
@@ -231,8 +278,11 @@ int draw(lua_State* state) {
     if (has(6)) view.rotationY += static_cast<float>(given[6]);
     if (has(7)) view.rotationZ += static_cast<float>(given[7]);
     // Plain quads wait in the run's batch, to be drawn as one.
-    const Render::QuadBatch::Scope gather(run.drawBatch());
-    drawIntoFrame(run, copy);
+    {
+      const Render::QuadBatch::Scope gather(run.drawBatch());
+      drawIntoFrame(run, copy);
+    }
+    limitWaitingQuads(run, 1);
     return 0;
   });
 }
@@ -244,13 +294,14 @@ int drawpoly(lua_State* state) {
   double corners[12] = {};
   double texture[8] = {};
   double alpha = 1.0;
+  // Each number within a float's range, as the vertices take them.
   if (table) {
-    if (count >= 2) alpha = lua.luaL_checknumber(state, 2);
+    if (count >= 2) alpha = toFloat(lua.luaL_checknumber(state, 2));
   } else {
-    for (int i = 0; i < 12; ++i) corners[i] = lua.luaL_checknumber(state, i + 1);
+    for (int i = 0; i < 12; ++i) corners[i] = toFloat(lua.luaL_checknumber(state, i + 1));
     if (count >= 13)
-      for (int i = 0; i < 8; ++i) texture[i] = lua.luaL_checknumber(state, i + 13);
-    if (count >= 21) alpha = lua.luaL_checknumber(state, 21);
+      for (int i = 0; i < 8; ++i) texture[i] = toFloat(lua.luaL_checknumber(state, i + 13));
+    if (count >= 21) alpha = toFloat(lua.luaL_checknumber(state, 21));
   }
   return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
@@ -258,6 +309,7 @@ int drawpoly(lua_State* state) {
     Effect::EffectContext& context = run.getRenderVideoTarget();
     Media::ResourceBuffer* image = run.objectImage();
     std::shared_ptr<Media::VertexList> list;
+    std::size_t quads = 1;
     if (!table) {
       if (!hasPicture(image)) return 0;
       const float width = static_cast<float>(image->width());
@@ -292,6 +344,8 @@ int drawpoly(lua_State* state) {
         return 0;
       }
       if (!list) return 0;
+      // Every quad up to the table's length was read.
+      quads = lua.lua_objlen(state, 1);
     }
     if (run.temporaryBuffer) {
       run.flushDraws();
@@ -303,8 +357,11 @@ int drawpoly(lua_State* state) {
     Effect::EffectContext copy = context;
     copy.outputView.opacity *= static_cast<float>(alpha);
     copy.vertexList = std::move(list);
-    const Render::QuadBatch::Scope gather(run.drawBatch());
-    drawIntoFrame(run, copy);
+    {
+      const Render::QuadBatch::Scope gather(run.drawBatch());
+      drawIntoFrame(run, copy);
+    }
+    limitWaitingQuads(run, quads);
     return 0;
   }, /*keepDraws=*/true);
 }

@@ -19,7 +19,9 @@ int drawpoly(lua_State* state);
 
 // A list of quads read from the table at `index`, each quad a table of 20, 28, 32 or 40
 // numbers (texture positions in pixels of an image of width x height). Null, with the Lua
-// error's text in `error`, when the table is not such a list. Raises no Lua error itself.
+// error's text in `error`, when the table is not such a list, when the list would not fit
+// in the run's memory bound, or when the run's time ran out while it was read. Raises no
+// Lua error itself.
 std::shared_ptr<Media::VertexList> readQuadTable(lua_State* state, int index, float width,
                                                  float height, const char** error);
 

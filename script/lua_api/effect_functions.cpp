@@ -58,7 +58,7 @@ void setParameter(Effect::EffectBase& filter, const Parameter& parameter, const 
   }
   System::Log::write(System::Log::SCRIPT, script,
                      "invalid filter effect param. effect=" + std::string(filter.name) +
-                         " param=" + std::string(name));
+                         " param=" + loggedName(name));
 }
 
 // The samples obj.getaudio hands to the script, kept outside the call's frame so that
@@ -112,7 +112,7 @@ int effect(lua_State* state) {
     p.numeric = lua.lua_isnumber(state, index + 1) != 0;
     p.value = checkText(state, index + 1);
   }
-  return hostCall(state, [&] {
+  return hostCallRaising(state, [&](DeferredError& error) {
     ScriptPluginInstance& run = *currentScriptInstance();
     if (count == 0) {
       Effect::ScriptEffect& own = run.getEffect();
@@ -134,11 +134,18 @@ int effect(lua_State* state) {
                                   filter->mediaType == Effect::MediaType::VideoAudio);
     if (!filter || filter->effectType != Effect::EffectType::Filter || !video) {
       System::Log::write(System::Log::SCRIPT, run.definition().name,
-                         "invalid filter effect. effect=" + effectName);
+                         "invalid filter effect. effect=" + loggedName(effectName));
       return 0;
     }
-    for (int i = 0; i < pairs; ++i)
+    // Each value is read whole, and all 64 may name one text of a hundred megabytes: the
+    // clock is looked at between them.
+    for (int i = 0; i < pairs; ++i) {
+      if (ScriptRunBudget::expired()) {
+        error.set("%s", ScriptRunBudget::kExceeded);
+        return 0;
+      }
       setParameter(*filter, parameters[i], run.definition().name.c_str());
+    }
     run.getObjectVariables();
     run.setObjectImage(filter->filterVideo(context, run.takeObjectImage()));
     run.setObjectVariables();
@@ -185,8 +192,13 @@ int getaudio(lua_State* state) {
     } else if (what == "fourier") {
       values = audio->getFourier();
     } else {
-      const int64_t n = std::min<int64_t>(audio->sampleCount(), size);
-      values.resize(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
+      const int64_t n = std::max<int64_t>(std::min<int64_t>(audio->sampleCount(), size), 0);
+      // The samples wait here until the table takes them, beside the script's memory.
+      if (!fitsRunMemory(state, static_cast<uint64_t>(n) * sizeof(float))) {
+        error.set("%s", kMemoryExceeded);
+        return 0;
+      }
+      values.resize(static_cast<std::size_t>(n));
       const float* left = audio->getChannelData(0);
       const float* right = audio->getChannelData(1);
       for (std::size_t i = 0; i < values.size(); ++i)
@@ -207,6 +219,12 @@ int getaudio(lua_State* state) {
     table = lua.lua_gettop(state);
   }
   for (lua_Integer i = 0; i < n; ++i) {
+    // A frame of a scene of a slow rate holds many samples: the clock is looked at as the
+    // table fills. The samples are let go before the error's jump.
+    if ((i + 1) % static_cast<lua_Integer>(kItemsBetweenLooks) == 0 && ScriptRunBudget::expired()) {
+      std::vector<float>().swap(gatheredSamples());
+      return lua.luaL_error(state, "%s", ScriptRunBudget::kExceeded);
+    }
     lua.lua_pushnumber(state, values[static_cast<std::size_t>(i)]);
     lua.lua_rawseti(state, table, static_cast<int>(i + 1));
   }

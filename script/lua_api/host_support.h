@@ -1,15 +1,27 @@
 #pragma once
-// What the interface functions that work on images share: the current engine's entry
-// points, a Lua error whose text is made while C++ objects are alive and raised once they
-// are gone, and the checks of numbers a script gives as sizes.
+// What the interface functions share: the current engine's entry points, a Lua error whose
+// text is made while C++ objects are alive and raised once they are gone, the checks of
+// numbers a script gives as sizes, and the bounds of the work a call does for a script.
+//
+// Whatever a script passes, a call's work stays bounded: a loop over a count, a table, a
+// text or a list the script gives either has a limit of its own (a clear Lua error beyond
+// it) or looks at ScriptRunBudget::expired() every kItemsBetweenLooks items and ends with
+// the run's time; memory the host makes for the call outside the Lua heap is checked with
+// what the run holds against the run's memory bound before it is made (fitsRunMemory,
+// imageWithinBound), and what the host keeps for the run is counted
+// (ScriptRunBudget::keep); both fail with kMemoryExceeded.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
 
 #include "script/lua_api/lua_api.h"
 #include "script/script_confinement.h"
+#include "system/text.h"
 
 namespace Plugin::LuaApi {
 
@@ -28,24 +40,77 @@ inline int32_t clampSide(double side) {
   return static_cast<int32_t>(side);
 }
 
+// A number a script gives, as a float: beyond a float's range it is the float's largest (or
+// lowest), so that the conversion is defined; NaN stays NaN.
+inline float toFloat(double number) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  if (number > kLargest) return std::numeric_limits<float>::max();
+  if (number < -kLargest) return std::numeric_limits<float>::lowest();
+  return static_cast<float>(number);
+}
+
 // The bytes a pixel of a script's image may take: the device's widest format (four halves).
 inline constexpr int64_t kImagePixelBytes = 8;
 
-// Whether an image of width x height that a script asks for fits in its run's memory bound.
-// A script's images count against the same bound as its Lua heap, each image on its own:
-// without it, code in a project could ask for a 16384 x 16384 figure, 2 GB in one call. An
-// image over the bound fails the run as a heap over it does (the refusal holds for the rest
-// of the run and the state is made anew), before any of it is allocated; the caller raises
-// kMemoryExceeded.
-inline bool imageWithinBound(lua_State* state, int64_t width, int64_t height) {
+// The memory account of the run going on in `state`; null for a state the program did not
+// make.
+inline ScriptMemory* runMemory(lua_State* state) {
   void* user = nullptr;
-  if (api().lua_getallocf(state, &user) != allocateScriptMemory || !user) return true;
-  auto* memory = static_cast<ScriptMemory*>(user);
-  const int64_t bytes = std::max<int64_t>(width, 0) * std::max<int64_t>(height, 0) * kImagePixelBytes;
-  if (static_cast<uint64_t>(bytes) <= memory->limit) return true;
+  if (api().lua_getallocf(state, &user) != allocateScriptMemory || !user) return nullptr;
+  return static_cast<ScriptMemory*>(user);
+}
+
+// Whether `bytes` that the host makes outside the Lua heap for a call (an image, a list it
+// reads from a table, samples) fit in the run's memory bound beside what the run holds
+// already: its heap and what the host keeps for it (ScriptRunBudget::keep). A check, not a
+// count: what the call makes is let go when the call or the next like it ends. Bytes that
+// do not fit fail the run as a heap over the bound does: the refusal holds for the rest of
+// the run (and the state is made anew) before any of them is allocated; the caller raises
+// kMemoryExceeded.
+inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
+  ScriptMemory* memory = runMemory(state);
+  if (!memory) return true;
+  const uint64_t held = uint64_t{memory->used} + memory->kept;
+  if (!memory->exceeded && bytes <= memory->limit && held <= memory->limit - bytes) return true;
   memory->exceeded = true;
   return false;
 }
+
+// The bytes of an image of width x height of a script (a negative side counts as 0).
+inline uint64_t imageBytes(int64_t width, int64_t height) {
+  return static_cast<uint64_t>(std::max<int64_t>(width, 0)) *
+         static_cast<uint64_t>(std::max<int64_t>(height, 0)) * kImagePixelBytes;
+}
+
+// Whether an image of width x height that a script asks for fits in its run's memory bound.
+// A script's images count against the same bound as its Lua heap, with it: without it, code
+// in a project could ask for a 16384 x 16384 figure, 2 GB in one call. Sides are those of an
+// image (at most 16384 each, as clampSide gives).
+inline bool imageWithinBound(lua_State* state, int64_t width, int64_t height) {
+  return fitsRunMemory(state, imageBytes(width, height));
+}
+
+// How many items of a script's table, text or list a loop of the host goes through between
+// two looks at the run's clock (ScriptRunBudget::expired): the same spacing as the count
+// hook's, so that a long loop stops about as soon as the script's own would.
+inline constexpr std::size_t kItemsBetweenLooks = 4096;
+
+// What of a text a script gave goes into the log: a name it gave (of a buffer, an option, a
+// filter) is cut to kLoggedNameBytes, a line it prints (debug_print) to kLoggedLineBytes,
+// which leaves room in a log line (about a thousand bytes in all) for its time and place.
+inline constexpr std::size_t kLoggedNameBytes = 200;
+inline constexpr std::size_t kLoggedLineBytes = 960;
+
+// The first `most` bytes of a text a script gave, cut at a character's start, made valid
+// UTF-8: a text of a hundred megabytes is not copied whole to be logged.
+inline std::string loggedText(std::string_view text, std::size_t most) {
+  std::size_t cut = std::min(text.size(), most);
+  // Steps back over continuation bytes (10xxxxxx) only when the cut falls inside the text.
+  while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;
+  return System::sanitizeUtf8(text.substr(0, cut));
+}
+inline std::string loggedName(std::string_view text) { return loggedText(text, kLoggedNameBytes); }
 
 // The text of a Lua error to raise after the work: plain characters on the C stack, so the
 // long jump of the error skips no destructor.

@@ -130,6 +130,20 @@ const char* guessKind(std::string_view value) {
   return "text";
 }
 
+// The longest font name setfont takes, in bytes.
+constexpr std::size_t kLongestFontName = 1024;
+
+// A size setfont gives, as the font state keeps it: NaN, which the text engine could not
+// clamp, reads as 0 (the engine's smallest size). Other sizes stay as given (within a
+// float's range); the engine clamps them when it draws.
+float fontSize(double size) { return std::isnan(size) ? 0.0f : toFloat(size); }
+
+// The longest text obj.load lays out, in bytes: the engine measures the whole text, then
+// draws every character, in two passes that no look at the run's clock can interrupt; a
+// large complex or colour glyph takes tens of microseconds. Pages of text, more than a
+// picture of 16384 pixels a side shows at an ordinary size.
+constexpr std::size_t kLongestLoadedText = std::size_t{1} << 14;
+
 }  // namespace
 
 int load(lua_State* state) {
@@ -157,10 +171,14 @@ int setfont(lua_State* state) {
   const lua_Integer type = count >= 3 ? lua.luaL_checkinteger(state, 3) : 0;
   const lua_Integer color1 = count >= 4 ? lua.luaL_checkinteger(state, 4) : 0;
   const lua_Integer color2 = count >= 5 ? lua.luaL_checkinteger(state, 5) : 0;
+  // The name stays with the run and goes to the font lookup: no family is named by more.
+  if (name.size > kLongestFontName)
+    return lua.luaL_error(state, "font name too long (more than %d bytes)",
+                          static_cast<int>(kLongestFontName));
   return hostCall(state, [&] {
     ScriptFontState& font = scriptFontState();
     font.name = System::sanitizeUtf8(std::string_view(name.data, name.size));
-    font.size = static_cast<float>(size);
+    font.size = fontSize(size);
     if (count >= 3) font.type = static_cast<int>(type);
     const auto toColor = [](lua_Integer color) {
       const Media::Color::Rgba c = opaque(color);
@@ -228,6 +246,9 @@ int loadText(lua_State* state, int first) {
   const double speed = count >= first + 1 ? lua.luaL_checknumber(state, first + 1) : 0.0;
   const bool timed = count >= first + 2;
   const double time = timed ? lua.luaL_checknumber(state, first + 2) : 0.0;
+  if (text.size > kLongestLoadedText)
+    return lua.luaL_error(state, "text too long (more than %d bytes)",
+                          static_cast<int>(kLongestLoadedText));
   return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext& context,
                              DeferredError& error) {
     const ScriptFontState& font = scriptFontState();
@@ -250,6 +271,11 @@ int loadText(lua_State* state, int first) {
     draw.roundedEdge = decoration.roundJoins;
     draw.displaySpeed = speed;
     draw.measure();
+    // Measuring and drawing are one pass each: the clock is looked at between them.
+    if (ScriptRunBudget::expired()) {
+      error.set("%s", ScriptRunBudget::kExceeded);
+      return 0;
+    }
     const int32_t width = draw.imageWidth();
     const int32_t height = draw.imageHeight();
     if (width <= 0 || height <= 0) return 0;
@@ -296,7 +322,7 @@ int loadFigure(lua_State* state, int first) {
     for (std::size_t index = 0; index < entries.size(); ++index) {
       if (entries[index].name != figure) continue;
       run.setObjectImage(adopt(figures.createImage(static_cast<int32_t>(index), side, side,
-                                                   colour, static_cast<float>(line), round, 0)));
+                                                   colour, toFloat(line), round, 0)));
       return 0;
     }
     const std::string path(figure);
@@ -356,7 +382,7 @@ int loadFrameBuffer(lua_State* state, int first) {
   if (ranged)
     for (int i = 0; i < 4; ++i) numbers[i] = lua.luaL_checkinteger(state, first + i);
   return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext& context,
-                             DeferredError&) {
+                             DeferredError& error) {
     Media::RenderBuffer* frame = context.outputView.target;
     // A context without a frame has nothing to copy from.
     if (!frame || !frame->texture()) return 0;
@@ -366,8 +392,15 @@ int loadFrameBuffer(lua_State* state, int first) {
       System::Log::write(System::Log::SCRIPT, run.definition().name, "invalid framebuffer range");
       return 0;
     }
+    // The copy of the frame, and the piece cut from it unless the piece is all of it.
+    const bool whole = r.width == frame->width() && r.height == frame->height();
+    if (!fitsRunMemory(state, imageBytes(frame->width(), frame->height()) +
+                                  (whole ? 0 : imageBytes(r.width, r.height)))) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     std::unique_ptr<Media::ResourceBuffer> copy = frame->createResourceBuffer(keepAlpha);
-    if (r.width == frame->width() && r.height == frame->height()) {
+    if (whole) {
       run.setObjectImage(adopt(std::move(copy)));
       return 0;
     }
@@ -403,6 +436,10 @@ int loadTempBuffer(lua_State* state, int first) {
     }
     const auto w = static_cast<uint32_t>(r.width);
     const auto h = static_cast<uint32_t>(r.height);
+    if (!imageWithinBound(state, r.width, r.height)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     if (Media::ResourceBuffer* image = run.objectImage()) {
       if (image->width() != w || image->height() != h) image->resize(w, h);
       image->copyRect(*buffer, r.x, r.y, w, h);
@@ -424,7 +461,7 @@ int loadLayer(lua_State* state, int first) {
   const lua_Integer layer = lua.luaL_checkinteger(state, first);
   const bool filtered = lua.lua_gettop(state) > first && lua.lua_toboolean(state, first + 1) != 0;
   return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext& context,
-                             DeferredError&) {
+                             DeferredError& error) {
     Effect::EffectContext copy = context;
     std::shared_ptr<Edit::Object> object;
     const Edit::Scene* scene = copy.scene;
@@ -448,6 +485,10 @@ int loadLayer(lua_State* state, int first) {
           continue;
         image = effect->filterVideo(copy, std::move(image));
       }
+    }
+    if (image && !imageWithinBound(state, image->width(), image->height())) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
     }
     run.setObjectImage(image ? adopt(image->clone()) : Effect::OwnedImage());
     return 0;

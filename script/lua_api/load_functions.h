@@ -7,9 +7,11 @@
 
 namespace Plugin::LuaApi {
 
-// obj.load (kind_or_value, ...): the kind's handler replaces the object image.
+// obj.load (kind_or_value, ...): the kind's handler replaces the object image. A text is
+// laid out only up to 16 KiB (a longer one is a Lua error), and every image a kind makes
+// counts with what the run holds against the run's memory bound.
 int load(lua_State* state);
-// setfont and obj.setfont (name, size [, type [, col1 [, col2]]]).
+// setfont and obj.setfont (name, size [, type [, col1 [, col2]]]): a name of at most 1 KiB.
 int setfont(lua_State* state);
 
 // The handlers; each reads its arguments from stack index `first`.

@@ -136,9 +136,10 @@ int mes(lua_State* state) {
 int debug_print(lua_State* state) {
   std::size_t length = 0;
   const char* text = api().luaL_checklstring(state, 1, &length);
+  // One line of the log: a text of a hundred megabytes is cut, not copied whole.
   return hostCall(state, [&] {
     System::Log::write(System::Log::SCRIPT, currentScriptInstance()->definition().name,
-                       System::sanitizeUtf8(std::string_view(text, length)));
+                       loggedText(std::string_view(text, length), kLoggedLineBytes));
     return 0;
   });
 }

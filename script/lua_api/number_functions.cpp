@@ -153,8 +153,8 @@ int HSV(lua_State* state) {
     value = from[2] * (1.0 - g) + to[2] * g;
   }
   const Media::Color::Rgba rgb =
-      Media::Color::hsvToRgb(static_cast<float>(hue / 360.0), static_cast<float>(saturation / 100.0),
-                             static_cast<float>(value / 100.0));
+      Media::Color::hsvToRgb(toFloat(hue / 360.0), toFloat(saturation / 100.0),
+                             toFloat(value / 100.0));
   api.lua_pushinteger(state, packColor(rgb));
   return 1;
 }
@@ -221,7 +221,7 @@ int rotation(lua_State* state) {
   if (api.lua_gettop(state) != 10) return 0;
   float values[10];
   for (int slot = 1; slot <= 10; ++slot)
-    values[slot - 1] = static_cast<float>(api.luaL_checknumber(state, slot));
+    values[slot - 1] = toFloat(api.luaL_checknumber(state, slot));
   const float zoom = values[8];
   const float angle = values[9] * 0.017453292f;
   // One matrix: the uniform zoom about the origin combined with the rotation about it.

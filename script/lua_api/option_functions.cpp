@@ -70,7 +70,11 @@ std::string scriptFilterNear(lua_Integer offset, bool skip) {
   if (found == effects.end()) return {};
   auto index = static_cast<lua_Integer>(found - effects.begin());
   const lua_Integer step = offset < 0 ? -1 : 1;
-  for (lua_Integer left = offset < 0 ? -offset : offset; left > 0;) {
+  // No effect lies further away than the list is long: the distance is cut to that before
+  // it is made positive, which the most negative integer could not be.
+  const auto length = static_cast<lua_Integer>(effects.size());
+  for (lua_Integer left = offset < 0 ? -std::max(offset, -length) : std::min(offset, length);
+       left > 0;) {
     index += step;
     if (index < 0 || index >= static_cast<lua_Integer>(effects.size())) return {};
     if (!(skip && effects[static_cast<std::size_t>(index)]->disable)) --left;
@@ -273,7 +277,7 @@ int setoption(lua_State* state) {
   return hostCall(state, [&] {
     const ScriptPluginInstance& instance = *currentScriptInstance();
     System::Log::write(System::Log::SCRIPT, instance.definition().name,
-                       "invalid set option name=" + std::string(name));
+                       "invalid set option name=" + loggedName(name));
     return 0;
   });
 }

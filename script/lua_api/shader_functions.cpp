@@ -110,7 +110,7 @@ int checkNumberTable(const LuaFunctions& lua, lua_State* state, int index, Numbe
   std::size_t read = 0;
   lua.lua_pushnil(state);
   while (read < static_cast<std::size_t>(count) && lua.lua_next(state, index) != 0) {
-    block[read++] = static_cast<float>(lua.lua_tonumber(state, -1));
+    block[read++] = toFloat(lua.lua_tonumber(state, -1));
     lua.lua_settop(state, -2);
   }
   if (read == static_cast<std::size_t>(count)) lua.lua_settop(state, -2);  // the last key
@@ -157,39 +157,69 @@ bool usable(const Media::ResourceBuffer* image) {
   return image && !image->empty() && image->width() > 0 && image->height() > 0;
 }
 
+// The wrappers of the buffers a list names, with the bytes of each buffer's image (what a
+// copy of it takes).
+struct Buffers {
+  BufferList list;
+  std::vector<uint64_t> bytes;
+  std::size_t size() const { return list.size(); }
+  bool empty() const { return list.empty(); }
+};
+
 // The wrapper of one named buffer, appended to the list; a name that names nothing is
 // logged and leaves no entry.
-void addBufferByName(ScriptPluginInstance& run, std::string_view name, BufferList& list) {
+void addBufferByName(ScriptPluginInstance& run, std::string_view name, Buffers& buffers) {
   if (name == "object") {
     if (Media::ResourceBuffer* image = run.objectImage(); usable(image)) {
-      list.push_back(std::make_unique<Media::ShaderResourceBuffer>(*image));
+      buffers.list.push_back(std::make_unique<Media::ShaderResourceBuffer>(*image));
+      buffers.bytes.push_back(imageBytes(image->width(), image->height()));
       return;
     }
   } else if (name == "tempbuffer" || name.starts_with("cache:")) {
     if (auto buffer = findNamedBuffer(run.getRenderVideoTarget(), name)) {
       Media::ResourceBuffer& image = *buffer;
-      list.push_back(std::make_unique<Media::ShaderResourceBuffer>(image, std::move(buffer)));
+      buffers.bytes.push_back(imageBytes(image.width(), image.height()));
+      buffers.list.push_back(
+          std::make_unique<Media::ShaderResourceBuffer>(image, std::move(buffer)));
       return;
     }
   } else if (name == "framebuffer") {
     Media::RenderBuffer* frame = run.getRenderVideoTarget().outputView.target;
     if (frame && frame->texture()) {
-      list.push_back(std::make_unique<Media::ShaderRenderBuffer>(*frame));
+      buffers.list.push_back(std::make_unique<Media::ShaderRenderBuffer>(*frame));
+      buffers.bytes.push_back(imageBytes(frame->width(), frame->height()));
       return;
     }
   }
-  const std::string shown = System::sanitizeUtf8(name.substr(0, 200));
-  System::Log::script(run.definition().name.c_str(), "invalid buffer type. name=%s", shown.c_str());
+  System::Log::script(run.definition().name.c_str(), "invalid buffer type. name=%s",
+                      loggedName(name).c_str());
 }
 
 // The wrappers of the names the checks above read.
-BufferList readBufferList(ScriptPluginInstance& run, const NameList& names) {
-  BufferList list;
+Buffers readBufferList(ScriptPluginInstance& run, const NameList& names) {
+  Buffers buffers;
   for (int i = 0; i < names.count; ++i) {
     const TextArgument& name = names.names[i];
-    addBufferByName(run, name.data ? std::string_view(name.data, name.size) : "unknown", list);
+    addBufferByName(run, name.data ? std::string_view(name.data, name.size) : "unknown", buffers);
   }
-  return list;
+  return buffers;
+}
+
+// Whether an input is also written by the call (then it is read through a copy).
+bool alsoWritten(const Buffers& inputs, std::size_t input, const Buffers& outputs) {
+  for (const auto& output : outputs.list)
+    if (output->getBuffer() == inputs.list[input]->getBuffer()) return true;
+  return false;
+}
+
+// Whether the copies of the inputs that the call also writes fit in the run's memory
+// bound: each entry that names such a buffer makes a copy of its own, and a list may name
+// one buffer sixteen times.
+bool inputCopiesFit(lua_State* state, const Buffers& inputs, const Buffers& outputs) {
+  uint64_t bytes = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    if (alsoWritten(inputs, i, outputs)) bytes += inputs.bytes[i];
+  return fitsRunMemory(state, bytes);
 }
 
 // The constant buffer of the numbers for one call; none for no numbers.
@@ -200,12 +230,12 @@ void createConstants(Media::ConstantBufferCommon& buffer, const NumberList& numb
 }
 
 // The views of the inputs: a copy of an input that is also written by the call.
-ViewList inputViews(const BufferList& inputs, const BufferList& written) {
+ViewList inputViews(const Buffers& inputs, const Buffers& outputs) {
   ViewList views;
-  for (const auto& input : inputs) {
-    bool same = false;
-    for (const auto& output : written) same = same || output->getBuffer() == input->getBuffer();
-    views.push_back(same ? input->getInputView() : input->getShaderResourceView());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    Media::ShaderBufferInstance& input = *inputs.list[i];
+    views.push_back(alsoWritten(inputs, i, outputs) ? input.getInputView()
+                                                    : input.getShaderResourceView());
   }
   return views;
 }
@@ -262,15 +292,19 @@ int pixelshader(lua_State* state) {
       error.set("invalid shader name. name=%.200s", name.data);
       return 0;
     }
-    BufferList target = readBufferList(run, arguments.written);
+    Buffers target = readBufferList(run, arguments.written);
     if (target.size() != 1) {
       error.set("%s", kOutputError);
       return 0;
     }
-    BufferList inputList = readBufferList(run, arguments.read);
+    Buffers inputList = readBufferList(run, arguments.read);
     const Media::BlendState* blend = nullptr;
     if (count >= 5 && !blendStateOf(std::string_view(mode.data, mode.size), &blend)) {
       error.set("invalid shader blend mode. mode=%.200s", mode.data);
+      return 0;
+    }
+    if (!inputCopiesFit(state, inputList, target)) {
+      error.set("%s", kMemoryExceeded);
       return 0;
     }
     Media::ConstantBufferCommon constantBuffer;
@@ -282,7 +316,7 @@ int pixelshader(lua_State* state) {
     Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
                                              constantBuffer.empty() ? nullptr : &constantBuffer);
     bindings.target = true;
-    target.front()->setRenderTarget();
+    target.list.front()->setRenderTarget();
     bindings.inputs = views.size();
     for (std::size_t slot = 0; slot < views.size(); ++slot)
       Media::ShaderBindings::setShaderResource(static_cast<uint32_t>(slot), views[slot].get());
@@ -317,16 +351,20 @@ int computeshader(lua_State* state) {
       error.set("invalid shader name. name=%.200s", name.data);
       return 0;
     }
-    BufferList outputList = readBufferList(run, arguments.written);
+    Buffers outputList = readBufferList(run, arguments.written);
     if (outputList.empty()) {
       error.set("%s", kOutputError);
       return 0;
     }
-    BufferList inputList = readBufferList(run, arguments.read);
+    Buffers inputList = readBufferList(run, arguments.read);
+    if (!inputCopiesFit(state, inputList, outputList)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     Media::ConstantBufferCommon constantBuffer;
     createConstants(constantBuffer, arguments.numbers);
     std::vector<std::shared_ptr<const Media::UnorderedAccessView>> writes;
-    for (const auto& output : outputList) writes.push_back(output->getUnorderedAccessView());
+    for (const auto& output : outputList.list) writes.push_back(output->getUnorderedAccessView());
     const ViewList views = inputViews(inputList, outputList);
     CallBindings bindings{Media::ShaderStage::Compute};
     Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Compute, 0,

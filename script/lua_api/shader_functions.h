@@ -10,7 +10,8 @@
 //
 // Buffers are named as for the buffer functions: "object", "tempbuffer", "cache:" names and
 // "framebuffer", one name or a table of names. A buffer that is also the target (or an
-// output) is read through a copy taken before the call.
+// output) is read through a copy taken before the call, one for each time the inputs name
+// it; the copies count against the run's memory bound.
 //
 // What a script gives is checked before anything is made on the device: at most 16 inputs
 // and 8 outputs, at most 16384 constants (the largest constant buffer), and thread-group

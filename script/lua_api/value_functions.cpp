@@ -1,6 +1,7 @@
 #include "script/lua_api/value_functions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -90,8 +91,12 @@ void moveTo(Effect::EffectContext& copy, double seconds, bool sectioned, lua_Int
     frame += midpoint < frames.midpoints.size() ? frames.midpoints[midpoint]
                                                 : frames.end - frames.start;
   }
-  copy.frame = static_cast<int>(std::clamp<double>(frame, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+  // A time that is no number (0/0 from the script) has no frame: the object's first stands
+  // in, so that the conversion is defined.
+  copy.frame = std::isnan(frame) ? frames.start
+                                 : static_cast<int>(std::clamp<double>(
+                                       frame, std::numeric_limits<int>::min(),
+                                       std::numeric_limits<int>::max()));
   copy.time = frame;
   copy.sectionPosition = Effect::SectionPosition::calculate(frames, copy.frame, copy.time);
 }

@@ -538,6 +538,34 @@ TEST_P(AnchorFunctionsTest, WrongArgumentsAreScriptErrors) {
   EXPECT_EQ(list->size(), 0u);
 }
 
+// The handles and lines of a declaration stay in the preview's list beside the script's
+// memory (a few hundred bytes each): they count against the run's memory bound, and a
+// declaration beyond it fails the run before any of them is added. Here 200 000 points of
+// a line take about 77 MB, over a bound of 48 MB; 1 000 take 0.4 MB.
+TEST_P(AnchorFunctionsTest, HandlesAndLinesCountAgainstTheRunsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  struct Case {
+    int points;
+    bool declared;
+  };
+  for (const Case c : {Case{1000, true}, Case{200000, false}}) {
+    SCOPED_TRACE(c.points);
+    newFrame();
+    const std::string points = std::to_string(c.points);
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      return run("local t = {} for i = 1, 2 * " + points + " do t[i] = i end "
+                 "mes(obj.setanchor(t, " + points + ", 'line'))");
+    });
+    if (c.declared) {
+      EXPECT_EQ(outcome, points);
+      EXPECT_EQ(lines().size(), static_cast<std::size_t>(c.points) - 1);
+    } else {
+      EXPECT_THAT(outcome, HasSubstr(Plugin::kMemoryExceeded));
+      EXPECT_EQ(list->size(), 0u);
+    }
+  }
+}
+
 TEST_P(AnchorFunctionsTest, OnlyEffectScriptsDeclareHandles) {
   TestSupport::MovementFixture movement;
   auto run = movement.instance(*engine, context);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gpu/resource_buffer.h"
+#include "script/script_confinement.h"
 #include "script_render_support.h"
 
 namespace {
@@ -128,6 +129,34 @@ TEST_P(BufferFunctionsTest, ReadPixelsAreKeptUntilTheSizeOrTheSourceChanges) {
   EXPECT_EQ(printed("obj.load('plane', 2, 2) obj.pixeloption('get', 'frm') "
                     "mes(obj.getpixel(63, 0) .. ',' .. obj.getpixel())"),
             "255,2");
+}
+
+// A named buffer stays in the frame's cache under its name, which the cache's budget of
+// pixels does not count: each new name counts against the run's memory bound. Forty names
+// of a megabyte each are over a bound of 24 MB; the same name again adds nothing.
+TEST_P(BufferFunctionsTest, NewNamesCountAgainstTheRunsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  const std::string name = "local long = string.rep('x', 2 ^ 20) obj.load('plane', 1, 1) ";
+  struct Case {
+    std::string script;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {name + "for i = 1, 40 do obj.copybuffer('cache:' .. long, 'obj') end mes('copied')",
+       "copied"},
+      {name + "for i = 1, 40 do obj.copybuffer('cache:' .. long .. i, 'obj') end mes('copied')",
+       Plugin::kMemoryExceeded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_THAT(TestSupport::outcomeOf([&] {
+                  auto instance = engine_->createEffectInstance(filter_, context_);
+                  instance->projectCode = true;
+                  instance->executeEffect(c.script);
+                  return instance->scriptText;
+                }),
+                HasSubstr(c.outcome));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BufferFunctionsTest, ::testing::Values("lua", "luajit"),

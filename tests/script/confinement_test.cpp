@@ -125,7 +125,7 @@ TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
 TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
   ShortBudget budget;
   const char* loops[] = {
-      "local a = string.rep('a', 2^26) local b = a .. 'b' local n = 0 "
+      "local a = string.rep('a', 2^26) collectgarbage() local b = a .. 'b' local n = 0 "
       "while true do if a < b then n = n + 1 end end",
   };
   for (const bool fromProject : {true, false}) {

@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gpu/resource_buffer.h"
+#include "script/script_confinement.h"
+#include "script/script_current.h"
+#include "script/script_plugin_instance.h"
 #include "script_render_support.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Bytes = std::array<int, 4>;
 using TestSupport::bytesAt;
 using TestSupport::ScriptRenderTest;
@@ -304,6 +309,85 @@ TEST_P(DrawFunctionsTest, DrawsBeforeAFailureStayInTheFrame) {
   ASSERT_TRUE(frame);
   EXPECT_EQ(bytesAt(*frame, 11, 23), kWhite);
   EXPECT_EQ(bytesAt(*frame, 51, 23), kWhite);
+}
+
+// The quads a table gives take more memory in the host than in the script (the same quad a
+// hundred thousand times is 16 bytes a quad in the table, 112 in the list): the list counts
+// against the run's memory bound as it is read. A table with holes may claim any of its
+// borders as its length, here one of hundreds of millions: only what is read counts, and
+// the first hole is the error it always was.
+TEST_P(DrawFunctionsTest, AQuadTableCountsAgainstTheMemoryBoundAsItIsRead) {
+  TestSupport::SmallMemory bound(24, 48);
+  const std::string quad =
+      "local q = {-8,-8,0, 8,-8,0, 8,8,0, -8,8,0, 0,0, 4,0, 4,4, 0,4} "
+      "obj.load('plane', 4, 4, 0xffffff) ";
+  // Eight quads in the table's array, then keys 9, 18, 36 ... in its hash: the length's
+  // search doubles from 9 as long as it finds a quad, to the border 9 * 2^26.
+  std::string holes = "local t = {q, q, q, q, q, q, q, q";
+  for (int k = 0; k <= 26; ++k) holes += ", [" + std::to_string(9LL << k) + "] = q";
+  holes += "} ";
+  struct Case {
+    std::string script;
+    const char* outcome;  // what the run printed, or a part of its failure
+  };
+  const Case cases[] = {
+      {quad + "local t = {} for i = 1, 1000 do t[i] = q end obj.drawpoly(t) mes('drawn')", "drawn"},
+      {quad + "local t = {} for i = 1, 150000 do t[i] = q end obj.drawpoly(t) mes('drawn')",
+       Plugin::kMemoryExceeded},
+      {quad + holes + "local ok, e = pcall(obj.drawpoly, t) mes(#t > 2 ^ 28 and e or 'short')",
+       "invalid number of argument"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    const std::string failure = TestSupport::whatOf([&] { instance->executeEffect(c.script); });
+    EXPECT_THAT(instance->scriptText + failure, HasSubstr(c.outcome));
+  }
+}
+
+// Reading a long quad table looks at the run's clock as it goes: a call that would read two
+// million quads before it came to the bad one at their end ends with the run's time
+// instead, soon after the budget. The table is made by a run of its own before.
+TEST_P(DrawFunctionsTest, ReadingALongQuadTableEndsWithTheRunsTime) {
+  using namespace std::chrono_literals;
+  EXPECT_EQ(printed("quads = {} local q = {-40,-30,0, 40,-30,0, 40,30,0, -40,30,0, "
+                    "0,0, 1,0, 1,1, 0,1} for i = 1, 2 ^ 21 do quads[i] = q end "
+                    "quads[#quads + 1] = {1, 2, 3} mes(#quads)"),
+            "2097153");
+  std::string failure;
+  {
+    const TestSupport::RunBudgetOf budget(100ms);
+    failure = TestSupport::whatOf([&] { run("obj.load('plane', 1, 1) obj.drawpoly(quads)"); });
+  }
+  EXPECT_THAT(failure, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_THAT(failure, Not(HasSubstr("invalid number of argument")));
+}
+
+// Whether the run's batch of waiting quads was empty, each time a script asked through the
+// test's function probeBatch: it asks the run directly, without the drawing of the batch
+// that every interface function does first.
+std::vector<bool>& batchSeen() {
+  static std::vector<bool> seen;
+  return seen;
+}
+int probeBatch(lua_State*) {
+  batchSeen().push_back(Plugin::currentScriptInstance()->drawBatch().empty());
+  return 0;
+}
+
+// A loop of draws leaves at most 16 384 quads waiting (2 MB of corners beside the script's
+// memory): the draw that brings the batch to that many draws it.
+TEST_P(DrawFunctionsTest, ALoopOfDrawsLeavesABoundedBatchWaiting) {
+  batchSeen().clear();
+  {
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    TestSupport::setGlobalFunction(*engine_, *instance, "probeBatch", probeBatch);
+  }
+  placeScript("obj.load('plane', 1, 1, 0xffffff) for i = 1, 16383 do obj.draw(i % 50) end "
+              "probeBatch() obj.draw() probeBatch() obj.draw() probeBatch()");
+  ASSERT_TRUE(renderScene());
+  EXPECT_EQ(batchSeen(), (std::vector<bool>{false, true, false}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawFunctionsTest, ::testing::Values("lua", "luajit"),

@@ -131,6 +131,17 @@ TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {
               ElementsAre("invalid filter effect param. effect=テスト幅 param=高さ"));
 }
 
+// The names a script gives go into the log cut to a couple of hundred bytes.
+TEST_P(EffectFunctionsTest, LoggedNamesAreCut) {
+  EXPECT_EQ(printed("obj.load('plane', 4, 4) obj.effect(string.rep('x', 100000)) "
+                    "obj.effect('テスト幅', string.rep('y', 100000), 7) mes('done')"),
+            "done");
+  EXPECT_THAT(log.texts("SCRIPT"),
+              ElementsAre("invalid filter effect. effect=" + std::string(200, 'x'),
+                          "invalid filter effect param. effect=テスト幅 param=" +
+                              std::string(200, 'y')));
+}
+
 TEST_P(EffectFunctionsTest, OnlyVideoFiltersRunAndTheImageStays) {
   for (const char* name : {"テスト音", "テスト入力", "標準描画", "どこにもない"}) {
     SCOPED_TRACE(name);

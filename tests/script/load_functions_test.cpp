@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../system/log_capture.h"
+#include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "script/script_current.h"
 #include "script_render_support.h"
@@ -174,6 +175,70 @@ TEST_P(LoadFunctionsTest, AnImageOverTheMemoryBoundFailsTheRunBeforeItIsMade) {
     EXPECT_THAT(failure, HasSubstr(Plugin::kMemoryExceeded));
     ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
     EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr(c.fromProject ? "(24 MB)" : "(48 MB)"));
+  }
+}
+
+// A text is laid out and drawn in passes the run's clock cannot stop, and a font name goes
+// to the font lookup: each has a longest length, beyond which the call is a Lua error at
+// once (a million characters would take minutes). A font size that is no number draws at
+// the smallest size.
+TEST_P(LoadFunctionsTest, TextsAndFontNamesBeyondTheirLongestAreRefused) {
+  struct Case {
+    const char* call;
+    const char* outcome;  // the error's text, or "ok"
+  };
+  const Case cases[] = {
+      {"obj.load('text', string.rep('a', 16384))", "ok"},
+      {"obj.load('text', string.rep('a', 16385))", "text too long (more than 16384 bytes)"},
+      {"obj.load(string.rep('a', 16385))", "text too long"},
+      {"obj.load('text', string.rep('\\233\\190\\141', 1000000))", "text too long"},
+      {"setfont(string.rep('a', 1024), 20)", "ok"},
+      {"setfont(string.rep('a', 1025), 20)", "font name too long (more than 1024 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_THAT(errorOf(c.call), HasSubstr(c.outcome));
+  }
+  EXPECT_EQ(printed("setfont('', 0/0) obj.load('text', 'W') local w = obj.w "
+                    "setfont('', 1) obj.load('text', 'W') mes(tostring(w > 0 and w == obj.w))"),
+            "true");
+}
+
+// What a run holds already counts with the images it asks for: a run whose heap leaves less
+// room than an image takes is refused that image, though the image alone would fit. The
+// images here take 12 MB (1500 x 1000) of a bound of 24 MB, a read-back of the frame 18 MB;
+// the heap holds 14 MB more.
+TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  Media::RenderBuffer frame(1500, 1000);
+  context_.outputView.target = &frame;
+  // The state's heap also holds what earlier runs left until it is collected: every run
+  // collects first, and after each text it makes.
+  const std::string hold =
+      "local hold = {} for i = 1, 14 do "
+      "hold[i] = string.rep(string.char(64 + i), 1048576) collectgarbage() end ";
+  const auto outcome = [&](const std::string& script) {
+    return TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect("collectgarbage() " + script + " mes('made')");
+      return instance->scriptText;
+    });
+  };
+  EXPECT_EQ(outcome(hold), "made");
+  const char* calls[] = {
+      "obj.load('plane', 1500, 1000)",
+      "obj.load('figure', '四角形', 0xffffff, 1300)",
+      "obj.setoption('drawtarget', 'tempbuffer', 1500, 1000)",
+      "obj.load('framebuffer')",
+      "obj.copybuffer('obj', 'frm')",
+      "obj.copybuffer('cache:a', 'frm')",
+      "obj.load('plane', 4, 4) obj.pixeloption('get', 'frm') obj.getpixel(0, 0)",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(outcome(call), "made");
+    EXPECT_THAT(outcome(hold + call), HasSubstr(Plugin::kMemoryExceeded));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "edit/scene.h"
 #include "effect/effect_base.h"
 #include "effect/effect_item_number.h"
+#include "effect/script_effect.h"
 #include "lua_test_support.h"
 
 namespace {
@@ -115,6 +116,44 @@ TEST_P(OptionFunctionsTest, GetoptionDescribesTheObjectAndItsTracks) {
               HasSubstr("invalid get option name=what"));
   // The running effect is no filter on an object's list here.
   EXPECT_EQ(run("mes('[' .. obj.getoption('script_name') .. ']')"), "[]");
+}
+
+// obj.getoption("script_name", n) names the script filter n effects away in the object's
+// list: none beyond its ends, however far (the most negative integer included).
+TEST_P(OptionFunctionsTest, ScriptNameLooksAnyDistanceAlongTheList) {
+  auto object = std::make_shared<Edit::Object>(0, 0, 10);
+  auto before = std::make_shared<Effect::ScriptFilter>("before");
+  auto after = std::make_shared<Effect::ScriptFilter>("after");
+  // The running effect between the two (not owned by the list).
+  const std::shared_ptr<Effect::EffectBase> running(std::shared_ptr<void>(), &fixture.effect);
+  object->effects = {before, running, after};
+  fixture.context.setObject(object, object->frames());
+  struct Case {
+    const char* offset;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"-1", "before"}, {"1", "after"}, {"2", "nothing"}, {"-2", "nothing"},
+      {"-2 ^ 63", "nothing"}, {"2 ^ 63", "nothing"}, {"-1e300", "nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    EXPECT_EQ(run(std::string("local n = obj.getoption('script_name', ") + c.offset +
+                  ") mes(n == '' and 'nothing' or n)"),
+              c.name);
+  }
+}
+
+// A name a script gave goes into the log cut to a couple of hundred bytes, at a character's
+// start: a log line has room for about a thousand.
+TEST_P(OptionFunctionsTest, ALoggedNameIsCut) {
+  TestSupport::LogCapture log;
+  EXPECT_EQ(run("obj.setoption(string.rep('\\227\\129\\130', 100000), 1) mes('on')"), "on");
+  const auto logged = log.texts("SCRIPT");
+  ASSERT_EQ(logged.size(), 1u);
+  std::string expected = "invalid set option name=";
+  for (int i = 0; i < 66; ++i) expected += "\u3042";
+  EXPECT_EQ(logged[0], expected);
 }
 
 // Tracks and the time at any moment of the object: 30 frames a second, frames 10 to 70 with
@@ -307,6 +346,17 @@ TEST_P(OptionFunctionsTest, GetvalueReadsTheObjectOnALayer) {
   EXPECT_EQ(run("mes(obj.getvalue('x'))"), "5");
   context.objectChain.reset();
   EXPECT_EQ(run("mes(obj.getvalue('x'))"), "0");
+}
+
+// What debug_print prints is one line of the log, cut at a character's start.
+TEST_P(OptionFunctionsTest, APrintedDebugLineIsCut) {
+  TestSupport::LogCapture log;
+  run("debug_print('a' .. string.rep('\\227\\129\\130', 1000000))");
+  const auto logged = log.texts("SCRIPT");
+  ASSERT_EQ(logged.size(), 1u);
+  std::string expected = "a";
+  for (int i = 0; i < 319; ++i) expected += "\u3042";
+  EXPECT_EQ(logged[0], expected);
 }
 
 }  // namespace

@@ -298,6 +298,36 @@ TEST_P(ShaderFunctionsTest, AReloadedTextIsCompiledAtTheNextLookup) {
   EXPECT_TRUE(nearHalf(objectPixel(script), {0, 0, 1, 1}));
 }
 
+// An input that the call also writes is read through a copy of its own for each time the
+// list names it: the copies count against the run's memory bound. Here each copy takes
+// 8 MB (1000 x 1000) of the installed scripts' bound of 48 MB.
+TEST_P(ShaderFunctionsTest, CopiesOfTheTargetCountAgainstTheMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  const auto inputs = [](int count) {
+    std::string list = "{";
+    for (int i = 0; i < count; ++i) list += "'tempbuffer', ";
+    return list + "}";
+  };
+  struct Case {
+    std::string call;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"obj.pixelshader('doubled', 'tempbuffer', " + inputs(2) + ")", "drawn"},
+      {"obj.pixelshader('doubled', 'tempbuffer', " + inputs(16) + ")", Plugin::kMemoryExceeded},
+      {"obj.computeshader('scaled', 'tempbuffer', " + inputs(16) + ", {1, 1, 1, 1}, 1, 1)",
+       Plugin::kMemoryExceeded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_THAT(TestSupport::outcomeOf([&] {
+                  return printed("obj.setoption('drawtarget', 'tempbuffer', 1000, 1000) " +
+                                 c.call + " mes('drawn')");
+                }),
+                HasSubstr(c.outcome));
+  }
+}
+
 // Code that came with a project has no script file: a block in its text is only a comment.
 TEST_P(ShaderFunctionsTest, ProjectCodeCarriesNoShaders) {
   Effect::ScriptEdit control;
