@@ -4,14 +4,17 @@
 // canary, looks at what every installed script of that engine shares: the string library
 // and the strings' metatable, obj and its functions, the globals and the library tables,
 // and the collector. The target fails when a run ends the process, goes on past its time
-// budget by more than a margin, leaves a nesting level taken, or leaves anything changed
-// that the canary sees.
+// budget by more than a margin, raises the process's peak resident size past the bound of a
+// run and a margin, leaves a nesting level taken, or leaves anything changed that the canary
+// sees.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +46,17 @@ using Clock = std::chrono::steady_clock;
 // than it a run may take before it counts as one the host did not stop.
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr std::chrono::milliseconds kMargin{1000};
+// How often the watchdog looks at the process's peak resident size while a run goes on, so
+// that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
+// the process's memory ends it with a less telling report.
+constexpr std::chrono::milliseconds kMemoryLook{50};
+// How far the process's peak resident size may rise during one input above its size when the
+// input began: the largest bound of a run in the world (an installed script's, 256 MB) and a
+// margin: the sanitizer keeps freed blocks back from reuse (256 MB of them by default, which
+// an input that makes and drops much can fill), and an eighth of what is held again as
+// shadow memory. What the bounds exist to stop, a copy or a table made outside them, takes
+// gigabytes.
+constexpr long kPeakMarginMb = 512;
 // The canary's budget: it must never be what stops the canary, also on a loaded machine.
 constexpr std::chrono::milliseconds kCanaryBudget{2000};
 // The world's system.conf: the render engine's settings and memory bounds of runs that keep
@@ -138,8 +152,28 @@ mes(concat(lines, "\n"))
 if #problems > 0 then mes("\nPROBLEMS\n" .. concat(problems, "\n")) end
 )lua";
 
+// The process's peak resident size, in kilobytes: since it began, or since the last
+// setPeakAside.
+long peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// Lowers the peak resident size to the present size (where the system allows), so that the
+// peak shows what is taken from now on: the fuzzer's corpus and the allocator's blocks of
+// each size grow slowly over a long run, and that is no input's doing. The fuzzer's own
+// figures of the peak (its "rss" and peak_rss_mb) then show the peak since the latest input
+// began; its limit of the process's memory still holds, the present size being below it.
+void setPeakAside() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Aborts the process when a run goes on past its budget and the margin: a run the host does
-// not stop would otherwise hold the fuzzer until its own time-out, or for ever.
+// not stop would otherwise hold the fuzzer until its own time-out, or for ever. Once the
+// world is made, it also aborts when an input raises the process's peak resident size by
+// more than `risingKb` (see kPeakMarginMb) above its size when the input began, looking
+// while a run goes on and after the input.
 class Watchdog {
  public:
   Watchdog() : thread_([this] { watch(); }) {}
@@ -175,6 +209,25 @@ class Watchdog {
     Clock::time_point start_;
   };
 
+  // From the next input on, an input may raise the peak resident size by `risingKb`.
+  void watchMemory(long risingKb) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    risingKb_ = risingKb;
+  }
+
+  // An input begins: the peak it raises is measured from here.
+  void beginInput() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    setPeakAside();
+    baselineKb_ = peakResidentKb();
+  }
+
+  // Aborts when the peak resident size has risen too far; `what` took it there.
+  void checkMemory(const char* what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    checkMemoryLocked(what);
+  }
+
  private:
   void watch() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -184,12 +237,26 @@ class Watchdog {
         continue;
       }
       const Clock::time_point deadline = *deadline_;
-      wake_.wait_until(lock, deadline);
-      if (deadline_ && *deadline_ == deadline && Clock::now() >= deadline) {
+      wake_.wait_until(lock, std::min(deadline, Clock::now() + kMemoryLook));
+      if (!deadline_ || *deadline_ != deadline) continue;
+      checkMemoryLocked(what_);
+      if (Clock::now() >= deadline) {
         std::fprintf(stderr, "%s goes on past its time budget and the margin\n", what_);
         std::abort();
       }
     }
+  }
+
+  void checkMemoryLocked(const char* what) const {
+    if (risingKb_ < 0) return;
+    const long peakKb = peakResidentKb();
+    if (peakKb - baselineKb_ <= risingKb_) return;
+    std::fprintf(stderr,
+                 "%s raised the peak resident size to %ld MB, %ld MB above the %ld MB at the "
+                 "input's beginning: more than the bound of a run and the margin (%ld MB)\n",
+                 what, peakKb >> 10, (peakKb - baselineKb_) >> 10, baselineKb_ >> 10,
+                 risingKb_ >> 10);
+    std::abort();
   }
 
   std::mutex mutex_;
@@ -197,6 +264,8 @@ class Watchdog {
   std::optional<Clock::time_point> deadline_;
   const char* what_ = "";
   bool quit_ = false;
+  long baselineKb_ = 0;
+  long risingKb_ = -1;  // below 0 while the world is made: not watched yet
   std::thread thread_;  // last: starts once the rest is made
 };
 
@@ -246,10 +315,14 @@ class World {
       side->survey = runCanary(*side);
       if (side->survey != first) report("the canary sees another state at its second run", first, side->survey);
     }
+    const long largestBound = static_cast<long>(std::max(Plugin::ScriptLimits::projectMemory(),
+                                                         Plugin::ScriptLimits::installedMemory()));
+    watchdog_.watchMemory((largestBound >> 10) + (kPeakMarginMb << 10));
   }
   ~World() { Effect::setScriptHost(nullptr); }
 
   EngineSide& side(bool jit) { return jit ? luaJit_ : lua_; }
+  Watchdog& watchdog() { return watchdog_; }
 
   // Runs the text as a script control's script or a text object's script block; the run may
   // fail (it is logged), but it must end within its budget and the margin.
@@ -330,6 +403,7 @@ class World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static World world;
   if (size == 0) return 0;
+  world.watchdog().beginInput();
   // The first byte: bit 0 the engine, bit 1 a text object's script block instead of a
   // script control.
   EngineSide& side = world.side(data[0] & 1);
@@ -338,5 +412,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string survey = world.runCanary(side);
   if (survey != side.survey)
     World::report("an installed script sees what project code changed", side.survey, survey);
+  // A peak between two looks of the watchdog, or in the host's work after a run.
+  world.watchdog().checkMemory("an input");
   return 0;
 }

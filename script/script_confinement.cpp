@@ -155,6 +155,7 @@ struct RunDeadline {
   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
   const LuaFunctions* lua = nullptr;
   ScriptMemory* memory = nullptr;
+  const ScriptRunBudget::Watched* watched = nullptr;
 };
 thread_local RunDeadline currentDeadline;
 
@@ -228,6 +229,7 @@ class RunWatchdog {
         if (stopping || now >= run->deadline) {
           run->lua->lua_sethook(run->state, budgetHook, LUA_MASKCOUNT, 1);
           run->forced = true;
+          run->timeUp.store(true, std::memory_order_relaxed);
         } else {
           next = std::min(next, run->deadline);
         }
@@ -378,7 +380,8 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       state_(state),
       savedDeadline_(currentDeadline.at),
       savedFunctions_(currentDeadline.lua),
-      savedMemory_(currentDeadline.memory) {
+      savedMemory_(currentDeadline.memory),
+      savedWatched_(currentDeadline.watched) {
   currentDeadline.at = std::chrono::steady_clock::now() + limit();
   currentDeadline.lua = &lua;
   currentDeadline.memory = memory;
@@ -390,6 +393,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.lua = &lua;
   watched_.state = state;
   watched_.deadline = currentDeadline.at;
+  currentDeadline.watched = &watched_;
   RunWatchdog::instance().add(&watched_);
 }
 
@@ -400,6 +404,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
   currentDeadline.memory = savedMemory_;
+  currentDeadline.watched = savedWatched_;
 }
 
 ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
@@ -433,7 +438,11 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
 
 const char* ScriptRunBudget::spent() {
   if (currentDeadline.memory && currentDeadline.memory->exceeded) return kMemoryExceeded;
-  return expired() ? kExceeded : nullptr;
+  const Watched* watched = currentDeadline.watched;
+  if (watched && (watched->timeUp.load(std::memory_order_relaxed) ||
+                  runsStopped.load(std::memory_order_relaxed)))
+    return kExceeded;
+  return nullptr;
 }
 
 void ScriptRunBudget::stopAllRuns() { runsStopped.store(true); }

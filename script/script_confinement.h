@@ -14,6 +14,7 @@
 // error, so that an endless loop cannot hang a render worker, the engine lock or the user
 // interface; and each state's allocator refuses to grow the state past its limit while the
 // script's own code runs.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -125,7 +126,8 @@ class ScriptRunBudget {
   // outside a run, or for a state the program did not make.
   static bool keep(std::size_t bytes);
   // The text of the error an interface function raises before it starts its work: the run's
-  // time is up, or its memory bound was met; null while the run may go on.
+  // time is up (as the watchdog has found: no look at the clock, which would cost more than
+  // a small call's work), or its memory bound was met; null while the run may go on.
   static const char* spent();
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
@@ -153,6 +155,8 @@ class ScriptRunBudget {
     lua_State* state = nullptr;
     std::chrono::steady_clock::time_point deadline;
     bool forced = false;
+    // Set with the forced hook: what spent() reads without a look at the clock.
+    std::atomic<bool> timeUp{false};
   };
 
  private:
@@ -162,6 +166,7 @@ class ScriptRunBudget {
   std::chrono::steady_clock::time_point savedDeadline_;
   const LuaFunctions* savedFunctions_;
   ScriptMemory* savedMemory_;
+  const Watched* savedWatched_;
 };
 
 // While it lives, the memory bound of `memory` applies: around the script's own code.

@@ -137,7 +137,7 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
 std::string TextInput::expandScripts(EffectContext* context) {
   const std::string& source = text.value;
   std::string expanded;
-  // Every copy of the same block shows what its first run printed.
+  // What the first run of each block printed.
   std::unordered_map<std::string_view, std::string> printed;
   std::size_t from = 0;
   std::size_t copied = 0;  // the source up to here is in `expanded`
@@ -152,10 +152,10 @@ std::string TextInput::expandScripts(EffectContext* context) {
       from = open + 1;
       continue;
     }
+    // Every copy runs, in its order; the first run's text stands in every place.
+    std::string shown = expandScript(context, whole.substr(2, whole.size() - 4));
     auto found = printed.find(whole);
-    if (found == printed.end())
-      found =
-          printed.emplace(whole, expandScript(context, whole.substr(2, whole.size() - 4))).first;
+    if (found == printed.end()) found = printed.emplace(whole, std::move(shown)).first;
     // What the blocks print is laid out with the rest of the text: bounded, so that a block
     // repeated many times cannot make a text of gigabytes.
     if (expanded.size() + (open - copied) + found->second.size() > source.size() + kMostScriptText)

@@ -115,7 +115,8 @@ inline std::string loggedName(std::string_view text) { return loggedText(text, k
 // The text of a Lua error to raise after the work: plain characters on the C stack, so the
 // long jump of the error skips no destructor.
 struct DeferredError {
-  char text[512] = {};
+  DeferredError() { text[0] = 0; }  // only the first character: most calls raise nothing
+  char text[512];
   bool raised() const { return text[0] != 0; }
   void set(const char* format, ...) __attribute__((format(printf, 2, 3))) {
     va_list arguments;

@@ -120,14 +120,20 @@ int mes(lua_State* state) {
   return hostCallRaising(state, [&](DeferredError& error) {
     std::string& printed = currentScriptInstance()->scriptText;
     const std::size_t room = kMostPrintedText - std::min(printed.size(), kMostPrintedText);
-    // A sanitized text is never shorter than what it was made from.
-    std::string added = length > room ? std::string() : System::sanitizeUtf8({text, length});
-    if (length > room || added.size() > room) {
+    const std::string_view given(text, length);
+    // A sanitized text is never shorter than what it was made from; valid text is as it is.
+    const bool valid = length <= room && System::isValidUtf8(given);
+    const std::string sanitized =
+        valid || length > room ? std::string() : System::sanitizeUtf8(given);
+    const std::size_t added = valid ? length : sanitized.size();
+    if (length > room || added > room) {
       error.set("printed text too long (more than %zu bytes)", kMostPrintedText);
-    } else if (!ScriptRunBudget::keep(added.size())) {
+    } else if (!ScriptRunBudget::keep(added)) {
       error.set("%s", kMemoryExceeded);
+    } else if (valid) {
+      printed.append(given);
     } else {
-      printed += added;
+      printed += sanitized;
     }
     return 0;
   });

@@ -3,13 +3,16 @@
 // take memory without bound is opened from the command line. The program keeps running and
 // drawing, logs the failed runs, an installed script drawn afterwards sees the string
 // library as it was, and a quit signal ends it in order and at once, also while such runs
-// are going on.
+// are going on. The same holds on both engines for the probes that went through what the
+// engines' own C code does: each fails alone within its time budget, the program stays
+// within the memory bound of a run, and it ends in order while such a run holds its engine.
 #include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,5 +109,130 @@ TEST_F(ProjectCodeRun, AQuitSignalEndsTheProgramWhileProjectCodeRuns) {
   ASSERT_TRUE(program.running()) << program.output();
   ASSERT_NO_FATAL_FAILURE(quitAtOnce(program));
 }
+
+// A run's time budget (5 seconds) and as long again for the rest of its part of the frame
+// on a loaded machine: a square, a mark, the budget's check, which comes between steps, and
+// after a failure the collection of what the run's state held (up to the memory bound, in
+// small blocks, which takes seconds in the sanitized build) and a state made anew. The next
+// part of the frame begins within this.
+constexpr std::chrono::seconds kRunLimit{5 + 5};
+
+// The memory bound of a run of a project's code, set in the data home, and how far above
+// what the program held before the runs its peak may rise besides one run's bound. A state
+// grows its largest block by copying it into a new one, so for a moment the old block, half
+// the new one, lives beside it (up to 128 MB; the bound counts the new one only). In the
+// sanitized build each block also carries guard bytes and an eighth of its size again as
+// shadow memory (48 MB for a few large blocks; for a state of many small ones, a quarter of
+// the bound in all), and freed blocks wait in a quarantine, kept to 16 MB (smallQuarantine).
+// What the bound exists to stop, a copy or a table made outside it, takes gigabytes.
+constexpr long kRunBoundMb = 256;
+constexpr long kPeakMarginMb = 128 + 48 + 16;
+
+// The sanitizer holds freed blocks back from reuse (256 MB of them by default) to catch late
+// uses; they would count as the program's own memory. The program under test gets a small
+// hold, so that its peak shows what it keeps itself. A build without the sanitizer ignores it.
+std::string smallQuarantine() {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited ? inherited : "";
+  if (!options.empty()) options += ':';
+  return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
+}
+
+std::string stateOf(RunningProgram& program) {
+  return program.running() ? "still runs"
+                           : "ended with status " + std::to_string(program.exitStatus());
+}
+
+// One engine and the way a project's code comes to it, with the line the program logs for
+// each run of that code that fails.
+struct ProjectCodeEngine {
+  const char* name;
+  AppTest::ProjectCodeWay way;
+  const char* failure;
+};
+
+void PrintTo(const ProjectCodeEngine& engine, std::ostream* out) { *out << engine.name; }
+
+class ProjectCodeEngineRun : public ProjectCodeRun,
+                             public ::testing::WithParamInterface<ProjectCodeEngine> {
+ protected:
+  void SetUp() override {
+    ProjectCodeRun::SetUp();
+    const fs::path data = dataHome_ / "velumo2";
+    AppTest::installProbeScripts(data);
+    std::ofstream(data / "system.conf", std::ios::binary)
+        << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
+  }
+};
+
+// One program per engine opens every probe, each after a mark that names it, between the red
+// square and the canary's green one: each probe's part of the frame logs exactly one failed
+// run (the ordinary run's part none) and ends within the budgets of its runs, the frame is
+// drawn to its last layer by a program that still runs, and the quit signal, which comes
+// while a run of a far table position holds the engine, ends the program in order.
+TEST_P(ProjectCodeEngineRun, EachProbeOfTheEnginesCodeFailsAloneWithinTheBounds) {
+  const ProjectCodeEngine& engine = GetParam();
+  RunningProgram program(dataHome_, {writeProject(AppTest::hostProbeProject(engine.way))},
+                         {smallQuarantine()});
+  std::vector<const AppTest::HostProbe*> parts{&AppTest::ordinaryRun()};
+  for (const AppTest::HostProbe& probe : AppTest::hostProbes()) parts.push_back(&probe);
+  std::size_t at = program.waitForOutputFrom(AppTest::markLine(parts[0]->name), 0, kStartLimit);
+  ASSERT_NE(at, std::string::npos) << "the program did not draw\n" << program.output();
+  // What the program holds before the first run of the engine's project code: its start,
+  // the graphics device, the red square, the default engine's state of installed scripts.
+  // The peak of the start is set aside (where the system allows), so that the peak from here
+  // on is what the runs take.
+  program.resetPeakResidentSize();
+  const long before = program.statusKilobytes("VmRSS");
+  ASSERT_GT(before, 0);
+  // The peak since then stays within the bound of a run and the margin.
+  const auto expectPeakWithinTheBound = [&](const char* after) {
+    const long peak = program.statusKilobytes("VmHWM");
+    if (peak < 0) return;  // the program has ended: its end is reported on its own
+    EXPECT_LT((peak - before) >> 10, kRunBoundMb + kPeakMarginMb)
+        << "MB the program's peak rose above what it held before the runs on " << engine.name
+        << ", by the end of \"" << after << "\" (" << (before >> 10) << " MB before, "
+        << (peak >> 10) << " MB at the peak)";
+  };
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    const AppTest::HostProbe& part = *parts[index];
+    const std::string next = index + 1 < parts.size() ? AppTest::markLine(parts[index + 1]->name)
+                                                      : std::string(AppTest::kCanaryDone);
+    const auto limit = kRunLimit * static_cast<int>(part.runs.size());
+    const std::size_t end = program.waitForOutputFrom(next, at + 1, limit);
+    const std::string logged = program.output().substr(
+        at, end == std::string::npos ? std::string::npos : end - at);
+    EXPECT_EQ(linesWith(logged, engine.failure), index == 0 ? 0 : 1)
+        << "failed runs of \"" << part.name << "\" on " << engine.name << ":\n" << logged;
+    expectPeakWithinTheBound(part.name);
+    ASSERT_NE(end, std::string::npos)
+        << "the frame went no further than \"" << part.name << "\" on " << engine.name
+        << " within " << limit.count() << " s; the program " << stateOf(program) << "\n"
+        << program.output();
+    at = end;
+  }
+  EXPECT_TRUE(program.running()) << program.output();
+  EXPECT_NE(program.output().find(AppTest::kCanaryUnchanged), std::string::npos)
+      << program.output();
+  EXPECT_EQ(linesWith(program.output(), "PANIC"), 0) << program.output();
+  ASSERT_NE(program.waitForOutputFrom(AppTest::markLine(AppTest::runAtTheQuit().name), at,
+                                      kRunLimit),
+            std::string::npos)
+      << program.output();
+  sleep(1);
+  expectPeakWithinTheBound(AppTest::runAtTheQuit().name);
+  ASSERT_NO_FATAL_FAILURE(quitAtOnce(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, ProjectCodeEngineRun,
+    ::testing::Values(
+        // The default engine runs a script control's text.
+        ProjectCodeEngine{"LuaJIT", AppTest::ProjectCodeWay::ScriptControl,
+                          "[Effect::ScriptEdit::filterVideo] script exception: "},
+        // The Lua 5.1 engine evaluates the value of an installed script of its own.
+        ProjectCodeEngine{"Lua51", AppTest::ProjectCodeWay::ParameterValue,
+                          "[Effect::ScriptFilter::filterVideo] script exception: "}),
+    [](const ::testing::TestParamInfo<ProjectCodeEngine>& info) { return info.param.name; });
 
 }  // namespace

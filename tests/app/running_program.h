@@ -38,10 +38,20 @@ class RunningProgram {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    // An extra entry replaces the inherited one of its name.
+    const auto replaced = [&](const std::string& entry) {
+      for (const std::string& extra : extraEnvironment) {
+        const std::size_t equals = extra.find('=');
+        if (equals != std::string::npos && entry.compare(0, equals + 1, extra, 0, equals + 1) == 0)
+          return true;
+      }
+      return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
       std::string entry(*e);
-      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+          !replaced(entry))
         env.push_back(entry);
     }
     env.push_back("XDG_DATA_HOME=" + dataHome.string());
@@ -68,13 +78,23 @@ class RunningProgram {
 
   // Reads standard error until `text` appears or the time is up.
   bool waitForOutput(const std::string& text, std::chrono::seconds limit) {
+    return waitForOutputFrom(text, 0, limit) != std::string::npos;
+  }
+
+  // Reads standard error until `text` appears at or after `from`, or the time is up; where
+  // it appears, or npos.
+  std::size_t waitForOutputFrom(const std::string& text, std::size_t from,
+                                std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (output_.find(text) == std::string::npos) {
+    for (;;) {
+      if (from <= output_.size()) {
+        const std::size_t at = output_.find(text, from);
+        if (at != std::string::npos) return at;
+      }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !readSome(left)) return false;
+      if (left.count() <= 0 || !readSome(left)) return std::string::npos;
     }
-    return true;
   }
 
   // The exit status, or -1 when it did not end in time. What the program writes meanwhile
@@ -98,7 +118,27 @@ class RunningProgram {
     return !exited_;
   }
 
+  // A size in kilobytes from the running program's /proc status ("VmRSS", "VmHWM"), or -1.
+  long statusKilobytes(const std::string& field) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+  }
+
+  // Lowers the running program's peak resident size ("VmHWM") to its present size, so that
+  // the peak shows what it takes from now on; false where the system does not allow it.
+  bool resetPeakResidentSize() const {
+    std::ofstream clear("/proc/" + std::to_string(pid_) + "/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+  }
+
   pid_t pid() const { return pid_; }
+  // The exit status once running() has seen the end (128 + the signal for a signal), or -1.
+  int exitStatus() const { return exitStatus_; }
   const std::string& output() const { return output_; }
 
  private:

@@ -22,71 +22,7 @@ using TestSupport::ScriptFixture;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
 
-// Prints every result of a protected call of `f` with the functions the harness itself uses
-// only from the base library, so that both states print alike.
-constexpr const char* kHarness = R"lua(
-local function text(v)
-  if type(v) == 'string' then return '"' .. v .. '"' end
-  return type(v) == 'table' and 'table' or tostring(v)
-end
-function show(...)
-  local out = ''
-  for i = 1, select('#', ...) do out = out .. text((select(i, ...))) .. ',' end
-  return out
-end
-function iterate(f, ...)
-  local ok, it = pcall(f, ...)
-  if not ok then return 'error ' .. it end
-  local out = ''
-  for i = 1, 50 do
-    local r = {pcall(it)}
-    if not r[1] then return out .. 'error ' .. r[2] end
-    if r[2] == nil then return out end
-    out = out .. show(unpack(r, 2)) .. ';'
-  end
-  return out .. '...'
-end
-function sorted(t, f)
-  local ok, message = pcall(table.sort, t, f)
-  local out = tostring(ok) .. ' ' .. tostring(message) .. ':'
-  for i = 1, #t do out = out .. text(t[i]) .. ' ' end
-  return out
-end
-)lua";
-
-// A new state with the engine's standard libraries, with our functions or with its own.
-class TestState {
- public:
-  TestState(const Plugin::LuaFunctions& lua, bool bounded) : lua_(lua), state_(lua.luaL_newstate()) {
-    lua.luaL_openlibs(state_);
-    if (bounded) Plugin::installBoundedLibrary(lua, state_);
-    EXPECT_EQ(evaluateChunk(kHarness), "");
-  }
-  ~TestState() { lua_.lua_close(state_); }
-  TestState(const TestState&) = delete;
-  TestState& operator=(const TestState&) = delete;
-
-  // The printed results of the Lua expression `expression`, or its error.
-  std::string evaluate(const std::string& expression) {
-    return evaluateChunk("return show(pcall(function() return " + expression + " end))");
-  }
-
- private:
-  std::string evaluateChunk(const std::string& chunk) {
-    std::string result;
-    if (lua_.luaL_loadstring(state_, chunk.c_str()) != 0 ||
-        lua_.lua_pcall(state_, 0, 1, 0) != 0)
-      result = "chunk failed: ";
-    size_t length = 0;
-    if (const char* text = lua_.lua_tolstring(state_, -1, &length)) result.append(text, length);
-    lua_.lua_settop(state_, 0);
-    return result;
-  }
-
-  const Plugin::LuaFunctions& lua_;
-  lua_State* state_;
-};
-
+using TestSupport::TestState;
 using TestSupport::RunBudgetOf;
 
 class BoundedLibraryTest : public ::testing::TestWithParam<const char*> {
@@ -353,13 +289,17 @@ const char* const kLongRuns[] = {
 TEST_P(BoundedLibraryTest, LongLibraryCallsEndWithTheBudget) {
   const std::chrono::milliseconds budget(200);
   const std::chrono::milliseconds margin(1500);
-  RunBudgetOf shortBudget(budget);
   for (const char* script : kLongRuns) {
     SCOPED_TRACE(script);
-    LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THAT(whatOf([&] { run(script); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, budget + margin);
+    {
+      RunBudgetOf shortBudget(budget);
+      LogCapture log;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_THAT(whatOf([&] { run(script); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_LT(std::chrono::steady_clock::now() - start, budget + margin);
+    }
+    // The next run, with the program's budget: collecting what the long run left can take
+    // longer than the short one in a sanitized build.
     EXPECT_EQ(run("mes(('next'):gsub('x', 'x'))"), "next");
   }
   EXPECT_EQ(engine->depth(), 0);

@@ -16,7 +16,9 @@
 #include "effect/script_effect.h"
 #include "effect/script_movement.h"
 #include "script/lua_base.h"
+#include "script/lua_bounded_library.h"
 #include "script/lua_instance.h"
+#include "script/lua_module.h"
 #include "script/script_confinement.h"
 
 namespace TestSupport {
@@ -153,6 +155,87 @@ class RunBudgetOf {
 
  private:
   std::chrono::milliseconds saved_ = Plugin::ScriptRunBudget::limit();
+};
+
+// The Lua functions with which TestState prints results: `keep` passes its arguments on,
+// `show` prints every value it gets, `iterate` what an iterator gives, `sorted` a table after
+// table.sort, `entries` a table's entries under number keys, in the order of their keys.
+// They use only the base library, so that both states print alike.
+inline constexpr const char* kLibraryHarness = R"lua(
+local function text(v)
+  if type(v) == 'string' then return '"' .. v .. '"' end
+  return type(v) == 'table' and 'table' or tostring(v)
+end
+function keep(...) return ... end
+function show(...)
+  local out = ''
+  for i = 1, select('#', ...) do out = out .. text((select(i, ...))) .. ',' end
+  return out
+end
+function iterate(f, ...)
+  local ok, it = pcall(f, ...)
+  if not ok then return 'error ' .. it end
+  local out = ''
+  for i = 1, 50 do
+    local r = {pcall(it)}
+    if not r[1] then return out .. 'error ' .. r[2] end
+    if r[2] == nil then return out end
+    out = out .. show(unpack(r, 2)) .. ';'
+  end
+  return out .. '...'
+end
+function entries(t)
+  local keys = {}
+  for k in pairs(t) do
+    if type(k) == 'number' then keys[#keys + 1] = k end
+  end
+  table.sort(keys)
+  local out = ''
+  for _, k in ipairs(keys) do out = out .. k .. '=' .. text(rawget(t, k)) .. ' ' end
+  return out
+end
+function sorted(t, f)
+  local ok, message = pcall(table.sort, t, f)
+  local out = tostring(ok) .. ' ' .. tostring(message) .. ':'
+  for i = 1, #t do out = out .. text(t[i]) .. ' ' end
+  return out
+end
+)lua";
+
+// A new state with the engine's standard libraries, with our functions
+// (installBoundedLibrary) or with its own, for comparing their results.
+class TestState {
+ public:
+  TestState(const Plugin::LuaFunctions& lua, bool bounded) : lua_(lua), state_(lua.luaL_newstate()) {
+    lua.luaL_openlibs(state_);
+    if (bounded) Plugin::installBoundedLibrary(lua, state_);
+    EXPECT_EQ(evaluateChunk(kLibraryHarness), "");
+  }
+  ~TestState() { lua_.lua_close(state_); }
+  TestState(const TestState&) = delete;
+  TestState& operator=(const TestState&) = delete;
+
+  // The printed results of the Lua expression `expression`, or its error. The expression's
+  // calls are no tail calls (they are arguments of `keep`): LuaJIT would otherwise drop the
+  // caller's frame, and with it the function's name and position in an error.
+  std::string evaluate(const std::string& expression) {
+    return evaluateChunk("return show(pcall(function() return keep(" + expression + ") end))");
+  }
+
+ private:
+  std::string evaluateChunk(const std::string& chunk) {
+    std::string result;
+    if (lua_.luaL_loadstring(state_, chunk.c_str()) != 0 ||
+        lua_.lua_pcall(state_, 0, 1, 0) != 0)
+      result = "chunk failed: ";
+    size_t length = 0;
+    if (const char* text = lua_.lua_tolstring(state_, -1, &length)) result.append(text, length);
+    lua_.lua_settop(state_, 0);
+    return result;
+  }
+
+  const Plugin::LuaFunctions& lua_;
+  lua_State* state_;
 };
 
 // A test run on each engine (its parameter: "lua" or "luaJIT") with a script filter on an

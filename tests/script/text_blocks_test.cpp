@@ -68,7 +68,7 @@ TEST_F(TextBlocksTest, BlocksAreReplacedInTheText) {
 
 // Each copy of a block shows its first run's text, and what the blocks print together is
 // bounded, however often a block is repeated.
-TEST_F(TextBlocksTest, RepeatedBlocksRunOnceAndTheirTextIsBounded) {
+TEST_F(TextBlocksTest, RepeatedBlocksShowTheFirstRunAndTheirTextIsBounded) {
   const std::string counting = "<?copies = (copies or 0) + 1 mes(copies)?>";
   text.text.value = counting + "," + counting;
   EXPECT_EQ(text.expandScripts(nullptr), "1,1");
