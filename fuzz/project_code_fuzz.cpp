@@ -7,7 +7,10 @@
 // budget by more than a margin, raises the process's peak resident size past the bound of a
 // run and a margin, leaves a nesting level taken, or leaves anything changed that the canary
 // sees.
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -203,6 +206,9 @@ class Watchdog {
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
     Clock::duration elapsed() const { return Clock::now() - start_; }
+    // Whether the watchdog has begun to abort the process: the fuzzer then writes the input
+    // out, which a second abort from this thread would cut short.
+    bool watchdogAborting() const { return watchdog_.aborting_.load(); }
 
    private:
     Watchdog& watchdog_;
@@ -241,6 +247,7 @@ class Watchdog {
       if (!deadline_ || *deadline_ != deadline) continue;
       checkMemoryLocked(what_);
       if (Clock::now() >= deadline) {
+        aborting_.store(true);
         std::fprintf(stderr, "%s goes on past its time budget and the margin\n", what_);
         std::abort();
       }
@@ -251,6 +258,7 @@ class Watchdog {
     if (risingKb_ < 0) return;
     const long peakKb = peakResidentKb();
     if (peakKb - baselineKb_ <= risingKb_) return;
+    aborting_.store(true);
     std::fprintf(stderr,
                  "%s raised the peak resident size to %ld MB, %ld MB above the %ld MB at the "
                  "input's beginning: more than the bound of a run and the margin (%ld MB)\n",
@@ -259,6 +267,7 @@ class Watchdog {
     std::abort();
   }
 
+  mutable std::atomic<bool> aborting_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Clock::time_point> deadline_;
@@ -339,7 +348,10 @@ class World {
       } catch (const std::exception&) {
         // A failed block is the text's own affair; the render goes on.
       }
-      if (run.elapsed() > kBudget + kMargin) fail("a run of project code outlived its budget");
+      if (run.elapsed() > kBudget + kMargin) {
+        while (run.watchdogAborting()) pause();
+        fail("a run of project code outlived its budget");
+      }
     }
     if (side.engine->depth() != 0) fail("a run of project code left a nesting level taken");
   }
