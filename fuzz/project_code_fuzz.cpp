@@ -46,9 +46,12 @@ using FuzzSupport::fail;
 using Clock = std::chrono::steady_clock;
 
 // Every run's time budget, short so that an endless input costs little, and how much longer
-// than it a run may take before it counts as one the host did not stop.
+// than it a run may take before it counts as one the host did not stop. One interface call
+// is not cut short inside its own work: a figure of 2200 pixels that obj.load draws takes
+// about a second in this build on a loaded machine when it is the first (the rasterizer's
+// set-up with it), and the run then ends at the next call.
 constexpr std::chrono::milliseconds kBudget{100};
-constexpr std::chrono::milliseconds kMargin{1000};
+constexpr std::chrono::milliseconds kMargin{3000};
 // How often the watchdog looks at the process's peak resident size while a run goes on, so
 // that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
 // the process's memory ends it with a less telling report.
