@@ -881,28 +881,23 @@ int guardSub(lua_State* state) {
   return 0;
 }
 
-// string.format: the format and the texts it copies; a %s argument's __tostring is called
-// from the library's C code.
-int guardFormat(lua_State* state) {
+// A function that calls back into Lua (a __tostring metamethod) and copies its texts: the
+// depth check, and a step per argument and per 2^shift characters of its texts.
+int guardTexts(lua_State* state, int shift) {
   const LuaFunctions& lua = entryPoints();
   checkCallDepth(lua, state);
   const int top = lua.lua_gettop(state);
   long cost = top;
-  for (int i = 1; i <= top; ++i) cost += static_cast<long>(stringLength(lua, state, i) >> 6);
+  for (int i = 1; i <= top; ++i) cost += static_cast<long>(stringLength(lua, state, i) >> shift);
   spendSteps(lua, state, cost);
   return 0;
 }
 
-// print: what it writes; tostring, and a __tostring metamethod, are called from its C code.
-int guardPrint(lua_State* state) {
-  const LuaFunctions& lua = entryPoints();
-  checkCallDepth(lua, state);
-  const int top = lua.lua_gettop(state);
-  long cost = top;
-  for (int i = 1; i <= top; ++i) cost += static_cast<long>(stringLength(lua, state, i) >> 10);
-  spendSteps(lua, state, cost);
-  return 0;
-}
+// string.format: the format and the texts it copies.
+int guardFormat(lua_State* state) { return guardTexts(state, 6); }
+
+// print: what it writes, through tostring.
+int guardPrint(lua_State* state) { return guardTexts(state, 10); }
 
 // collectgarbage: a collection costs by the size of the heap.
 int guardCollect(lua_State* state) {

@@ -427,8 +427,7 @@ bool ScriptRunBudget::expired() {
 bool ScriptRunBudget::keep(std::size_t bytes) {
   ScriptMemory* memory = currentDeadline.memory;
   if (!memory) return true;
-  if (memory->exceeded || bytes > memory->limit ||
-      memory->used + memory->kept > memory->limit - bytes) {
+  if (!memory->fits(bytes)) {
     memory->exceeded = true;
     return false;
   }

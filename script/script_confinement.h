@@ -40,6 +40,11 @@ struct ScriptMemory {
   std::size_t kept = 0;
   bool enforced = false;
   bool exceeded = false;  // an allocation was refused during the current run
+
+  // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet.
+  bool fits(std::size_t bytes) const {
+    return !exceeded && bytes <= limit && used + kept <= limit - bytes;
+  }
 };
 
 // The allocator of every state (lua_newstate's), with its ScriptMemory as the user data.

@@ -70,8 +70,7 @@ inline ScriptMemory* runMemory(lua_State* state) {
 inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
   ScriptMemory* memory = runMemory(state);
   if (!memory) return true;
-  const uint64_t held = uint64_t{memory->used} + memory->kept;
-  if (!memory->exceeded && bytes <= memory->limit && held <= memory->limit - bytes) return true;
+  if (memory->fits(static_cast<std::size_t>(bytes))) return true;
   memory->exceeded = true;
   return false;
 }
