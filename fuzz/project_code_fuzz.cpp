@@ -7,6 +7,8 @@
 // budget by more than a margin, raises the process's peak resident size past the bound of a
 // run and a margin, leaves a nesting level taken, or leaves anything changed that the canary
 // sees.
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,10 +50,14 @@ using Clock = std::chrono::steady_clock;
 // Every run's time budget, short so that an endless input costs little, and how much longer
 // than it a run may take before it counts as one the host did not stop. One interface call
 // is not cut short inside its own work: a figure of 2200 pixels that obj.load draws takes
-// about a second in this build on a loaded machine when it is the first (the rasterizer's
-// set-up with it), and the run then ends at the next call.
+// half a second of the thread's processor time in this build, and the run then ends at the
+// next call. The margin is of the running thread's processor time, not of the clock on the
+// wall: on a loaded machine the same call has taken over three seconds of the wall's time
+// (page faults of its large images wait for the other processes). A run that waits for
+// something else without working is caught by the wall's own, longer margin.
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr std::chrono::milliseconds kMargin{3000};
+constexpr std::chrono::milliseconds kWallMargin{8000};
 // How often the watchdog looks at the process's peak resident size while a run goes on, so
 // that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
 // the process's memory ends it with a less telling report.
@@ -196,10 +202,14 @@ class Watchdog {
   class Run {
    public:
     Run(Watchdog& watchdog, const char* what, std::chrono::milliseconds budget)
-        : watchdog_(watchdog), start_(Clock::now()) {
+        : watchdog_(watchdog) {
+      clockid_t clock{};
+      if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;
       std::lock_guard<std::mutex> lock(watchdog_.mutex_);
       watchdog_.what_ = what;
-      watchdog_.deadline_ = start_ + budget + kMargin;
+      watchdog_.deadline_ = Clock::now() + budget + kWallMargin;
+      watchdog_.runClock_ = clock;
+      watchdog_.processorLimit_ = processorTime(clock) + budget + kMargin;
       watchdog_.wake_.notify_one();
     }
     ~Run() {
@@ -208,14 +218,18 @@ class Watchdog {
     }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    Clock::duration elapsed() const { return Clock::now() - start_; }
+    // Whether the run went on past its budget and the margins: the processor time of the
+    // thread it runs on, or the wall's time.
+    bool outlived() const {
+      std::lock_guard<std::mutex> lock(watchdog_.mutex_);
+      return watchdog_.outlivedLocked();
+    }
     // Whether the watchdog has begun to abort the process: the fuzzer then writes the input
     // out, which a second abort from this thread would cut short.
     bool watchdogAborting() const { return watchdog_.aborting_.load(); }
 
    private:
     Watchdog& watchdog_;
-    Clock::time_point start_;
   };
 
   // From the next input on, an input may raise the peak resident size by `risingKb`.
@@ -249,12 +263,24 @@ class Watchdog {
       wake_.wait_until(lock, std::min(deadline, Clock::now() + kMemoryLook));
       if (!deadline_ || *deadline_ != deadline) continue;
       checkMemoryLocked(what_);
-      if (Clock::now() >= deadline) {
+      if (outlivedLocked()) {
         aborting_.store(true);
         std::fprintf(stderr, "%s goes on past its time budget and the margin\n", what_);
         std::abort();
       }
     }
+  }
+
+  // The processor time that `clock` (a thread's) has counted.
+  static std::chrono::nanoseconds processorTime(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+
+  bool outlivedLocked() const {
+    if (!deadline_) return false;
+    return Clock::now() >= *deadline_ || processorTime(runClock_) >= processorLimit_;
   }
 
   void checkMemoryLocked(const char* what) const {
@@ -273,7 +299,9 @@ class Watchdog {
   mutable std::atomic<bool> aborting_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::optional<Clock::time_point> deadline_;
+  std::optional<Clock::time_point> deadline_;  // of the wall's time
+  clockid_t runClock_{};                       // the running thread's processor time
+  std::chrono::nanoseconds processorLimit_{};
   const char* what_ = "";
   bool quit_ = false;
   long baselineKb_ = 0;
@@ -351,7 +379,7 @@ class World {
       } catch (const std::exception&) {
         // A failed block is the text's own affair; the render goes on.
       }
-      if (run.elapsed() > kBudget + kMargin) {
+      if (run.outlived()) {
         while (run.watchdogAborting()) pause();
         fail("a run of project code outlived its budget");
       }
