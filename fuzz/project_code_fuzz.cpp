@@ -52,12 +52,14 @@ using Clock = std::chrono::steady_clock;
 // is not cut short inside its own work: a figure of 2200 pixels that obj.load draws takes
 // half a second of the thread's processor time in this build, and the run then ends at the
 // next call. The margin is of the running thread's processor time, not of the clock on the
-// wall: on a loaded machine the same call has taken over three seconds of the wall's time
-// (page faults of its large images wait for the other processes). A run that waits for
-// something else without working is caught by the wall's own, longer margin.
+// wall, so that other processes' work does not count; but the same call has taken over
+// three seconds of the thread's own time when another fuzzing process drew large figures at
+// the same moment (the page faults of their large images are served in the thread's time,
+// and on a virtual machine they wait for one another). A run that waits for something else
+// without working is caught by the wall's own margin, below the fuzzer's time-out (10 s).
 constexpr std::chrono::milliseconds kBudget{100};
-constexpr std::chrono::milliseconds kMargin{3000};
-constexpr std::chrono::milliseconds kWallMargin{8000};
+constexpr std::chrono::milliseconds kMargin{6000};
+constexpr std::chrono::milliseconds kWallMargin{9000};
 // How often the watchdog looks at the process's peak resident size while a run goes on, so
 // that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
 // the process's memory ends it with a less telling report.
@@ -209,7 +211,9 @@ class Watchdog {
       watchdog_.what_ = what;
       watchdog_.deadline_ = Clock::now() + budget + kWallMargin;
       watchdog_.runClock_ = clock;
-      watchdog_.processorLimit_ = processorTime(clock) + budget + kMargin;
+      watchdog_.started_ = Clock::now();
+      watchdog_.processorStart_ = processorTime(clock);
+      watchdog_.processorLimit_ = watchdog_.processorStart_ + budget + kMargin;
       watchdog_.wake_.notify_one();
     }
     ~Run() {
@@ -265,7 +269,11 @@ class Watchdog {
       checkMemoryLocked(what_);
       if (outlivedLocked()) {
         aborting_.store(true);
-        std::fprintf(stderr, "%s goes on past its time budget and the margin\n", what_);
+        std::fprintf(stderr,
+                     "%s goes on past its time budget and the margin (%lld ms of the wall's "
+                     "time, %lld ms of its thread's processor time)\n",
+                     what_, static_cast<long long>(toMs(Clock::now() - started_)),
+                     static_cast<long long>(toMs(processorTime(runClock_) - processorStart_)));
         std::abort();
       }
     }
@@ -276,6 +284,11 @@ class Watchdog {
     timespec now{};
     clock_gettime(clock, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+
+  template <typename Duration>
+  static long long toMs(Duration duration) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
   }
 
   bool outlivedLocked() const {
@@ -301,6 +314,8 @@ class Watchdog {
   std::condition_variable wake_;
   std::optional<Clock::time_point> deadline_;  // of the wall's time
   clockid_t runClock_{};                       // the running thread's processor time
+  Clock::time_point started_{};
+  std::chrono::nanoseconds processorStart_{};
   std::chrono::nanoseconds processorLimit_{};
   const char* what_ = "";
   bool quit_ = false;
