@@ -10,6 +10,8 @@
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/builtin_pixel_shaders.h"
+#include "gpu/shader/vertex_buffer.h"
+#include "gpu/shader/vertex_list.h"
 #include "system/dialog.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -113,6 +115,13 @@ void Direct3DService::setRenderTargetBuffer(ResourceBuffer& target) {
 }
 
 void Direct3DService::unbindRenderTargets() { context().unbindOutputs(); }
+
+void Direct3DService::drawVertexArray(const XYZ_COL (&vertices)[3]) {
+  VertexBufferCommon triangle;
+  triangle.setTopology(VertexBufferCommon::kTriangleStrip);
+  VertexBufferCommon::create(triangle, vertices, 3, sizeof(XYZ_COL));
+  triangle.draw();
+}
 
 BuiltinPixelShaders& Direct3DService::builtinPixelShaders() {
   std::lock_guard lock(builtinPixelShadersMutex_);

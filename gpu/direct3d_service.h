@@ -5,8 +5,9 @@
 // reads the [Direct3D] parameters of velumo2.ini and the pixel formats of system.conf,
 // checks once what the device supports and logs it, and offers the bindings every GPU user
 // shares: a buffer as the only render target with a viewport of its size, with or without
-// unordered-access views beside it. The state cache of the calling thread's context lets
-// the draw paths skip rebinding what is bound already.
+// unordered-access views beside it, and the draw of a single coloured triangle. The state
+// cache of the calling thread's context lets the draw paths skip rebinding what is bound
+// already.
 //
 // Any thread may create, fill and read back GPU images; drawing is serialised by the
 // callers as before, each thread drawing through its own context.
@@ -28,6 +29,7 @@ class ResourceBuffer;
 class UnorderedAccessView;
 class VertexShader;
 struct StateCache;
+struct XYZ_COL;
 
 struct SampleDescription {
   uint32_t count = 1;
@@ -72,6 +74,11 @@ class Direct3DService : public System::Service<Direct3DService> {
   void setRenderTargetBuffer(ResourceBuffer& target);
   // Unbinds the render target and views, publishing what was drawn into them.
   void unbindRenderTargets();
+
+  // Draws one triangle through the bound shaders, states and target from three
+  // position-and-colour vertices: they go to a vertex buffer of their own, made for this
+  // draw and released after it, as a three-vertex strip.
+  void drawVertexArray(const XYZ_COL (&vertices)[3]);
 
   // The built-in pixel shaders of the copies and conversions, each made on first use.
   BuiltinPixelShaders& builtinPixelShaders();

@@ -111,10 +111,7 @@ void CameraGuideResource::Drawing::fillTriangle(const XMath::Vector (&corners)[3
   for (int i = 0; i < 3; ++i)
     vertices[i] = {corners[i].x, corners[i].y, corners[i].z, colour[0],
                    colour[1],    colour[2],    colour[3]};
-  Media::VertexBufferCommon buffer;
-  buffer.setTopology(Media::VertexBufferCommon::kTriangleList);
-  Media::VertexBufferCommon::create(buffer, vertices, 3, sizeof(Media::XYZ_COL));
-  buffer.draw();
+  Media::Direct3DService::Get().drawVertexArray(vertices);
 }
 
 }  // namespace Effect

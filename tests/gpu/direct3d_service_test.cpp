@@ -3,14 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <latch>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "gpu/gpu_test_support.h"
 #include "gpu/render_buffer.h"
+#include "gpu/resource/shader_3d_set.h"
 #include "gpu/shader/blend_state_list.h"
+#include "gpu/shader/pipeline_state.h"
+#include "gpu/shader/shader_binding.h"
+#include "gpu/shader/vertex_list.h"
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log_capture.h"
@@ -270,6 +278,85 @@ TEST_F(GpuTest, ADestroyedStateLeavesTheCacheOfEveryContext) {
   EXPECT_EQ(theirs->blendState.load(), nullptr);
   checked.count_down();
   worker.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing a single triangle from three position-and-colour vertices.
+
+using ColourTriangle = std::array<Media::XYZ_COL, 3>;
+
+// The colour a pixel centre at (x, y) in clip space gets from the triangles drawn in order
+// without blending: the last one that covers it, its corners' colours mixed by the centre's
+// barycentric weights; clear where none covers it.
+TestSupport::Rgba colourAfterDrawing(const std::vector<ColourTriangle>& drawn, float x, float y) {
+  for (auto t = drawn.rbegin(); t != drawn.rend(); ++t) {
+    const ColourTriangle& v = *t;
+    const auto edge = [&](const Media::XYZ_COL& a, const Media::XYZ_COL& b) {
+      return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    const float area = edge(v[0], v[1]) + edge(v[1], v[2]) + edge(v[2], v[0]);
+    const float w0 = edge(v[1], v[2]) / area, w1 = edge(v[2], v[0]) / area,
+                w2 = edge(v[0], v[1]) / area;
+    // The triangles leave every pixel centre clearly inside or outside.
+    EXPECT_GT(std::min({std::fabs(w0), std::fabs(w1), std::fabs(w2)}), 1e-3f);
+    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+    return {w0 * v[0].r + w1 * v[1].r + w2 * v[2].r, w0 * v[0].g + w1 * v[1].g + w2 * v[2].g,
+            w0 * v[0].b + w1 * v[1].b + w2 * v[2].b, 1.0f};
+  }
+  return {0, 0, 0, 0};
+}
+
+TEST_F(GpuTest, AVertexArrayDrawsOneTriangleWithItsCornersColours) {
+  Resource::Shader3dSet set;
+  set.constants().projection[0] = set.constants().projection[5] = 1.0f;
+  set.constants().projection[10] = set.constants().projection[15] = 1.0f;
+  set.uploadConstants();
+  Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Vertex, 0, &set.constantBuffer());
+  Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0, &set.constantBuffer());
+  set.vertexShader(Resource::Shader3dSet::VS_FLAT_COLOR).bind();
+  set.pixelShader(Resource::Shader3dSet::FLAT_COLOR).bind();
+  const Media::RasterizerState noCulling{
+      Media::RasterizerDescription{.cull = Media::CullMode::NONE}};
+  service().context().bindRasterizerState(&noCulling);
+
+  // Each triangle mirrors itself about y = 0, so the rows may be read either way up. The
+  // second (pointing the other way, wound the other way) covers part of the first: each draw
+  // takes its own three vertices.
+  const ColourTriangle pointingRight = {
+      {{-1, -1, 0.5f, 1, 0, 0, 1}, {-1, 1, 0.5f, 1, 0, 0, 1}, {1, 0, 0.5f, 0, 0, 1, 1}}};
+  const ColourTriangle pointingLeft = {
+      {{1, -1, 0.5f, 0, 1, 0, 1}, {1, 1, 0.5f, 0, 1, 0, 1}, {0.25f, 0, 0.5f, 1, 1, 1, 1}}};
+  struct Case {
+    const char* name;
+    std::vector<ColourTriangle> triangles;
+  };
+  const Case cases[] = {
+      {"one triangle", {pointingRight}},
+      {"a second triangle over the first", {pointingRight, pointingLeft}},
+  };
+  constexpr uint32_t kSide = 8;
+  for (const Case& c : cases) {
+    Media::RenderBuffer target(kSide, kSide);
+    const float clear[4] = {0, 0, 0, 0};
+    target.clear(clear);
+    service().setRenderTarget(target);
+    for (const ColourTriangle& triangle : c.triangles) {
+      Media::XYZ_COL vertices[3] = {triangle[0], triangle[1], triangle[2]};
+      service().drawVertexArray(vertices);
+    }
+    service().unbindRenderTargets();
+
+    const auto image = target.readBack();
+    for (uint32_t py = 0; py < kSide; ++py) {
+      for (uint32_t px = 0; px < kSide; ++px) {
+        const float x = (2.0f * px + 1.0f) / kSide - 1.0f;
+        const float y = (2.0f * py + 1.0f) / kSide - 1.0f;
+        EXPECT_TRUE(TestSupport::nearHalf(TestSupport::halfPixel(*image, px, py),
+                                          colourAfterDrawing(c.triangles, x, y)))
+            << c.name << " at (" << px << ", " << py << ")";
+      }
+    }
+  }
 }
 
 }  // namespace
