@@ -52,14 +52,14 @@ using Clock = std::chrono::steady_clock;
 // is not cut short inside its own work: a figure of 2200 pixels that obj.load draws takes
 // half a second of the thread's processor time in this build, and the run then ends at the
 // next call. The margin is of the running thread's processor time, not of the clock on the
-// wall, so that other processes' work does not count; but the same call has taken over
-// three seconds of the thread's own time when another fuzzing process drew large figures at
-// the same moment (the page faults of their large images are served in the thread's time,
-// and on a virtual machine they wait for one another). A run that waits for something else
-// without working is caught by the wall's own margin, below the fuzzer's time-out (10 s).
+// wall, so that other processes' work does not count; but the same call has taken over six
+// seconds of the thread's own time on a virtual machine loaded with builds (the page faults
+// of its large images are served in the thread's time, and wait for the other processes').
+// A run that waits for something else without working is caught by the wall's own margin.
+// Both stay below the fuzzer's time-out (10 s), whose report names no run.
 constexpr std::chrono::milliseconds kBudget{100};
-constexpr std::chrono::milliseconds kMargin{6000};
-constexpr std::chrono::milliseconds kWallMargin{9000};
+constexpr std::chrono::milliseconds kMargin{9000};
+constexpr std::chrono::milliseconds kWallMargin{9500};
 // How often the watchdog looks at the process's peak resident size while a run goes on, so
 // that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
 // the process's memory ends it with a less telling report.
