@@ -56,10 +56,22 @@ using Clock = std::chrono::steady_clock;
 // seconds of the thread's own time on a virtual machine loaded with builds (the page faults
 // of its large images are served in the thread's time, and wait for the other processes').
 // A run that waits for something else without working is caught by the wall's own margin.
-// Both stay below the fuzzer's time-out (10 s), whose report names no run.
+// Both stay below the fuzzer's time-out (10 s), whose report names no run. A long run on a
+// machine shared with builds may set a longer margin in seconds (VELUMO_FUZZ_MARGIN_SECONDS,
+// with a longer -timeout): a run the host does not stop goes on for ever.
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr std::chrono::milliseconds kMargin{9000};
-constexpr std::chrono::milliseconds kWallMargin{9500};
+
+std::chrono::milliseconds margin() {
+  static const std::chrono::milliseconds chosen = [] {
+    const char* seconds = std::getenv("VELUMO_FUZZ_MARGIN_SECONDS");
+    const int value = seconds ? std::atoi(seconds) : 0;
+    return value > 0 ? std::chrono::milliseconds(std::chrono::seconds(value)) : kMargin;
+  }();
+  return chosen;
+}
+// The wall's margin: a little longer, for the other threads' share of the processors.
+std::chrono::milliseconds wallMargin() { return margin() + std::chrono::milliseconds(500); }
 // How often the watchdog looks at the process's peak resident size while a run goes on, so
 // that a run that takes memory outside its bound is stopped before the fuzzer's own limit of
 // the process's memory ends it with a less telling report.
@@ -209,11 +221,11 @@ class Watchdog {
       if (pthread_getcpuclockid(pthread_self(), &clock) != 0) clock = CLOCK_MONOTONIC;
       std::lock_guard<std::mutex> lock(watchdog_.mutex_);
       watchdog_.what_ = what;
-      watchdog_.deadline_ = Clock::now() + budget + kWallMargin;
+      watchdog_.deadline_ = Clock::now() + budget + wallMargin();
       watchdog_.runClock_ = clock;
       watchdog_.started_ = Clock::now();
       watchdog_.processorStart_ = processorTime(clock);
-      watchdog_.processorLimit_ = watchdog_.processorStart_ + budget + kMargin;
+      watchdog_.processorLimit_ = watchdog_.processorStart_ + budget + margin();
       watchdog_.wake_.notify_one();
     }
     ~Run() {
