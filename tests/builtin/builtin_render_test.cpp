@@ -3,6 +3,8 @@
 // output, and the group and camera controls.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "builtin/basic/basic_alpha.h"
 #include "builtin/basic/basic_angle.h"
 #include "builtin/basic/basic_expand.h"
@@ -163,6 +165,76 @@ TEST_F(BuiltinRenderTest, ACameraSeesTheObjectsOfItsRange) {
   renderAgain();
   EXPECT_TRUE(nearHalf(at(19, 21), kRed));
   EXPECT_TRUE(nearHalf(at(30, 24), kClear));
+}
+
+// An opaque picture of width x height distinct texels.
+class RampInput : public TestSupport::RgbaPictureInput {
+ public:
+  RampInput(int width, int height) : RgbaPictureInput(width, height, texelBytes) {}
+  static Rgba texel(int x, int y) {
+    const auto bytes = texelBytes(x, y);
+    return {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, 1.0f};
+  }
+
+ private:
+  static std::array<uint8_t, 4> texelBytes(int x, int y) {
+    return {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 9),
+            static_cast<uint8_t>((x + y) % 2 ? 200 : 30), 255};
+  }
+};
+
+// A picture of the scene's own size covers the frame texel for pixel at odd sizes under the
+// default group control and camera (the camera's picture plane at its focal distance maps one
+// unit to one pixel around the frame's centre), and the frame buffer's copy of such a frame,
+// drawn over it, lands on its own pixels.
+TEST_F(BuiltinRenderTest, APictureOfTheScenesOddSizeCoversTheFrameUnderAGroupOrACamera) {
+  enum class Way { Group, Camera, FrameCopy };
+  const struct {
+    Way way;
+    const char* what;
+  } ways[] = {{Way::Group, "a group control"},
+              {Way::Camera, "a camera"},
+              {Way::FrameCopy, "the frame buffer's copy over it"}};
+  const struct {
+    int width, height;
+  } sizes[] = {{15, 11}, {15, 12}, {16, 11}, {16, 12}};
+  for (const auto& way : ways) {
+    resize(64, 48);
+    int layer = 0;
+    if (way.way == Way::Group) {
+      auto group = std::make_shared<Effect::GroupControl>();
+      group->layerRange.value = 1;
+      world_->placeEffect(layer++, 0, 10, group);
+    } else if (way.way == Way::Camera) {
+      world_->placeEffect(layer++, 0, 10, std::make_shared<Effect::CameraControl>());
+    }
+    auto picture = world_->placeSolid(layer, 0, 10);
+    if (way.way == Way::FrameCopy) {
+      auto frame = std::make_shared<Effect::FrameLoad>();
+      frame->keepAlpha.value = false;
+      world_->placeEffect(layer + 1, 0, 10, frame)->effects.push_back(
+          std::make_shared<DrawOutput>());
+    }
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(testing::Message() << way.what << ", " << size.width << " x " << size.height);
+      world_->scene().width = size.width;
+      world_->scene().height = size.height;
+      picture->effects.at(0) = std::make_shared<RampInput>(size.width, size.height);
+      const auto frame = renderFrame(0);
+      ASSERT_TRUE(frame);
+      ASSERT_EQ(frame->width, static_cast<uint32_t>(size.width));
+      ASSERT_EQ(frame->height, static_cast<uint32_t>(size.height));
+      int differing = 0;
+      for (uint32_t y = 0; y < frame->height; ++y)
+        for (uint32_t x = 0; x < frame->width; ++x) {
+          const auto near =
+              nearHalf(halfPixel(*frame, x, y),
+                       RampInput::texel(static_cast<int>(x), static_cast<int>(y)), 1.0f / 512);
+          if (!near && differing++ == 0) ADD_FAILURE() << x << ", " << y << ": " << near.message();
+        }
+      EXPECT_EQ(differing, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #pragma once
 // The render world of render_world.h for the tests, and small effects whose pictures are
-// known besides its own (a tint, a failing input, a group control that moves its layers).
+// known besides its own (a picture of given texels, a tint, a failing input, a group control
+// that moves its layers).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -18,6 +20,30 @@
 #include "render/transform.h"
 
 namespace TestSupport {
+
+// An input of a picture of width x height in 8-bit RGBA whose texel (x, y) has the bytes
+// texel(x, y) (straight colour, as a picture file's texels come).
+class RgbaPictureInput : public SolidInput {
+ public:
+  using Texel = std::array<uint8_t, 4> (*)(int x, int y);
+  RgbaPictureInput(int pictureWidth, int pictureHeight, Texel texel)
+      : size_{pictureWidth, pictureHeight}, texel_(texel) {}
+  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
+    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::R8G8B8A8_UNORM,
+                                                static_cast<uint32_t>(size_[0]),
+                                                static_cast<uint32_t>(size_[1]));
+    for (int y = 0; y < size_[1]; ++y)
+      for (int x = 0; x < size_[0]; ++x) {
+        const std::array<uint8_t, 4> bytes = texel_(x, y);
+        std::memcpy(image->row(static_cast<uint32_t>(y)) + x * 4, bytes.data(), bytes.size());
+      }
+    return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(image.get()));
+  }
+
+ private:
+  int size_[2];
+  Texel texel_;
+};
 
 // An input whose picture cannot be made.
 class FailingInput : public SolidInput {

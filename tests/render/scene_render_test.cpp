@@ -3,8 +3,13 @@
 // the request keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <functional>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "edit/edit_command_view.h"
@@ -140,17 +145,22 @@ enum class PairsKept { No, Uploaded, InMemory };
 class Yuy2RampInput : public SolidInput {
  public:
   static constexpr uint32_t kRows = 12;
-  Yuy2RampInput(uint32_t width, PairsKept kept) : width_(width), kept_(kept) {}
-  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
-    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::YUY2, width_, kRows);
-    for (uint32_t y = 0; y < kRows; ++y)
-      for (uint32_t pair = 0; pair < (width_ + 1) / 2; ++pair) {
+  Yuy2RampInput(uint32_t width, PairsKept kept, uint32_t rows = kRows)
+      : width_(width), rows_(rows), kept_(kept) {}
+  static std::shared_ptr<Media::ImageBuffer> picture(uint32_t width, uint32_t rows) {
+    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::YUY2, width, rows);
+    for (uint32_t y = 0; y < rows; ++y)
+      for (uint32_t pair = 0; pair < (width + 1) / 2; ++pair) {
         uint8_t* bytes = image->row(y) + pair * 4;
         bytes[0] = static_cast<uint8_t>(16 + pair * 24 + y * 3);
         bytes[1] = static_cast<uint8_t>(pair % 2 ? 40 : 200);
         bytes[2] = static_cast<uint8_t>(235 - pair * 20 - y * 5);
         bytes[3] = static_cast<uint8_t>(60 + y * 14);
       }
+    return image;
+  }
+  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
+    auto image = picture(width_, rows_);
     if (kept_ == PairsKept::InMemory)
       return Effect::adoptBuffer(Media::ResourceBuffer::createFromPicture(image));
     return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(
@@ -160,6 +170,7 @@ class Yuy2RampInput : public SolidInput {
 
  private:
   uint32_t width_;
+  uint32_t rows_;
   PairsKept kept_;
 };
 
@@ -254,28 +265,26 @@ TEST_F(SceneRenderTest, AStronglyShrunkPictureIsAveragedOverEachPixelsFootprint)
 // A picture of width x height distinct texels, some of them translucent, that comes either
 // as a picture file does (whose draw may copy its texels and take over the frame's clear) or
 // under the test's own name (always drawn by the object shader over a cleared frame).
-class FileLikeRampInput : public SolidInput {
+class FileLikeRampInput : public TestSupport::RgbaPictureInput {
  public:
-  FileLikeRampInput(int width, int height, bool asFile) : side_{width, height} {
+  FileLikeRampInput(int width, int height, bool asFile)
+      : RgbaPictureInput(width, height, texelBytes) {
     if (asFile) name = "画像ファイル";
   }
-  Effect::OwnedImage inputVideo(Effect::EffectContext&) override {
-    auto image = Media::ImageBuffer::makeShared(Media::DxgiFormat::R8G8B8A8_UNORM,
-                                                static_cast<uint32_t>(side_[0]),
-                                                static_cast<uint32_t>(side_[1]));
-    for (int y = 0; y < side_[1]; ++y)
-      for (int x = 0; x < side_[0]; ++x) {
-        uint8_t* texel = image->row(static_cast<uint32_t>(y)) + x * 4;
-        texel[0] = static_cast<uint8_t>(x * 7);
-        texel[1] = static_cast<uint8_t>(y * 9);
-        texel[2] = static_cast<uint8_t>((x + y) % 2 ? 200 : 30);
-        texel[3] = static_cast<uint8_t>((x * 3 + y) % 5 == 0 ? 90 : 255);
-      }
-    return Effect::adoptBuffer(Media::ResourceBuffer::createFromImageBuffer(image.get()));
+  // The texel at (x, y) as the frame shows it where it covers a pixel of a cleared frame: the
+  // picture's straight colour premultiplied by its alpha.
+  static Rgba shown(int x, int y) {
+    const auto bytes = texelBytes(x, y);
+    const float alpha = bytes[3] / 255.0f;
+    return {bytes[0] / 255.0f * alpha, bytes[1] / 255.0f * alpha, bytes[2] / 255.0f * alpha, alpha};
   }
 
  private:
-  int side_[2];
+  static std::array<uint8_t, 4> texelBytes(int x, int y) {
+    return {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 9),
+            static_cast<uint8_t>((x + y) % 2 ? 200 : 30),
+            static_cast<uint8_t>((x * 3 + y) % 5 == 0 ? 90 : 255)};
+  }
 };
 
 // The object shader's draw of a texel may come out a step of the half-float format below it
@@ -364,6 +373,136 @@ TEST_F(SceneRenderTest, AMovieCoveringTheFrameGivesTheSamePixelsWithoutItsClear)
     }
     EXPECT_EQ(differingPixels(*frames[0], *frames[1]), 0);
     EXPECT_FALSE(nearHalf(halfPixel(*frames[0], 8, 6), kRed, 0.05f));
+  }
+}
+
+// The first pixel of `frame` that is not `expected(x, y)` within `tolerance`, as text; empty
+// when every pixel is.
+std::string firstDifference(const Media::ImageBuffer& frame,
+                            const std::function<Rgba(uint32_t, uint32_t)>& expected,
+                            float tolerance) {
+  for (uint32_t y = 0; y < frame.height; ++y)
+    for (uint32_t x = 0; x < frame.width; ++x)
+      if (auto near = nearHalf(halfPixel(frame, x, y), expected(x, y), tolerance); !near)
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): " + near.message();
+  return {};
+}
+
+// A picture of the scene's own size, centred, covers the frame pixel for pixel at odd sizes as
+// at even ones: its corners at plus and minus half its size fall on the frame's, whose centre
+// is the scene's origin. Each way a picture reaches the frame: its texels copied, drawn by the
+// object shader, under a group control's view, and a movie's YUV pairs converted on the
+// processor (compared with the same pairs converted into the working format).
+TEST_F(SceneRenderTest, APictureOfTheScenesOddSizeCoversTheFramePixelForPixel) {
+  enum class Way { Copied, Shaded, Grouped, MoviePairs };
+  const struct {
+    Way way;
+    const char* what;
+  } ways[] = {{Way::Copied, "copied"},
+              {Way::Shaded, "drawn by the object shader"},
+              {Way::Grouped, "under a group control"},
+              {Way::MoviePairs, "a movie's pairs"}};
+  const struct {
+    int width, height;
+  } sizes[] = {{15, 11}, {15, 12}, {16, 11}, {16, 12}, {321, 241}};
+  // The picture on layer 1 for frames 0 to 30; a group control governs it from frame 20.
+  auto object = world_->placeSolid(1, 0, 30);
+  auto group = std::make_shared<TestSupport::MovingGroup>();
+  group->range.value = 1;
+  world_->placeEffect(0, 20, 30, group);
+  for (const auto& size : sizes)
+    for (const auto& way : ways) {
+      SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << way.what);
+      world_->scene().width = size.width;
+      world_->scene().height = size.height;
+      const auto width = static_cast<uint32_t>(size.width);
+      const auto height = static_cast<uint32_t>(size.height);
+      std::function<Rgba(uint32_t, uint32_t)> expected = [](uint32_t x, uint32_t y) {
+        return FileLikeRampInput::shown(static_cast<int>(x), static_cast<int>(y));
+      };
+      float tolerance = kShaderRounding;
+      std::shared_ptr<Media::ImageBuffer> converted;
+      if (way.way == Way::MoviePairs) {
+        auto input = std::make_shared<Yuy2RampInput>(width, PairsKept::InMemory, height);
+        input->name = "動画ファイル";
+        object->effects.at(0) = input;
+        auto yuy2 = Yuy2RampInput::picture(width, height);
+        converted = Media::ResourceBuffer::createFromImageBuffer(
+                        yuy2.get(), Media::ResourceBuffer::YuvUpload::Convert)
+                        ->readBack();
+        ASSERT_TRUE(converted);
+        expected = [&converted](uint32_t x, uint32_t y) { return halfPixel(*converted, x, y); };
+        tolerance = 1.0f / 255;
+      } else {
+        object->effects.at(0) = std::make_shared<FileLikeRampInput>(size.width, size.height,
+                                                                    way.way == Way::Copied);
+      }
+      const auto frame = renderFrame(way.way == Way::Grouped ? 25 : 5);
+      ASSERT_TRUE(frame);
+      ASSERT_EQ(frame->width, width);
+      ASSERT_EQ(frame->height, height);
+      EXPECT_EQ(firstDifference(*frame, expected, tolerance), "");
+    }
+}
+
+// A picture one pixel narrower or wider than the frame, centred, lies half a pixel off its
+// pixels on that axis, as the geometry places it (its edges at plus and minus half its size, the
+// frame's at plus and minus half the frame's): each pixel whose samples fall inside the picture
+// is the mean of the two texels beside its centre. An axis of the same size keeps its texels.
+TEST_F(SceneRenderTest, APictureOnePixelOffTheScenesSizeLiesHalfAPixelOffItsPixels) {
+  const struct {
+    int pictureWidth, pictureHeight, frameWidth, frameHeight;
+  } cases[] = {{15, 11, 16, 12}, {16, 12, 15, 11}, {15, 12, 16, 12}, {16, 11, 16, 12}};
+  auto object = world_->placeSolid(0, 0, 10);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pictureWidth << " x " << c.pictureHeight << " in "
+                                    << c.frameWidth << " x " << c.frameHeight);
+    world_->scene().width = c.frameWidth;
+    world_->scene().height = c.frameHeight;
+    object->effects.at(0) =
+        std::make_shared<FileLikeRampInput>(c.pictureWidth, c.pictureHeight, true);
+    const auto frame = renderFrame(5);
+    ASSERT_TRUE(frame);
+    // Along one axis: the texels a linear sample at the pixel's centre reads and the weight of
+    // the second, or nothing where it would read beyond the picture. The picture starts
+    // (frame - picture) / 2 pixels into the frame, so the pixel's centre, pixel + 0.5, lies at
+    // pixel + 0.5 - (frame - picture) / 2 in the picture, whose texel i has its centre at i + 0.5.
+    struct Taps {
+      int first;
+      double weight;
+    };
+    const auto taps = [](uint32_t pixel, int picture, int frameSize) -> std::optional<Taps> {
+      const double texel = pixel - (frameSize - picture) / 2.0;
+      const int first = static_cast<int>(std::floor(texel));
+      const double weight = texel - first;
+      const int last = weight > 0.0 ? first + 1 : first;
+      if (first < 0 || last >= picture) return std::nullopt;
+      return Taps{first, weight};
+    };
+    int checked = 0;
+    int halfway = 0;
+    for (uint32_t y = 0; y < frame->height; ++y)
+      for (uint32_t x = 0; x < frame->width; ++x) {
+        const auto across = taps(x, c.pictureWidth, c.frameWidth);
+        const auto down = taps(y, c.pictureHeight, c.frameHeight);
+        if (!across || !down) continue;
+        Rgba expected{};
+        for (int j = 0; j < 2; ++j)
+          for (int i = 0; i < 2; ++i) {
+            const double weight = (i ? across->weight : 1.0 - across->weight) *
+                                  (j ? down->weight : 1.0 - down->weight);
+            if (weight == 0.0) continue;
+            const Rgba texel = FileLikeRampInput::shown(across->first + i, down->first + j);
+            for (int k = 0; k < 4; ++k) expected[k] += static_cast<float>(weight * texel[k]);
+          }
+        ASSERT_TRUE(nearHalf(halfPixel(*frame, x, y), expected, 1.0f / 255)) << x << ", " << y;
+        ++checked;
+        if (across->weight == 0.5 || down->weight == 0.5) ++halfway;
+      }
+    // Every pixel inside the picture was checked, and they lie between texels.
+    EXPECT_GE(checked, (std::min(c.pictureWidth, c.frameWidth) - 1) *
+                           (std::min(c.pictureHeight, c.frameHeight) - 1));
+    EXPECT_EQ(halfway, checked);
   }
 }
 
