@@ -122,6 +122,25 @@ class DesktopWindow : public ::testing::Test {
 
   fs::path settingsFile() const { return work_ / "data" / "velumo2" / "velumo2.ini"; }
 
+  // The language of the next start, kept in velumo2.ini as the language dialog keeps it: the
+  // title of a language file ("English"), or "" for the program's own texts.
+  void chooseLanguage(const std::string& language) {
+    std::string ini = readFile(settingsFile());
+    const std::string key = "[Translate]\r\nLanguage=";
+    const std::size_t at = ini.find(key);
+    ASSERT_NE(at, std::string::npos) << ini;
+    const std::size_t value = at + key.size();
+    ini.replace(value, ini.find("\r\n", value) - value, language);
+    std::ofstream(settingsFile(), std::ios::binary) << ini;
+  }
+
+  // The title of a window of the program, as the desktop shows it.
+  std::string windowTitle(const std::string& window) const {
+    const E2e::CommandResult title =
+        E2e::runCommand({"xdotool", "getwindowname", window}, display_.environment(), kStartLimit);
+    return title.output.substr(0, title.output.find('\n'));
+  }
+
   // Types the name of `path`, a file in the test's folder where the program runs and its file
   // dialogs open, into an open or save file dialog and accepts it. Only the name is typed: a
   // whole path typed key by key into the dialog's name field was seen mangled by its

@@ -3,11 +3,14 @@
 // shows its captions in that language at once; the choice is kept for the next start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "desktop_fixture.h"
 
@@ -110,9 +113,7 @@ TEST_F(DesktopEnglishStart, StartsInEnglishAndDefaultGivesTheProgramsOwnTextsBac
   ASSERT_TRUE(editor_->key("F11"));
   const std::optional<std::string> dialog = editor_->waitForBox(kStartLimit);
   ASSERT_TRUE(dialog) << "the language key showed no dialog\n" << editor_->output();
-  const E2e::CommandResult title =
-      E2e::runCommand({"xdotool", "getwindowname", *dialog}, display_.environment(), kStartLimit);
-  EXPECT_EQ(title.output.substr(0, title.output.find('\n')), "Language");
+  EXPECT_EQ(windowTitle(*dialog), "Language");
   // The list has the focus on "English", below "Default": the entry above, then OK.
   ASSERT_TRUE(editor_->key("Up", *dialog));
   ASSERT_TRUE(editor_->key("Tab", *dialog));
@@ -128,6 +129,111 @@ TEST_F(DesktopEnglishStart, StartsInEnglishAndDefaultGivesTheProgramsOwnTextsBac
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
   const std::string ini = readFile(settingsFile());
   EXPECT_NE(ini.find("[Translate]\r\nLanguage=\r\n"), std::string::npos) << ini;
+}
+
+// In English, the settings of the screen and colours and the plug-in list speak English too:
+// the dialog's caption, and the kind of each plug-in the list shows (the fake reader and
+// writer of the adapter tests, in the program's plug-in folder, describe themselves).
+class DesktopEnglishDialogs : public DesktopWindow {
+ protected:
+  void SetUp() override {
+    DesktopWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+#if defined(VELUMO_FAKE_INPUT_PLUGIN) && defined(VELUMO_FAKE_OUTPUT_PLUGIN)
+    const fs::path plugins = work_ / "data" / "velumo2" / "Plugin";
+    fs::create_directories(plugins);
+    fs::copy_file(VELUMO_FAKE_INPUT_PLUGIN, plugins / "fake_input_plugin.vli2");
+    fs::copy_file(VELUMO_FAKE_OUTPUT_PLUGIN, plugins / "fake_output_plugin.vlo2");
+#else
+    GTEST_SKIP() << "the fake plug-ins are built with the graphics tests";
+#endif
+    std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary)
+        << "[shortcut.0]\r\nname=設定:画面・色の設定\r\ncode=" << kDisplayKeyCode << "\r\n";
+  }
+
+  // Opens the plug-in list as a user does (a click on the bar's first title, then Left to its
+  // last menu, whose first item is the list) and returns the list's kind column below its
+  // header, then closes the list. The pointer stays on the bar, away from the list's rows.
+  std::vector<unsigned char> shownKinds(const std::string& name, std::string& caption) {
+    EXPECT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    EXPECT_TRUE(editor_->clickAt(30, 10));
+    const std::optional<std::string> first = editor_->waitForMenu(kStartLimit);
+    EXPECT_TRUE(first) << "a click on the bar's first title opened no menu\n" << editor_->output();
+    if (!first) return {};
+    EXPECT_TRUE(editor_->key("Left", *first));
+    EXPECT_TRUE(editor_->waitUntilGone(*first, kStartLimit));
+    const std::optional<std::string> last = editor_->waitForMenu(kStartLimit);
+    EXPECT_TRUE(last) << "Left opened no menu\n" << editor_->output();
+    if (!last) return {};
+    EXPECT_TRUE(editor_->key("Return", *last));
+    const std::optional<std::string> list = editor_->waitForBox(kStartLimit);
+    EXPECT_TRUE(list) << "the plug-in list did not open\n" << editor_->output();
+    if (!list) return {};
+    caption = windowTitle(*list);
+    // The list as it has settled: drawn, and two looks alike.
+    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
+    std::vector<unsigned char> kinds;
+    std::vector<unsigned char> before;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    do {
+      before = std::move(kinds);
+      std::this_thread::sleep_for(Milliseconds(200));
+      EXPECT_TRUE(editor_->screenshot(png, *list)) << png;
+      const std::optional<E2e::Picture> picture = E2e::readPng(png);
+      kinds = picture ? kindColumn(*picture) : std::vector<unsigned char>();
+    } while ((kinds.empty() || kinds != before) && std::chrono::steady_clock::now() < deadline);
+    EXPECT_FALSE(kinds.empty()) << "the list shows no table: " << png;
+    EXPECT_TRUE(editor_->key("Escape", *list));
+    EXPECT_TRUE(editor_->waitUntilGone(*list, kStartLimit));
+    return kinds;
+  }
+
+  // The kind column (the table's last 150 pixels) from the first row down: the header ends
+  // where the name column, wider than any name, turns to the rows' white.
+  static std::vector<unsigned char> kindColumn(const E2e::Picture& picture) {
+    constexpr int kNameColumnX = 400;
+    int top = 0;
+    while (top < picture.height && !isWhite(picture.at(kNameColumnX, top))) ++top;
+    std::vector<unsigned char> pixels;
+    for (int y = top; y < std::min(top + 200, picture.height); ++y)
+      for (int x = picture.width - 150; x < picture.width - 20; ++x)
+        pixels.insert(pixels.end(), picture.at(x, y), picture.at(x, y) + 3);
+    return pixels;
+  }
+  static bool isWhite(const unsigned char* rgb) {
+    return rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255;
+  }
+
+  // F7, a key no item has by default.
+  static constexpr int kDisplayKeyCode = 0x76;
+};
+
+TEST_F(DesktopEnglishDialogs, TheDisplaySettingsAndThePluginKindsAreEnglish) {
+  chooseLanguage("English");
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->key("F7"));
+  const std::optional<std::string> display = editor_->waitForBox(kStartLimit);
+  ASSERT_TRUE(display) << "the key showed no dialog\n" << editor_->output();
+  EXPECT_EQ(windowTitle(*display), "Display and color");
+  ASSERT_TRUE(editor_->key("Escape", *display));
+  ASSERT_TRUE(editor_->waitUntilGone(*display, kStartLimit));
+  std::string caption;
+  const std::vector<unsigned char> english = shownKinds("e2e-plugins-english.png", caption);
+  EXPECT_EQ(caption, "Plug-in information");
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+
+  // The same list in the program's own texts: the kinds must read otherwise in English.
+  chooseLanguage("");
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  const std::vector<unsigned char> japanese = shownKinds("e2e-plugins-japanese.png", caption);
+  EXPECT_EQ(caption, "プラグイン情報");
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  ASSERT_FALSE(english.empty());
+  ASSERT_EQ(english.size(), japanese.size());
+  const E2e::Picture kinds{130, static_cast<int>(english.size() / 390), english};
+  EXPECT_GT(kinds.colourCount(3), 2) << "the list shows no kind (e2e-plugins-english.png)";
+  EXPECT_TRUE(english != japanese)
+      << "the plug-in kinds read the same in English as in Japanese (e2e-plugins-*.png)";
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -23,6 +23,11 @@
 #include <vector>
 
 #include "edit/alias_file.h"
+#include "gpu/direct3d_service.h"
+#include "media/input/input_plugin.h"
+#include "media/input/input_service.h"
+#include "output/output_plugin.h"
+#include "output/output_service.h"
 #include "system/file.h"
 #include "system/japanese_text.h"
 #include "system/service_holder.h"
@@ -62,7 +67,7 @@ const char* sectionName(TextKind kind) {
 }
 
 // Every text a dialog's widgets show: its title, labels, buttons, group titles, the entries
-// of its lists and choices, and their tooltips.
+// of its lists and choices, the headers and cells of its tables, and their tooltips.
 std::vector<std::string> dialogTexts(QDialog& dialog) {
   std::vector<std::string> texts{dialog.windowTitle().toStdString()};
   const auto add = [&](const QString& text) {
@@ -77,15 +82,44 @@ std::vector<std::string> dialogTexts(QDialog& dialog) {
       for (int i = 0; i < combo->count(); ++i) add(combo->itemText(i));
     if (auto* list = qobject_cast<QListWidget*>(widget))
       for (int i = 0; i < list->count(); ++i) add(list->item(i)->text());
-    if (auto* table = qobject_cast<QTableWidget*>(widget))
-      for (int column = 0; column < table->columnCount(); ++column)
-        if (auto* header = table->horizontalHeaderItem(column)) add(header->text());
+    if (auto* table = qobject_cast<QTableView*>(widget); table && table->model()) {
+      const QAbstractItemModel& model = *table->model();
+      for (int column = 0; column < model.columnCount(); ++column) {
+        add(model.headerData(column, Qt::Horizontal).toString());
+        for (int row = 0; row < model.rowCount(); ++row)
+          add(model.data(model.index(row, column)).toString());
+      }
+    }
     if (auto* tree = qobject_cast<QTreeWidget*>(widget))
       for (int column = 0; column < tree->columnCount(); ++column)
         add(tree->headerItem()->text(column));
   }
   return texts;
 }
+
+// A reader and a writer that describe themselves, for the plug-in list.
+class ListedReader final : public Plugin::InputPlugin {
+ public:
+  ListedReader() : InputPlugin("Reader", {{"Clip (*.clp)", "*.clp"}}, "Clip reader 1.0",
+                                  Plugin::kReaderVideo) {}
+  std::shared_ptr<Plugin::InputFile> openFile(const std::string&) override { return nullptr; }
+};
+class ListedWriter final : public Plugin::OutputPlugin {
+ public:
+  ListedWriter() : OutputPlugin("Writer", {{"Clip (*.clp)", "*.clp"}}, "Clip writer 1.0",
+                                   Plugin::kWriterVideo) {}
+  std::shared_ptr<Plugin::OutputFile> openFile() override { return nullptr; }
+};
+
+// What the settings of the graphics device and the plug-in dialogs and list show beside the
+// walk's world: the device, and the plug-in services with one described plug-in each.
+struct DeviceAndPlugins {
+  System::ServiceHolder<Media::Direct3DService> device;
+  System::ServiceHolder<Plugin::InputService> inputs{
+      Plugin::InputService::PluginList{std::make_shared<ListedReader>()}};
+  System::ServiceHolder<Plugin::OutputService> outputs{
+      Plugin::OutputService::PluginList{std::make_shared<ListedWriter>()}};
+};
 
 // The shipped English file in the user's language folder of a program folder of the test's
 // own, chosen by the automatic rule on an English desktop; every lookup that misses a text
@@ -166,7 +200,8 @@ TEST_F(EnglishWalk, EveryMenuItemIsEnglish) {
   expectNoMisses();
 }
 
-// Every dialog and message box a menu-bar item opens, each item in a world of its own.
+// Every dialog and message box a menu-bar item opens, each item in a world of its own with
+// the graphics device and the plug-in services.
 TEST_F(EnglishWalk, EveryDialogAMenuItemOpensIsEnglish) {
   const std::string quit(TranslateService::instance()->translate(TextKind::Menu, "終了"));
   const std::string saveAndQuit(
@@ -187,6 +222,7 @@ TEST_F(EnglishWalk, EveryDialogAMenuItemOpensIsEnglish) {
     };
     if (!item.enabled || endsWith(": " + quit) || endsWith(": " + saveAndQuit)) continue;
     World world;
+    const DeviceAndPlugins services;
     const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate&, QDialog& dialog) {
       ++dialogs;
       for (const std::string& text : dialogTexts(dialog))

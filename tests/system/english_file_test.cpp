@@ -15,6 +15,7 @@
 
 #include "system/ini_file.h"
 #include "system/japanese_text.h"
+#include "system/log_capture.h"
 
 namespace {
 
@@ -195,6 +196,22 @@ TEST(EnglishFile, EveryTranslationIsEnglish) {
   for (const auto& [name, section] : english.sections())
     for (const auto& [key, value] : section)
       EXPECT_FALSE(TestSupport::holdsJapanese(value.text)) << "[" << name << "] " << key << "=" << value.text;
+}
+
+// A key that stands twice in one section of a shipped language file: the program takes the
+// first and logs a warning for the second at every start in that language.
+TEST(ShippedLanguageFiles, NoKeyStandsTwiceInASection) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(kSourceRoot / "app" / "language")) {
+    if (entry.path().extension() != ".vll2") continue;
+    ++files;
+    const TestSupport::LogCapture log;
+    System::IniFile language;
+    language.loadFile(entry.path().string());
+    for (const std::string& warning : log.texts("WARN"))
+      ADD_FAILURE() << entry.path().filename() << ": " << warning;
+  }
+  EXPECT_GT(files, 0);
 }
 
 }  // namespace
