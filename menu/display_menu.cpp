@@ -15,6 +15,7 @@
 #include "system/ini_file.h"
 #include "system/setting_service.h"
 #include "ui/docking_layout.h"
+#include "ui/keyboard_shortcut.h"
 #include "ui/window_client.h"
 #include "ui/window_service.h"
 #include "system/setting_keys.h"
@@ -35,27 +36,39 @@ void showOrHide(Window::WindowClient* window) {
   windows->updateLayout();
 }
 
-// The item that shows or hides a tool window, named `text` (the window's title when empty).
+// The item that shows or hides a tool window. Its own text is the window's title, which
+// names its shortcut; it shows `shown`, or the translated title when that is empty.
 Window::MenuItem insertWindowItem(Window::BaseMenu& menu, Window::WindowClient* window,
-                                  std::string_view text = {}) {
-  return menu.insertItem(text.empty() ? std::string_view(window->title) : text,
-                         [window] { showOrHide(window); })
+                                  std::string_view shown = {}) {
+  const std::string& title = window->title;
+  return menu
+      .insertItem(title, shown.empty() ? Window::translateMenuText(title) : std::string(shown),
+                  [window] { showOrHide(window); })
       .setCheck([window] { return !window->isHidden(); })
       .setShortcut(0);
 }
 
 // An explorer is listed under the folder it shows, or its title while it shows none: the
-// translated title with the explorer's number.
+// translated title with the explorer's number. Its shortcut keeps the untranslated title
+// ("メディアエクスプローラー:1"), so that a key chosen under one language is found under
+// any other.
 void insertExplorerItem(Window::BaseMenu& menu, Window::WindowClient* window) {
   auto* explorer = dynamic_cast<Component::ExplorerComponent*>(window);
   if (!explorer) return;
-  const auto title = [explorer] {
-    return Window::translateMenuText(Component::ExplorerComponent::kTitle) + ":" +
-           Component::MultiInstanceComponent::numberText(explorer->instanceIndex + 1);
+  const std::string number =
+      ":" + Component::MultiInstanceComponent::numberText(explorer->instanceIndex + 1);
+  const auto shownTitle = [number] {
+    return Window::translateMenuText(Component::ExplorerComponent::kTitle) + number;
   };
-  insertWindowItem(menu, window, title()).setText([explorer, title] {
+  // Earlier versions kept such a key under the shown title: a key saved that way under the
+  // language in use now moves to the item's own name.
+  if (auto* shortcut = Window::Shortcut::instance(); shortcut && shownTitle() != window->title) {
+    const std::string& caption = menu.shortcutCaption();
+    shortcut->renameSaved(caption + ":" + shownTitle(), caption + ":" + window->title);
+  }
+  insertWindowItem(menu, window, shownTitle()).setText([explorer, shownTitle] {
     std::string folder = explorer->getFolderName();
-    return folder.empty() ? title() : folder;
+    return folder.empty() ? shownTitle() : folder;
   });
 }
 

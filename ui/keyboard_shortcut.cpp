@@ -120,6 +120,14 @@ bool Shortcut::save() noexcept {
   return false;
 }
 
+void Shortcut::renameSaved(const std::string& formerName, const std::string& name) {
+  const auto former = saved_.find(SavedKey(formerName, 0));
+  if (former == saved_.end()) return;
+  const int code = former->second;
+  saved_.erase(former);
+  saved_.emplace(SavedKey(name, 0), code);
+}
+
 void Shortcut::registerShortcut(std::string name, int defaultCode, std::function<void()> action,
                                 RootMenu* root, int commandId, std::string place,
                                 std::string shownName) {

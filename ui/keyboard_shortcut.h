@@ -70,6 +70,10 @@ class Shortcut : public System::Service<Shortcut> {
   // are logged, never thrown; false when the file was not written.
   bool save() noexcept;
 
+  // A key saved under `formerName` (a name an earlier version gave an entry) counts as saved
+  // under `name`, unless `name` has a saved key of its own. Register the entry after.
+  void renameSaved(const std::string& formerName, const std::string& name);
+
   // Appends an entry. Its code is its saved code when the user saved one, else its default
   // code unless another entry holds that key already (then none). A saved code is taken
   // from an entry that holds it only by default; an entry holding its key by the user's

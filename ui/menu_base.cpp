@@ -80,9 +80,14 @@ void BaseMenu::markSubMenu(const BaseMenu& subMenu) {
 }
 
 MenuItem BaseMenu::insertItem(std::string_view text, std::function<void()> callback) {
+  return insertItem(text, translateMenuText(text), std::move(callback));
+}
+
+MenuItem BaseMenu::insertItem(std::string_view text, std::string_view shownText,
+                              std::function<void()> callback) {
   QWidget* handle = requireHandle(*this, "InsertMenu", "Window::BaseMenu::insertItem");
   const int id = root_->allocateCommand(std::move(callback));
-  root_->appendAction(handle, id, toQString(translateMenuText(text)), toQString(text));
+  root_->appendAction(handle, id, toQString(shownText), toQString(text));
   return MenuItem(*this, id);
 }
 

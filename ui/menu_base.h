@@ -44,6 +44,10 @@ class BaseMenu : public System::MenuSink {
 
   // Appends an item with the translated text; choosing it runs the callback.
   MenuItem insertItem(std::string_view text, std::function<void()> callback);
+  // The same, but the item shows `shownText` (made by the caller from translated parts);
+  // `text`, the program's own, still names its shortcut.
+  MenuItem insertItem(std::string_view text, std::string_view shownText,
+                      std::function<void()> callback);
   void insertSeparator();
   // The position of the sub-menu in this menu, or -1.
   int getSubMenuPosition(const BaseMenu& subMenu) const;

@@ -1,10 +1,13 @@
 // The menu bar's items that act on the timeline and preview windows: the frame range of the
 // Edit menu (items and keys), the paste under the pointer, the zoom steps of both windows,
-// the BPM grid and the explorers named after their folders.
+// the BPM grid, the explorers named after their folders and their keys in every language.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
+#include <fstream>
+#include <optional>
 #include <string>
 
 #include "menu/menu_fixture.h"
@@ -163,6 +166,59 @@ TEST_F(MenuWindowItemsTest, AnExplorerIsListedUnderTheFolderItShows) {
   ASSERT_FALSE(sub->menu()->actions().empty());
   EXPECT_EQ(Bar::withoutKey(sub->menu()->actions().front()->text().toStdString()), name);
   EXPECT_NE(name, title);
+}
+
+// An explorer's item keeps its key under the program's own title, whatever language the
+// menu shows: a key saved in keyboard.ini under that name is the item's key in every
+// language, and so is one an earlier version saved under the title shown in English.
+TEST(ExplorerItemShortcut, TheKeyIsKeptUnderTheProgramsOwnTitleInEveryLanguage) {
+  constexpr const char* kEnglish =
+      "[Menu]\r\n表示=View\r\nメディアエクスプローラー=Media Explorer\r\n";
+  constexpr const char* kName = "表示:メディアエクスプローラー:1";
+  constexpr int kZ = 0x5A;
+  struct Case {
+    const char* language;   // the language file; null: the program's own texts
+    const char* savedName;  // the name keyboard.ini holds the key under
+    const char* shown;      // the item's text
+    const char* listed;     // its name in the keyboard settings
+  };
+  const Case cases[] = {
+      {nullptr, kName, "メディアエクスプローラー:1", kName},
+      {kEnglish, kName, "Media Explorer:1", "View:Media Explorer:1"},
+      {kEnglish, "表示:Media Explorer:1", "Media Explorer:1", "View:Media Explorer:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language ? "English, " : "Japanese, ") + c.savedName);
+    std::optional<TestSupport::ActiveLanguage> language;
+    if (c.language) language.emplace(c.language);
+    MenuTest::World world;
+    // The user's keyboard.ini, read as at a start; the menus built again (as after a change
+    // of language) take its keys.
+    const std::string keyboard = System::FileName::expandVariable(Window::Shortcut::kFilePath);
+    std::ofstream(keyboard, std::ios::binary)
+        << "[shortcut.0]\r\nname=" << c.savedName << "\r\ncode=" << kZ << "\r\n";
+    Window::Shortcut& shortcut = *Window::Shortcut::instance();
+    ASSERT_TRUE(shortcut.load());
+    Bar::bar().clearMenus();
+    Bar::bar().rebuildMenus();
+
+    const auto& entries = shortcut.entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& e) { return e.name == kName; });
+    ASSERT_NE(entry, entries.end()) << "no shortcut named " << kName;
+    EXPECT_EQ(entry->code, kZ);
+    EXPECT_EQ(shortcut.displayName(static_cast<std::size_t>(entry - entries.begin())), c.listed);
+    QAction* item = Bar::find(Bar::topMenu(kMenuWindowItemsDisplay), c.shown);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), std::string(c.shown) + "\tZ");
+    const bool hidden = world.explorer().isHidden();
+    EXPECT_TRUE(shortcut.procKeyDown(kZ, 0));
+    EXPECT_NE(world.explorer().isHidden(), hidden) << "the key shows or hides the explorer";
+    // Saved again, the key stands under the program's own title.
+    ASSERT_TRUE(shortcut.save());
+    EXPECT_EQ(TestSupport::readWholeFile(keyboard),
+              std::string("[shortcut.0]\r\nname=") + kName + "\r\ncode=90\r\n");
+  }
 }
 
 }  // namespace
