@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/control_font.h"
 #include "ui/window_service.h"
 
 namespace Window::ListBox {
@@ -29,6 +30,8 @@ class PopupList : public QListWidget {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setMouseTracking(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // The items read like the other native controls, not in the toolkit's own font.
+    setFont(controlFont());
   }
 
  protected:

@@ -50,6 +50,7 @@ EffectSettingHeader::EffectSettingHeader(Window::WindowControl& parent,
   enableToggle.bodyBrushProvider = bodyOfBar;
   cameraToggle.bodyBrushProvider = bodyOfBar;
   clippingToggle.bodyBrushProvider = bodyOfBar;
+  switchButton.bodyBrushProvider = bodyOfBar;
 }
 
 EffectSettingHeader::~EffectSettingHeader() {

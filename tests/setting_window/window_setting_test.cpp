@@ -115,6 +115,59 @@ TEST_F(SettingWindow, AnAudioOnlyEffectHasNoLockAndAnInputWithVideoHasClippingAn
   EXPECT_NE(object->camera, was);
 }
 
+// The switch button of a title bar takes the bar's colour as the toggles do, whichever of
+// them paints: plain, with the bar under the pointer, and while its block is highlighted;
+// under the pointer itself it shows the hover face.
+TEST_F(SettingWindow, TheSwitchButtonTakesTheColourOfItsTitleBar) {
+  using namespace ControlTest::Colour;
+  constexpr uint32_t kBarHover = 0x00a0c0, kBarHighlight = 0x8000c0, kUnpainted = 0x123456;
+  Window::StyleBrushList& brushes = service().styleBrushes();
+  brushes.GroupingHover.get()->setColor(ControlTest::colourOf(kBarHover));
+  brushes.GroupingSelect.get()->setColor(ControlTest::colourOf(kBarHighlight));
+  auto object = objectWith<NumberFilter>();
+  focus(object);
+  Component::EffectSettingHeader& bar = block(1).titleBar;
+  Control::BitmapButtonControl& button = bar.switchButton;
+  const Window::Rect& place = button.visibleRect;
+  ASSERT_GT(place.width, 4);
+  const Window::Rect& title = bar.titleText.visibleRect;
+  // A corner of the button, beside its picture.
+  const int x = place.x + 1;
+  const int y = place.y + 1;
+  const auto highlight = [&](bool on) {
+    Component::EffectSetting::highlightedEffect = on ? block(1).effect.get() : nullptr;
+  };
+
+  struct Case {
+    const char* state;
+    int pointerX, pointerY;
+    bool highlighted;
+    uint32_t face;
+  };
+  const Case cases[] = {
+      {"plain", 2, 790, false, kGrouping},
+      {"the bar under the pointer", title.x + 2, title.y + title.height / 2, false, kBarHover},
+      {"its block highlighted", 2, 790, true, kBarHighlight},
+      {"the button under the pointer", place.x + place.width / 2, place.y + place.height / 2,
+       false, kBodyHover},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    move(c.pointerX, c.pointerY);
+    highlight(c.highlighted);
+    // Whatever stood there before, the button paints its own face.
+    {
+      Media::SolidColorBrush unpainted(ControlTest::colourOf(kUnpainted));
+      Media::RenderTarget::DrawScope scope(service().renderTarget(), place.x, place.y,
+                                           place.x + place.width, place.y + place.height, true);
+      service().renderTarget().fillRectangle(0, 0, place.width, place.height, unpainted);
+    }
+    button.redraw();
+    EXPECT_EQ(pixel(x, y), c.face);
+  }
+  highlight(false);
+}
+
 TEST_F(SettingWindow, DraggingAFilterSwapsItWithTheNextFilterAsOneUndoStep) {
   auto object = objectWith<NumberFilter, TestFilter>();
   focus(object);

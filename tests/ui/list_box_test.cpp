@@ -1,5 +1,5 @@
-// The popup list: its height, the choice by click, Ctrl+click, keys and selection moves, and
-// the manager window's input while it is open.
+// The popup list: its height, its font, the choice by click, Ctrl+click, keys and selection
+// moves, and the manager window's input while it is open.
 #include "ui/list_box.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gpu/style_services_support.h"
 #include "tests/ui/window_input_support.h"
 
 namespace {
@@ -51,6 +52,22 @@ TEST(ListBoxHeight, AQuarterOfTheWindowButAtLeast256PlusTheFrame) {
   for (const Case& c : cases)
     EXPECT_EQ(ListBox::listHeight(c.windowHeight, c.rowHeight, c.count), c.height)
         << c.windowHeight << " " << c.count;
+}
+
+// The list reads like the other native controls: in the style's control font ([Font]
+// Control), not in the toolkit's own.
+class ListBoxFont : public TestSupport::StyleServicesTest {};
+
+TEST_F(ListBoxFont, TheListShowsTheStylesControlFont) {
+  writeStyle("Control=17,DejaVu Sans Mono\n");
+  startServices();
+  const System::ServiceHolder<Window::WindowService> windows;
+  ListBox::initialize();
+  ListBox::addItem("first", [] {});
+  const QFont font = ListBox::widget()->font();
+  EXPECT_EQ(font.family().toStdString(), "DejaVu Sans Mono");
+  EXPECT_EQ(font.pixelSize(), 17);
+  ListBox::close();
 }
 
 TEST_F(ListBoxTest, AClickAppliesTheItemAndCloses) {

@@ -36,11 +36,11 @@ void ButtonControl::redraw() { repaint(*this); }
 void BitmapButtonControl::procPaint() {
   if (!isPaintable(*this)) return;
   ControlDrawScope scope(*this);
-  if (backgroundBrush) {
+  if (const Media::Brush* face = bodyBrushProvider ? bodyBrushProvider() : backgroundBrush) {
     if (selected || hovered || dragging)
       scope.fillClip(bodyBrush(*this, scope.brushes()));
     else
-      scope.fillClip(*backgroundBrush);
+      scope.fillClip(*face);
   }
   if (bitmap) scope.target().drawBitmap(*bitmap, 0, 0, scope.width(), scope.height(), 1.0f);
   if (selected) scope.drawBorder();

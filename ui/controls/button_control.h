@@ -13,6 +13,9 @@ namespace Control {
 class ButtonControl : public Window::WindowControlRenderTarget {
  public:
   using Callback = std::function<void(ButtonControl&)>;
+  // The face of a button in its normal state, asked at each paint (it may follow the state of
+  // what the button sits on).
+  using BodyBrushProvider = std::function<const Media::Brush*()>;
 
   ButtonControl(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t w,
                 int32_t h);
@@ -48,8 +51,10 @@ class BitmapButtonControl : public ButtonControl {
 
   const Media::Bitmap* bitmap = nullptr;  // not owned
   bool selected = false;
-  // The face in the normal state; without one no body is drawn in any state.
+  // The face in the normal state: the provider's when there is one, else the brush; without
+  // either no body is drawn in any state.
   const Media::Brush* backgroundBrush = nullptr;
+  BodyBrushProvider bodyBrushProvider;
 };
 
 }  // namespace Control

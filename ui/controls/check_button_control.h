@@ -13,9 +13,6 @@ namespace Control {
 
 class CheckButtonControl : public ButtonControl {
  public:
-  // The face while neither hovered, pressed nor framed and checked; empty: `Grouping`.
-  using BodyBrushProvider = std::function<const Media::Brush*()>;
-
   CheckButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t w, int32_t h);
 
   // Stores the callback and makes each click toggle the check, then tell the callback.
@@ -25,6 +22,7 @@ class CheckButtonControl : public ButtonControl {
   bool checked = false;
   bool framed = true;
   Callback checkCallback;
+  // The face while neither hovered, pressed nor framed and checked; empty: `Grouping`.
   BodyBrushProvider bodyBrushProvider;
 
  protected:
