@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "system/event_service.h"
+#include "system/file.h"
+#include "system/log.h"
 #include "system/setting_service.h"
 #include "ui/docking_layout.h"
 #include "ui/frame_metrics.h"
@@ -46,6 +50,21 @@ bool isInput(QEvent::Type type) {
     default:
       return false;
   }
+}
+
+// Gives the program's windows (this one, and the dialogs and boxes that come after) the
+// program's icon. Without the file they keep the desktop's default, and the log says why.
+void setProgramIcon(QWidget& window) {
+  const std::string path = System::FileName::expandVariable(WindowService::kIconPath);
+  QPixmap picture;
+  if (!picture.load(QString::fromStdString(path))) {
+    System::Log::warn("Window::WindowService::WindowService", "program icon not read. %s",
+                      path.c_str());
+    return;
+  }
+  const QIcon icon(picture);
+  QApplication::setWindowIcon(icon);
+  window.setWindowIcon(icon);
 }
 
 }  // namespace
@@ -230,6 +249,7 @@ WindowService::WindowService()
            shortcut->procKeyDown(key, modifierBitsFromQt(mice->keyModifiers()));
   });
   window_->setWindowTitle(QString::fromStdString(title_));
+  setProgramIcon(*window_);
   window_->setGeometry(x, y, std::max<int>(w, kMinimumSize), std::max<int>(h, kMinimumSize));
   menu_ = std::make_unique<WindowMenuManager>();
   menu_->attach(window_.get());

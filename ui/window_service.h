@@ -36,6 +36,8 @@ class WindowService : public System::Service<WindowService> {
  public:
   static constexpr const char* kClassName = "velumo2Manager";
   static constexpr int kMinimumSize = 256;
+  // The program's icon, installed beside the program: every window of the program shows it.
+  static constexpr const char* kIconPath = "%AppInstall%/velumo2.png";
 
   WindowService();
   ~WindowService();

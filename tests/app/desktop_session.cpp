@@ -163,7 +163,7 @@ std::optional<int> shellValue(const std::string& output, const std::string& name
 enum class WindowKind { Normal, Dialog, Other };
 
 // A connection of the test's own to the display, for what the desktop tools cannot do:
-// reading a window's type and sending the window manager's close request.
+// reading a window's type and icon and sending the window manager's close request.
 class XConnection {
  public:
   explicit XConnection(const std::string& display)
@@ -189,6 +189,40 @@ class XConnection {
     if (first == atom("_NET_WM_WINDOW_TYPE_NORMAL")) return WindowKind::Normal;
     if (first == atom("_NET_WM_WINDOW_TYPE_DIALOG")) return WindowKind::Dialog;
     return WindowKind::Other;
+  }
+
+  // The largest picture of the window's _NET_WM_ICON: entries of a width, a height and the
+  // pixels, one after the other.
+  std::optional<WindowIcon> iconOf(const std::string& windowId) const {
+    const auto window = parseNumber<uint32_t>(windowId);
+    if (!window || !usable()) return std::nullopt;
+    const xcb_atom_t icon = atom("_NET_WM_ICON");
+    if (icon == XCB_ATOM_NONE) return std::nullopt;
+    using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+    // Room for every size a toolkit sets (several, up to a 1024-pixel square), in words.
+    constexpr uint32_t kMaxWords = 4 * 1024 * 1024;
+    const Reply reply(xcb_get_property_reply(connection_,
+                                             xcb_get_property(connection_, 0, *window, icon,
+                                                              XCB_ATOM_CARDINAL, 0, kMaxWords),
+                                             nullptr),
+                      &std::free);
+    if (!reply || reply->format != 32) return std::nullopt;
+    const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const std::size_t count =
+        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+    std::optional<WindowIcon> largest;
+    for (std::size_t at = 0; at + 2 <= count;) {
+      const std::size_t width = words[at];
+      const std::size_t height = words[at + 1];
+      if (width == 0 || height == 0 || width * height > count - at - 2) break;
+      const uint32_t* pixels = words + at + 2;
+      if (!largest || width * height > largest->pixels.size()) {
+        largest = WindowIcon{static_cast<int>(width), static_cast<int>(height),
+                             std::vector<uint32_t>(pixels, pixels + width * height)};
+      }
+      at += 2 + width * height;
+    }
+    return largest;
   }
 
   // The close request of the window manager protocol: WM_DELETE_WINDOW, sent to the
@@ -598,6 +632,10 @@ bool EditorSession::screenshot(const fs::path& png, const std::string& window) c
        window.empty() ? window_ : window, png.string()},
       display_.environment(), kToolLimit);
   return result.ok() && fs::file_size(png) > 0;
+}
+
+std::optional<WindowIcon> EditorSession::windowIcon(const std::string& window) const {
+  return XConnection(display_.name()).iconOf(window.empty() ? window_ : window);
 }
 
 bool EditorSession::requestClose() const {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -109,6 +110,14 @@ struct Geometry {
 
 std::string toString(const Geometry& geometry);
 
+// The picture a window gives the desktop as its icon: one 0xAARRGGBB word a pixel, rows from
+// the top.
+struct WindowIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+
 // The program's main window on a virtual display, and what a user does to it. Every call is
 // bounded in time; a step that fails returns false (or nothing) so that the test can say
 // which one.
@@ -176,6 +185,9 @@ class EditorSession {
   bool typeText(const std::string& text, const std::string& window) const;
   // Writes what the window (the main window by default) shows as a PNG file.
   bool screenshot(const std::filesystem::path& png, const std::string& window = {}) const;
+  // The largest picture of the icon the window (the main window by default) gives the
+  // desktop; nothing when it gives none.
+  std::optional<WindowIcon> windowIcon(const std::string& window = {}) const;
   // Asks the window to close the way a window manager's close button does
   // (WM_DELETE_WINDOW); the program decides whether it closes.
   bool requestClose() const;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -103,6 +104,45 @@ TEST_F(DesktopWindow, TheCloseRequestEndsTheProgramWithoutAsking) {
   ASSERT_EQ(editor_->process()->waitForExit(kExitLimit), 0)
       << "the program did not end in order after the close request\n" << editor_->output();
   EXPECT_NE(readFile(settingsFile()).find("[Window]\r\n"), std::string::npos);
+}
+
+// The icon a window gives the desktop is the program's own, installed beside it: the same
+// size, and the same colour in every pixel it shows fully opaque (its rounded tile, most of
+// the picture; edges may differ by the rounding of a conversion).
+void expectProgramIcon(const std::optional<E2e::WindowIcon>& icon, const std::string& window) {
+  const fs::path installed = fs::path(VELUMO2_EXE).parent_path() / "velumo2.png";
+  const std::optional<E2e::Picture> file = E2e::readPng(installed);
+  ASSERT_TRUE(file) << installed << " is not installed beside the program";
+  ASSERT_TRUE(icon) << window << " gives the desktop no icon";
+  ASSERT_EQ(icon->width, file->width) << window;
+  ASSERT_EQ(icon->height, file->height) << window;
+  int opaque = 0;
+  int differing = 0;
+  for (int y = 0; y < icon->height; ++y) {
+    for (int x = 0; x < icon->width; ++x) {
+      const uint32_t argb = icon->pixels[static_cast<std::size_t>(y) * icon->width + x];
+      if (argb >> 24 != 0xff) continue;
+      ++opaque;
+      const unsigned char* rgb = file->at(x, y);
+      if ((argb & 0xffffffu) != (uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]))
+        ++differing;
+    }
+  }
+  EXPECT_GT(opaque, icon->width * icon->height / 2) << window;
+  EXPECT_EQ(differing, 0) << window << ": pixels unlike the installed icon";
+}
+
+// The main window and a dialog it opens show the program's icon.
+TEST_F(DesktopWindow, TheWindowsShowTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  expectProgramIcon(editor_->windowIcon(), "the main window");
+  ASSERT_TRUE(editor_->key("ctrl+n"));
+  const std::optional<std::string> dialog = editor_->waitForBox(kStartLimit);
+  ASSERT_TRUE(dialog) << "Ctrl+N showed no dialog\n" << editor_->output();
+  expectProgramIcon(editor_->windowIcon(*dialog), "the new project's dialog");
+  ASSERT_TRUE(editor_->key("Escape", *dialog));
+  EXPECT_TRUE(editor_->waitUntilGone(*dialog, kStartLimit));
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 // A user's way through the File menu: Ctrl+O shows the open dialog, the project typed into
