@@ -101,8 +101,9 @@ int run(const Options& options) {
   const Edit::Scene& scene = editor.scene();
   if (options.cache.imageCacheMegabytes)
     Cache::CacheService::instance()->image().setImageCacheSize(*options.cache.imageCacheMegabytes);
-  const auto [first, last] =
+  const std::pair<int, int> frames =
       options.choice.frames.value_or(std::pair(0, std::max(scene.lastFrame(), 0)));
+  const int first = frames.first, last = frames.second;
 
   Render::RenderVideoWorker& video = Render::RenderService::Get().video();
   std::mutex mutex;

@@ -1,6 +1,9 @@
 #include "main_window/preview/anchor_render_canvas.h"
 
 #include <cmath>
+#include <exception>
+
+#include "system/log.h"
 
 namespace Anchor {
 
@@ -44,6 +47,14 @@ Media::ComResource<Media::Bitmap>& iconBitmap(Window::StyleBitmapList& bitmaps, 
 }  // namespace
 
 void RenderTargetAnchorCanvas::begin() { scope_.emplace(control_); }
+
+RenderTargetAnchorCanvas::~RenderTargetAnchorCanvas() noexcept {
+  try {
+    scope_.reset();
+  } catch (const std::exception& error) {
+    System::Log::error("Anchor::RenderTargetAnchorCanvas", "%s", error.what());
+  }
+}
 
 void RenderTargetAnchorCanvas::end() { scope_.reset(); }
 

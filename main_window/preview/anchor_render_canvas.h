@@ -14,6 +14,8 @@ class RenderTargetAnchorCanvas : public AnchorCanvas {
   // Only for a paintable control (Control::isPaintable).
   explicit RenderTargetAnchorCanvas(Window::WindowControlRenderTarget& control)
       : control_(control) {}
+  // Ends a draw that end() did not (an exception on its way out): its failure is logged.
+  ~RenderTargetAnchorCanvas() noexcept override;
 
   void begin() override;
   void end() override;

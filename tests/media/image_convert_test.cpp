@@ -75,12 +75,13 @@ TEST(DibHeaderTest, RefusesOtherFormatsAndImpossibleSizes) {
   EXPECT_THAT(format, HasSubstr("image format not supported."));
   EXPECT_THAT(format, HasSubstr("dxgi format = 28"));
   EXPECT_THAT(format, HasSubstr("Media::ImageBuffer::getBitmapInfoHeader"));
-  for (const auto& [width, height] : {std::pair{-1, 4}, {4, -1}, {65536, 65536}})
+  for (const std::pair<int, int> size : {std::pair{-1, 4}, {4, -1}, {65536, 65536}})
     EXPECT_THAT(TestSupport::whatOf([&] {
-                  Media::getBitmapInfoHeader(header, Dxgi::B8G8R8A8_UNORM, width, height);
+                  Media::getBitmapInfoHeader(header, Dxgi::B8G8R8A8_UNORM, size.first,
+                                             size.second);
                 }),
                 HasSubstr("invalid image size."))
-        << width << " x " << height;
+        << size.first << " x " << size.second;
   EXPECT_EQ(header.bitCount, 0);
 }
 

@@ -251,10 +251,10 @@ TEST_F(ImageDecodeTest, DamagedAndOversizedFilesAreRefusedByTheFailingStep) {
 }
 
 TEST_F(ImageDecodeTest, ZeroSidedPngIsRefused) {
-  for (const auto& [width, height] : {std::pair{0u, 4u}, std::pair{4u, 0u}}) {
+  for (const std::pair<unsigned, unsigned> size : {std::pair{0u, 4u}, std::pair{4u, 0u}}) {
     const std::string text = failureOf(
-        [&] { load("zero.png", ImageTestFiles::pngHeaderOnly(width, height)); });
-    EXPECT_THAT(text, HasSubstr("frame->GetSize() failed.")) << width << "x" << height;
+        [&] { load("zero.png", ImageTestFiles::pngHeaderOnly(size.first, size.second)); });
+    EXPECT_THAT(text, HasSubstr("frame->GetSize() failed.")) << size.first << "x" << size.second;
   }
 }
 

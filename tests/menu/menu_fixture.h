@@ -169,9 +169,13 @@ class MenuBarFixture {
   std::optional<ActiveLanguage> language_;
   std::optional<ScopedInstallFolder> install_;
   struct JapaneseUser {
-    ScopedEnvironment all{"LC_ALL", nullptr};
-    ScopedEnvironment messages{"LC_MESSAGES", nullptr};
-    ScopedEnvironment lang{"LANG", "ja_JP.UTF-8"};
+    // A constructor of its own: clang takes a nested class's member initializers as unusable
+    // until the enclosing class is complete.
+    JapaneseUser()
+        : all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "ja_JP.UTF-8") {}
+    ScopedEnvironment all;
+    ScopedEnvironment messages;
+    ScopedEnvironment lang;
   };
   std::optional<JapaneseUser> japanese_;
   std::optional<System::ServiceHolder<Translate::TranslateService>> translation_;
