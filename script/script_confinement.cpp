@@ -206,7 +206,13 @@ class RunWatchdog {
   }
   void remove(ScriptRunBudget::Watched* run) {
     const std::lock_guard lock(mutex_);
-    runs_.erase(std::find(runs_.begin(), runs_.end(), run));
+    const auto found = std::find(runs_.begin(), runs_.end(), run);
+    // Erasing past the end would drop the last run instead, which then goes on unwatched.
+    if (found == runs_.end()) {
+      System::Log::error("Plugin::ScriptRunBudget", "a run that ends was not watched");
+      return;
+    }
+    runs_.erase(found);
   }
 
  private:
