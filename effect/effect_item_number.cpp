@@ -126,6 +126,10 @@ template <class Change>
 void EffectItemNumber::changeSettings(Change&& change) {
   NumberTrackSettings changed = *settings_;
   change(changed);
+  // The params take their movement's shape here, when the track is read or set inside an
+  // edit: the setting window and the render workers then only read them.
+  if (changed.movement && changed.params.size() != changed.movement->defaultParams.size())
+    changed.params = changed.movement->defaultParams;
   if (!(changed == *settings_)) settings_ = SharedNumberTrackSettings(changed);
 }
 
@@ -197,8 +201,9 @@ void EffectItemNumber::updateMovementFlags(const ObjectFrames& object) {
   });
 }
 
-const std::vector<double>& EffectItemNumber::getMovementParams() {
-  if (params().size() != movement()->defaultParams.size()) setParams(movement()->defaultParams);
+const std::vector<double>& EffectItemNumber::getMovementParams() const {
+  if (movement() && params().size() != movement()->defaultParams.size())
+    return movement()->defaultParams;
   return params();
 }
 
@@ -453,12 +458,8 @@ std::string EffectItemNumber::toString() const {
   text += ',';
   text += std::to_string(flags);
   // The reader takes the first group after the values as params exactly when the movement
-  // has params, so the params group is written exactly then: the params the movement would
-  // use (its defaults while the count differs).
-  if (!movement()->defaultParams.empty())
-    appendNumberList(text, params().size() == movement()->defaultParams.size()
-                               ? params()
-                               : movement()->defaultParams);
+  // has params, so the params group is written exactly then: the params the movement uses.
+  if (!movement()->defaultParams.empty()) appendNumberList(text, getMovementParams());
   if (!timeControl().empty()) appendNumberList(text, timeControl());
   return text;
 }

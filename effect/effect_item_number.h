@@ -80,8 +80,11 @@ class EffectItemNumber : public EffectItem {
   // the movement's options (resizing the values when one changed), and the easing curve
   // and the params become the movement's defaults.
   void updateMovementFlags(const ObjectFrames& object);
-  // The params, first reset to the movement's defaults when their count differs.
-  const std::vector<double>& getMovementParams();
+  // The params as the movement uses them. A track holds as many as its movement has: a
+  // list of another count, read from a text or set, gives way to the movement's defaults
+  // inside the edit that reads or sets it. So this only reads, and may run beside the
+  // render workers; the defaults stand in should a track still hold another count.
+  const std::vector<double>& getMovementParams() const;
   // The destination takes this track's movement, easing curve, params and flags, and as
   // many values as this track has (new entries 0); its default, range and scale stay.
   void copyTrackSettings(EffectItemNumber& destination) const;
@@ -157,7 +160,8 @@ class EffectItemNumber : public EffectItem {
   const std::vector<double>& timeControl() const { return settings_->timeControl; }
   // The movement's parameters as stored (getMovementParams: as the movement uses them).
   const std::vector<double>& params() const { return settings_->params; }
-  // Each replaces one of them alone: the values, the flags and the others stay.
+  // Each replaces one of them alone: the values, the flags and the others stay (params of
+  // another count than the movement's give way to its defaults).
   void setMovementKind(const MovementBase* kind);
   void setTimeControl(std::vector<double> curve);
   void setParams(std::vector<double> newParams);

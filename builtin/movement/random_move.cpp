@@ -40,9 +40,8 @@ uint64_t scrambled(uint64_t x) {
 
 // The frames per cell: the first parameter truncated, 1 for anything below 2 (and for a
 // parameter that is not a number).
-double periodOf(const EffectItemNumber& track, const std::vector<double>& defaults) {
-  const std::vector<double>& params =
-      track.params().size() == defaults.size() ? track.params() : defaults;
+double periodOf(const EffectItemNumber& track) {
+  const std::vector<double>& params = track.getMovementParams();
   const double period = params.empty() ? 1.0 : std::trunc(params[0]);
   return period >= 2.0 ? period : 1.0;
 }
@@ -81,7 +80,7 @@ double RandomMove::getValue(const EffectItemNumber& track, const SectionPosition
   const int64_t seed = LinkedPoints(track).groupPosition();
 
   // The kind keeps the whole object as one section: the frames are counted from its start.
-  const double cells = position.framesInSection / periodOf(track, defaultParams);
+  const double cells = position.framesInSection / periodOf(track);
   int64_t cell = 0;
   double fraction = 0.0;
   if (std::isfinite(cells)) {

@@ -90,14 +90,6 @@ int pushLinkedValues(lua_State* state, lua_Integer k, lua_Integer offset, lua_In
   return static_cast<int>(count);
 }
 
-// The item's movement parameters as the movement reads them: its defaults while the item
-// holds another number of them.
-const std::vector<double>& movementParams(const Effect::EffectItemNumber& item) {
-  if (item.movement() && item.params().size() != item.movement()->defaultParams.size())
-    return item.movement()->defaultParams;
-  return item.params();
-}
-
 enum class Outcome { Number, Integer, Boolean, Pair, NoParam, BadTarget, BadOption };
 
 }  // namespace
@@ -139,7 +131,7 @@ int getpoint(lua_State* state) {
       outcome = Outcome::Integer;
       first = static_cast<lua_Integer>(item.values.size());
     } else if (is(name, "param")) {
-      const std::vector<double>& params = movementParams(item);
+      const std::vector<double>& params = item.getMovementParams();
       if (params.empty()) outcome = Outcome::NoParam;
       else number = params.front();
     } else if (is(name, "accelerate") || is(name, "decelerate")) {

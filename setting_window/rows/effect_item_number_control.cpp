@@ -14,7 +14,7 @@
 namespace Component {
 namespace {
 
-std::string labelText(Effect::EffectItemNumber& item) {
+std::string labelText(const Effect::EffectItemNumber& item) {
   std::string text = EffectItemBaseControl::translatedName(item);
   if (item.movement() && !item.movement()->defaultParams.empty()) {
     const std::vector<double>& params = item.getMovementParams();

@@ -133,14 +133,26 @@ TEST(NumberItem, MovementChangeTakesTheKindsOptionsAndDefaults) {
   EXPECT_TRUE(track.params().empty());
 }
 
+// A track holds as many params as its movement has: a list of another count, read from a
+// stored text or set, gives way to the movement's defaults inside the edit that reads or
+// sets it, so that asking for the params (the setting window does, beside the render
+// workers) only reads.
 TEST(NumberItem, ParamsFollowTheMovementsCount) {
   EffectItemList items;
   EffectItemNumber track(items, "X", 0, -100, 100, 1);
   track.setMovementKind(&TestSupport::paramsMove());
-  track.setParams({99});
-  EXPECT_EQ(track.getMovementParams(), (std::vector<double>{15, 2}));
+  EXPECT_EQ(track.params(), (std::vector<double>{15, 2}));
   track.setParams({7, 8});
-  EXPECT_EQ(track.getMovementParams(), (std::vector<double>{7, 8}));
+  EXPECT_EQ(track.params(), (std::vector<double>{7, 8}));
+  track.setParams({99});
+  EXPECT_EQ(track.params(), (std::vector<double>{15, 2}));
+  track.fromString("1,2,テスト設定付き,0");  // stored without its params
+  EXPECT_EQ(track.params(), (std::vector<double>{15, 2}));
+  const EffectItemNumber& shown = track;
+  EXPECT_EQ(&shown.getMovementParams(), &shown.params());
+  // A movement without params leaves none.
+  track.setMovementKind(&TestSupport::linearMove());
+  EXPECT_TRUE(track.params().empty());
 }
 
 TEST(NumberItem, CopyTrackSettingsKeepsTheDestinationsScale) {

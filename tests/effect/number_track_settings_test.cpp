@@ -73,6 +73,7 @@ TEST(NumberTrackSettings, SetsNoTrackHoldsAreDropped) {
     std::vector<std::unique_ptr<EffectItemNumber>> tracks;
     for (int i = 0; i < 1000; ++i) {
       tracks.push_back(std::make_unique<EffectItemNumber>(items, "X", 0, -5432, 5432, 1));
+      tracks.back()->setMovementKind(&TestSupport::paramsMove());
       tracks.back()->setParams({static_cast<double>(i), 0.5});
     }
     EXPECT_EQ(heldSets(), before + 1000);
@@ -91,11 +92,13 @@ TEST(NumberTrackSettings, NumbersThatCompareOddlyStillFindTheirSet) {
     EffectItemList items;
     EffectItemNumber a(items, "X", 0, -321, 123, 1);
     EffectItemNumber b(items, "X", 0, -321, 123, 1);
+    a.setMovementKind(&TestSupport::paramsMove());
+    b.setMovementKind(&TestSupport::paramsMove());
     a.setParams({nan, 1});
     b.setParams({nan, 1});
     EXPECT_EQ(heldSets(), before + 1);
-    a.setParams({-0.0});
-    b.setParams({0.0});
+    a.setParams({-0.0, 1});
+    b.setParams({0.0, 1});
     EXPECT_EQ(heldSets(), before + 2);
     EXPECT_TRUE(a.equals(b));  // as numbers the two zeros are one
     a.setTimeControl({nan, nan, nan, nan});
@@ -111,14 +114,16 @@ TEST(NumberTrackSettings, TracksMadeAndChangedOnManyThreadsAtOnce) {
   {
     EffectItemList shared;
     const EffectItemNumber prototype(shared, "X", 0, -4321, 1234, 0.01);
+    const MovementBase& withParams = TestSupport::paramsMove();
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-      threads.emplace_back([&prototype, t] {
+      threads.emplace_back([&prototype, &withParams, t] {
         EffectItemList items;
         for (int i = 0; i < 500; ++i) {
           const auto copy = prototype.clone();
           EffectItemNumber own(items, "Y", t, -4321, 1234, 0.01);
-          own.setParams({static_cast<double>(i % 7)});
+          own.setMovementKind(&withParams);
+          own.setParams({static_cast<double>(i % 7), 0});
           items.clear();
         }
       });

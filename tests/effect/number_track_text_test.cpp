@@ -100,7 +100,9 @@ TEST(NumberTrackText, ReadsValuesMovementFlagsParamsAndCurve) {
       {"0.00,5.00,テスト時間制御,0|0.25,0.25,0.25,0.25", curve, {0, 500}, 0, {}, quarter, nullptr},
       {"1,2,テスト設定付き,0|15,2|0.25,0.25,0.25,0.25", withParams, {100, 200}, 0, {15, 2}, quarter,
        "1.00,2.00,テスト設定付き,0|15,2|0.25,0.25,0.25,0.25"},
-      {"1,2,テスト設定付き,2|7.5", withParams, {100, 200}, 2, {7.5}, {}, "1.00,2.00,テスト設定付き,2|15,2"},
+      // Params of another count than the movement's give way to its defaults.
+      {"1,2,テスト設定付き,2|7.5", withParams, {100, 200}, 2, {15, 2}, {},
+       "1.00,2.00,テスト設定付き,2|15,2"},
       // Groups a kind has no use for are skipped.
       {"1,2,直線移動,0|9,9|8", line, {100, 200}, 0, {}, {}, "1.00,2.00,直線移動,0"},
       {"1,2,テスト時間制御,1|0.5,0,0,0|9", curve, {100, 200}, 1, {}, {0.5, 0, 0, 0},
@@ -185,8 +187,8 @@ TEST(NumberTrackText, StepsOtherThanPowersOfTenSurviveRepeatedSaves) {
 }
 
 TEST(NumberTrackText, ParamsTheMovementWouldUseAreWritten) {
-  // A params list whose count does not match the movement is replaced by the movement's
-  // defaults when the movement runs; the text says the same, so it reads back as the
+  // A params list whose count does not match the movement gives way to the movement's
+  // defaults, which the movement runs with; the text says the same, so it reads back as the
   // track behaves, and the easing curve is never taken for params.
   EffectItemList items;
   const auto track = hundredths(items);

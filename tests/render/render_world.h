@@ -89,13 +89,14 @@ inline constexpr const char* kRenderStyleConf =
 
 class RenderWorld {
  public:
-  // With the media readers a test brings (none by default); `systemConf` is the text of the
-  // program folder's system.conf.
+  // With the media readers a test brings (none by default); `systemConf` and `styleConf` are
+  // the texts of the program folder's system.conf and style.conf.
   explicit RenderWorld(Plugin::InputService::PluginList readers = {},
-                       const std::string& systemConf = kRenderSystemConf) {
+                       const std::string& systemConf = kRenderSystemConf,
+                       const std::string& styleConf = kRenderStyleConf) {
     install_.makeFolder("data");
     install_.writeFile("system.conf", systemConf);
-    install_.writeFile("style.conf", kRenderStyleConf);
+    install_.writeFile("style.conf", styleConf);
     System::FileName::resetVariableList(install_.path());
     settings_.emplace();
     direct2D_.emplace();
