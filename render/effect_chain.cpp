@@ -5,6 +5,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "effect/output_effect_base.h"
+#include "media/audio/audio_buffer.h"
 #include "render/control_state.h"
 
 namespace Render::Chain {
@@ -193,8 +194,8 @@ Effect::OwnedAudio filterAudio(EffectContext& context, Effect::OwnedAudio audio)
       if (!effect || effect->disable || effect->effectType != Type::Filter || !hasAudio(*effect))
         continue;
       audio = effect->filterAudio(context, std::move(audio));
-      // (An empty block also ends the chain once audio blocks carry their length.)
-      if (!audio) return {};
+      // A block without samples has nothing left for the later filters or the output.
+      if (!audio || audio->sampleCount() <= 0) return {};
     }
   }
   return audio;
@@ -220,7 +221,7 @@ bool drawsPictureUnfiltered(EffectContext& context) {
 
 void outputAudio(EffectContext& context, Effect::OwnedAudio& audio) {
   EffectBase* output = topOutputEffect(context);
-  if (!audio || !output || !context.audio.target) return;
+  if (!audio || audio->sampleCount() <= 0 || !output || !context.audio.target) return;
   ObjectRestore restore(context);
   switchTo(context, context.objectChain->front());
   output->outputAudio(context, *context.audio.target, audio);

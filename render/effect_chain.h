@@ -42,12 +42,15 @@ Effect::OwnedImage filterVideo(Effect::EffectContext& context, Effect::OwnedImag
 Effect::OwnedImage filterVideoFrom(Effect::EffectContext& context, Effect::OwnedImage image,
                                    const Effect::EffectBase* startAfter,
                                    Effect::EffectContext* caller);
+// The audio filters of the chain over the block; none as soon as a filter gives none or a
+// block without samples.
 Effect::OwnedAudio filterAudio(Effect::EffectContext& context, Effect::OwnedAudio audio);
 // The chain's top object drawn (mixed) through its output effect.
 void outputVideo(Effect::EffectContext& context, Effect::OwnedImage& image);
 // Whether the picture goes from the input straight to the standard draw of its output: no
 // video filter of the chain runs, and the top output effect draws through the output drawer.
 bool drawsPictureUnfiltered(Effect::EffectContext& context);
+// Only a block that holds samples is mixed.
 void outputAudio(Effect::EffectContext& context, Effect::OwnedAudio& audio);
 void updateAnchor(Effect::EffectContext& context, int width, int height);
 void updateFilterAnchor(Effect::EffectContext& context, int width, int height);
