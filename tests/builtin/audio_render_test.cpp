@@ -1,13 +1,16 @@
 // A scene's sound rendered through the audio render worker: a sound file's object mixed by
-// "音声再生" with its volume and balance, under the group audio controls above it, and the
-// frames' sample counts.
+// "音声再生" with its volume and balance, a movie file's sound mixed by "映像再生" with its
+// volume, under the group audio controls above them, and the frames' sample counts.
 #include <gtest/gtest.h>
 
 #include <future>
 
 #include "builtin/control/group_audio_control.h"
+#include "builtin/audio/audio_volume.h"
 #include "builtin/input/audio_load.h"
+#include "builtin/input/movie_load.h"
 #include "builtin/output/audio_output.h"
+#include "builtin/output/movie_output.h"
 #include "effect/media_access.h"
 #include "media/audio/audio_buffer.h"
 #include "media/input/input_file.h"
@@ -18,12 +21,22 @@
 namespace {
 
 constexpr int kRate = 48000;
+constexpr const char* kMoviePath = "/media/movie.tone";
 
-// Ten seconds of a constant stereo sound: 0.5 on the left, -0.25 on the right.
+// Ten seconds of a constant stereo sound: 0.5 on the left, -0.25 on the right; a movie's
+// also has ten seconds of pictures, which these tests never draw.
 class ToneFile : public Plugin::InputFile {
  public:
-  ToneFile() {
+  explicit ToneFile(bool movie) {
     description_.kinds = Plugin::kKindAudio;
+    if (movie) {
+      description_.kinds |= Plugin::kKindVideo;
+      description_.frameCount = 300;
+      description_.width = 8;
+      description_.height = 8;
+      description_.rate = 30;
+      description_.scale = 1;
+    }
     description_.samplingRate = kRate;
     description_.audioSampleCount = int64_t{10} * kRate;
     description_.channels = 2;
@@ -48,9 +61,12 @@ class ToneFile : public Plugin::InputFile {
 
 class ToneReader : public Plugin::InputPlugin {
  public:
-  ToneReader() : InputPlugin("tone", {{"Tone", "*.tone"}}, "", Plugin::kReaderAudio) {}
-  std::shared_ptr<Plugin::InputFile> openFile(const std::string&) override {
-    return std::make_shared<ToneFile>();
+  ToneReader()
+      : InputPlugin("tone", {{"Tone", "*.tone"}}, "",
+                    Plugin::kReaderVideo | Plugin::kReaderAudio) {}
+  // "/media/movie.tone" is a movie; any other name a sound file.
+  std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
+    return std::make_shared<ToneFile>(path == kMoviePath);
   }
 };
 
@@ -127,6 +143,43 @@ TEST_F(AudioRenderTest, TheOutputMixesWithVolumeAndBalance) {
   output->volume.setValue(100, 0);
   output->balance.setValue(0, 0);
   EXPECT_FLOAT_EQ(renderFrame(10).left, 1.0f);
+}
+
+// "映像再生" plays a movie's sound with its volume; it has no balance of its own, so the
+// gains a volume filter before it set pass through, and the group audio controls apply.
+TEST_F(AudioRenderTest, TheMovieOutputMixesTheMoviesSoundWithItsVolume) {
+  auto group = std::make_shared<Effect::GroupAudioControl>();
+  world_.placeEffect(0, 0, 299, group);
+  auto movie = std::make_shared<Effect::MovieLoad>();
+  movie->file.path = kMoviePath;
+  auto output = std::make_shared<Effect::MovieOutput>();
+  auto filter = std::make_shared<Effect::AudioVolume>();
+  auto object = world_.placeEffect(1, 0, 299, movie);
+  object->effects.push_back(output);
+  object->effects.push_back(filter);
+  struct Case {
+    double volume, filterBalance, groupVolume;
+    float left, right;
+  };
+  const Case cases[] = {
+      {100, 0, 100, 0.5f, -0.25f},
+      {50, 0, 100, 0.25f, -0.125f},   // both channels halved
+      {0, 0, 100, 0.0f, 0.0f},
+      {200, 0, 100, 1.0f, -0.5f},
+      {50, 50, 100, 0.125f, -0.125f},  // the filter's balance lowers the left by half again
+      {100, 0, 50, 0.25f, -0.125f},    // the group halves what it governs
+  };
+  for (const auto& c : cases) {
+    output->volume.setValue(c.volume, 0);
+    filter->balance.setValue(c.filterBalance, 0);
+    group->volume.setValue(c.groupVolume, 0);
+    const Mixed mixed = renderFrame(10);
+    EXPECT_EQ(mixed.samples, 1600);
+    EXPECT_FLOAT_EQ(mixed.left, c.left) << c.volume << " " << c.filterBalance << " "
+                                        << c.groupVolume;
+    EXPECT_FLOAT_EQ(mixed.right, c.right) << c.volume << " " << c.filterBalance << " "
+                                          << c.groupVolume;
+  }
 }
 
 TEST_F(AudioRenderTest, GroupAudioControlsScaleTheSoundOfTheirLayers) {
