@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "desktop_fixture.h"
 
@@ -74,8 +73,15 @@ TEST_F(DesktopNumberRow, ATwoValueRowShowsANegativeValueWhole) {
   // The name button's menu of movements: its first item is the present one (none); the
   // next is the straight movement, which gives the row a start and an end value.
   ASSERT_TRUE(editor_->clickAt(kNumberRowNameX, kNumberRowY));
+  // The keys go to the menu once it is shown (the program's one window besides the main
+  // window) and the program has seen it shown.
+  const auto menuShown = [&] {
+    for (const std::string& window : editor_->shownWindows())
+      if (window != editor_->window()) return true;
+    return false;
+  };
+  ASSERT_TRUE(E2e::waitUntil(menuShown, kStartLimit)) << "no menu opened\n" << editor_->output();
   ASSERT_TRUE(editor_->sync(kStartLimit));
-  std::this_thread::sleep_for(Milliseconds(500));
   ASSERT_TRUE(editor_->key("Down"));
   ASSERT_TRUE(editor_->key("Down"));
   ASSERT_TRUE(editor_->key("Return"));

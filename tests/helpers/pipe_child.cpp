@@ -4,7 +4,7 @@
 //   'e'  read a 4-byte length (at most 1 MiB) and that many bytes; reply with the same
 //   'l'  take the shared lock (descriptor 3), reply 'L'
 //   'u'  give the lock back, reply 'U'
-//   'd'  end 200 ms later without giving anything back
+//   'd'  end at once without giving anything back (its end frees the lock)
 //   'c'  crash
 //   's'  stubborn: from now on ignore the end of the input; reply 'S'
 //   'f'  reply: its open descriptors as text, "0,1,2,3"
@@ -94,7 +94,6 @@ int main(int argc, char** argv) {
         writeAll(setLock(F_UNLCK) ? "U" : "E", 1);
         break;
       case 'd':
-        ::usleep(200000);
         std::_Exit(0);
       case 'c':
         std::abort();

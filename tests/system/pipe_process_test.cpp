@@ -278,13 +278,25 @@ TEST(PipeProcessTest, TheUiRunsItsEventsWhileTheLockIsHeld) {
 
 TEST(PipeProcessTest, AChildThatEndsWhileHoldingTheLockEndsTheWaitWithAnError) {
   Watchdog watchdog("child ending during the wait");
+  TestSupport::FakeUiBridge bridge;
   PipeProcess process;
   process.start(kChild);
   ChildConnection child(process);
   child.takeLock();
-  child.send("d");  // ends 200 ms later, the lock still taken
+  // The child ends once the wait has found the lock taken: the UI's first turn inside the
+  // wait tells it to, and returns when it has ended (left to the wait to reap). Its end
+  // frees the lock, which must not read as the lock given back.
+  bridge.onEventTurn = [&](int turn) {
+    if (turn != 1) return;
+    child.send("d");
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(process.processId()), &ended,
+                       WEXITED | WNOWAIT),
+              0);
+  };
   expectFailedCall(waitFailure(process, std::nullopt), "poll",
                    "System::PipeProcess::waitMutexProcessMessage", ESRCH);
+  EXPECT_EQ(bridge.eventTurns, 1);
   EXPECT_FALSE(process.isRunning());
 }
 

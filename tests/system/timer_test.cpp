@@ -104,14 +104,26 @@ TEST(TimerTest, WithoutABridgeTheCallerDrivesTheTimer) {
   timer.set(0, [&] { ++runs; });  // raised to the shortest period, not disarmed
   const int descriptor = timer.descriptor();
   ASSERT_EQ(System::waitReadable({&descriptor, 1}, 1000ms, "test"), 0);
-  // Expiries that piled up run the callable once and are all taken.
-  std::this_thread::sleep_for(50ms);
-  Timer::timerProc(timer.identifier());
-  EXPECT_EQ(runs, 1);
-  EXPECT_FALSE(System::isReadable(descriptor));
+  // Expiries that piled up run the callable once and are all taken. The timer runs on, so
+  // the next expiry is due a period after the take: a look that came that late may see it,
+  // and only a look within the period tells. A loaded machine gets another try.
+  int takes = 0;
+  bool looked = false;
+  while (!looked && takes < 20) {
+    std::this_thread::sleep_for(50ms);  // a few expiries pile up
+    const auto taking = std::chrono::steady_clock::now();
+    Timer::timerProc(timer.identifier());
+    ++takes;
+    const bool readable = System::isReadable(descriptor);
+    if (std::chrono::steady_clock::now() - taking >= Timer::kMinimumPeriodMs * 1ms) continue;
+    EXPECT_FALSE(readable);
+    looked = true;
+  }
+  EXPECT_TRUE(looked) << "no look came within a period of its take";
+  EXPECT_EQ(runs, takes);
 
   Timer::timerProc(timer.identifier() + 1000);  // unknown: ignored
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(runs, takes);
 }
 
 TEST(TimerTest, ATimerSetBeforeTheUiCameIsWatchedFromItsNextSet) {
