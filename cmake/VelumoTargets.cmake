@@ -17,11 +17,11 @@ function(velumo_precompiled_headers name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS})
   list(TRANSFORM ARG_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/cmake/pch/)
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
-  # Whether the kind carries the fuzzer's coverage flags (the core libraries' kinds in a
-  # build that makes the fuzz targets): a target that reuses it must carry them too.
+  # Whether the kind carries the core libraries' own flags (VELUMO_CORE_FLAGS, in a build
+  # that makes the fuzz targets): a target that reuses it must carry them too.
   get_directory_property(options COMPILE_OPTIONS)
   if("-fsanitize=fuzzer-no-link" IN_LIST options)
-    set_property(TARGET ${name} PROPERTY VELUMO_FUZZER_COVERAGE ON)
+    set_property(TARGET ${name} PROPERTY VELUMO_CORE_KIND ON)
   endif()
 endfunction()
 
@@ -29,9 +29,9 @@ endfunction()
 function(velumo_use_precompiled_headers target kind)
   if(kind AND TARGET ${kind})
     target_precompile_headers(${target} REUSE_FROM ${kind})
-    get_target_property(coverage ${kind} VELUMO_FUZZER_COVERAGE)
-    if(coverage)
-      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    get_target_property(core ${kind} VELUMO_CORE_KIND)
+    if(core)
+      target_compile_options(${target} PRIVATE ${VELUMO_CORE_FLAGS})
     endif()
   endif()
 endfunction()
