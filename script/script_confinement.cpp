@@ -199,10 +199,9 @@ class RunWatchdog {
     const std::lock_guard lock(mutex_);
     runs_.push_back(run);
     if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
-    if (idle_) {
-      idle_ = false;
-      wake_.notify_one();
-    }
+    // Always: a run that began and ended before the sleeping watchdog woke for it would
+    // otherwise leave it asleep through the next run's start, and that run unwatched.
+    wake_.notify_one();
   }
   void remove(ScriptRunBudget::Watched* run) {
     const std::lock_guard lock(mutex_);
@@ -222,9 +221,7 @@ class RunWatchdog {
     std::unique_lock lock(mutex_);
     while (!quit_) {
       if (runs_.empty()) {
-        idle_ = true;
         wake_.wait(lock, [this] { return quit_ || !runs_.empty(); });
-        idle_ = false;
         continue;
       }
       const auto now = std::chrono::steady_clock::now();
@@ -247,7 +244,6 @@ class RunWatchdog {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::vector<ScriptRunBudget::Watched*> runs_;
-  bool idle_ = false;
   bool quit_ = false;
   std::thread thread_;  // started by the first run
 };
