@@ -3,6 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
 #include "../system/log_capture.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -240,6 +246,38 @@ TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
     EXPECT_EQ(outcome(call), "made");
     EXPECT_THAT(outcome(hold + call), HasSubstr(Plugin::kMemoryExceeded));
   }
+}
+
+// A load takes long, and one run of loads ends only when the run's watchdog, finding its time
+// up, tells the next interface call (the hook alone would look at the clock hundreds of
+// loads later). The watchdog sleeps while no run goes on: a run that begins and ends before
+// it wakes for it must not leave it asleep through the next run's start. Busy threads keep
+// the woken watchdog waiting for a processor while short runs begin and end.
+TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
+  using namespace std::chrono_literals;
+  const TestSupport::RunBudgetOf budget(200ms);
+  {
+    // Each stops when the block ends, also when a run throws.
+    std::vector<std::jthread> burners;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < std::min(2 * processors, 16u); ++i)
+      burners.emplace_back([](const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+        }
+      });
+    for (int i = 0; i < 30; ++i) {
+      // Longer than the watchdog's look while a run goes on: it is asleep when the run begins.
+      std::this_thread::sleep_for(120ms);
+      run("");
+    }
+  }
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THAT(TestSupport::whatOf(
+                  [&] { run("for i = 1, 1e6 do obj.load('figure', '円', 0xffffff, 2000) end"); }),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // The budget and the load under way, with room for a slow machine; without the watchdog's
+  // word the loop goes on for tens of seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
