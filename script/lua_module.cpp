@@ -35,6 +35,8 @@ void LuaModule::loadModule(const std::string& fileName) {
   if (!resolved.name) throw System::makeException(kLoadPlace, "dlsym() failed.", System::loaderError());
   VELUMO_LUA_ENTRY_POINTS(VELUMO_LUA_RESOLVE)
 #undef VELUMO_LUA_RESOLVE
+  resolved.lua_setlevel =
+      reinterpret_cast<decltype(resolved.lua_setlevel)>(::dlsym(library.handle, "lua_setlevel"));
   functions_ = resolved;
   handle_ = library.handle;
   library.handle = nullptr;

@@ -26,13 +26,17 @@ namespace Plugin {
   X(luaL_checkstack) X(luaL_optinteger) X(luaL_optlstring) X(luaL_checktype)               \
   X(luaL_checkany) X(luaL_argerror) X(lua_rawequal) X(lua_lessthan) X(lua_tothread)     \
   X(lua_typename) X(luaL_buffinit) X(luaL_addlstring) X(luaL_addvalue) X(luaL_pushresult)  \
-  X(luaL_prepbuffer) X(lua_getallocf) X(luaL_loadbuffer) X(luaL_where) X(luaL_checkoption)
+  X(luaL_prepbuffer) X(lua_getallocf) X(luaL_loadbuffer) X(luaL_where) X(luaL_checkoption) \
+  X(lua_resume) X(lua_xmove) X(lua_status)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {
 #define VELUMO_LUA_MEMBER(name) decltype(&::name) name = nullptr;
   VELUMO_LUA_ENTRY_POINTS(VELUMO_LUA_MEMBER)
 #undef VELUMO_LUA_MEMBER
+  // Lua 5.1 only (null for LuaJIT): gives a coroutine the C nesting of the thread that
+  // resumes it, as the library's own resume does, so that nesting stays bounded.
+  decltype(&::lua_setlevel) lua_setlevel = nullptr;
 };
 
 class LuaModule {

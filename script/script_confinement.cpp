@@ -155,7 +155,7 @@ struct RunDeadline {
   std::chrono::steady_clock::time_point at = std::chrono::steady_clock::time_point::max();
   const LuaFunctions* lua = nullptr;
   ScriptMemory* memory = nullptr;
-  const ScriptRunBudget::Watched* watched = nullptr;
+  ScriptRunBudget::Watched* watched = nullptr;
 };
 thread_local RunDeadline currentDeadline;
 
@@ -212,6 +212,13 @@ class RunWatchdog {
       return;
     }
     runs_.erase(found);
+  }
+  lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
+    const std::lock_guard lock(mutex_);
+    lua_State* previous = run->state;
+    run->state = thread;
+    if (run->forced) run->lua->lua_sethook(thread, budgetHook, LUA_MASKCOUNT, 1);
+    return previous;
   }
 
  private:
@@ -435,6 +442,12 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
   }
   memory->kept += bytes;
   return true;
+}
+
+lua_State* ScriptRunBudget::switchThread(lua_State* thread) {
+  Watched* watched = currentDeadline.watched;
+  if (!watched || !thread) return nullptr;
+  return RunWatchdog::instance().switchThread(watched, thread);
 }
 
 const char* ScriptRunBudget::spent() {

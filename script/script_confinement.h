@@ -134,6 +134,12 @@ class ScriptRunBudget {
   // time is up (as the watchdog has found: no look at the clock, which would cost more than
   // a small call's work), or its memory bound was met; null while the run may go on.
   static const char* spent();
+  // The thread of the run of this thread's state that runs from now on: a coroutine it
+  // resumes, or the thread that resumed it once that one stops. Returns the thread that ran
+  // before (null outside a run). In Lua 5.1 every coroutine has a hook of its own: the
+  // watchdog forces the hook of the thread that runs, and once the run's time is up each
+  // thread that runs after it has its hook forced too.
+  static lua_State* switchThread(lua_State* thread);
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects
@@ -171,7 +177,7 @@ class ScriptRunBudget {
   std::chrono::steady_clock::time_point savedDeadline_;
   const LuaFunctions* savedFunctions_;
   ScriptMemory* savedMemory_;
-  const Watched* savedWatched_;
+  Watched* savedWatched_;
 };
 
 // While it lives, the memory bound of `memory` applies: around the script's own code.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "../system/comma_locale.h"
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
 #include "lua_test_support.h"
@@ -137,6 +138,38 @@ TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
                   HasSubstr(Plugin::ScriptRunBudget::kExceeded));
       // Far above the budget, far below what the hook alone would take.
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+  }
+}
+
+// Under a desktop's locale Lua 5.1 compares texts by its collation, tens of milliseconds for
+// texts of a few megabytes. In Lua 5.1 every coroutine has a hook of its own: a loop of such
+// comparisons inside one stops at its time as one outside does, however the coroutine was
+// made and resumed.
+TEST_P(ConfinementTest, ALoopOfSlowComparisonsInACoroutineStopsAtItsTime) {
+  const TestSupport::CommaLocale locale;
+  ASSERT_TRUE(locale.active());
+  ShortBudget budget;
+  const std::string texts = "local a = string.rep('a', 2^22) local b = a .. 'b' ";
+  const std::string loop = "while true do local _ = a < b end ";
+  const std::string coroutines[] = {
+      "coroutine.wrap(function() " + texts + loop + "end)()",
+      texts + "local co = coroutine.create(function() " + loop +
+          "end) local ok, e = coroutine.resume(co) error(e, 0)",
+      // A coroutine that another resumed, and one made in an earlier run.
+      texts + "coroutine.wrap(function() coroutine.wrap(function() " + loop + "end)() end)()",
+      "kept()",
+  };
+  for (const bool fromProject : {true, false}) {
+    run(texts + "kept = coroutine.wrap(function() coroutine.yield() " + loop + "end) kept()",
+        fromProject);
+    for (const std::string& script : coroutines) {
+      SCOPED_TRACE(script);
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_THAT(whatOf([&] { run(script, fromProject); }),
+                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      // Far above the budget and one comparison, far below what the hook alone would take.
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     }
   }
 }
