@@ -199,9 +199,12 @@ class RunWatchdog {
     const std::lock_guard lock(mutex_);
     runs_.push_back(run);
     if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
-    // Always: a run that began and ended before the sleeping watchdog woke for it would
-    // otherwise leave it asleep through the next run's start, and that run unwatched.
-    wake_.notify_one();
+    // Woken only when it would look too late otherwise: asleep without a run, or due to wake
+    // after this run's deadline. A wake per run would cost more than a small run itself.
+    // The watchdog sets when it means to wake, under the lock, each time before it waits, so
+    // this stays true even when a run began and ended before the woken watchdog got the lock
+    // (it then sleeps on with no run, and the next run wakes it again).
+    if (run->deadline < wakeAt_) wake_.notify_one();
   }
   void remove(ScriptRunBudget::Watched* run) {
     const std::lock_guard lock(mutex_);
@@ -228,6 +231,7 @@ class RunWatchdog {
     std::unique_lock lock(mutex_);
     while (!quit_) {
       if (runs_.empty()) {
+        wakeAt_ = std::chrono::steady_clock::time_point::max();
         wake_.wait(lock, [this] { return quit_ || !runs_.empty(); });
         continue;
       }
@@ -244,6 +248,7 @@ class RunWatchdog {
           next = std::min(next, run->deadline);
         }
       }
+      wakeAt_ = next;
       wake_.wait_until(lock, next);
     }
   }
@@ -252,6 +257,9 @@ class RunWatchdog {
   std::condition_variable wake_;
   std::vector<ScriptRunBudget::Watched*> runs_;
   bool quit_ = false;
+  // When the watchdog will look again by itself: the end of its timed wait, or never while
+  // it sleeps without a run.
+  std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();
   std::thread thread_;  // started by the first run
 };
 
