@@ -851,7 +851,8 @@ int dateJit(lua_State* state) {
 
 // ---- LuaJIT's guards -----------------------------------------------------------------------
 // Called with the arguments of the library function they guard, before it runs: they read
-// them without converting or checking anything (the library's function does that).
+// them without converting or checking anything (the library's function does that). Each is
+// installed as atCaller<guard>, so that its errors name the script's place.
 
 // os.time, which reads its table's fields with their metamethods.
 int guardDepth(lua_State* state) {
@@ -897,6 +898,16 @@ int guardTexts(lua_State* state, int shift) {
 
 // string.format: the format and the texts it copies.
 int guardFormat(lua_State* state) { return guardTexts(state, 6); }
+
+// A guard whose errors name the place of the script that called the guarded function, two
+// levels up, past the guard's Lua wrapper. The level goes back to 1 with an error, or here.
+template <lua_CFunction guard>
+int atCaller(lua_State* state) {
+  errorLevel = 2;
+  guard(state);
+  errorLevel = 1;
+  return 0;
+}
 
 // print: what it writes, through tostring.
 int guardPrint(lua_State* state) { return guardTexts(state, 10); }
@@ -1206,12 +1217,16 @@ void installLuaJit(const LuaFunctions& lua, lua_State* state) {
   pushGuardSource(lua, state);
   const int guarded = lua.lua_gettop(state) - 2;
   guardFunctions(lua, state, guarded, "string",
-                 {{"format", guardFormat}, {"sub", guardSub}, {"upper", guardTextLength},
-                  {"lower", guardTextLength}, {"reverse", guardTextLength}});
+                 {{"format", atCaller<guardFormat>},
+                  {"sub", atCaller<guardSub>},
+                  {"upper", atCaller<guardTextLength>},
+                  {"lower", atCaller<guardTextLength>},
+                  {"reverse", atCaller<guardTextLength>}});
   guardFunctions(lua, state, guarded, nullptr,
-                 {{"tonumber", guardTextLength}, {"print", guardPrint},
-                  {"collectgarbage", guardCollect}});
-  guardFunctions(lua, state, guarded, "os", {{"time", guardDepth}});
+                 {{"tonumber", atCaller<guardTextLength>},
+                  {"print", atCaller<guardPrint>},
+                  {"collectgarbage", atCaller<guardCollect>}});
+  guardFunctions(lua, state, guarded, "os", {{"time", atCaller<guardDepth>}});
   if (pushLibrary(lua, state, "coroutine")) {
     lua.lua_pushvalue(state, guarded + 1);
     lua.lua_setfield(state, -2, "resume");

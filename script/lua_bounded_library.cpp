@@ -637,10 +637,22 @@ const LuaFunctions& entryPoints() {
   return functions ? *functions : *preparingFunctions;
 }
 
+void raiseError(const LuaFunctions& lua, lua_State* state, const char* message) {
+  const int level = errorLevel;
+  errorLevel = 1;
+  lua.luaL_where(state, level);
+  lua.lua_pushstring(state, message);
+  lua.lua_concat(state, 2);
+  lua.lua_error(state);
+  __builtin_unreachable();
+}
+
 void checkBudget(Steps& steps) {
   stepsLeft = kStepsPerCheck;
-  if (ScriptRunBudget::expired())
-    steps.lua->luaL_error(steps.state, "%s", ScriptRunBudget::kExceeded);
+  if (ScriptRunBudget::expired()) {
+    ScriptRunBudget::lookAtEveryInstruction(steps.state);
+    raiseError(*steps.lua, steps.state, ScriptRunBudget::kExceeded);
+  }
 }
 
 namespace {
@@ -685,7 +697,7 @@ void checkCallDepth(const LuaFunctions& lua, lua_State* state) {
   if (!stack.lowest || here <= stack.lowest || here > stack.highest) return;
   const size_t left = static_cast<size_t>(here - stack.lowest);
   const size_t used = static_cast<size_t>(stack.highest - here);
-  if (left < kStackReserve || used > kMostStackForRuns) lua.luaL_error(state, "C stack overflow");
+  if (left < kStackReserve || used > kMostStackForRuns) raiseError(lua, state, "C stack overflow");
 }
 
 }  // namespace Bounded

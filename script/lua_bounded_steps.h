@@ -21,12 +21,22 @@ inline constexpr long kStepsPerCheck = 4096;
 // clock as often as one call doing all of it.
 inline thread_local long stepsLeft = kStepsPerCheck;
 
+// The stack level whose place the errors of checkBudget and checkCallDepth name: 1, the
+// script that called the raising C function; 2 while one of LuaJIT's guards runs, whose Lua
+// wrapper (without line information) stands between it and the script. Every error raised
+// with it sets it back to 1.
+inline thread_local int errorLevel = 1;
+
 struct Steps {
   lua_State* state;
   const LuaFunctions* lua;
 };
 
-// Starts a new count; raises the run's time-out error once its budget is used up.
+// Raises `message` with the place of the stack level errorLevel in front.
+[[noreturn]] void raiseError(const LuaFunctions& lua, lua_State* state, const char* message);
+
+// Starts a new count; raises the run's time-out error once its budget is used up, and makes
+// the run stop again at its next instruction should the script catch it.
 [[gnu::noinline]] void checkBudget(Steps& steps);
 
 inline void spend(Steps& steps, long count) {

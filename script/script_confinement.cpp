@@ -458,6 +458,10 @@ lua_State* ScriptRunBudget::switchThread(lua_State* thread) {
   return RunWatchdog::instance().switchThread(watched, thread);
 }
 
+void ScriptRunBudget::lookAtEveryInstruction(lua_State* state) {
+  if (const LuaFunctions* lua = currentDeadline.lua) lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
+}
+
 const char* ScriptRunBudget::spent() {
   if (currentDeadline.memory && currentDeadline.memory->exceeded) return kMemoryExceeded;
   const Watched* watched = currentDeadline.watched;

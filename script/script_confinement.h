@@ -140,6 +140,11 @@ class ScriptRunBudget {
   // watchdog forces the hook of the thread that runs, and once the run's time is up each
   // thread that runs after it has its hook forced too.
   static lua_State* switchThread(lua_State* thread);
+  // Makes the run of `state` (a thread of this thread's run) look at its budget at every
+  // instruction from now on: a library function that found the time up raises the run's
+  // error, and a script that catches it is stopped again at its next instruction, as the
+  // hook does once it has found the time up itself.
+  static void lookAtEveryInstruction(lua_State* state);
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects

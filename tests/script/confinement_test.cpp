@@ -20,6 +20,7 @@ namespace {
 using TestSupport::LogCapture;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A short time budget for the runs of one test.
 class ShortBudget : public TestSupport::RunBudgetOf {
@@ -138,6 +139,28 @@ TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
                   HasSubstr(Plugin::ScriptRunBudget::kExceeded));
       // Far above the budget, far below what the hook alone would take.
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+  }
+}
+
+// A library function that finds the run's time up raises the time-out, and a script that
+// catches it is stopped again at its next instruction, as when the hook finds the time up;
+// no error names the place of the library's own code.
+TEST_P(ConfinementTest, ATimeOutCaughtInsideALibraryCallStillEndsTheRun) {
+  ShortBudget budget;
+  for (const bool fromProject : {true, false}) {
+    SCOPED_TRACE(fromProject ? "project code" : "installed script");
+    // The library function may find the time up a little before the watchdog does: each
+    // round gives that moment another chance.
+    for (int round = 0; round < 5; ++round) {
+      const std::string what = whatOf([&] {
+        run("local ok, e = pcall(function()\n"
+            "while true do string.upper(string.rep('a', 100000)) end end)\n"
+            "mes(tostring(e))",
+            fromProject);
+      });
+      EXPECT_THAT(what, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_THAT(what, Not(HasSubstr("(library)")));
     }
   }
 }
