@@ -172,8 +172,9 @@ TEST_P(ConfinementTest, ATimeOutCaughtInsideALibraryCallStillEndsTheRun) {
 TEST_P(ConfinementTest, ALoopOfSlowComparisonsInACoroutineStopsAtItsTime) {
   const TestSupport::CommaLocale locale;
   ASSERT_TRUE(locale.active());
-  ShortBudget budget;
-  const std::string texts = "local a = string.rep('a', 2^22) local b = a .. 'b' ";
+  // The texts, and a coroutine made in an earlier run, are made with the program's budget:
+  // a sanitized build on a small machine may take longer than the short one to make them.
+  const std::string texts = "local a, b = A, B ";
   const std::string loop = "while true do local _ = a < b end ";
   const std::string coroutines[] = {
       "coroutine.wrap(function() " + texts + loop + "end)()",
@@ -184,8 +185,10 @@ TEST_P(ConfinementTest, ALoopOfSlowComparisonsInACoroutineStopsAtItsTime) {
       "kept()",
   };
   for (const bool fromProject : {true, false}) {
-    run(texts + "kept = coroutine.wrap(function() coroutine.yield() " + loop + "end) kept()",
+    run("A = string.rep('a', 2^22) B = A .. 'b' "
+        "kept = coroutine.wrap(function() coroutine.yield() " + texts + loop + "end) kept()",
         fromProject);
+    ShortBudget budget;
     for (const std::string& script : coroutines) {
       SCOPED_TRACE(script);
       const auto started = std::chrono::steady_clock::now();
