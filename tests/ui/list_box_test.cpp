@@ -63,10 +63,17 @@ TEST_F(ListBoxFont, TheListShowsTheStylesControlFont) {
   startServices();
   const System::ServiceHolder<Window::WindowService> windows;
   ListBox::initialize();
-  ListBox::addItem("first", [] {});
+  int chosen = 0;
+  ListBox::addItem("first", [&chosen] { ++chosen; });
   const QFont font = ListBox::widget()->font();
   EXPECT_EQ(font.family().toStdString(), "DejaVu Sans Mono");
   EXPECT_EQ(font.pixelSize(), 17);
+  // The row in that font is a working entry: chosen, it acts.
+  ListBox::setCurrentSelection(0);
+  ListBox::show(10, 10, 120, 20, &chosen);
+  ASSERT_TRUE(ListBox::isOpen());
+  ListBox::select();
+  EXPECT_EQ(chosen, 1);
   ListBox::close();
 }
 
