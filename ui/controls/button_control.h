@@ -35,6 +35,9 @@ class ButtonControl : public Window::WindowControlRenderTarget {
 
   Callback clickCallback;
   std::string toolTipText;
+  // The face in the normal state, asked at each paint; each kind of button says when it
+  // stands in for its own face.
+  BodyBrushProvider bodyBrushProvider;
 
  protected:
   // Makes the button the owner of the current press without starting a drag.
@@ -51,10 +54,9 @@ class BitmapButtonControl : public ButtonControl {
 
   const Media::Bitmap* bitmap = nullptr;  // not owned
   bool selected = false;
-  // The face in the normal state: the provider's when there is one, else the brush; without
-  // either no body is drawn in any state.
+  // The face in the normal state when there is no bodyBrushProvider; without either no body
+  // is drawn in any state.
   const Media::Brush* backgroundBrush = nullptr;
-  BodyBrushProvider bodyBrushProvider;
 };
 
 }  // namespace Control

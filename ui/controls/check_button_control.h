@@ -22,8 +22,8 @@ class CheckButtonControl : public ButtonControl {
   bool checked = false;
   bool framed = true;
   Callback checkCallback;
-  // The face while neither hovered, pressed nor framed and checked; empty: `Grouping`.
-  BodyBrushProvider bodyBrushProvider;
+  // bodyBrushProvider gives the face while neither hovered, pressed nor framed and checked;
+  // without one: `Grouping`.
 
  protected:
   // Draws what shows the check on the body, inside the paint's scope.
