@@ -170,6 +170,12 @@ class DesktopEnglishDialogs : public DesktopWindow {
     EXPECT_TRUE(list) << "the plug-in list did not open\n" << editor_->output();
     if (!list) return {};
     caption = windowTitle(*list);
+    // The list is taller than the main window it is centred on (720 pixels, at the screen's
+    // top): it stays on the screen, its title bar included.
+    const std::optional<E2e::Geometry> at = editor_->geometry(*list);
+    EXPECT_TRUE(at && at->x >= 0 && at->y >= 0 && at->x + at->width <= kScreenWidth &&
+                at->y + at->height <= kScreenHeight)
+        << "the plug-in list lies off the screen at " << (at ? E2e::toString(*at) : "?");
     // The list as it has settled: drawn, and two looks alike.
     const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
     std::vector<unsigned char> kinds;

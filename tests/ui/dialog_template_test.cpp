@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "system/exception.h"
 #include "system/ui_bridge.h"
+#include "ui/dialogs/list_view_dialog.h"
 #include "ui/tool_tips.h"
 
 namespace {
@@ -140,6 +143,61 @@ TEST_F(DialogTemplateTest, WithOkTheDialogIsCentredOnTheParentWithoutItOpensAtTh
   nearTheEdge.addInteger("a", 1, 0, 9);
   nearTheEdge.create(0, &parent);
   EXPECT_EQ(clampedAt, parent.frameGeometry().bottomRight());
+}
+
+// A list taller than the screen (the plug-in list is 700 pixels on a screen of 720) gives up
+// what the dialog lacks, so that the whole dialog, its title and its OK button are on the
+// screen; a dialog that fits keeps its list whole. A pointer near the screen's corner does
+// not push a dialog off it either.
+TEST_F(DialogTemplateTest, ADialogOpensWhollyOnTheScreenItsListGivingUpWhatItLacks) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QRect room = screen->availableGeometry();
+  QWidget parent;
+  parent.setGeometry(room);
+  parent.show();
+
+  struct Case {
+    int listHeight;
+    bool shortened;
+  };
+  for (const Case c : {Case{room.height() + 200, true}, Case{room.height() / 2, false}}) {
+    SCOPED_TRACE(c.listHeight);
+    Dialog::ListViewDialog list("List");
+    list.columns.push_back({"name", 200});
+    list.rows = {{"a"}, {"b"}};
+    list.size = c.listHeight;
+    QRect at;
+    QRect okAt;
+    int shownListHeight = 0;
+    {
+      const Dialog::ScopedDialogDriver driver([&](DialogTemplate& dialog, QDialog& window) {
+        at = window.frameGeometry();
+        if (QPushButton* ok = findButton(window, "OK"))
+          okAt = QRect(ok->mapTo(&window, QPoint(0, 0)) + window.pos(), ok->size());
+        shownListHeight = dialog.items.front()->height;
+      });
+      list.open(&parent);
+    }
+    EXPECT_TRUE(room.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x"
+                                   << at.height();
+    ASSERT_FALSE(okAt.isEmpty());
+    EXPECT_TRUE(room.contains(okAt));
+    EXPECT_EQ(shownListHeight < c.listHeight, c.shortened);
+  }
+
+  QCursor::setPos(room.right() - 5, room.bottom() - 5);
+  if (QCursor::pos() != QPoint(room.right() - 5, room.bottom() - 5))
+    GTEST_SKIP() << "the platform keeps no pointer";
+  QWidget wide;
+  wide.setGeometry(room.x(), room.y(), room.width() + 400, room.height() + 400);
+  DialogTemplate atPointer("Pointer");
+  atPointer.addInteger("a", 1, 0, 9);
+  QRect pointerAt;
+  const Dialog::ScopedDialogDriver driver(
+      [&](DialogTemplate&, QDialog& window) { pointerAt = window.frameGeometry(); });
+  atPointer.create(0, &wide);
+  EXPECT_TRUE(room.contains(pointerAt));
 }
 
 TEST_F(DialogTemplateTest, TheClientSizeFollowsTheLabelsTheMinimumAndTheRows) {

@@ -122,6 +122,35 @@ class DialogWindow : public QDialog {
     return {};
   }
 
+  // What the desktop leaves free on the screen the dialog opens on (the parent's).
+  static QRect screenRoom(QWidget* parent) {
+    const QScreen* screen = parent ? parent->window()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+  }
+
+  // A dialog larger than the screen's free room would open with its title or its buttons
+  // off the screen. It is made no wider than the room, and the tallest field of its own
+  // height (a list, which scrolls) gives up what the height exceeds, down to one row. The
+  // window manager's frame is taken to be the parent's.
+  void fitToScreen(QWidget* parent, int& content, int row) {
+    const QRect room = screenRoom(parent);
+    if (room.isEmpty()) return;
+    const QWidget* top = parent ? parent->window() : nullptr;
+    const QSize frame = top ? (top->frameGeometry().size() - top->size()).expandedTo({0, 0})
+                            : QSize(0, 0);
+    owner_.width = std::min(owner_.width, std::max(room.width() - frame.width(), kControlWidth));
+    const int excess = content + frame.height() - room.height();
+    if (excess <= 0) return;
+    DialogItem* tallest = nullptr;
+    for (const auto& item : owner_.items)
+      if (item->height > row && (!tallest || item->height > tallest->height)) tallest = item.get();
+    if (!tallest) return;
+    const int given = std::min(excess, tallest->height - row);
+    tallest->height -= given;
+    content -= given;
+  }
+
   void layOut(QWidget* parent) {
     const int r = rowHeight();
     const QFontMetrics metrics(font());
@@ -142,6 +171,7 @@ class DialogWindow : public QDialog {
     if (owner_.okButton || !owner_.buttons.empty()) content += kMargin + r;
 
     owner_.width = std::max(labelWidth + kControlWidth, owner_.width);
+    fitToScreen(parent, content, r);
     owner_.height = content;
     setFixedSize(owner_.width, owner_.height);
     // The native window first, so that the outer size includes the frame.
@@ -176,6 +206,7 @@ class DialogWindow : public QDialog {
 
   // Centred on the parent with an "OK" button; else at the pointer (or where the context
   // menu whose command opened it was), kept inside the parent's right and bottom edges.
+  // Either way inside the screen.
   void place(QWidget* parent) {
     const QRect around = parentRect(parent);
     const QSize outer = frameGeometry().size();
@@ -188,6 +219,13 @@ class DialogWindow : public QDialog {
                                                       : QCursor::pos();
       at.setX(std::min(at.x(), around.right() + 1 - outer.width()));
       at.setY(std::min(at.y(), around.bottom() + 1 - outer.height()));
+    }
+    // Inside the screen's free room wherever the parent or the pointer stands; where the
+    // dialog is larger still, its top left corner (the title) stays on the screen.
+    const QRect room = screenRoom(parent);
+    if (!room.isEmpty()) {
+      at.setX(std::max(std::min(at.x(), room.right() + 1 - outer.width()), room.left()));
+      at.setY(std::max(std::min(at.y(), room.bottom() + 1 - outer.height()), room.top()));
     }
     move(at);
   }
