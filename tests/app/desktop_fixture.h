@@ -27,8 +27,10 @@ using E2e::Milliseconds;
 // A sanitized start of the whole program takes seconds, more on a busy machine.
 constexpr Milliseconds kStartLimit{60000};
 constexpr Milliseconds kExitLimit{60000};
-// The display server applies a move or a resize at once; the wait covers a slow tool.
-constexpr Milliseconds kPlacementLimit{5000};
+// What the program does at once in answer to a user's step (a move or a resize applied, a
+// box or a menu shown, a file saved). A sanitized program among other test programs can
+// take seconds for it: only a failure waits the whole limit.
+constexpr Milliseconds kPlacementLimit{30000};
 // The screen is larger than any placement the tests ask for, so none is clipped.
 constexpr int kScreenWidth = 1600;
 constexpr int kScreenHeight = 1200;
@@ -160,9 +162,11 @@ class DesktopWindow : public ::testing::Test {
       if (attempt > 0 && !editor_->key("ctrl+a", dialog)) break;
       (void)editor_->typeText(path.filename().string(), dialog);
       (void)editor_->key("Return", dialog);
-      for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kPlacementLimit); ++again)
+      // A Return that was lost is pressed again after a while.
+      constexpr Milliseconds kKeyAgainAfter{5000};
+      for (int again = 0; again < 3 && !editor_->waitUntilGone(dialog, kKeyAgainAfter); ++again)
         (void)editor_->key("Return", dialog);
-      if (editor_->waitUntilGone(dialog, kPlacementLimit)) return;
+      if (editor_->waitUntilGone(dialog, kKeyAgainAfter)) return;
     }
     if (editor_->waitUntilGone(dialog, kStartLimit)) return;
     // What the dialog shows, and which windows are up, for whoever looks into the failure.

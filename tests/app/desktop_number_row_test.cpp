@@ -30,6 +30,8 @@ struct TextSpan {
 };
 TextSpan textSpanOf(const E2e::Picture& picture) {
   TextSpan span;
+  // No picture (the screenshot failed, which the look reports): no text.
+  if (picture.width <= kStartFieldRight || picture.height <= kNumberRowY + 8) return span;
   for (int x = kStartFieldLeft; x <= kStartFieldRight; ++x)
     for (int y = kNumberRowY - 8; y <= kNumberRowY + 8; ++y) {
       const unsigned char* p = &picture.pixels[(static_cast<size_t>(y) * picture.width + x) * 3];
