@@ -186,6 +186,11 @@ TEST_F(DialogTemplateTest, ADialogOpensWhollyOnTheScreenItsListGivingUpWhatItLac
     EXPECT_EQ(shownListHeight < c.listHeight, c.shortened);
   }
 
+  // The pointer goes back where it was: other tests place things at it.
+  struct PointerBack {
+    QPoint at = QCursor::pos();
+    ~PointerBack() { QCursor::setPos(at); }
+  } pointerBack;
   QCursor::setPos(room.right() - 5, room.bottom() - 5);
   if (QCursor::pos() != QPoint(room.right() - 5, room.bottom() - 5))
     GTEST_SKIP() << "the platform keeps no pointer";
