@@ -18,6 +18,8 @@ namespace {
 
 using TestSupport::LogCapture;
 using TestSupport::RunBudgetOf;
+using TestSupport::kStoppedRunWallLimit;
+using TestSupport::threadProcessorTime;
 using TestSupport::TestState;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
@@ -319,9 +321,11 @@ TEST_P(BoundedFunctionsTest, LongCallsEndWithTheBudget) {
         LogCapture log;
         RunBudgetOf shortBudget(budget);
         const auto start = std::chrono::steady_clock::now();
+        const auto worked = threadProcessorTime();
         EXPECT_THAT(whatOf([&] { run(work.probe, fromProject); }),
                     HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, budget + margin);
+        EXPECT_LT(threadProcessorTime() - worked, budget + margin);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, budget + kStoppedRunWallLimit);
       }
       // With the program's budget: collecting what the probe left takes long in a sanitized
       // build.

@@ -24,6 +24,8 @@ using ::testing::HasSubstr;
 
 using TestSupport::TestState;
 using TestSupport::RunBudgetOf;
+using TestSupport::kStoppedRunWallLimit;
+using TestSupport::threadProcessorTime;
 
 class BoundedLibraryTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -295,8 +297,10 @@ TEST_P(BoundedLibraryTest, LongLibraryCallsEndWithTheBudget) {
       RunBudgetOf shortBudget(budget);
       LogCapture log;
       const auto start = std::chrono::steady_clock::now();
+      const auto worked = threadProcessorTime();
       EXPECT_THAT(whatOf([&] { run(script); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, budget + margin);
+      EXPECT_LT(threadProcessorTime() - worked, budget + margin);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, budget + kStoppedRunWallLimit);
     }
     // The next run, with the program's budget: collecting what the long run left can take
     // longer than the short one in a sanitized build.

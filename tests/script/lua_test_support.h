@@ -2,6 +2,7 @@
 // A script effect on an object of a small scene, runs of its script on a real Lua engine,
 // and the means to give a run's state a C function of the test.
 #include <dlfcn.h>
+#include <time.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -144,6 +145,19 @@ struct MovementFixture {
   Effect::EffectItemNumber track{items, "X", 0, 0, 100, 1};
   Effect::SectionPosition section;
 };
+
+// The processor time this thread has used so far. How much work a run did past its deadline
+// is measured with it: on a busy machine the wall clock also counts the time the thread
+// waited for a processor, which no run can shorten.
+inline std::chrono::nanoseconds threadProcessorTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// A run that is stopped by its budget waits for nothing: on the wall clock it ends well
+// within this, however busy the machine.
+inline constexpr std::chrono::seconds kStoppedRunWallLimit{10};
 
 // The runs of one test get `limit` as their time budget; the program's comes back after.
 class RunBudgetOf {
