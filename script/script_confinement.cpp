@@ -161,6 +161,14 @@ thread_local RunDeadline currentDeadline;
 
 constexpr int kCheckEvery = 4096;  // instructions between two looks at the clock
 
+void budgetHook(lua_State* state, lua_Debug*);
+
+// Makes the hook of `state` fire at every instruction: once the run's time is up, each
+// instruction then fails until the error reaches the run.
+void forceHook(const LuaFunctions& lua, lua_State* state) {
+  lua.lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
+}
+
 // Called by the library every kCheckEvery instructions. No C++ object lives in this frame:
 // the error leaves it by a long jump. Once the time is up (or the memory bound was met) it
 // fires at every instruction, so a script that catches the error in pcall is stopped again
@@ -170,7 +178,7 @@ void budgetHook(lua_State* state, lua_Debug*) {
   if (!lua) return;
   const bool outOfMemory = currentDeadline.memory && currentDeadline.memory->exceeded;
   if (!outOfMemory && !ScriptRunBudget::expired()) return;
-  lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
+  forceHook(*lua, state);
   lua->luaL_error(state, "%s", outOfMemory ? kMemoryExceeded : ScriptRunBudget::kExceeded);
 }
 
@@ -220,7 +228,7 @@ class RunWatchdog {
     const std::lock_guard lock(mutex_);
     lua_State* previous = run->state;
     run->state = thread;
-    if (run->forced) run->lua->lua_sethook(thread, budgetHook, LUA_MASKCOUNT, 1);
+    if (run->forced) forceHook(*run->lua, thread);
     return previous;
   }
 
@@ -241,7 +249,7 @@ class RunWatchdog {
       for (ScriptRunBudget::Watched* run : runs_) {
         if (run->forced) continue;
         if (stopping || now >= run->deadline) {
-          run->lua->lua_sethook(run->state, budgetHook, LUA_MASKCOUNT, 1);
+          forceHook(*run->lua, run->state);
           run->forced = true;
           run->timeUp.store(true, std::memory_order_relaxed);
         } else {
@@ -459,7 +467,7 @@ lua_State* ScriptRunBudget::switchThread(lua_State* thread) {
 }
 
 void ScriptRunBudget::lookAtEveryInstruction(lua_State* state) {
-  if (const LuaFunctions* lua = currentDeadline.lua) lua->lua_sethook(state, budgetHook, LUA_MASKCOUNT, 1);
+  if (const LuaFunctions* lua = currentDeadline.lua) forceHook(*lua, state);
 }
 
 const char* ScriptRunBudget::spent() {

@@ -174,7 +174,7 @@ TEST_F(DialogTemplateTest, ADialogOpensWhollyOnTheScreenItsListGivingUpWhatItLac
       const Dialog::ScopedDialogDriver driver([&](DialogTemplate& dialog, QDialog& window) {
         at = window.frameGeometry();
         if (QPushButton* ok = findButton(window, "OK"))
-          okAt = QRect(ok->mapTo(&window, QPoint(0, 0)) + window.pos(), ok->size());
+          okAt = QRect(ok->mapToGlobal(QPoint(0, 0)), ok->size());
         shownListHeight = dialog.items.front()->height;
       });
       list.open(&parent);
