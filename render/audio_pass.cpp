@@ -12,6 +12,7 @@
 #include "render/recursion_key.h"
 #include "render/render_audio_worker.h"
 #include "render/scene_render_pass.h"
+#include "system/object_run_budget.h"
 
 namespace Render {
 namespace {
@@ -95,6 +96,8 @@ void AudioPass::postObjectTask(const std::shared_ptr<Edit::Object>& object) {
   Chain::collectGroupAudioControls(context_);
   Chain::preInputAudio(context_);
   worker_.postObjectTask([copy = context_]() mutable {
+    // Every script run for the object's sound in this block shares one time budget.
+    const System::ObjectRunBudget scripts;
     Effect::EffectBase* input = firstEffect(*copy.object);
     if (!input) return;
     Effect::OwnedAudio sound = input->inputAudio(copy);
@@ -112,6 +115,7 @@ void AudioPass::postControlTask(const std::shared_ptr<Edit::Object>& object) {
   Effect::EffectBase* control = firstEffect(*object);
   control->preInputAudio(context_);
   worker_.postObjectTask([copy = context_]() mutable {
+    const System::ObjectRunBudget scripts;
     if (Effect::EffectBase* effect = firstEffect(*copy.object)) effect->controlAudio(copy);
   });
 }

@@ -19,6 +19,7 @@
 #include "render/render_video_worker.h"
 #include "render/transform.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 namespace Render {
 namespace {
@@ -196,6 +197,8 @@ void ScenePass::postObjectTask(Effect::EffectContext& context,
   const bool mayTakeClear =
       !clipping && (named(input, kMovieFile) || named(input, kImageFile));
   worker_.postObjectTask([worker, copy = context, clipping, mayTakeClear]() mutable {
+    // Every script run for the object in this frame shares one time budget.
+    const System::ObjectRunBudget scripts;
     if (clipping) copy.outputView.cameraControl.reset();
     Effect::EffectBase* input = effectAt(*copy.object, 0);
     if (!input) return;
@@ -228,6 +231,7 @@ void ScenePass::postControlTask(const std::shared_ptr<Edit::Object>& object) {
   control->preInputVideo(context_);
   RenderVideoWorker* worker = &worker_;
   worker_.postObjectTask([worker, copy = context_]() mutable {
+    const System::ObjectRunBudget scripts;
     worker->releaseSpareImage();
     Effect::EffectBase* effect = effectAt(*copy.object, 0);
     if (!effect) return;

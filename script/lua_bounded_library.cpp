@@ -166,8 +166,21 @@ inline bool singleMatch(int c, const char* p, const char* end) {
   }
 }
 
-// The end of the single-character class at `p`.
+// What matching one character against the class from `p` to `end` costs, in steps: its
+// length, since finding its end and looking through a set both walk it. A set of millions
+// of characters is one class, and one match step with it walks all of them.
+inline long classCost(const char* p, const char* end) { return end - p; }
+
+// Whether the source's character at `s` (before its end) is in the class from `p` to `end`,
+// its cost counted.
+inline bool matchOne(MatchState& ms, const char* s, const char* p, const char* end) {
+  spend(ms.steps, classCost(p, end));
+  return singleMatch(uchar(*s), p, end);
+}
+
+// The end of the single-character class at `p`; the walk through a set is counted.
 const char* classEnd(MatchState& ms, const char* p) {
+  const char* const start = p;
   switch (*p++) {
     case kEscape:
       if (*p == '\0') patternError(ms, "malformed pattern (ends with '%')");
@@ -178,6 +191,7 @@ const char* classEnd(MatchState& ms, const char* p) {
         if (*p == '\0') patternError(ms, "malformed pattern (missing ']')");
         if (*(p++) == kEscape && *p != '\0') ++p;  // an escape such as %]
       } while (*p != ']');
+      spend(ms.steps, p - start);
       return p + 1;
     default:
       return p;
@@ -207,10 +221,19 @@ const char* matchBalance(MatchState& ms, const char* s, const char* p) {
   return nullptr;
 }
 
+// Classes up to this long are counted once for a whole run of characters; a longer set at
+// every character, since one character can cost much.
+constexpr long kShortClass = 16;
+
 const char* maxExpand(MatchState& ms, const char* s, const char* p, const char* end) {
   ptrdiff_t count = 0;
-  while (s + count < ms.sourceEnd && singleMatch(uchar(s[count]), p, end)) ++count;
-  spend(ms.steps, count);
+  const long cost = classCost(p, end);
+  if (cost <= kShortClass) {
+    while (s + count < ms.sourceEnd && singleMatch(uchar(s[count]), p, end)) ++count;
+    spend(ms.steps, count * cost);
+  } else {
+    while (s + count < ms.sourceEnd && matchOne(ms, s + count, p, end)) ++count;
+  }
   // The longest run first, then one repetition fewer at a time.
   while (count >= 0) {
     if (const char* result = match(ms, s + count, end + 1)) return result;
@@ -222,7 +245,7 @@ const char* maxExpand(MatchState& ms, const char* s, const char* p, const char* 
 const char* minExpand(MatchState& ms, const char* s, const char* p, const char* end) {
   for (;;) {
     if (const char* result = match(ms, s, end + 1)) return result;
-    if (s < ms.sourceEnd && singleMatch(uchar(*s), p, end))
+    if (s < ms.sourceEnd && matchOne(ms, s, p, end))
       ++s;
     else
       return nullptr;
@@ -256,9 +279,9 @@ const char* matchCapture(MatchState& ms, const char* s, int digit) {
     patternError(ms, "invalid capture index");
   // A position capture's length is negative: as a size it never fits, as in the library.
   const size_t length = static_cast<size_t>(ms.capture[index].length);
-  if (static_cast<size_t>(ms.sourceEnd - s) >= length &&
-      std::memcmp(ms.capture[index].start, s, length) == 0)
-    return s + length;
+  if (static_cast<size_t>(ms.sourceEnd - s) < length) return nullptr;
+  spend(ms.steps, static_cast<long>(length >> 4));  // memcmp's bytes, sixteen a step
+  if (std::memcmp(ms.capture[index].start, s, length) == 0) return s + length;
   return nullptr;
 }
 
@@ -283,6 +306,7 @@ const char* doMatch(MatchState& ms, const char* s, const char* p) {
           p += 2;
           if (*p != '[') patternError(ms, "missing '[' after '%f' in pattern");
           const char* end = classEnd(ms, p);
+          spend(ms.steps, 2 * classCost(p, end));  // two characters looked up in the set
           const char previous = s == ms.sourceStart ? '\0' : *(s - 1);
           if (matchBracketClass(uchar(previous), p, end - 1) ||
               !matchBracketClass(uchar(*s), p, end - 1))
@@ -305,7 +329,7 @@ const char* doMatch(MatchState& ms, const char* s, const char* p) {
     }
     // A single-character class, maybe with a repetition.
     const char* end = classEnd(ms, p);
-    const bool matched = s < ms.sourceEnd && singleMatch(uchar(*s), p, end);
+    const bool matched = s < ms.sourceEnd && matchOne(ms, s, p, end);
     switch (*end) {
       case '?':
         if (matched) {
@@ -723,6 +747,10 @@ void installBoundedLibrary(const LuaFunctions& lua, lua_State* state) {
     }
     lua.lua_settop(state, top);
   }
+  lua.lua_getfield(state, LUA_GLOBALSINDEX, "jit");
+  const bool luaJit = lua.lua_type(state, -1) == LUA_TTABLE;
+  lua.lua_settop(state, top);
+  Bounded::installXpcall(lua, state, luaJit);
   Bounded::installFunctions(lua, state);
   lua.lua_settop(state, top);
 }

@@ -13,8 +13,8 @@ namespace Plugin {
 
 struct LuaFunctions;
 
-// Replaces string.find, match, gmatch, gsub and rep, and table.concat and sort, in the
-// state's own library tables (the string metatable's __index is the string table, so
+// Replaces string.find, match, gmatch, gsub and rep, table.concat and sort, and xpcall, in
+// the state's own library tables (the string metatable's __index is the string table, so
 // method calls on strings reach them too). Called once on a new state, right after its
 // standard libraries are opened and before anything copies the tables.
 void installBoundedLibrary(const LuaFunctions& lua, lua_State* state);

@@ -51,6 +51,10 @@ inline void spend(Steps& steps, long count) {
 // the thread runs out of stack.
 void checkCallDepth(const LuaFunctions& lua, lua_State* state);
 
+// Replaces xpcall with one whose handler never runs once the run's budget is spent
+// (lua_bounded_xpcall.cpp). Called by installBoundedLibrary.
+void installXpcall(const LuaFunctions& lua, lua_State* state, bool luaJit);
+
 // table.concat and table.sort (lua_bounded_table.cpp).
 int concat(lua_State* state);
 int sort(lua_State* state);

@@ -2,6 +2,8 @@
 // and a sort of a large table without a comparator never call the instruction-count hook.
 // Called by the Lua library, whose errors are long jumps: no C++ object with a destructor
 // is alive in these frames.
+#include <algorithm>
+
 #include "script/lua_bounded_steps.h"
 
 namespace Plugin::Bounded {
@@ -59,10 +61,18 @@ void setTwo(SortState& sort, int i, int j) {
 bool sortLess(SortState& sort, int a, int b) {
   const LuaFunctions& lua = *sort.lua;
   lua_State* state = sort.state;
-  spend(sort.steps, 1);
   // The comparator, or an __lt metamethod, is Lua code called from here.
   checkCallDepth(lua, state);
-  if (lua.lua_type(state, 2) == LUA_TNIL) return lua.lua_lessthan(state, a, b);
+  if (lua.lua_type(state, 2) == LUA_TNIL) {
+    // Two texts cost the bytes compared, up to the shorter one's length: a table of one
+    // text of a hundred megabytes in every entry takes seconds a comparison.
+    long cost = 1;
+    if (lua.lua_type(state, a) == LUA_TSTRING && lua.lua_type(state, b) == LUA_TSTRING)
+      cost += static_cast<long>(std::min(lua.lua_objlen(state, a), lua.lua_objlen(state, b)) >> 4);
+    spend(sort.steps, cost);
+    return lua.lua_lessthan(state, a, b);
+  }
+  spend(sort.steps, 1);
   lua.lua_pushvalue(state, 2);
   lua.lua_pushvalue(state, a - 1);  // one lower for the function pushed
   lua.lua_pushvalue(state, b - 2);  // two lower for the function and a

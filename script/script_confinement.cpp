@@ -1,5 +1,7 @@
 #include "script/script_confinement.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include "script/lua_module.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
 
@@ -271,6 +274,23 @@ class RunWatchdog {
   std::thread thread_;  // started by the first run
 };
 
+// The locale runs use: the program's own, with the C locale's collation, which compares
+// texts by their bytes (the order of their characters' code points in UTF-8), as LuaJIT
+// does, in time proportional to their length. Made once, from the locale the program set at
+// its start.
+locale_t byteOrderLocale() {
+  static const locale_t locale = [] {
+    const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+    const locale_t made = base ? newlocale(LC_COLLATE_MASK, "C", base) : nullptr;
+    if (made) return made;
+    if (base) freelocale(base);
+    System::Log::warn("Plugin::ScriptRunBudget", "no locale of byte order: runs compare by the "
+                      "program's locale");
+    return static_cast<locale_t>(nullptr);
+  }();
+  return locale;
+}
+
 // The bootstrap's results are kept in the registry under these keys.
 void keepInRegistry(const LuaFunctions& lua, lua_State* state, const char* key) {
   lua.lua_setfield(state, LUA_REGISTRYINDEX, key);
@@ -407,8 +427,16 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       savedFunctions_(currentDeadline.lua),
       savedMemory_(currentDeadline.memory),
       savedWatched_(currentDeadline.watched) {
-  currentDeadline.at = std::chrono::steady_clock::now() + limit();
+  // A run inside another one (a script that applies a script filter) and the runs of one
+  // object's scope take no more than what is left of the outer budget: nesting or repeating
+  // runs never adds time.
+  const auto now = std::chrono::steady_clock::now();
+  auto deadline = std::min(now + limit(), savedDeadline_);
+  if (const auto objectStart = System::ObjectRunBudget::start())
+    deadline = std::min(deadline, *objectStart + limit());
+  currentDeadline.at = deadline;
   currentDeadline.lua = &lua;
+  savedLocale_ = uselocale(byteOrderLocale());
   currentDeadline.memory = memory;
   if (memory) {
     memory->exceeded = false;
@@ -426,6 +454,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (currentDeadline.memory) currentDeadline.memory->kept = 0;
+  uselocale(static_cast<locale_t>(savedLocale_));
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
   currentDeadline.memory = savedMemory_;

@@ -101,8 +101,13 @@ void pushEvaluator(const LuaFunctions& lua, lua_State* state);
 void pushRunGlobals(const LuaFunctions& lua, lua_State* state);
 
 // The time budget and memory bound of one run, from its construction to its end. Runs nest
-// (a script that runs another one); each has its own budget, and the outer one's resumes
-// after the inner. `memory` is the run's state's, null for a state the program did not make.
+// (a script that runs another one): the inner run ends no later than the outer one's
+// deadline, and every run inside a System::ObjectRunBudget scope no later than that scope's
+// one budget, so that neither nesting nor repeating runs adds time. `memory` is the run's
+// state's, null for a state the program did not make. While the run goes on, its thread
+// compares texts by their bytes, whatever the program's locale (Lua 5.1 compares through the
+// C library's collation, which under some locales takes minutes for one comparison of long
+// texts, inside one instruction that no hook can interrupt).
 class ScriptRunBudget {
  public:
   ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory);
@@ -183,6 +188,7 @@ class ScriptRunBudget {
   const LuaFunctions* savedFunctions_;
   ScriptMemory* savedMemory_;
   Watched* savedWatched_;
+  void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
 };
 
 // While it lives, the memory bound of `memory` applies: around the script's own code.

@@ -13,6 +13,7 @@
 #include "gpu/resource_buffer.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/text.h"
 
 namespace Effect {
@@ -141,6 +142,9 @@ std::string TextInput::expandScripts(EffectContext* context) {
   std::unordered_map<std::string_view, std::string> printed;
   std::size_t from = 0;
   std::size_t copied = 0;  // the source up to here is in `expanded`
+  // The blocks of the text share one run's time, also where the text is laid out outside a
+  // frame's draw (its length measured): a thousand looping blocks cost one budget.
+  const System::ObjectRunBudget scripts;
   for (;;) {
     const std::size_t open = source.find("<?", from);
     if (open == std::string::npos) break;

@@ -165,6 +165,15 @@ class ProbeProject {
     filterLines.push_back("effect.name=value51\r\ncode=(function() " + code + " end)()\r\n");
     figure(8, "0000ff", filterLines);
   }
+  // A text object whose text is `text`: its script blocks run in the default engine.
+  void textObject(const std::string& text) {
+    object({"effect.name=テキスト\r\nサイズ=20\r\nテキスト=" + escaped(text) + "\r\n",
+            "effect.name=標準描画\r\n"});
+  }
+  // A small blue square whose mark logs `name`: what is logged after it belongs to `name`.
+  void mark(const std::string& name) {
+    figure(8, "0000ff", {"effect.name=mark\r\nname=" + name + "\r\n"});
+  }
   // The runs of `probe`, the first on a square that the mark names it on.
   void markedRuns(ProjectCodeWay way, const HostProbe& probe) {
     for (std::size_t index = 0; index < probe.runs.size(); ++index) {

@@ -250,6 +250,24 @@ const char* const kSameAsTheLibrary[] = {
     "coroutine.wrap(1)",
     "coroutine.wrap()",
     "type(coroutine.wrap(print))",
+    // xpcall: results, the handler's part in an error, the arguments LuaJIT passes on, a
+    // handler that fails or is no function, and nesting.
+    "xpcall(function() return 1, 2, 3 end, print)",
+    "xpcall(function() error('x') end, function(m) return 'handled ' .. m end)",
+    "xpcall(function() error({}) end, function(m) return type(m) end)",
+    "xpcall(function() error('x', 0) end, function(m) return m, 'dropped' end)",
+    "xpcall(function() error('x') end, function() error('in handler') end)",
+    "xpcall(function() local x = nil + 1 end, function(m) return 'h:' .. m end)",
+    "xpcall(function(...) return select('#', ...), ... end, print, 7, nil, 8)",
+    "xpcall(error, function(m) return 'h:' .. tostring(m) end, 'passed')",
+    "xpcall(function() return xpcall(error, function(m) return 'inner' end) end, print)",
+    "xpcall(function() error('x') end, 1)",
+    "xpcall(function() error('x') end, nil)",
+    "xpcall()",
+    "xpcall(print)",
+    "(function() local co = coroutine.wrap(function() return xpcall(function() "
+    "coroutine.yield(1) error('after') end, function(m) return 'h:' .. m end) end) "
+    "return pcall(co) end)()",
 };
 
 TEST_P(BoundedFunctionsTest, OurFunctionsGiveTheLibrarysResults) {
@@ -307,6 +325,22 @@ const LongWork kLongWork[] = {
     {"local s = '--' .. string.rep('x', 2^22) load(function() return s end)"},
     // Lua 5.1's old name of gmatch.
     {"for w in (string.gfind or string.gmatch)(string.rep('a', 3000), '.-.-.-.-b') do end"},
+    // A set of fifty million characters is one class: each match step with it walks all of
+    // them, in find, match, gmatch, gsub and a frontier.
+    {"string.find(string.rep('a', 5000), prepared)",
+     "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
+    {"string.match(string.rep('a', 5000), prepared .. '*c')",
+     "prepared = '[' .. string.rep('b', 5e7) .. 'a]'"},
+    {"for w in string.gmatch(string.rep('a', 5000), prepared) do end",
+     "prepared = '[^' .. string.rep('b', 5e7) .. ']b'"},
+    {"string.gsub(string.rep('a', 5000), prepared, '')",
+     "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
+    {"string.find(string.rep('a', 5000), '%f' .. prepared)",
+     "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
+    // A sort without a comparator of a table whose entries are one text of a hundred
+    // megabytes: each comparison reads it whole.
+    {"local t = {} for i = 1, 5000 do t[i] = prepared end table.sort(t)",
+     "prepared = string.rep('a', 1e8)"},
 };
 
 TEST_P(BoundedFunctionsTest, LongCallsEndWithTheBudget) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../system/comma_locale.h"
 #include "../system/log_capture.h"
@@ -197,6 +198,94 @@ TEST_P(ConfinementTest, ALoopOfSlowComparisonsInACoroutineStopsAtItsTime) {
       // Far above the budget and one comparison, far below what the hook alone would take.
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     }
+  }
+}
+
+// The library calls an xpcall handler for the error the budget raises from inside the hook,
+// where no hook fires: a handler that loops would hold the engine for ever, one that
+// catches would keep the run alive. Once the run's time or memory is spent, the script's
+// handler no longer runs, in coroutines too.
+TEST_P(ConfinementTest, TheBudgetsErrorsNeverRunTheScriptsErrorHandler) {
+  const std::string spin = "function() while true do end end";
+  const std::string endless = "xpcall(" + spin + ", " + spin + ")";
+  struct Case {
+    std::string script;
+    const char* error;
+  };
+  const Case cases[] = {
+      {endless, Plugin::ScriptRunBudget::kExceeded},
+      {"for i = 1, 1e9 do xpcall(error, " + spin + ") end", Plugin::ScriptRunBudget::kExceeded},
+      {"while true do xpcall(" + spin + ", function(m) return 'caught' end) end",
+       Plugin::ScriptRunBudget::kExceeded},
+      {"coroutine.wrap(function() " + endless + " end)()", Plugin::ScriptRunBudget::kExceeded},
+      {"local co = coroutine.create(function() " + endless +
+           " end) local ok, e = coroutine.resume(co) error(e, 0)",
+       Plugin::ScriptRunBudget::kExceeded},
+      {"xpcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end, " + spin + ")",
+       Plugin::kMemoryExceeded},
+  };
+  const TestSupport::SmallMemory memory(16, 16);
+  ShortBudget budget;
+  for (const bool fromProject : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.script);
+      SCOPED_TRACE(fromProject ? "project code" : "installed script");
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_THAT(whatOf([&] { run(c.script, fromProject); }), HasSubstr(c.error));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+      EXPECT_EQ(run("mes('next')", fromProject), "next");
+    }
+  }
+  // Before the budget is spent the handler runs as the library's would.
+  EXPECT_EQ(run("local ok, e = xpcall(function() error('x', 0) end, function(m) "
+                "return 'handled ' .. m end) mes(tostring(ok) .. ' ' .. e)", true),
+            "false handled x");
+}
+
+// The script that a run's C function starts (a filter run by obj.effect) ends no later than
+// the run that called it: nesting gives no time of its own.
+TEST_P(ConfinementTest, ARunInsideAnotherEndsWithTheOuterRunsBudget) {
+  static decltype(this) current = nullptr;
+  static std::chrono::steady_clock::duration inner{};
+  static std::string innerOutcome;
+  current = this;
+  TestSupport::RunBudgetOf budget(std::chrono::milliseconds(1000));
+  // The outer run is an installed script's, whose globals the test's function can join.
+  auto outer = fixture.instance(*engine);
+  // The outer run's C function uses most of its budget, then starts the inner run.
+  TestSupport::setGlobalFunction(*engine, *outer, "nested", [](lua_State*) -> int {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    const auto started = std::chrono::steady_clock::now();
+    innerOutcome = TestSupport::outcomeOf([] { return current->run("while true do end", true); });
+    inner = std::chrono::steady_clock::now() - started;
+    return 0;
+  });
+  EXPECT_THAT(whatOf([&] {
+                outer->executeEffect("nested()");
+              }),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  outer.reset();
+  EXPECT_THAT(innerOutcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // What was left of the outer budget (0.2 s), far from a budget of its own (1 s).
+  EXPECT_LT(inner, std::chrono::milliseconds(600));
+  EXPECT_EQ(engine->depth(), 0);
+}
+
+// Texts compare by their bytes on both engines, whatever the program's locale: the order is
+// the same on every machine, and one comparison costs what reading the bytes costs (Lua 5.1
+// compared through the locale's collation, which under a desktop's locale took seconds for
+// one comparison of long texts, in one instruction no hook can interrupt).
+TEST_P(ConfinementTest, TextsCompareByTheirBytesWhateverTheLocale) {
+  const TestSupport::CommaLocale locale;
+  ASSERT_TRUE(locale.active());
+  for (const bool fromProject : {true, false}) {
+    SCOPED_TRACE(fromProject ? "project code" : "installed script");
+    EXPECT_EQ(run("mes(tostring('a' < 'B') .. tostring('Z' < 'a') .. tostring('ä' > 'z'))",
+                  fromProject),
+              "falsetruetrue");
+    EXPECT_EQ(run("local t = {'b', 'a', 'B', 'ä', 'A'} table.sort(t) mes(table.concat(t, ' '))",
+                  fromProject),
+              "A B a b ä");
   }
 }
 

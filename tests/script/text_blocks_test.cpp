@@ -11,6 +11,7 @@
 #include "../system/exception_text.h"
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
+#include "lua_test_support.h"
 #include "builtin/input/text_input.h"
 #include "effect/effect_context.h"
 #include "effect/script_host.h"
@@ -120,6 +121,26 @@ TEST_F(TextBlocksTest, AnEndlessBlockIsStoppedAndTheNextTextWorks) {
   EXPECT_NE(log.texts("SCRIPT")[0].find(Plugin::ScriptRunBudget::kExceeded), std::string::npos);
   text.text.value = "<?=1+1?>";
   EXPECT_EQ(text.expandScripts(nullptr), "2");
+}
+
+// The blocks of one text share one run's time: however many loop for ever, the text costs
+// one budget; a block after the budget is spent fails at once, and the next text has a
+// budget of its own.
+TEST_F(TextBlocksTest, TheBlocksOfATextShareOneBudget) {
+  const TestSupport::RunBudgetOf budget(std::chrono::milliseconds(300));
+  TestSupport::LogCapture log;
+  std::string looping;
+  for (int copy = 0; copy < 20; ++copy) looping += "<?local n = " + std::to_string(copy) +
+                                                   " while true do end?>";
+  text.text.value = "a" + looping + "b";
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(text.expandScripts(nullptr), "ab");
+  // One budget and room for a loaded machine; twenty budgets would be six seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(log.texts("SCRIPT").size(), 20u);
+  text.text.value = "<?local c = os.clock() while os.clock() - c < 0.1 do end?>c";
+  EXPECT_EQ(text.expandScripts(nullptr), "c");
+  EXPECT_EQ(log.texts("SCRIPT").size(), 20u);
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "system/object_run_budget.h"
+
+namespace System {
+namespace {
+
+struct OpenScopes {
+  int depth = 0;
+  std::chrono::steady_clock::time_point start;
+};
+thread_local OpenScopes openScopes;
+
+}  // namespace
+
+ObjectRunBudget::ObjectRunBudget() {
+  if (openScopes.depth++ == 0) openScopes.start = std::chrono::steady_clock::now();
+}
+
+ObjectRunBudget::~ObjectRunBudget() { --openScopes.depth; }
+
+std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
+  if (openScopes.depth == 0) return std::nullopt;
+  return openScopes.start;
+}
+
+}  // namespace System

@@ -1,0 +1,252 @@
+// The bounds of a project's code, in the whole program, one way past them a row: code that
+// keeps an engine busy inside one C call (a pattern's set of millions of characters, a sort
+// or a comparison of long texts), an error handler the library calls where no hook fires,
+// draws whose work the graphics device does after the run, blocks of a text and nested
+// script controls that would each have had a budget of their own, and the ways of the
+// engines' own C code that earlier reviews found. Each row, on each engine it reaches, runs
+// twice in one frame in a program of its own: the first run ends within its budget and a
+// margin and fails on its own, the program's peak stays within the memory bound of a run,
+// and a quit signal that comes while the second run goes on ends the program in order,
+// within the time a quit may take.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "project_code_project.h"
+#include "running_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using AppTest::ProjectCodeWay;
+using AppTest::RunningProgram;
+using Clock = std::chrono::steady_clock;
+
+// A sanitized start takes long on a busy machine. A run takes its budget (5 seconds), and as
+// long again for the rest of its part of the frame on a loaded machine (a state made anew,
+// the collection of what the run held). The end after a quit signal must come within five
+// seconds; the bound adds room for a loaded machine.
+constexpr std::chrono::seconds kStartLimit{120};
+constexpr std::chrono::seconds kRunLimit{5 + 5};
+constexpr std::chrono::seconds kQuitBound{5 + 2};
+constexpr std::chrono::seconds kExitLimit{30};
+
+// The memory bound of a run (set in the data home), and how far above what the program held
+// before the row its peak may rise besides it: a state grows its largest block by copying
+// it (up to 128 MB beside the new one), the sanitizer's guard bytes and shadow memory (48
+// MB), and the quarantine of freed blocks it is given (16 MB).
+constexpr long kRunBoundMb = 256;
+constexpr long kPeakMarginMb = 128 + 48 + 16;
+
+// Where a row's code reaches an engine: as a script control's text or a Lua-source value of
+// an installed Lua 5.1 script (AppTest::ProjectCodeWay), or as the text of a text object,
+// whose blocks run in the default engine.
+enum class Carrier { Code, Text };
+
+struct BoundsRow {
+  AppTest::HostProbe probe;
+  Carrier carrier = Carrier::Code;
+  bool luaJit = true;
+  bool lua51 = true;
+  // The program's locale, where the row depends on it.
+  const char* locale = nullptr;
+};
+
+// `code` inside a script control `levels` deep: each level works for 4.5 seconds of
+// processor time, then runs the next through obj.effect.
+std::string nestedScriptControls(int levels) {
+  std::string code;
+  for (int level = levels; level >= 1; --level) {
+    std::string inner = "local c = os.clock() while os.clock() - c < 4.5 do end ";
+    if (!code.empty()) {
+      const std::string equals(static_cast<std::size_t>(level), '=');
+      inner += "obj.effect('スクリプト制御', 'スクリプト', [" + equals + "[" + code + "]" +
+               equals + "])";
+    }
+    code = inner;
+  }
+  return code;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int copy = 0; copy < times; ++copy) result += text;
+  return result;
+}
+
+std::vector<BoundsRow> boundsRows() {
+  const std::string spin = "function() while true do end end";
+  std::vector<BoundsRow> rows = {
+      // The library calls an xpcall handler where no hook fires.
+      {{"xpcall handler", {"xpcall(" + spin + ", " + spin + ")"}}},
+      {{"xpcall handlers in a loop",
+        {"for i = 1, 1e9 do xpcall(error, " + spin + ") end"}}},
+      // One match step walks a set of fifty million characters.
+      {{"long set",
+        {"local r = string.rep('b', 5e7) collectgarbage() local p = '[' .. r .. ']' r = nil "
+         "collectgarbage() string.find(string.rep('a', 5000), p)"}}},
+      // Each comparison of the sort reads a hundred megabytes.
+      {{"sort of long texts",
+        {"local s = string.rep('a', 1e8) collectgarbage() local t = {} "
+         "for i = 1, 5000 do t[i] = s end table.sort(t)"}}},
+      // Comparisons of long Korean texts under a German desktop's collation.
+      {{"comparisons under a desktop locale",
+        {"local s = string.rep('가', 3.3e7) collectgarbage() "
+         "while true do local x = s < s end"}},
+       Carrier::Code, false, true, "de_DE.UTF-8"},
+      // Draws whose work the device does after the run.
+      {{"a loop of large draws", {"for i = 1, 1e9 do obj.draw(0, 0, 0, 1000) end"}},
+       Carrier::Code, true, false},
+      {{"quads on a large buffer",
+        {"obj.setoption('drawtarget', 'tempbuffer', 4000, 4000) for i = 1, 20000 do "
+         "obj.drawpoly(-2000, -2000, 0, 2000, -2000, 0, 2000, 2000, 0, -2000, 2000, 0) end"}},
+       Carrier::Code, true, false},
+      // Twelve blocks of one text, and script controls four deep, each with a budget's work.
+      {{"twelve looping blocks", {repeated("<?while true do end?>", 12)}}, Carrier::Text, true,
+       false},
+      {{"nested script controls", {nestedScriptControls(4)}}, Carrier::Code, true, false},
+  };
+  // The ways through the engines' own C code of the earlier reviews.
+  for (const AppTest::HostProbe& probe : AppTest::hostProbes()) rows.push_back({probe});
+  return rows;
+}
+
+struct BoundsCase {
+  BoundsRow row;
+  ProjectCodeWay way;
+};
+
+std::vector<BoundsCase> boundsCases() {
+  std::vector<BoundsCase> cases;
+  for (const BoundsRow& row : boundsRows()) {
+    if (row.luaJit) cases.push_back({row, ProjectCodeWay::ScriptControl});
+    if (row.lua51 && row.carrier == Carrier::Code)
+      cases.push_back({row, ProjectCodeWay::ParameterValue});
+  }
+  return cases;
+}
+
+void PrintTo(const BoundsCase& c, std::ostream* out) {
+  *out << c.row.probe.name << (c.way == ProjectCodeWay::ScriptControl ? " (LuaJIT)" : " (Lua 5.1)");
+}
+
+// The row's runs after a mark that names them with `name`.
+void addRuns(AppTest::ProbeProject& project, const BoundsCase& c, const std::string& name) {
+  project.mark(name);
+  for (const std::string& run : c.row.probe.runs) {
+    if (c.row.carrier == Carrier::Text)
+      project.textObject(run);
+    else
+      project.projectRun(c.way, run);
+  }
+}
+
+// The sanitizer holds freed blocks back from reuse; the program under test gets a small hold,
+// so that its peak shows what it keeps itself. A build without the sanitizer ignores it.
+std::string smallQuarantine() {
+  const char* inherited = std::getenv("ASAN_OPTIONS");
+  std::string options = inherited ? inherited : "";
+  if (!options.empty()) options += ':';
+  return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
+}
+
+int linesWith(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+    ++count;
+  return count;
+}
+
+class ProjectCodeBounds : public ::testing::TestWithParam<BoundsCase> {
+ protected:
+  void SetUp() override {
+    dataHome_ = fs::temp_directory_path() / ("velumo2-code-bounds-" + std::to_string(getpid()));
+    fs::remove_all(dataHome_);
+    const fs::path data = dataHome_ / "velumo2";
+    AppTest::installCanary(data);
+    AppTest::installProbeScripts(data);
+    std::ofstream(data / "velumo2.ini", std::ios::binary)
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+    std::ofstream(data / "system.conf", std::ios::binary)
+        << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
+  }
+  void TearDown() override { fs::remove_all(dataHome_); }
+
+  fs::path dataHome_;
+};
+
+TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
+  const BoundsCase& c = GetParam();
+  const std::string name = c.row.probe.name;
+  const std::string atTheQuit = name + " at the quit";
+  AppTest::ProbeProject project;
+  project.figure(300, "ff0000");
+  addRuns(project, c, name);
+  addRuns(project, c, atTheQuit);
+  const fs::path file = dataHome_ / "bounds.vlp2";
+  std::ofstream(file, std::ios::binary) << project.text();
+
+  std::vector<std::string> environment{smallQuarantine()};
+  if (c.row.locale) {
+    environment.push_back(std::string("LC_ALL=") + c.row.locale);
+    environment.push_back(std::string("LANG=") + c.row.locale);
+  }
+  RunningProgram program(dataHome_, {file.string()}, environment);
+  const std::size_t first = program.waitForOutputFrom(AppTest::markLine(name), 0, kStartLimit);
+  ASSERT_NE(first, std::string::npos) << "the program did not reach the row\n" << program.output();
+  program.resetPeakResidentSize();
+  const long before = program.statusKilobytes("VmRSS");
+  ASSERT_GT(before, 0);
+  const auto expectPeakWithinTheBound = [&](const char* when) {
+    const long peak = program.statusKilobytes("VmHWM");
+    if (peak < 0) return;  // the program has ended: its end is reported on its own
+    EXPECT_LT((peak - before) >> 10, kRunBoundMb + kPeakMarginMb)
+        << "MB the peak rose " << when << " (" << (before >> 10) << " MB before, "
+        << (peak >> 10) << " MB at the peak)";
+  };
+
+  // The first runs end, each within its budget and a margin, and fail on their own.
+  const auto limit = kRunLimit * static_cast<int>(c.row.probe.runs.size());
+  const std::size_t second = program.waitForOutputFrom(AppTest::markLine(atTheQuit), first + 1,
+                                                       limit);
+  expectPeakWithinTheBound("during the first runs");
+  ASSERT_NE(second, std::string::npos)
+      << "the first runs did not end within " << limit.count() << " s; the program "
+      << (program.running() ? "still runs" : "ended") << "\n" << program.output();
+  const std::string logged = program.output().substr(first, second - first);
+  EXPECT_GE(linesWith(logged, "script exception: "), 1) << logged;
+  EXPECT_EQ(linesWith(program.output(), "PANIC"), 0) << program.output();
+
+  // The quit signal comes while the second runs go on.
+  sleep(1);
+  ASSERT_TRUE(program.running()) << program.output();
+  expectPeakWithinTheBound("by the quit");
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  const int status = program.waitForExit(kExitLimit);
+  const auto took = Clock::now() - signalled;
+  EXPECT_EQ(status, 0) << program.output();
+  EXPECT_LT(took, kQuitBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                              << " ms from the signal to the end\n" << program.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ProjectCodeBounds, ::testing::ValuesIn(boundsCases()),
+                         [](const ::testing::TestParamInfo<BoundsCase>& info) {
+                           std::string name;
+                           for (const char ch : std::string(info.param.row.probe.name))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           return name + (info.param.way == ProjectCodeWay::ScriptControl
+                                              ? "_LuaJIT"
+                                              : "_Lua51");
+                         });
+
+}  // namespace
