@@ -63,6 +63,15 @@ inline int optInt51(const LuaFunctions& lua, lua_State* state, int index, int fa
   return static_cast<int>(lua.luaL_optinteger(state, index, fallback));
 }
 
+// An integer argument at `index` that the library's check read as `value`, as the engine's
+// own function reads it: Lua 5.1 through its lua_Integer, as `value` is; LuaJIT converting
+// the number to 32 bits directly. (Only LuaJIT's entry points lack lua_setlevel.)
+inline lua_Integer asEngineReadsIt(const LuaFunctions& lua, lua_State* state, int index,
+                                   lua_Integer value) {
+  if (lua.lua_setlevel || lua.lua_type(state, index) <= LUA_TNIL) return value;
+  return truncateToInt32(lua.lua_tonumber(state, index));
+}
+
 // The cost of a collection: a full one visits the whole heap (about 200 ns a kilobyte), a
 // step of `kilobytes` as much of it as it asks for, up to a whole cycle.
 inline void spendCollection(const LuaFunctions& lua, lua_State* state, bool full, double kilobytes) {
