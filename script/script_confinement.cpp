@@ -164,27 +164,87 @@ local function confine(chunk)
 end
 
 -- Loaded code stays confined, and only text loads: a compiled chunk can break the
--- interpreter's memory safety.
-local function loadText(text, name)
-  if type(text) ~= "string" then return nil, "only text can be loaded" end
-  if byte(text, 1) == 27 then return nil, "compiled chunks cannot be loaded" end
-  local chunk, message = loadstring(text, name)
-  if not chunk then return nil, message end
-  return confine(chunk)
+-- interpreter's memory safety. Otherwise load and loadstring take their arguments and
+-- answer as the library's: their checks are made here, where the library's would name this
+-- place, and a reader function's pieces are gathered here, so that the first one tells a
+-- compiled chunk. (In LuaJIT they are one function, which also takes a mode, passed on, and
+-- an environment table for the chunk.)
+local pcall = pcall
+-- The type of argument `position` among `count`, as the library's messages name it.
+local function typeName(position, count, value)
+  return position <= count and type(value) or "no value"
 end
-E.loadstring = loadText
-E.load = function(source, name)
-  if type(source) == "function" then
-    local parts = {}
-    while true do
-      local part = source()
-      if part == nil or part == "" then break end
-      if type(part) ~= "string" then return nil, "reader function must return a string" end
-      parts[#parts + 1] = part
-    end
-    source = concat(parts)
+local function checkOptionalString(position, value)
+  local kind = type(value)
+  if value ~= nil and kind ~= "string" and kind ~= "number" then
+    argError(2, position, "string expected, got " .. kind)
   end
-  return loadText(source, name)
+end
+-- The place of the script that called the replacement calling this, as the library puts it
+-- in front of a reader's wrong piece.
+local function callerPlace()
+  local caller = getinfo(3, "Sl")
+  if caller and caller.currentline > 0 then
+    return caller.short_src .. ":" .. caller.currentline .. ": "
+  end
+  return ""
+end
+local function loadText(text, name, mode, environment)
+  if byte(text, 1) == 27 then return nil, "compiled chunks cannot be loaded" end
+  local chunk, message = loadstring(text, name, mode)
+  if not chunk then return nil, message end
+  confine(chunk)
+  if type(environment) == "table" then setfenv(chunk, environment) end
+  return chunk
+end
+-- A reader's pieces as the library's load takes them: nil or an empty text ends, a number
+-- is its text. Gives the text; or nil and what the reader raised; or nil, nil and true for
+-- a piece of another type.
+local function readAll(reader)
+  local parts = {}
+  while true do
+    local ok, part = pcall(reader)
+    if not ok then return nil, part end
+    if part == nil or part == "" then return concat(parts) end
+    local kind = type(part)
+    if kind ~= "string" and kind ~= "number" then return nil, nil, true end
+    parts[#parts + 1] = part
+  end
+end
+E.load = function(...)
+  local source, name, mode, environment = ...
+  checkOptionalString(2, name)
+  if not jit then
+    mode, environment = nil, nil
+  else
+    checkOptionalString(3, mode)
+    local kind = type(source)
+    if kind == "string" or kind == "number" then
+      return loadText(source, name, mode, environment)
+    end
+  end
+  if type(source) ~= "function" then
+    argError(1, 1, "function expected, got " .. typeName(1, select("#", ...), source))
+  end
+  local text, raised, wrongPiece = readAll(source)
+  if wrongPiece then
+    return nil, callerPlace() .. "reader function must return a string"
+  end
+  if not text then return nil, raised end
+  return loadText(text, name or "=(load)", mode, environment)
+end
+if jit then
+  E.loadstring = E.load
+else
+  E.loadstring = function(...)
+    local text, name = ...
+    local kind = type(text)
+    if kind ~= "string" and kind ~= "number" then
+      argError(1, 1, "string expected, got " .. typeName(1, select("#", ...), text))
+    end
+    checkOptionalString(2, name)
+    return loadText(text, name)
+  end
 end
 
 local function evaluate(source)

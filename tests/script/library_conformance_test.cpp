@@ -309,11 +309,7 @@ const LibraryCall kCalls[] = {
     {"type(coroutine.wrap(print))"},
     {"coroutine.wrap(function(...) return select('#', ...) end)(nil, nil)"},
     {"type(coroutine.wrap(function() end, 'extra'))"},
-};
-
-// load and loadstring. The confined table's own take only text; for that they are compared
-// in installed scripts' states only.
-const LibraryCall kLoadCalls[] = {
+    // loadstring and load.
     {"loadstring('return 1 + 1')()"},
     {"loadstring('return ...', '=name')(1, nil, 3)"},
     {"loadstring('x =')"},
@@ -349,6 +345,8 @@ const LibraryCall kLoadCalls[] = {
     {"load(function() return true end)"},
     {"load(function() error('in reader') end)"},
     {"load(function() error({}) end)"},
+    {"load(function() error(true) end)"},
+    {"load(function() error() end)"},
     {"type(load(function() return nil end))"},
     {"load()"},
     {"load(nil)"},
@@ -423,7 +421,6 @@ INSTANTIATE_TEST_SUITE_P(Engines, LibraryConformanceTest, ::testing::Values("lua
 
 TEST_P(LibraryConformanceTest, EveryReplacedFunctionAnswersAsTheLibrary) {
   expectAsTheLibrary(kCalls, true);
-  expectAsTheLibrary(kLoadCalls, false);
 }
 
 // Project code's calls that would stop the collector or change its pace answer as the
