@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "script/lua_bounded_helpers.h"
 #include "script/lua_bounded_steps.h"
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
@@ -23,6 +24,7 @@ thread_local const LuaFunctions* preparingFunctions = nullptr;
 // Both libraries' luaL_Buffer holds 8192 characters; our buffers are filled in place.
 static_assert(LUAL_BUFFERSIZE == 8192, "the Lua libraries' buffer size");
 
+using Bounded::asEngineReadsIt;
 using Bounded::entryPoints;
 using Bounded::spend;
 using Bounded::Steps;
@@ -418,7 +420,8 @@ int findOrMatch(lua_State* state, bool find) {
   size_t patternLength = 0;
   const char* s = checkText(lua, state, 1, &length);
   const char* p = checkText(lua, state, 2, &patternLength);
-  ptrdiff_t init = relativePosition(optInteger(lua, state, 3, 1), length) - 1;
+  ptrdiff_t init =
+      relativePosition(asEngineReadsIt(lua, state, 3, optInteger(lua, state, 3, 1)), length) - 1;
   if (init < 0)
     init = 0;
   else if (static_cast<size_t>(init) > length)
@@ -601,7 +604,8 @@ int boundedRep(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
   size_t length = 0;
   const char* s = lua.luaL_checklstring(state, 1, &length);
-  const int count = static_cast<int>(lua.luaL_checkinteger(state, 2));
+  const int count =
+      static_cast<int>(asEngineReadsIt(lua, state, 2, lua.luaL_checkinteger(state, 2)));
   size_t separatorLength = 0;
   const char* separator = "";
   if (lua.lua_toboolean(state, lua_upvalueindex(1)))

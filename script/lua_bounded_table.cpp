@@ -4,6 +4,7 @@
 // is alive in these frames.
 #include <algorithm>
 
+#include "script/lua_bounded_helpers.h"
 #include "script/lua_bounded_steps.h"
 
 namespace Plugin::Bounded {
@@ -25,10 +26,11 @@ int concat(lua_State* state) {
   size_t separatorLength = 0;
   const char* separator = lua.luaL_optlstring(state, 2, "", &separatorLength);
   lua.luaL_checktype(state, 1, LUA_TTABLE);
-  int index = static_cast<int>(lua.luaL_optinteger(state, 3, 1));
-  const int last = lua.lua_type(state, 4) <= LUA_TNIL
-                       ? static_cast<int>(lua.lua_objlen(state, 1))
-                       : static_cast<int>(lua.luaL_checkinteger(state, 4));
+  int index = static_cast<int>(asEngineReadsIt(lua, state, 3, lua.luaL_optinteger(state, 3, 1)));
+  const int last =
+      lua.lua_type(state, 4) <= LUA_TNIL
+          ? static_cast<int>(lua.lua_objlen(state, 1))
+          : static_cast<int>(asEngineReadsIt(lua, state, 4, lua.luaL_checkinteger(state, 4)));
   luaL_Buffer buffer;
   lua.luaL_buffinit(state, &buffer);
   Steps steps{state, &lua};

@@ -238,7 +238,6 @@ TEST_P(BoundedLibraryTest, OurFunctionsGiveTheLibrarysResults) {
 const char* const kLua51Results[][2] = {
     {"string.match('abc', '%g')", "true,nil,"},  // %g is no class in Lua 5.1
     {"string.match('a b', '%g+')", "true,nil,"},
-    {"string.find('abc', 'b', 2^53)", "true,nil,"},  // LuaJIT wraps the start around
 };
 
 TEST_P(BoundedLibraryTest, WhereTheEnginesDifferOursFollowLua51) {
