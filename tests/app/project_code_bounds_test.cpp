@@ -21,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using AppTest::kRunBoundMb;
+using AppTest::linesWith;
 using AppTest::ProjectCodeWay;
 using AppTest::RunningProgram;
 using Clock = std::chrono::steady_clock;
@@ -39,13 +42,6 @@ constexpr std::chrono::seconds kStartLimit{120};
 constexpr std::chrono::seconds kRunLimit{5 + 5};
 constexpr std::chrono::seconds kQuitBound{5 + 2};
 constexpr std::chrono::seconds kExitLimit{30};
-
-// The memory bound of a run (set in the data home), and how far above what the program held
-// before the row its peak may rise besides it: a state grows its largest block by copying
-// it (up to 128 MB beside the new one), the sanitizer's guard bytes and shadow memory (48
-// MB), and the quarantine of freed blocks it is given (16 MB).
-constexpr long kRunBoundMb = 256;
-constexpr long kPeakMarginMb = 128 + 48 + 16;
 
 // Where a row's code reaches an engine: as a script control's text or a Lua-source value of
 // an installed Lua 5.1 script (AppTest::ProjectCodeWay), or as the text of a text object,
@@ -150,22 +146,6 @@ void addRuns(AppTest::ProbeProject& project, const BoundsCase& c, const std::str
   }
 }
 
-// The sanitizer holds freed blocks back from reuse; the program under test gets a small hold,
-// so that its peak shows what it keeps itself. A build without the sanitizer ignores it.
-std::string smallQuarantine() {
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  std::string options = inherited ? inherited : "";
-  if (!options.empty()) options += ':';
-  return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
-}
-
-int linesWith(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
 class ProjectCodeBounds : public ::testing::TestWithParam<BoundsCase> {
  protected:
   void SetUp() override {
@@ -195,7 +175,7 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   const fs::path file = dataHome_ / "bounds.vlp2";
   std::ofstream(file, std::ios::binary) << project.text();
 
-  std::vector<std::string> environment{smallQuarantine()};
+  std::vector<std::string> environment{AppTest::smallQuarantine()};
   if (c.row.locale) {
     environment.push_back(std::string("LC_ALL=") + c.row.locale);
     environment.push_back(std::string("LANG=") + c.row.locale);
@@ -207,11 +187,7 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   const long before = program.statusKilobytes("VmRSS");
   ASSERT_GT(before, 0);
   const auto expectPeakWithinTheBound = [&](const char* when) {
-    const long peak = program.statusKilobytes("VmHWM");
-    if (peak < 0) return;  // the program has ended: its end is reported on its own
-    EXPECT_LT((peak - before) >> 10, kRunBoundMb + kPeakMarginMb)
-        << "MB the peak rose " << when << " (" << (before >> 10) << " MB before, "
-        << (peak >> 10) << " MB at the peak)";
+    AppTest::expectPeakWithinTheRunBound(program, before, when);
   };
 
   // The first runs end, each within its budget and a margin, and fail on their own.

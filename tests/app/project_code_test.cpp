@@ -18,13 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using AppTest::kRunBoundMb;
+using AppTest::linesWith;
 using AppTest::RunningProgram;
+using AppTest::smallQuarantine;
 using Clock = std::chrono::steady_clock;
 
 // A sanitized start and a frame whose runs take their whole time budget (5 seconds) take
@@ -72,14 +76,6 @@ class ProjectCodeRun : public ::testing::Test {
   fs::path dataHome_;
 };
 
-// Lines of a text that hold `what`.
-int linesWith(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++count;
-  return count;
-}
-
 TEST_F(ProjectCodeRun, TheProbesFailAloneAndTheProgramDrawsOnAndEndsInOrder) {
   RunningProgram program(dataHome_, {writeProject(AppTest::probeProject())});
   ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
@@ -116,27 +112,6 @@ TEST_F(ProjectCodeRun, AQuitSignalEndsTheProgramWhileProjectCodeRuns) {
 // small blocks, which takes seconds in the sanitized build) and a state made anew. The next
 // part of the frame begins within this.
 constexpr std::chrono::seconds kRunLimit{5 + 5};
-
-// The memory bound of a run of a project's code, set in the data home, and how far above
-// what the program held before the runs its peak may rise besides one run's bound. A state
-// grows its largest block by copying it into a new one, so for a moment the old block, half
-// the new one, lives beside it (up to 128 MB; the bound counts the new one only). In the
-// sanitized build each block also carries guard bytes and an eighth of its size again as
-// shadow memory (48 MB for a few large blocks; for a state of many small ones, a quarter of
-// the bound in all), and freed blocks wait in a quarantine, kept to 16 MB (smallQuarantine).
-// What the bound exists to stop, a copy or a table made outside it, takes gigabytes.
-constexpr long kRunBoundMb = 256;
-constexpr long kPeakMarginMb = 128 + 48 + 16;
-
-// The sanitizer holds freed blocks back from reuse (256 MB of them by default) to catch late
-// uses; they would count as the program's own memory. The program under test gets a small
-// hold, so that its peak shows what it keeps itself. A build without the sanitizer ignores it.
-std::string smallQuarantine() {
-  const char* inherited = std::getenv("ASAN_OPTIONS");
-  std::string options = inherited ? inherited : "";
-  if (!options.empty()) options += ':';
-  return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
-}
 
 std::string stateOf(RunningProgram& program) {
   return program.running() ? "still runs"
@@ -187,12 +162,8 @@ TEST_P(ProjectCodeEngineRun, EachProbeOfTheEnginesCodeFailsAloneWithinTheBounds)
   ASSERT_GT(before, 0);
   // The peak since then stays within the bound of a run and the margin.
   const auto expectPeakWithinTheBound = [&](const char* after) {
-    const long peak = program.statusKilobytes("VmHWM");
-    if (peak < 0) return;  // the program has ended: its end is reported on its own
-    EXPECT_LT((peak - before) >> 10, kRunBoundMb + kPeakMarginMb)
-        << "MB the program's peak rose above what it held before the runs on " << engine.name
-        << ", by the end of \"" << after << "\" (" << (before >> 10) << " MB before, "
-        << (peak >> 10) << " MB at the peak)";
+    AppTest::expectPeakWithinTheRunBound(
+        program, before, std::string("on ") + engine.name + ", by the end of \"" + after + "\"");
   };
   for (std::size_t index = 0; index < parts.size(); ++index) {
     const AppTest::HostProbe& part = *parts[index];
