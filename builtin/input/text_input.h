@@ -100,6 +100,7 @@ class TextInput : public ScriptEffect {
   // The per-character mode: every shown character through the chain and the output.
   void drawCharacters(EffectContext& context, Layout& layout);
   // Fits the object's length to the whole text's display time; false when nothing changed.
+  // A text that cannot be laid out is logged and leaves the length as it was.
   bool fitObjectLength(EffectEventParam& event);
 
   // The display name of `cachedNameSource_`, until the next item change.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <limits>
 
 #include "builtin/input/text_input.h"
@@ -12,8 +13,15 @@
 #include "effect/edit_access.h"
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
+#include "system/log.h"
 
 namespace Effect {
+
+namespace {
+
+constexpr const char* kFitPlace = "Effect::TextInput::fitObjectLength";
+
+}  // namespace
 
 bool TextInput::editEvent(EffectEventParam& event) {
   switch (event.kind) {
@@ -40,8 +48,19 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
   const std::optional<ObjectFrames> held = edit.objectFrames(*event.object);
   if (!held || !held->midpoints.empty()) return false;
 
+  // The edit runs on the UI thread inside its scope: a text that cannot be laid out (its
+  // blocks print more than a text may hold) keeps the object's length, and the edit that
+  // asked for the fit stands as its command recorded it.
   Layout layout;
-  prepareLayout(layout, nullptr);
+  try {
+    prepareLayout(layout, nullptr);
+  } catch (const std::exception& failure) {
+    System::Log::warn(kFitPlace, "object length not fitted.\n%s", failure.what());
+    return false;
+  } catch (...) {
+    System::Log::warn(kFitPlace, "object length not fitted.\n%s", "unknown exception");
+    return false;
+  }
   const double seconds = layout.draw.time;
   const MediaTime::Timing timing = edit.objectTiming(*event.object);
   if (!(seconds > 0.0) || !timing.isUsable()) return false;

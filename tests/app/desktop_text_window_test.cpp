@@ -2,15 +2,18 @@
 // who composes Japanese does: the window shows the composition before it is committed while
 // the object keeps its text, and the commit reaches the object, its preview and the saved
 // project. The input method is a service of the test's own on a private session bus, which
-// the toolkit's input method client talks to as to the desktop's.
+// the toolkit's input method client talks to as to the desktop's. A text that cannot be laid
+// out takes a typed character without ending the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "desktop_fixture.h"
 #include "desktop_input_method.h"
@@ -65,13 +68,41 @@ constexpr int kSceneListY = 640;
 // More ink than a blinking caret adds or takes: the glyphs of a few characters.
 constexpr int kWrittenInk = 80;
 
-class DesktopTextWindow : public DesktopWindow {};
-
-TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject) {
+class DesktopTextWindow : public DesktopWindow {
+ protected:
   // The text window shows itself for a focused text object (its own option, as the user
   // left it).
-  std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
-      << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
+  void showTextWindowForTextObjects() {
+    std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
+        << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
+  }
+  // The project's object focused from the timeline: the text window shows its text. The
+  // pictures before and after are kept as `name`-0.png and `name`-1-window.png.
+  void focusTextObject(const std::string& name) {
+    const E2e::Picture empty = look(name + "-0.png");
+    ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+    const E2e::Picture shown = lookUntil(
+        [&](const E2e::Picture& picture) {
+          return pixelsOf(picture, kTextEdit) != pixelsOf(empty, kTextEdit);
+        },
+        name + "-1-window.png");
+    ASSERT_NE(pixelsOf(shown, kTextEdit), pixelsOf(empty, kTextEdit))
+        << "no text window came\n" << editor_->output();
+  }
+  // The project file once it holds `wanted`, or as it is after the placement limit.
+  static std::string savedProject(const fs::path& project, const std::string& wanted) {
+    std::string saved;
+    const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
+    do {
+      saved = readFile(project);
+    } while (saved.find(wanted) == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline);
+    return saved;
+  }
+};
+
+TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject) {
+  showTextWindowForTextObjects();
   const fs::path project = work_ / "text.vlp2";
   std::ofstream(project, std::ios::binary)
       << oneObjectProject("effect.name=テキスト\r\nサイズ=80\r\nテキスト=ab\r\n");
@@ -85,16 +116,7 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
       << "the program took no input context from the input method\n"
       << inputMethod.output() << editor_->output();
 
-  // The object focused from the timeline: the text window shows its text.
-  const E2e::Picture empty = look("e2e-text-0.png");
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
-  const E2e::Picture shown = lookUntil(
-      [&](const E2e::Picture& picture) {
-        return pixelsOf(picture, kTextEdit) != pixelsOf(empty, kTextEdit);
-      },
-      "e2e-text-1-window.png");
-  ASSERT_NE(pixelsOf(shown, kTextEdit), pixelsOf(empty, kTextEdit))
-      << "no text window came\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text"));
 
   // A click into the edit and the caret to the text's end, then the composition.
   ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
@@ -128,12 +150,57 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
   ASSERT_TRUE(editor_->key("ctrl+s"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const std::string wanted = "\r\nテキスト=ab日本語\r\n";
-  std::string saved;
-  const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
-  do {
-    saved = readFile(project);
-  } while (saved.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline);
+  const std::string saved = savedProject(project, wanted);
   EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A text whose script blocks print more than a text may hold cannot be laid out. With its
+// length fitted to its text automatically, a character typed into the text window asks for
+// the fit: the program goes on, the object keeps the character and its length, and the log
+// says why the length was not fitted.
+TEST_F(DesktopTextWindow, ACharacterTypedIntoATextThatCannotBeLaidOutKeepsTheProgramRunning) {
+  showTextWindowForTextObjects();
+  std::string blocks;
+  for (int copy = 0; copy < 3; ++copy) blocks += "<?mes(string.rep('a', 2^19))?>";
+  const fs::path project = work_ / "overlong.vlp2";
+  std::ofstream(project, std::ios::binary) << oneObjectProject(
+      "effect.name=テキスト\r\nサイズ=80\r\n表示速度=10.00\r\n"
+      "オブジェクトの長さを自動調節=1\r\nテキスト=" + blocks + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text-overlong"));
+
+  // A character at the text's end.
+  ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->key("x"));
+  const std::string unfitted = "[Effect::TextInput::fitObjectLength] object length not fitted.";
+  const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
+  while (editor_->output().find(unfitted) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string logged = editor_->output();
+  const std::size_t at = logged.find(unfitted);
+  ASSERT_NE(at, std::string::npos) << logged;
+  EXPECT_NE(logged.find("text printed by script blocks too long", at), std::string::npos)
+      << logged;
+
+  // The program goes on: no box of an exception, and it answers.
+  EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "a box was shown\n"
+                                                        << editor_->output();
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(editor_->process()->running()) << editor_->output();
+
+  // The saved project holds the typed character and the object's frames as they were.
+  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string wanted = "\r\nテキスト=" + blocks + "x\r\n";
+  const std::string saved = savedProject(project, wanted);
+  EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\nframe=0,29\r\n"), std::string::npos) << saved;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_))
+    EXPECT_NE(entry.path().filename().string().rfind("ExceptionBackup", 0), 0u) << entry.path();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -585,6 +586,44 @@ TEST_F(TextLengthTest, NothingIsFittedWithoutASteadySpeedOrWithMidpoints) {
     EXPECT_TRUE(host_.resizes.empty()) << c.what;
     EXPECT_EQ(host_.objectRecords, 0) << c.what;
   }
+}
+
+// Blocks that print more than a text may hold leave a text that cannot be laid out: every
+// edit that asks for the fit goes on without it, keeps the object's length, records nothing
+// of its own and says why in the log.
+TEST_F(TextLengthTest, ATextThatCannotBeLaidOutKeepsTheLengthAndIsLogged) {
+  const std::string block = "mes(string.rep('a', 2^19))";
+  TableScriptHost script;
+  script.answers[block] = [](int) { return std::string(std::size_t{1} << 19, 'a'); };
+  Effect::setScriptHost(&script);
+  text_->text.value.clear();
+  for (int copy = 0; copy < 3; ++copy) text_->text.value += "<?" + block + "?>";
+  const struct {
+    const char* what;
+    int kind;
+    Effect::EffectItem* item;
+  } edits[] = {
+      {"the text", EffectEventParam::ItemChanged, &text_->text},
+      {"the display speed", EffectEventParam::ItemChanged, &text_->displaySpeed},
+      {"the switch", EffectEventParam::ItemChanged, &text_->autoLength},
+      {"a cut at the start", EffectEventParam::StartCut, nullptr},
+      {"a cut at the end", EffectEventParam::EndCut, nullptr},
+  };
+  for (const auto& edit : edits) {
+    TestSupport::LogCapture log;
+    bool fitted = true;
+    EXPECT_NO_THROW(fitted = send(edit.kind, edit.item)) << edit.what;
+    EXPECT_FALSE(fitted) << edit.what;
+    EXPECT_TRUE(host_.resizes.empty()) << edit.what;
+    EXPECT_EQ(host_.objectRecords, 0) << edit.what;
+    EXPECT_EQ(host_.layerMarks, 0) << edit.what;
+    const std::vector<std::string> warnings = log.texts("WARN");
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) {
+      return text.find("object length not fitted") != std::string::npos &&
+             text.find("text printed by script blocks too long") != std::string::npos;
+    })) << edit.what;
+  }
+  Effect::setScriptHost(nullptr);
 }
 
 TEST_F(TextLengthTest, TheSeparateCharacterSwitchRebuildsTheSettingWindow) {

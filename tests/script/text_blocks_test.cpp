@@ -67,12 +67,13 @@ TEST_F(TextBlocksTest, BlocksAreReplacedInTheText) {
   EXPECT_EQ(text.expandScripts(nullptr), "xyz3!");
 }
 
-// Each copy of a block shows its first run's text, and what the blocks print together is
-// bounded, however often a block is repeated.
+// Every copy of a block runs, in its order, and shows its first run's text; what the blocks
+// print together is bounded, however often a block is repeated.
 TEST_F(TextBlocksTest, RepeatedBlocksShowTheFirstRunAndTheirTextIsBounded) {
   const std::string counting = "<?copies = (copies or 0) + 1 mes(copies)?>";
-  text.text.value = counting + "," + counting;
-  EXPECT_EQ(text.expandScripts(nullptr), "1,1");
+  // The last block reads the count after both copies ran: 2 only when the second one did.
+  text.text.value = counting + "," + counting + ",<?=copies?>";
+  EXPECT_EQ(text.expandScripts(nullptr), "1,1,2");
   std::string repeated;
   for (int copy = 0; copy < 200; ++copy) repeated += "<?mes(string.rep('a', 2^19))?>";
   text.text.value = repeated;

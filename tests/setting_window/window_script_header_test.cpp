@@ -9,36 +9,15 @@
 #include "edit/project.h"
 #include "effect/effect_item_number.h"
 #include "effect/script_effect.h"
-#include "effect/script_host.h"
-#include "script/script_effect_host.h"
-#include "script/script_service.h"
-#include "system/service_holder.h"
+#include "tests/setting_window/installed_script_host.h"
 #include "tests/setting_window/window_test_support.h"
-#include "system/log_capture.h"
-#include "system/temp_folder.h"
 
 namespace {
 
 constexpr const char* kScriptName = "空の選択";
 
-// The scripting host, installed before the registry reads the script file.
-class InstalledScriptHost {
- protected:
-  InstalledScriptHost() {
-    Plugin::registerScriptPlugins(*Plugin::ScriptService::instance());
-    Effect::setScriptHost(&host_);
-  }
-  ~InstalledScriptHost() { Effect::setScriptHost(nullptr); }
-
-  TestSupport::TempFolder folder_;
-  TestSupport::LogCapture log_;
-
- private:
-  System::ServiceHolder<Plugin::ScriptService> service_;
-  Plugin::ScriptEffectHost host_;
-};
-
-class ScriptHeaderWindow : protected InstalledScriptHost, public WindowTest::SettingWindowFixture {
+class ScriptHeaderWindow : protected WindowTest::InstalledScriptHost,
+                           public WindowTest::SettingWindowFixture {
  protected:
   ScriptHeaderWindow()
       : SettingWindowFixture([this](Effect::EffectService& registry) {

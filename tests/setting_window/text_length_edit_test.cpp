@@ -1,0 +1,187 @@
+// A text object of a project file fits its length to its text automatically, but its script
+// blocks print more than a text may hold, so the text cannot be laid out. Each edit that asks
+// for the fit (typing in the text window or in the text's row, a new display speed typed in
+// its row, the switch turned on) goes through, keeps the object's length, is one undo step
+// and says in the log why the length was not fitted; nothing reaches the UI loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/scoped_install.h"
+#include "builtin/input/text_input.h"
+#include "edit/media_input_edit_host.h"
+#include "effect/edit_access.h"
+#include "gpu/draw2d/direct2d_service.h"
+#include "setting_window/rows/effect_item_check_controls.h"
+#include "setting_window/rows/effect_item_number_control.h"
+#include "setting_window/rows/effect_item_text_controls.h"
+#include "setting_window/text/effect_text_setting_component.h"
+#include "system/service_holder.h"
+#include "tests/setting_window/installed_script_host.h"
+#include "tests/setting_window/window_test_support.h"
+#include "ui/loop_guard.h"
+
+namespace {
+
+// Three blocks of half a megabyte each: half a megabyte more than a text may take.
+std::string overlongBlocks() {
+  std::string blocks;
+  for (int copy = 0; copy < 3; ++copy) blocks += "<?mes(string.rep('a', 2^19))?>";
+  return blocks;
+}
+
+// One text object over frames 0 to 29 at 30 frames a second, shown at 10 characters a
+// second.
+std::string textProject(bool autoLength) {
+  return std::string(
+             "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+             "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+             "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=テキスト\r\n"
+             "表示速度=10.00\r\nオブジェクトの長さを自動調節=") +
+         (autoLength ? "1" : "0") + "\r\nテキスト=" + overlongBlocks() +
+         "\r\n[0.1]\r\neffect.name=標準描画\r\n";
+}
+
+class TextLengthEdit : protected WindowTest::InstalledScriptHost,
+                       public WindowTest::SettingWindowFixture {
+ protected:
+  TextLengthEdit()
+      : SettingWindowFixture([](Effect::EffectService& registry) {
+          registry.registerEffect<Effect::TextInput>();
+        }) {
+    if (!Media::Direct2DService::instance()) fonts.emplace();
+    textWindow.emplace();
+    service().resize(1000, 800);
+  }
+  ~TextLengthEdit() override { textWindow.reset(); }
+
+  // Opens the project and focuses its text object, as a click on the timeline does.
+  std::shared_ptr<Edit::Object> open(bool autoLength) {
+    const std::string path = folder_.writeFile("text.vlp2", textProject(autoLength));
+    if (!services.edit().loadProject(path, false, true)) return nullptr;
+    const auto& objects = services.scene().getLayerObjects(0).objects;
+    if (objects.size() != 1) return nullptr;
+    std::shared_ptr<Edit::Object> object = objects.front();
+    focus(object);
+    return object;
+  }
+  static Effect::TextInput& textOf(const Edit::Object& object) {
+    return dynamic_cast<Effect::TextInput&>(*object.effects.front());
+  }
+  template <class Row>
+  Row& rowOf(const Effect::EffectItem& item) {
+    auto* row = dynamic_cast<Row*>(block(0).findItemControl(&item));
+    if (!row) throw std::runtime_error("the item has no row of the kind");
+    return *row;
+  }
+  void clickInto(const Window::Rect& r) {
+    ASSERT_GT(r.width, 0);
+    ASSERT_GT(r.height, 0);
+    click(r.x + std::min(10, r.width / 2), r.y + r.height / 2);
+  }
+  // The text of what reached the UI loop, which then ends the program; empty when nothing did.
+  static std::string escaped() {
+    try {
+      Window::rethrowPending();
+    } catch (const std::exception& failure) {
+      return failure.what();
+    } catch (...) {
+      return "unknown exception";
+    }
+    return {};
+  }
+  bool loggedTheUnfittedLength() const {
+    const std::vector<std::string> warnings = log_.texts("WARN");
+    return std::any_of(warnings.begin(), warnings.end(), [](const std::string& text) {
+      return text.find("object length not fitted") != std::string::npos &&
+             text.find("text printed by script blocks too long") != std::string::npos;
+    });
+  }
+
+  std::optional<System::ServiceHolder<Media::Direct2DService>> fonts;
+  std::optional<Component::EffectTextSettingComponent> textWindow;
+  Edit::MediaInputEditHost editHost{services.edit()};
+  App::ScopedInstall<Effect::EditAccess> editHostInstall{Effect::setEditAccess, &editHost};
+};
+
+TEST_F(TextLengthEdit, AnEditOfATextThatCannotBeLaidOutKeepsTheObjectAndIsLogged) {
+  const std::string blocks = overlongBlocks();
+  struct Case {
+    const char* what;
+    bool autoLength;  // as the project has it
+    std::function<void(Effect::TextInput&)> edit;
+    // Whether the item the edit changed holds the edit's value (true) or its value before.
+    std::function<bool(const Effect::TextInput&, bool edited)> holds;
+  };
+  // The character goes after the blocks, which stay whole.
+  const auto typedText = [&](const Effect::TextInput& text, bool edited) {
+    return text.text.value == (edited ? blocks + "x" : blocks);
+  };
+  const Case cases[] = {
+      {"a character typed in the text window", true,
+       [this](Effect::TextInput&) {
+         textWindow->setVisible(true);
+         service().updateLayout();
+         clickInto(textWindow->edit.visibleRect);
+         key(Qt::Key_End);
+         type("x");
+       },
+       typedText},
+      {"a character typed in the text's row", true,
+       [this](Effect::TextInput& text) {
+         clickInto(rowOf<Component::EffectItemTextControl>(text.text).edit.visibleRect);
+         key(Qt::Key_End);
+         type("x");
+       },
+       typedText},
+      {"a display speed typed in its row", true,
+       [this](Effect::TextInput& text) {
+         auto& row = rowOf<Component::EffectItemNumberControl>(text.displaySpeed);
+         const Window::Rect& slider = row.startSlider.visibleRect;
+         ASSERT_GT(slider.width, 0);
+         click(slider.x + slider.width / 2, slider.y + slider.height / 2);
+         ASSERT_TRUE(row.startSlider.textField.visible);
+         type("20");
+         key(Qt::Key_Return, "\r");
+       },
+       [](const Effect::TextInput& text, bool edited) {
+         return text.displaySpeed.getDisplayValue(0) == (edited ? 20.0 : 10.0);
+       }},
+      {"the automatic length switched on", false,
+       [this](Effect::TextInput& text) {
+         clickInto(rowOf<Component::EffectItemCheckControl>(text.autoLength).name.visibleRect);
+       },
+       [](const Effect::TextInput& text, bool edited) { return text.autoLength.value == edited; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    const std::shared_ptr<Edit::Object> object = open(c.autoLength);
+    ASSERT_NE(object, nullptr);
+    Effect::TextInput& text = textOf(*object);
+    const size_t steps = undoSteps();
+    c.edit(text);
+
+    EXPECT_EQ(escaped(), "");
+    EXPECT_TRUE(c.holds(text, true));
+    EXPECT_EQ(object->start, 0);
+    EXPECT_EQ(object->end, 29);
+    EXPECT_TRUE(loggedTheUnfittedLength());
+    // The step holds the edit as it was made: undo takes the item back, and the length
+    // stays.
+    EXPECT_EQ(undoSteps(), steps + 1);
+    services.undo().undo();
+    EXPECT_TRUE(c.holds(text, false));
+    EXPECT_EQ(object->end, 29);
+    textWindow->setVisible(false);
+  }
+}
+
+}  // namespace
