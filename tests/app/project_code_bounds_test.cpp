@@ -25,7 +25,8 @@
 #include "project_code_project.h"
 #include "running_program.h"
 
-namespace {
+// A named namespace: the test programs are built in units of several files each.
+namespace CodeBoundsTest {
 
 namespace fs = std::filesystem;
 using AppTest::kRunBoundMb;
@@ -225,4 +226,4 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProjectCodeBounds, ::testing::ValuesIn(boundsCase
                                               : "_Lua51");
                          });
 
-}  // namespace
+}  // namespace CodeBoundsTest
