@@ -172,17 +172,16 @@ void AviFileInput::readRawFrame(int32_t target, Media::ImageBuffer& image) {
   int32_t stored = target;
   while (stored > 0 && videoIndex_[static_cast<std::size_t>(stored)].size == 0) --stored;
   const auto& entry = videoIndex_[static_cast<std::size_t>(stored)];
-  if (entry.size == 0) {
-    std::memset(image.data(), 0, image.usedSize());
-    return;
-  }
-  // A chunk shorter than a whole frame leaves the rest of the frame black.
+  // A chunk shorter than a whole frame leaves the rest of the frame black, and a stream
+  // whose first frames are dropped shows black until its first stored frame.
   const uint64_t frameBytes = AviFrameCopy::frameBytes(videoOutput_);
   auto& buffer = Media::inputReadBuffers().video.data;
   buffer.allocMemory(std::max<uint64_t>(entry.size, frameBytes));
-  readChunk(videoFile_, entry.offset, entry.size, buffer);
-  if (entry.size < frameBytes) std::memset(buffer.data() + entry.size, 0, frameBytes - entry.size);
-  lastFrame_ = stored;
+  if (entry.size != 0) {
+    readChunk(videoFile_, entry.offset, entry.size, buffer);
+    lastFrame_ = stored;
+  }
+  AviFrameCopy::padWithBlack(videoOutput_, buffer.data(), entry.size);
   AviFrameCopy::copyFromDib(videoOutput_, buffer.data(), image);
 }
 

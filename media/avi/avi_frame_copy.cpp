@@ -16,6 +16,18 @@ uint64_t frameBytes(const Media::BitmapInfoHeader& header) {
   return rowBytes(header) * static_cast<uint64_t>(std::llabs(int64_t{header.height}));
 }
 
+void padWithBlack(const Media::BitmapInfoHeader& header, uint8_t* pixels, uint64_t from) {
+  const uint64_t end = frameBytes(header);
+  if (from >= end) return;
+  if (header.bitCount != 16) {
+    std::memset(pixels + from, 0, end - from);
+    return;
+  }
+  // Pairs (Y0, U, Y1, V): luma at even offsets, chroma at odd ones, whatever byte the chunk
+  // ended on.
+  for (uint64_t i = from; i < end; ++i) pixels[i] = i % 2 == 0 ? 0x10 : 0x80;
+}
+
 void copyFromDib(const Media::BitmapInfoHeader& header, const uint8_t* pixels,
                  Media::ImageBuffer& image) {
   const uint64_t stride = rowBytes(header);
@@ -43,9 +55,11 @@ void copyFromDib(const Media::BitmapInfoHeader& header, const uint8_t* pixels,
       }
     }
   } else if (sameSize && header.bitCount == 16 && format == PixelFormat::kYuy2) {
-    // YUY2 rows are stored top-down whatever the sign of the height.
-    for (uint32_t y = 0; y < rows; ++y)
-      std::memcpy(image.row(y), pixels + y * stride, width * 2u);
+    // YUY2 rows are stored top-down whatever the sign of the height, as whole pairs: the last
+    // pair of an odd width is half used and holds the last column's chroma. The stride, 2 x
+    // width rounded up to 4 bytes, always holds them.
+    const uint64_t pairBytes = (uint64_t{width} + 1) / 2 * 4;
+    for (uint32_t y = 0; y < rows; ++y) std::memcpy(image.row(y), pixels + y * stride, pairBytes);
   } else if (sameSize && header.bitCount == 64 &&
              (format == PixelFormat::kRgba64Unorm || format == PixelFormat::kRgba64Float)) {
     if (stride == image.pitch)

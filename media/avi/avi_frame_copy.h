@@ -15,6 +15,11 @@ uint64_t rowBytes(const Media::BitmapInfoHeader& header);
 // Bytes the whole bitmap takes: rowBytes x the number of rows.
 uint64_t frameBytes(const Media::BitmapInfoHeader& header);
 
+// Fills the bytes of a bitmap from `from` up to frameBytes(header) with black: for YUY2 (the
+// one 16-bit format) luma 16 and chroma 128, for the others zeros. A frame whose chunk ends
+// early shows black where the chunk gave nothing.
+void padWithBlack(const Media::BitmapInfoHeader& header, uint8_t* pixels, uint64_t from);
+
 // Fills `image` (already sized to the header's width and row count, in the matching format:
 // 32 bits with 87, 24 with 88, 16 with 107, 64 with 10 or 11) from `pixels`, which hold at
 // least frameBytes(header) bytes. Any other pairing zeroes the image.

@@ -14,7 +14,6 @@ namespace Media::CodecHandles {
 using CodecContext = Ffmpeg::CodecContext;
 using Frame = Ffmpeg::Frame;
 using Packet = Ffmpeg::Packet;
-using Scale = Ffmpeg::ScaleContext;
 using Resample = Ffmpeg::ResampleContext;
 
 struct ParserDeleter {

@@ -1,7 +1,9 @@
 #include "media/avi/video_decompressor.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <exception>
 
 #include "media/avi/avi_riff.h"
 #include "media/ffmpeg/ffmpeg_handles.h"
@@ -28,6 +30,9 @@ bool isYuvPicture(int format) {
                                AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_FLOAT;
   return (descriptor->flags & kNotYuv) == 0;
 }
+
+constexpr const char* kConvertPlace = "Media::VideoDecompressor::convertPicture";
+constexpr std::size_t kConverterOverrun = 64;
 
 uint32_t dibStride(int32_t width, uint16_t bitCount) {
   return (static_cast<uint32_t>(width) * bitCount / 8 + 3) & ~3u;
@@ -138,7 +143,10 @@ bool VideoDecompressor::decode(const uint8_t* data, uint32_t size, bool notKey) 
   if (!context_ || output_.bitCount == 0) return false;
   if (size == 0) return hasPicture_;
   if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
-  if (outputBuffer_.size() < output_.sizeImage) outputBuffer_.resize(output_.sizeImage);
+  // libswscale's vector routines may write past the last row of a narrow picture (up to 52
+  // bytes seen): room for them after the image.
+  const std::size_t held = std::size_t{output_.sizeImage} + kConverterOverrun;
+  if (outputBuffer_.size() < held) outputBuffer_.resize(held);
   const bool decoded = sendAndReceive(data, size, notKey);
   if (decoded) hasPicture_ = true;
   return decoded;
@@ -168,23 +176,22 @@ bool VideoDecompressor::convertPicture(const AVFrame& picture) {
   const bool yuy2 = output_.compression == Plugin::AviRiff::kYuy2;
   const AVPixelFormat target =
       yuy2 ? AV_PIX_FMT_YUYV422 : (output_.bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24);
-  // A picture of another size than the header's is scaled to it: the description's size
-  // does not change after the open.
-  scale_.reset(library().sws_getCachedContext(
-      scale_.release(), picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
-      width_, height_, target, SWS_BICUBIC, nullptr, nullptr, nullptr));
-  if (!scale_) return false;
   const int stride = static_cast<int>(dibStride(width_, output_.bitCount));
-  uint8_t* planes[4] = {outputBuffer_.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {stride, 0, 0, 0};
+  uint8_t* pixels = outputBuffer_.data();
+  int pitch = stride;
   if (!yuy2) {
     // Bitmap RGB rows run bottom-up: start at the last row and step backwards.
-    planes[0] = outputBuffer_.data() + static_cast<std::size_t>(height_ - 1) * stride;
-    strides[0] = -stride;
+    pixels = outputBuffer_.data() + static_cast<std::size_t>(height_ - 1) * stride;
+    pitch = -stride;
   }
-  const int rows = library().sws_scale(scale_.get(), picture.data, picture.linesize, 0,
-                                       picture.height, planes, strides);
-  return rows > 0;
+  // A picture of another size than the header's is scaled to it: the description's size
+  // does not change after the open.
+  try {
+    converter_.convert(&picture, pixels, pitch, width_, height_, target, kConvertPlace);
+  } catch (const std::exception&) {
+    return false;  // logged when the error was made
+  }
+  return true;
 }
 
 void VideoDecompressor::reset() {
@@ -193,7 +200,6 @@ void VideoDecompressor::reset() {
 }
 
 void VideoDecompressor::close() {
-  scale_.reset();
   context_.reset();
   picture_.reset();
   packet_.reset();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/avi/codec_handles.h"
+#include "media/ffmpeg/frame_converter.h"
 #include "media/input/read_buffers.h"
 
 namespace Media {
@@ -62,7 +63,9 @@ class VideoDecompressor {
   CodecHandles::CodecContext context_;
   CodecHandles::Packet packet_;
   CodecHandles::Frame picture_;
-  CodecHandles::Scale scale_;
+  // Pictures are converted with a bicubic filter at their own size too: 4:2:0 chroma rows
+  // are interpolated rather than repeated.
+  Ffmpeg::FrameConverter converter_{SWS_BICUBIC};
   bool yuvSource_ = false;
   bool hasPicture_ = false;
 };

@@ -3,6 +3,14 @@
 // not decode fails its read and leaves the file readable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "gpu/image/image_buffer.h"
 #include "media/avi_test_codec.h"
 #include "media/avi_test_file.h"
@@ -14,6 +22,21 @@ using namespace AviTest;
 
 constexpr int kWidth = 8;
 constexpr int kHeight = 6;
+
+// A stream of FFV1 chunks of width x height, `bitCount` bits in its format.
+VideoStream ffv1Stream(const EncodedVideo& encoded, int width, int height, uint16_t bitCount) {
+  VideoStream video;
+  video.handler = tag("FFV1");
+  video.compression = tag("FFV1");
+  video.width = width;
+  video.height = height;
+  video.bitCount = bitCount;
+  video.frames = encoded.packets;
+  video.keyFrames = encoded.keyFrames;
+  video.formatExtra = encoded.extradata;
+  video.chunkSuffix = "dc";
+  return video;
+}
 
 // Lossless RGB frames with key frames every four: pixel values come back exactly.
 VideoStream losslessVideo(int count) {
@@ -29,17 +52,7 @@ VideoStream losslessVideo(int count) {
             p[3] = static_cast<uint8_t>(0x80 + f);
           }
       });
-  VideoStream video;
-  video.handler = tag("FFV1");
-  video.compression = tag("FFV1");
-  video.width = kWidth;
-  video.height = kHeight;
-  video.bitCount = 32;
-  video.frames = encoded.packets;
-  video.keyFrames = encoded.keyFrames;
-  video.formatExtra = encoded.extradata;
-  video.chunkSuffix = "dc";
-  return video;
+  return ffv1Stream(encoded, kWidth, kHeight, 32);
 }
 
 // Motion JPEG frames of one grey each: 40 + 15 x the frame number in full-range luma.
@@ -118,6 +131,80 @@ TEST(AviDecoderTest, AYuvCodecDeliversYuy2Frames) {
         ASSERT_NEAR(image->row(y)[x * 2], greyLuma(frame), 3) << frame;  // Y of each pixel
         ASSERT_NEAR(image->row(y)[x * 2 + 1], 128, 3);  // Cb of even pixels, Cr of odd ones
       }
+  }
+}
+
+// Lossless YUV frames of frame `f`'s test samples (avi_test_media.h); 4:2:0 chroma row r
+// takes the samples of image row 2r.
+VideoStream losslessYuvVideo(AVPixelFormat format, int width, int height, int count) {
+  const int chromaShift = format == AV_PIX_FMT_YUV420P ? 1 : 0;
+  const auto encoded =
+      encodeVideo("ffv1", format, width, height, count, 1, [&](AVFrame& picture, int f) {
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x)
+            picture.data[0][y * picture.linesize[0] + x] = yuy2SampleOf(Sample::Luma, f, x, y);
+        for (int row = 0; row < (height + chromaShift) >> chromaShift; ++row)
+          for (int p = 0; p < (width + 1) / 2; ++p) {
+            const int y = row << chromaShift;
+            picture.data[1][row * picture.linesize[1] + p] = yuy2SampleOf(Sample::Cb, f, p, y);
+            picture.data[2][row * picture.linesize[2] + p] = yuy2SampleOf(Sample::Cr, f, p, y);
+          }
+      });
+  return ffv1Stream(encoded, width, height, 16);
+}
+
+// Where the decoder's 4:2:0 chroma rows are interpolated, a pixel's chroma lies between the
+// samples of its pair column; its luma is its own.
+std::string firstStrayPixel(const Media::ImageBuffer& image, int frame) {
+  const auto height = static_cast<int>(image.height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < static_cast<int>(image.width); ++x) {
+      const uint8_t* pair = image.row(static_cast<uint32_t>(y)) + x / 2 * 4;
+      const std::string place = std::to_string(x) + "," + std::to_string(y);
+      if (pair[x % 2 * 2] != yuy2SampleOf(Sample::Luma, frame, x, y)) return "luma at " + place;
+      for (const auto [sample, got] : {std::pair{Sample::Cb, pair[1]}, std::pair{Sample::Cr, pair[3]}}) {
+        int low = 255;
+        int high = 0;
+        for (int row = 0; row < height; row += 2) {
+          low = std::min<int>(low, yuy2SampleOf(sample, frame, x / 2, row));
+          high = std::max<int>(high, yuy2SampleOf(sample, frame, x / 2, row));
+        }
+        if (got < low - 2 || got > high + 2) return "chroma " + std::to_string(got) + " at " + place;
+      }
+    }
+  return {};
+}
+
+TEST(AviDecoderTest, EveryPixelOfAYuvFrameOfAnyWidthComesFromThePicture) {
+  const struct {
+    AVPixelFormat format;
+    int width;
+    int height;
+  } cases[] = {
+      // 4:2:2 goes out sample for sample, the half-used last pair of an odd width included.
+      {AV_PIX_FMT_YUV422P, 9, 5},
+      {AV_PIX_FMT_YUV422P, 1, 3},
+      {AV_PIX_FMT_YUV422P, 30, 2},  // not a whole number of the converter's vectors
+      {AV_PIX_FMT_YUV420P, 9, 5},
+      {AV_PIX_FMT_YUV420P, 2, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << av_get_pix_fmt_name(c.format) << ' ' << c.width << 'x'
+                                    << c.height);
+    File file;
+    file.video = losslessYuvVideo(c.format, c.width, c.height, 3);
+    ASSERT_EQ(file.video->frames.size(), 3u) << "the FFV1 encoder is missing";
+    OpenedAvi avi(writeAvi(file));
+    ASSERT_TRUE(avi);
+    EXPECT_EQ(avi->description().pixelFormat, Plugin::PixelFormat::kYuy2);
+    for (int frame : {0, 1, 2, 0}) {
+      const auto image = avi->readVideo(frame);
+      ASSERT_TRUE(image);
+      if (c.format == AV_PIX_FMT_YUV422P)
+        EXPECT_EQ(yuy2Mismatch(*image, frame), "");
+      else
+        EXPECT_EQ(firstStrayPixel(*image, frame), "");
+    }
   }
 }
 

@@ -2,6 +2,9 @@
 // pass-through pixel formats and how frame numbers are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "gpu/image/image_buffer.h"
 #include "media/avi_test_file.h"
 #include "media/avi_test_media.h"
@@ -120,6 +123,39 @@ TEST(AviVideoTest, PackedAndSixtyFourBitFramesPassThroughAsStored) {
   }
 }
 
+VideoStream yuy2Video(int count, int width, int height) {
+  VideoStream video;
+  video.handler = tag("YUY2");
+  video.compression = video.handler;
+  video.width = width;
+  video.height = height;
+  video.bitCount = 16;
+  for (int f = 0; f < count; ++f) video.frames.push_back(yuy2Frame(f, width, height));
+  return video;
+}
+
+TEST(AviVideoTest, EveryPixelOfAYuy2FrameComesFromTheFile) {
+  const struct {
+    int width;
+    int height;
+  } cases[] = {{33, 9}, {5, 3}, {1, 2}, {6, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << 'x' << c.height);
+    File file;
+    file.video = yuy2Video(3, c.width, c.height);
+    OpenedAvi avi(writeAvi(file));
+    ASSERT_TRUE(avi);
+    EXPECT_EQ(avi->description().pixelFormat, Plugin::PixelFormat::kYuy2);
+    // An image may take the memory the frame before it left: bytes not copied from the file
+    // would then show that frame's samples.
+    for (int frame : {0, 1, 2}) {
+      const auto image = avi->readVideo(frame);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(yuy2Mismatch(*image, frame), "");
+    }
+  }
+}
+
 TEST(AviVideoTest, ANegativeHeightStoresRgbRowsTopDown) {
   File file;
   file.video = rgbVideo(1, 3, 2, 32);
@@ -156,6 +192,20 @@ TEST(AviVideoTest, AShortChunkLeavesTheRestOfTheFrameBlack) {
   EXPECT_EQ(image->row(1)[0], pixelOf(0, 0, 1).b);
   EXPECT_EQ(image->row(0)[0], 0);
   EXPECT_EQ(image->row(0)[2], 0);
+}
+
+TEST(AviVideoTest, AShortYuy2ChunkLeavesTheRestOfTheFrameBlack) {
+  File file;
+  file.video = yuy2Video(1, 5, 2);
+  file.video->frames[0].resize(12 + 1);  // the top row and the next row's first luma
+  OpenedAvi avi(writeAvi(file));
+  ASSERT_TRUE(avi);
+  const auto image = avi->readVideo(0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->row(0)[11], yuy2SampleOf(Sample::Cr, 0, 2, 0));
+  EXPECT_EQ(image->row(1)[0], yuy2SampleOf(Sample::Luma, 0, 0, 1));
+  // Black is luma 16 with both chroma samples at 128, wherever the chunk ended.
+  for (int i = 1; i < 12; ++i) EXPECT_EQ(image->row(1)[i], i % 2 == 0 ? 16 : 128) << "byte " << i;
 }
 
 TEST(AviVideoTest, AHeaderThatAnnouncesMoreFramesThanIndexedIsCut) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "gpu/image/image_buffer.h"
@@ -279,18 +280,40 @@ std::string y4m(const char* size, const char* rate, int frames, size_t frameByte
 }
 
 // An odd width still fills every row of the YUY2 image (the last pixel pair is half used).
+// Frames come from a pool and frame f of these files has every sample 0x40 + 16 f: a byte the
+// conversion left as it was shows the frame before it. A width one past a multiple of 16 is
+// where the vector converter leaves the last pair to the plain one.
 TEST_F(MediaFileReaderTest, OddFrameSizesConvert) {
-  const size_t bytes = 63 * 47 + 2 * (32 * 24);
-  const auto file = open(folder_.writeFile("odd.y4m", y4m("W63 H47", "F25:1", 2, bytes)));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->description().width, 63);
-  EXPECT_EQ(file->description().height, 47);
-  const auto image = file->readVideo(1);
-  ASSERT_TRUE(image);
-  EXPECT_EQ(image->width, 63u);
-  EXPECT_EQ(image->height, 47u);
-  EXPECT_EQ(image->row(46)[2 * 62], 0x40);
-  EXPECT_EQ(image->row(0)[0], 0x40);
+  const struct {
+    int width;
+    int height;
+  } sizes[] = {{63, 47}, {321, 241}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width << 'x' << size.height);
+    const std::string header = "W" + std::to_string(size.width) + " H" + std::to_string(size.height);
+    const std::size_t chroma = static_cast<std::size_t>(size.width + 1) / 2 * ((size.height + 1) / 2);
+    const std::size_t bytes = static_cast<std::size_t>(size.width) * size.height + 2 * chroma;
+    std::string text = "YUV4MPEG2 " + header + " F25:1 Ip A1:1 C420jpeg\n";
+    for (int f = 0; f < 3; ++f) text += "FRAME\n" + std::string(bytes, static_cast<char>(0x40 + 16 * f));
+    const auto file = open(folder_.writeFile("odd" + header + ".y4m", text));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->description().width, size.width);
+    EXPECT_EQ(file->description().height, size.height);
+    for (int f = 0; f < 3; ++f) {
+      const auto image = file->readVideo(f);
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->width, static_cast<uint32_t>(size.width));
+      ASSERT_EQ(image->height, static_cast<uint32_t>(size.height));
+      const int value = 0x40 + 16 * f;
+      int wrong = 0;
+      for (uint32_t y = 0; y < image->height; ++y)
+        for (uint32_t x = 0; x < image->width; ++x) {
+          const uint8_t* pair = image->row(y) + x / 2 * 4;
+          if (pair[x % 2 * 2] != value || pair[1] != value || pair[3] != value) ++wrong;
+        }
+      EXPECT_EQ(wrong, 0) << "frame " << f;
+    }
+  }
 }
 
 // Damaged and hostile files are refused, or opened without the stream they cannot describe,
