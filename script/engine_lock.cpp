@@ -49,7 +49,7 @@ EngineLock::Held EngineLock::take(std::string_view run) {
     // time is up, as it would have without the wait.
     if (ScriptRunBudget::expired()) giveUp(ScriptRunBudget::kExceeded, run, false);
     if (bound && threadWaits.hold == hold_)
-      giveUp("script engine busy past this thread's wait.", run, false);
+      giveUp("script engine still held by the run this thread gave up on.", run, false);
     const Clock::time_point now = Clock::now();
     const Clock::time_point holderEnd =
         deadline_ < Clock::time_point::max() - kGrace ? deadline_ + kGrace : deadline_;

@@ -198,33 +198,44 @@ TEST_P(EngineWaitTest, ARunStuckPastItsTimeFailsTheWaiterInsteadOfHoldingIt) {
 
 TEST_P(EngineWaitTest, ABoundedWaitGivesUpAfterItsBoundAndAtOnceOnTheSameHold) {
   const RunBudgetOf budget(60s);
-  holdEngineInStuckCall();
   constexpr auto kBound = Plugin::EngineLock::kInteractiveWait;
-  std::optional<Waited> first;
-  std::optional<Waited> second;
+  std::optional<Waited> waits[4];
+  // All on one thread with bounded waits, as the UI thread's.
   std::thread([&] {
     Plugin::EngineLock::setThreadWaitBound(kBound);
-    const auto start = std::chrono::steady_clock::now();
-    first = Waited{outcomeOf([&] { return waiter.run(*engine, "mes('1')"); }),
-                   StuckCall::instance().inside(), std::chrono::steady_clock::now() - start};
-    second = Waited{outcomeOf([&] { return waiter.run(*engine, "mes('2')"); }),
-                    StuckCall::instance().inside(), {}};
+    const auto runNow = [&](std::optional<Waited>& waited) {
+      const auto start = std::chrono::steady_clock::now();
+      waited = Waited{outcomeOf([&] { return waiter.run(*engine, "mes('waiter ran')"); }),
+                      StuckCall::instance().inside(), std::chrono::steady_clock::now() - start};
+    };
+    holdEngineInStuckCall();
+    runNow(waits[0]);
+    runNow(waits[1]);  // the same hold
+    StuckCall::instance().letGo();
+    holder.join();
+    StuckCall::instance().reset();
+    holdEngineInStuckCall();
+    runNow(waits[2]);  // a new hold
+    StuckCall::instance().letGo();
+    holder.join();
+    runNow(waits[3]);  // the engine free
   }).join();
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->outcome,
+  ASSERT_TRUE(waits[0] && waits[1] && waits[2] && waits[3]);
+  EXPECT_EQ(waits[0]->outcome,
             "failed: script engine busy past this thread's wait.\n\n[Note]\n" + engine->name +
                 ": held by 'test', wanted by 'waiter'\n\n[Place]\nPlugin::EngineLock::take()");
-  EXPECT_TRUE(first->holderStuck);
-  EXPECT_GE(first->took, kBound);
-  // The same hold: given up on without another wait.
-  EXPECT_EQ(second->outcome, first->outcome);
-  EXPECT_TRUE(second->holderStuck);
-
-  // A new hold is waited for again: once the engine is free the bounded thread runs.
-  StuckCall::instance().letGo();
-  holder.join();
+  EXPECT_TRUE(waits[0]->holderStuck);
+  EXPECT_GE(waits[0]->took, kBound);
+  // The hold it gave up on is given up on again, without another wait.
+  EXPECT_THAT(waits[1]->outcome,
+              HasSubstr("failed: script engine still held by the run this thread gave up on."));
+  EXPECT_TRUE(waits[1]->holderStuck);
+  // A new hold is waited for again, for the whole bound.
+  EXPECT_EQ(waits[2]->outcome, waits[0]->outcome);
+  EXPECT_TRUE(waits[2]->holderStuck);
+  EXPECT_GE(waits[2]->took, kBound);
+  EXPECT_EQ(waits[3]->outcome, "waiter ran");
   EXPECT_EQ(holderOutcome, "holder done");
-  EXPECT_EQ(runOnThread(kBound).outcome, "waiter ran");
 }
 
 TEST_P(EngineWaitTest, TheHolderNestsRunsEvenPastItsTime) {
