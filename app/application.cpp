@@ -49,6 +49,7 @@
 #include "render/effect_render_access.h"
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
+#include "script/engine_lock.h"
 #include "script/script_confinement.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
@@ -261,6 +262,9 @@ int run(int argc, char** argv) {
   // the host finds the script engines once their service exists.
   Plugin::ScriptEffectHost scriptHost;
   const ScopedInstall<Effect::ScriptHost> scriptHostInstall(Effect::setScriptHost, &scriptHost);
+  // This thread runs the window: it waits for a script engine that another thread's run
+  // holds only briefly, and a script it then cannot run fails as a failed script does.
+  Plugin::EngineLock::setThreadWaitBound(Plugin::EngineLock::kInteractiveWait);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
   try {

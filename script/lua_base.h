@@ -3,9 +3,9 @@
 // states (one per nesting level) and the lock that serialises the engine's runs.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "script/engine_lock.h"
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
 #include "script/script_plugin.h"
@@ -61,7 +61,7 @@ class LuaBase : public ScriptPlugin {
   void discardState(StateKind kind, int32_t level);
 
   const LuaFunctions& functions() const { return module_.functions(); }
-  std::recursive_mutex& engineLock() { return lock_; }
+  EngineLock& engineLock() { return lock_; }
   int32_t depth() const { return depth_; }
 
  protected:
@@ -74,7 +74,7 @@ class LuaBase : public ScriptPlugin {
   // index = nesting depth; an empty slot is made at its next use
   std::vector<std::unique_ptr<PooledState>> pools_[2];
   int32_t depth_ = 0;  // states in use
-  std::recursive_mutex lock_;
+  EngineLock lock_{name};
 };
 
 // The Lua 5.1 engine.

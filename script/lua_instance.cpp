@@ -135,11 +135,25 @@ std::string figureName(const Effect::EffectItemFigureSelect& figure) {
   return figure.toString();
 }
 
+// The run's name in the engine's log lines: its script, with the layer and frame of the
+// object it runs for.
+std::string runName(const ScriptPluginInstance::Binding& binding) {
+  std::string name = "'";
+  if (binding.definition && !binding.definition->name.empty()) name += binding.definition->name;
+  else if (binding.effect && binding.effect->name) name += binding.effect->name;
+  name += "'";
+  const Effect::EffectContext* context = binding.context;
+  if (context && context->object)
+    name += " (layer " + std::to_string(context->layerIndex + 1) + ", frame " +
+            std::to_string(context->frame) + ")";
+  return name;
+}
+
 }  // namespace
 
 std::unique_ptr<LuaInstance> LuaInstance::create(LuaBase& engine, const Binding& binding) {
   std::unique_ptr<LuaInstance> instance(new LuaInstance(engine, binding));
-  instance->lock_ = std::unique_lock(engine.engineLock());
+  instance->lock_ = engine.engineLock().take(runName(binding));
   // A state that cannot be had leaves the depth as it was; the destructor unlocks.
   instance->state_ = engine.createLuaState();
   instance->level_ = engine.depth() - 1;
@@ -162,8 +176,10 @@ LuaInstance::~LuaInstance() {
     engine_.releaseLuaState();
   }
   if (current_) setCurrentScript(savedInstance_, savedFunctions_);
-  if (lock_.owns_lock()) lock_.unlock();
+  lock_.release();
 }
+
+void LuaInstance::noteRunDeadline() { lock_.runsUntil(ScriptRunBudget::deadline()); }
 
 void LuaInstance::useState(StateKind kind) {
   LuaBase::PooledState& pooled = engine_.pooledState(kind, level_);
@@ -177,6 +193,7 @@ void LuaInstance::useState(StateKind kind) {
 void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
   ScriptRunBudget budget(lua_, run_, memory_);
+  noteRunDeadline();
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
@@ -221,6 +238,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 
 double LuaInstance::executeMovement(const std::string& text) {
   ScriptRunBudget budget(lua_, run_, memory_);
+  noteRunDeadline();
   lua_.lua_settop(run_, 0);
   setPackagePath();
   bool failed = false;
@@ -251,6 +269,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   LuaBase::PooledState& confined = engine_.pooledState(StateKind::Project, level_);
   lua_State* state = confined.state;
   ScriptRunBudget budget(lua_, state, confined.memory.get());
+  noteRunDeadline();
   lua_.lua_settop(state, 0);
   if (isEffectRun()) {
     // An expression may read the object's variables, as the script itself does.

@@ -3,7 +3,6 @@
 // engine's lock, uses the pooled state of its nesting level and is the current script
 // instance of its thread.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +15,9 @@ namespace Plugin {
 class LuaInstance final : public ScriptPluginInstance {
  public:
   // Locks the engine, takes the state of the next level and becomes the current instance.
-  // A state that cannot be had (the nesting limit, a library that does not load) unlocks
-  // and throws; nothing has changed then.
+  // An engine that cannot be had (held by a run past its time, or past the wait this thread
+  // may make: EngineLock) throws; a state that cannot be had (the nesting limit, a library
+  // that does not load) unlocks and throws; nothing has changed then.
   static std::unique_ptr<LuaInstance> create(LuaBase& engine, const Binding& binding);
   // Gives the state back, makes the saved instance current again and unlocks.
   ~LuaInstance() override;
@@ -55,6 +55,8 @@ class LuaInstance final : public ScriptPluginInstance {
 
   // Makes the level's state of `kind` the run's.
   void useState(StateKind kind);
+  // Tells the engine's waiters until when the run whose budget has just started may go on.
+  void noteRunDeadline();
   void setPackagePath();
   // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
   // project's code in the level's confined state; false with the message pushed instead.
@@ -85,7 +87,7 @@ class LuaInstance final : public ScriptPluginInstance {
   std::vector<std::string> evaluatedSources_;
   // The bytes the copies of those values may still take in an installed script's state.
   std::size_t valueRoom_ = 0;
-  std::unique_lock<std::recursive_mutex> lock_;
+  EngineLock::Held lock_;
 };
 
 }  // namespace Plugin

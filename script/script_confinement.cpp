@@ -625,6 +625,10 @@ void ScriptRunBudget::stopAllRuns() { runsStopped.store(true); }
 
 void ScriptRunBudget::allowRuns() { runsStopped.store(false); }
 
+bool ScriptRunBudget::stopping() { return runsStopped.load(std::memory_order_relaxed); }
+
+std::chrono::steady_clock::time_point ScriptRunBudget::deadline() { return currentDeadline.at; }
+
 std::chrono::milliseconds ScriptRunBudget::limit() {
   return std::chrono::milliseconds(limitMilliseconds.load());
 }

@@ -130,6 +130,10 @@ class ScriptRunBudget {
   // shut-down, so that no script holds it up. Safe in a signal handler.
   static void stopAllRuns();
   static void allowRuns();
+  // Whether runs are being stopped (stopAllRuns, until allowRuns).
+  static bool stopping();
+  // The deadline of the run of this thread; time_point::max() outside a run.
+  static std::chrono::steady_clock::time_point deadline();
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
   // bound: false (and the bound met for the rest of the run) when they do not fit. True

@@ -1,0 +1,97 @@
+#include "script/engine_lock.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "script/script_confinement.h"
+#include "system/exception.h"
+
+namespace Plugin {
+
+namespace {
+
+constexpr const char* kTakePlace = "Plugin::EngineLock::take";
+
+// How often a waiter looks whether runs are being stopped: the quit's signal handler sets a
+// flag and cannot wake it.
+constexpr std::chrono::milliseconds kStopPoll{50};
+
+// The bound of this thread's waits (none: while the holder is within its time), and the
+// last hold it gave up on for its bound, which it then gives up on at once.
+struct ThreadWaits {
+  std::optional<std::chrono::milliseconds> bound;
+  uint64_t hold = 0;
+};
+thread_local ThreadWaits threadWaits;
+
+// The holds of every engine are numbered in one sequence, from 1.
+std::atomic<uint64_t> holdCount{0};
+
+}  // namespace
+
+void EngineLock::setThreadWaitBound(std::optional<std::chrono::milliseconds> bound) {
+  threadWaits.bound = bound;
+}
+
+EngineLock::Held EngineLock::take(std::string_view run) {
+  std::unique_lock guard(mutex_);
+  const std::thread::id self = std::this_thread::get_id();
+  if (depth_ > 0 && holder_ == self) {
+    ++depth_;
+    return Held(this);
+  }
+  const std::optional<std::chrono::milliseconds> bound = threadWaits.bound;
+  const Clock::time_point giveUpAt =
+      bound ? Clock::now() + *bound : Clock::time_point::max();
+  while (depth_ > 0) {
+    if (ScriptRunBudget::stopping()) giveUp("script runs are being stopped.", run, false);
+    // A run that waits for another engine inside its own run (a nested run) ends when its
+    // time is up, as it would have without the wait.
+    if (ScriptRunBudget::expired()) giveUp(ScriptRunBudget::kExceeded, run, false);
+    if (bound && threadWaits.hold == hold_)
+      giveUp("script engine still held by the run this thread gave up on.", run, false);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point holderEnd =
+        deadline_ < Clock::time_point::max() - kGrace ? deadline_ + kGrace : deadline_;
+    if (now >= holderEnd) giveUp("script engine held by a run past its time.", run, false);
+    if (now >= giveUpAt) giveUp("script engine busy past this thread's wait.", run, true);
+    released_.wait_until(guard, std::min({holderEnd, giveUpAt, now + kStopPoll}));
+  }
+  holder_ = self;
+  depth_ = 1;
+  hold_ = ++holdCount;
+  // Before its first run starts the holder prepares it, which is bounded like a run.
+  deadline_ = Clock::now() + ScriptRunBudget::limit();
+  holderRun_ = run;
+  return Held(this);
+}
+
+void EngineLock::giveUp(const char* why, std::string_view run, bool remember) {
+  if (remember) threadWaits.hold = hold_;
+  const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  throw System::makeException(kTakePlace, why, std::string_view(note));
+}
+
+void EngineLock::release() {
+  {
+    const std::lock_guard guard(mutex_);
+    if (--depth_ > 0) return;
+    holder_ = {};
+    holderRun_.clear();
+  }
+  released_.notify_all();
+}
+
+void EngineLock::Held::release() {
+  if (!lock_) return;
+  lock_->release();
+  lock_ = nullptr;
+}
+
+void EngineLock::Held::runsUntil(Clock::time_point deadline) {
+  if (!lock_) return;
+  const std::lock_guard guard(lock_->mutex_);
+  lock_->deadline_ = std::max(lock_->deadline_, deadline);
+}
+
+}  // namespace Plugin
