@@ -139,7 +139,8 @@ TEST_F(TextBlocksTest, TheBlocksOfATextShareOneBudget) {
   // One budget and room for a loaded machine; twenty budgets would be six seconds.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_EQ(log.texts("SCRIPT").size(), 20u);
-  text.text.value = "<?local c = os.clock() while os.clock() - c < 0.1 do end?>c";
+  // A hundred thousand instructions: the hook looks at the clock many times on the way.
+  text.text.value = "<?for i = 1, 1e5 do end?>c";
   EXPECT_EQ(text.expandScripts(nullptr), "c");
   EXPECT_EQ(log.texts("SCRIPT").size(), 20u);
 }
