@@ -38,10 +38,12 @@ using Clock = std::chrono::steady_clock;
 // A sanitized start takes long on a busy machine. A run takes its budget (5 seconds), and as
 // long again for the rest of its part of the frame on a loaded machine (a state made anew,
 // the collection of what the run held). The end after a quit signal must come within five
-// seconds; the bound adds room for a loaded machine.
+// seconds; the bound adds room for the sanitized build on a machine running a test program
+// on every core, where the leak checker's scan at the end and the release of a run's large
+// heap alone have taken seconds.
 constexpr std::chrono::seconds kStartLimit{120};
 constexpr std::chrono::seconds kRunLimit{5 + 5};
-constexpr std::chrono::seconds kQuitBound{5 + 2};
+constexpr std::chrono::seconds kQuitBound{5 + 5};
 constexpr std::chrono::seconds kExitLimit{30};
 
 // Where a row's code reaches an engine: as a script control's text or a Lua-source value of

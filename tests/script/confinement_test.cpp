@@ -221,7 +221,8 @@ TEST_P(ConfinementTest, TheBudgetsErrorsNeverRunTheScriptsErrorHandler) {
       {"local co = coroutine.create(function() " + endless +
            " end) local ok, e = coroutine.resume(co) error(e, 0)",
        Plugin::ScriptRunBudget::kExceeded},
-      {"xpcall(function() local t = {} for i = 1, 1e9 do t[i] = {} end end, " + spin + ")",
+      {"xpcall(function() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e5) .. i end "
+       "end, " + spin + ")",
        Plugin::kMemoryExceeded},
   };
   const TestSupport::SmallMemory memory(16, 16);
