@@ -6,11 +6,14 @@
 
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "../system/log_capture.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/resource_buffer.h"
 #include "script/script_confinement.h"
 #include "script/script_current.h"
@@ -388,6 +391,82 @@ TEST_P(DrawFunctionsTest, ALoopOfDrawsLeavesABoundedBatchWaiting) {
               "probeBatch() obj.draw() probeBatch() obj.draw() probeBatch()");
   ASSERT_TRUE(renderScene());
   EXPECT_EQ(batchSeen(), (std::vector<bool>{false, true, false}));
+}
+
+// What the draws of a run ask of the device counts against the run's time: a loop of draws
+// that each cover the whole frame ends with the run's time, and the device has carried out
+// what the run queued soon after (the frame is read back, which waits for it). A driver
+// queues draws without bound and carries them out later: the run ended within its time and
+// left the device minutes of drawing.
+TEST_P(DrawFunctionsTest, ALoopOfFullFrameDrawsEndsWithTheRunsTimeAndSoDoesTheDevicesWork) {
+  using namespace std::chrono_literals;
+  constexpr auto kBudget = 300ms;
+  world_.scene().width = 500;
+  world_.scene().height = 500;
+  placeScript("obj.load('plane', 4, 4, 0xffffff) for i = 1, 1e9 do obj.draw(0, 0, 0, 1000) end");
+  TestSupport::LogCapture log;
+  std::chrono::steady_clock::duration wall{};
+  {
+    const TestSupport::RunBudgetOf budget(kBudget);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(renderScene());
+    wall = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_THAT(::testing::PrintToString(log.texts("SCRIPT")),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_LT(wall, kBudget + TestSupport::kStoppedRunWallLimit);
+}
+
+// The peak of this process's resident memory since resetPeakMemory, in bytes (VmHWM of
+// /proc/self/status; writing 5 to clear_refs sets it back to what the process holds now).
+uint64_t peakMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// One call can ask for as much: a table of quads that each cover a temporary buffer of
+// 4000 x 4000, ten thousand of them, 160 000 megapixels, for which the driver would hold
+// gigabytes of commands (a software rasteriser bins each triangle into each tile of the
+// buffer it touches). The run ends with its time, its own work past the budget measured in
+// its processor time; the device is done with what it queued within the budget and a wait
+// (on the wall clock, against a hang); and the process grew by the buffer and about the
+// run's memory bound at most. The budget leaves time to make the buffer, a large one.
+TEST_P(DrawFunctionsTest, AQuadTableIntoALargeTemporaryBufferEndsWithinTheRunsBounds) {
+  using namespace std::chrono_literals;
+  constexpr auto kBudget = 1000ms;
+  constexpr auto kMargin = 1500ms;
+  constexpr uint64_t kBoundMegabytes = 256;
+  // The buffer (4000 x 4000 x 8 bytes), and what a sanitized build keeps of freed blocks
+  // for a while.
+  constexpr uint64_t kBesideMegabytes = 128 + 384;
+  const TestSupport::SmallMemory bound(kBoundMegabytes, kBoundMegabytes);
+  const std::string script =
+      "obj.setoption('drawtarget', 'tempbuffer', 4000, 4000) "
+      "local q = {-2000,-2000,0, 2000,-2000,0, 2000,2000,0, -2000,2000,0, "
+      "1,0,0,1, 1,0,0,1, 1,0,0,1, 1,0,0,1} "
+      "local t = {} for i = 1, 10000 do t[i] = q end obj.drawpoly(t)";
+  std::string failure;
+  std::chrono::steady_clock::duration wall{};
+  std::chrono::nanoseconds worked{};
+  resetPeakMemory();
+  const uint64_t before = peakMemory();
+  {
+    const TestSupport::RunBudgetOf budget(kBudget);
+    const auto start = std::chrono::steady_clock::now();
+    const auto processor = TestSupport::threadProcessorTime();
+    failure = TestSupport::whatOf([&] { run(script); });
+    worked = TestSupport::threadProcessorTime() - processor;
+    Media::Direct3DService::Get().finish();
+    wall = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_THAT(failure, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_LT(worked, kBudget + kMargin);
+  EXPECT_LT(wall, kBudget + TestSupport::kStoppedRunWallLimit);
+  EXPECT_LT(peakMemory() - before, (kBoundMegabytes + kBesideMegabytes) << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawFunctionsTest, ::testing::Values("lua", "luajit"),
