@@ -9,6 +9,7 @@
 
 #include "effect/effect_context.h"
 #include "effect/output_draw_constants.h"
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/resource_service.h"
@@ -300,6 +301,8 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
       resources.rasterizerStates().get(static_cast<std::size_t>(states.rasterizer)));
 
   const UnbindAfterDraw unbind;
+  // The object shaders place the corners with the world-view matrix.
+  const Media::DeviceWork::Placement placement(worldView);
   // A blend mode combines with what lies under the object: a copy of the frame as input 1.
   std::unique_ptr<Media::ResourceBuffer> frameCopy;
   std::shared_ptr<const Media::ShaderResourceView> frameView;
@@ -442,6 +445,7 @@ void OutputDrawer::drawFlat(Media::ResourceBuffer& target, Media::VertexList& li
     ShaderBindings::setShaderResource(1, copyView.get());
   }
   Media::Direct3DService::Get().setRenderTargetBuffer(target);
+  const Media::DeviceWork::Placement placement(draw.worldView);
   list.bindShader();
   if (imageView && spansUnderThreeTexels(constants.projection, list, image->width(),
                                          image->height(), static_cast<int32_t>(target.width()),
@@ -471,6 +475,8 @@ void OutputDrawer::drawGathered(const QuadBatch::State& state, Media::VertexList
       resources.rasterizerStates().get(static_cast<std::size_t>(state.rasterizer)));
   const UnbindAfterDraw unbind;
   Media::Direct3DService::Get().setRenderTarget(*state.target);
+  // The quads carry their place in the frame.
+  const Media::DeviceWork::Placement placement(XMath::identity());
   list.bindShader();
   if (state.singleSample)
     set.flatUvSingleSample().bind();

@@ -225,6 +225,12 @@ void LuaInstance::executeEffect(const std::string& text) {
   // The quads the script's draws left waiting reach the frame, as its draws did, even when
   // the script failed after them.
   flushDraws();
+  // Draws that the device's queue refused (the run's time ran out while it waited for the
+  // device) fail the run, as they would have inside its code.
+  if (const char* refusal = budget.deviceRefusal(); refusal && !failed) {
+    lua_.lua_pushstring(run_, refusal);
+    failed = true;
+  }
   if (failedOrOverBound(failed)) failRun(chunk);
   getObjectVariables();
   if (drawn && objectImage()) {

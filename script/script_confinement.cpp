@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "script/lua_module.h"
@@ -272,8 +273,20 @@ struct RunDeadline {
   const LuaFunctions* lua = nullptr;
   ScriptMemory* memory = nullptr;
   ScriptRunBudget::Watched* watched = nullptr;
+  ScriptRunBudget* budget = nullptr;
 };
 thread_local RunDeadline currentDeadline;
+
+// The device work a run leaves queued between two hand-overs: about 32 megapixels (tens of
+// milliseconds of a software rasteriser), or 16 MB that the driver holds for it.
+constexpr uint64_t kHandOverPixels = Media::DeviceWork::kPiecePixels;
+constexpr uint64_t kHandOverBytes = uint64_t{16} << 20;
+
+// Lets go of `bytes` that the host kept for the run of this thread.
+void letGo(uint64_t bytes) {
+  if (ScriptMemory* memory = currentDeadline.memory)
+    memory->kept -= static_cast<std::size_t>(std::min<uint64_t>(memory->kept, bytes));
+}
 
 constexpr int kCheckEvery = 4096;  // instructions between two looks at the clock
 
@@ -539,6 +552,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       savedDeadline_(currentDeadline.at),
       savedFunctions_(currentDeadline.lua),
       savedMemory_(currentDeadline.memory),
+<<<<<<< HEAD
       savedWatched_(currentDeadline.watched) {
   // A run inside another one (a script that applies a script filter) and the runs of one
   // object's scope take no more than what is left of the outer budget: nesting or repeating
@@ -548,6 +562,11 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   if (const auto objectStart = System::ObjectRunBudget::start())
     deadline = std::min(deadline, *objectStart + limit());
   currentDeadline.at = deadline;
+=======
+      savedWatched_(currentDeadline.watched),
+      savedBudget_(currentDeadline.budget) {
+  currentDeadline.at = std::chrono::steady_clock::now() + limit();
+>>>>>>> h-device
   currentDeadline.lua = &lua;
   savedLocale_ = uselocale(byteOrderLocale());
   currentDeadline.memory = memory;
@@ -560,6 +579,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.state = state;
   watched_.deadline = currentDeadline.at;
   currentDeadline.watched = &watched_;
+  currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
 }
 
@@ -572,6 +592,8 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.lua = savedFunctions_;
   currentDeadline.memory = savedMemory_;
   currentDeadline.watched = savedWatched_;
+  currentDeadline.budget = savedBudget_;
+  if (savedBudget_) savedBudget_->deviceMeter_.takeOver(deviceMeter_);
 }
 
 ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
@@ -600,6 +622,53 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
   }
   memory->kept += bytes;
   return true;
+}
+
+bool ScriptRunBudget::DeviceMeter::admit(const Media::DeviceWork::Piece& piece) {
+  if (refusal) return false;
+  const uint64_t held = Media::DeviceWork::heldBytes(piece);
+  const bool full = pixels_ + piece.pixels > kHandOverPixels || bytes_ + held > kHandOverBytes;
+  if (full && (pixels_ > 0 || bytes_ > 0) && !handOver()) return refuse(kExceeded);
+  const ScriptMemory* memory = currentDeadline.memory;
+  if (memory && !memory->fits(held) && (bytes_ > 0 || previousBytes_ > 0) && !drain())
+    return refuse(kExceeded);
+  if (!keep(held)) return refuse(kMemoryExceeded);
+  pixels_ += piece.pixels;
+  bytes_ += held;
+  return true;
+}
+
+bool ScriptRunBudget::DeviceMeter::handOver() {
+  // A driver that draws on the calling thread (a software rasteriser without threads of its
+  // own) does the work here, and has it done before the wait: the clock is looked at after
+  // both.
+  Media::DeviceWork::Ticket ticket = Media::DeviceWork::handOver();
+  if (!Media::DeviceWork::wait(previous_, &ScriptRunBudget::expired) || expired()) return false;
+  letGo(previousBytes_);
+  previous_ = std::move(ticket);
+  previousPixels_ = std::exchange(pixels_, 0);
+  previousBytes_ = std::exchange(bytes_, 0);
+  return true;
+}
+
+bool ScriptRunBudget::DeviceMeter::drain() {
+  if (!handOver() || !Media::DeviceWork::wait(previous_, &ScriptRunBudget::expired)) return false;
+  letGo(std::exchange(previousBytes_, 0));
+  previousPixels_ = 0;
+  return true;
+}
+
+bool ScriptRunBudget::DeviceMeter::refuse(const char* error) {
+  refusal = error;
+  return false;
+}
+
+void ScriptRunBudget::DeviceMeter::takeOver(const DeviceMeter& inner) {
+  const uint64_t bytes = inner.previousBytes_ + inner.bytes_;
+  // Counted with this run's memory (whose state may be another).
+  if (bytes > 0 && !keep(bytes) && !refusal) refusal = kMemoryExceeded;
+  pixels_ += inner.previousPixels_ + inner.pixels_;
+  bytes_ += bytes;
 }
 
 lua_State* ScriptRunBudget::switchThread(lua_State* thread) {

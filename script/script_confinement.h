@@ -13,7 +13,9 @@
 // instruction-count hook checks a clock and stops a run that exceeds its time with a Lua
 // error, so that an endless loop cannot hang a render worker, the engine lock or the user
 // interface; and each state's allocator refuses to grow the state past its limit while the
-// script's own code runs.
+// script's own code runs. What the run's draws ask of the graphics device counts against
+// both: the run hands the device's queue over whenever enough waits in it, and waits, so
+// that the device's time shows on the run's clock and the driver's memory stays bounded.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -23,6 +25,7 @@
 
 #include <lua5.1/lua.hpp>
 
+#include "gpu/device_work.h"
 #include "gpu/texture_bound.h"
 
 namespace Plugin {
@@ -149,6 +152,20 @@ class ScriptRunBudget {
   // watchdog forces the hook of the thread that runs, and once the run's time is up each
   // thread that runs after it has its hook forced too.
   static lua_State* switchThread(lua_State* thread);
+
+  // What the draws of the run of this thread ask of the graphics device counts against
+  // its bounds (gpu/device_work.h): the run hands the device's queue over whenever about 32
+  // megapixels or 16 MB that the driver holds for it wait there, and waits for the hand-over
+  // before, its time running meanwhile; the driver's bytes count against its memory bound
+  // with what the host keeps (keep), and the run waits for all its work when they would not
+  // fit. The device has at most two such lots of the run's work to do at any time, the
+  // run's end included.
+  //
+  // The error of a run that had device work refused: its time ran out while it waited for
+  // the device (or runs are being stopped), or the driver's bytes did not fit in its memory
+  // bound. The draws of that work and every one after it were dropped. Null otherwise.
+  const char* deviceRefusal() const { return deviceMeter_.refusal; }
+
   // Makes the run of `state` (a thread of this thread's run) look at its budget at every
   // instruction from now on: a library function that found the time up raises the run's
   // error, and a script that catches it is stopped again at its next instruction, as the
@@ -193,6 +210,33 @@ class ScriptRunBudget {
   ScriptMemory* savedMemory_;
   Watched* savedWatched_;
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
+  ScriptRunBudget* savedBudget_;
+
+  // The meter of the run's device work.
+  class DeviceMeter final : public Media::DeviceWork::Meter {
+   public:
+    bool admit(const Media::DeviceWork::Piece& piece) override;
+    // Takes over what a run inside this one left queued when it ended.
+    void takeOver(const DeviceMeter& inner);
+
+    const char* refusal = nullptr;
+
+   private:
+    // Hands the queue over and waits for the hand-over before; false when the run's time
+    // ran out first.
+    bool handOver();
+    // Hands the queue over and waits for all of it.
+    bool drain();
+    bool refuse(const char* error);
+
+    Media::DeviceWork::Ticket previous_;  // the last hand-over, not known to be done
+    uint64_t previousPixels_ = 0;         // the work before it
+    uint64_t previousBytes_ = 0;
+    uint64_t pixels_ = 0;  // the work queued since
+    uint64_t bytes_ = 0;
+  };
+  DeviceMeter deviceMeter_;
+  Media::DeviceWork::Scope deviceScope_{&deviceMeter_};
 };
 
 // While it lives, the memory bound of `memory` applies: around the script's own code.

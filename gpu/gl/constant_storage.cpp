@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "gpu/device_work.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
@@ -27,6 +28,7 @@ ConstantStorage::ConstantStorage(const void* data, uint32_t size, const char* ca
   contents_.assign(size, 0);
   if (data) std::memcpy(contents_.data(), data, size);
 
+  DeviceWork::upload(size);
   Gl::clearErrors();
   buffer_ = Gl::Object::create(Gl::ObjectType::Buffer, deviceId);
   glNamedBufferData(buffer_.name(), size, contents_.data(), GL_DYNAMIC_DRAW);
@@ -40,6 +42,8 @@ void ConstantStorage::update(const void* data) {
   GlDevice* device = GlDevice::live();
   if (!device || device->id() != buffer_.deviceId()) return;
   device->current();
+  // Counted before the lock: the count may wait for the device.
+  DeviceWork::upload(size_);
   std::lock_guard lock(mutex_);
   std::memcpy(contents_.data(), data, size_);
   // A fresh data store: draws queued with the old contents keep reading those.

@@ -149,8 +149,9 @@ void GlContext::bindOutputs(const RenderTargetView& target,
     glNamedFramebufferTexture(drawFramebuffer_, GL_COLOR_ATTACHMENT0, texture->name(), 0);
     attached_ = texture;
   }
-  glViewport(0, 0, static_cast<GLsizei>(texture->texelWidth()),
-             static_cast<GLsizei>(texture->height()));
+  targetWidth_ = texture->texelWidth();
+  targetHeight_ = texture->height();
+  glViewport(0, 0, static_cast<GLsizei>(targetWidth_), static_cast<GLsizei>(targetHeight_));
   glDepthRangef(0.0f, 1.0f);
   outputs_.push_back(texture);
   alphaOnlyTarget_ = texture->info().alphaOnly;

@@ -110,6 +110,10 @@ class GlContext {
   // them: a fence, so that other contexts that use those images wait for the drawing.
   void unbindOutputs();
 
+  // The size of the render target bound last (the viewport of its draws); 0 before any.
+  uint32_t targetWidth() const { return targetWidth_; }
+  uint32_t targetHeight() const { return targetHeight_; }
+
   // Whether the bound render target stores alpha alone (a mask): draws into it move the
   // pixel shader's alpha into the stored channel and blend with the alpha row.
   bool alphaOnlyTarget() const { return alphaOnlyTarget_; }
@@ -140,6 +144,8 @@ class GlContext {
   StateCache cache_;
   std::vector<std::shared_ptr<GpuTexture>> outputs_;
   bool alphaOnlyTarget_ = false;
+  uint32_t targetWidth_ = 0;
+  uint32_t targetHeight_ = 0;
   // How the cached blend state was applied: for a mask or not, and its blend factor.
   bool blendAppliedForMask_ = false;
   bool blendHasFactor_ = false;

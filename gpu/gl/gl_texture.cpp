@@ -1,5 +1,6 @@
 #include "gpu/gl/gl_texture.h"
 
+#include "gpu/device_work.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
@@ -104,6 +105,7 @@ void GpuTexture::upload(uint32_t x, uint32_t y, uint32_t width, uint32_t height,
 
   GlDevice::require(place);
   waitReady();
+  DeviceWork::upload(rowBytes * height);
   Gl::clearErrors();
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

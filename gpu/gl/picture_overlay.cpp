@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
@@ -80,6 +81,7 @@ void overlayPicture(ResourceBuffer& buffer, uint32_t x, uint32_t y, uint32_t wid
   programs.vertex->waitReady();
   programs.pixel->waitReady();
   const auto target = buffer.createRenderTargetView();
+  if (!DeviceWork::admit({uint64_t{width} * height, 0, 2})) return;
   context.bindOutputs(*target);
   glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
              static_cast<GLsizei>(height));

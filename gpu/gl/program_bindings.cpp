@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "gpu/device_work.h"
 #include "gpu/gl/constant_storage.h"
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
@@ -225,6 +226,12 @@ DrawPreparation ProgramBindings::prepareDraw() {
 
 void ProgramBindings::dispatch(ShaderProgram& program, uint32_t x, uint32_t y, uint32_t z) {
   GlContext& context = currentContext();
+  // Each invocation counts as a pixel.
+  if (DeviceWork::metered()) {
+    const auto& size = program.reflection().threadGroupSize();
+    const uint64_t invocations = uint64_t{x} * y * z * size[0] * size[1] * size[2];
+    if (!DeviceWork::admit({invocations, 0, 0})) return;
+  }
   BindingTable& table = tableOf(context);
   program.program().waitReady();
   context.useComputeProgram(&program, program.program().name());

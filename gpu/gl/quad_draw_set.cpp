@@ -1,5 +1,6 @@
 #include "gpu/gl/quad_draw_set.h"
 
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
@@ -53,6 +54,8 @@ QuadDrawSet::QuadDrawSet() {
 void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* blend,
                        const float* blendFactor) {
   GlContext& context = Direct3DService::Get().context();
+  // The quad covers the whole target.
+  if (!DeviceWork::admit({DeviceWork::targetPixels(), 0, 2})) return;
   context.bindRasterizerState(rasterizer());
   context.bindBlendState(blend ? blend : noBlending(), blendFactor);
   (textured ? texturedShader_ : positionShader_).bind();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gpu/device_work.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_texture.h"
@@ -27,6 +28,7 @@ bool copyTextureRegion(GpuTexture& target, uint32_t x, uint32_t y, GpuTexture& s
   if (width == 0 || height == 0) return false;
 
   GlDevice::require(place);
+  if (!DeviceWork::admit({uint64_t{width} * height, 0, 0})) return false;
   source.waitReady();
   target.waitReady();
   Gl::clearErrors();
@@ -55,6 +57,7 @@ void resolveTexture(GpuTexture& target, GpuTexture& source, std::string_view pla
   glNamedFramebufferTexture(draw, GL_COLOR_ATTACHMENT0, target.name(), 0);
   const auto width = static_cast<GLint>(std::min(source.texelWidth(), target.texelWidth()));
   const auto height = static_cast<GLint>(std::min(source.height(), target.height()));
+  if (!DeviceWork::admit({uint64_t(width) * uint64_t(height), 0, 0})) return;
   glBlitNamedFramebuffer(read, draw, 0, 0, width, height, 0, 0, width, height,
                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glNamedFramebufferTexture(read, GL_COLOR_ATTACHMENT0, 0, 0);
@@ -65,6 +68,7 @@ void resolveTexture(GpuTexture& target, GpuTexture& source, std::string_view pla
 
 void clearTexture(GpuTexture& target, const float color[4], std::string_view place) {
   GlDevice::require(place);
+  if (!DeviceWork::admit({uint64_t{target.texelWidth()} * target.height(), 0, 0})) return;
   target.waitReady();
   Gl::clearErrors();
   // A mask keeps its single channel in red: it takes the alpha of the colour.

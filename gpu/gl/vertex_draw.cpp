@@ -1,5 +1,6 @@
 #include "gpu/gl/vertex_draw.h"
 
+#include "gpu/device_work.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/program_bindings.h"
@@ -12,6 +13,7 @@ Object createVertexBuffer(const void* data, std::size_t size, std::string_view c
   if (!device || size == 0 || size > static_cast<std::size_t>(INT32_MAX))
     throw System::makeHresultException(call, place, Hresult::kInvalidArgument);
   device->current();
+  DeviceWork::upload(size);
   clearErrors();
   Object buffer = Object::create(ObjectType::Buffer, device->id());
   glNamedBufferStorage(buffer.name(), static_cast<GLsizeiptr>(size), data, GL_DYNAMIC_STORAGE_BIT);
@@ -22,6 +24,7 @@ Object createVertexBuffer(const void* data, std::size_t size, std::string_view c
 
 void updateVertexBuffer(Object& buffer, const void* data, std::size_t size) {
   buffer.waitReady();
+  DeviceWork::upload(size);
   glNamedBufferSubData(buffer.name(), 0, static_cast<GLsizeiptr>(size), data);
   buffer.markWritten();
 }
@@ -37,13 +40,14 @@ GLenum primitiveOf(int32_t topology) {
   }
 }
 
-void drawVertexBuffer(const Object& buffer, uint32_t stride, int32_t topology, uint32_t count) {
+void drawVertexBuffer(const Object& buffer, uint32_t stride, int32_t topology, uint32_t first,
+                      uint32_t count) {
   const GLenum mode = primitiveOf(topology);
   if (mode == 0 || count == 0) return;
   buffer.waitReady();
   ProgramBindings::setVertexBuffer(buffer.name(), stride, 0);
   const DrawPreparation preparation = ProgramBindings::prepareDraw();
-  glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+  glDrawArrays(mode, static_cast<GLint>(first), static_cast<GLsizei>(count));
   // Fragments of the next draw read the depth and transparency images this one wrote. Only
   // then: a barrier makes a software rasteriser finish all the work given so far, which
   // costs a draw of a few pixels as much as a whole frame.

@@ -14,7 +14,7 @@
 namespace Media::Gl {
 
 // A buffer of `size` bytes with `data` (zeros when null) as its contents, which later
-// updates may replace. A failure (a size of 0 among them) throws `call` at `place`.
+// updates may replace. Both count as uploads of the thread's device work. A failure (a size of 0 among them) throws `call` at `place`.
 Object createVertexBuffer(const void* data, std::size_t size, std::string_view call,
                           std::string_view place);
 // Replaces the first `size` bytes of the buffer's contents.
@@ -24,8 +24,9 @@ void updateVertexBuffer(Object& buffer, const void* data, std::size_t size);
 // strip, 1 to 3 points and lines); 0 for a number without one.
 GLenum primitiveOf(int32_t topology);
 
-// Binds the buffer as vertex buffer 0 and draws `count` vertices. A topology without a
-// GL primitive draws nothing.
-void drawVertexBuffer(const Object& buffer, uint32_t stride, int32_t topology, uint32_t count);
+// Binds the buffer as vertex buffer 0 and draws `count` vertices from vertex `first` on. A
+// topology without a GL primitive draws nothing.
+void drawVertexBuffer(const Object& buffer, uint32_t stride, int32_t topology, uint32_t first,
+                      uint32_t count);
 
 }  // namespace Media::Gl

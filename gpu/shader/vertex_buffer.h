@@ -3,6 +3,7 @@
 // its vertex count, stride and topology, and, for buffers refilled for every draw, a copy of
 // the vertices in main memory.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Media {
@@ -41,7 +42,10 @@ class VertexBufferCommon {
 
   // Binds the buffer as vertex buffer 0 (stride, offset 0) and draws every vertex with the
   // topology. Uses whatever shaders and states are bound; nothing is drawn without a buffer.
-  void draw() const;
+  // While the thread's device work is metered (gpu/device_work.h), a list is drawn in
+  // pieces, each admitted before it is drawn: `pixelsOf(i)` the pixels that primitive i may
+  // cover (the whole target when it is not given). A refused piece and the rest are dropped.
+  void draw(const std::function<uint64_t(uint64_t)>& pixelsOf = {}) const;
 
   bool hasBuffer() const { return buffer_ != nullptr; }
   uint32_t count() const { return count_; }

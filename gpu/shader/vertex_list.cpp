@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
+#include "gpu/device_work.h"
 #include "gpu/resource/shader_3d_set.h"
 #include "gpu/shader/vertex_buffer.h"
 
@@ -94,31 +97,51 @@ Vertex transformVertex(const Vertex& source, Matrix4 m, float alphaFactor) {
 // Draws the whole quads of a list of `vertexCount` vertices. `corners(quad, out)` gives the
 // quad's four corners in the drawn layout and tells whether it is folded. One quad is drawn
 // as a strip from the shared quad buffer, more as a triangle list from a temporary buffer.
+// While the thread's device work is metered, each quad counts the pixels of the target that
+// its corners' box covers, half for each of its triangles.
 template <class Out, class Corners>
 void drawQuads(std::size_t vertexCount, VertexBufferCommon& single, Corners corners) {
   const std::size_t quads = vertexCount / 4;
   if (quads == 0) return;  // no whole quad: nothing to draw
   std::array<Out, 4> corner{};
+  const bool metered = DeviceWork::metered();
+  const std::optional<DeviceWork::QuadMeasure> measure =
+      metered ? std::make_optional<DeviceWork::QuadMeasure>() : std::nullopt;
+  const auto pixelsOf = [&]() {
+    return (*measure)({&corner[0].x, &corner[1].x, &corner[2].x, &corner[3].x});
+  };
   if (vertexCount == 4) {
     const auto& order = corners(0, corner) ? kFoldedStrip : kStrip;
     for (std::size_t i = 0; i < 4; ++i)
       std::memcpy(single.cpuCopy() + i * sizeof(Out), &corner[order[i]], sizeof(Out));
     single.uploadCpuCopy();
     single.setTopology(VertexBufferCommon::kTriangleStrip);
-    single.draw();
+    if (!metered) {
+      single.draw();
+      return;
+    }
+    const uint64_t half = (pixelsOf() + 1) / 2;
+    single.draw([half](uint64_t) { return half; });
     return;
   }
   std::vector<Out> triangles;
   triangles.reserve(quads * 6);
+  std::vector<uint64_t> halves;
+  if (metered) halves.reserve(quads);
   for (std::size_t quad = 0; quad < quads; ++quad) {
     const auto& order = corners(quad, corner) ? kFoldedList : kList;
     for (int index : order) triangles.push_back(corner[index]);
+    if (metered) halves.push_back((pixelsOf() + 1) / 2);
   }
   VertexBufferCommon temporary;
   temporary.setTopology(VertexBufferCommon::kTriangleList);
   VertexBufferCommon::create(temporary, triangles.data(), static_cast<uint32_t>(triangles.size()),
                              sizeof(Out));
-  temporary.draw();
+  if (!metered) {
+    temporary.draw();
+    return;
+  }
+  temporary.draw([&halves](uint64_t triangle) { return halves[triangle / 2]; });
 }
 
 void bindPair(std::size_t vertexShader, std::size_t pixelShader) {

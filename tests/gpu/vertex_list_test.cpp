@@ -9,7 +9,9 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "gpu/device_work.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/shader_3d_set.h"
@@ -245,6 +247,41 @@ TEST_F(VertexListDrawTest, WholeQuadsAreDrawnAsStripOrList) {
   }
   EXPECT_EQ(set_->vertexListQuad().topology(), Media::VertexBufferCommon::kTriangleStrip);
   EXPECT_EQ(set_->vertexListQuad().count(), 4u);
+}
+
+// While a meter counts the thread's device work (a script's run), a list's draw asks it
+// before each piece: a quad counts the whole 8 x 8 target without a placement, and the
+// pixels its corners' box covers under one (2 x 2 pixels of the target here, and one more
+// on each axis for those its edges cut), half for each triangle, rounded up; a quad beyond
+// the target counts nothing. A refused piece is not drawn.
+TEST_F(VertexListDrawTest, AMeteredDrawAsksForEachPieceAndDrawsNothingRefused) {
+  struct Meter : Media::DeviceWork::Meter {
+    bool admit(const Media::DeviceWork::Piece& piece) override {
+      if (piece.primitives > 0) pieces.push_back(piece);
+      return admitting;
+    }
+    std::vector<Media::DeviceWork::Piece> pieces;
+    bool admitting = true;
+  } meter;
+  // Quads of 0.5 x 0.5 in the target's normalised coordinates at (0, 0), and at (2, 2).
+  Media::VertexListQuadPosColor list;
+  for (const float at : {0.0f, 0.0f, 2.0f})
+    for (int k = 0; k < 4; ++k)
+      list.vertices.push_back({at + 0.5f * float(k == 1 || k == 2), at + 0.5f * float(k >= 2),
+                               0.5f, 1, 0, 0, 1});
+  list.bindShader();
+  const Media::DeviceWork::Scope scope(&meter);
+  EXPECT_EQ(trianglesOf([&] { list.draw(); }), 6u);
+  {
+    const Media::DeviceWork::Placement placement(XMath::identity());
+    EXPECT_EQ(trianglesOf([&] { list.draw(); }), 6u);
+  }
+  ASSERT_EQ(meter.pieces.size(), 2u);
+  EXPECT_EQ(meter.pieces[0].pixels, 3 * 64u);
+  EXPECT_EQ(meter.pieces[0].primitives, 6u);
+  EXPECT_EQ(meter.pieces[1].pixels, 2 * (5 + 5u));
+  meter.admitting = false;
+  EXPECT_EQ(trianglesOf([&] { list.draw(); }), 0u);
 }
 
 TEST_F(VertexListDrawTest, OneQuadGoesToTheSharedBufferInStripOrder) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "../system/log_capture.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/resource_buffer.h"
 #include "script/script_confinement.h"
 #include "script/script_current.h"
@@ -388,6 +390,62 @@ TEST_P(DrawFunctionsTest, ALoopOfDrawsLeavesABoundedBatchWaiting) {
               "probeBatch() obj.draw() probeBatch() obj.draw() probeBatch()");
   ASSERT_TRUE(renderScene());
   EXPECT_EQ(batchSeen(), (std::vector<bool>{false, true, false}));
+}
+
+// What the draws of a run ask of the device counts against the run's time: a loop of draws
+// that each cover the whole frame ends with the run's time, and the device has carried out
+// what the run queued soon after (the frame is read back, which waits for it). A driver
+// queues draws without bound and carries them out later: the run ended within its time and
+// left the device minutes of drawing.
+TEST_P(DrawFunctionsTest, ALoopOfFullFrameDrawsEndsWithTheRunsTimeAndSoDoesTheDevicesWork) {
+  using namespace std::chrono_literals;
+  constexpr auto kBudget = 300ms;
+  world_.scene().width = 500;
+  world_.scene().height = 500;
+  placeScript("obj.load('plane', 4, 4, 0xffffff) for i = 1, 1e9 do obj.draw(0, 0, 0, 1000) end");
+  TestSupport::LogCapture log;
+  std::chrono::steady_clock::duration wall{};
+  {
+    const TestSupport::RunBudgetOf budget(kBudget);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(renderScene());
+    wall = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_THAT(::testing::PrintToString(log.texts("SCRIPT")),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_LT(wall, kBudget + TestSupport::kStoppedRunWallLimit);
+}
+
+// One call can ask for as much: a table of quads that each cover a temporary buffer of
+// 4000 x 4000, two thousand of them, 32 000 megapixels. The run ends with its time, its own
+// work past the budget measured in its processor time, and the device is done with what it
+// queued within the budget and a wait (on the wall clock, against a hang). The buffer and
+// the table are made by a run of its own before.
+TEST_P(DrawFunctionsTest, AQuadTableIntoALargeTemporaryBufferEndsWithTheRunsTime) {
+  using namespace std::chrono_literals;
+  constexpr auto kBudget = 300ms;
+  constexpr auto kMargin = 1500ms;
+  EXPECT_EQ(printed("obj.setoption('drawtarget', 'tempbuffer', 4000, 4000) "
+                    "local q = {-2000,-2000,0, 2000,-2000,0, 2000,2000,0, -2000,2000,0, "
+                    "1,0,0,1, 1,0,0,1, 1,0,0,1, 1,0,0,1} "
+                    "quads = {} for i = 1, 2000 do quads[i] = q end mes(#quads)"),
+            "2000");
+  std::string failure;
+  std::chrono::steady_clock::duration wall{};
+  std::chrono::nanoseconds worked{};
+  {
+    const TestSupport::RunBudgetOf budget(kBudget);
+    const auto start = std::chrono::steady_clock::now();
+    const auto processor = TestSupport::threadProcessorTime();
+    failure = TestSupport::whatOf(
+        [&] { run("obj.setoption('drawtarget', 'tempbuffer') obj.drawpoly(quads)"); });
+    worked = TestSupport::threadProcessorTime() - processor;
+    Media::Direct3DService::Get().finish();
+    wall = std::chrono::steady_clock::now() - start;
+  }
+  EXPECT_THAT(failure, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_LT(worked, kBudget + kMargin);
+  EXPECT_LT(wall, kBudget + TestSupport::kStoppedRunWallLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawFunctionsTest, ::testing::Values("lua", "luajit"),

@@ -1,0 +1,146 @@
+#include "gpu/device_work.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "gpu/gl/gl_context.h"
+#include "gpu/gl/gl_device.h"
+#include "gpu/gl/gl_error.h"
+
+namespace Media {
+namespace {
+
+thread_local DeviceWork::Meter* threadMeter = nullptr;
+thread_local const DeviceWork::Placement* threadPlacement = nullptr;
+
+// What Mesa's software rasteriser keeps of a queued triangle (its set-up: the plane
+// equations of every input) and of each 64 x 64 tile it touches (a bin command), rounded up
+// from what a loop of full-frame draws held.
+constexpr uint64_t kBytesPerPrimitive = 512;
+constexpr uint64_t kPixelsPerHeldByte = 128;
+
+// How long one wait for the device lasts before the caller's stop is asked again.
+constexpr GLuint64 kWaitSliceNanoseconds = 5'000'000;
+
+}  // namespace
+
+uint64_t DeviceWork::heldBytes(const Piece& piece) {
+  return piece.bytes + piece.primitives * kBytesPerPrimitive + piece.pixels / kPixelsPerHeldByte;
+}
+
+DeviceWork::Scope::Scope(Meter* meter) : saved_(std::exchange(threadMeter, meter)) {}
+
+DeviceWork::Scope::~Scope() { threadMeter = saved_; }
+
+bool DeviceWork::metered() noexcept { return threadMeter != nullptr; }
+
+bool DeviceWork::admit(const Piece& piece) { return !threadMeter || threadMeter->admit(piece); }
+
+void DeviceWork::upload(uint64_t bytes) {
+  if (threadMeter) threadMeter->admit(Piece{0, bytes, 0});
+}
+
+uint64_t DeviceWork::targetPixels() {
+  const GlContext* context = GlDevice::currentIfAny();
+  return context ? uint64_t{context->targetWidth()} * context->targetHeight() : 0;
+}
+
+DeviceWork::Placement::Placement(const XMath::Matrix& matrix)
+    : matrix_(matrix), saved_(std::exchange(threadPlacement, this)) {}
+
+DeviceWork::Placement::~Placement() { threadPlacement = saved_; }
+
+DeviceWork::QuadMeasure::QuadMeasure() : placement_(threadPlacement) {
+  if (const GlContext* context = GlDevice::currentIfAny()) {
+    width_ = context->targetWidth();
+    height_ = context->targetHeight();
+  }
+}
+
+uint64_t DeviceWork::QuadMeasure::operator()(const float* const (&corners)[4]) const {
+  const uint64_t whole = width_ * height_;
+  if (!placement_) return whole;
+  const auto& m = placement_->matrix_.m;
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  float left = kFar, right = -kFar, top = kFar, bottom = -kFar;
+  for (const float* corner : corners) {
+    const float x = corner[0], y = corner[1], z = corner[2];
+    const float w = x * m[0][3] + y * m[1][3] + z * m[2][3] + m[3][3];
+    // Behind the eye (or not a number): the clipped quad may cover anything.
+    if (!(w > 0.0f)) return whole;
+    const float nx = (x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]) / w;
+    const float ny = (x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]) / w;
+    if (!std::isfinite(nx) || !std::isfinite(ny)) return whole;
+    left = std::min(left, nx);
+    right = std::max(right, nx);
+    top = std::min(top, ny);
+    bottom = std::max(bottom, ny);
+  }
+  left = std::max(left, -1.0f);
+  right = std::min(right, 1.0f);
+  top = std::max(top, -1.0f);
+  bottom = std::min(bottom, 1.0f);
+  if (right < left || bottom < top) return 0;
+  // Whole pixels, and one more on each axis for those the box's edges cut.
+  const auto across = [](float from, float to, uint64_t size) {
+    return static_cast<uint64_t>(std::ceil((to - from) * 0.5f * static_cast<float>(size))) + 1;
+  };
+  return std::min(whole, across(left, right, width_) * across(top, bottom, height_));
+}
+
+DeviceWork::Ticket::Ticket(Ticket&& other) noexcept
+    : sync_(std::exchange(other.sync_, nullptr)), deviceId_(other.deviceId_) {}
+
+DeviceWork::Ticket& DeviceWork::Ticket::operator=(Ticket&& other) noexcept {
+  if (this != &other) {
+    reset();
+    sync_ = std::exchange(other.sync_, nullptr);
+    deviceId_ = other.deviceId_;
+  }
+  return *this;
+}
+
+DeviceWork::Ticket::~Ticket() { reset(); }
+
+void DeviceWork::Ticket::reset() noexcept {
+  if (!sync_) return;
+  if (GlDevice::bindLive(deviceId_)) glDeleteSync(static_cast<GLsync>(sync_));
+  sync_ = nullptr;
+}
+
+DeviceWork::Ticket DeviceWork::handOver() {
+  Ticket ticket;
+  GlDevice* device = GlDevice::live();
+  if (!device) return ticket;
+  device->current();
+  GLsync sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  if (!sync) throw Gl::makeGlException("glFenceSync", "Media::DeviceWork::handOver", glGetError());
+  glFlush();
+  ticket.sync_ = sync;
+  ticket.deviceId_ = device->id();
+  return ticket;
+}
+
+bool DeviceWork::wait(Ticket& ticket, bool (*stop)()) {
+  if (!ticket.sync_) return true;
+  // The device went, and its work with it.
+  if (!GlDevice::bindLive(ticket.deviceId_)) {
+    ticket.sync_ = nullptr;
+    return true;
+  }
+  const auto sync = static_cast<GLsync>(ticket.sync_);
+  for (;;) {
+    const GLenum result = glClientWaitSync(sync, 0, kWaitSliceNanoseconds);
+    // A failed wait (a lost device) has nothing more to wait for.
+    if (result != GL_TIMEOUT_EXPIRED) break;
+    if (stop && stop()) return false;
+  }
+  ticket.reset();
+  return true;
+}
+
+}  // namespace Media

@@ -1,0 +1,159 @@
+#pragma once
+// The work a thread queues on the graphics device, counted while a meter is installed on the
+// thread: the pixels its draws, copies, clears and dispatches may cover, and the bytes that
+// the device's driver holds for it until it is carried out (what it uploads, and what it
+// keeps of each primitive and of each part of the target a primitive covers).
+//
+// A driver queues commands without bound and carries them out later, on threads of its own:
+// a script's loop of large draws ended within its time and left the device minutes of work
+// and gigabytes of queued commands. A script's run installs a meter (script/), which hands
+// the queue over to the device (handOver, wait) whenever enough waits, so that the device's
+// time shows on the run's clock and the queue stays small. The device's own code asks the
+// meter before it queues anything (admit); a draw of many primitives is queued in pieces,
+// each admitted by itself (inPieces). Without a meter (every draw outside a script's run)
+// nothing is counted and every draw is queued whole.
+#include <cstdint>
+
+#include "system/xmath.h"
+
+namespace Media {
+
+class DeviceWork {
+ public:
+  // One piece of work before it is queued: the pixels it may cover (or invocations it
+  // runs), the bytes it uploads, and the primitives it draws.
+  struct Piece {
+    uint64_t pixels = 0;
+    uint64_t bytes = 0;
+    uint64_t primitives = 0;
+  };
+
+  // The pixels that one piece of a draw covers at most: a draw of many primitives is cut
+  // into pieces of about this many (one primitive may cover more).
+  static constexpr uint64_t kPiecePixels = uint64_t{1} << 25;
+
+  // What the driver keeps for a queued piece until the device has carried it out: the bytes
+  // it uploads, a set-up record for each primitive, and a command for each tile of the
+  // target that a primitive covers (a software rasteriser bins every primitive into the
+  // tiles it touches).
+  static uint64_t heldBytes(const Piece& piece);
+
+  // What a run does with each piece of its work before it is queued.
+  class Meter {
+   public:
+    virtual ~Meter() = default;
+    // Whether the piece may be queued; the meter may hand the queue over and wait first.
+    // A refused piece is not queued: the run is being stopped or is past its memory bound.
+    virtual bool admit(const Piece& piece) = 0;
+  };
+
+  // Installs `meter` on this thread while it lives; a scope inside another replaces the
+  // outer one's meter until it ends.
+  class Scope {
+   public:
+    explicit Scope(Meter* meter);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Meter* saved_;
+  };
+
+  // Whether a meter counts this thread's work: the sites that queue work work out what it
+  // costs only then.
+  static bool metered() noexcept;
+  // Asks this thread's meter whether the piece may be queued; true without a meter.
+  static bool admit(const Piece& piece);
+  // Counts `bytes` that are uploaded now (textures, vertices, constants). An upload is never
+  // refused: what the host made must reach the device whole.
+  static void upload(uint64_t bytes);
+  // Queues `count` primitives in pieces of about kPiecePixels: `pixelsOf(i)` the pixels that
+  // primitive i may cover, `queue(first, n)` queues primitives first to first + n - 1, each
+  // piece once it is admitted. False when a piece was refused: it and the rest are dropped.
+  template <class PixelsOf, class Queue>
+  static bool inPieces(uint64_t count, PixelsOf&& pixelsOf, Queue&& queue);
+
+  // The pixels of the render target bound on this thread's context: what a primitive may
+  // cover when nothing more is known of it. 0 when no target was bound.
+  static uint64_t targetPixels();
+
+  // Where the corners of the quads this thread's vertex lists draw land while it lives: a
+  // corner (x, y, z) is the row (x, y, z, 1) times the matrix, divided by its fourth
+  // component, in the target's normalised coordinates (-1 to 1 across), as the object
+  // shaders place it. The lists then count a quad by the part of the target its corners'
+  // box covers; without a placement each quad counts as the whole target.
+  class Placement {
+   public:
+    explicit Placement(const XMath::Matrix& matrix);
+    ~Placement();
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+   private:
+    friend class DeviceWork;
+    XMath::Matrix matrix_;
+    const Placement* saved_;
+  };
+  // Measures the quads of one draw into the bound target under this thread's placement.
+  class QuadMeasure {
+   public:
+    QuadMeasure();
+    // The pixels of the target that the box of the four corners (each the first three
+    // floats x, y, z of a vertex) covers, clipped to the target; the whole target without a
+    // placement or when a corner lies behind the eye.
+    uint64_t operator()(const float* const (&corners)[4]) const;
+
+   private:
+    uint64_t width_ = 0;
+    uint64_t height_ = 0;
+    const Placement* placement_;
+  };
+
+  // A point in this thread's queue that the device has reached or not. Its thread's alone;
+  // the device forgets it when it goes.
+  class Ticket {
+   public:
+    Ticket() = default;
+    Ticket(Ticket&& other) noexcept;
+    Ticket& operator=(Ticket&& other) noexcept;
+    ~Ticket();
+    explicit operator bool() const { return sync_ != nullptr; }
+
+   private:
+    friend class DeviceWork;
+    void reset() noexcept;
+    void* sync_ = nullptr;
+    uint64_t deviceId_ = 0;
+  };
+  // Hands everything this thread's context has queued to the device (a fence and a flush):
+  // the ticket of that point; an empty one without a device.
+  static Ticket handOver();
+  // Waits until the device has carried out the work before `ticket`, looking at `stop`
+  // every few milliseconds: true, the ticket emptied, once it has; false when `stop` said
+  // true first (the work goes on on the device by itself).
+  static bool wait(Ticket& ticket, bool (*stop)());
+};
+
+template <class PixelsOf, class Queue>
+bool DeviceWork::inPieces(uint64_t count, PixelsOf&& pixelsOf, Queue&& queue) {
+  uint64_t first = 0;
+  Piece piece;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t pixels = pixelsOf(i);
+    if (i > first && piece.pixels + pixels > kPiecePixels) {
+      if (!admit(piece)) return false;
+      queue(first, i - first);
+      first = i;
+      piece = Piece{};
+    }
+    piece.pixels += pixels;
+    ++piece.primitives;
+  }
+  if (count == first) return true;
+  if (!admit(piece)) return false;
+  queue(first, count - first);
+  return true;
+}
+
+}  // namespace Media
