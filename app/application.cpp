@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/quit_bound.h"
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
 #include "app/setting_sub_windows_forward.h"
@@ -101,7 +102,8 @@ int32_t explorerWindowCount() {
 
 // Acquires the services in their fixed creation order. A throw leaves the ones acquired so
 // far in the stack, which the caller releases in reverse order.
-void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& subWindows) {
+void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& subWindows,
+                     QuitBound& quitBound) {
   services.acquire<Setting::SettingService>();
   System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
@@ -133,6 +135,9 @@ void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& s
   services.acquire<Effect::EffectService>();
   services.acquire<Undo::UndoService>();
   services.acquire<Edit::EditService>();
+  // A forced end backs its project up while it lives.
+  quitBound.watchProject(Edit::EditService::instance());
+  services.onRelease([&quitBound] { quitBound.watchProject(nullptr); });
   // A language change ends by having every window draw its texts again.
   services.acquire<Edit::LanguageRefresh>();
   services.acquire<Render::RenderService>();
@@ -198,6 +203,9 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Made first and ended last: it bounds all of the end that follows a quit, down to the
+  // application object's.
+  QuitBound quitBound;
   QApplication application(argc, argv);
   Window::QtUiBridge bridge;
   const ScopedInstall<System::UiBridge> bridgeInstall(System::setUiBridge, &bridge);
@@ -216,7 +224,7 @@ int run(int argc, char** argv) {
                                                                    &selectionInput);
   Window::QtExportUi exportUi;
   const ScopedInstall<Plugin::ExportUi> exportUiInstall(Plugin::setExportUi, &exportUi);
-  QuitSignals quitSignals;
+  QuitSignals quitSignals(quitBound);
   // Logs when the window is ready; with its option the program ends there (benchmarks).
   StartReady startReady(StartReady::quitOptionGiven(argc, argv));
 
@@ -268,7 +276,7 @@ int run(int argc, char** argv) {
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
   try {
-    acquireServices(services, subWindows);
+    acquireServices(services, subWindows, quitBound);
     Plugin::InputService& inputs = *Plugin::InputService::instance();
     mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
@@ -277,11 +285,13 @@ int run(int argc, char** argv) {
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
-    Window::WindowService::instance()->setCloseQuery(
-        [] {
-          Edit::EditService* edit = Edit::EditService::instance();
-          return !edit || edit->confirmDiscard();
-        });
+    // Once it is answered, the end is bounded.
+    Window::WindowService::instance()->setCloseQuery([&quitBound] {
+      Edit::EditService* edit = Edit::EditService::instance();
+      const bool consent = !edit || edit->confirmDiscard();
+      if (consent) quitBound.arm();
+      return consent;
+    });
     // The edit service's start listener opens the project the command line names.
     Edit::EditService::instance()->setCommandLine(std::vector<std::string>(argv, argv + argc));
     // The moment the window is ready is logged (and, with the option, ends the program).
@@ -306,25 +316,38 @@ int run(int argc, char** argv) {
     Edit::EditService::instance()->applicationException(
         std::runtime_error("unknown exception."));
   }
+  // The end is bounded from here on, whatever ended the loop (a quit signal and the window's
+  // close armed the bound already). What a forced end backs up is the project as it is now:
+  // the exit event may save it to the resume file, which clears its modified flag.
+  quitBound.arm();
+  if (const Undo::UndoService* undo = Undo::UndoService::instance())
+    quitBound.noteUnsavedWork(undo->modified);
   System::Log::info("App::run", "shutting down");
 
   try {
+    quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
     // The caches wake whoever waits for them (later requests return at once), then the render
     // threads stop, before anything they use is released. A running export is aborted
     // first: its writer ends its file between two frames.
+    quitBound.enterStep("stopping the export");
     if (Plugin::OutputService* outputs = Plugin::OutputService::instance()) outputs->stop();
     // A script still running on a render thread ends at its next step instead of at the end
     // of its time.
     Plugin::ScriptRunBudget::stopAllRuns();
+    quitBound.enterStep("stopping the caches");
     if (Cache::CacheService* caches = Cache::CacheService::instance()) caches->stop();
+    quitBound.enterStep("stopping the render workers");
     if (Render::RenderService* render = Render::RenderService::instance()) render->stop();
+    quitBound.enterStep("releasing the services");
     mediaAccessInstall.reset();
     editAccessInstall.reset();
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
     services.releaseAll();
+    quitBound.enterStep("the last steps of the end");
   } catch (const std::exception& exception) {
+    quitBound.enterStep("showing a failure of the shut-down");
     return endWithException(services, exception);
   }
   return 0;

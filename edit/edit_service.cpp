@@ -17,6 +17,7 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/setting_service.h"
+#include "system/try_lock.h"
 #include "system/ui_bridge.h"
 
 namespace Edit {
@@ -45,6 +46,12 @@ UpdateSection EditService::beginUpdate() {
 }
 
 ReadSection EditService::beginRead() { return ReadSection(lock_, currentScene_); }
+
+std::shared_lock<std::shared_mutex> EditService::tryLockRead(std::chrono::milliseconds wait) {
+  std::shared_lock lock(lock_, std::defer_lock);
+  System::tryLockWithin(lock, wait);
+  return lock;
+}
 
 std::shared_ptr<Scene> EditService::getScene(int id) const { return project.findScene(id); }
 

@@ -8,6 +8,7 @@
 // without the lock: only the UI thread changes them. A render worker asks whether an object
 // has the focus through the focus object's published identity (FocusObject::is), and reads
 // the settings the handles follow through sharedSetting.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -60,6 +61,10 @@ class EditService : public System::Service<EditService> {
   // Takes the lock shared, then copies the current scene (so the copy never races with a
   // scene switch).
   ReadSection beginRead();
+  // Any thread: the lock held shared when it can be had within `wait`, and not owned when an
+  // edit-update scope held it all that time. For the forced end of the program, which reads
+  // the project without waiting for a UI thread that may be stuck inside an edit.
+  std::shared_lock<std::shared_mutex> tryLockRead(std::chrono::milliseconds wait);
 
   // The scene of the project, or empty.
   std::shared_ptr<Scene> getScene(int id) const;

@@ -23,18 +23,29 @@ bool loadResumeFile(Project& project) {
   return true;
 }
 
-std::string saveExceptionBackup(const Project& project) {
+std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
+                               const char* place) {
   try {
-    const std::string path = makeBackupFilePath("ExceptionBackup");
-    System::Log::info("Edit::EditService::applicationException", "exception backup : %s",
-                      path.c_str());
+    const std::string path = makeBackupFilePath(prefix);
+    System::Log::info(place, "recovery backup : %s", path.c_str());
     project.saveFile(path);
-    System::File::removeFile(getResumeFilePath());
     return path;
   } catch (const std::exception&) {
     // Logged where it was raised; the program is ending already.
     return {};
   }
+}
+
+std::string saveExceptionBackup(const Project& project) {
+  const std::string path =
+      saveRecoveryBackup(project, "ExceptionBackup", "Edit::EditService::applicationException");
+  // The resume file goes only once the backup holds the project.
+  try {
+    if (!path.empty()) System::File::removeFile(getResumeFilePath());
+  } catch (const std::exception&) {
+    // The backup is written: the next start may reopen the older resume file.
+  }
+  return path;
 }
 
 }  // namespace Edit

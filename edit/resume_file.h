@@ -5,8 +5,11 @@
 // %AppData%/resume.vlp2 and reopened at the next start, with the path of the user's own
 // project file kept, so that the next save goes there. When an unhandled exception ends the
 // program, the project goes to %Backup%/ExceptionBackup_<time stamp>.vlp2 instead and the
-// resume file is removed, so that the next start does not reopen an older state.
+// resume file is removed, so that the next start does not reopen an older state. When the
+// end of the program is forced (its orderly shut-down was held past its bound), the project
+// goes to %Backup%/QuitBackup_<time stamp>.vlp2.
 #include <string>
+#include <string_view>
 
 namespace Edit {
 
@@ -22,6 +25,11 @@ void saveResumeFile(const Project& project);
 // when there is none. The project's path becomes the "file" the resume file names, not the
 // resume file's own. The file stays. A damaged file throws as Project::loadFile does.
 bool loadResumeFile(Project& project);
+
+// Writes the project to %Backup%/<prefix>_<time stamp>.vlp2, logging the path under `place`;
+// gives the path, or empty when the file could not be written. Never throws.
+std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
+                               const char* place);
 
 // Writes the exception backup and then removes the resume file; gives the backup's path.
 // Never throws: this runs while the program ends on an exception. When the backup cannot be

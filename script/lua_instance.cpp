@@ -192,7 +192,7 @@ void LuaInstance::useState(StateKind kind) {
 
 void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
-  ScriptRunBudget budget(lua_, run_, memory_);
+  ScriptRunBudget budget(lua_, run_, memory_, runLabel());
   noteRunDeadline();
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
@@ -243,7 +243,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 }
 
 double LuaInstance::executeMovement(const std::string& text) {
-  ScriptRunBudget budget(lua_, run_, memory_);
+  ScriptRunBudget budget(lua_, run_, memory_, runLabel());
   noteRunDeadline();
   lua_.lua_settop(run_, 0);
   setPackagePath();
@@ -254,6 +254,11 @@ double LuaInstance::executeMovement(const std::string& text) {
   }
   if (failedOrOverBound(failed)) failRun(text);
   return lua_.lua_tonumber(run_, 1);
+}
+
+ScriptRunLabel LuaInstance::runLabel() const {
+  const Effect::EffectContext& where = context();
+  return {&definition().name, where.layerIndex, where.frame};
 }
 
 bool LuaInstance::failedOrOverBound(bool failed) {
@@ -274,7 +279,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   // its plain data reaches the installed script's.
   LuaBase::PooledState& confined = engine_.pooledState(StateKind::Project, level_);
   lua_State* state = confined.state;
-  ScriptRunBudget budget(lua_, state, confined.memory.get());
+  ScriptRunBudget budget(lua_, state, confined.memory.get(), runLabel());
   noteRunDeadline();
   lua_.lua_settop(state, 0);
   if (isEffectRun()) {

@@ -58,6 +58,8 @@ class LuaInstance final : public ScriptPluginInstance {
   // Tells the engine's waiters until when the run whose budget has just started may go on.
   void noteRunDeadline();
   void setPackagePath();
+  // The run's script and object, for the log of a program's end that the run held.
+  ScriptRunLabel runLabel() const;
   // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
   // project's code in the level's confined state; false with the message pushed instead.
   bool pushEvaluatedValue(const std::string& source);

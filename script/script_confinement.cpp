@@ -13,10 +13,12 @@
 
 #include "script/lua_module.h"
 #include "system/exception.h"
+#include "system/format.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
+#include "system/try_lock.h"
 
 namespace Plugin {
 
@@ -353,6 +355,19 @@ class RunWatchdog {
     }
     runs_.erase(found);
   }
+  std::optional<std::vector<std::string>> labels(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!System::tryLockWithin(lock, wait)) return std::nullopt;
+    std::vector<std::string> result;
+    for (const ScriptRunBudget::Watched* run : runs_) {
+      const ScriptRunLabel& label = run->label;
+      std::string text = label.script ? *label.script : std::string("a script");
+      if (label.layer >= 0) text += System::formatString(" on layer %d", label.layer + 1);
+      if (label.frame >= 0) text += System::formatString(" at frame %d", label.frame);
+      result.push_back(std::move(text));
+    }
+    return result;
+  }
   lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
     const std::lock_guard lock(mutex_);
     lua_State* previous = run->state;
@@ -546,7 +561,8 @@ void pushEvaluator(const LuaFunctions& lua, lua_State* state) {
   pushFromRegistry(lua, state, kEvaluatorKey);
 }
 
-ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory)
+ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory,
+                                 ScriptRunLabel label)
     : lua_(lua),
       state_(state),
       savedDeadline_(currentDeadline.at),
@@ -578,6 +594,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.lua = &lua;
   watched_.state = state;
   watched_.deadline = currentDeadline.at;
+  watched_.label = label;
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -697,6 +714,11 @@ void ScriptRunBudget::allowRuns() { runsStopped.store(false); }
 bool ScriptRunBudget::stopping() { return runsStopped.load(std::memory_order_relaxed); }
 
 std::chrono::steady_clock::time_point ScriptRunBudget::deadline() { return currentDeadline.at; }
+
+std::optional<std::vector<std::string>> ScriptRunBudget::runsInProgress(
+    std::chrono::milliseconds wait) {
+  return RunWatchdog::instance().labels(wait);
+}
 
 std::chrono::milliseconds ScriptRunBudget::limit() {
   return std::chrono::milliseconds(limitMilliseconds.load());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../system/comma_locale.h"
 #include "../system/log_capture.h"
@@ -20,7 +21,9 @@ namespace {
 
 using TestSupport::LogCapture;
 using TestSupport::whatOf;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 // A short time budget for the runs of one test.
@@ -286,6 +289,34 @@ TEST_P(ConfinementTest, TextsCompareByTheirBytesWhateverTheLocale) {
                   fromProject),
               "A B a b ä");
   }
+}
+
+// The forced end of the program names the runs that hold it: each run in progress by its
+// script and its object's layer and frame, only while it goes on.
+TEST_P(ConfinementTest, TheRunsInProgressAreNamedByTheirScriptAndObject) {
+  using Plugin::ScriptRunBudget;
+  const auto inProgress = [] {
+    return ScriptRunBudget::runsInProgress(std::chrono::seconds(1))
+        .value_or(std::vector<std::string>{"the list stayed locked"});
+  };
+  EXPECT_THAT(inProgress(), IsEmpty());
+  fixture.context.layerIndex = 2;
+  fixture.context.frame = 7;
+  // The run goes on until every run is stopped.
+  TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
+  std::string what;
+  std::thread running([&] { what = whatOf([&] { run("while true do end", true); }); });
+  std::vector<std::string> runs;
+  for (int look = 0; look < 1000 && runs.empty(); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    runs = inProgress();
+  }
+  EXPECT_THAT(runs, ElementsAre("test on layer 3 at frame 7"));
+  ScriptRunBudget::stopAllRuns();
+  running.join();
+  ScriptRunBudget::allowRuns();
+  EXPECT_THAT(what, HasSubstr(ScriptRunBudget::kExceeded));
+  EXPECT_THAT(inProgress(), IsEmpty());
 }
 
 TEST_P(ConfinementTest, AMovementRunIsBoundedToo) {

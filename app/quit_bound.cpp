@@ -1,0 +1,98 @@
+#include "app/quit_bound.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "edit/edit_service.h"
+#include "edit/resume_file.h"
+#include "edit/undo_service.h"
+#include "script/script_confinement.h"
+#include "system/log.h"
+#include "system/try_lock.h"
+
+namespace App {
+namespace {
+
+constexpr const char* kPlace = "App::QuitBound";
+
+// The runs in progress as one text, for the log.
+std::string describeRuns(const std::optional<std::vector<std::string>>& runs) {
+  if (!runs) return "not known (their list stayed locked)";
+  if (runs->empty()) return "none";
+  std::string text;
+  for (const std::string& run : *runs) {
+    if (!text.empty()) text += "; ";
+    text += run;
+  }
+  return text;
+}
+
+}  // namespace
+
+QuitBound::QuitBound()
+    : deadline_(kOrderlyEnd, [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
+
+void QuitBound::watchProject(Edit::EditService* edit) {
+  const std::lock_guard lock(projectMutex_);
+  edit_ = edit;
+}
+
+void QuitBound::noteUnsavedWork(bool unsaved) {
+  const std::lock_guard lock(projectMutex_);
+  unsaved_ = unsaved;
+}
+
+void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
+  // Which script runs held the end: a run that a guard did not stop (a library call, an
+  // error handler) holds its engine, and the render worker it runs on.
+  const std::string runs =
+      describeRuns(Plugin::ScriptRunBudget::runsInProgress(kLockWait));
+  System::Log::error(kPlace,
+                     "the shut-down did not end within %lld ms of the quit; it was held in %s. "
+                     "Script runs in progress: %s",
+                     static_cast<long long>(armedFor.count()), step_.load(), runs.c_str());
+  writeBackup();
+  System::Log::error(kPlace, "the program ends without finishing its shut-down (status %d)",
+                     kForcedEndStatus);
+  // The log file is written unbuffered; standard error and output may hold lines.
+  std::fflush(nullptr);
+  // No destructor, no exit handler: they would wait for the threads that hold the end.
+  std::_Exit(kForcedEndStatus);
+}
+
+void QuitBound::writeBackup() noexcept {
+  try {
+    // The UI thread holds this only a moment, to hand over or take back the edit service; a
+    // UI thread that wants it later waits here until the process ends.
+    std::unique_lock watch(projectMutex_, std::defer_lock);
+    if (!System::tryLockWithin(watch, kLockWait)) {
+      System::Log::error(kPlace, "no recovery backup: the project could not be reached");
+      return;
+    }
+    if (!edit_) return;  // released already, in order
+    // Only the UI thread changes the project, inside an edit-update scope that holds the edit
+    // lock exclusively: a render worker stuck in a frame holds it shared, which does not
+    // stop this. A UI thread stuck inside an edit leaves the project half-changed: no backup.
+    const auto read = edit_->tryLockRead(kLockWait);
+    if (!read.owns_lock()) {
+      System::Log::error(kPlace, "no recovery backup: an edit held the project");
+      return;
+    }
+    // Noted when the shut-down began; when the UI thread never got there, it has not changed
+    // the flag since it became stuck.
+    const bool unsaved =
+        unsaved_.value_or(edit_->undoService && edit_->undoService->modified);
+    if (!unsaved) {
+      System::Log::info(kPlace, "no unsaved work: no recovery backup");
+      return;
+    }
+    if (Edit::saveRecoveryBackup(edit_->project, "QuitBackup", kPlace).empty())
+      System::Log::error(kPlace, "the recovery backup could not be written");
+  } catch (const std::exception& failure) {
+    System::Log::error(kPlace, "no recovery backup.\n%s", failure.what());
+  }
+}
+
+}  // namespace App

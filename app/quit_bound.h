@@ -1,0 +1,66 @@
+#pragma once
+// The bound on the program's end. Once a quit is asked (a quit signal, the window's close
+// once its question about unsaved work is answered, or the end of the event loop for any
+// other reason) the process ends within five seconds, whatever a script run, a draw or the
+// graphics device's queue is doing. The orderly shut-down comes first and has kOrderlyEnd.
+// When it has not finished by then, a thread of the bound's own ends the program: it logs
+// where the shut-down was held and which script runs were in progress, writes a recovery
+// backup of the project when it holds unsaved work, and ends the process with
+// kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
+// a stuck thread could hold only a moment (kLockWait).
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "system/quit_deadline.h"
+
+namespace Edit {
+class EditService;
+}
+
+namespace App {
+
+class QuitBound {
+ public:
+  static constexpr std::chrono::milliseconds kOrderlyEnd{4000};
+  // How long the forced end tries each lock it needs: the script runs' list, the hand-over of
+  // the edit service and the edit lock. The three tries, the log and the backup's writing fit
+  // in the second left of the five.
+  static constexpr std::chrono::milliseconds kLockWait{200};
+  // The status of a forced end: the orderly end (status 0) did not happen, and what it keeps
+  // (the settings, the resume file, the recent files) may not have been written.
+  static constexpr int kForcedEndStatus = 1;
+
+  QuitBound();
+  // The orderly end finished: the bound is lifted, and its thread ends.
+  ~QuitBound() = default;
+  QuitBound(const QuitBound&) = delete;
+  QuitBound& operator=(const QuitBound&) = delete;
+
+  // Starts the time; a later call changes nothing. Async-signal-safe.
+  void arm() noexcept { deadline_.arm(); }
+  // UI thread: what the orderly shut-down does now (a text that lives for ever), logged when
+  // the end is forced there.
+  void enterStep(const char* step) noexcept { step_.store(step); }
+  // UI thread: the edit service whose project a forced end backs up, from its start until it
+  // is released (null). Waits while a forced end reads the project.
+  void watchProject(Edit::EditService* edit);
+  // UI thread, when the orderly shut-down begins: whether the project holds unsaved work. The
+  // shut-down's own steps may save the project to the resume file, which clears the
+  // project's modified flag; a forced end goes by what it was when the quit began.
+  void noteUnsavedWork(bool unsaved);
+
+ private:
+  // The deadline's thread: logs, backs the project up and ends the process.
+  [[noreturn]] void forceEnd(std::chrono::milliseconds armedFor) noexcept;
+  void writeBackup() noexcept;
+
+  std::atomic<const char*> step_{"the event loop"};
+  std::mutex projectMutex_;
+  Edit::EditService* edit_ = nullptr;
+  std::optional<bool> unsaved_;
+  System::QuitDeadline deadline_;  // last: its thread ends before what it uses goes
+};
+
+}  // namespace App

@@ -1,0 +1,48 @@
+#pragma once
+// A bound on the time the program takes to end. Once armed, `expire` runs on a thread of the
+// deadline's own when `limit` has passed, unless the deadline is destroyed first (the orderly
+// end finished in time). The thread waits on descriptors only: arming works from a signal
+// handler, and nothing the deadline waits for depends on the event loop or on the threads
+// whose work may be holding the end.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "system/sync_event.h"
+
+namespace System {
+
+class QuitDeadline {
+ public:
+  // `expire` gets how long ago the deadline was armed. Failure to make the thread's events:
+  // the failed system call "eventfd".
+  QuitDeadline(std::chrono::milliseconds limit,
+               std::function<void(std::chrono::milliseconds armedFor)> expire);
+  // Stops the thread: the deadline never expires after this. When `expire` runs already,
+  // waits for it (it is meant to end the process).
+  ~QuitDeadline();
+  QuitDeadline(const QuitDeadline&) = delete;
+  QuitDeadline& operator=(const QuitDeadline&) = delete;
+
+  // Starts the time; a later call changes nothing. Async-signal-safe.
+  void arm() noexcept;
+  bool armed() const noexcept { return armedAt_.load() != kNotArmed; }
+
+ private:
+  static constexpr int64_t kNotArmed = INT64_MIN;
+  static_assert(std::atomic<int64_t>::is_always_lock_free, "arm runs in a signal handler");
+
+  void watch();
+
+  const std::chrono::milliseconds limit_;
+  const std::function<void(std::chrono::milliseconds)> expire_;
+  // When it was armed, in nanoseconds of the steady clock.
+  std::atomic<int64_t> armedAt_{kNotArmed};
+  Sync::Event arm_;
+  Sync::Event stop_;
+  std::thread thread_;  // last: started once everything it uses exists
+};
+
+}  // namespace System

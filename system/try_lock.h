@@ -1,0 +1,21 @@
+#pragma once
+// Taking a lock without waiting for ever: for code that must go on even when the thread that
+// holds the lock is stuck (the forced end of the program).
+#include <chrono>
+#include <thread>
+
+namespace System {
+
+// Takes `lock` (a std::unique_lock or std::shared_lock that does not own its mutex yet) when
+// its mutex can be had within `wait`, trying again every millisecond; whether it owns it.
+template <class Lock>
+bool tryLockWithin(Lock& lock, std::chrono::milliseconds wait) {
+  const auto end = std::chrono::steady_clock::now() + wait;
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace System

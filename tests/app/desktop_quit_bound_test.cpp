@@ -1,0 +1,66 @@
+// Closing the window ends the program within the bound on its end once the question about
+// unsaved work is answered, also while a run of the project's code that no guard stops holds
+// a render worker: the unsaved work is left in a recovery backup.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "desktop_fixture.h"
+#include "quit_bound_project.h"
+
+// Named apart: the test programs are built from unity sources, which share the unnamed one.
+namespace DesktopQuitBoundTest {
+
+using namespace DesktopTest;
+
+// 5 seconds from the answer (4 for the orderly shut-down, then the forced end), and 2 more
+// for a loaded machine: the answer's key reaching the program, the backup's writing and the
+// look at the process.
+constexpr Milliseconds kQuitBound{(5 + 2) * 1000};
+
+TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHoldsIt) {
+  const AppTest::EndHold& hold = AppTest::longComparisonHold();
+  if (!AppTest::hasSlowCollation())
+    GTEST_SKIP() << "the machine lacks the language " << AppTest::kSlowCollation;
+  const fs::path data = work_ / "data" / "velumo2";
+  AppTest::installProbeScripts(data);
+  // The project comes back from the resume file: its edits count as unsaved.
+  std::ofstream(settingsFile(), std::ios::binary | std::ios::app) << "[Edit]\r\nEditResume=1\r\n";
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << AppTest::endHoldProject(hold);
+  ASSERT_NO_FATAL_FAILURE(startEditor({}, {hold.environment}));
+  // The run holds a render worker; the window still answers.
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return editor_->output().find(AppTest::holdsLine(hold)) != std::string::npos; },
+      kStartLimit))
+      << editor_->output();
+
+  ASSERT_TRUE(editor_->requestClose());
+  const std::optional<std::string> box = editor_->waitForBox(kPlacementLimit);
+  ASSERT_TRUE(box) << "no question before closing\n" << editor_->output();
+  // Return alone answers Cancel, the default: OK is the other button.
+  ASSERT_TRUE(editor_->key("Tab", *box));
+  ASSERT_TRUE(editor_->key("space", *box));
+  const auto answered = std::chrono::steady_clock::now();
+  const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
+  const auto took = std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() -
+                                                             answered);
+  RecordProperty("answer_to_end_ms", static_cast<int>(took.count()));
+  ASSERT_TRUE(status) << "the program still runs after the consent\n" << editor_->output();
+  EXPECT_EQ(*status, AppTest::kForcedEndStatus) << editor_->output();
+  EXPECT_LT(took, kQuitBound) << took.count() << " ms from the answer to the end\n"
+                              << editor_->output();
+  EXPECT_NE(editor_->output().find(std::string("Script runs in progress: ") + hold.runLabel),
+            std::string::npos)
+      << editor_->output();
+  int backups = 0;
+  ASSERT_TRUE(fs::is_directory(data / "Backup")) << editor_->output();
+  for (const auto& entry : fs::directory_iterator(data / "Backup"))
+    backups += entry.path().filename().string().rfind("QuitBackup_", 0) == 0;
+  EXPECT_EQ(backups, 1) << editor_->output();
+}
+
+}  // namespace DesktopQuitBoundTest

@@ -1,0 +1,161 @@
+// The quit is never held: whatever a run of a project's code is doing when a quit signal
+// comes, the program ends within five seconds. A run that the runs' guards do not stop holds
+// its render worker, which the orderly shut-down waits for; once the shut-down has had its
+// time the program ends without it: the log names the run that held it, and a project with
+// unsaved work is left in a recovery backup, which opens as the project it was.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quit_bound_project.h"
+#include "running_program.h"
+
+// Named apart: the test programs are built from unity sources, which share the unnamed one.
+namespace QuitBoundTest {
+
+namespace fs = std::filesystem;
+using AppTest::RunningProgram;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kStartLimit{120};
+// The program ends within 5 seconds of the signal (4 for the orderly shut-down, then the
+// forced end's backup and log); 2 more for a loaded machine, where the signal's delivery, the
+// backup's writing and this test's look at the process wait for a processor. A program that
+// has not ended a while after the bound is not waited for longer.
+constexpr std::chrono::seconds kQuitBound{5 + 2};
+constexpr std::chrono::seconds kExitLimit{20};
+
+// How the project comes to the program: with unsaved work (the resume file of the last run,
+// whose edits exist nowhere else) or as the file the user saved (from the command line).
+enum class Opened { Unsaved, Saved };
+
+struct HeldEnd {
+  const AppTest::EndHold* hold;
+  Opened opened;
+};
+
+void PrintTo(const HeldEnd& held, std::ostream* out) {
+  *out << held.hold->name << (held.opened == Opened::Unsaved ? ", unsaved" : ", saved");
+}
+
+// The recovery backups of the forced end in the data folder.
+std::vector<fs::path> quitBackups(const fs::path& data) {
+  std::vector<fs::path> found;
+  if (!fs::is_directory(data / "Backup")) return found;
+  for (const auto& entry : fs::directory_iterator(data / "Backup"))
+    if (entry.path().filename().string().rfind("QuitBackup_", 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+class HeldEndRun : public ::testing::TestWithParam<HeldEnd> {
+ protected:
+  void SetUp() override {
+    const AppTest::EndHold& hold = *GetParam().hold;
+    if (hold.environment && !AppTest::hasSlowCollation())
+      GTEST_SKIP() << "the machine lacks the language " << AppTest::kSlowCollation;
+    dataHome_ = fs::temp_directory_path() / ("velumo2-quit-bound-" + std::to_string(getpid()));
+    fs::remove_all(dataHome_);
+    data_ = dataHome_ / "velumo2";
+    AppTest::installProbeScripts(data_);
+    // Every log line also goes to standard error, where the test reads it; the program's own
+    // texts are shown whatever the machine's language. A resumed project counts as unsaved.
+    std::ofstream(data_ / "velumo2.ini", std::ios::binary)
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+           "[Edit]\r\nEditResume=1\r\n";
+  }
+  void TearDown() override { fs::remove_all(dataHome_); }
+
+  fs::path dataHome_;
+  fs::path data_;
+};
+
+TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
+  const AppTest::EndHold& hold = *GetParam().hold;
+  const bool unsaved = GetParam().opened == Opened::Unsaved;
+  std::vector<std::string> arguments;
+  if (unsaved) {
+    std::ofstream(data_ / "resume.vlp2", std::ios::binary) << AppTest::endHoldProject(hold);
+  } else {
+    const fs::path project = dataHome_ / "held.vlp2";
+    std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(hold);
+    arguments.push_back(project.string());
+  }
+  std::vector<std::string> environment;
+  if (hold.environment) environment.push_back(hold.environment);
+  RunningProgram program(dataHome_, arguments, environment);
+  ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
+  // The signal comes while the run holds.
+  ASSERT_TRUE(program.waitForOutput(AppTest::holdsLine(hold), kStartLimit)) << program.output();
+  sleep(1);
+  ASSERT_TRUE(program.running()) << program.output();
+
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  const int status = program.waitForExit(kExitLimit);
+  const auto took = Clock::now() - signalled;
+  const std::string tookText =
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+      " ms from the signal to the end (status " + std::to_string(status) + ")";
+  RecordProperty("signal_to_end_ms",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  ASSERT_NE(status, -1) << tookText << "\n" << program.output();
+  EXPECT_LT(took, kQuitBound) << tookText << "\n" << program.output();
+  if (status == 0 && hold.guardsMayStopIt) {
+    // The guards stopped the run: the end was orderly, and nothing was forced.
+    EXPECT_TRUE(quitBackups(data_).empty());
+    return;
+  }
+  ASSERT_EQ(status, AppTest::kForcedEndStatus) << tookText << "\n" << program.output();
+  // What the program wrote last may still wait in the pipe.
+  program.waitForOutput("[App::QuitBound] the program ends without finishing its shut-down",
+                        std::chrono::seconds(5));
+  // The log names where the shut-down was held and the run that held it.
+  const std::string& output = program.output();
+  EXPECT_NE(output.find("[App::QuitBound] the shut-down did not end within "), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("; it was held in stopping the render workers."), std::string::npos)
+      << output;
+  EXPECT_NE(output.find(std::string("Script runs in progress: ") + hold.runLabel),
+            std::string::npos)
+      << output;
+
+  const std::vector<fs::path> backups = quitBackups(data_);
+  if (!unsaved) {
+    EXPECT_TRUE(backups.empty()) << "a backup of a project without unsaved work";
+    EXPECT_NE(output.find("no unsaved work: no recovery backup"), std::string::npos) << output;
+    return;
+  }
+  ASSERT_EQ(backups.size(), 1u) << output;
+  EXPECT_NE(output.find("recovery backup : " + backups[0].string()), std::string::npos)
+      << output;
+  // The backup opens as the project: its mark runs. The hold's code, run without the
+  // language that made it hold, only uses up its time budget.
+  RunningProgram reopened(dataHome_, {"--quit-when-ready", backups[0].string()}, {"LC_ALL=C"});
+  EXPECT_EQ(reopened.waitForExit(kStartLimit), 0) << reopened.output();
+  EXPECT_NE(reopened.output().find("load project file : " + backups[0].string()),
+            std::string::npos)
+      << reopened.output();
+  EXPECT_EQ(reopened.output().find("load failed"), std::string::npos) << reopened.output();
+  EXPECT_NE(reopened.output().find(AppTest::markLine(hold.probe.name)), std::string::npos)
+      << reopened.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, HeldEndRun,
+    ::testing::Values(HeldEnd{&AppTest::longComparisonHold(), Opened::Unsaved},
+                      HeldEnd{&AppTest::longComparisonHold(), Opened::Saved},
+                      HeldEnd{&AppTest::errorHandlerHold(), Opened::Saved}),
+    [](const ::testing::TestParamInfo<HeldEnd>& info) {
+      const std::string hold =
+          info.param.hold == &AppTest::errorHandlerHold() ? "ErrorHandler" : "LongComparison";
+      return hold + (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
+    });
+
+}  // namespace QuitBoundTest
