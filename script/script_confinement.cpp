@@ -568,8 +568,8 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       savedDeadline_(currentDeadline.at),
       savedFunctions_(currentDeadline.lua),
       savedMemory_(currentDeadline.memory),
-<<<<<<< HEAD
-      savedWatched_(currentDeadline.watched) {
+      savedWatched_(currentDeadline.watched),
+      savedBudget_(currentDeadline.budget) {
   // A run inside another one (a script that applies a script filter) and the runs of one
   // object's scope take no more than what is left of the outer budget: nesting or repeating
   // runs never adds time.
@@ -578,11 +578,6 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   if (const auto objectStart = System::ObjectRunBudget::start())
     deadline = std::min(deadline, *objectStart + limit());
   currentDeadline.at = deadline;
-=======
-      savedWatched_(currentDeadline.watched),
-      savedBudget_(currentDeadline.budget) {
-  currentDeadline.at = std::chrono::steady_clock::now() + limit();
->>>>>>> h-device
   currentDeadline.lua = &lua;
   savedLocale_ = uselocale(byteOrderLocale());
   currentDeadline.memory = memory;
