@@ -417,12 +417,14 @@ class RunWatchdog {
 
 // The locale runs use: the program's own, with the C locale's collation, which compares
 // texts by their bytes (the order of their characters' code points in UTF-8), as LuaJIT
-// does, in time proportional to their length. Made once, from the locale the program set at
-// its start.
+// does, in time proportional to their length, and its numbers, written and read with a
+// decimal point on every desktop (Lua 5.1 converts through the C library). Made once, from
+// the locale the program set at its start.
 locale_t byteOrderLocale() {
   static const locale_t locale = [] {
     const locale_t base = duplocale(LC_GLOBAL_LOCALE);
-    const locale_t made = base ? newlocale(LC_COLLATE_MASK, "C", base) : nullptr;
+    const locale_t made =
+        base ? newlocale(LC_COLLATE_MASK | LC_NUMERIC_MASK, "C", base) : nullptr;
     if (made) return made;
     if (base) freelocale(base);
     System::Log::warn("Plugin::ScriptRunBudget", "no locale of byte order: runs compare by the "

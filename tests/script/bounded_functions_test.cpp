@@ -326,17 +326,18 @@ const LongWork kLongWork[] = {
     // Lua 5.1's old name of gmatch.
     {"for w in (string.gfind or string.gmatch)(string.rep('a', 3000), '.-.-.-.-b') do end"},
     // A set of fifty million characters is one class: each match step with it walks all of
-    // them, in find, match, gmatch, gsub and a frontier.
+    // them, in find, match, gmatch, gsub and a frontier. The patterns are made first: a copy
+    // of fifty megabytes alone may take a short budget.
     {"string.find(string.rep('a', 5000), prepared)",
      "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
-    {"string.match(string.rep('a', 5000), prepared .. '*c')",
-     "prepared = '[' .. string.rep('b', 5e7) .. 'a]'"},
+    {"string.match(string.rep('a', 5000), prepared)",
+     "prepared = '[' .. string.rep('b', 5e7) .. 'a]*c'"},
     {"for w in string.gmatch(string.rep('a', 5000), prepared) do end",
      "prepared = '[^' .. string.rep('b', 5e7) .. ']b'"},
     {"string.gsub(string.rep('a', 5000), prepared, '')",
      "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
-    {"string.find(string.rep('a', 5000), '%f' .. prepared)",
-     "prepared = '[' .. string.rep('b', 5e7) .. ']'"},
+    {"string.find(string.rep('a', 5000), prepared)",
+     "prepared = '%f[' .. string.rep('b', 5e7) .. ']'"},
     // A sort without a comparator of a table whose entries are one text of a hundred
     // megabytes: each comparison reads it whole.
     {"local t = {} for i = 1, 5000 do t[i] = prepared end table.sort(t)",

@@ -273,7 +273,8 @@ TEST_P(ConfinementTest, ARunInsideAnotherEndsWithTheOuterRunsBudget) {
   EXPECT_EQ(engine->depth(), 0);
 }
 
-// Texts compare by their bytes on both engines, whatever the program's locale: the order is
+// Texts compare by their bytes on both engines, whatever the program's locale (and numbers
+// read and write with a decimal point): the order is
 // the same on every machine, and one comparison costs what reading the bytes costs (Lua 5.1
 // compared through the locale's collation, which under a desktop's locale took seconds for
 // one comparison of long texts, in one instruction no hook can interrupt).
@@ -288,6 +289,11 @@ TEST_P(ConfinementTest, TextsCompareByTheirBytesWhateverTheLocale) {
     EXPECT_EQ(run("local t = {'b', 'a', 'B', 'ä', 'A'} table.sort(t) mes(table.concat(t, ' '))",
                   fromProject),
               "A B a b ä");
+    // Numbers are written and read with a decimal point, as on every other desktop.
+    EXPECT_EQ(run("mes(tostring(1.5) .. ' ' .. tostring(tonumber('2.5')) .. ' ' .. "
+                  "string.format('%.2f', 0.25))",
+                  fromProject),
+              "1.5 2.5 0.25");
   }
 }
 
