@@ -153,7 +153,8 @@ std::string runName(const ScriptPluginInstance::Binding& binding) {
 
 std::unique_ptr<LuaInstance> LuaInstance::create(LuaBase& engine, const Binding& binding) {
   std::unique_ptr<LuaInstance> instance(new LuaInstance(engine, binding));
-  instance->lock_ = engine.engineLock().take(runName(binding));
+  instance->runName_ = runName(binding);
+  instance->lock_ = engine.engineLock().take(instance->runName_);
   // A state that cannot be had leaves the depth as it was; the destructor unlocks.
   instance->state_ = engine.createLuaState();
   instance->level_ = engine.depth() - 1;
@@ -192,7 +193,7 @@ void LuaInstance::useState(StateKind kind) {
 
 void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
-  ScriptRunBudget budget(lua_, run_, memory_, runLabel());
+  ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
@@ -243,7 +244,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 }
 
 double LuaInstance::executeMovement(const std::string& text) {
-  ScriptRunBudget budget(lua_, run_, memory_, runLabel());
+  ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   lua_.lua_settop(run_, 0);
   setPackagePath();
@@ -254,11 +255,6 @@ double LuaInstance::executeMovement(const std::string& text) {
   }
   if (failedOrOverBound(failed)) failRun(text);
   return lua_.lua_tonumber(run_, 1);
-}
-
-ScriptRunLabel LuaInstance::runLabel() const {
-  const Effect::EffectContext& where = context();
-  return {&definition().name, where.layerIndex, where.frame};
 }
 
 bool LuaInstance::failedOrOverBound(bool failed) {
@@ -279,7 +275,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   // its plain data reaches the installed script's.
   LuaBase::PooledState& confined = engine_.pooledState(StateKind::Project, level_);
   lua_State* state = confined.state;
-  ScriptRunBudget budget(lua_, state, confined.memory.get(), runLabel());
+  ScriptRunBudget budget(lua_, state, confined.memory.get(), &runName_);
   noteRunDeadline();
   lua_.lua_settop(state, 0);
   if (isEffectRun()) {

@@ -58,8 +58,6 @@ class LuaInstance final : public ScriptPluginInstance {
   // Tells the engine's waiters until when the run whose budget has just started may go on.
   void noteRunDeadline();
   void setPackagePath();
-  // The run's script and object, for the log of a program's end that the run held.
-  ScriptRunLabel runLabel() const;
   // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
   // project's code in the level's confined state; false with the message pushed instead.
   bool pushEvaluatedValue(const std::string& source);
@@ -89,6 +87,9 @@ class LuaInstance final : public ScriptPluginInstance {
   std::vector<std::string> evaluatedSources_;
   // The bytes the copies of those values may still take in an installed script's state.
   std::size_t valueRoom_ = 0;
+  // The run's name in log lines: its script and object. The engine's lock and the runs'
+  // watchdog name it so (a run stuck in a library call, a program's end it held).
+  std::string runName_;
   EngineLock::Held lock_;
 };
 

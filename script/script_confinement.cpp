@@ -13,7 +13,6 @@
 
 #include "script/lua_module.h"
 #include "system/exception.h"
-#include "system/format.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/setting_keys.h"
@@ -355,17 +354,12 @@ class RunWatchdog {
     }
     runs_.erase(found);
   }
-  std::optional<std::vector<std::string>> labels(std::chrono::milliseconds wait) {
+  std::optional<std::vector<std::string>> names(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!System::tryLockWithin(lock, wait)) return std::nullopt;
     std::vector<std::string> result;
-    for (const ScriptRunBudget::Watched* run : runs_) {
-      const ScriptRunLabel& label = run->label;
-      std::string text = label.script ? *label.script : std::string("a script");
-      if (label.layer >= 0) text += System::formatString(" on layer %d", label.layer + 1);
-      if (label.frame >= 0) text += System::formatString(" at frame %d", label.frame);
-      result.push_back(std::move(text));
-    }
+    for (const ScriptRunBudget::Watched* run : runs_)
+      result.push_back(run->name ? *run->name : std::string("a script"));
     return result;
   }
   lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
@@ -564,7 +558,7 @@ void pushEvaluator(const LuaFunctions& lua, lua_State* state) {
 }
 
 ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory,
-                                 ScriptRunLabel label)
+                                 const std::string* name)
     : lua_(lua),
       state_(state),
       savedDeadline_(currentDeadline.at),
@@ -591,7 +585,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.lua = &lua;
   watched_.state = state;
   watched_.deadline = currentDeadline.at;
-  watched_.label = label;
+  watched_.name = name;
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -714,7 +708,7 @@ std::chrono::steady_clock::time_point ScriptRunBudget::deadline() { return curre
 
 std::optional<std::vector<std::string>> ScriptRunBudget::runsInProgress(
     std::chrono::milliseconds wait) {
-  return RunWatchdog::instance().labels(wait);
+  return RunWatchdog::instance().names(wait);
 }
 
 std::chrono::milliseconds ScriptRunBudget::limit() {

@@ -104,15 +104,6 @@ void pushEvaluator(const LuaFunctions& lua, lua_State* state);
 // The confined table in a state of a project's code; the state's own globals otherwise.
 void pushRunGlobals(const LuaFunctions& lua, lua_State* state);
 
-// What a run is, for the log of a program's end that it held: its script's name (the
-// script's record keeps it, and outlives the run) and the object's layer (0 for the first)
-// and frame, -1 where the run has none.
-struct ScriptRunLabel {
-  const std::string* script = nullptr;
-  int layer = -1;
-  int frame = -1;
-};
-
 // The time budget and memory bound of one run, from its construction to its end. Runs nest
 // (a script that runs another one): the inner run ends no later than the outer one's
 // deadline, and every run inside a System::ObjectRunBudget scope no later than that scope's
@@ -123,8 +114,10 @@ struct ScriptRunLabel {
 // texts, inside one instruction that no hook can interrupt).
 class ScriptRunBudget {
  public:
+  // `name` names the run in the list of runs in progress (runsInProgress); its owner keeps it
+  // for the run's life.
   ScriptRunBudget(const LuaFunctions& lua, lua_State* state, ScriptMemory* memory,
-                  ScriptRunLabel label = {});
+                  const std::string* name = nullptr);
   ~ScriptRunBudget();
   ScriptRunBudget(const ScriptRunBudget&) = delete;
   ScriptRunBudget& operator=(const ScriptRunBudget&) = delete;
@@ -148,10 +141,10 @@ class ScriptRunBudget {
   static bool stopping();
   // The deadline of the run of this thread; time_point::max() outside a run.
   static std::chrono::steady_clock::time_point deadline();
-  // The runs going on now, on every thread, oldest first, each named by its label ("<script>
-  // on layer 2 at frame 0"; "a script" without a name), or nothing when the watchdog's lock
-  // could not be had within `wait`. For the forced end of the program, which must never wait
-  // for a thread that is stuck; the lock is held only briefly by the runs' start and end.
+  // The runs going on now, on every thread, oldest first, each by its name ("a script"
+  // without one), or nothing when the watchdog's lock could not be had within `wait`. For the
+  // forced end of the program, which must never wait for a thread that is stuck; the lock is
+  // held only briefly by the runs' start and end.
   static std::optional<std::vector<std::string>> runsInProgress(std::chrono::milliseconds wait);
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
@@ -215,7 +208,7 @@ class ScriptRunBudget {
     bool forced = false;
     // Set with the forced hook: what spent() reads without a look at the clock.
     std::atomic<bool> timeUp{false};
-    ScriptRunLabel label;
+    const std::string* name = nullptr;
   };
 
  private:

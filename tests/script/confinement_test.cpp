@@ -15,6 +15,7 @@
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
 #include "lua_test_support.h"
+#include "edit/object.h"
 #include "script/script_confinement.h"
 
 namespace {
@@ -298,7 +299,8 @@ TEST_P(ConfinementTest, TextsCompareByTheirBytesWhateverTheLocale) {
 }
 
 // The forced end of the program names the runs that hold it: each run in progress by its
-// script and its object's layer and frame, only while it goes on.
+// script and its object's layer and frame, as the engine's lock names it, only while it goes
+// on.
 TEST_P(ConfinementTest, TheRunsInProgressAreNamedByTheirScriptAndObject) {
   using Plugin::ScriptRunBudget;
   const auto inProgress = [] {
@@ -306,6 +308,7 @@ TEST_P(ConfinementTest, TheRunsInProgressAreNamedByTheirScriptAndObject) {
         .value_or(std::vector<std::string>{"the list stayed locked"});
   };
   EXPECT_THAT(inProgress(), IsEmpty());
+  fixture.context.object = std::make_shared<Edit::Object>(2, 0, 30);
   fixture.context.layerIndex = 2;
   fixture.context.frame = 7;
   // The run goes on until every run is stopped.
@@ -317,7 +320,7 @@ TEST_P(ConfinementTest, TheRunsInProgressAreNamedByTheirScriptAndObject) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     runs = inProgress();
   }
-  EXPECT_THAT(runs, ElementsAre("test on layer 3 at frame 7"));
+  EXPECT_THAT(runs, ElementsAre("'test' (layer 3, frame 7)"));
   ScriptRunBudget::stopAllRuns();
   running.join();
   ScriptRunBudget::allowRuns();
