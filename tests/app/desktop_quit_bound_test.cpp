@@ -1,6 +1,6 @@
 // Closing the window ends the program within the bound on its end once the question about
-// unsaved work is answered, also while a run of the project's code that no guard stops holds
-// a render worker: the unsaved work is left in a recovery backup.
+// unsaved work is answered, also while a script run that no guard stops holds a render
+// worker: the unsaved work is left in a recovery backup.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,19 +23,16 @@ using namespace DesktopTest;
 constexpr Milliseconds kQuitBound{(5 + 2) * 1000};
 
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHoldsIt) {
-  const AppTest::EndHold& hold = AppTest::longComparisonHold();
-  if (!AppTest::hasSlowCollation())
-    GTEST_SKIP() << "the machine lacks the language " << AppTest::kSlowCollation;
+  const AppTest::EndHold& hold = AppTest::finalizerHold();
   const fs::path data = work_ / "data" / "velumo2";
-  AppTest::installProbeScripts(data);
+  AppTest::installEndHold(data, hold);
   // The project comes back from the resume file: its edits count as unsaved.
   std::ofstream(settingsFile(), std::ios::binary | std::ios::app) << "[Edit]\r\nEditResume=1\r\n";
   std::ofstream(data / "resume.vlp2", std::ios::binary) << AppTest::endHoldProject(hold);
-  ASSERT_NO_FATAL_FAILURE(startEditor({}, {hold.environment}));
+  ASSERT_NO_FATAL_FAILURE(startEditor());
   // The run holds a render worker; the window still answers.
   ASSERT_TRUE(E2e::waitUntil(
-      [&] { return editor_->output().find(AppTest::holdsLine(hold)) != std::string::npos; },
-      kStartLimit))
+      [&] { return editor_->output().find(hold.holdsLine) != std::string::npos; }, kStartLimit))
       << editor_->output();
 
   ASSERT_TRUE(editor_->requestClose());
@@ -53,7 +50,7 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHolds
   EXPECT_EQ(*status, AppTest::kForcedEndStatus) << editor_->output();
   EXPECT_LT(took, kQuitBound) << took.count() << " ms from the answer to the end\n"
                               << editor_->output();
-  EXPECT_NE(editor_->output().find(std::string("Script runs in progress: ") + hold.runLabel),
+  EXPECT_NE(editor_->output().find("Script runs in progress: " + AppTest::endHoldRun(hold)),
             std::string::npos)
       << editor_->output();
   int backups = 0;

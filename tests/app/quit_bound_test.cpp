@@ -1,8 +1,9 @@
-// The quit is never held: whatever a run of a project's code is doing when a quit signal
-// comes, the program ends within five seconds. A run that the runs' guards do not stop holds
-// its render worker, which the orderly shut-down waits for; once the shut-down has had its
-// time the program ends without it: the log names the run that held it, and a project with
-// unsaved work is left in a recovery backup, which opens as the project it was.
+// The quit is never held: whatever a script run is doing when a quit signal comes, the
+// program ends within five seconds. A run that no guard stops holds its render worker, which
+// the orderly shut-down waits for; once the shut-down has had its time the program ends
+// without it: the log names where the shut-down was held and the run that held it, and a
+// project with unsaved work is left in a recovery backup, which opens as the project it was.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -57,13 +58,10 @@ std::vector<fs::path> quitBackups(const fs::path& data) {
 class HeldEndRun : public ::testing::TestWithParam<HeldEnd> {
  protected:
   void SetUp() override {
-    const AppTest::EndHold& hold = *GetParam().hold;
-    if (hold.environment && !AppTest::hasSlowCollation())
-      GTEST_SKIP() << "the machine lacks the language " << AppTest::kSlowCollation;
     dataHome_ = fs::temp_directory_path() / ("velumo2-quit-bound-" + std::to_string(getpid()));
     fs::remove_all(dataHome_);
     data_ = dataHome_ / "velumo2";
-    AppTest::installProbeScripts(data_);
+    AppTest::installEndHold(data_, *GetParam().hold);
     // Every log line also goes to standard error, where the test reads it; the program's own
     // texts are shown whatever the machine's language. A resumed project counts as unsaved.
     std::ofstream(data_ / "velumo2.ini", std::ios::binary)
@@ -87,12 +85,10 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
     std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(hold);
     arguments.push_back(project.string());
   }
-  std::vector<std::string> environment;
-  if (hold.environment) environment.push_back(hold.environment);
-  RunningProgram program(dataHome_, arguments, environment);
+  RunningProgram program(dataHome_, arguments);
   ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
   // The signal comes while the run holds.
-  ASSERT_TRUE(program.waitForOutput(AppTest::holdsLine(hold), kStartLimit)) << program.output();
+  ASSERT_TRUE(program.waitForOutput(hold.holdsLine, kStartLimit)) << program.output();
   sleep(1);
   ASSERT_TRUE(program.running()) << program.output();
 
@@ -100,18 +96,12 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
   ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
   const int status = program.waitForExit(kExitLimit);
   const auto took = Clock::now() - signalled;
-  const std::string tookText =
-      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
-      " ms from the signal to the end (status " + std::to_string(status) + ")";
-  RecordProperty("signal_to_end_ms",
-                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+  RecordProperty("signal_to_end_ms", static_cast<int>(tookMs));
+  const std::string tookText = std::to_string(tookMs) + " ms from the signal to the end (status " +
+                               std::to_string(status) + ")";
   ASSERT_NE(status, -1) << tookText << "\n" << program.output();
   EXPECT_LT(took, kQuitBound) << tookText << "\n" << program.output();
-  if (status == 0 && hold.guardsMayStopIt) {
-    // The guards stopped the run: the end was orderly, and nothing was forced.
-    EXPECT_TRUE(quitBackups(data_).empty());
-    return;
-  }
   ASSERT_EQ(status, AppTest::kForcedEndStatus) << tookText << "\n" << program.output();
   // What the program wrote last may still wait in the pipe.
   program.waitForOutput("[App::QuitBound] the program ends without finishing its shut-down",
@@ -122,7 +112,7 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
       << output;
   EXPECT_NE(output.find("; it was held in stopping the render workers."), std::string::npos)
       << output;
-  EXPECT_NE(output.find(std::string("Script runs in progress: ") + hold.runLabel),
+  EXPECT_NE(output.find("Script runs in progress: " + AppTest::endHoldRun(hold)),
             std::string::npos)
       << output;
 
@@ -135,27 +125,30 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
   ASSERT_EQ(backups.size(), 1u) << output;
   EXPECT_NE(output.find("recovery backup : " + backups[0].string()), std::string::npos)
       << output;
-  // The backup opens as the project: its mark runs. The hold's code, run without the
-  // language that made it hold, only uses up its time budget.
-  RunningProgram reopened(dataHome_, {"--quit-when-ready", backups[0].string()}, {"LC_ALL=C"});
+  // The backup opens as the project: its script runs again. A writer the test holds on the
+  // pipe lets the script's open return this time (only the pipe's hold can be let go).
+  ASSERT_EQ(&hold, &AppTest::pipeHold());
+  const int writer = open(AppTest::holdingPipe(data_).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  RunningProgram reopened(dataHome_, {"--quit-when-ready", backups[0].string()});
   EXPECT_EQ(reopened.waitForExit(kStartLimit), 0) << reopened.output();
+  close(writer);
+  reopened.waitForOutput("[App::run] shutting down", std::chrono::seconds(5));
   EXPECT_NE(reopened.output().find("load project file : " + backups[0].string()),
             std::string::npos)
       << reopened.output();
   EXPECT_EQ(reopened.output().find("load failed"), std::string::npos) << reopened.output();
-  EXPECT_NE(reopened.output().find(AppTest::markLine(hold.probe.name)), std::string::npos)
-      << reopened.output();
+  EXPECT_NE(reopened.output().find(hold.holdsLine), std::string::npos) << reopened.output();
 }
 
+// The pipe's open waits in a system call; the finalizer loops on a processor.
 INSTANTIATE_TEST_SUITE_P(
     Holds, HeldEndRun,
-    ::testing::Values(HeldEnd{&AppTest::longComparisonHold(), Opened::Unsaved},
-                      HeldEnd{&AppTest::longComparisonHold(), Opened::Saved},
-                      HeldEnd{&AppTest::errorHandlerHold(), Opened::Saved}),
+    ::testing::Values(HeldEnd{&AppTest::pipeHold(), Opened::Unsaved},
+                      HeldEnd{&AppTest::finalizerHold(), Opened::Saved}),
     [](const ::testing::TestParamInfo<HeldEnd>& info) {
-      const std::string hold =
-          info.param.hold == &AppTest::errorHandlerHold() ? "ErrorHandler" : "LongComparison";
-      return hold + (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
+      return std::string(info.param.hold == &AppTest::pipeHold() ? "Pipe" : "Finalizer") +
+             (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
     });
 
 }  // namespace QuitBoundTest
