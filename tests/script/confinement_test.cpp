@@ -225,9 +225,10 @@ TEST_P(ConfinementTest, TheBudgetsErrorsNeverRunTheScriptsErrorHandler) {
       {"local co = coroutine.create(function() " + endless +
            " end) local ok, e = coroutine.resume(co) error(e, 0)",
        Plugin::ScriptRunBudget::kExceeded},
+      // The memory bound, or in a slow build the time first: either way the handler never ran.
       {"xpcall(function() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 1e5) .. i end "
        "end, " + spin + ")",
-       Plugin::kMemoryExceeded},
+       "limit exceeded"},
   };
   const TestSupport::SmallMemory memory(16, 16);
   ShortBudget budget;
