@@ -1,7 +1,9 @@
 #include "app/quit_bound.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,10 +31,25 @@ std::string describeRuns(const std::optional<std::vector<std::string>>& runs) {
   return text;
 }
 
+// The time the orderly shut-down has. A test run of the sanitized build on a machine busy with
+// other test programs may give it longer (VELUMO_ORDERLY_END_MS, in milliseconds), so that its
+// ordinary ends, slow there, are not taken for held ones; the tests of the forced end give it
+// the program's own.
+std::chrono::milliseconds orderlyEnd() {
+  const char* text = std::getenv("VELUMO_ORDERLY_END_MS");
+  if (!text) return QuitBound::kOrderlyEnd;
+  long value = 0;
+  const char* const end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || value < 100 || value > 600000)
+    return QuitBound::kOrderlyEnd;
+  return std::chrono::milliseconds(value);
+}
+
 }  // namespace
 
 QuitBound::QuitBound()
-    : deadline_(kOrderlyEnd, [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
+    : deadline_(orderlyEnd(), [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
 
 void QuitBound::watchProject(Edit::EditService* edit) {
   const std::lock_guard lock(projectMutex_);

@@ -23,6 +23,7 @@ using namespace DesktopTest;
 constexpr Milliseconds kQuitBound{(5 + 2) * 1000};
 
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHoldsIt) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold& hold = AppTest::finalizerHold();
   const fs::path data = work_ / "data" / "velumo2";
   AppTest::installEndHold(data, hold);

@@ -7,6 +7,7 @@
 // on the end open, headless and on the desktop.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -71,5 +72,24 @@ inline std::string endHoldProject(const EndHold& hold) {
   project.figure(8, "0000ff", {std::string("effect.name=") + hold.name + "\r\n"});
   return project.text();
 }
+
+// While it lives, the programs a test starts give their orderly shut-down the program's own
+// time (./test gives the other tests' programs longer, for a busy machine).
+class ProgramsOwnOrderlyEnd {
+ public:
+  ProgramsOwnOrderlyEnd() {
+    if (const char* value = std::getenv(kName)) saved_ = value;
+    ::unsetenv(kName);
+  }
+  ~ProgramsOwnOrderlyEnd() {
+    if (!saved_.empty()) ::setenv(kName, saved_.c_str(), 1);
+  }
+  ProgramsOwnOrderlyEnd(const ProgramsOwnOrderlyEnd&) = delete;
+  ProgramsOwnOrderlyEnd& operator=(const ProgramsOwnOrderlyEnd&) = delete;
+
+ private:
+  static constexpr const char* kName = "VELUMO_ORDERLY_END_MS";
+  std::string saved_;
+};
 
 }  // namespace AppTest

@@ -57,6 +57,7 @@ std::vector<fs::path> quitBackups(const fs::path& data) {
 
 class HeldEndRun : public ::testing::TestWithParam<HeldEnd> {
  protected:
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd_;
   void SetUp() override {
     dataHome_ = fs::temp_directory_path() / ("velumo2-quit-bound-" + std::to_string(getpid()));
     fs::remove_all(dataHome_);
