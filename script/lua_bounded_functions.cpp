@@ -157,11 +157,8 @@ void installLuaJit(const LuaFunctions& lua, lua_State* state) {
 
 }  // namespace
 
-void installFunctions(const LuaFunctions& lua, lua_State* state) {
+void installFunctions(const LuaFunctions& lua, lua_State* state, bool luaJit) {
   const int top = lua.lua_gettop(state);
-  lua.lua_getfield(state, LUA_GLOBALSINDEX, "jit");
-  const bool luaJit = lua.lua_type(state, -1) == LUA_TTABLE;
-  lua.lua_settop(state, top);
   if (luaJit)
     installLuaJit(lua, state);
   else

@@ -755,7 +755,7 @@ void installBoundedLibrary(const LuaFunctions& lua, lua_State* state) {
   const bool luaJit = lua.lua_type(state, -1) == LUA_TTABLE;
   lua.lua_settop(state, top);
   Bounded::installXpcall(lua, state, luaJit);
-  Bounded::installFunctions(lua, state);
+  Bounded::installFunctions(lua, state, luaJit);
   lua.lua_settop(state, top);
 }
 

@@ -62,6 +62,6 @@ int sort(lua_State* state);
 // Replaces, in the state's library tables, the remaining library functions whose work a
 // script's arguments can make long or that call back into Lua from C
 // (lua_bounded_functions.cpp). Called by installBoundedLibrary.
-void installFunctions(const LuaFunctions& lua, lua_State* state);
+void installFunctions(const LuaFunctions& lua, lua_State* state, bool luaJit);
 
 }  // namespace Plugin::Bounded
