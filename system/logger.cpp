@@ -5,10 +5,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "system/format.h"
 #include "system/setting_service.h"
 
 namespace System {
 namespace {
+
+// formatLine cuts every line to this length, so the room kept below the file's bound always
+// holds the notice and the closing count.
+constexpr uint64_t kLongestLine = 1023;
+constexpr uint64_t kMegabyte = 1024 * 1024;
+constexpr const char* kBoundPlace = "System::Logger";
+
+uint64_t fileBound(int32_t megabytes) {
+  return static_cast<uint64_t>(std::max(1, megabytes)) * kMegabyte;
+}
 
 bool reaches(int32_t sinkLevel, const Log::Type& type) {
   return sinkLevel > 0 && type.level >= sinkLevel;
@@ -37,6 +48,7 @@ Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
 Logger::~Logger() {
   Log::setOutput(Log::discardOutput);
   std::lock_guard lock(mutex_);
+  writeDroppedCount();
   file_.close();
 }
 
@@ -85,7 +97,39 @@ void Logger::writeFile(std::string_view line) {
       deleteOldFiles();
     }
   }
-  file_.write(line);
+  // The lines stop short of the bound by the room of the notice and the closing count; once
+  // a line has been left out, the later ones are too, so the file ends where it was cut.
+  const uint64_t lineRoom = fileBound(maxFileSize) - 2 * kLongestLine;
+  if (droppedLines_ == 0 && fileBytes_ + line.size() <= lineRoom) {
+    // Counted before the write: a write that fails half-way may still have put bytes.
+    fileBytes_ += line.size();
+    file_.write(line);
+    return;
+  }
+  if (droppedLines_++ > 0) return;
+  const std::string notice = Log::formatLine(
+      Log::WARN.name, kBoundPlace,
+      formatString("the log file reached its bound of %d MB (MaxFileSize); later lines are "
+                   "left out of it for the rest of this run",
+                   std::max(1, maxFileSize)));
+  // The other sinks show the notice too: the user watching the log window learns why the
+  // file stopped.
+  if (reaches(debuggerLogLevel, Log::WARN)) std::fputs(notice.c_str(), stderr);
+  if (reaches(viewLogLevel, Log::WARN)) addViewLines(Log::WARN, notice);
+  fileBytes_ += notice.size();
+  file_.write(notice);
+}
+
+void Logger::writeDroppedCount() {
+  if (droppedLines_ == 0 || !file_.isOpen()) return;
+  try {
+    file_.write(Log::formatLine(
+        Log::WARN.name, kBoundPlace,
+        formatString("%llu lines were left out of the log file past its bound",
+                     static_cast<unsigned long long>(droppedLines_))));
+  } catch (const std::exception&) {
+    // The count is lost; the file closes as it is.
+  }
 }
 
 void Logger::deleteOldFiles() {

@@ -2,7 +2,9 @@
 // The logger service: formats every log record into one line and sends it to up to three
 // sinks, each with its own minimum level (0 turns a sink off): standard error (the
 // debugger output), the in-memory view lines of the log window, and a time-stamped log file
-// in %Log%.
+// in %Log%. The file of one run holds at most "MaxFileSize" megabytes: a script that logs in
+// a loop cannot fill the disk. The line that meets the bound is replaced by one notice, the
+// later lines are only counted, and their number is written when the file is closed.
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,7 +27,8 @@ class Logger : public Service<Logger> {
 
   // Installs itself as the log output and writes the records kept from before it existed.
   Logger();
-  // Installs the discarding output first, then closes the file and saves its section.
+  // Installs the discarding output first, then writes the number of lines the file's bound
+  // dropped, closes the file and saves its section.
   ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
@@ -52,6 +55,7 @@ class Logger : public Service<Logger> {
   // changeSettings.
   int32_t maxViewLine = 200;
   int32_t maxFileNum = 5;
+  int32_t maxFileSize = 64;  // megabytes per run's file; a value below 1 counts as 1
   int32_t viewLogLevel = 2;
   int32_t fileLogLevel = 4;
   int32_t debuggerLogLevel = 0;
@@ -59,11 +63,13 @@ class Logger : public Service<Logger> {
  private:
   void addViewLines(const Log::Type& type, std::string_view line);
   void writeFile(std::string_view line);
+  void writeDroppedCount();
   void deleteOldFiles();
 
   Config::Section config_{"Logger"};
   Config::Int maxViewLineParameter_{config_, "MaxViewLine", &maxViewLine, 200};
   Config::Int maxFileNumParameter_{config_, "MaxFileNum", &maxFileNum, 5};
+  Config::Int maxFileSizeParameter_{config_, "MaxFileSize", &maxFileSize, 64};
   Config::Int viewLogLevelParameter_{config_, "ViewLogLevel", &viewLogLevel, 2};
   Config::Int fileLogLevelParameter_{config_, "FileLogLevel", &fileLogLevel, 4};
   Config::Int debuggerLogLevelParameter_{config_, "DebuggerLogLevel", &debuggerLogLevel, 0};
@@ -74,6 +80,8 @@ class Logger : public Service<Logger> {
   int32_t changeCounter_ = 1;
   File file_;
   bool oldFilesDeleted_ = false;
+  uint64_t fileBytes_ = 0;     // written to (or tried on) the open file
+  uint64_t droppedLines_ = 0;  // lines the file's bound kept out of it
 };
 
 }  // namespace System

@@ -327,6 +327,75 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedCostsItsLineAndIsTriedAgain) {
   EXPECT_THAT(lines[0], EndsWith("] [ERROR] [Test::open] written"));
 }
 
+// A script that logs in a loop cannot fill the disk: the run's file stops at its bound with
+// one notice, the other sinks go on, and the number of lines left out closes the file.
+TEST_F(LoggerTest, TheFileStopsAtItsBoundWithOneNoticeAndTheOtherSinksGoOn) {
+  constexpr uint64_t kMegabyte = 1024 * 1024;
+  struct Case {
+    const char* name;
+    const char* loggerLines;
+    std::size_t textBytes;  // of each record; the line adds its time, level and place
+    int records;
+  };
+  const Case cases[] = {
+      {"long lines past 1 MB", "MaxFileSize=1\n", 900, 1300},
+      {"short lines past 1 MB", "MaxFileSize=1\n", 10, 30000},
+      {"a bound below 1 MB counts as 1 MB", "MaxFileSize=0\n", 900, 1300},
+      {"a negative bound counts as 1 MB", "MaxFileSize=-64\n", 900, 1300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(std::string(c.loggerLines) + "DebuggerLogLevel=3\nMaxViewLine=100000\n");
+    start();
+    const std::string text(c.textBytes, 'x');
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < c.records; ++i)
+      EXPECT_NO_THROW(logger().write(System::Log::ERROR, "Test::bound", text));
+    System::Log::error("Test::bound", "after the bound");
+    const std::string debuggerOutput = testing::internal::GetCapturedStderr();
+
+    const auto files = logFileNames();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string path = logFolder() + "/" + files[0];
+    EXPECT_LE(fs::file_size(path), kMegabyte);
+    // Every record was given to the file, so the file came close to its bound.
+    EXPECT_GT(fs::file_size(path), kMegabyte - 4096);
+    auto lines = splitLines(TestSupport::readWholeFile(path));
+    ASSERT_GE(lines.size(), 2u);
+    const std::string notice = "] [WARN] [System::Logger] the log file reached its bound of 1 MB";
+    EXPECT_THAT(lines.back(), HasSubstr(notice));
+    const std::size_t written = lines.size() - 1;
+    for (std::size_t i = 0; i < written; ++i)
+      ASSERT_THAT(lines[i], EndsWith("] [ERROR] [Test::bound] " + text)) << i;
+
+    // Standard error and the view still get every record, and the notice once.
+    const auto countNotices = [&](const std::vector<std::string>& texts) {
+      return std::count_if(texts.begin(), texts.end(), [&](const std::string& line) {
+        return line.find(notice) != std::string::npos;
+      });
+    };
+    const auto debuggerLines = splitLines(debuggerOutput);
+    EXPECT_EQ(debuggerLines.size(), static_cast<std::size_t>(c.records) + 2);
+    EXPECT_EQ(countNotices(debuggerLines), 1);
+    EXPECT_THAT(debuggerOutput, EndsWith("] after the bound\n"));
+    const View shown = view();
+    EXPECT_EQ(shown.texts.size(), static_cast<std::size_t>(c.records) + 2);
+    EXPECT_EQ(countNotices(shown.texts), 1);
+    EXPECT_THAT(shown.texts[0], EndsWith("] after the bound"));
+
+    // Closing the file adds the count of the lines left out and stays within the bound.
+    stop();
+    lines = splitLines(TestSupport::readWholeFile(path));
+    EXPECT_LE(fs::file_size(path), kMegabyte);
+    ASSERT_EQ(lines.size(), written + 2);
+    EXPECT_THAT(lines.back(),
+                EndsWith("] [WARN] [System::Logger] " +
+                         std::to_string(c.records + 1 - written) +
+                         " lines were left out of the log file past its bound"));
+    for (const auto& name : logFolderNames()) fs::remove(logFolder() + "/" + name);
+  }
+}
+
 TEST_F(LoggerTest, RecordsOfManyThreadsAllArrive) {
   configure("MaxViewLine=100000\n");
   start();
@@ -387,6 +456,7 @@ TEST_F(LoggerTest, TheSectionIsSavedIntoTheParameterStoreAtRelease) {
   start();
   EXPECT_EQ(logger().maxViewLine, 50);
   EXPECT_EQ(logger().maxFileNum, 5);
+  EXPECT_EQ(logger().maxFileSize, 64);
   logger().maxFileNum = 9;
   logger().debuggerLogLevel = 1;
   releaseLogger();
@@ -394,6 +464,7 @@ TEST_F(LoggerTest, TheSectionIsSavedIntoTheParameterStoreAtRelease) {
   const System::IniFile& store = *ParameterIni::instance();
   EXPECT_EQ(store.findValue("Logger", "MaxViewLine").text, "50");
   EXPECT_EQ(store.findValue("Logger", "MaxFileNum").text, "9");
+  EXPECT_EQ(store.findValue("Logger", "MaxFileSize").text, "64");
   EXPECT_EQ(store.findValue("Logger", "ViewLogLevel").text, "2");
   EXPECT_EQ(store.findValue("Logger", "FileLogLevel").text, "4");
   EXPECT_EQ(store.findValue("Logger", "DebuggerLogLevel").text, "1");
