@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -29,6 +30,27 @@ using TestSupport::whatOf;
 using ::testing::HasSubstr;
 
 using ProjectCodeIsolationTest = TestSupport::EngineRunTest;
+
+// Starts `run` on a thread of its own and stops every run a moment later, as the program's
+// quit does: what the run threw, or a note that it did not end within 3 seconds.
+std::string whatTheQuitEnds(const std::function<void()>& run) {
+  auto running = std::async(std::launch::async, [&] { return whatOf(run); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Plugin::ScriptRunBudget::stopAllRuns();
+  const auto stopped = running.wait_for(std::chrono::seconds(3));
+  Plugin::ScriptRunBudget::allowRuns();
+  if (stopped != std::future_status::ready) return "(the run did not end within 3 s)";
+  return running.get();
+}
+
+// Gives the run's script the parameter "v" of Lua source `source` (the local v); its item.
+Effect::EffectItemString& addValue(ScriptFixture& fixture, const std::string& source) {
+  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", source,
+                                                         Effect::ItemType::ScriptString1);
+  Effect::EffectItemString& value = *item;
+  fixture.effect.addScriptItem("@local v", std::move(item));
+  return value;
+}
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
 
@@ -138,10 +160,7 @@ mes(collectgarbage("count") - before < 4000 and "collected" or "grew"))",
 // state, sees the object's variables as the script does, and reaches the installed script
 // as plain data only.
 TEST_P(ProjectCodeIsolationTest, AParametersValueReachesAnInstalledScriptAsPlainData) {
-  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", "1",
-                                                         Effect::ItemType::ScriptString1);
-  Effect::EffectItemString& value = *item;
-  fixture.effect.addScriptItem("@local v", std::move(item));
+  Effect::EffectItemString& value = addValue(fixture, "1");
   fixture.context.frame = 7;
   const struct {
     const char* source;
@@ -176,12 +195,9 @@ end)";
 // The copy keeps what Lua's tables are: a table that a value holds in several places is one
 // table in the copy, and a table that holds itself still does.
 TEST_P(ProjectCodeIsolationTest, AValuesSharedTablesStayShared) {
-  fixture.effect.addScriptItem(
-      "@local v", std::make_unique<Effect::EffectItemString>(
-                      fixture.effect.items, "v",
-                      "(function() local e = {x = 1} local t = {e, e, {e}} t.self = t "
-                      "t[4] = {{{{{{{{{{e}}}}}}}}}} return t end)()",
-                      Effect::ItemType::ScriptString1));
+  addValue(fixture,
+           "(function() local e = {x = 1} local t = {e, e, {e}} t.self = t "
+           "t[4] = {{{{{{{{{{e}}}}}}}}}} return t end)()");
   EXPECT_EQ(run("mes(tostring(v[1] == v[2]) .. tostring(v[3][1] == v[1]) .. "
                 "tostring(v.self == v) .. tostring(v[4][1][1][1][1][1][1][1][1][1][1] == v[1]) "
                 ".. v[1].x)",
@@ -208,10 +224,7 @@ TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
       {"many texts",
        "local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 100) .. i end return t"},
   };
-  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", "1",
-                                                         Effect::ItemType::ScriptString1);
-  Effect::EffectItemString& value = *item;
-  fixture.effect.addScriptItem("@local v", std::move(item));
+  Effect::EffectItemString& value = addValue(fixture, "1");
   const auto& installed = engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0);
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
@@ -234,12 +247,9 @@ TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
 // long text that a value holds in many places, which the installed state holds once but
 // compares each time) ends with the run's budget, and at once when the program quits.
 TEST_P(ProjectCodeIsolationTest, ALongCopyEndsWithTheRunsBudgetAndAtTheQuit) {
-  fixture.effect.addScriptItem(
-      "@local v", std::make_unique<Effect::EffectItemString>(
-                      fixture.effect.items, "v",
-                      "(function() local s = string.rep('x', 2^20) local t = {} "
-                      "for i = 1, 2e5 do t[i] = s end return t end)()",
-                      Effect::ItemType::ScriptString1));
+  addValue(fixture,
+           "(function() local s = string.rep('x', 2^20) local t = {} "
+           "for i = 1, 2e5 do t[i] = s end return t end)()");
   const std::chrono::milliseconds budget(200);
   const std::chrono::milliseconds margin(1500);
   {
@@ -253,15 +263,8 @@ TEST_P(ProjectCodeIsolationTest, ALongCopyEndsWithTheRunsBudgetAndAtTheQuit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, budget + kStoppedRunWallLimit);
   }
   LogCapture log;
-  auto running = std::async(std::launch::async, [&] {
-    return whatOf([&] { run("mes(#v)", false); });
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  Plugin::ScriptRunBudget::stopAllRuns();
-  const auto stopped = running.wait_for(std::chrono::seconds(3));
-  Plugin::ScriptRunBudget::allowRuns();
-  ASSERT_EQ(stopped, std::future_status::ready);
-  EXPECT_THAT(running.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_THAT(whatTheQuitEnds([&] { run("mes(#v)", false); }),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
 }
 
 // Several values that each fit the project's bound do not add up past it in an installed
@@ -365,15 +368,8 @@ TEST_P(ProjectCodeIsolationTest, ARunPastItsMemoryBoundFailsAndTheNextWorks) {
 // Every run ends at once when the program quits, wherever it is.
 TEST_P(ProjectCodeIsolationTest, StoppingAllRunsEndsALongRunAtOnce) {
   for (const bool fromProject : {true, false}) {
-    auto running = std::async(std::launch::async, [&] {
-      return whatOf([&] { run("while true do end", fromProject); });
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Plugin::ScriptRunBudget::stopAllRuns();
-    const auto stopped = running.wait_for(std::chrono::seconds(3));
-    Plugin::ScriptRunBudget::allowRuns();
-    ASSERT_EQ(stopped, std::future_status::ready);
-    EXPECT_THAT(running.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_THAT(whatTheQuitEnds([&] { run("while true do end", fromProject); }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
     EXPECT_EQ(run("mes('next')", fromProject), "next");
   }
 }
