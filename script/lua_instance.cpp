@@ -1,6 +1,7 @@
 #include "script/lua_instance.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -66,25 +67,58 @@ std::string errorText(const LuaFunctions& lua, lua_State* state) {
   return std::string(message, std::min(length, kLongestError));
 }
 
-// Parameter values are plain data: how deep a table of them may be, and what each copied
-// value, key and entry counts against the bytes a run's values may take in all (the bound
-// of the project's own code: the values were made there).
+// Parameter values are plain data: how deep a table of them may be.
 constexpr int kDeepestValue = 32;
-constexpr std::size_t kValueBytes = 16;
-constexpr std::size_t kEntryBytes = 40;
+// How much copying (an entry or a value each, and a unit for every 256 bytes of a text) is
+// done between two looks at the run's clock.
+constexpr std::uint32_t kWorkBetweenLooks = 4096;
+
+// The errors of a parameter value whose copy was refused: tables nested deeper than
+// kDeepestValue, or more than the memory bound.
+constexpr const char* kValueTooDeep = "parameter value too deep";
+constexpr const char* kValueTooLarge = "parameter value too large";
 
 bool isPlain(int type) {
   return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING ||
          type == LUA_TTABLE;
 }
 
-// Pushes onto `to` a copy of the plain value at `index` of `from` (another state of the same
-// library): booleans, numbers, texts and tables of them, read raw; entries whose key or value
-// is of another kind are left out, and a value of another kind is nil. False when the value
-// is too deep or too large: the caller restores both stacks then. No C++ object lives in
-// these frames (a push may raise when memory is exhausted).
-bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_State* to,
-                    int depth, std::size_t& room) {
+// The copy of one parameter value from the state of a project's code that evaluated it
+// into an installed script's state. The copy is a function called protected in the
+// installed state, with its memory bound in force: every table, entry and text it makes
+// counts, and a block refused ends it with a memory error. It looks at the run's clock as
+// it goes. No C++ object lives in its frames, which an error of the library may leave by a
+// long jump.
+struct ValueCopy {
+  const LuaFunctions* lua;
+  lua_State* from;  // the value is on top of its stack
+  std::uint32_t work = 0;
+  const char* refusal = nullptr;  // why the copy stopped, besides its memory bound
+};
+
+// The stack position of the copy's table of the tables already copied, by their source
+// (shared references to one table stay one table, and cycles stay cycles); the copy is
+// at position 1.
+constexpr int kCopiedTables = 2;
+
+// Counts `units` of work; false (the run's time error noted) when a look at the clock
+// finds the run's time up or the program quitting.
+bool spend(ValueCopy& copy, std::uint32_t units) {
+  copy.work += units;
+  if (copy.work < kWorkBetweenLooks) return true;
+  copy.work = 0;
+  if (!ScriptRunBudget::expired()) return true;
+  copy.refusal = ScriptRunBudget::kExceeded;
+  return false;
+}
+
+// Pushes onto `to` a copy of the plain value at `index` of the copy's source: booleans,
+// numbers, texts and tables of them, read raw; entries whose key or value is of another
+// kind are left out, and a value of another kind is nil. False when the copy stops (its
+// refusal noted).
+bool copyPlainValue(ValueCopy& copy, int index, lua_State* to, int depth) {
+  const LuaFunctions& lua = *copy.lua;
+  lua_State* from = copy.from;
   if (index < 0) index = lua.lua_gettop(from) + index + 1;
   const int type = lua.lua_type(from, index);
   switch (type) {
@@ -97,10 +131,8 @@ bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_Sta
     case LUA_TSTRING: {
       std::size_t length = 0;
       const char* text = lua.lua_tolstring(from, index, &length);
-      if (room < length + kValueBytes) return false;
-      room -= length + kValueBytes;
       lua.lua_pushlstring(to, text, length);
-      return true;
+      return spend(copy, static_cast<std::uint32_t>(std::min<std::size_t>(length >> 8, 1 << 20)));
     }
     case LUA_TTABLE:
       break;
@@ -108,24 +140,49 @@ bool copyPlainValue(const LuaFunctions& lua, lua_State* from, int index, lua_Sta
       lua.lua_pushnil(to);
       return true;
   }
-  if (depth >= kDeepestValue || !lua.lua_checkstack(from, 4) || !lua.lua_checkstack(to, 4))
+  void* source = const_cast<void*>(lua.lua_topointer(from, index));
+  lua.lua_pushlightuserdata(to, source);
+  lua.lua_rawget(to, kCopiedTables);
+  if (lua.lua_type(to, -1) == LUA_TTABLE) return true;
+  lua.lua_settop(to, -2);
+  if (depth >= kDeepestValue || !lua.lua_checkstack(from, 4) || !lua.lua_checkstack(to, 6)) {
+    copy.refusal = kValueTooDeep;
     return false;
+  }
   lua.lua_createtable(to, 0, 0);
+  lua.lua_pushlightuserdata(to, source);
+  lua.lua_pushvalue(to, -2);
+  lua.lua_rawset(to, kCopiedTables);
   lua.lua_pushnil(from);
   while (lua.lua_next(from, index) != 0) {
-    if (room < kEntryBytes) return false;
-    room -= kEntryBytes;
+    if (!spend(copy, 1)) return false;
     const int keyType = lua.lua_type(from, -2);
     const bool plainKey =
         keyType == LUA_TBOOLEAN || keyType == LUA_TNUMBER || keyType == LUA_TSTRING;
     if (plainKey && isPlain(lua.lua_type(from, -1))) {
-      if (!copyPlainValue(lua, from, -2, to, depth + 1, room)) return false;
-      if (!copyPlainValue(lua, from, -1, to, depth + 1, room)) return false;
+      if (!copyPlainValue(copy, -2, to, depth + 1)) return false;
+      if (!copyPlainValue(copy, -1, to, depth + 1)) return false;
       lua.lua_rawset(to, -3);
     }
     lua.lua_settop(from, -2);
   }
   return true;
+}
+
+// The protected function of the copy: its one argument is the ValueCopy, its one result
+// the copy (nil when the copy stopped).
+int copyParameterValue(lua_State* to) {
+  const LuaFunctions& lua = *currentLuaFunctions();
+  ValueCopy& copy = *static_cast<ValueCopy*>(lua.lua_touserdata(to, 1));
+  lua.lua_createtable(to, 0, 0);
+  if (!copyPlainValue(copy, -1, to, 0)) return 0;
+  return 1;
+}
+
+// Collects the garbage of a state, called protected (a finalizer may raise).
+int collectGarbage(lua_State* state) {
+  currentLuaFunctions()->lua_gc(state, LUA_GCCOLLECT, 0);
+  return 0;
 }
 
 // A figure: its file's path, or the name of its entry in the list.
@@ -216,7 +273,9 @@ void LuaInstance::executeEffect(const std::string& text) {
   const bool evaluated = !evaluatedSources_.empty();
   if (evaluated) lua_.lua_createtable(run_, static_cast<int>(evaluatedSources_.size()), 0);
   for (std::size_t index = 0; index < evaluatedSources_.size(); ++index) {
-    if (!pushEvaluatedValue(evaluatedSources_[index])) failRun(evaluatedSources_[index]);
+    const EvaluatedValue& value = evaluatedSources_[index];
+    if (!pushEvaluatedValue(value.source))
+      failRun(value.source, " (parameter \"" + value.parameter + "\")");
     lua_.lua_rawseti(run_, -2, static_cast<int>(index + 1));
   }
   {
@@ -310,22 +369,68 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
     lua_.lua_pushlstring(run_, message.data(), message.size());
     return false;
   }
+  return copyEvaluatedValue(state, confined.memory->used);
+}
+
+bool LuaInstance::copyEvaluatedValue(lua_State* from, std::size_t held) {
+  // The copy is part of the run: what it makes counts against the bound of the project's
+  // code beside what that code's state holds (the value's source among it) and the copies
+  // of the run's values before it, and against the installed state's own bound.
+  ScriptMemory& memory = *memory_;
+  const std::size_t room = valueRoom_ > held ? valueRoom_ - held : 0;
+  const std::size_t before = memory.used;
+  const std::size_t limit = memory.limit;
+  const bool exceeded = memory.exceeded;
+  memory.limit = std::min(limit, before + memory.kept + room);
+  memory.exceeded = false;
+  ValueCopy copy{&lua_, from};
   const int top = lua_.lua_gettop(run_);
-  const bool copied = copyPlainValue(lua_, state, -1, run_, 0, valueRoom_);
-  lua_.lua_settop(state, 0);
-  if (copied) return true;
+  lua_.lua_pushcclosure(run_, copyParameterValue, 0);
+  lua_.lua_pushlightuserdata(run_, &copy);
+  bool copied = false;
+  {
+    EnforcedMemory bounded(memory_);
+    copied = lua_.lua_pcall(run_, 1, 1, 0) == 0 && !copy.refusal;
+  }
+  const bool overBound = memory.exceeded;
+  memory.limit = limit;
+  memory.exceeded = exceeded;
+  lua_.lua_settop(from, 0);
+  if (copied) {
+    valueRoom_ -= std::min(valueRoom_, memory.used > before ? memory.used - before : 0);
+    return true;
+  }
+  std::string error;
+  if (copy.refusal)
+    error = copy.refusal;
+  else if (overBound)
+    error.append(kValueTooLarge)
+        .append(" (")
+        .append(std::to_string(ScriptLimits::projectMemory() >> 20))
+        .append(" MB)");
+  else
+    error = errorText(lua_, run_);
   lua_.lua_settop(run_, top);
-  lua_.lua_pushstring(run_, "parameter value too large");
+  // What the copy made so far is let go now, so that the copies of the next runs do not
+  // pile up beside it; a state whose collection fails is made anew. Not when the program is
+  // quitting: it lets go of everything anyway.
+  if (!ScriptRunBudget::stopping()) {
+    lua_.lua_pushcclosure(run_, collectGarbage, 0);
+    if (lua_.lua_pcall(run_, 0, 0, 0) != 0) discardRun_ = true;
+    lua_.lua_settop(run_, top);
+  }
+  lua_.lua_pushlstring(run_, error.data(), error.size());
   return false;
 }
 
-void LuaInstance::failRun(std::string_view chunk) {
+void LuaInstance::failRun(std::string_view chunk, std::string_view about) {
   std::string error = errorText(lua_, run_);
   if (memory_->exceeded) {
     // The state may hold what the script gathered up to its bound: it is made anew.
     discardRun_ = true;
     error = std::string(kMemoryExceeded) + " (" + std::to_string(memory_->limit >> 20) + " MB)";
   }
+  error += about;
   std::exception_ptr hostFailure = takeHostFailure();
   logScriptError(error, chunk);
   lua_.lua_settop(run_, 0);
@@ -400,9 +505,9 @@ void LuaInstance::setScriptVariables() {
         // on its own, confined, and handed to the chunk in its argument.
         const std::string& source = itemAs<Effect::EffectItemString>(item).value;
         if (item.typeCode == Effect::ItemType::ScriptString1 && source.empty()) break;
-        evaluatedSources_.push_back(item.typeCode == Effect::ItemType::ScriptString2
-                                        ? "{" + source + "}"
-                                        : source);
+        evaluatedSources_.push_back(
+            {item.typeCode == Effect::ItemType::ScriptString2 ? "{" + source + "}" : source,
+             item.name.str()});
         value = "(...)[" + std::to_string(evaluatedSources_.size()) + "]";
         break;
       }

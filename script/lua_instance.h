@@ -61,13 +61,18 @@ class LuaInstance final : public ScriptPluginInstance {
   // Pushes onto the run's stack the value of a parameter's Lua source, evaluated as a
   // project's code in the level's confined state; false with the message pushed instead.
   bool pushEvaluatedValue(const std::string& source);
+  // Pushes onto the installed script's state of the run a copy of the plain data of the
+  // value on top of `from`'s stack, which it empties, within the run's bounds: the bound of
+  // the project's code less the `held` bytes of `from`'s state and the copies before, and
+  // the run's clock. False with the message pushed instead.
+  bool copyEvaluatedValue(lua_State* from, std::size_t held);
   // Whether the run failed: it did, or it met its memory bound (a script that caught the
   // refusal and went on), whose message is then pushed.
   bool failedOrOverBound(bool failed);
-  // Ends a run whose load or call failed: logs the message with the lines around its
-  // position and throws it (or the host failure that caused it). A run that met its memory
-  // bound leaves its state to be discarded.
-  [[noreturn]] void failRun(std::string_view chunk);
+  // Ends a run whose load or call failed: logs the message (followed by `about`) with the
+  // lines around its position and throws it (or the host failure that caused it). A run
+  // that met its memory bound leaves its state to be discarded.
+  [[noreturn]] void failRun(std::string_view chunk, std::string_view about = {});
   // The SCRIPT line of a failed run.
   void logScriptError(std::string_view error, std::string_view chunk) const;
 
@@ -83,9 +88,15 @@ class LuaInstance final : public ScriptPluginInstance {
   ScriptPluginInstance* savedInstance_ = nullptr;
   const LuaFunctions* savedFunctions_ = nullptr;
   bool current_ = false;
-  // The Lua-source values of this run's parameters, evaluated into the chunk's arguments.
-  std::vector<std::string> evaluatedSources_;
-  // The bytes the copies of those values may still take in an installed script's state.
+  // The Lua-source values of this run's parameters, evaluated into the chunk's arguments,
+  // with the names of their parameters.
+  struct EvaluatedValue {
+    std::string source;
+    std::string parameter;
+  };
+  std::vector<EvaluatedValue> evaluatedSources_;
+  // The bytes the copies of those values may still take in an installed script's state,
+  // beside what the state of the project's code holds.
   std::size_t valueRoom_ = 0;
   // The run's name in log lines: its script and object. The engine's lock and the runs'
   // watchdog name it so (a run stuck in a library call, a program's end it held).

@@ -47,9 +47,10 @@ constexpr std::chrono::seconds kQuitBound{5 + 5};
 constexpr std::chrono::seconds kExitLimit{30};
 
 // Where a row's code reaches an engine: as a script control's text or a Lua-source value of
-// an installed Lua 5.1 script (AppTest::ProjectCodeWay), or as the text of a text object,
-// whose blocks run in the default engine.
-enum class Carrier { Code, Text };
+// an installed Lua 5.1 script (AppTest::ProjectCodeWay), as the text of a text object,
+// whose blocks run in the default engine, or only as a Lua-source value of an installed
+// script, on each engine (a value's copy into the installed script's state).
+enum class Carrier { Code, Text, Value };
 
 struct BoundsRow {
   AppTest::HostProbe probe;
@@ -113,6 +114,11 @@ std::vector<BoundsRow> boundsRows() {
       {{"twelve looping blocks", {repeated("<?while true do end?>", 12)}}, Carrier::Text, true,
        false},
       {{"nested script controls", {nestedScriptControls(4)}}, Carrier::Code, true, false},
+      // A value of millions of tables, which the project's state holds within its bound:
+      // its copy into the installed script's state would take as much again.
+      {{"a value of many tables",
+        {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
+       Carrier::Value},
   };
   // The ways through the engines' own C code of the earlier reviews.
   for (const AppTest::HostProbe& probe : AppTest::hostProbes()) rows.push_back({probe});
@@ -127,15 +133,22 @@ struct BoundsCase {
 std::vector<BoundsCase> boundsCases() {
   std::vector<BoundsCase> cases;
   for (const BoundsRow& row : boundsRows()) {
-    if (row.luaJit) cases.push_back({row, ProjectCodeWay::ScriptControl});
-    if (row.lua51 && row.carrier == Carrier::Code)
+    if (row.luaJit)
+      cases.push_back({row, row.carrier == Carrier::Value ? ProjectCodeWay::JitParameterValue
+                                                          : ProjectCodeWay::ScriptControl});
+    if (row.lua51 && row.carrier != Carrier::Text)
       cases.push_back({row, ProjectCodeWay::ParameterValue});
   }
   return cases;
 }
 
+// The engine of a case, in its name.
+const char* engineName(ProjectCodeWay way) {
+  return way == ProjectCodeWay::ParameterValue ? "Lua51" : "LuaJIT";
+}
+
 void PrintTo(const BoundsCase& c, std::ostream* out) {
-  *out << c.row.probe.name << (c.way == ProjectCodeWay::ScriptControl ? " (LuaJIT)" : " (Lua 5.1)");
+  *out << c.row.probe.name << " (" << engineName(c.way) << ")";
 }
 
 // The row's runs after a mark that names them with `name`.
@@ -225,9 +238,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProjectCodeBounds, ::testing::ValuesIn(boundsCase
                            std::string name;
                            for (const char ch : std::string(info.param.row.probe.name))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name + (info.param.way == ProjectCodeWay::ScriptControl
-                                              ? "_LuaJIT"
-                                              : "_Lua51");
+                           return name + "_" + engineName(info.param.way);
                          });
 
 }  // namespace CodeBoundsTest

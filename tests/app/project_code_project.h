@@ -115,16 +115,22 @@ inline constexpr const char* kValueScript =
     "--script:lua\n--value@code:code,0;\n"
     "-- The value came with the project; the script only takes it.\n";
 
-// Installs the mark and the Lua 5.1 script in the program's data folder.
+// The same script on the default engine (LuaJIT): "valuejit".
+inline constexpr const char* kValueJitScript =
+    "--value@code:code,0;\n-- The value came with the project; the script only takes it.\n";
+
+// Installs the mark and the two value scripts in the program's data folder.
 inline void installProbeScripts(const std::filesystem::path& data) {
   std::filesystem::create_directories(data / "Script");
   std::ofstream(data / "Script" / "mark.anm2", std::ios::binary) << kMarkScript;
   std::ofstream(data / "Script" / "value51.anm2", std::ios::binary) << kValueScript;
+  std::ofstream(data / "Script" / "valuejit.anm2", std::ios::binary) << kValueJitScript;
 }
 
 // How code of a project reaches an engine: the default engine (LuaJIT) runs the text of a
-// script control; the Lua 5.1 engine evaluates an installed script's Lua-source parameter.
-enum class ProjectCodeWay { ScriptControl, ParameterValue };
+// script control; the Lua 5.1 engine evaluates an installed script's Lua-source parameter,
+// and so does the default engine for its own installed script.
+enum class ProjectCodeWay { ScriptControl, ParameterValue, JitParameterValue };
 
 // A project of one 640 x 360 scene with the cursor on frame 0; objects over frames 0 to 29,
 // one a layer from layer 0 on.
@@ -153,8 +159,8 @@ class ProbeProject {
     }
   }
   // A run of project code `way` takes, after a small blue square with the filters of
-  // `filterLines`: by a script control object, or as the value of the Lua 5.1 script on the
-  // square (a probe's statements made an expression that calls them).
+  // `filterLines`: by a script control object, or as the value of the Lua 5.1 script (or
+  // the LuaJIT one) on the square (a probe's statements made an expression that calls them).
   void projectRun(ProjectCodeWay way, const std::string& code,
                   std::vector<std::string> filterLines = {}) {
     if (way == ProjectCodeWay::ScriptControl) {
@@ -162,7 +168,9 @@ class ProbeProject {
       scriptControl(code);
       return;
     }
-    filterLines.push_back("effect.name=value51\r\ncode=(function() " + code + " end)()\r\n");
+    const char* script = way == ProjectCodeWay::ParameterValue ? "value51" : "valuejit";
+    filterLines.push_back(std::string("effect.name=") + script + "\r\ncode=(function() " + code +
+                          " end)()\r\n");
     figure(8, "0000ff", filterLines);
   }
   // A text object whose text is `text`: its script blocks run in the default engine.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -19,13 +20,37 @@
 
 namespace {
 
+using TestSupport::kStoppedRunWallLimit;
 using TestSupport::LogCapture;
+using TestSupport::RunBudgetOf;
 using TestSupport::ScriptFixture;
 using TestSupport::SmallMemory;
+using TestSupport::threadProcessorTime;
 using TestSupport::whatOf;
 using ::testing::HasSubstr;
 
 using ProjectCodeIsolationTest = TestSupport::EngineRunTest;
+
+// Starts `run` on a thread of its own and stops every run a moment later, as the program's
+// quit does: what the run threw, or a note that it did not end within 3 seconds.
+std::string whatTheQuitEnds(const std::function<void()>& run) {
+  auto running = std::async(std::launch::async, [&] { return whatOf(run); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Plugin::ScriptRunBudget::stopAllRuns();
+  const auto stopped = running.wait_for(std::chrono::seconds(3));
+  Plugin::ScriptRunBudget::allowRuns();
+  if (stopped != std::future_status::ready) return "(the run did not end within 3 s)";
+  return running.get();
+}
+
+// Gives the run's script the parameter "v" of Lua source `source` (the local v); its item.
+Effect::EffectItemString& addValue(ScriptFixture& fixture, const std::string& source) {
+  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", source,
+                                                         Effect::ItemType::ScriptString1);
+  Effect::EffectItemString& value = *item;
+  fixture.effect.addScriptItem("@local v", std::move(item));
+  return value;
+}
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
 
@@ -135,10 +160,7 @@ mes(collectgarbage("count") - before < 4000 and "collected" or "grew"))",
 // state, sees the object's variables as the script does, and reaches the installed script
 // as plain data only.
 TEST_P(ProjectCodeIsolationTest, AParametersValueReachesAnInstalledScriptAsPlainData) {
-  auto item = std::make_unique<Effect::EffectItemString>(fixture.effect.items, "v", "1",
-                                                         Effect::ItemType::ScriptString1);
-  Effect::EffectItemString& value = *item;
-  fixture.effect.addScriptItem("@local v", std::move(item));
+  Effect::EffectItemString& value = addValue(fixture, "1");
   fixture.context.frame = 7;
   const struct {
     const char* source;
@@ -161,16 +183,93 @@ end)";
     value.value = entry.source;
     EXPECT_EQ(run(script, false), entry.printed);
   }
-  // A value that does not end in plain data of a bounded size fails the run.
-  value.value = "(function() local t = {} t[1] = t return t end)()";
+  // A value nested too deep fails the run; its error names the parameter.
+  value.value = "(function() local t = {} for i = 1, 40 do t = {t} end return t end)()";
   LogCapture log;
-  EXPECT_THAT(whatOf([&] { run(script, false); }), HasSubstr("parameter value too large"));
+  EXPECT_THAT(whatOf([&] { run(script, false); }),
+              HasSubstr("parameter value too deep (parameter \"v\")"));
   value.value = "1";
   EXPECT_EQ(run(script, false), "1");
 }
 
+// The copy keeps what Lua's tables are: a table that a value holds in several places is one
+// table in the copy, and a table that holds itself still does.
+TEST_P(ProjectCodeIsolationTest, AValuesSharedTablesStayShared) {
+  addValue(fixture,
+           "(function() local e = {x = 1} local t = {e, e, {e}} t.self = t "
+           "t[4] = {{{{{{{{{{e}}}}}}}}}} return t end)()");
+  EXPECT_EQ(run("mes(tostring(v[1] == v[2]) .. tostring(v[3][1] == v[1]) .. "
+                "tostring(v.self == v) .. tostring(v[4][1][1][1][1][1][1][1][1][1][1] == v[1]) "
+                ".. v[1].x)",
+                false),
+            "truetruetruetrue1");
+}
+
+// The copy of a value into the installed script's state is part of the run: every table,
+// entry and text it makes counts against the memory bound of the project's code, beside what
+// the state that evaluated the value holds (the value itself). A value refused fails the
+// run, names its parameter, and leaves nothing of its copy behind, however often it comes.
+TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
+  SmallMemory bound(24, 48);
+  // Each value takes more than 12 MB in the state that makes it, which has room for it
+  // (a table's slot takes 16 bytes in Lua 5.1, 8 in LuaJIT).
+  const std::string references = std::string(GetParam()) == "lua" ? "1e6" : "2e6";
+  const struct {
+    const char* name;
+    std::string source;
+  } cases[] = {
+      {"one table referenced a million times",
+       "local e = {} local t = {} for i = 1, " + references + " do t[i] = e end return t"},
+      {"many small tables", "local t = {} for i = 1, 1.5e5 do t[i] = {} end return t"},
+      {"many texts",
+       "local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 100) .. i end return t"},
+  };
+  Effect::EffectItemString& value = addValue(fixture, "1");
+  const auto& installed = engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0);
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    for (int again = 0; again < 2; ++again) {
+      // The state of the project's code lets go of the value before.
+      value.value = "(function() collectgarbage() " + entry.source + " end)()";
+      LogCapture log;
+      EXPECT_THAT(whatOf([&] { run("mes(type(v))", false); }),
+                  HasSubstr("parameter value too large (24 MB) (parameter \"v\")"));
+      ASSERT_EQ(log.texts("SCRIPT").size(), 1u);
+      EXPECT_THAT(log.texts("SCRIPT")[0], HasSubstr("(parameter \"v\")"));
+      EXPECT_LT(installed.memory->used, std::size_t{24} << 20);
+    }
+    value.value = "{1, 2}";
+    EXPECT_EQ(run("mes(type(v))", false), "table");
+  }
+}
+
+// The copy looks at the run's clock as it goes: a copy of much work and little memory (a
+// long text that a value holds in many places, which the installed state holds once but
+// compares each time) ends with the run's budget, and at once when the program quits.
+TEST_P(ProjectCodeIsolationTest, ALongCopyEndsWithTheRunsBudgetAndAtTheQuit) {
+  addValue(fixture,
+           "(function() local s = string.rep('x', 2^20) local t = {} "
+           "for i = 1, 2e5 do t[i] = s end return t end)()");
+  const std::chrono::milliseconds budget(200);
+  const std::chrono::milliseconds margin(1500);
+  {
+    LogCapture log;
+    RunBudgetOf shortBudget(budget);
+    const auto start = std::chrono::steady_clock::now();
+    const auto worked = threadProcessorTime();
+    EXPECT_THAT(whatOf([&] { run("mes(#v)", false); }),
+                HasSubstr(std::string(Plugin::ScriptRunBudget::kExceeded) + " (parameter \"v\")"));
+    EXPECT_LT(threadProcessorTime() - worked, budget + margin);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, budget + kStoppedRunWallLimit);
+  }
+  LogCapture log;
+  EXPECT_THAT(whatTheQuitEnds([&] { run("mes(#v)", false); }),
+              HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+}
+
 // Several values that each fit the project's bound do not add up past it in an installed
-// script's state: the copies are counted by their bytes, all of a run's values together.
+// script's state: the copies are counted by their bytes, all of a run's values together
+// (each a text of its own: one text held by several values is one text in the copy).
 TEST_P(ProjectCodeIsolationTest, ParameterValuesTogetherStayWithinTheProjectsBound) {
   SmallMemory bound(24, 48);
   for (int index = 0; index < 5; ++index) {
@@ -178,7 +277,8 @@ TEST_P(ProjectCodeIsolationTest, ParameterValuesTogetherStayWithinTheProjectsBou
         "@local v" + std::to_string(index),
         std::make_unique<Effect::EffectItemString>(
             fixture.effect.items, "v" + std::to_string(index),
-            "(function() collectgarbage() return ('x'):rep(6 * 2^20) end)()",
+            "(function() collectgarbage() return ('" + std::to_string(index) +
+                "'):rep(6 * 2^20) end)()",
             Effect::ItemType::ScriptString1));
   }
   LogCapture log;
@@ -268,15 +368,8 @@ TEST_P(ProjectCodeIsolationTest, ARunPastItsMemoryBoundFailsAndTheNextWorks) {
 // Every run ends at once when the program quits, wherever it is.
 TEST_P(ProjectCodeIsolationTest, StoppingAllRunsEndsALongRunAtOnce) {
   for (const bool fromProject : {true, false}) {
-    auto running = std::async(std::launch::async, [&] {
-      return whatOf([&] { run("while true do end", fromProject); });
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Plugin::ScriptRunBudget::stopAllRuns();
-    const auto stopped = running.wait_for(std::chrono::seconds(3));
-    Plugin::ScriptRunBudget::allowRuns();
-    ASSERT_EQ(stopped, std::future_status::ready);
-    EXPECT_THAT(running.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_THAT(whatTheQuitEnds([&] { run("while true do end", fromProject); }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
     EXPECT_EQ(run("mes('next')", fromProject), "next");
   }
 }
