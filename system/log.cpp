@@ -83,11 +83,18 @@ std::string formatLine(std::string_view levelName, std::string_view place, std::
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return formatString("[%02d/%02d %02d:%02d:%02d] [%.*s] [%.*s] %.*s\n", local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                      static_cast<int>(levelName.size()), levelName.data(),
-                      static_cast<int>(place.size()), place.data(), static_cast<int>(text.size()),
-                      text.data());
+  std::string line = formatString("[%02d/%02d %02d:%02d:%02d] [%.*s] [%.*s] %.*s\n",
+                                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                   local.tm_sec, static_cast<int>(levelName.size()),
+                                   levelName.data(), static_cast<int>(place.size()), place.data(),
+                                   static_cast<int>(text.size()), text.data());
+  // A record cut at the longest line lost its line's end with its tail: it gets it back, in
+  // place of its last character, so that the next record starts a line of its own.
+  if (!line.empty() && line.back() != '\n') {
+    truncateUtf8(line, line.size() - 1);
+    line.push_back('\n');
+  }
+  return line;
 }
 
 #define VELUMO_LOG_WRITER(function, type)                      \

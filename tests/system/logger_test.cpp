@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "system/file.h"
+#include "system/format.h"
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/service_holder.h"
@@ -523,6 +524,41 @@ TEST(LoggerEarlyRecordsDeathTest, WarningsAndErrorsFromBeforeTheLoggerAreWritten
     std::exit(failure.empty() ? 0 : 1);
   };
   EXPECT_EXIT(run(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// A record longer than a line is cut to the longest line and still ends its line, so that
+// the next record starts one of its own; a cut never splits a character.
+TEST(LogLine, ARecordCutToTheLongestLineStillEndsItsLine) {
+  std::string japanese;
+  for (int i = 0; i < 2000; ++i) japanese += "日";
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"short", "a short record"},
+      {"long ASCII", std::string(5000, 'x')},
+      {"long Japanese", japanese},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const std::string line = System::Log::formatLine("ERROR", "Place", entry.text);
+    EXPECT_LE(line.size(), System::kMaxTextLength);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    // What the line holds of the record is its start, in whole characters.
+    const std::string::size_type start = line.find("[Place] ");
+    ASSERT_NE(start, std::string::npos);
+    const std::string kept = line.substr(start + 8, line.size() - start - 9);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_EQ(entry.text.substr(0, kept.size()), kept);
+    EXPECT_TRUE(kept.size() == entry.text.size() ||
+                (static_cast<unsigned char>(entry.text[kept.size()]) & 0xC0) != 0x80);
+  }
 }
 
 }  // namespace
