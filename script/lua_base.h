@@ -33,6 +33,9 @@ class LuaBase : public ScriptPlugin {
     decltype(&::lua_close) close = nullptr;  // the library's, loaded while the state lives
     std::unique_ptr<ScriptMemory> memory;
     uint64_t project = 0;  // for a project's state: the project it was made for
+    // For an installed script's state: the bytes the copies of project values made in it
+    // since its last full collection (the copies of earlier runs, garbage once those ended).
+    std::size_t copiedValues = 0;
   };
 
   // Closes every pooled state, then frees the library.

@@ -179,6 +179,14 @@ int copyParameterValue(lua_State* to) {
   return 1;
 }
 
+// How much the copies of project values may make in an installed script's state before the
+// next copy collects its garbage first: the copies of one object's run are garbage once it
+// ends, and a frame of many objects would otherwise pile them up.
+// A quarter of the bound of the project's code, and at most 32 MB.
+std::size_t collectAfterCopies() {
+  return std::min(std::size_t{32} << 20, ScriptLimits::projectMemory() / 4);
+}
+
 // Collects the garbage of a state, called protected (a finalizer may raise).
 int collectGarbage(lua_State* state) {
   currentLuaFunctions()->lua_gc(state, LUA_GCCOLLECT, 0);
@@ -378,6 +386,17 @@ bool LuaInstance::copyEvaluatedValue(lua_State* from, std::size_t held) {
   // of the run's values before it, and against the installed state's own bound.
   ScriptMemory& memory = *memory_;
   const std::size_t room = valueRoom_ > held ? valueRoom_ - held : 0;
+  // The copies of earlier runs stay in the state until its collector frees them, and the
+  // bound of this copy starts from what the state holds: without a collection now and then,
+  // the copies of many objects' runs would pile up far past one run's bound.
+  LuaBase::PooledState& pooled = engine_.pooledState(runKind_, level_);
+  if (pooled.copiedValues >= collectAfterCopies() && !ScriptRunBudget::stopping()) {
+    const int top = lua_.lua_gettop(run_);
+    lua_.lua_pushcclosure(run_, collectGarbage, 0);
+    if (lua_.lua_pcall(run_, 0, 0, 0) != 0) discardRun_ = true;
+    lua_.lua_settop(run_, top);
+    pooled.copiedValues = 0;
+  }
   const std::size_t before = memory.used;
   const std::size_t limit = memory.limit;
   const bool exceeded = memory.exceeded;
@@ -397,7 +416,9 @@ bool LuaInstance::copyEvaluatedValue(lua_State* from, std::size_t held) {
   memory.exceeded = exceeded;
   lua_.lua_settop(from, 0);
   if (copied) {
-    valueRoom_ -= std::min(valueRoom_, memory.used > before ? memory.used - before : 0);
+    const std::size_t made = memory.used > before ? memory.used - before : 0;
+    valueRoom_ -= std::min(valueRoom_, made);
+    pooled.copiedValues += made;
     return true;
   }
   std::string error;
@@ -418,6 +439,7 @@ bool LuaInstance::copyEvaluatedValue(lua_State* from, std::size_t held) {
     lua_.lua_pushcclosure(run_, collectGarbage, 0);
     if (lua_.lua_pcall(run_, 0, 0, 0) != 0) discardRun_ = true;
     lua_.lua_settop(run_, top);
+    pooled.copiedValues = 0;
   }
   lua_.lua_pushlstring(run_, error.data(), error.size());
   return false;

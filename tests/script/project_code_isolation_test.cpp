@@ -243,6 +243,27 @@ TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
   }
 }
 
+// The copies of earlier runs are garbage in the installed script's state once those runs
+// ended, and do not pile up there: a frame of many objects, each with a value that fits,
+// keeps the state within the bound of one run's copies.
+TEST_P(ProjectCodeIsolationTest, TheCopiesOfManyRunsDoNotPileUpInTheInstalledState) {
+  SmallMemory bound(24, 48);
+  // Tables of their own each time, of about 6 MB in either state.
+  addValue(fixture,
+           "(function() collectgarbage() local t = {} for i = 1, 8e4 do t[i] = {i} end "
+           "return t end)()");
+  const auto& installed = engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0);
+  std::size_t most = 0;
+  for (int object = 0; object < 12; ++object) {
+    SCOPED_TRACE(object);
+    ASSERT_EQ(run("mes(#v)", false), "80000");
+    most = std::max(most, installed.memory->used);
+  }
+  // One run's copy, the garbage of the copies before the next collection (a quarter of the
+  // bound) and what the script holds.
+  EXPECT_LT(most, std::size_t{16} << 20);
+}
+
 // The copy looks at the run's clock as it goes: a copy of much work and little memory (a
 // long text that a value holds in many places, which the installed state holds once but
 // compares each time) ends with the run's budget, and at once when the program quits.
