@@ -83,8 +83,9 @@ constexpr std::chrono::milliseconds kMemoryLook{50};
 // shadow memory. What the bounds exist to stop, a copy or a table made outside them, takes
 // gigabytes.
 constexpr long kPeakMarginMb = 512;
-// The canary's budget: it must never be what stops the canary, also on a loaded machine.
-constexpr std::chrono::milliseconds kCanaryBudget{2000};
+// The canary's budget: it must never be what stops the canary, also on a loaded machine
+// (two seconds were once spent on a machine with a build on every core).
+constexpr std::chrono::milliseconds kCanaryBudget{5000};
 // The world's system.conf: the render engine's settings and memory bounds of runs that keep
 // a run well under the fuzzer's own limit of the process's memory.
 const std::string kSystemConf = std::string(TestSupport::kRenderSystemConf) +
