@@ -19,9 +19,13 @@ class TextureBound {
 
   // Whether this thread may make a texture of `bytes` now.
   static bool allows(uint64_t bytes);
+  // Whether a texture was refused on this thread since the last ask (or the innermost
+  // bound's start); forgets it. The caller tells a refusal by the bound from other failures.
+  static bool takeRefusal();
 
  private:
   uint64_t saved_;
+  bool savedRefusal_;
 };
 
 }  // namespace Media

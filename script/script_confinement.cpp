@@ -608,7 +608,8 @@ ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
   if (!memory_) return;
   saved_ = memory_->enforced;
   memory_->enforced = false;
-  textures_.emplace(memory_->limit);
+  // Each texture the work makes fits in what the run's heap and the images it holds leave.
+  textures_.emplace(memory_->limit - std::min(memory_->limit, memory_->used + memory_->kept));
 }
 
 ScriptRunBudget::HostSection::~HostSection() {
@@ -629,6 +630,22 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
     return false;
   }
   memory->kept += bytes;
+  return true;
+}
+
+bool ScriptRunBudget::hold(std::string_view key, std::size_t bytes) {
+  ScriptRunBudget* budget = currentDeadline.budget;
+  if (!budget || !currentDeadline.memory) return true;
+  auto entry = budget->held_.find(key);
+  if (entry != budget->held_.end()) {
+    if (entry->second == bytes) return true;
+    letGo(entry->second);
+    entry->second = 0;
+  }
+  if (bytes == 0) return true;
+  if (!keep(bytes)) return false;
+  if (entry == budget->held_.end()) entry = budget->held_.emplace(std::string(key), 0).first;
+  entry->second = bytes;
   return true;
 }
 

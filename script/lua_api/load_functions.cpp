@@ -96,6 +96,8 @@ int loadWith(lua_State* state, Work&& work) {
     if (error.raised()) return 0;
     run.setObjectVariables();
     run.pixelCache.reset();
+    holdReadBack(run);
+    holdObjectImage(run);
     return results;
   });
 }

@@ -248,6 +248,54 @@ TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
   }
 }
 
+// The images a run makes and keeps count together with its heap: each alone fits the bound
+// of 24 MB, two or three of them held at once (and a heap beside them) do not. An image
+// replaced or let go gives its bytes back, so a loop that makes one after another goes on.
+// A plane of 1000 x 1000 takes 8 MB, one of 1500 x 1000 12 MB.
+TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  Media::RenderBuffer frame(1000, 1000);
+  context_.outputView.target = &frame;
+  const struct {
+    const char* script;
+    bool fits;
+  } cases[] = {
+      {"obj.load('plane', 1500, 1000) obj.copybuffer('cache:a', 'obj')", false},
+      {"obj.setoption('drawtarget', 'tempbuffer', 1500, 1000) obj.load('plane', 1500, 1000)",
+       false},
+      {"obj.load('plane', 1000, 1000) obj.copybuffer('cache:a', 'obj') "
+       "obj.copybuffer('cache:b', 'obj')",
+       false},
+      {"obj.load('plane', 1000, 1000) obj.copybuffer('cache:a', 'obj') local t = {} "
+       "for i = 1, 10 do t[i] = string.rep(string.char(64 + i), 1048576) end",
+       false},
+      {"obj.load('plane', 1000, 1000) obj.getpixel(0, 0) obj.copybuffer('cache:a', 'obj')",
+       false},
+      // Replaced, not added up.
+      {"for i = 1, 40 do obj.load('plane', 1500, 1000 + i % 2) end", true},
+      {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 1200 + i % 2) "
+       "obj.getpixel(0, 0) end",
+       true},
+      {"for i = 1, 40 do obj.setoption('drawtarget', 'tempbuffer', 1500, 1000 + i % 2) end",
+       true},
+      {"obj.load('plane', 1000, 1000) for i = 1, 40 do obj.copybuffer('cache:a', 'obj') end",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect(std::string("collectgarbage() ") + c.script + " mes('made')");
+      return instance->scriptText;
+    });
+    if (c.fits)
+      EXPECT_EQ(outcome, "made");
+    else
+      EXPECT_THAT(outcome, HasSubstr(Plugin::kMemoryExceeded));
+  }
+}
+
 // A load takes long, and one run of loads ends only when the run's watchdog, finding its time
 // up, tells the next interface call (the hook alone would look at the clock hundreds of
 // loads later). The watchdog sleeps while no run goes on: a run that begins and ends before
