@@ -280,6 +280,10 @@ TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
        true},
       {"obj.load('plane', 1000, 1000) for i = 1, 40 do obj.copybuffer('cache:a', 'obj') end",
        true},
+      // A temporary buffer without pixels is the call's error, which pcall catches whole.
+      {"obj.load('plane', 10, 10) assert(not pcall(obj.setoption, 'drawtarget', 'tempbuffer', "
+       "0, 0)) pcall(obj.draw) pcall(obj.copybuffer, 'tmp', 'obj')",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
