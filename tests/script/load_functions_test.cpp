@@ -249,9 +249,12 @@ TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
 }
 
 // The images a run makes and keeps count together with its heap: each alone fits the bound
-// of 24 MB, two or three of them held at once (and a heap beside them) do not. An image
-// replaced or let go gives its bytes back, so a loop that makes one after another goes on.
-// A plane of 1000 x 1000 takes 8 MB, one of 1500 x 1000 12 MB.
+// of 24 MB (25,165,824 bytes), two or three of them held at once (or a heap beside them) do
+// not. An image replaced or let go gives its bytes back, so a loop that makes one after
+// another goes on. A plane takes 8 bytes a pixel: one of 1000 x 1000 takes 8,000,000 bytes,
+// one of 1500 x 1000 12,000,000 (two fit), one of 1600 x 1000 12,800,000 (two do not); a
+// read-back of the frame of 1000 x 1000 keeps 4,000,000 and needs a copy of 8,000,000 on the
+// device while it is made.
 TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
   TestSupport::SmallMemory bound(24, 48);
   Media::RenderBuffer frame(1000, 1000);
@@ -260,25 +263,34 @@ TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
     const char* script;
     bool fits;
   } cases[] = {
-      {"obj.load('plane', 1500, 1000) obj.copybuffer('cache:a', 'obj')", false},
-      {"obj.setoption('drawtarget', 'tempbuffer', 1500, 1000) obj.load('plane', 1500, 1000)",
+      // The object image and a named buffer.
+      {"obj.load('plane', 1600, 1000) obj.copybuffer('cache:a', 'obj')", false},
+      // The temporary buffer and the object image.
+      {"obj.setoption('drawtarget', 'tempbuffer', 1600, 1000) obj.load('plane', 1600, 1000)",
        false},
-      {"obj.load('plane', 1000, 1000) obj.copybuffer('cache:a', 'obj') "
+      // Two named buffers and the object image.
+      {"obj.load('plane', 1100, 1000) obj.copybuffer('cache:a', 'obj') "
        "obj.copybuffer('cache:b', 'obj')",
        false},
+      // The object image, a named buffer and a heap of 10 MB.
       {"obj.load('plane', 1000, 1000) obj.copybuffer('cache:a', 'obj') local t = {} "
        "for i = 1, 10 do t[i] = string.rep(string.char(64 + i), 1048576) end",
        false},
-      {"obj.load('plane', 1000, 1000) obj.getpixel(0, 0) obj.copybuffer('cache:a', 'obj')",
+      // The object image, the read-back of the frame and a named buffer.
+      {"obj.load('plane', 1400, 1000) obj.pixeloption('get', 'frm') obj.getpixel(0, 0) "
+       "obj.copybuffer('cache:a', 'obj')",
        false},
-      // Replaced, not added up.
+      // Replaced, not added up (the image before lives while its successor is made).
       {"for i = 1, 40 do obj.load('plane', 1500, 1000 + i % 2) end", true},
-      {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 1200 + i % 2) "
+      {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 900 + i % 2) "
        "obj.getpixel(0, 0) end",
        true},
       {"for i = 1, 40 do obj.setoption('drawtarget', 'tempbuffer', 1500, 1000 + i % 2) end",
        true},
       {"obj.load('plane', 1000, 1000) for i = 1, 40 do obj.copybuffer('cache:a', 'obj') end",
+       true},
+      // Many small named buffers.
+      {"obj.load('plane', 100, 100) for i = 1, 200 do obj.copybuffer('cache:' .. i, 'obj') end",
        true},
       // A temporary buffer without pixels is the call's error, which pcall catches whole.
       {"obj.load('plane', 10, 10) assert(not pcall(obj.setoption, 'drawtarget', 'tempbuffer', "
