@@ -663,6 +663,11 @@ bool ScriptRunBudget::DeviceMeter::admit(const Media::DeviceWork::Piece& piece) 
   return true;
 }
 
+bool ScriptRunBudget::DeviceMeter::stopped() {
+  if (!refusal && expired()) refusal = kExceeded;
+  return refusal != nullptr;
+}
+
 bool ScriptRunBudget::DeviceMeter::handOver() {
   // A driver that draws on the calling thread (a software rasteriser without threads of its
   // own) does the work here, and has it done before the wait: the clock is looked at after

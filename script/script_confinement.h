@@ -237,6 +237,8 @@ class ScriptRunBudget {
   class DeviceMeter final : public Media::DeviceWork::Meter {
    public:
     bool admit(const Media::DeviceWork::Piece& piece) override;
+    // Once the run's time is up, its device work is refused as when it ran out waiting.
+    bool stopped() override;
     // Takes over what a run inside this one left queued when it ended.
     void takeOver(const DeviceMeter& inner);
 

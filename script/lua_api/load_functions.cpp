@@ -323,8 +323,14 @@ int loadFigure(lua_State* state, int first) {
     const auto& entries = figures.entries();
     for (std::size_t index = 0; index < entries.size(); ++index) {
       if (entries[index].name != figure) continue;
-      run.setObjectImage(adopt(figures.createImage(static_cast<int32_t>(index), side, side,
-                                                   colour, toFloat(line), round, 0)));
+      auto image = figures.createImage(static_cast<int32_t>(index), side, side, colour,
+                                       toFloat(line), round, 0);
+      // A figure is drawn in parts, and the rest left out once the run's time is up.
+      if (ScriptRunBudget::expired()) {
+        error.set("%s", ScriptRunBudget::kExceeded);
+        return 0;
+      }
+      run.setObjectImage(adopt(std::move(image)));
       return 0;
     }
     const std::string path(figure);

@@ -344,6 +344,29 @@ TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
+// One large figure takes its rasteriser long, and is drawn in bands that look at the
+// run's clock between them: a run whose time runs out while it draws one ends with its time,
+// not one figure later. The circles fill 5600 x 5600 pixels, the most the bound of a
+// project's code lets a figure have.
+TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
+  using namespace std::chrono_literals;
+  const TestSupport::RunBudgetOf budget(1s);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string outcome = TestSupport::outcomeOf([&] {
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end "
+                            "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end "
+                            "mes('made')");
+    return instance->scriptText;
+  });
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // The budget and the figure under way (its texture alone takes the device about a second
+  // here), with room for a slow machine.
+  EXPECT_LT(elapsed, 4s) << std::chrono::duration<double>(elapsed).count() << " s";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
                          TestSupport::engineName);
 
