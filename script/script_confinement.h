@@ -161,6 +161,10 @@ class ScriptRunBudget {
   // nothing, the bound met for the rest of the run) when the bytes do not fit beside the
   // heap and everything else held. True outside a run.
   static bool hold(std::string_view key, std::size_t bytes);
+  // Makes room for `bytes` more beside what the run holds when they do not fit, by waiting
+  // for the device work the run has queued (whose driver's bytes it holds until done).
+  // False when the run's time ran out while it waited; true outside a run.
+  static bool makeRoom(std::size_t bytes);
   // The text of the error an interface function raises before it starts its work: the run's
   // time is up (as the watchdog has found: no look at the clock, which would cost more than
   // a small call's work), or its memory bound was met; null while the run may go on.
@@ -239,6 +243,8 @@ class ScriptRunBudget {
     bool admit(const Media::DeviceWork::Piece& piece) override;
     // Once the run's time is up, its device work is refused as when it ran out waiting.
     bool stopped() override;
+    // Waits for the queued work when `bytes` do not fit beside what the run holds.
+    bool makeRoom(std::size_t bytes);
     // Takes over what a run inside this one left queued when it ended.
     void takeOver(const DeviceMeter& inner);
 

@@ -72,6 +72,7 @@ inline ScriptMemory* runMemory(lua_State* state) {
 inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
   ScriptMemory* memory = runMemory(state);
   if (!memory) return true;
+  ScriptRunBudget::makeRoom(static_cast<std::size_t>(std::min<uint64_t>(bytes, SIZE_MAX)));
   if (memory->fits(static_cast<std::size_t>(bytes))) return true;
   memory->exceeded = true;
   return false;

@@ -79,6 +79,13 @@ std::string mediaPath(const TextArgument& path) {
   return resolveScriptPath(text);
 }
 
+// Lets the object image go before a load makes the one that replaces it: a loop that loads
+// large images one after another holds one at a time, not two while the next is made.
+void releaseObjectImage(ScriptPluginInstance& run) {
+  run.setObjectImage({});
+  holdObjectImage(run);
+}
+
 // Everything a load does around its handler's own work: the drawn state starts afresh, the
 // handler runs, the script sees the new size at once and pixel queries read the new image.
 template <class Work>
@@ -312,19 +319,28 @@ int loadFigure(lua_State* state, int first) {
       return 0;
     }
     const int32_t side = clampSide(static_cast<double>(size));
-    if (!imageWithinBound(state, side, side)) {
-      error.set("%s", kMemoryExceeded);
-      return 0;
-    }
     const Media::Color::Rgba colour =
         colored ? opaque(color) : Media::Color::Rgba{1.0f, 1.0f, 1.0f, 1.0f};
     const std::string_view figure(name.data, name.size);
     const Resource::FigureList& figures = Resource::ResourceService::Get().figureList();
     const auto& entries = figures.entries();
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-      if (entries[index].name != figure) continue;
-      auto image = figures.createImage(static_cast<int32_t>(index), side, side, colour,
-                                       toFloat(line), round, 0);
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& known) { return known.name == figure; });
+    const std::string path(figure);
+    std::error_code failure;
+    if (entry == entries.end() &&
+        (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, failure))) {
+      error.set("figure not exist");
+      return 0;
+    }
+    releaseObjectImage(run);
+    if (!imageWithinBound(state, side, side)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
+    if (entry != entries.end()) {
+      auto image = figures.createImage(static_cast<int32_t>(entry - entries.begin()), side, side,
+                                       colour, toFloat(line), round, 0);
       // A figure is drawn in parts, and the rest left out once the run's time is up.
       if (ScriptRunBudget::expired()) {
         error.set("%s", ScriptRunBudget::kExceeded);
@@ -333,18 +349,12 @@ int loadFigure(lua_State* state, int first) {
       run.setObjectImage(adopt(std::move(image)));
       return 0;
     }
-    const std::string path(figure);
-    std::error_code failure;
-    if (path.find('\0') == std::string::npos && std::filesystem::is_regular_file(path, failure)) {
-      auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
-      if (!image) {
-        error.set("not supported figure file");
-        return 0;
-      }
-      run.setObjectImage(adopt(std::move(image)));
+    auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
+    if (!image) {
+      error.set("not supported figure file");
       return 0;
     }
-    error.set("figure not exist");
+    run.setObjectImage(adopt(std::move(image)));
     return 0;
   });
 }
@@ -364,6 +374,7 @@ int loadPlane(lua_State* state, int first) {
     }
     const int32_t w = clampSide(static_cast<double>(width));
     const int32_t h = clampSide(static_cast<double>(height));
+    releaseObjectImage(run);
     if (!imageWithinBound(state, w, h)) {
       error.set("%s", kMemoryExceeded);
       return 0;
