@@ -678,7 +678,10 @@ bool ScriptRunBudget::makeRoom(std::size_t bytes) {
 bool ScriptRunBudget::DeviceMeter::makeRoom(std::size_t bytes) {
   const ScriptMemory* memory = currentDeadline.memory;
   if (!memory || memory->fits(bytes) || (bytes_ == 0 && previousBytes_ == 0)) return true;
-  return drain();
+  if (!drain()) return false;
+  // The textures of the rest of the host's work fit in the room the queue gave back.
+  Media::TextureBound::reset(roomLeft(*memory));
+  return true;
 }
 
 bool ScriptRunBudget::DeviceMeter::stopped() {

@@ -79,13 +79,6 @@ std::string mediaPath(const TextArgument& path) {
   return resolveScriptPath(text);
 }
 
-// Lets the object image go before a load makes the one that replaces it: a loop that loads
-// large images one after another holds one at a time, not two while the next is made.
-void releaseObjectImage(ScriptPluginInstance& run) {
-  run.setObjectImage({});
-  holdObjectImage(run);
-}
-
 // Everything a load does around its handler's own work: the drawn state starts afresh, the
 // handler runs, the script sees the new size at once and pixel queries read the new image.
 template <class Work>
@@ -333,7 +326,6 @@ int loadFigure(lua_State* state, int first) {
       error.set("figure not exist");
       return 0;
     }
-    releaseObjectImage(run);
     if (!imageWithinBound(state, side, side)) {
       error.set("%s", kMemoryExceeded);
       return 0;
@@ -374,7 +366,6 @@ int loadPlane(lua_State* state, int first) {
     }
     const int32_t w = clampSide(static_cast<double>(width));
     const int32_t h = clampSide(static_cast<double>(height));
-    releaseObjectImage(run);
     if (!imageWithinBound(state, w, h)) {
       error.set("%s", kMemoryExceeded);
       return 0;

@@ -280,10 +280,8 @@ TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
       {"obj.load('plane', 1400, 1000) obj.pixeloption('get', 'frm') obj.getpixel(0, 0) "
        "obj.copybuffer('cache:a', 'obj')",
        false},
-      // Replaced, not added up: a load lets the object image go before it makes the next
-      // (two planes of 1600 x 1000 do not fit); the temporary buffer before lives while the
-      // next is made.
-      {"for i = 1, 40 do obj.load('plane', 1600, 1000 + i % 2) end", true},
+      // Replaced, not added up (the image before lives while the next is made: two fit).
+      {"for i = 1, 40 do obj.load('plane', 1500, 1000 + i % 2) end", true},
       {"for i = 1, 40 do obj.load('figure', '円', 0xffffff, 1100 + i % 2) end", true},
       {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 900 + i % 2) "
        "obj.getpixel(0, 0) end",
