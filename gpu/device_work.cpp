@@ -40,6 +40,8 @@ bool DeviceWork::metered() noexcept { return threadMeter != nullptr; }
 
 bool DeviceWork::admit(const Piece& piece) { return !threadMeter || threadMeter->admit(piece); }
 
+bool DeviceWork::stopped() { return threadMeter && threadMeter->stopped(); }
+
 void DeviceWork::upload(uint64_t bytes) {
   if (threadMeter) threadMeter->admit(Piece{0, bytes, 0});
 }

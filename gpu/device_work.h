@@ -45,6 +45,9 @@ class DeviceWork {
     // Whether the piece may be queued; the meter may hand the queue over and wait first.
     // A refused piece is not queued: the run is being stopped or is past its memory bound.
     virtual bool admit(const Piece& piece) = 0;
+    // Whether the thread's work is to stop now (the run's time is up, or runs are being
+    // stopped): work the host does itself between pieces asks it.
+    virtual bool stopped() { return false; }
   };
 
   // Installs `meter` on this thread while it lives; a scope inside another replaces the
@@ -65,6 +68,10 @@ class DeviceWork {
   static bool metered() noexcept;
   // Asks this thread's meter whether the piece may be queued; true without a meter.
   static bool admit(const Piece& piece);
+  // Whether this thread's meter has its work stop now; false without a meter. Work that runs
+  // long on the processor before anything reaches the device (a large figure's rasterising)
+  // asks it between its parts and leaves the rest out, so that it ends with its run's time.
+  static bool stopped();
   // Counts `bytes` that are uploaded now (textures, vertices, constants). An upload is never
   // refused: what the host made must reach the device whole.
   static void upload(uint64_t bytes);

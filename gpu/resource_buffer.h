@@ -30,8 +30,10 @@ class ResourceBuffer {
   // 2-D drawing into the image (draw2d/resource_surface.h).
   class Surface;
   // An empty buffer throws "buffer.As", one without render-target use
-  // "CreateBitmapFromDxgiSurface" (drawing on it would be lost).
-  static RenderTargetDirect3D getSurface(ResourceBuffer& buffer);
+  // "CreateBitmapFromDxgiSurface" (drawing on it would be lost). With a band, the surface
+  // holds only `rows` rows of the image from row `top` (RenderTargetDirect3D).
+  static RenderTargetDirect3D getSurface(ResourceBuffer& buffer, uint32_t top = 0,
+                                         uint32_t rows = UINT32_MAX);
 
   // An empty buffer in the device's pixel format.
   ResourceBuffer();

@@ -19,9 +19,18 @@ class TextureBound {
 
   // Whether this thread may make a texture of `bytes` now.
   static bool allows(uint64_t bytes);
+  // Sets the innermost bound of this thread anew to `bytes`, never looser than the bounds
+  // outside it: what its owner counts against it changed (an image let go or kept).
+  // Nothing without a bound.
+  static void reset(uint64_t bytes);
+  // Whether a texture was refused on this thread since the last ask (or the innermost
+  // bound's start); forgets it. The caller tells a refusal by the bound from other failures.
+  static bool takeRefusal();
 
  private:
   uint64_t saved_;
+  bool savedRefusal_;
+  const TextureBound* outer_;
 };
 
 }  // namespace Media

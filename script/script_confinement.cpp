@@ -289,6 +289,11 @@ void letGo(uint64_t bytes) {
     memory->kept -= static_cast<std::size_t>(std::min<uint64_t>(memory->kept, bytes));
 }
 
+// What the run's heap and what the host keeps for it leave of its memory bound.
+std::size_t roomLeft(const ScriptMemory& memory) {
+  return memory.limit - std::min(memory.limit, memory.used + memory.kept);
+}
+
 constexpr int kCheckEvery = 4096;  // instructions between two looks at the clock
 
 void budgetHook(lua_State* state, lua_Debug*);
@@ -608,7 +613,8 @@ ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
   if (!memory_) return;
   saved_ = memory_->enforced;
   memory_->enforced = false;
-  textures_.emplace(memory_->limit);
+  // Each texture the work makes fits in what the run's heap and the images it holds leave.
+  textures_.emplace(roomLeft(*memory_));
 }
 
 ScriptRunBudget::HostSection::~HostSection() {
@@ -632,6 +638,24 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
   return true;
 }
 
+bool ScriptRunBudget::hold(std::string_view key, std::size_t bytes) {
+  ScriptRunBudget* budget = currentDeadline.budget;
+  if (!budget || !currentDeadline.memory) return true;
+  auto entry = budget->held_.find(key);
+  if (entry != budget->held_.end()) {
+    if (entry->second == bytes) return true;
+    letGo(entry->second);
+    entry->second = 0;
+  }
+  if (bytes > 0 && budget->deviceMeter_.makeRoom(bytes) && keep(bytes)) {
+    if (entry == budget->held_.end()) entry = budget->held_.emplace(std::string(key), 0).first;
+    entry->second = bytes;
+  }
+  // The textures the rest of the host's work makes fit in what is left now.
+  Media::TextureBound::reset(roomLeft(*currentDeadline.memory));
+  return bytes == 0 || (entry != budget->held_.end() && entry->second == bytes);
+}
+
 bool ScriptRunBudget::DeviceMeter::admit(const Media::DeviceWork::Piece& piece) {
   if (refusal) return false;
   const uint64_t held = Media::DeviceWork::heldBytes(piece);
@@ -644,6 +668,25 @@ bool ScriptRunBudget::DeviceMeter::admit(const Media::DeviceWork::Piece& piece) 
   pixels_ += piece.pixels;
   bytes_ += held;
   return true;
+}
+
+bool ScriptRunBudget::makeRoom(std::size_t bytes) {
+  ScriptRunBudget* budget = currentDeadline.budget;
+  return !budget || budget->deviceMeter_.makeRoom(bytes);
+}
+
+bool ScriptRunBudget::DeviceMeter::makeRoom(std::size_t bytes) {
+  const ScriptMemory* memory = currentDeadline.memory;
+  if (!memory || memory->fits(bytes) || (bytes_ == 0 && previousBytes_ == 0)) return true;
+  if (!drain()) return false;
+  // The textures of the rest of the host's work fit in the room the queue gave back.
+  Media::TextureBound::reset(roomLeft(*memory));
+  return true;
+}
+
+bool ScriptRunBudget::DeviceMeter::stopped() {
+  if (!refusal && expired()) refusal = kExceeded;
+  return refusal != nullptr;
 }
 
 bool ScriptRunBudget::DeviceMeter::handOver() {

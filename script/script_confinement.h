@@ -19,9 +19,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lua5.1/lua.hpp>
@@ -151,6 +154,17 @@ class ScriptRunBudget {
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
   // outside a run, or for a state the program did not make.
   static bool keep(std::size_t bytes);
+  // Counts what the host holds for the run of this thread under `key` (the object image, a
+  // named buffer, a read-back copy of pixels) at `bytes`, in place of what the key counted
+  // before: an image replaced or let go during the run gives its bytes back, so that a script
+  // that loads image after image in a loop holds one at a time. False (the key counts
+  // nothing, the bound met for the rest of the run) when the bytes do not fit beside the
+  // heap and everything else held. True outside a run.
+  static bool hold(std::string_view key, std::size_t bytes);
+  // Makes room for `bytes` more beside what the run holds when they do not fit, by waiting
+  // for the device work the run has queued (whose driver's bytes it holds until done).
+  // False when the run's time ran out while it waited; true outside a run.
+  static bool makeRoom(std::size_t bytes);
   // The text of the error an interface function raises before it starts its work: the run's
   // time is up (as the watchdog has found: no look at the clock, which would cost more than
   // a small call's work), or its memory bound was met; null while the run may go on.
@@ -183,7 +197,8 @@ class ScriptRunBudget {
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects
-  // behind. Each texture that work makes is still bounded by it, before it is made.
+  // behind. Each texture that work makes is still bounded by what the heap and what the
+  // host keeps for the run leave of it, before it is made.
   class HostSection {
    public:
     HostSection();
@@ -226,6 +241,10 @@ class ScriptRunBudget {
   class DeviceMeter final : public Media::DeviceWork::Meter {
    public:
     bool admit(const Media::DeviceWork::Piece& piece) override;
+    // Once the run's time is up, its device work is refused as when it ran out waiting.
+    bool stopped() override;
+    // Waits for the queued work when `bytes` do not fit beside what the run holds.
+    bool makeRoom(std::size_t bytes);
     // Takes over what a run inside this one left queued when it ended.
     void takeOver(const DeviceMeter& inner);
 
@@ -247,6 +266,8 @@ class ScriptRunBudget {
   };
   DeviceMeter deviceMeter_;
   Media::DeviceWork::Scope deviceScope_{&deviceMeter_};
+  // What hold counts, by key.
+  std::map<std::string, std::size_t, std::less<>> held_;
 };
 
 // While it lives, the memory bound of `memory` applies: around the script's own code.

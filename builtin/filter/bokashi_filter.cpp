@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/pixel_shader_list.h"
 #include "gpu/resource/resource_service.h"
@@ -121,6 +122,10 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   };
   const int width = side(input->width(), pass == kGrowHorizontal ? grow : 0);
   const int height = side(input->height(), pass == kGrowVertical ? grow : 0);
+  // A pass walks every pixel of its output, however few threads it runs: counted so, a
+  // script's run hands each large pass to the device by itself and waits for the one before,
+  // and stops between passes once its time is up (the pass is then left out).
+  if (!Media::DeviceWork::admit({uint64_t(width) * uint64_t(height), 0, 0})) return input;
   if (!compute) return drawPass(std::move(input), pass, width, height, radius);
   // One thread per output row for horizontal passes, per output column for vertical ones.
   const bool horizontal = pass % 2 == 0;

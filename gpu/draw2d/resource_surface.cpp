@@ -21,7 +21,8 @@ int32_t codeOfResourceSurface(cairo_status_t status) {
 
 }  // namespace
 
-RenderTargetDirect3D ResourceBuffer::getSurface(ResourceBuffer& buffer) {
+RenderTargetDirect3D ResourceBuffer::getSurface(ResourceBuffer& buffer, uint32_t top,
+                                                uint32_t rows) {
   constexpr const char* kPlace = "Media::ResourceBuffer::getSurface";
   if (buffer.empty())
     throw System::makeHresultException("buffer.As", kPlace,
@@ -31,13 +32,19 @@ RenderTargetDirect3D ResourceBuffer::getSurface(ResourceBuffer& buffer) {
   if ((buffer.texture()->bindFlags() & BindFlag::RENDER_TARGET) == 0)
     throw System::makeHresultException("CreateBitmapFromDxgiSurface", kPlace,
                                        Hresult::kInvalidArgument);
-  return RenderTargetDirect3D(buffer, true);
+  return RenderTargetDirect3D(buffer, true, top, rows);
 }
 
-RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer, bool drawable)
-    : buffer_(&buffer), drawable_(drawable), width_(buffer.width()), height_(buffer.height()) {
+RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer, bool drawable, uint32_t top,
+                                           uint32_t rows)
+    : buffer_(&buffer),
+      drawable_(drawable),
+      width_(buffer.width()),
+      height_(buffer.height()),
+      bandTop_(std::min(top, height_)),
+      bandRows_(std::min(rows, height_ - bandTop_)) {
   bitmap_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width_),
-                                       static_cast<int>(height_));
+                                       static_cast<int>(bandRows_));
   if (const cairo_status_t status = cairo_surface_status(bitmap_);
       status != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(bitmap_);
@@ -52,6 +59,8 @@ RenderTargetDirect3D::RenderTargetDirect3D(RenderTargetDirect3D&& other) noexcep
       drawable_(other.drawable_),
       width_(other.width_),
       height_(other.height_),
+      bandTop_(other.bandTop_),
+      bandRows_(other.bandRows_),
       bitmap_(std::exchange(other.bitmap_, nullptr)),
       context_(std::exchange(other.context_, nullptr)),
       drawnLeft_(other.drawnLeft_),
@@ -67,6 +76,8 @@ RenderTargetDirect3D::~RenderTargetDirect3D() {
 void RenderTargetDirect3D::setTarget() {
   if (!bitmap_ || context_) return;
   context_ = cairo_create(bitmap_);
+  // The picture's first row is the band's: drawing keeps the image's coordinates.
+  if (bandTop_ > 0) cairo_translate(context_, 0.0, -static_cast<double>(bandTop_));
   cairo_set_antialias(context_, CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -108,7 +119,8 @@ void RenderTargetDirect3D::addDrawnArea(double left, double top, double right, d
     return static_cast<int32_t>(std::clamp(x, 0.0, static_cast<double>(width_)));
   };
   const auto clampY = [&](double y) {
-    return static_cast<int32_t>(std::clamp(y, 0.0, static_cast<double>(height_)));
+    return static_cast<int32_t>(std::clamp(y, static_cast<double>(bandTop_),
+                                           static_cast<double>(bandTop_ + bandRows_)));
   };
   if (!(right > left && bottom > top)) return;
   const int32_t x0 = clampX(std::floor(left) - 1), y0 = clampY(std::floor(top) - 1);
@@ -166,13 +178,14 @@ void RenderTargetDirect3D::upload() {
   const auto height = static_cast<uint32_t>(drawnBottom_ - drawnTop_);
   drawnLeft_ = drawnRight_ = 0;
   const auto stride = static_cast<uint64_t>(cairo_image_surface_get_stride(bitmap_));
-  const uint8_t* pixels = cairo_image_surface_get_data(bitmap_) + y * stride + uint64_t{x} * 4;
+  const uint8_t* pixels =
+      cairo_image_surface_get_data(bitmap_) + (y - bandTop_) * stride + uint64_t{x} * 4;
 
   overlayPicture(*buffer_, x, y, width, height, pixels, stride);
 }
 
-ResourceBuffer::Surface::Surface(ResourceBuffer& buffer)
-    : target_(getSurface(buffer)), lock_(Direct2DService::Get().multithread()) {
+ResourceBuffer::Surface::Surface(ResourceBuffer& buffer, uint32_t top, uint32_t rows)
+    : target_(getSurface(buffer, top, rows)), lock_(Direct2DService::Get().multithread()) {
   target_.setTarget();
   target_.beginDraw();
 }

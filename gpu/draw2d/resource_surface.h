@@ -8,6 +8,11 @@
 // as if each primitive had been drawn onto it directly, without the image ever coming back
 // to main memory.
 //
+// A surface may hold one band of the image's rows only: its picture then takes that band's
+// memory, drawing is the same in the image's coordinates, and what falls outside the band is
+// left out. Large drawings are drawn band by band so that neither the picture nor the time
+// of one step grows with the image.
+//
 // A bracket, on any thread:
 //     Media::ResourceBuffer::Surface surface(buffer);   // getSurface, lock, begin
 //     surface.target().drawGeometry(...);
@@ -28,9 +33,11 @@ namespace Media {
 
 class RenderTargetDirect3D {
  public:
-  // A surface for the buffer's image; `drawable` false draws into no image (nothing is
-  // uploaded). A picture that cannot be made throws "cairo_image_surface_create".
-  RenderTargetDirect3D(ResourceBuffer& buffer, bool drawable);
+  // A surface for the buffer's image, or for its rows `top` to `top + rows - 1` (clamped to
+  // the image); `drawable` false draws into no image (nothing is uploaded). A picture that
+  // cannot be made throws "cairo_image_surface_create".
+  RenderTargetDirect3D(ResourceBuffer& buffer, bool drawable, uint32_t top = 0,
+                       uint32_t rows = UINT32_MAX);
   RenderTargetDirect3D(RenderTargetDirect3D&& other) noexcept;
   RenderTargetDirect3D& operator=(RenderTargetDirect3D&&) = delete;
   ~RenderTargetDirect3D();
@@ -67,6 +74,8 @@ class RenderTargetDirect3D {
   bool drawable_;
   uint32_t width_;
   uint32_t height_;
+  uint32_t bandTop_;  // the image's row at the picture's first one
+  uint32_t bandRows_;
   cairo_surface_t* bitmap_ = nullptr;
   cairo_t* context_ = nullptr;
   // Drawn-on area in pixels; empty while left >= right.
@@ -75,8 +84,9 @@ class RenderTargetDirect3D {
 
 class ResourceBuffer::Surface {
  public:
-  // getSurface, the multithread lock, the target set, BeginDraw.
-  explicit Surface(ResourceBuffer& buffer);
+  // getSurface, the multithread lock, the target set, BeginDraw; on the band of `rows` rows
+  // from row `top` only when given.
+  explicit Surface(ResourceBuffer& buffer, uint32_t top = 0, uint32_t rows = UINT32_MAX);
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
   // Ends the bracket when endDraw was not called; a failing upload is logged then.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/resource_surface.h"
 #include "gpu/resource/file_choices.h"
@@ -11,6 +12,10 @@
 
 namespace Resource {
 namespace {
+
+// The pixels of one band of a figure drawn in memory: 4 MB, a few milliseconds to
+// rasterise.
+constexpr int64_t kBandPixels = int64_t{1} << 20;
 
 struct BuiltinFigure {
   const char* name;
@@ -51,7 +56,6 @@ std::unique_ptr<Media::ResourceBuffer> FigureEntry::draw(int32_t width, int32_t 
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   buffer->clearRenderTarget(transparent);
 
-  Media::ResourceBuffer::Surface surface(*buffer);
   const Media::SolidColorBrush brush({colour.red, colour.green, colour.blue, colour.alpha});
   float w = static_cast<float>(width), h = static_cast<float>(height), offset = 0.0f;
   if (kind == kCircle) {
@@ -60,20 +64,27 @@ std::unique_ptr<Media::ResourceBuffer> FigureEntry::draw(int32_t width, int32_t 
   }
   const float ratio = path->inscribedRatio;
   const float inscribed = ratio * std::min(w, h);
-  if (ratio > 0.0f && (roundedLine || inscribed > 2.0f * lineWidth)) {
-    // The outline's outer edge touches the image's sides: the path shrinks by the part of
-    // the stroke that lies outside it.
-    const float stroke = std::min(lineWidth, inscribed);
-    const float inset = stroke / ratio;
-    offset += inset * 0.5f;
-    const auto geometry = path->createPathGeometry(offset, offset, w - inset, h - inset);
-    surface.target().drawGeometry(*geometry, nullptr, 0.0f, 0.0f, &brush, stroke,
-                                  roundedLine ? environment.roundedStroke : nullptr);
-  } else {
-    const auto geometry = path->createPathGeometry(offset, offset, w, h);
-    surface.target().drawGeometry(*geometry, &brush, 0.0f, 0.0f, nullptr, 0.0f, nullptr);
+  const bool outlined = ratio > 0.0f && (roundedLine || inscribed > 2.0f * lineWidth);
+  // The outline's outer edge touches the image's sides: the path shrinks by the part of the
+  // stroke that lies outside it.
+  const float stroke = outlined ? std::min(lineWidth, inscribed) : 0.0f;
+  const float inset = outlined ? stroke / ratio : 0.0f;
+  offset += inset * 0.5f;
+  const auto geometry = path->createPathGeometry(offset, offset, w - inset, h - inset);
+  // Drawn band by band: the picture in memory holds one band, and a run whose time is up
+  // (DeviceWork::stopped) leaves the bands after it out, rather than rasterising seconds
+  // more of a large figure.
+  const auto rows = static_cast<uint32_t>(std::max<int64_t>(1, kBandPixels / width));
+  for (uint32_t top = 0; top < static_cast<uint32_t>(height); top += rows) {
+    if (Media::DeviceWork::stopped()) break;
+    Media::ResourceBuffer::Surface surface(*buffer, top, rows);
+    if (outlined)
+      surface.target().drawGeometry(*geometry, nullptr, 0.0f, 0.0f, &brush, stroke,
+                                    roundedLine ? environment.roundedStroke : nullptr);
+    else
+      surface.target().drawGeometry(*geometry, &brush, 0.0f, 0.0f, nullptr, 0.0f, nullptr);
+    surface.endDraw();
   }
-  surface.endDraw();
   return buffer;
 }
 

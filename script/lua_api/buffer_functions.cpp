@@ -93,6 +93,7 @@ std::shared_ptr<Media::ImageBuffer> readBackPixels(lua_State* state, ScriptPlugi
     return run.pixelCache;
   // Four bytes a pixel in memory, kept for the run's next reads, and the copy they come from.
   run.pixelCache.reset();
+  holdReadBack(run);
   const uint64_t pixels = uint64_t{width} * height;
   if (!fitsRunMemory(state, pixels * 4 + imageBytes(width, height))) {
     error.set("%s", kMemoryExceeded);
@@ -106,6 +107,7 @@ std::shared_ptr<Media::ImageBuffer> readBackPixels(lua_State* state, ScriptPlugi
     copyShader().copyToRender(copy, *image);
     run.pixelCache = copy.readBack();
   }
+  holdReadBack(run);
   return run.pixelCache;
 }
 
@@ -128,6 +130,8 @@ std::shared_ptr<Media::ResourceBuffer> getNamedBuffer(Effect::EffectContext& con
       static_cast<int32_t>(buffer->height()) != height)
     buffer = std::make_shared<Media::ResourceBuffer>(width, height);
   cache.add(name, buffer, static_cast<int64_t>(width) * height);
+  // The run that makes or uses the buffer holds its pixels.
+  ScriptRunBudget::hold(name, heldBytes(buffer.get()));
   return buffer;
 }
 
@@ -209,6 +213,7 @@ int copybuffer(lua_State* state) {
         if (from == Buffer::Frame)
           run.setObjectImage(Effect::adoptBuffer(frame->createResourceBuffer(true)));
         if (from == Buffer::File) run.setObjectImage(Effect::uploadPicture(picture));
+        holdObjectImage(run);
         break;
       case Buffer::Named:
         if (from == Buffer::Frame) {
@@ -221,8 +226,9 @@ int copybuffer(lua_State* state) {
             return 1;
           }
           const int64_t cost = static_cast<int64_t>(uploaded->width()) * uploaded->height();
-          namedCache(context).add(target, std::shared_ptr<Media::ResourceBuffer>(uploaded->clone()),
-                                  cost);
+          std::shared_ptr<Media::ResourceBuffer> copy(uploaded->clone());
+          ScriptRunBudget::hold(target, heldBytes(copy.get()));
+          namedCache(context).add(target, std::move(copy), cost);
         } else {
           auto buffer = getNamedBuffer(context, target, static_cast<int32_t>(image->width()),
                                        static_cast<int32_t>(image->height()));
@@ -305,6 +311,7 @@ int pixeloption(lua_State* state) {
     }
     run.pixelSource = value == "framebuffer" || value == "frm" ? 1 : 0;
     run.pixelCache.reset();
+    holdReadBack(run);
     return 0;
   });
 }

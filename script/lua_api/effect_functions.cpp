@@ -120,6 +120,7 @@ int effect(lua_State* state) {
       run.getObjectVariables();
       run.setObjectImage(Render::Chain::filterVideoFrom(context, run.takeObjectImage(), &own,
                                                         nullptr));
+      holdObjectImage(run);
       run.setObjectVariables();
       return 0;
     }
@@ -148,6 +149,7 @@ int effect(lua_State* state) {
     }
     run.getObjectVariables();
     run.setObjectImage(filter->filterVideo(context, run.takeObjectImage()));
+    holdObjectImage(run);
     run.setObjectVariables();
     return 0;
   });

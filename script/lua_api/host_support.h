@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "gpu/pixel_format.h"
+#include "gpu/resource_buffer.h"
 #include "script/lua_api/lua_api.h"
 #include "script/script_confinement.h"
 #include "system/text.h"
@@ -70,6 +72,7 @@ inline ScriptMemory* runMemory(lua_State* state) {
 inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
   ScriptMemory* memory = runMemory(state);
   if (!memory) return true;
+  ScriptRunBudget::makeRoom(static_cast<std::size_t>(std::min<uint64_t>(bytes, SIZE_MAX)));
   if (memory->fits(static_cast<std::size_t>(bytes))) return true;
   memory->exceeded = true;
   return false;
@@ -80,6 +83,38 @@ inline uint64_t imageBytes(int64_t width, int64_t height) {
   return static_cast<uint64_t>(std::max<int64_t>(width, 0)) *
          static_cast<uint64_t>(std::max<int64_t>(height, 0)) * kImagePixelBytes;
 }
+
+// The bytes a picture of the device holds: its pixels at its format's size (the device's
+// working format takes kImagePixelBytes); 0 for none.
+inline uint64_t heldBytes(const Media::ResourceBuffer* image) {
+  if (!image || image->empty()) return 0;
+  uint64_t pixelBytes = kImagePixelBytes;
+  switch (image->format()) {
+    case Media::DxgiFormat::A8_UNORM:
+      pixelBytes = 1;
+      break;
+    case Media::DxgiFormat::G8R8_G8B8_UNORM:
+    case Media::DxgiFormat::YUY2:
+      pixelBytes = 2;
+      break;
+    case Media::DxgiFormat::R8G8B8A8_UNORM:
+    case Media::DxgiFormat::R32_FLOAT:
+    case Media::DxgiFormat::B8G8R8A8_UNORM:
+    case Media::DxgiFormat::B8G8R8X8_UNORM:
+      pixelBytes = 4;
+      break;
+    default:
+      break;
+  }
+  return uint64_t{image->width()} * image->height() * pixelBytes;
+}
+
+// Counts the images the run made and holds with its memory (ScriptRunBudget::hold), at their
+// real size, after a call that made or replaced them: its object image, and the copy of
+// pixels its pixel queries read. The image a run starts with came from the host, and counts
+// only once the run replaces it.
+void holdObjectImage(ScriptPluginInstance& run);
+void holdReadBack(ScriptPluginInstance& run);
 
 // Whether an image of width x height that a script asks for fits in its run's memory bound.
 // A script's images count against the same bound as its Lua heap, with it: without it, code

@@ -96,6 +96,8 @@ int loadWith(lua_State* state, Work&& work) {
     if (error.raised()) return 0;
     run.setObjectVariables();
     run.pixelCache.reset();
+    holdReadBack(run);
+    holdObjectImage(run);
     return results;
   });
 }
@@ -310,33 +312,41 @@ int loadFigure(lua_State* state, int first) {
       return 0;
     }
     const int32_t side = clampSide(static_cast<double>(size));
-    if (!imageWithinBound(state, side, side)) {
-      error.set("%s", kMemoryExceeded);
-      return 0;
-    }
     const Media::Color::Rgba colour =
         colored ? opaque(color) : Media::Color::Rgba{1.0f, 1.0f, 1.0f, 1.0f};
     const std::string_view figure(name.data, name.size);
     const Resource::FigureList& figures = Resource::ResourceService::Get().figureList();
     const auto& entries = figures.entries();
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-      if (entries[index].name != figure) continue;
-      run.setObjectImage(adopt(figures.createImage(static_cast<int32_t>(index), side, side,
-                                                   colour, toFloat(line), round, 0)));
-      return 0;
-    }
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const auto& known) { return known.name == figure; });
     const std::string path(figure);
     std::error_code failure;
-    if (path.find('\0') == std::string::npos && std::filesystem::is_regular_file(path, failure)) {
-      auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
-      if (!image) {
-        error.set("not supported figure file");
+    if (entry == entries.end() &&
+        (path.find('\0') != std::string::npos || !std::filesystem::is_regular_file(path, failure))) {
+      error.set("figure not exist");
+      return 0;
+    }
+    if (!imageWithinBound(state, side, side)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
+    if (entry != entries.end()) {
+      auto image = figures.createImage(static_cast<int32_t>(entry - entries.begin()), side, side,
+                                       colour, toFloat(line), round, 0);
+      // A figure is drawn in parts, and the rest left out once the run's time is up.
+      if (ScriptRunBudget::expired()) {
+        error.set("%s", ScriptRunBudget::kExceeded);
         return 0;
       }
       run.setObjectImage(adopt(std::move(image)));
       return 0;
     }
-    error.set("figure not exist");
+    auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
+    if (!image) {
+      error.set("not supported figure file");
+      return 0;
+    }
+    run.setObjectImage(adopt(std::move(image)));
     return 0;
   });
 }

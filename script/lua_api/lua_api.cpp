@@ -3,10 +3,12 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <typeinfo>
 
 #include "effect/script_record.h"
+#include "gpu/image/image_buffer.h"
 #include "script/lua_api/anchor_functions.h"
 #include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/draw_functions.h"
@@ -111,6 +113,20 @@ void keepUnknownHostFailure() {
 void checkRunBeforeHostCall(lua_State* state) {
   if (const char* error = ScriptRunBudget::spent()) api().luaL_error(state, "%s", error);
   Bounded::checkCallDepth(api(), state);
+}
+
+void holdObjectImage(ScriptPluginInstance& run) {
+  ScriptRunBudget::hold("object", heldBytes(run.objectImage()));
+}
+
+void holdReadBack(ScriptPluginInstance& run) {
+  const Media::ImageBuffer* pixels = run.pixelCache.get();
+  ScriptRunBudget::hold("pixels", pixels ? uint64_t{pixels->width} * pixels->height * 4 : 0);
+}
+
+int raiseOverBound(lua_State* state) {
+  fitsRunMemory(state, std::numeric_limits<uint64_t>::max());
+  return api().luaL_error(state, "%s", kMemoryExceeded);
 }
 
 int mes(lua_State* state) {

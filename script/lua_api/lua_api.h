@@ -55,11 +55,15 @@ bool handlingForeignException();
 // neither until the hook's next look), and "C stack overflow" when the work, which may run
 // another script, would nest too deep. No C++ object is alive when it raises.
 void checkRunBeforeHostCall(lua_State* state);
+// Raises the run's memory error for work that a texture over the room left in its memory
+// bound stopped: the bound is met for the rest of the run, as for its heap.
+int raiseOverBound(lua_State* state);
 
 template <class Work>
 int hostCallKeepingDraws(lua_State* state, Work&& work) {
   checkRunBeforeHostCall(state);
   bool failed = false;
+  bool overBound = false;
   int results = 0;
   try {
     // The memory bound of the run does not apply to the host's own work: a refused block
@@ -67,13 +71,16 @@ int hostCallKeepingDraws(lua_State* state, Work&& work) {
     ScriptRunBudget::HostSection host;
     results = std::forward<Work>(work)();
   } catch (const std::exception& failure) {
-    currentScriptInstance()->keepHostFailure(std::current_exception(), failure.what());
+    // A texture over the run's memory bound is the run's memory error, not the host's.
+    overBound = Media::TextureBound::takeRefusal();
+    if (!overBound) currentScriptInstance()->keepHostFailure(std::current_exception(), failure.what());
     failed = true;
   } catch (...) {
     if (handlingForeignException()) throw;
     keepUnknownHostFailure();
     failed = true;
   }
+  if (overBound) return raiseOverBound(state);
   if (failed) return raiseHostFailure(state);
   return results;
 }

@@ -196,6 +196,13 @@ int drawIntoTemporaryBuffer(lua_State* state) {
       return 0;
     }
     auto side = [](lua_Integer value) { return clampSide(static_cast<double>(value)); };
+    // A buffer without pixels has no texture to draw into or copy: refused here, as the
+    // call's own error, rather than by the device at the draw after it.
+    if (side(width) == 0 || side(height) == 0) {
+      error.set("invalid tempbuffer size. w=%lld h=%lld", static_cast<long long>(width),
+                static_cast<long long>(height));
+      return 0;
+    }
     if (!imageWithinBound(state, side(width), side(height))) {
       error.set("%s", kMemoryExceeded);
       return 0;

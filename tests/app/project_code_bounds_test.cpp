@@ -119,6 +119,18 @@ std::vector<BoundsRow> boundsRows() {
       {{"a value of many tables",
         {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
        Carrier::Value},
+      // Images each within the bound, held together with a heap beside them.
+      {{"images held together",
+        {"obj.setoption('drawtarget', 'tempbuffer', 5600, 5600) "
+         "obj.load('plane', 5600, 5600, 0xff) obj.copybuffer('cache:a', 'obj') local t = {} "
+         "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
+         "while true do end"}},
+       Carrier::Code, true, false},
+      // The widest box blur of a large picture, its passes long for the device.
+      {{"one large blur past the time",
+        {"obj.load('figure', '四角形', 0xffffff, 4000) "
+         "for i = 1, 100 do pcall(obj.effect, 'ぼかし', '範囲', 1e9) end"}},
+       Carrier::Code, true, false},
   };
   // The ways through the engines' own C code of the earlier reviews.
   for (const AppTest::HostProbe& probe : AppTest::hostProbes()) rows.push_back({probe});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "gpu/device_work.h"
 #include "gpu/drawing_test_support.h"
 #include "gpu/resource/figure_list.h"
 #include "gpu/resource_buffer.h"
@@ -107,6 +108,44 @@ TEST_F(FigureTest, ARoundedLineIsAtMostTheInscribedCircle) {
   const auto image = list.createImage(5, 100, 100, {1, 1, 1, 1}, 500.0f, true, 0)->readBack();
   EXPECT_TRUE(covered(*image, 50, 52));
   EXPECT_FALSE(covered(*image, 0, 99));
+}
+
+// A large figure is drawn in bands of rows (a megapixel each, 512 rows at 2048 across): it
+// comes out whole, its edges continuous across the bands' seams; and once the work of the
+// thread is to stop (a script's run whose time is up) the bands after it are left out.
+TEST_F(FigureTest, ALargeFigureIsDrawnInBandsThatStopWithTheThreadsWork) {
+  const FigureList list = makeList();
+  const auto disc =
+      list.createImage(1, 2048, 2048, {1, 1, 1, 1}, FigureList::kFilled, false, 0)->readBack();
+  for (const uint32_t y : {30u, 511u, 512u, 1023u, 1024u, 1535u, 1536u, 2017u})
+    EXPECT_TRUE(covered(*disc, 1024, y)) << y;
+  // The disc's left edge at the seams is where the circle puts it.
+  for (const uint32_t y : {511u, 512u, 1535u, 1536u}) {
+    const double across = std::sqrt(1023.5 * 1023.5 - (y + 0.5 - 1024.0) * (y + 0.5 - 1024.0));
+    const auto left = static_cast<uint32_t>(std::ceil(1024.0 - across));
+    EXPECT_TRUE(covered(*disc, left + 1, y)) << y;
+    EXPECT_FALSE(covered(*disc, left - 2, y)) << y;
+  }
+
+  // Stops after the first band.
+  class StopAfterOneBand final : public Media::DeviceWork::Meter {
+   public:
+    bool admit(const Media::DeviceWork::Piece&) override { return true; }
+    bool stopped() override { return ++asked_ > 1; }
+
+   private:
+    int asked_ = 0;
+  } meter;
+  std::unique_ptr<Media::ResourceBuffer> image;
+  {
+    const Media::DeviceWork::Scope scope(&meter);
+    image = list.createImage(1, 2048, 2048, {1, 1, 1, 1}, FigureList::kFilled, false, 0);
+  }
+  const auto cut = image->readBack();
+  EXPECT_TRUE(covered(*cut, 1024, 100));
+  EXPECT_TRUE(covered(*cut, 1024, 511));
+  EXPECT_FALSE(covered(*cut, 1024, 512));
+  EXPECT_FALSE(covered(*cut, 1024, 1500));
 }
 
 TEST_F(FigureTest, TheBackgroundTakesTheScenesSize) {

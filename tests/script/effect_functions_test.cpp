@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../system/log_capture.h"
+#include "builtin/filter/bokashi_filter.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
 #include "gpu/resource_buffer.h"
@@ -69,6 +70,7 @@ class EffectFunctionsTest : public ScriptRenderTest {
     registry->registerEffect<WidthFilter>();
     registry->registerEffect<SquareFilter>();
     registry->registerEffect<AudioOnlyFilter>();
+    registry->registerEffect<Effect::BokashiFilter>();
   }
   TestSupport::LogCapture log;
 };
@@ -96,31 +98,56 @@ TEST_P(EffectFunctionsTest, ANamedFilterTakesTheValuesAndTheViewOfTheScript) {
 // The pictures a filter makes for a script count against the script's memory bound, as the
 // images it loads do: a project's code cannot have a picture larger than its bound made by a
 // filter that enlarges (two steps of 8000 would make one of 16384 x 16384, 2 GB). The refusal
-// comes before the picture is made, as an error the script can catch; its image stays.
+// comes before the picture is made, and is the run's memory error, as for an image it loads:
+// the bound is met for the rest of the run, whatever the script catches.
 TEST_P(EffectFunctionsTest, AFilterMakesNoPictureLargerThanTheScriptsMemoryBound) {
   TestSupport::SmallMemory bound(24, 48);
   const struct {
     bool fromProject;
     int side;
-    const char* printed;  // whether obj.effect returned, and the width afterwards
+    const char* outcome;  // whether obj.effect returned, and the width afterwards; or the error
   } cases[] = {
       // 2000 x 2000 at 8 bytes a pixel is 32 MB: over the project's bound, within the other.
-      {true, 2000, "false 4"},
+      {true, 2000, "failed: script memory limit exceeded (24 MB)"},
       {false, 2000, "true 2000"},
-      {false, 3000, "false 4"},
-      {true, 16384, "false 4"},
+      {false, 3000, "failed: script memory limit exceeded (48 MB)"},
+      {true, 16384, "failed: script memory limit exceeded (24 MB)"},
       {true, 1000, "true 1000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fromProject ? "project: " : "installed: ") +
                  std::to_string(c.side));
-    auto instance = engine_->createEffectInstance(filter_, context_);
-    instance->projectCode = c.fromProject;
-    instance->executeEffect("obj.load('plane', 4, 4) local ok = pcall(obj.effect, "
-                            "'テスト正方形', '辺', " +
-                            std::to_string(c.side) + ") mes(tostring(ok) .. ' ' .. obj.w)");
-    EXPECT_EQ(instance->scriptText, c.printed);
+    EXPECT_EQ(TestSupport::outcomeOf([&] {
+                auto instance = engine_->createEffectInstance(filter_, context_);
+                instance->projectCode = c.fromProject;
+                instance->executeEffect("obj.load('plane', 4, 4) local ok = pcall(obj.effect, "
+                                        "'テスト正方形', '辺', " +
+                                        std::to_string(c.side) +
+                                        ") mes(tostring(ok) .. ' ' .. obj.w)");
+                return instance->scriptText;
+              }),
+              c.outcome);
   }
+}
+
+// The widest blur of a large picture takes the device seconds, pass by pass: a run whose
+// time runs out in it ends with its time, the passes after it left out, not after the blur.
+// An installed script's: a project's code has such a picture refused by its memory bound.
+TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
+  using namespace std::chrono_literals;
+  const TestSupport::RunBudgetOf budget(1s);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string outcome = TestSupport::outcomeOf([&] {
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->executeEffect("obj.load('figure', '四角形', 0xffffff, 4000) "
+                            "for i = 1, 100 do pcall(obj.effect, 'ぼかし', '範囲', 1e9) end "
+                            "mes('made')");
+    return instance->scriptText;
+  });
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // The budget and a pass under way, with room for a slow machine.
+  EXPECT_LT(elapsed, 4s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
 
 TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {

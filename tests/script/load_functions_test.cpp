@@ -248,6 +248,71 @@ TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
   }
 }
 
+// The images a run makes and keeps count together with its heap: each alone fits the bound
+// of 24 MB (25,165,824 bytes), two or three of them held at once (or a heap beside them) do
+// not. An image replaced or let go gives its bytes back, so a loop that makes one after
+// another goes on. A plane takes 8 bytes a pixel: one of 1000 x 1000 takes 8,000,000 bytes,
+// one of 1500 x 1000 12,000,000 (two fit), one of 1600 x 1000 12,800,000 (two do not); a
+// read-back of the frame of 1000 x 1000 keeps 4,000,000 and needs a copy of 8,000,000 on the
+// device while it is made.
+TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
+  TestSupport::SmallMemory bound(24, 48);
+  Media::RenderBuffer frame(1000, 1000);
+  context_.outputView.target = &frame;
+  const struct {
+    const char* script;
+    bool fits;
+  } cases[] = {
+      // The object image and a named buffer.
+      {"obj.load('plane', 1600, 1000) obj.copybuffer('cache:a', 'obj')", false},
+      // The temporary buffer and the object image.
+      {"obj.setoption('drawtarget', 'tempbuffer', 1600, 1000) obj.load('plane', 1600, 1000)",
+       false},
+      // Two named buffers and the object image.
+      {"obj.load('plane', 1100, 1000) obj.copybuffer('cache:a', 'obj') "
+       "obj.copybuffer('cache:b', 'obj')",
+       false},
+      // The object image, a named buffer and a heap of 10 MB.
+      {"obj.load('plane', 1000, 1000) obj.copybuffer('cache:a', 'obj') local t = {} "
+       "for i = 1, 10 do t[i] = string.rep(string.char(64 + i), 1048576) end",
+       false},
+      // The object image, the read-back of the frame and a named buffer.
+      {"obj.load('plane', 1400, 1000) obj.pixeloption('get', 'frm') obj.getpixel(0, 0) "
+       "obj.copybuffer('cache:a', 'obj')",
+       false},
+      // Replaced, not added up (the image before lives while the next is made: two fit).
+      {"for i = 1, 40 do obj.load('plane', 1500, 1000 + i % 2) end", true},
+      {"for i = 1, 40 do obj.load('figure', '円', 0xffffff, 1100 + i % 2) end", true},
+      {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 900 + i % 2) "
+       "obj.getpixel(0, 0) end",
+       true},
+      {"for i = 1, 40 do obj.setoption('drawtarget', 'tempbuffer', 1500, 1000 + i % 2) end",
+       true},
+      {"obj.load('plane', 1000, 1000) for i = 1, 40 do obj.copybuffer('cache:a', 'obj') end",
+       true},
+      // Many small named buffers.
+      {"obj.load('plane', 100, 100) for i = 1, 200 do obj.copybuffer('cache:' .. i, 'obj') end",
+       true},
+      // A temporary buffer without pixels is the call's error, which pcall catches whole.
+      {"obj.load('plane', 10, 10) assert(not pcall(obj.setoption, 'drawtarget', 'tempbuffer', "
+       "0, 0)) pcall(obj.draw) pcall(obj.copybuffer, 'tmp', 'obj')",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect(std::string("collectgarbage() ") + c.script + " mes('made')");
+      return instance->scriptText;
+    });
+    if (c.fits)
+      EXPECT_EQ(outcome, "made");
+    else
+      EXPECT_THAT(outcome, HasSubstr(Plugin::kMemoryExceeded));
+  }
+}
+
 // A load takes long, and one run of loads ends only when the run's watchdog, finding its time
 // up, tells the next interface call (the hook alone would look at the clock hundreds of
 // loads later). The watchdog sleeps while no run goes on: a run that begins and ends before
@@ -278,6 +343,29 @@ TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
   // The budget and the load under way, with room for a slow machine; without the watchdog's
   // word the loop goes on for tens of seconds.
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+// One large figure takes its rasteriser long, and is drawn in bands that look at the
+// run's clock between them: a run whose time runs out while it draws one ends with its time,
+// not one figure later. The circles fill 5600 x 5600 pixels, the most the bound of a
+// project's code lets a figure have.
+TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
+  using namespace std::chrono_literals;
+  const TestSupport::RunBudgetOf budget(1s);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string outcome = TestSupport::outcomeOf([&] {
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end "
+                            "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end "
+                            "mes('made')");
+    return instance->scriptText;
+  });
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // The budget and the figure under way (its texture alone takes the device about a second
+  // here), with room for a slow machine.
+  EXPECT_LT(elapsed, 4s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
