@@ -6,6 +6,7 @@ namespace {
 struct OpenScopes {
   int depth = 0;
   std::chrono::steady_clock::time_point start;
+  const ObjectRunBudget::Cancel* cancel = nullptr;
 };
 thread_local OpenScopes openScopes;
 
@@ -21,5 +22,15 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
   if (openScopes.depth == 0) return std::nullopt;
   return openScopes.start;
 }
+
+ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {
+  openScopes.cancel = cancel;
+}
+
+ObjectRunBudget::Cancellable::~Cancellable() { openScopes.cancel = saved_; }
+
+const ObjectRunBudget::Cancel* ObjectRunBudget::cancel() { return openScopes.cancel; }
+
+bool ObjectRunBudget::cancelled() { return openScopes.cancel && openScopes.cancel->raised(); }
 
 }  // namespace System
