@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <stdexcept>
 #include <thread>
 
 #include "edit/edit_service.h"
@@ -15,7 +16,6 @@
 #include "render/abandonable_request.h"
 #include "render/preview_work_access.h"
 #include "render/render_test_support.h"
-#include "system/exception.h"
 #include "system/log_capture.h"
 #include "system/object_run_budget.h"
 
@@ -35,7 +35,8 @@ class SpinningSolid : public TestSupport::SolidInput {
     while (Clock::now() < end) {
       if (System::ObjectRunBudget::cancelled()) {
         givenUp = true;
-        throw System::makeException("SpinningSolid", "script run time limit exceeded");
+        // Thrown as a run's failure reaches the draw, without a log line of its own.
+        throw std::runtime_error("script run time limit exceeded");
       }
       std::this_thread::sleep_for(1ms);
     }
