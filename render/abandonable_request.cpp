@@ -20,8 +20,7 @@ void AbandonableRequests::end() {
 
 void AbandonableRequests::abandon(int key, std::chrono::milliseconds ranFor) {
   const std::lock_guard lock(mutex_);
-  if (current_ && currentKey_ == key && std::chrono::steady_clock::now() - started_ >= ranFor)
-    current_->raise();
+  if (current_ && currentKey_ == key) current_->raiseAt(started_ + ranFor);
 }
 
 void AbandonableRequests::hold() {

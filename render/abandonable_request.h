@@ -27,7 +27,8 @@ class AbandonableRequests {
   // The request that began last has ended.
   void end();
 
-  // Gives up the request of `key` in progress when it has run at least `ranFor`.
+  // Gives up the request of `key` in progress once it has run `ranFor`: at once when it has,
+  // else when it will have (a request that ends before then is not given up).
   void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0));
   // From the first hold to the last release, every request that may be given up is given up
   // as soon as it begins, and the one in progress at once.

@@ -88,7 +88,7 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
   // Posts a frame request; a key-1 request first withdraws the key-1 requests still
-  // waiting, and gives up the key-1 request in progress when it has run kMovedOnAfter. The
+  // waiting, and gives up the key-1 request in progress once it has run kMovedOnAfter. The
   // callback runs on the request thread; a withdrawn or given-up request calls nothing; a
   // failed one calls `failed` (when given) instead.
   void requestRenderingFrame(int key, int frame, FrameCallback callback,

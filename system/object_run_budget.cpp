@@ -23,6 +23,20 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
   return openScopes.start;
 }
 
+void ObjectRunBudget::Cancel::raiseAt(std::chrono::steady_clock::time_point when) {
+  const auto ticks = when.time_since_epoch().count();
+  auto from = raisedFrom_.load(std::memory_order_relaxed);
+  while (ticks < from && !raisedFrom_.compare_exchange_weak(from, ticks, std::memory_order_relaxed)) {
+  }
+}
+
+bool ObjectRunBudget::Cancel::raised() const {
+  if (raised_.load(std::memory_order_relaxed)) return true;
+  const auto from = raisedFrom_.load(std::memory_order_relaxed);
+  return from != std::chrono::steady_clock::time_point::max().time_since_epoch().count() &&
+         std::chrono::steady_clock::now().time_since_epoch().count() >= from;
+}
+
 ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {
   openScopes.cancel = cancel;
 }

@@ -26,14 +26,20 @@ class ObjectRunBudget {
   // When the outermost scope of this thread opened; none outside every scope.
   static std::optional<std::chrono::steady_clock::time_point> start();
 
-  // Raised once, from any thread, by whoever gives the work up; never lowered again.
+  // Raised once, from any thread, by whoever gives the work up, at once or from a time on;
+  // never lowered again.
   class Cancel {
    public:
     void raise() { raised_.store(true, std::memory_order_relaxed); }
-    bool raised() const { return raised_.load(std::memory_order_relaxed); }
+    // Raised from `when` on (or from an earlier time asked before).
+    void raiseAt(std::chrono::steady_clock::time_point when);
+    bool raised() const;
 
    private:
     std::atomic<bool> raised_{false};
+    // The time it is raised from, in ticks of the steady clock; never while at its maximum.
+    std::atomic<std::chrono::steady_clock::rep> raisedFrom_{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   };
 
   // While it lives, the runs of this thread are given up when `cancel` (null: never) is

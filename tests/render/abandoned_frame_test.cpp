@@ -143,7 +143,8 @@ TEST_F(AbandonedFrameTest, AnEditGivesUpThePreviewsFrameButNotAnExportedOne) {
 }
 
 // The preview asks for another frame: the one in progress gives way once it has run
-// kMovedOnAfter, and the new one is drawn; a frame done within that time is drawn too.
+// kMovedOnAfter, also when the move came sooner, and the new one is drawn; a frame done
+// within that time is drawn too.
 TEST_F(AbandonedFrameTest, AMoveGivesUpOnlyAFrameThatHasRunAWhile) {
   struct Case {
     const char* what;
@@ -154,6 +155,7 @@ TEST_F(AbandonedFrameTest, AMoveGivesUpOnlyAFrameThatHasRunAWhile) {
   const Case cases[] = {
       {"a frame held up by its script", 20000ms, Render::RenderVideoWorker::kMovedOnAfter + 200ms,
        true},
+      {"a frame held up by its script, moved from at once", 20000ms, 0ms, true},
       {"a short frame", 20ms, 0ms, false},
   };
   for (const Case& c : cases) {
@@ -179,8 +181,8 @@ TEST_F(AbandonedFrameTest, AMoveGivesUpOnlyAFrameThatHasRunAWhile) {
   }
 }
 
-// Which request a give-up reaches: only one of the preview's keys, in progress, of the
-// given age; a hold gives up what begins while it lasts.
+// Which request a give-up reaches: only one of the preview's keys, in progress, once it is
+// of the given age (the earliest asked); a hold gives up what begins while it lasts.
 TEST(AbandonableRequestsTest, GivesUpOnlyThePreviewsRequestOfTheGivenAge) {
   Render::AbandonableRequests requests;
   {
@@ -198,6 +200,14 @@ TEST(AbandonableRequestsTest, GivesUpOnlyThePreviewsRequestOfTheGivenAge) {
     EXPECT_FALSE(preview.abandoned()) << "not run that long";
     requests.abandon(1);
     EXPECT_TRUE(preview.abandoned());
+  }
+  {
+    const Render::AbandonableRequests::Scope preview(requests, 1);
+    requests.abandon(1, 100ms);
+    requests.abandon(1, std::chrono::hours(1));
+    EXPECT_FALSE(preview.abandoned()) << "not run that long yet";
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(preview.abandoned()) << "given up once it has run that long";
   }
   requests.abandon(1);
   requests.hold();
