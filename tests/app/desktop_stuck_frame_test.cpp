@@ -1,5 +1,5 @@
 // A frame of the preview that script runs hold up for their whole time budget, in the running
-// program: a script control loops until the time of each object it acts on is up, 30 seconds
+// program: script controls loop until the time of the objects they act on is up, 30 seconds
 // for the frame. The user moves the cursor away and the preview shows the frame moved to
 // within seconds; back on that frame, a deletion and its undo in the timeline are answered
 // within seconds, and the frame moved to after them shows the object the undo brought back.
@@ -17,33 +17,37 @@ namespace DesktopStuckFrameTest {
 using namespace DesktopTest;
 using Clock = std::chrono::steady_clock;
 
-// A script control acts on every object of the layers before it, each object's runs within
-// that object's budget of five seconds: six objects hold frame 0 for 30 seconds. What waits
-// for them would take 30 seconds; what gives them up takes a few. Half of it leaves room for
-// a sanitized program on a busy machine on either side.
+// A script control acts on the object of the layer before it, within that object's budget of
+// five seconds: six small squares, each with a script control after it, hold frame 0 for 30
+// seconds. What waits for them would take 30 seconds; what gives them up takes a few. Half of
+// it leaves room for a sanitized program on a busy machine on either side.
 constexpr int kHeldObjects = 6;
 constexpr Milliseconds kAnswerBound{15000};
 constexpr const char* kSpinningLine = "spinning on frame 0";
 
 // A green square of 100 scene pixels over frames 0 to 29 on the first layer; on frame 0
-// alone small blue squares, one a layer, and after them the script control, which logs
-// kSpinningLine and loops on each of them and on the green square.
+// alone, after it, small blue squares, each followed by a script control that logs
+// kSpinningLine and loops.
 std::string stuckFrameProject() {
   std::string text =
       "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
       "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
       "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
       "図形の種類=四角形\r\nサイズ=100\r\n色=00ff00\r\n[0.1]\r\neffect.name=標準描画\r\n";
-  for (int layer = 1; layer < kHeldObjects; ++layer) {
+  const auto onFrame0 = [&text](int layer, const std::string& sections) {
     const std::string name = std::to_string(layer);
-    text += "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,0\r\n[" + name +
-            ".0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=8\r\n色=0000ff\r\n[" +
-            name + ".1]\r\neffect.name=標準描画\r\n";
+    text += "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,0\r\n";
+    text += sections;
+  };
+  for (int held = 0; held < kHeldObjects; ++held) {
+    const int square = 1 + 2 * held;
+    const std::string name = std::to_string(square);
+    onFrame0(square, "[" + name + ".0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=8\r\n"
+                     "色=0000ff\r\n[" + name + ".1]\r\neffect.name=標準描画\r\n");
+    onFrame0(square + 1, "[" + std::to_string(square + 1) +
+                             ".0]\r\neffect.name=スクリプト制御\r\nスクリプト=debug_print('" +
+                             kSpinningLine + "') while true do end\r\n");
   }
-  const std::string name = std::to_string(kHeldObjects);
-  text += "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,0\r\n[" + name +
-          ".0]\r\neffect.name=スクリプト制御\r\nスクリプト=debug_print('" + kSpinningLine +
-          "') while true do end\r\n";
   return text;
 }
 
