@@ -48,6 +48,7 @@
 #include "render/cache_service.h"
 #include "render/cache_transition_pictures.h"
 #include "render/effect_render_access.h"
+#include "render/preview_work_access.h"
 #include "render/render_service.h"
 #include "render/xaudio2_service.h"
 #include "script/engine_lock.h"
@@ -256,6 +257,10 @@ int run(int argc, char** argv) {
   Render::EffectRenderAccess renderAccess;
   const ScopedInstall<Effect::RenderAccess> renderAccessInstall(Effect::setRenderAccess,
                                                                 &renderAccess);
+  // An edit that waits for the edit lock gives up the preview's frame or sound in progress.
+  Render::PreviewWorkAccess previewWork;
+  const ScopedInstall<System::PreviewWork> previewWorkInstall(System::setPreviewWork,
+                                                              &previewWork);
   // The PNG wipes' pictures come from the picture cache.
   Render::CacheTransitionPictures transitionPictures;
   const ScopedInstall<Resource::TransitionPictures> transitionPicturesInstall(

@@ -1,5 +1,6 @@
 #include "edit/update_section.h"
 
+#include <chrono>
 #include <exception>
 
 #include "edit/edit_service.h"
@@ -9,11 +10,30 @@
 #include "edit/undo_service.h"
 #include "system/event_service.h"
 #include "system/log.h"
+#include "system/preview_work.h"
+#include "system/try_lock.h"
 
 namespace Edit {
 
+namespace {
+
+// How long an edit waits for the readers of the edit data before it gives up the preview's
+// work among them: a frame of an ordinary scene is done well within it, so that an edit made
+// over and over (a value dragged) still lets the preview show frames as it goes.
+constexpr std::chrono::milliseconds kPreviewGrace{200};
+
+}  // namespace
+
 UpdateSection::UpdateSection(EditService& service)
-    : scene(service.currentScene_), service_(&service), lock_(service.lock_) {
+    : scene(service.currentScene_), service_(&service), lock_(service.lock_, std::defer_lock) {
+  // A frame or a sound block of the preview holds the lock shared while it is made, which a
+  // script can make last its whole time budget. Given up, it lets go of the lock at once;
+  // what begins until the lock is had is given up too, so that no frame of the preview comes
+  // in between. The edit's change then asks for the frame again.
+  if (!System::tryLockWithin(lock_, kPreviewGrace)) {
+    const System::PreviewGivenUp givenUp;
+    lock_.lock();
+  }
   service.updateOpen_ = true;
 }
 

@@ -195,10 +195,15 @@ void MoviePlayer::stop(bool restoreCursor) {
   timer_.clear();
   if (audioOutput_) audioOutput_->stop();
 
-  // Requests still waiting go unrun; the running ones finish and find nothing accepted.
-  frames_->finish();
-  audio_.requestThread().cancelTask(kRequestKey);
-  audio_.requestThread().waitAllTasks();
+  // Requests still waiting go unrun; the running ones are given up (a script that holds one
+  // up does not hold up the stop) and find nothing accepted.
+  {
+    const AbandonableRequests::Hold videoGivenUp(video_.previewRequests());
+    const AbandonableRequests::Hold audioGivenUp(audio_.previewRequests());
+    frames_->finish();
+    audio_.requestThread().cancelTask(kRequestKey);
+    audio_.requestThread().waitAllTasks();
+  }
 
   std::deque<FrameEntry> frames;
   {

@@ -56,9 +56,10 @@ void RenderAudioWorker::stop() {
 
 void RenderAudioWorker::postObjectTask(std::function<void()> task) {
   std::shared_ptr<RequestFailure> failure = currentFailure_;
-  objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure)] {
+  objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure),
+                             cancel = currentCancel_] {
     runRecordingFailure(task, failure.get(), "Render::RenderAudioWorker::postObjectTask",
-                        "RenderObjectWorkerAudio");
+                        "RenderObjectWorkerAudio", cancel.get());
   });
 }
 
@@ -67,9 +68,15 @@ void RenderAudioWorker::requestRenderingAudio(int key, int frame, AudioCallback 
   if (key == kPreviewKey) requestThread_.cancelTask(kPreviewKey);
   requestThread_.addTask(key, [this, key, frame, callback = std::move(callback),
                                failed = std::move(failed)] {
+    const AbandonableRequests::Scope request(previewRequests_, key);
     try {
-      renderRequest(key, frame, callback, failed);
+      renderRequest(request, frame, callback, failed);
     } catch (const std::exception& exception) {
+      if (request.abandoned()) {
+        System::Log::verbose("Render::RenderAudioWorker::requestRenderingAudio",
+                             "audio of frame [%d] given up.\n%s", frame, exception.what());
+        return;
+      }
       System::Log::error("Render::RenderAudioWorker::requestRenderingAudio",
                          "[RenderAudioWorker] exception.\n%s", exception.what());
       if (failed) failed(frame, std::current_exception());
@@ -77,17 +84,28 @@ void RenderAudioWorker::requestRenderingAudio(int key, int frame, AudioCallback 
   });
 }
 
-void RenderAudioWorker::renderRequest(int, int frame, const AudioCallback& callback,
+void RenderAudioWorker::renderRequest(const AbandonableRequests::Scope& request, int frame,
+                                      const AudioCallback& callback,
                                       const FailureCallback& failed) {
+  // Sound given up (before it began, or while it was mixed) reaches nobody.
+  const auto givenUp = [&] {
+    if (!request.abandoned()) return false;
+    System::Log::verbose("Render::RenderAudioWorker::requestRenderingAudio",
+                         "audio of frame [%d] given up", frame);
+    return true;
+  };
+  if (givenUp()) return;
   Media::AudioBuffer buffer;
   currentFailure_ = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = currentFailure_;
   {
+    const AbandonableRequests::Walked walked(currentCancel_, request.cancel());
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit)
       throw System::makeException("Render::RenderAudioWorker::requestRenderingAudio",
                                   "EditService not created.");
     const Edit::ReadSection read = edit->beginRead();
+    const System::ObjectRunBudget::Cancellable cancellable(currentCancel_.get());
     sceneKeys.clear();
     if (read.scene) {
       WaitForTasks wait{*objectThread_};
@@ -95,6 +113,7 @@ void RenderAudioWorker::renderRequest(int, int frame, const AudioCallback& callb
     }
   }
   currentFailure_.reset();
+  if (givenUp()) return;
   if (const std::exception_ptr mixingFailure = failure->get()) {
     if (failed) failed(frame, mixingFailure);
     return;

@@ -10,6 +10,8 @@
 // scene keys (the recursion check) has one thread.
 //
 // A failure inside a task is logged and reported to the requester; it never ends the program.
+// The preview's and the player's requests can be given up while they are made, as the video
+// worker's (abandonable_request.h).
 #include <exception>
 #include <functional>
 #include <memory>
@@ -54,7 +56,8 @@ class RenderAudioWorker : public RenderWorkerBase {
 
   // Posts the sound of the current scene's frame; a key-1 request withdraws the key-1
   // requests still waiting. The callback runs on the request thread with the frame's sound
-  // (valid during the call only); a failed request calls `failed` (when given) instead.
+  // (valid during the call only); a failed request calls `failed` (when given) instead, a
+  // request given up calls nothing.
   void requestRenderingAudio(int key, int frame, AudioCallback callback,
                              FailureCallback failed = {});
   // Posts the sound of the scene's frame into a shared buffer and returns at once. The caller
@@ -85,12 +88,14 @@ class RenderAudioWorker : public RenderWorkerBase {
 
   Worker::WorkerThread& requestThread() { return requestThread_; }
   Worker::WorkerThread& objectThread() { return *objectThread_; }
+  // The requests of the preview and the player, which the preview may give up.
+  AbandonableRequests& previewRequests() { return previewRequests_; }
   // Stops both threads (the running tasks finish; queued ones are dropped).
   void stop();
 
  private:
-  void renderRequest(int key, int frame, const AudioCallback& callback,
-                     const FailureCallback& failed);
+  void renderRequest(const AbandonableRequests::Scope& request, int frame,
+                     const AudioCallback& callback, const FailureCallback& failed);
   void renderSceneBlock(Edit::Scene& scene, int block, BlockCallback callback);
   // Posts `pass` to the request thread for a frame's buffer; `done` is set however the task
   // ends (run, failed, or dropped by a stopping thread).
@@ -106,6 +111,9 @@ class RenderAudioWorker : public RenderWorkerBase {
   std::unique_ptr<Worker::WorkerThread> objectThread_;
   // The failure record of the request whose pass is being walked (request thread only).
   std::shared_ptr<RequestFailure> currentFailure_;
+  // The cancel of that request, when the preview may give it up (request thread only).
+  std::shared_ptr<AbandonableRequests::Cancel> currentCancel_;
+  AbandonableRequests previewRequests_;
 };
 
 }  // namespace Render

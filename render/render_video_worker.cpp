@@ -194,12 +194,21 @@ bool RenderVideoWorker::isVisibleClippingObject() const {
 
 void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback callback,
                                               FailureCallback failed) {
-  if (key == kRenderVideoWorkerPreviewKey) requestThread_.cancelTask(kRenderVideoWorkerPreviewKey);
+  if (key == kRenderVideoWorkerPreviewKey) {
+    requestThread_.cancelTask(kRenderVideoWorkerPreviewKey);
+    previewRequests_.abandon(kRenderVideoWorkerPreviewKey, kMovedOnAfter);
+  }
   requestThread_.addTask(key, [this, key, frame, callback = std::move(callback),
                                failed = std::move(failed)] {
+    const AbandonableRequests::Scope request(previewRequests_, key);
     try {
-      renderRequest(key, frame, callback, failed);
+      renderRequest(request, key, frame, callback, failed);
     } catch (const std::exception& exception) {
+      if (request.abandoned()) {
+        System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
+                             "video frame [%d] given up.\n%s", frame, exception.what());
+        return;
+      }
       // A frame that cannot be made is the requester's news, not the program's end.
       System::Log::error("Render::RenderVideoWorker::requestRenderingFrame",
                          "[RenderVideoWorker] exception.\n%s", exception.what());
@@ -209,16 +218,20 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
 }
 
 std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& target,
-                                                Anchor::AnchorList* anchors) {
+                                                Anchor::AnchorList* anchors,
+                                                std::shared_ptr<AbandonableRequests::Cancel> cancel) {
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   currentFailure_ = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = currentFailure_;
   {
+    const AbandonableRequests::Walked walked(currentCancel_, std::move(cancel));
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit)
       throw System::makeException("Render::RenderVideoWorker::requestRenderingFrame",
                                   "EditService not created.");
     const Edit::ReadSection read = edit->beginRead();
+    // What the walk itself runs of scripts is given up with the frame too.
+    const System::ObjectRunBudget::Cancellable cancellable(currentCancel_.get());
     sceneKeys.clear();
     if (read.scene) {
       ScenePassInput input = passInput(*read.scene, frame, &target, cache);
@@ -231,21 +244,35 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   return failure->get();
 }
 
-void RenderVideoWorker::renderRequest(int key, int frame, const FrameCallback& callback,
+void RenderVideoWorker::renderRequest(const AbandonableRequests::Scope& request, int key,
+                                      int frame, const FrameCallback& callback,
                                       const FailureCallback& failed) {
   const auto start = std::chrono::steady_clock::now();
+  const auto sinceStart = [&start] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  // A frame given up (before it began, or while it was drawn) reaches nobody: what the user
+  // did instead asks for the frame it wants.
+  const auto givenUp = [&] {
+    if (!request.abandoned()) return false;
+    System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
+                         "video frame [%d] given up after %1.3lf ms", frame, sinceStart());
+    return true;
+  };
+  if (givenUp()) return;
   std::unique_ptr<Media::RenderBuffer> target = takeSpareFrame();
   Anchor::AnchorList* anchors = key == kRenderVideoWorkerPreviewKey ? anchors_ : nullptr;
-  if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, anchors)) {
+  const std::exception_ptr drawingFailure = drawFrame(frame, *target, anchors, request.cancel());
+  if (givenUp()) return;
+  if (drawingFailure) {
     if (failed) failed(frame, drawingFailure);
     return;
   }
   callback(frame, *target, anchors);
   parkSpareFrame(std::move(target));
-  const double milliseconds =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
-                       "rendered video frame [%d] %1.3lf ms", frame, milliseconds);
+                       "rendered video frame [%d] %1.3lf ms", frame, sinceStart());
 }
 
 void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback callback,
@@ -324,15 +351,18 @@ void RenderVideoWorker::renderFrameImage(
 }
 
 void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeClear) {
+  // The task of a frame given up is still posted, to be dropped there: what it holds (the
+  // frame's buffers, a read-back's receiver) goes on the object thread, as it would otherwise.
   std::shared_ptr<RequestFailure> failure = currentFailure_;
   objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure),
-                             mayTakeClear] {
+                             cancel = currentCancel_, mayTakeClear] {
     runRecordingFailure(
         [&task, mayTakeClear] {
           if (!mayTakeClear) PendingClear::settle();
           task();
         },
-        failure.get(), "Render::RenderVideoWorker::postObjectTask", "RenderObjectWorkerVideo");
+        failure.get(), "Render::RenderVideoWorker::postObjectTask", "RenderObjectWorkerVideo",
+        cancel.get());
   });
 }
 

@@ -9,7 +9,9 @@
 // the frame over, so the frame's buffers are never touched by two threads at once.
 //
 // A failure inside a render task is logged and reported to the requester; it never ends the
-// program.
+// program. The preview's and the player's requests can be given up while they are made
+// (abandonable_request.h): the user edits, or moves on to another frame.
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -19,6 +21,7 @@
 
 #include "edit/render_switches.h"
 #include "effect/owned_buffer.h"
+#include "render/abandonable_request.h"
 #include "system/config.h"
 #include "system/worker_thread.h"
 
@@ -85,10 +88,18 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   RenderVideoWorker& operator=(const RenderVideoWorker&) = delete;
 
   // Posts a frame request; a key-1 request first withdraws the key-1 requests still
-  // waiting. The callback runs on the request thread; a withdrawn request calls nothing; a
+  // waiting, and gives up the key-1 request in progress once it has run kMovedOnAfter. The
+  // callback runs on the request thread; a withdrawn or given-up request calls nothing; a
   // failed one calls `failed` (when given) instead.
   void requestRenderingFrame(int key, int frame, FrameCallback callback,
                              FailureCallback failed = {});
+  // How long the preview's frame in progress is still waited for when the user asks for
+  // another one: the frames of an ordinary scene are done well within it, so that dragging
+  // the cursor over them shows frames as it goes, while a frame that a script holds up (for
+  // up to its whole time budget) gives way to the one the user wants now.
+  static constexpr std::chrono::milliseconds kMovedOnAfter{200};
+  // The requests of the preview and the player, which the preview may give up.
+  AbandonableRequests& previewRequests() { return previewRequests_; }
   // The same, the frame drawn into a buffer that the receiver keeps and may read on any
   // thread: handed over on the request thread as soon as it is drawn, so that the next
   // request is drawn while the receiver reads this one (an export packs and reads back one
@@ -144,12 +155,14 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   void stop();
 
  private:
-  void renderRequest(int key, int frame, const FrameCallback& callback,
-                     const FailureCallback& failed);
+  void renderRequest(const AbandonableRequests::Scope& request, int key, int frame,
+                     const FrameCallback& callback, const FailureCallback& failed);
   // Walks the scene's frame into `target` and waits for the object thread's drawing; the
-  // failure of a drawing task, if one failed.
+  // failure of a drawing task, if one failed. Its drawing is given up when `cancel` (null:
+  // never) is raised.
   std::exception_ptr drawFrame(int frame, Media::RenderBuffer& target,
-                               Anchor::AnchorList* anchors);
+                               Anchor::AnchorList* anchors,
+                               std::shared_ptr<AbandonableRequests::Cancel> cancel = nullptr);
   struct KeptFrames;
   struct ReadbackImages;
   // The frame of the last request, kept for the next one when its kind is still the
@@ -188,6 +201,9 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   std::shared_ptr<ReadbackImages> readbackImages_;
   // The failure record of the request whose pass is being walked (request thread only).
   std::shared_ptr<RequestFailure> currentFailure_;
+  // The cancel of that request, when the preview may give it up (request thread only).
+  std::shared_ptr<AbandonableRequests::Cancel> currentCancel_;
+  AbandonableRequests previewRequests_;
 };
 
 }  // namespace Render

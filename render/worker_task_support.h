@@ -8,17 +8,29 @@
 
 #include "render/request_failure.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/worker_thread.h"
 
 namespace Render {
 
 // Runs an object task; an exception is logged as "[<thread>] exception." at `place` and
 // recorded in the request's failure (when there is one). It never leaves the task.
+//
+// `cancel` is the request's when the preview may give it up (abandonable_request.h): a task
+// of a request given up is not run, the script runs of a task that runs end when it is given
+// up, and what such a task throws then is the giving-up's, not a failure: logged verbose.
 inline void runRecordingFailure(const std::function<void()>& task, RequestFailure* failure,
-                                const char* place, const char* thread) {
+                                const char* place, const char* thread,
+                                const System::ObjectRunBudget::Cancel* cancel = nullptr) {
+  if (cancel && cancel->raised()) return;
+  const System::ObjectRunBudget::Cancellable cancellable(cancel);
   try {
     task();
   } catch (const std::exception& exception) {
+    if (cancel && cancel->raised()) {
+      System::Log::verbose(place, "[%s] given up.\n%s", thread, exception.what());
+      return;
+    }
     System::Log::error(place, "[%s] exception.\n%s", thread, exception.what());
     if (failure) failure->record(std::current_exception());
   }

@@ -27,6 +27,7 @@
 #include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/text.h"
 
 // The host's own calls into the Lua library (settop, the field access, pushes, loadstring,
@@ -462,6 +463,12 @@ void LuaInstance::failRun(std::string_view chunk, std::string_view about) {
 }
 
 void LuaInstance::logScriptError(std::string_view error, std::string_view chunk) const {
+  // A run whose work was given up (the preview left its frame) did not fail by itself.
+  if (System::ObjectRunBudget::cancelled()) {
+    System::Log::verbose("Plugin::LuaInstance", "[%s] run given up with its work.",
+                         definition().name.c_str());
+    return;
+  }
   System::Log::write(System::Log::SCRIPT, definition().name, composeScriptErrorText(error, chunk));
 }
 

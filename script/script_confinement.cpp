@@ -317,9 +317,9 @@ void budgetHook(lua_State* state, lua_Debug*) {
   lua->luaL_error(state, "%s", outOfMemory ? kMemoryExceeded : ScriptRunBudget::kExceeded);
 }
 
-// The thread that forces the hook of every run past its deadline, or of every run once runs
-// are being stopped (a signal handler cannot wake it: it looks every kStopPoll while runs
-// go on). It sleeps while no run goes on. A run is registered from the start of its budget
+// The thread that forces the hook of every run past its deadline, of every run once runs
+// are being stopped, and of a run whose work was given up (neither a signal handler nor the
+// giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes on. A run is registered from the start of its budget
 // to its end, and its hook is changed only under the lock, so the watchdog never touches a
 // state whose run has ended. lua_sethook may be called while the state runs: it only sets
 // the fields the interpreter reads before each instruction.
@@ -391,7 +391,7 @@ class RunWatchdog {
       auto next = now + kStopPoll;
       for (ScriptRunBudget::Watched* run : runs_) {
         if (run->forced) continue;
-        if (stopping || now >= run->deadline) {
+        if (stopping || now >= run->deadline || (run->cancel && run->cancel->raised())) {
           forceHook(*run->lua, run->state);
           run->forced = true;
           run->timeUp.store(true, std::memory_order_relaxed);
@@ -591,6 +591,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.state = state;
   watched_.deadline = currentDeadline.at;
   watched_.name = name;
+  watched_.cancel = System::ObjectRunBudget::cancel();
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -623,7 +624,7 @@ ScriptRunBudget::HostSection::~HostSection() {
 
 bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
-  return runsStopped.load(std::memory_order_relaxed) ||
+  return runsStopped.load(std::memory_order_relaxed) || System::ObjectRunBudget::cancelled() ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
 }
 
@@ -736,7 +737,8 @@ const char* ScriptRunBudget::spent() {
   if (currentDeadline.memory && currentDeadline.memory->exceeded) return kMemoryExceeded;
   const Watched* watched = currentDeadline.watched;
   if (watched && (watched->timeUp.load(std::memory_order_relaxed) ||
-                  runsStopped.load(std::memory_order_relaxed)))
+                  runsStopped.load(std::memory_order_relaxed) ||
+                  (watched->cancel && watched->cancel->raised())))
     return kExceeded;
   return nullptr;
 }

@@ -31,6 +31,7 @@
 
 #include "gpu/device_work.h"
 #include "gpu/texture_bound.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 
@@ -110,7 +111,9 @@ void pushRunGlobals(const LuaFunctions& lua, lua_State* state);
 // The time budget and memory bound of one run, from its construction to its end. Runs nest
 // (a script that runs another one): the inner run ends no later than the outer one's
 // deadline, and every run inside a System::ObjectRunBudget scope no later than that scope's
-// one budget, so that neither nesting nor repeating runs adds time. `memory` is the run's
+// one budget, so that neither nesting nor repeating runs adds time; a run of a thread whose
+// work was given up (System::ObjectRunBudget::Cancellable) ends as one whose time is up, at
+// its next look at the clock. `memory` is the run's
 // state's, null for a state the program did not make. While the run goes on, its thread
 // compares texts by their bytes, whatever the program's locale (Lua 5.1 compares through the
 // C library's collation, which under some locales takes minutes for one comparison of long
@@ -132,7 +135,8 @@ class ScriptRunBudget {
   // The message of a run stopped for its time.
   static constexpr const char* kExceeded = "script run time limit exceeded";
 
-  // Whether the run of this thread has used up its time (or every run is being stopped):
+  // Whether the run of this thread has used up its time (or every run is being stopped, or
+  // the thread's work was given up):
   // library functions that can run long ask this as they go and raise kExceeded when true.
   // False outside a run.
   static bool expired();
@@ -224,6 +228,8 @@ class ScriptRunBudget {
     // Set with the forced hook: what spent() reads without a look at the clock.
     std::atomic<bool> timeUp{false};
     const std::string* name = nullptr;
+    // The thread's cancel when the run began (System::ObjectRunBudget::cancel); null if none.
+    const System::ObjectRunBudget::Cancel* cancel = nullptr;
   };
 
  private:

@@ -15,6 +15,7 @@
 #include "script/script_service.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 
@@ -58,7 +59,11 @@ bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectCo
     after(*instance);
     return true;
   } catch (const std::exception& failure) {
-    System::Log::warn(place, "script exception: %s", failure.what());
+    // A run given up with its work (the preview left its frame) did not fail by itself.
+    if (System::ObjectRunBudget::cancelled())
+      System::Log::verbose(place, "script given up: %s", failure.what());
+    else
+      System::Log::warn(place, "script exception: %s", failure.what());
     return false;
   } catch (...) {
     System::Log::warn(place, "script exception: %s", "unknown exception");

@@ -6,6 +6,7 @@ namespace {
 struct OpenScopes {
   int depth = 0;
   std::chrono::steady_clock::time_point start;
+  const ObjectRunBudget::Cancel* cancel = nullptr;
 };
 thread_local OpenScopes openScopes;
 
@@ -21,5 +22,29 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
   if (openScopes.depth == 0) return std::nullopt;
   return openScopes.start;
 }
+
+void ObjectRunBudget::Cancel::raiseAt(std::chrono::steady_clock::time_point when) {
+  const auto ticks = when.time_since_epoch().count();
+  auto from = raisedFrom_.load(std::memory_order_relaxed);
+  while (ticks < from && !raisedFrom_.compare_exchange_weak(from, ticks, std::memory_order_relaxed)) {
+  }
+}
+
+bool ObjectRunBudget::Cancel::raised() const {
+  if (raised_.load(std::memory_order_relaxed)) return true;
+  const auto from = raisedFrom_.load(std::memory_order_relaxed);
+  return from != std::chrono::steady_clock::time_point::max().time_since_epoch().count() &&
+         std::chrono::steady_clock::now().time_since_epoch().count() >= from;
+}
+
+ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {
+  openScopes.cancel = cancel;
+}
+
+ObjectRunBudget::Cancellable::~Cancellable() { openScopes.cancel = saved_; }
+
+const ObjectRunBudget::Cancel* ObjectRunBudget::cancel() { return openScopes.cancel; }
+
+bool ObjectRunBudget::cancelled() { return openScopes.cancel && openScopes.cancel->raised(); }
 
 }  // namespace System

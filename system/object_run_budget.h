@@ -5,6 +5,12 @@
 // script filter that applies another), together they get one run's time, counted from the
 // moment the outermost scope opened. Scopes nest: an inner one joins the outer one's budget.
 // Thread-local: scopes of other threads are their own.
+//
+// The work a thread does for someone else (an object's draw for the preview's frame) can also
+// be given up from another thread before its budget is spent: while a Cancellable section
+// lives, raising its Cancel makes every run of the thread expire at its next look at its
+// budget, as if its time were up.
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -19,6 +25,40 @@ class ObjectRunBudget {
 
   // When the outermost scope of this thread opened; none outside every scope.
   static std::optional<std::chrono::steady_clock::time_point> start();
+
+  // Raised once, from any thread, by whoever gives the work up, at once or from a time on;
+  // never lowered again.
+  class Cancel {
+   public:
+    void raise() { raised_.store(true, std::memory_order_relaxed); }
+    // Raised from `when` on (or from an earlier time asked before).
+    void raiseAt(std::chrono::steady_clock::time_point when);
+    bool raised() const;
+
+   private:
+    std::atomic<bool> raised_{false};
+    // The time it is raised from, in ticks of the steady clock; never while at its maximum.
+    std::atomic<std::chrono::steady_clock::rep> raisedFrom_{
+        std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
+  };
+
+  // While it lives, the runs of this thread are given up when `cancel` (null: never) is
+  // raised. `cancel` outlives the section. Sections nest: the innermost one's cancel holds.
+  class Cancellable {
+   public:
+    explicit Cancellable(const Cancel* cancel);
+    ~Cancellable();
+    Cancellable(const Cancellable&) = delete;
+    Cancellable& operator=(const Cancellable&) = delete;
+
+   private:
+    const Cancel* saved_;
+  };
+
+  // The cancel of this thread's innermost section; null outside every section.
+  static const Cancel* cancel();
+  // Whether the work of this thread has been given up.
+  static bool cancelled();
 };
 
 }  // namespace System

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "system/fake_ui_bridge.h"
 #include "system/event_service.h"
 #include "system/exception_text.h"
+#include "system/preview_work.h"
 #include "system/thread_test_support.h"
 
 namespace {
@@ -181,6 +183,65 @@ TEST_F(Scope, ReadersShareTheLockAndWaitForAnUpdate) {
   scope.close();
   reader.join();
   EXPECT_TRUE(readerIn);
+}
+
+// The preview's work as a reader that holds the lock until it is given up.
+class HeldPreviewWork : public System::PreviewWork {
+ public:
+  void hold() override {
+    ++holds;
+    givenUp = true;
+  }
+  void release() override { ++releases; }
+  std::atomic<int> holds{0};
+  std::atomic<int> releases{0};
+  std::atomic<bool> givenUp{false};
+};
+
+// An edit that does not get the lock within a moment gives the preview's work up, for as
+// long as it waits for the lock, and has the lock once that work lets go of it; an edit whose
+// lock is free gives nothing up, and neither does one whose reader is done within the moment.
+TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
+  TestSupport::Watchdog watchdog("an edit held up by a reader");
+  struct Case {
+    const char* what;
+    std::optional<std::chrono::milliseconds> readFor;  // none: no reader
+    bool givesUp;
+  };
+  const Case cases[] = {
+      {"no reader", std::nullopt, false},
+      {"a short read", 20ms, false},
+      {"a reader held up until it is given up", 30s, true},
+  };
+  HeldPreviewWork work;
+  System::setPreviewWork(&work);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    work.holds = 0;
+    work.releases = 0;
+    work.givenUp = false;
+    std::atomic<bool> reading{false};
+    std::thread reader;
+    if (c.readFor) {
+      reader = std::thread([&, readFor = *c.readFor] {
+        auto read = services.edit().beginRead();
+        reading = true;
+        const auto end = std::chrono::steady_clock::now() + readFor;
+        while (!work.givenUp && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(1ms);
+      });
+      while (!reading) std::this_thread::sleep_for(1ms);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    auto scope = services.edit().beginUpdate();
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(work.holds, c.givesUp ? 1 : 0);
+    EXPECT_EQ(work.releases, work.holds) << "released once the lock is had";
+    if (c.givesUp) EXPECT_LT(waited, 20s);
+    scope.close();
+    if (reader.joinable()) reader.join();
+  }
+  System::setPreviewWork(nullptr);
 }
 
 TEST_F(Scope, AReaderNeverSeesAHalfMadeChange) {

@@ -17,6 +17,7 @@
 #include "effect/effect_item_string.h"
 #include "lua_test_support.h"
 #include "script/script_confinement.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -392,6 +393,36 @@ TEST_P(ProjectCodeIsolationTest, StoppingAllRunsEndsALongRunAtOnce) {
     EXPECT_THAT(whatTheQuitEnds([&] { run("while true do end", fromProject); }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
     EXPECT_EQ(run("mes('next')", fromProject), "next");
+  }
+}
+
+// A run of work given up from another thread (the preview leaves its frame) ends at its next
+// look at its budget, long before its time is up, also when the script catches the error;
+// it is no failure of the script (no SCRIPT line), and the next run goes on as ever.
+TEST_P(ProjectCodeIsolationTest, GivingUpTheThreadsWorkEndsItsRunAtOnce) {
+  const TestSupport::RunBudgetOf longBudget(std::chrono::seconds(60));
+  const char* spinners[] = {
+      "while true do end",
+      "while true do pcall(function() while true do end end) end",
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const char* spinner : spinners) {
+      SCOPED_TRACE(std::string(spinner) + (fromProject ? " (project)" : " (installed)"));
+      LogCapture log;
+      System::ObjectRunBudget::Cancel cancel;
+      auto running = std::async(std::launch::async, [&] {
+        const System::ObjectRunBudget::Cancellable cancellable(&cancel);
+        return whatOf([&] { run(spinner, fromProject); });
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(running.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+      cancel.raise();
+      const auto stopped = running.wait_for(std::chrono::seconds(10));
+      ASSERT_EQ(stopped, std::future_status::ready);
+      EXPECT_THAT(running.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_TRUE(log.texts("SCRIPT").empty());
+      EXPECT_EQ(run("mes('next')", fromProject), "next");
+    }
   }
 }
 

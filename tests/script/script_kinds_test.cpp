@@ -26,6 +26,7 @@
 #include "script/script_current.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -137,6 +138,18 @@ TEST_F(ScriptKindsTest, AFailedRunIsLoggedAndHandsNoPictureOn) {
   }
   // The script's own report: the message with the lines around it, once per run.
   EXPECT_EQ(log.texts("SCRIPT").size(), 3u);
+}
+
+// A run whose work is given up (the preview left its frame) ends as one out of time, yet it
+// is no failure of the script: neither its kind's warning nor the script's report.
+TEST_F(ScriptKindsTest, ARunGivenUpWithItsWorkEndsWithoutAFailure) {
+  auto filter = kinds.effect<Effect::ScriptFilter>("while true do end");
+  System::ObjectRunBudget::Cancel cancel;
+  cancel.raise();
+  const System::ObjectRunBudget::Cancellable cancellable(&cancel);
+  EXPECT_EQ(filter->filterVideo(context, image()), nullptr);
+  EXPECT_THAT(warnings("Effect::ScriptFilter::filterVideo"), IsEmpty());
+  EXPECT_THAT(log.texts("SCRIPT"), IsEmpty());
 }
 
 TEST_F(ScriptKindsTest, AScriptWithoutAnEngineFailsItsRun) {

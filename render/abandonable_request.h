@@ -1,0 +1,90 @@
+#pragma once
+// The request a render worker is making for the preview (its cursor frame, or the player's
+// frame or sound), which the preview may give up before it is done: the user edits, and the
+// edit needs the edit lock that the request holds shared, or the user moved on to another
+// frame. A request given up draws or mixes no further object, the script runs of its object
+// in progress end at their next look at their budget, and its result reaches nobody.
+// Requests of other keys (export, the clipboard's copies) are never given up.
+#include <chrono>
+#include <memory>
+#include <mutex>
+
+#include "system/object_run_budget.h"
+
+namespace Render {
+
+class AbandonableRequests {
+ public:
+  using Cancel = System::ObjectRunBudget::Cancel;
+
+  // Whether requests of `key` may be given up: the preview's (1) and the player's (2).
+  static bool abandonable(int key) { return key == 1 || key == 2; }
+
+  // The request of `key` begins (request thread): the cancel its object tasks run under, or
+  // null for a key that is never given up. A request that begins while the preview's work
+  // is held given up (hold) is given up from the start.
+  std::shared_ptr<Cancel> begin(int key);
+  // The request that began last has ended.
+  void end();
+
+  // Gives up the request of `key` in progress once it has run `ranFor`: at once when it has,
+  // else when it will have (a request that ends before then is not given up).
+  void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0));
+  // From the first hold to the last release, every request that may be given up is given up
+  // as soon as it begins, and the one in progress at once.
+  void hold();
+  void release();
+
+  // A request of the preview's work in progress, from begin to end.
+  class Scope {
+   public:
+    Scope(AbandonableRequests& requests, int key)
+        : requests_(requests), cancel_(requests.begin(key)) {}
+    ~Scope() { requests_.end(); }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+    const std::shared_ptr<Cancel>& cancel() const { return cancel_; }
+    bool abandoned() const { return cancel_ && cancel_->raised(); }
+
+   private:
+    AbandonableRequests& requests_;
+    std::shared_ptr<Cancel> cancel_;
+  };
+
+  // Holds the requests given up while it lives.
+  class Hold {
+   public:
+    explicit Hold(AbandonableRequests& requests) : requests_(requests) { requests_.hold(); }
+    ~Hold() { requests_.release(); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    AbandonableRequests& requests_;
+  };
+
+  // Makes `cancel` the one of the request a worker walks, in `current` (which its object
+  // tasks take), until the scope ends, on an exception too: no later request inherits it.
+  class Walked {
+   public:
+    Walked(std::shared_ptr<Cancel>& current, std::shared_ptr<Cancel> cancel) : current_(current) {
+      current_ = std::move(cancel);
+    }
+    ~Walked() { current_.reset(); }
+    Walked(const Walked&) = delete;
+    Walked& operator=(const Walked&) = delete;
+
+   private:
+    std::shared_ptr<Cancel>& current_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<Cancel> current_;
+  int currentKey_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  int holds_ = 0;
+};
+
+}  // namespace Render

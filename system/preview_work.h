@@ -1,0 +1,33 @@
+#pragma once
+// The preview's render work in progress (the frame shown at the cursor, the player's frame
+// and sound), as the edit model sees it: an edit that cannot have the edit lock at once,
+// because a frame of the preview holds it shared while a script runs for its whole time
+// budget, gives that work up instead of waiting for it. The render engine installs an
+// implementation at start-up; without one (tests, a headless run) nothing is given up.
+namespace System {
+
+class PreviewWork {
+ public:
+  virtual ~PreviewWork() = default;
+  // From now to the matching release, the preview's work in progress is given up, and so
+  // is every piece of it that begins meanwhile. Holds nest.
+  virtual void hold() = 0;
+  virtual void release() = 0;
+};
+
+// Installs the implementation (nullptr removes it), on the UI thread, while no edit is open.
+void setPreviewWork(PreviewWork* work);
+
+// While it lives, the installed preview work is given up; nothing without one.
+class PreviewGivenUp {
+ public:
+  PreviewGivenUp();
+  ~PreviewGivenUp();
+  PreviewGivenUp(const PreviewGivenUp&) = delete;
+  PreviewGivenUp& operator=(const PreviewGivenUp&) = delete;
+
+ private:
+  PreviewWork* work_;
+};
+
+}  // namespace System

@@ -1,0 +1,147 @@
+// A frame of the preview that script runs hold up for their whole time budget, in the running
+// program: script controls loop until the time of the objects they act on is up, 30 seconds
+// for the frame. The user moves the cursor away and the preview shows the frame moved to
+// within seconds; back on that frame, a deletion and its undo in the timeline are answered
+// within seconds, and the frame moved to after them shows the object the undo brought back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "desktop_fixture.h"
+
+namespace DesktopStuckFrameTest {
+
+using namespace DesktopTest;
+using Clock = std::chrono::steady_clock;
+
+// A script control acts on the object of the layer before it, within that object's budget of
+// five seconds: six small squares, each with a script control after it, hold frame 0 for 30
+// seconds. What waits for them would take 30 seconds; what gives them up takes a few. Half of
+// it leaves room for a sanitized program on a busy machine on either side.
+constexpr int kHeldObjects = 6;
+constexpr Milliseconds kAnswerBound{15000};
+constexpr const char* kSpinningLine = "spinning on frame 0";
+
+// A green square of 100 scene pixels over frames 0 to 29 on the first layer; on frame 0
+// alone, after it, small blue squares, each followed by a script control that logs
+// kSpinningLine and loops.
+std::string stuckFrameProject() {
+  std::string text =
+      "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+      "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+      "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+      "図形の種類=四角形\r\nサイズ=100\r\n色=00ff00\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  const auto onFrame0 = [&text](int layer, const std::string& sections) {
+    const std::string name = std::to_string(layer);
+    text += "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,0\r\n";
+    text += sections;
+  };
+  for (int held = 0; held < kHeldObjects; ++held) {
+    const int square = 1 + 2 * held;
+    const std::string name = std::to_string(square);
+    onFrame0(square, "[" + name + ".0]\r\neffect.name=図形\r\n図形の種類=四角形\r\nサイズ=8\r\n"
+                     "色=0000ff\r\n[" + name + ".1]\r\neffect.name=標準描画\r\n");
+    onFrame0(square + 1, "[" + std::to_string(square + 1) +
+                             ".0]\r\neffect.name=スクリプト制御\r\nスクリプト=debug_print('" +
+                             kSpinningLine + "') while true do end\r\n");
+  }
+  return text;
+}
+
+bool isGreen(const unsigned char* p) { return p[0] < 60 && p[1] > 200 && p[2] < 60; }
+
+int previewGreen(const E2e::Picture& picture) {
+  int count = 0;
+  for (int y = kPreview.y; y < kPreview.y + kPreview.height && y < picture.height; ++y)
+    for (int x = kPreview.x; x < kPreview.x + kPreview.width && x < picture.width; ++x)
+      count += isGreen(picture.at(x, y));
+  return count;
+}
+
+// The pixels of the first layer's row in the timeline that differ between two pictures.
+int layerRowChanges(const E2e::Picture& before, const E2e::Picture& after) {
+  int count = 0;
+  for (int y = kLayer1Y - 6; y <= kLayer1Y + 6 && y < before.height && y < after.height; ++y)
+    for (int x = kTimelineObjectX - 100; x <= kTimelineObjectX + 100; ++x) {
+      if (x >= before.width || x >= after.width) break;
+      const unsigned char* a = before.at(x, y);
+      const unsigned char* b = after.at(x, y);
+      count += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  return count;
+}
+
+class DesktopStuckFrame : public DesktopWindow {
+ protected:
+  std::size_t spinningRuns() const {
+    const std::string output = editor_->output();
+    std::size_t count = 0;
+    for (std::size_t at = output.find(kSpinningLine); at != std::string::npos;
+         at = output.find(kSpinningLine, at + 1))
+      ++count;
+    return count;
+  }
+  // Waits until a script control of frame 0 runs beyond the `seen` runs logged before.
+  void waitForSpinning(std::size_t seen) {
+    ASSERT_TRUE(E2e::waitUntil([&] { return spinningRuns() > seen; }, kStartLimit))
+        << "frame 0's scripts do not run\n" << editor_->output();
+  }
+  // Presses `combination` and waits until the program has handled it; how long that took.
+  Milliseconds answered(const std::string& combination) {
+    const auto pressed = Clock::now();
+    EXPECT_TRUE(editor_->key(combination)) << combination;
+    EXPECT_TRUE(editor_->sync(kStartLimit)) << "no answer to " << combination;
+    return std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
+  }
+  // Presses `combination` and waits until the preview shows the green square; how long that
+  // took (the start limit when it never did).
+  Milliseconds greenShownAfter(const std::string& combination, const std::string& name) {
+    const auto pressed = Clock::now();
+    EXPECT_TRUE(editor_->key(combination)) << combination;
+    const bool shown = E2e::waitUntil([&] { return previewGreen(look(name)) > 4000; },
+                                      kStartLimit);
+    EXPECT_TRUE(shown) << "the preview does not show the square after " << combination << "\n"
+                       << editor_->output();
+    return std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
+  }
+};
+
+TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFrame) {
+  const fs::path project = work_ / "stuck.vlp2";
+  std::ofstream(project, std::ios::binary) << stuckFrameProject();
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForSpinning(0));
+
+  // The last frame holds the square alone: the preview shows it long before frame 0 is done.
+  const Milliseconds moved = greenShownAfter("End", "e2e-stuck-frame-moved.png");
+  RecordProperty("move_ms", static_cast<int>(moved.count()));
+  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+                                 << editor_->output();
+
+  // Back on frame 0, its scripts run again; the square is focused in the timeline and
+  // deleted, then brought back.
+  const std::size_t seen = spinningRuns();
+  ASSERT_TRUE(editor_->key("Home"));
+  ASSERT_NO_FATAL_FAILURE(waitForSpinning(seen));
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  const E2e::Picture focused = look("e2e-stuck-frame-focused.png");
+  const Milliseconds deleted = answered("Delete");
+  RecordProperty("delete_ms", static_cast<int>(deleted.count()));
+  EXPECT_LT(deleted, kAnswerBound) << deleted.count() << " ms for the deletion\n"
+                                   << editor_->output();
+  EXPECT_GT(layerRowChanges(focused, look("e2e-stuck-frame-deleted.png")), 200)
+      << "the timeline still shows the square";
+  const Milliseconds undone = answered("ctrl+z");
+  RecordProperty("undo_ms", static_cast<int>(undone.count()));
+  EXPECT_LT(undone, kAnswerBound) << undone.count() << " ms for the undo\n" << editor_->output();
+
+  // The undo brought the square back: the last frame shows it again, as soon.
+  const Milliseconds movedAgain = greenShownAfter("End", "e2e-stuck-frame-undone.png");
+  EXPECT_LT(movedAgain, kAnswerBound) << movedAgain.count() << " ms\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+}  // namespace DesktopStuckFrameTest

@@ -1,0 +1,223 @@
+// The preview's frame in progress given up: an edit that waits for the edit lock, or a move
+// of the cursor once the frame has run a while, ends the draw of the object in progress at
+// its next look at its budget (as a script's run does), draws no further object of the
+// frame and hands it to nobody; exported frames are never given up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <stdexcept>
+#include <thread>
+
+#include "edit/edit_service.h"
+#include "edit/update_section.h"
+#include "render/abandonable_request.h"
+#include "render/preview_work_access.h"
+#include "render/render_test_support.h"
+#include "system/log_capture.h"
+#include "system/object_run_budget.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A solid whose draw stands for a script that runs for `spin`: it looks at its budget as a
+// script's hook does and fails, as a run whose time is up, once its work is given up.
+class SpinningSolid : public TestSupport::SolidInput {
+ public:
+  explicit SpinningSolid(std::chrono::milliseconds spin) : spin_(spin) {}
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    started = true;
+    const auto end = Clock::now() + spin_;
+    while (Clock::now() < end) {
+      if (System::ObjectRunBudget::cancelled()) {
+        givenUp = true;
+        // Thrown as a run's failure reaches the draw, without a log line of its own.
+        throw std::runtime_error("script run time limit exceeded");
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return SolidInput::inputVideo(context);
+  }
+  std::atomic<bool> started{false};
+  std::atomic<bool> givenUp{false};
+
+ private:
+  std::chrono::milliseconds spin_;
+};
+
+// A solid that counts its draws.
+class CountingSolid : public TestSupport::SolidInput {
+ public:
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    ++drawn;
+    return SolidInput::inputVideo(context);
+  }
+  std::atomic<int> drawn{0};
+};
+
+// What the requester of a frame heard.
+struct Heard {
+  std::atomic<int> delivered{0};
+  std::atomic<int> failed{0};
+};
+
+class AbandonedFrameTest : public TestSupport::RenderWorldTest {
+ protected:
+  // Frame 0 holds the spinning solid, then a counted one; frame 1 a counted one alone.
+  void placeFrames(std::chrono::milliseconds spin) {
+    spinning_ = std::make_shared<SpinningSolid>(spin);
+    later_ = std::make_shared<CountingSolid>();
+    other_ = std::make_shared<CountingSolid>();
+    world_->placeSolid(0, 0, 0, spinning_);
+    world_->placeSolid(1, 0, 0, later_);
+    world_->placeSolid(0, 1, 1, other_);
+  }
+  void request(int key, int frame, Heard& heard) {
+    world_->video().requestRenderingFrame(
+        key, frame, [&heard](int, Media::RenderBuffer&, Anchor::AnchorList*) { ++heard.delivered; },
+        [&heard](int, std::exception_ptr) { ++heard.failed; });
+  }
+  void waitUntilStarted() {
+    const auto end = Clock::now() + 60s;
+    while (!spinning_->started && Clock::now() < end) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(spinning_->started);
+  }
+
+  std::shared_ptr<SpinningSolid> spinning_;
+  std::shared_ptr<CountingSolid> later_;
+  std::shared_ptr<CountingSolid> other_;
+};
+
+// An edit while a frame is drawn: the preview's and the player's frames are given up, and the
+// edit has the lock long before the draw would end; an exported frame is waited for.
+TEST_F(AbandonedFrameTest, AnEditGivesUpThePreviewsFrameButNotAnExportedOne) {
+  struct Case {
+    const char* what;
+    int key;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"the preview's frame", 1, true},
+      {"the player's frame", 2, true},
+      {"an exported frame", 3, false},
+  };
+  Render::PreviewWorkAccess previewWork;
+  System::setPreviewWork(&previewWork);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    TestSupport::LogCapture log;
+    // A frame given up would otherwise take 20 s; an exported one is drawn to its end.
+    const auto spin = c.givenUp ? 20000ms : 300ms;
+    placeFrames(spin);
+    Heard heard;
+    request(c.key, 0, heard);
+    ASSERT_NO_FATAL_FAILURE(waitUntilStarted());
+    const auto asked = Clock::now();
+    {
+      auto scope = Edit::EditService::instance()->beginUpdate();
+      scope.close();
+    }
+    const auto waited = Clock::now() - asked;
+    world_->video().requestThread().waitAllTasks();
+    EXPECT_EQ(spinning_->givenUp, c.givenUp);
+    EXPECT_EQ(heard.delivered, c.givenUp ? 0 : 1);
+    EXPECT_EQ(heard.failed, 0);
+    EXPECT_EQ(later_->drawn, c.givenUp ? 0 : 1) << "no further object of a frame given up";
+    if (c.givenUp) {
+      EXPECT_LT(waited, 10s);
+      EXPECT_TRUE(log.texts("ERROR").empty()) << "a frame given up is no failure";
+    }
+    // The next frame is drawn as ever.
+    Heard next;
+    request(c.key, 1, next);
+    world_->video().requestThread().waitAllTasks();
+    EXPECT_EQ(next.delivered, 1);
+    EXPECT_EQ(other_->drawn, 1);
+  }
+  System::setPreviewWork(nullptr);
+}
+
+// The preview asks for another frame: the one in progress gives way once it has run
+// kMovedOnAfter, also when the move came sooner, and the new one is drawn; a frame done
+// within that time is drawn too.
+TEST_F(AbandonedFrameTest, AMoveGivesUpOnlyAFrameThatHasRunAWhile) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds spin;
+    std::chrono::milliseconds moveAfter;  // after its draw began
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"a frame held up by its script", 20000ms, Render::RenderVideoWorker::kMovedOnAfter + 200ms,
+       true},
+      {"a frame held up by its script, moved from at once", 20000ms, 0ms, true},
+      {"a short frame", 20ms, 0ms, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    placeFrames(c.spin);
+    Heard first;
+    Heard second;
+    request(1, 0, first);
+    ASSERT_NO_FATAL_FAILURE(waitUntilStarted());
+    std::this_thread::sleep_for(c.moveAfter);
+    const auto moved = Clock::now();
+    request(1, 1, second);
+    const auto end = Clock::now() + 10s;
+    while (second.delivered == 0 && Clock::now() < end) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(second.delivered, 1) << "the frame moved to is shown within seconds";
+    EXPECT_LT(Clock::now() - moved, 10s);
+    world_->video().requestThread().waitAllTasks();
+    EXPECT_EQ(spinning_->givenUp, c.givenUp);
+    EXPECT_EQ(first.delivered, c.givenUp ? 0 : 1);
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(later_->drawn, c.givenUp ? 0 : 1);
+  }
+}
+
+// Which request a give-up reaches: only one of the preview's keys, in progress, once it is
+// of the given age (the earliest asked); a hold gives up what begins while it lasts.
+TEST(AbandonableRequestsTest, GivesUpOnlyThePreviewsRequestOfTheGivenAge) {
+  Render::AbandonableRequests requests;
+  {
+    const Render::AbandonableRequests::Scope exported(requests, 3);
+    EXPECT_FALSE(exported.cancel());
+    requests.hold();
+    EXPECT_FALSE(exported.abandoned());
+    requests.release();
+  }
+  {
+    const Render::AbandonableRequests::Scope preview(requests, 1);
+    requests.abandon(2);
+    EXPECT_FALSE(preview.abandoned()) << "another key";
+    requests.abandon(1, std::chrono::hours(1));
+    EXPECT_FALSE(preview.abandoned()) << "not run that long";
+    requests.abandon(1);
+    EXPECT_TRUE(preview.abandoned());
+  }
+  {
+    const Render::AbandonableRequests::Scope preview(requests, 1);
+    requests.abandon(1, 100ms);
+    requests.abandon(1, std::chrono::hours(1));
+    EXPECT_FALSE(preview.abandoned()) << "not run that long yet";
+    std::this_thread::sleep_for(150ms);
+    EXPECT_TRUE(preview.abandoned()) << "given up once it has run that long";
+  }
+  requests.abandon(1);
+  requests.hold();
+  {
+    const Render::AbandonableRequests::Scope player(requests, 2);
+    EXPECT_TRUE(player.abandoned()) << "begun while held";
+  }
+  requests.release();
+  const Render::AbandonableRequests::Scope after(requests, 1);
+  EXPECT_FALSE(after.abandoned());
+}
+
+}  // namespace
