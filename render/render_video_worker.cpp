@@ -362,7 +362,10 @@ void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeC
           task();
         },
         failure.get(), "Render::RenderVideoWorker::postObjectTask", "RenderObjectWorkerVideo",
-        cancel.get());
+        cancel.get(),
+        // The clear held back for the frame is done all the same: the frame given up goes
+        // once its tasks are done, and the next frame's first task would clear it then.
+        &PendingClear::settle);
   });
 }
 

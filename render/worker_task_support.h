@@ -19,10 +19,21 @@ namespace Render {
 // `cancel` is the request's when the preview may give it up (abandonable_request.h): a task
 // of a request given up is not run, the script runs of a task that runs end when it is given
 // up, and what such a task throws then is the giving-up's, not a failure: logged verbose.
+// `skipped` runs in place of a task that is not run: what the task would have finished for
+// the tasks before it (the frame's held-back clear, which must not outlive the frame).
 inline void runRecordingFailure(const std::function<void()>& task, RequestFailure* failure,
                                 const char* place, const char* thread,
-                                const System::ObjectRunBudget::Cancel* cancel = nullptr) {
-  if (cancel && cancel->raised()) return;
+                                const System::ObjectRunBudget::Cancel* cancel = nullptr,
+                                void (*skipped)() = nullptr) {
+  if (cancel && cancel->raised()) {
+    if (!skipped) return;
+    try {
+      skipped();
+    } catch (const std::exception& exception) {
+      System::Log::error(place, "[%s] exception.\n%s", thread, exception.what());
+    }
+    return;
+  }
   const System::ObjectRunBudget::Cancellable cancellable(cancel);
   try {
     task();

@@ -364,8 +364,9 @@ TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
   const auto elapsed = std::chrono::steady_clock::now() - started;
   EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   // The budget and the figure under way (its texture alone takes the device about a second
-  // here), with room for a slow machine.
-  EXPECT_LT(elapsed, 4s) << std::chrono::duration<double>(elapsed).count() << " s";
+  // here, and five on a sanitized build with other work on every core): a bound against a
+  // run that goes on. That the drawing stops between bands is FigureTest's.
+  EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
