@@ -137,6 +137,7 @@ TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
   using namespace std::chrono_literals;
   const TestSupport::RunBudgetOf budget(1s);
   const auto started = std::chrono::steady_clock::now();
+  const auto worked = TestSupport::threadProcessorTime();
   const std::string outcome = TestSupport::outcomeOf([&] {
     auto instance = engine_->createEffectInstance(filter_, context_);
     instance->executeEffect("obj.load('figure', '四角形', 0xffffff, 4000) "
@@ -145,9 +146,14 @@ TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
     return instance->scriptText;
   });
   const auto elapsed = std::chrono::steady_clock::now() - started;
+  const auto processor = TestSupport::threadProcessorTime() - worked;
   EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-  // The budget and a pass under way, with room for a slow machine.
-  EXPECT_LT(elapsed, 4s) << std::chrono::duration<double>(elapsed).count() << " s";
+  // The budget and a pass under way. The device's work is counted by this thread's processor
+  // time: the software rasteriser of the tests (LP_NUM_THREADS=0) draws on the thread that
+  // hands the work over, and other work on the machine does not count in it. The wall's
+  // bound is only one against a run that goes on.
+  EXPECT_LT(processor, 4s) << std::chrono::duration<double>(processor).count() << " s";
+  EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
 
 TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {
