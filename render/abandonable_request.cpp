@@ -2,13 +2,14 @@
 
 namespace Render {
 
-std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key) {
+std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key, int frame) {
   if (!abandonable(key)) return nullptr;
   auto cancel = std::make_shared<Cancel>();
   const std::lock_guard lock(mutex_);
   if (holds_ > 0) cancel->raise();
   current_ = cancel;
   currentKey_ = key;
+  currentFrame_ = frame;
   started_ = std::chrono::steady_clock::now();
   return cancel;
 }
@@ -18,8 +19,9 @@ void AbandonableRequests::end() {
   current_.reset();
 }
 
-void AbandonableRequests::abandon(int key, std::chrono::milliseconds ranFor) {
+void AbandonableRequests::abandon(int key, std::chrono::milliseconds ranFor, int unlessFrame) {
   const std::lock_guard lock(mutex_);
+  if (unlessFrame >= 0 && currentFrame_ == unlessFrame) return;
   if (current_ && currentKey_ == key) current_->raiseAt(started_ + ranFor);
 }
 

@@ -20,16 +20,18 @@ class AbandonableRequests {
   // Whether requests of `key` may be given up: the preview's (1) and the player's (2).
   static bool abandonable(int key) { return key == 1 || key == 2; }
 
-  // The request of `key` begins (request thread): the cancel its object tasks run under, or
-  // null for a key that is never given up. A request that begins while the preview's work
-  // is held given up (hold) is given up from the start.
-  std::shared_ptr<Cancel> begin(int key);
+  // The request of `key` for `frame` begins (request thread): the cancel its object tasks
+  // run under, or null for a key that is never given up. A request that begins while the
+  // preview's work is held given up (hold) is given up from the start.
+  std::shared_ptr<Cancel> begin(int key, int frame = -1);
   // The request that began last has ended.
   void end();
 
   // Gives up the request of `key` in progress once it has run `ranFor`: at once when it has,
-  // else when it will have (a request that ends before then is not given up).
-  void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0));
+  // else when it will have (a request that ends before then is not given up). Not when it
+  // makes `unlessFrame`: a frame asked for again is the one under way.
+  void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0),
+               int unlessFrame = -1);
   // From the first hold to the last release, every request that may be given up is given up
   // as soon as it begins, and the one in progress at once.
   void hold();
@@ -38,8 +40,8 @@ class AbandonableRequests {
   // A request of the preview's work in progress, from begin to end.
   class Scope {
    public:
-    Scope(AbandonableRequests& requests, int key)
-        : requests_(requests), cancel_(requests.begin(key)) {}
+    Scope(AbandonableRequests& requests, int key, int frame = -1)
+        : requests_(requests), cancel_(requests.begin(key, frame)) {}
     ~Scope() { requests_.end(); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
@@ -83,6 +85,7 @@ class AbandonableRequests {
   std::mutex mutex_;
   std::shared_ptr<Cancel> current_;
   int currentKey_ = 0;
+  int currentFrame_ = -1;
   std::chrono::steady_clock::time_point started_;
   int holds_ = 0;
 };

@@ -196,11 +196,13 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
                                               FailureCallback failed) {
   if (key == kRenderVideoWorkerPreviewKey) {
     requestThread_.cancelTask(kRenderVideoWorkerPreviewKey);
-    previewRequests_.abandon(kRenderVideoWorkerPreviewKey, kMovedOnAfter);
+    // The same frame asked for again (a repaint, the window shown) lets the one under way
+    // finish: giving it up would start it anew each time, and it might never be shown.
+    previewRequests_.abandon(kRenderVideoWorkerPreviewKey, kMovedOnAfter, frame);
   }
   requestThread_.addTask(key, [this, key, frame, callback = std::move(callback),
                                failed = std::move(failed)] {
-    const AbandonableRequests::Scope request(previewRequests_, key);
+    const AbandonableRequests::Scope request(previewRequests_, key, frame);
     try {
       renderRequest(request, key, frame, callback, failed);
     } catch (const std::exception& exception) {

@@ -224,4 +224,19 @@ TEST(AbandonableRequestsTest, GivesUpOnlyThePreviewsRequestOfTheGivenAge) {
   EXPECT_FALSE(after.abandoned());
 }
 
+// The frame under way asked for again (a repaint, the window shown) is not given up, however
+// long it has run: it would start anew at every such request and might never be shown. A
+// move to another frame gives it up; an edit's hold gives up whatever frame it makes.
+TEST(AbandonableRequestsTest, TheFrameUnderWayAskedForAgainIsNotGivenUp) {
+  Render::AbandonableRequests requests;
+  const Render::AbandonableRequests::Scope preview(requests, 1, 7);
+  requests.abandon(1, 0ms, 7);
+  EXPECT_FALSE(preview.abandoned()) << "the same frame";
+  requests.abandon(1, 0ms, 8);
+  EXPECT_TRUE(preview.abandoned()) << "another frame";
+  const Render::AbandonableRequests::Scope next(requests, 1, 8);
+  const Render::AbandonableRequests::Hold edit(requests);
+  EXPECT_TRUE(next.abandoned()) << "an edit";
+}
+
 }  // namespace
