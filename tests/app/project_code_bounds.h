@@ -43,11 +43,13 @@ inline int linesWith(const std::string& text, const std::string& what) {
 // Expects the program's peak resident size to have risen no more than a run's bound and the
 // margin above `beforeKb` (its resident size when the peak was set aside); `when` says at
 // what point, for the message. Nothing to expect once the program has ended.
+// `uncountedMb` is what the run's own work may add that the program knows it does not count
+// (the graphics driver's copies of the images a run holds).
 inline void expectPeakWithinTheRunBound(const RunningProgram& program, long beforeKb,
-                                        const std::string& when) {
+                                        const std::string& when, long uncountedMb = 0) {
   const long peak = program.statusKilobytes("VmHWM");
   if (peak < 0) return;
-  EXPECT_LT((peak - beforeKb) >> 10, kRunBoundMb + kPeakMarginMb)
+  EXPECT_LT((peak - beforeKb) >> 10, kRunBoundMb + kPeakMarginMb + uncountedMb)
       << "MB the program's peak rose above what it held before the runs, " << when << " ("
       << (beforeKb >> 10) << " MB before, " << (peak >> 10) << " MB at the peak)";
 }

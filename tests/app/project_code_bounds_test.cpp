@@ -59,6 +59,9 @@ struct BoundsRow {
   bool lua51 = true;
   // The program's locale, where the row depends on it.
   const char* locale = nullptr;
+  // What the graphics driver holds beside the images the row's runs keep, which the runs do
+  // not count (README's "What it does not do yet").
+  long driverMb = 0;
 };
 
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
@@ -119,13 +122,16 @@ std::vector<BoundsRow> boundsRows() {
       {{"a value of many tables",
         {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
        Carrier::Value},
-      // Images each within the bound, held together with a heap beside them.
+      // Images each well within the bound, held together with a heap beside them: five of
+      // 63 MB each fit alone, not together. (One image of nearly the whole bound costs the
+      // software driver as much again beside it, which the run does not count.)
       {{"images held together",
-        {"obj.setoption('drawtarget', 'tempbuffer', 5600, 5600) "
-         "obj.load('plane', 5600, 5600, 0xff) obj.copybuffer('cache:a', 'obj') local t = {} "
+        {"obj.setoption('drawtarget', 'tempbuffer', 2800, 2800) "
+         "obj.load('plane', 2800, 2800, 0xff) obj.copybuffer('cache:a', 'obj') "
+         "obj.copybuffer('cache:b', 'obj') obj.copybuffer('cache:c', 'obj') local t = {} "
          "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
          "while true do end"}},
-       Carrier::Code, true, false},
+       Carrier::Code, true, false, nullptr, 192},
       // The widest box blur of a large picture, its passes long for the device.
       {{"one large blur past the time",
         {"obj.load('figure', '四角形', 0xffffff, 4000) "
@@ -215,7 +221,7 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   const long before = program.statusKilobytes("VmRSS");
   ASSERT_GT(before, 0);
   const auto expectPeakWithinTheBound = [&](const char* when) {
-    AppTest::expectPeakWithinTheRunBound(program, before, when);
+    AppTest::expectPeakWithinTheRunBound(program, before, when, c.row.driverMb);
   };
 
   // The first runs end, each within its budget and a margin, and fail on their own.
