@@ -10,6 +10,7 @@
 // key is up, the mouse is outside the timeline, and nothing is shown or refreshed. So
 // nothing is ever discarded or deleted without someone having agreed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,15 @@ class EditUi {
                                           const std::string& frameLabel, int initialFrame) {
     return std::nullopt;
   }
+
+  // --- waiting for the edit data ----------------------------------------------------------
+  // An edit cannot have the edit lock: work that reads the edit data does not end (a script
+  // run stuck inside a call that never looks at its clock, which nothing can give up). Waits
+  // for it on the UI thread while the windows go on answering, showing what holds the edit,
+  // by asking `tryTake` (which takes the lock when it is free) now and then. True once it
+  // took the lock; false without it (the program is quitting, or nothing can be shown): the
+  // caller then waits for the lock itself. The headless answer waits for nothing.
+  virtual bool waitForEditLock(const std::function<bool()>& tryTake) { return false; }
 
   // --- state of the keyboard and the timeline ----------------------------------------------
   // Whether the Ctrl key is held down right now.

@@ -21,6 +21,10 @@ namespace {
 // work among them: a frame of an ordinary scene is done well within it, so that an edit made
 // over and over (a value dragged) still lets the preview show frames as it goes.
 constexpr std::chrono::milliseconds kPreviewGrace{200};
+// How long the edit then waits for the work given up to let the lock go before it says so:
+// a script run given up ends at its next look at its clock (a tenth of a second), a draw
+// within one hand-over of the device.
+constexpr std::chrono::milliseconds kGivenUpGrace{1500};
 
 }  // namespace
 
@@ -32,7 +36,13 @@ UpdateSection::UpdateSection(EditService& service)
   // in between. The edit's change then asks for the frame again.
   if (!System::tryLockWithin(lock_, kPreviewGrace)) {
     const System::PreviewGivenUp givenUp;
-    lock_.lock();
+    // What still holds the lock after that cannot be given up (a script stuck inside a call
+    // of a library, a frame of an export): the window shows the wait and goes on answering.
+    if (!System::tryLockWithin(lock_, kGivenUpGrace)) {
+      System::Log::warn("Edit::UpdateSection", "the edit waits for the edit data, which "
+                           "work that cannot be given up still reads");
+      if (!editUi().waitForEditLock([this] { return lock_.try_lock(); })) lock_.lock();
+    }
   }
   service.updateOpen_ = true;
 }

@@ -12,6 +12,7 @@
 #include "render/render_video_worker.h"
 #include "render/xaudio2_service.h"
 #include "system/event_service.h"
+#include "system/log.h"
 #include "system/setting_service.h"
 #include "system/ui_bridge.h"
 
@@ -200,9 +201,10 @@ void MoviePlayer::stop(bool restoreCursor) {
   {
     const AbandonableRequests::Hold videoGivenUp(video_.previewRequests());
     const AbandonableRequests::Hold audioGivenUp(audio_.previewRequests());
-    frames_->finish();
+    ++delivery_;
+    waitForRequests(true);
     audio_.requestThread().cancelTask(kRequestKey);
-    audio_.requestThread().waitAllTasks();
+    waitForRequests(false);
   }
 
   std::deque<FrameEntry> frames;
@@ -345,17 +347,31 @@ void MoviePlayer::requestAhead(double now, double perFrame) {
 
 void MoviePlayer::requestFrame(int32_t frame) {
   auto token = std::make_shared<PendingToken>(pendingFrames_);
-  frames_->request(frame, [this, token](int number, Media::RenderBuffer& buffer) {
-    onFrameRendered(number, buffer);
+  frames_->request(frame, [this, token, delivery = delivery_.load()](
+                               int number, Media::RenderBuffer& buffer) {
+    onFrameRendered(number, buffer, delivery);
   });
 }
 
-void MoviePlayer::onFrameRendered(int frame, Media::RenderBuffer& buffer) {
-  if (!accepting_.load()) return;
+void MoviePlayer::waitForRequests(bool frames) {
+  const bool done = frames ? frames_->finish(kRequestsWait)
+                           : audio_.requestThread().waitAllTasksFor(kRequestsWait);
+  if (done) return;
+  System::Log::warn("Render::MoviePlayer::stop",
+                    "the player goes on without its %s request in progress, which a call that "
+                    "cannot be given up still holds",
+                    frames ? "frame" : "sound");
+  // The stuck request counts down the old count when it ends.
+  if (frames) pendingFrames_ = std::make_shared<std::atomic<int32_t>>(0);
+}
+
+void MoviePlayer::onFrameRendered(int frame, Media::RenderBuffer& buffer, uint64_t delivery) {
+  if (!accepting_.load() || delivery != delivery_.load()) return;
   // The read-back draws on the GPU; the lock is not held meanwhile.
   std::shared_ptr<Media::ReadbackImage> image = video_.readBackFrame(buffer);
   std::lock_guard lock(frameMutex_);
-  if (accepting_.load()) frameQueue_.push_back({frame, std::move(image)});
+  if (accepting_.load() && delivery == delivery_.load())
+    frameQueue_.push_back({frame, std::move(image)});
 }
 
 void MoviePlayer::requestAudio() {
@@ -366,7 +382,8 @@ void MoviePlayer::requestAudio() {
     audioOutput_->stop();
     audioOutput_->clearBuffer();
     audio_.requestThread().cancelTask(kRequestKey);
-    audio_.requestThread().waitAllTasks();
+    ++delivery_;
+    waitForRequests(false);
     std::deque<AudioEntry> dropped;
     {
       std::lock_guard lock(audioMutex_);
@@ -381,15 +398,16 @@ void MoviePlayer::requestAudio() {
   const int64_t room = bufferFrames_ - static_cast<int64_t>(audioQueue_.size()) - waiting;
   for (int64_t i = 0; i < room && nextAudioFrame_ <= lastFrame_; ++i) {
     audio_.requestRenderingAudio(kRequestKey, nextAudioFrame_,
-                                 [this](int frame, Media::AudioBuffer& buffer) {
-                                   onAudioRendered(frame, buffer);
+                                 [this, delivery = delivery_.load()](
+                                     int frame, Media::AudioBuffer& buffer) {
+                                   onAudioRendered(frame, buffer, delivery);
                                  });
     ++nextAudioFrame_;
   }
 }
 
-void MoviePlayer::onAudioRendered(int frame, Media::AudioBuffer& buffer) {
-  if (!accepting_.load()) return;
+void MoviePlayer::onAudioRendered(int frame, Media::AudioBuffer& buffer, uint64_t delivery) {
+  if (!accepting_.load() || delivery != delivery_.load()) return;
   // Interleaved stereo float; a mono buffer gives its one plane to both channels.
   Media::RawAudioBuffer raw;
   raw.formatTag = 3;
@@ -397,7 +415,8 @@ void MoviePlayer::onAudioRendered(int frame, Media::AudioBuffer& buffer) {
   raw.channels = 2;
   buffer.convertTo(raw);
   std::lock_guard lock(audioMutex_);
-  if (accepting_.load()) audioQueue_.push_back({frame, std::move(raw.data)});
+  if (accepting_.load() && delivery == delivery_.load())
+    audioQueue_.push_back({frame, std::move(raw.data)});
 }
 
 void MoviePlayer::submitAudio() {

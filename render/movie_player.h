@@ -25,6 +25,7 @@
 // together, and no listener, sink or sound call runs with either held, so a listener may
 // call play or stop.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -63,6 +64,9 @@ class MoviePlayer {
  public:
   // The request key of the player's frames and audio in both render workers.
   static constexpr int kRequestKey = 2;
+  // How long a stop waits for the frame and the sound being made: the ones given up end at
+  // their script's next look at its clock; one stuck in a call that nothing can end is left.
+  static constexpr std::chrono::milliseconds kRequestsWait{1500};
   static constexpr uint32_t kTimerIntervalMs = 12;
   // A frame due within this much of the clock is waited for; a later one waits a tick.
   static constexpr double kPresentAhead = 0.016;
@@ -150,8 +154,14 @@ class MoviePlayer {
   void requestAudio();
   void submitAudio();
   bool lastFramesShown();
-  void onFrameRendered(int frame, Media::RenderBuffer& buffer);
-  void onAudioRendered(int frame, Media::AudioBuffer& buffer);
+  // A result of the requests of `delivery` (requests left from before a stop or the sound's
+  // restart, still running in a call that nothing could end, find a later one and drop it).
+  void onFrameRendered(int frame, Media::RenderBuffer& buffer, uint64_t delivery);
+  void onAudioRendered(int frame, Media::AudioBuffer& buffer, uint64_t delivery);
+  // Waits a moment for the request thread of the sound (or the frames, when `frames`) to
+  // finish what it runs; a request still running then is left to end by itself, and the
+  // frames still under way are no longer counted.
+  void waitForRequests(bool frames);
   void setClockTime(double seconds);
   void registerTimer();
   void unregisterTimer();
@@ -205,6 +215,9 @@ class MoviePlayer {
   std::shared_ptr<std::atomic<int32_t>> pendingFrames_ = std::make_shared<std::atomic<int32_t>>(0);
   // Counts plays and stops, so a tick notices that a listener stopped or restarted playback.
   uint64_t generation_ = 0;
+  // Which requests' results are taken: a stop and a restart of the sound count it up, and
+  // every request carries the value of its time.
+  std::atomic<uint64_t> delivery_{0};
   // Cleared by the destructor: a listener left in an event list does nothing afterwards.
   std::shared_ptr<MoviePlayer*> self_ = std::make_shared<MoviePlayer*>(this);
 };

@@ -57,9 +57,9 @@ void VideoWorkerFrameSource::request(int frame, Rendered rendered) {
 
 void VideoWorkerFrameSource::withdrawWaiting() { video_.requestThread().cancelTask(key_); }
 
-void VideoWorkerFrameSource::finish() {
+bool VideoWorkerFrameSource::finish(std::chrono::milliseconds limit) {
   video_.requestThread().cancelTask(key_);
-  video_.requestThread().waitAllTasks();
+  return video_.requestThread().waitAllTasksFor(limit);
 }
 
 std::size_t VideoWorkerFrameSource::waitingCount() {

@@ -7,6 +7,7 @@
 // (its request posted, the frame before it handed over) to the moment the frame, read
 // back, was handed over.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,8 +56,9 @@ class PlayerFrameSource {
   virtual void request(int frame, Rendered rendered) = 0;
   // Drops the requests that have not begun.
   virtual void withdrawWaiting() = 0;
-  // Drops the requests that have not begun and waits for the one being drawn.
-  virtual void finish() = 0;
+  // Drops the requests that have not begun and waits for the one being drawn, at most
+  // `limit`: false when it is still drawn then (it reaches nobody that stopped meanwhile).
+  virtual bool finish(std::chrono::milliseconds limit) = 0;
   // Requests (of any requester) waiting behind the one being drawn.
   virtual std::size_t waitingCount() = 0;
   // Seconds a frame takes, the typical of the last few; 0 while not known.
@@ -74,7 +76,7 @@ class VideoWorkerFrameSource : public PlayerFrameSource {
   VideoWorkerFrameSource(RenderVideoWorker& video, int key, std::shared_ptr<PlayerClock> clock);
   void request(int frame, Rendered rendered) override;
   void withdrawWaiting() override;
-  void finish() override;
+  bool finish(std::chrono::milliseconds limit) override;
   std::size_t waitingCount() override;
   double secondsPerFrame() override { return timing_->times.typical(); }
   void forgetTimes() override { timing_->times.clear(); }

@@ -268,16 +268,22 @@ void EventService::processEventCommandMessage(uint32_t kind, EventPayload payloa
   System::Log::warn(kPlace, "unknown EventCommandType.");
 }
 
-int waitRunningSentCommands(std::span<const int> descriptors, const char* place) {
+int waitRunningSentCommands(std::span<const int> descriptors, const char* place,
+                            std::optional<std::chrono::milliseconds> limit) {
   // Only the UI thread destroys the service, so on that thread it stays valid here.
   EventService* service = commandTarget();
-  if (!service || !service->isUiThread())
-    return System::waitReadable(descriptors, std::nullopt, place);
+  if (!service || !service->isUiThread()) return System::waitReadable(descriptors, limit, place);
   std::vector<int> watched(descriptors.begin(), descriptors.end());
   watched.push_back(service->sentCommandDescriptor());
+  const auto end = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   for (;;) {
-    const int index = System::waitReadable(watched, std::nullopt, place);
-    if (index < static_cast<int>(descriptors.size())) return index;
+    std::optional<std::chrono::milliseconds> left;
+    if (limit) {
+      left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left->count() < 0) left = std::chrono::milliseconds(0);
+    }
+    const int index = System::waitReadable(watched, left, place);
+    if (index < 0 || index < static_cast<int>(descriptors.size())) return index;
     service->runSentCommands();
   }
 }

@@ -10,6 +10,7 @@
 // (kind and payload) to the service's queue, or sends one and waits until the UI thread has
 // run it. The UI loop watches commandDescriptor() and calls processEventCommands(), which
 // runs each queued command through processEventCommandMessage().
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -198,8 +200,9 @@ class EventService : public System::Service<EventService> {
 // Waits until one of `descriptors` is readable and returns its index. On the UI thread of
 // the event service, sent commands run while it waits: whoever waits there for another
 // thread uses it, so that thread may send to the UI thread without a deadlock. Elsewhere it
-// is a plain wait. Failure: "poll" in `place`.
-int waitRunningSentCommands(std::span<const int> descriptors, const char* place);
+// is a plain wait. With a `limit`, -1 once it passed first. Failure: "poll" in `place`.
+int waitRunningSentCommands(std::span<const int> descriptors, const char* place,
+                            std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // The mix-in that gives a component, control, menu or service the event service: the
 // pointer is copied from the process-wide one when the object is built.

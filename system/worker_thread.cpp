@@ -94,7 +94,11 @@ std::size_t WorkerThread::waitingTaskCount() {
   return queue_.size();
 }
 
-void WorkerThread::waitAllTasks() {
+void WorkerThread::waitAllTasks() { waitForTasks(std::nullopt); }
+
+bool WorkerThread::waitAllTasksFor(std::chrono::milliseconds limit) { return waitForTasks(limit); }
+
+bool WorkerThread::waitForTasks(std::optional<std::chrono::milliseconds> limit) {
   throwIfOwnThread("Worker::WorkerThread::waitAllTasks");
   // The marker task signals when it is destroyed: after it has run, or when it is dropped
   // unrun (a stop, a stopped worker, a cancel of its key). So the wait ends in every case.
@@ -110,8 +114,10 @@ void WorkerThread::waitAllTasks() {
   };
   addTask(kWaitMarkerKey, [marker = Marker(done)] {});
   const int descriptor = done->descriptor();
-  Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait");
+  if (Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait", limit) < 0)
+    return false;
   (void)done->isSet();  // pairs with the marker's set: the tasks' effects are visible here
+  return true;
 }
 
 void WorkerThread::stop() {

@@ -7,9 +7,11 @@
 // exception that leaves a task is logged and carried to the UI thread through the event
 // service; the worker goes on with its next task. A worker never touches a window.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -52,6 +54,10 @@ class WorkerThread {
   // queued tasks). Calling it on the worker's own thread would wait for ever: it raises the
   // standard library's system error for a deadlock instead.
   void waitAllTasks();
+  // The same, for at most `limit`: false when a task posted before the call still runs or
+  // waits then (a task stuck in a call that nothing can end), which the caller goes on
+  // without.
+  bool waitAllTasksFor(std::chrono::milliseconds limit);
   // The number of tasks queued and not yet started, read under the queue's lock: a
   // requester that keeps a fixed number of requests ahead counts what still waits.
   std::size_t waitingTaskCount();
@@ -70,6 +76,7 @@ class WorkerThread {
   static WorkerThread* current();
 
  private:
+  bool waitForTasks(std::optional<std::chrono::milliseconds> limit);
   struct Task {
     int32_t key = 0;
     TaskFunction work;

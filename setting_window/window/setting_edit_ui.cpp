@@ -2,6 +2,7 @@
 
 #include "setting_window/rows/setting_sub_windows.h"
 #include "setting_window/text/effect_text_setting_component.h"
+#include "setting_window/window/edit_lock_wait.h"
 #include "setting_window/time_control/effect_time_setting_component.h"
 #include "setting_window/window/setting_component.h"
 
@@ -19,6 +20,10 @@ void SettingEditUi::showTimeControl(const std::shared_ptr<Edit::Object>& object,
                                     Effect::EffectItemNumber& item) {
   if (EffectTimeSettingComponent* window = EffectTimeSettingComponent::instance())
     window->showTargetMovement(object, item);
+}
+
+bool SettingEditUi::waitForEditLock(const std::function<bool()>& tryTake) {
+  return waitForEditLockInWindow(tryTake);
 }
 
 }  // namespace Component

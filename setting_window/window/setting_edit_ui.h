@@ -12,6 +12,8 @@ class SettingEditUi : public Window::QtEditUi {
   // A movement switched to a time-controlled one: the time-control window may take the track.
   void showTimeControl(const std::shared_ptr<Edit::Object>& object,
                        Effect::EffectItemNumber& item) override;
+  // In a window of its own that names the script runs in progress (edit_lock_wait.h).
+  bool waitForEditLock(const std::function<bool()>& tryTake) override;
 };
 
 }  // namespace Component

@@ -9,8 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "desktop_fixture.h"
+#include "quit_bound_project.h"
 
 namespace DesktopStuckFrameTest {
 
@@ -141,6 +146,125 @@ TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFram
   // The undo brought the square back: the last frame shows it again, as soon.
   const Milliseconds movedAgain = greenShownAfter("End", "e2e-stuck-frame-undone.png");
   EXPECT_LT(movedAgain, kAnswerBound) << movedAgain.count() << " ms\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+
+// A green square over frames 0 to 29 and, on frame 0 alone, a small blue square with the
+// installed script of `hold` on it.
+std::string heldCallProject(const AppTest::EndHold& hold) {
+  std::string text = stuckFrameProject().substr(0, stuckFrameProject().find("[1]\r\n"));
+  text += "[1]\r\nlayer=1\r\nframe=0,0\r\n[1.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\n"
+          "サイズ=8\r\n色=0000ff\r\n[1.1]\r\neffect.name=" + std::string(hold.name) +
+          "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+  return text;
+}
+
+// An installed script waits inside one call that never looks at its clock (it opens a pipe
+// that nothing writes), which nothing can give up: it holds the edit data until the call
+// ends. An edit then waits in a window of its own while the program goes on answering; the
+// window goes and the edit is made once the call ends, and its button quits the program.
+class DesktopHeldCall : public DesktopStuckFrame {
+ protected:
+  void SetUp() override {
+    DesktopStuckFrame::SetUp();
+    if (IsSkipped()) return;
+    AppTest::installEndHold(data(), hold());
+    const fs::path project = work_ / "held.vlp2";
+    std::ofstream(project, std::ios::binary) << heldCallProject(hold());
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(E2e::waitUntil([&] { return output().find(hold().holdsLine) != std::string::npos; },
+                               kStartLimit))
+        << output();
+  }
+  // Opens the pipe the first time it runs only: the frames drawn after the call ended go on.
+  static const AppTest::EndHold& hold() {
+    static const AppTest::EndHold once{
+        "hold_pipe_once",
+        "local pipe = [[PIPE]] local done = io.open(pipe .. '.done')\n"
+        "if done then done:close() else\n"
+        "  io.open(pipe .. '.done', 'w'):close() debug_print('opening') io.open(pipe, 'r')\n"
+        "end\n",
+        "[SCRIPT] [hold_pipe_once] opening\n"};
+    return once;
+  }
+  fs::path data() const { return work_ / "data" / "velumo2"; }
+  std::string output() const { return editor_->output(); }
+  // Focuses the square in the timeline and deletes it: the deletion waits in its window.
+  std::string deleteIntoTheWait(E2e::Picture& focused) {
+    EXPECT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+    focused = look("e2e-held-call-focused.png");
+    EXPECT_TRUE(editor_->key("Delete"));
+    const std::optional<std::string> box = editor_->waitForBox(kAnswerBound);
+    EXPECT_TRUE(box) << "no window shows the edit's wait\n" << output();
+    return box.value_or("");
+  }
+  // Opens the pipe for writing: the held call ends.
+  void endTheCall() {
+    const int writer = ::open(AppTest::holdingPipe(data()).c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0) << "nobody waits on the pipe";
+    ::close(writer);
+  }
+};
+
+TEST_F(DesktopHeldCall, AnEditWaitsInAWindowWhileTheProgramAnswersAndIsMadeOnceTheCallEnds) {
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  EXPECT_NE(output().find("the edit waits for the edit data"), std::string::npos) << output();
+  EXPECT_TRUE(editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-held-call-wait.png",
+                                  box));
+  // The program answers meanwhile: the main window's events are handled, and Escape leaves
+  // the wait as it is (the edit could only wait with the whole program held).
+  EXPECT_TRUE(editor_->sync(kAnswerBound)) << output();
+  EXPECT_TRUE(editor_->key("Escape", box));
+  EXPECT_TRUE(editor_->sync(kAnswerBound)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+  EXPECT_LT(layerRowChanges(focused, look("e2e-held-call-waiting.png")), 200)
+      << "the square went before the call ended";
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kAnswerBound)) << output();
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-held-call-deleted.png")) > 200; },
+      kAnswerBound))
+      << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+TEST_F(DesktopHeldCall, TheWaitsButtonQuitsTheProgramWithinTheBound) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  // The button has the focus: nothing else in the window takes it.
+  ASSERT_TRUE(editor_->key("space", box));
+  const auto pressed = Clock::now();
+  const std::optional<int> status = editor_->process()->waitForExit(kAnswerBound);
+  const auto took = std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
+  ASSERT_TRUE(status) << "the program still runs after its quit\n" << output();
+  // The run stays stuck: the orderly end cannot finish, and the bound ends the program.
+  EXPECT_EQ(*status, AppTest::kForcedEndStatus) << output();
+  EXPECT_LT(took, Milliseconds{(5 + 2) * 1000}) << took.count() << " ms\n" << output();
+  EXPECT_NE(output().find("Script runs in progress: 'hold_pipe_once' (layer 2, frame 0)"),
+            std::string::npos)
+      << output();
+}
+
+TEST_F(DesktopHeldCall, PlaybackStopsWhileTheCallHoldsItsFrame) {
+  // The player asks for frames behind the held one; its stop does not wait for it.
+  const Milliseconds play = answered("space");
+  EXPECT_LT(play, kAnswerBound) << play.count() << " ms\n" << output();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Milliseconds stop = answered("space");
+  RecordProperty("stop_ms", static_cast<int>(stop.count()));
+  EXPECT_LT(stop, kAnswerBound) << stop.count() << " ms for the stop\n" << output();
+
+  // Once the call ends the player plays and stops as ever, and the program ends in order.
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_LT(answered("space"), kAnswerBound) << output();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(answered("space"), kAnswerBound) << output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

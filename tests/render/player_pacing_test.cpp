@@ -41,7 +41,10 @@ class TimedRenderer : public Render::PlayerFrameSource {
   void withdrawWaiting() override {
     if (jobs_.size() > 1) jobs_.erase(jobs_.begin() + 1, jobs_.end());
   }
-  void finish() override { jobs_.clear(); }
+  bool finish(std::chrono::milliseconds) override {
+    jobs_.clear();
+    return true;
+  }
   std::size_t waitingCount() override { return jobs_.empty() ? 0 : jobs_.size() - 1; }
   double secondsPerFrame() override { return times_.typical(); }
   void forgetTimes() override { times_.clear(); }

@@ -158,6 +158,28 @@ TEST(WorkerThread, WaitAllTasksReturnsOnceEarlierTasksHaveRun) {
   EXPECT_EQ(done.load(), 20);
 }
 
+TEST(WorkerThread, ABoundedWaitGoesOnWithoutATaskThatDoesNotEnd) {
+  Watchdog watchdog("waitAllTasksFor");
+  Worker::WorkerThread worker("BoundedWait");
+  EXPECT_TRUE(worker.waitAllTasksFor(std::chrono::seconds(30)));  // idle
+
+  Gate started, release;
+  std::atomic<bool> finished{false};
+  worker.addTask(1, [&] {
+    started.open();
+    release.wait();
+    finished = true;
+  });
+  ASSERT_TRUE(started.wait());
+  EXPECT_FALSE(worker.waitAllTasksFor(std::chrono::milliseconds(50)));
+  EXPECT_FALSE(finished.load());
+  // The marker of the wait that gave up stays behind the task, harmlessly; a later wait
+  // sees the task end.
+  release.open();
+  EXPECT_TRUE(worker.waitAllTasksFor(std::chrono::seconds(30)));
+  EXPECT_TRUE(finished.load());
+}
+
 TEST(WorkerThread, WaitAllTasksNeverHangsOnAStoppedWorkerOrItsOwnThread) {
   Watchdog watchdog("waitAllTasks on stopped worker");
   Worker::WorkerThread worker("FlushStopped");

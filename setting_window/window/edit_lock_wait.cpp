@@ -1,0 +1,108 @@
+#include "setting_window/window/edit_lock_wait.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "script/script_confinement.h"
+#include "system/translate_service.h"
+#include "ui/window_service.h"
+
+namespace Component {
+namespace {
+
+// How often the lock is tried, and how often the runs' names are read again.
+constexpr int kTryMilliseconds = 50;
+constexpr int kNamesMilliseconds = 1000;
+
+// The waits in progress, one inside another when something the event loop runs begins an
+// edit of its own: only the innermost one tries the lock, so that an outer one never takes it
+// from under an inner one that then waits for it for ever.
+int waitDepth = 0;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+std::string translated(std::string_view text) {
+  return Translate::translateText(Translate::TranslateService::TextKind::Dialog, text);
+}
+
+std::string runNames() {
+  const auto runs = Plugin::ScriptRunBudget::runsInProgress(std::chrono::milliseconds(20));
+  if (!runs || runs->empty()) return "-";
+  std::string text;
+  for (const std::string& run : *runs) {
+    if (!text.empty()) text += "\n";
+    text += run;
+  }
+  return text;
+}
+
+// Escape and the title bar's close button leave it open: without the lock the edit could
+// only wait with the whole window held.
+class EditLockWaitDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  void reject() override {
+    const Window::WindowService* windows = Window::WindowService::instance();
+    if (windows && windows->isQuitRequested()) QDialog::reject();
+  }
+};
+
+}  // namespace
+
+bool waitForEditLockInWindow(const std::function<bool()>& tryTake) {
+  Window::WindowService* windows = Window::WindowService::instance();
+  if (!windows || windows->isQuitRequested()) return false;
+  const int depth = ++waitDepth;
+  struct Leave {
+    ~Leave() { --waitDepth; }
+  } leave;
+
+  EditLockWaitDialog dialog(windows->window());
+  dialog.setObjectName("editLockWait");
+  dialog.setWindowTitle(qt(translated("スクリプトの処理待ち")));
+  dialog.setModal(true);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* about = new QLabel(qt(translated("スクリプトの処理が終わらないため、編集を待っています。"
+                                          "処理が終わると編集を続けます。")),
+                           &dialog);
+  about->setWordWrap(true);
+  layout->addWidget(about);
+  layout->addWidget(new QLabel(qt(translated("処理中のスクリプト:")), &dialog));
+  auto* names = new QLabel(qt(runNames()), &dialog);
+  names->setObjectName("runs");
+  layout->addWidget(names);
+  auto* quit = new QPushButton(qt(translated("終了")), &dialog);
+  quit->setObjectName("quit");
+  quit->setAutoDefault(false);
+  layout->addWidget(quit, 0, Qt::AlignRight);
+  // As the main window's close does: the question about unsaved work, then the quit, whose
+  // bound ends the program within seconds whatever the stuck run does.
+  QObject::connect(quit, &QPushButton::clicked, [windows] { windows->postCloseRequest(); });
+
+  bool taken = false;
+  QTimer tries;
+  QObject::connect(&tries, &QTimer::timeout, [&] {
+    if (depth != waitDepth || taken) return;
+    if (windows->isQuitRequested()) {
+      dialog.done(QDialog::Rejected);
+    } else if (tryTake()) {
+      taken = true;
+      dialog.done(QDialog::Accepted);
+    }
+  });
+  tries.start(kTryMilliseconds);
+  QTimer refresh;
+  QObject::connect(&refresh, &QTimer::timeout, [names] { names->setText(qt(runNames())); });
+  refresh.start(kNamesMilliseconds);
+  dialog.exec();
+  return taken;
+}
+
+}  // namespace Component
