@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gpu/device_work.h"
+#include "gpu/drawing_test_support.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/draw2d/direct2d_service.h"
@@ -267,14 +268,7 @@ TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
 // it are left out.
 TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
   const std::string file = write("full.svg", square("fill='#ffffff'"));
-  class StopAfterOneBand final : public Media::DeviceWork::Meter {
-   public:
-    bool admit(const Media::DeviceWork::Piece&) override { return true; }
-    bool stopped() override { return ++asked_ > 1; }
-
-   private:
-    int asked_ = 0;
-  } meter;
+  TestSupport::StopAfterOneBand meter;
   std::unique_ptr<Media::ResourceBuffer> image;
   {
     const Media::DeviceWork::Scope scope(&meter);

@@ -374,47 +374,36 @@ TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
 // One large figure takes its rasteriser long, and is drawn in bands that look at the
 // run's clock between them: a run whose time runs out while it draws one ends with its time,
 // not one figure later. The circles fill 5600 x 5600 pixels, the most the bound of a
-// project's code lets a figure have.
+// project's code lets a figure have; an SVG drawing is drawn whole in each band, clipped to
+// it: one of two thousand shapes over the whole image takes twenty seconds here in one piece.
 TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
   using namespace std::chrono_literals;
-  const TestSupport::RunBudgetOf budget(1s);
-  const auto started = std::chrono::steady_clock::now();
-  const std::string outcome = TestSupport::outcomeOf([&] {
-    auto instance = engine_->createEffectInstance(filter_, context_);
-    instance->projectCode = true;
-    instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end "
-                            "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end "
-                            "mes('made')");
-    return instance->scriptText;
-  });
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-  // The budget and the figure under way (its texture alone takes the device about a second
-  // here, and five on a sanitized build with other work on every core): a bound against a
-  // run that goes on. That the drawing stops between bands is FigureTest's.
-  EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
-}
-
-// An SVG drawing is drawn in bands too, the whole drawing each time clipped to its band: one
-// of a thousand shapes over the whole image, late in its run, ends with the run's time (the
-// whole of it takes tens of seconds).
-TEST_P(LoadFunctionsTest, ALargeSvgDrawingLateInItsRunStopsAtItsTime) {
-  using namespace std::chrono_literals;
   std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'>";
-  for (int i = 0; i < 1000; ++i) drawing += "<circle cx='1' cy='1' r='1' fill-opacity='0.5'/>";
+  for (int i = 0; i < 2000; ++i) drawing += "<circle cx='1' cy='1' r='1' fill-opacity='0.5'/>";
   const std::string file = folder_.writeFile("many.svg", drawing + "</svg>");
-  const TestSupport::RunBudgetOf budget(1s);
-  const auto started = std::chrono::steady_clock::now();
-  const std::string outcome = TestSupport::outcomeOf([&] {
-    auto instance = engine_->createEffectInstance(filter_, context_);
-    instance->projectCode = true;
-    instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end "
-                            "obj.load('figure', '" + file + "', 0xffffff, 4000) mes('made')");
-    return instance->scriptText;
-  });
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-  EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
+  const std::string loads[] = {
+      "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end",
+      "obj.load('figure', '" + file + "', 0xffffff, 4000)",
+  };
+  for (const std::string& load : loads) {
+    SCOPED_TRACE(load);
+    const TestSupport::RunBudgetOf budget(1s);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end " + load +
+                              " mes('made')");
+      return instance->scriptText;
+    });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    // The budget and the figure under way (its texture alone takes the device about a
+    // second here, and five on a sanitized build with other work on every core): a bound
+    // against a run that goes on. That the drawing stops between bands is FigureTest's and
+    // SvgFiles'.
+    EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
