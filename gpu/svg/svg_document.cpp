@@ -2,10 +2,13 @@
 
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <cstring>
 #include <string>
 
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/resource_surface.h"
 #include "gpu/hresult.h"
@@ -36,6 +39,41 @@ std::string formatFloat(float value) {
 struct XmlBufferDeleter {
   void operator()(xmlChar* bytes) const { xmlFree(bytes); }
 };
+
+// The document as librsvg's, ready to be drawn any number of times; failures throw as
+// SvgDocument::draw's.
+Rsvg::Handle prepareDrawing(xmlDoc* document) {
+  constexpr const char* kDrawPlace = "Media::SvgDocument::draw";
+  xmlChar* written = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(document, &written, &size);
+  const std::unique_ptr<xmlChar, XmlBufferDeleter> text(written);
+  if (!text || size <= 0)
+    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kOutOfMemory);
+
+  const Rsvg::Library& rsvg = Rsvg::library();
+  GError* rawError = nullptr;
+  Rsvg::Handle handle(
+      rsvg.rsvg_handle_new_from_data(text.get(), static_cast<gsize>(size), &rawError));
+  const Rsvg::Error error(rawError);
+  if (!handle) {
+    System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
+    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kInvalidArgument);
+  }
+  return handle;
+}
+
+// Draws the handle's document into a viewport of width x height at the context's origin.
+void renderDrawing(RsvgHandle* handle, cairo_t* context, double width, double height) {
+  constexpr const char* kDrawPlace = "Media::SvgDocument::draw";
+  const RsvgRectangle viewport{0.0, 0.0, width, height};
+  GError* rawError = nullptr;
+  if (!Rsvg::library().rsvg_handle_render_document(handle, context, &viewport, &rawError)) {
+    const Rsvg::Error error(rawError);
+    System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
+    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
+  }
+}
 
 }  // namespace
 
@@ -137,49 +175,35 @@ void SvgDocument::setRootSize(float width, float height) {
 }
 
 void SvgDocument::draw(cairo_t* context, double width, double height) const {
-  constexpr const char* kDrawPlace = "Media::SvgDocument::draw";
-  xmlChar* written = nullptr;
-  int size = 0;
-  xmlDocDumpMemory(document_.get(), &written, &size);
-  const std::unique_ptr<xmlChar, XmlBufferDeleter> text(written);
-  if (!text || size <= 0)
-    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kOutOfMemory);
-
-  const Rsvg::Library& rsvg = Rsvg::library();
-  GError* rawError = nullptr;
-  const Rsvg::Handle handle(
-      rsvg.rsvg_handle_new_from_data(text.get(), static_cast<gsize>(size), &rawError));
-  Rsvg::Error error(rawError);
-  if (!handle) {
-    System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
-    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kInvalidArgument);
-  }
-  const RsvgRectangle viewport{0.0, 0.0, width, height};
-  rawError = nullptr;
-  if (!rsvg.rsvg_handle_render_document(handle.get(), context, &viewport, &rawError)) {
-    error.reset(rawError);
-    System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
-    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
-  }
+  const Rsvg::Handle handle = prepareDrawing(document_.get());
+  renderDrawing(handle.get(), context, width, height);
 }
 
 std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, int32_t width,
                                                      int32_t height, const Color::Rgba& colour,
-                                                     int32_t format) {
+                                                     int32_t format, int64_t bandPixels) {
   if (format == 0) format = Direct3DService::Get().pixelFormat;
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   buffer->clearRenderTarget(transparent);
 
-  ResourceBuffer::Surface surface(*buffer);
   try {
     SvgDocument document(path);
     if (document.monochrome()) setColor(document.root(), colour);
     if (document.explicitSize())
       document.setRootSize(static_cast<float>(width), static_cast<float>(height));
-    document.draw(surface.target().context(), width, height);
-    surface.endDraw();
+    const Rsvg::Handle handle = prepareDrawing(document.document_.get());
+    if (bandPixels == 0)
+      bandPixels = DeviceWork::metered() ? kBandPixels : std::numeric_limits<int64_t>::max();
+    const auto rows = static_cast<uint32_t>(
+        std::clamp<int64_t>(bandPixels / std::max(width, 1), 1, std::max(height, 1)));
+    for (uint32_t top = 0; top < buffer->height(); top += rows) {
+      if (DeviceWork::stopped()) break;
+      ResourceBuffer::Surface surface(*buffer, top, rows);
+      renderDrawing(handle.get(), surface.target().context(), width, height);
+      surface.endDraw();
+    }
   } catch (const std::exception& failure) {
     System::Log::warn("Media::SvgDocument::setSize", "svg file not drawn : %s\n%s", path.c_str(),
                       failure.what());

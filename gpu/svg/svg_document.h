@@ -69,12 +69,21 @@ class SvgDocument {
   // throws "DrawSvgDocument" at "Media::SvgDocument::draw".
   void draw(cairo_t* context, double width, double height) const;
 
+  // The pixels of one band of a drawing in a script's run: 4 MB in memory.
+  static constexpr int64_t kBandPixels = int64_t{1} << 20;
+
   // The file drawn at width x height into a new GPU image of the format (0: the device's
   // pixel format), recoloured when it is monochrome. A file that cannot be read, parsed or
   // drawn gives no image (logged at WARN); a size the GPU image refuses throws.
+  // It is drawn in bands of rows of about `bandPixels` pixels each, the whole drawing
+  // clipped to each band, so that a script's run whose time is up (DeviceWork::stopped)
+  // leaves the bands after it out; 0 draws in bands of kBandPixels while a meter counts the
+  // thread's work (a script's run), else in one piece (librsvg draws the whole drawing again
+  // for each band, its filters over the whole image too).
   static std::unique_ptr<ResourceBuffer> setSize(const std::string& path, int32_t width,
                                                  int32_t height, const Color::Rgba& colour,
-                                                 int32_t format);
+                                                 int32_t format,
+                                                 int64_t bandPixels = 0);
 
  private:
   struct DocumentDeleter {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "media/image/imaging_codes.h"
@@ -27,12 +28,33 @@ class Descriptor {
   int fd_;
 };
 
+// Non-blocking, so that opening a pipe with no writer does not wait for one.
+Descriptor openForReading(const std::string& path) {
+  return Descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+}
+
+// Reads into `bytes` until they are full or the file ends, and cuts them to what was read;
+// false (errno set) on a failure.
+bool readInto(int fd, std::vector<uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (count == 0) break;  // the file became shorter while it was read
+    done += static_cast<std::size_t>(count);
+  }
+  bytes.resize(done);
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> readFileBytes(const std::string& path, uint64_t maxBytes, const char* call,
                                    const char* place) {
-  // Non-blocking, so that opening a pipe with no writer does not wait for one.
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  const Descriptor file = openForReading(path);
   if (file.get() < 0) throw System::makeLastErrorException(call, place);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throw System::makeLastErrorException(call, place);
@@ -44,17 +66,19 @@ std::vector<uint8_t> readFileBytes(const std::string& path, uint64_t maxBytes, c
     throw System::makeHresultException(call, place, ImagingCode::kImageSizeOutOfRange);
   }
   std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = ::read(file.get(), bytes.data() + done, bytes.size() - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw System::makeLastErrorException(call, place);
-    }
-    if (count == 0) break;  // the file became shorter while it was read
-    done += static_cast<std::size_t>(count);
-  }
-  bytes.resize(done);
+  if (!readInto(file.get(), bytes)) throw System::makeLastErrorException(call, place);
+  return bytes;
+}
+
+std::vector<uint8_t> readFileStart(const std::string& path, std::size_t maxBytes, bool& whole) {
+  whole = false;
+  const Descriptor file = openForReading(path);
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const auto size = static_cast<uint64_t>(status.st_size);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min<uint64_t>(size, maxBytes)));
+  if (!readInto(file.get(), bytes)) return {};
+  whole = size <= maxBytes;
   return bytes;
 }
 

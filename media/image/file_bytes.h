@@ -14,4 +14,8 @@ namespace Media {
 std::vector<uint8_t> readFileBytes(const std::string& path, uint64_t maxBytes, const char* call,
                                    const char* place);
 
+// At most the first `maxBytes` of a regular file, for what its header says; `whole` tells
+// whether that was the whole file. Nothing (and `whole` false) when the file cannot be read.
+std::vector<uint8_t> readFileStart(const std::string& path, std::size_t maxBytes, bool& whole);
+
 }  // namespace Media

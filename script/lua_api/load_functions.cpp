@@ -22,6 +22,7 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
 #include "gpu/text/text_draw.h"
+#include "media/image/still_image_size.h"
 #include "media/input/input_file.h"
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
@@ -194,6 +195,33 @@ int setfont(lua_State* state) {
 
 // ---- files -------------------------------------------------------------------------------
 
+namespace {
+
+// The bytes a pixel of a decoded still picture takes (R8G8B8A8).
+constexpr uint64_t kDecodedPixelBytes = 4;
+
+// Whether a file's still picture fits the run: its decoded copy and the run's image of it,
+// by the size its header gives, before anything of it is decoded (a file of a megabyte may
+// hold a picture of a gigabyte). A header that does not give the size within the bytes read,
+// of a file that goes on, counts as the largest picture the decoders make. A file no still
+// decoder takes is another reader's: its picture is bounded when the run's image is made.
+bool pictureFitsRun(lua_State* state, const std::string& file) {
+  if (!runMemory(state)) return true;
+  const Media::StillHeader header = Media::readStillHeader(file);
+  if (header.format == Media::StillFormat::Unknown || (!header.sized() && header.whole))
+    return true;
+  const Media::ImageLimits largest;
+  // Larger sides are refused by the decoders from the header, at no cost.
+  const uint64_t width = header.sized() ? std::min<uint64_t>(header.width, largest.maxSide)
+                                        : largest.maxSide;
+  const uint64_t height = header.sized() ? std::min<uint64_t>(header.height, largest.maxSide)
+                                         : largest.maxSide;
+  return fitsRunMemory(state, imageBytes(static_cast<int64_t>(width), static_cast<int64_t>(height)) +
+                                  width * height * kDecodedPixelBytes);
+}
+
+}  // namespace
+
 int loadMovie(lua_State* state, int first) {
   const LuaFunctions& lua = api();
   const int count = lua.lua_gettop(state);
@@ -202,9 +230,13 @@ int loadMovie(lua_State* state, int first) {
   const double time = timed ? lua.luaL_checknumber(state, first + 1) : 0.0;
   if (count >= first + 2) lua.luaL_checkinteger(state, first + 2);
   return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext& context,
-                             DeferredError&) {
+                             DeferredError& error) {
     if (path.empty()) return 0;
     const std::string file = mediaPath(path);
+    if (!file.empty() && !pictureFitsRun(state, file)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     Cache::CacheService* caches = Cache::CacheService::instance();
     const double seconds = timed ? time : objectSeconds(context);
     if (caches && !file.empty())
@@ -227,9 +259,14 @@ int loadMovie(lua_State* state, int first) {
 
 int loadImage(lua_State* state, int first) {
   const TextArgument path = checkText(state, first);
-  return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext&, DeferredError&) {
+  return loadWith(state, [&](ScriptPluginInstance& run, Effect::EffectContext&,
+                             DeferredError& error) {
     if (path.empty()) return 0;
     const std::string file = mediaPath(path);
+    if (!file.empty() && !pictureFitsRun(state, file)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     Cache::CacheService* caches = Cache::CacheService::instance();
     if (caches && !file.empty())
       run.setObjectImage(Effect::uploadPicture(caches->image().getImage(file)));
@@ -341,7 +378,17 @@ int loadFigure(lua_State* state, int first) {
       run.setObjectImage(adopt(std::move(image)));
       return 0;
     }
+    // librsvg draws a group or a filter through pictures of the whole image in memory, four
+    // bytes a pixel: room for one of them beside the image.
+    if (!fitsRunMemory(state, imageBytes(side, side) + uint64_t{4} * side * side)) {
+      error.set("%s", kMemoryExceeded);
+      return 0;
+    }
     auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
+    if (ScriptRunBudget::expired()) {
+      error.set("%s", ScriptRunBudget::kExceeded);
+      return 0;
+    }
     if (!image) {
       error.set("not supported figure file");
       return 0;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <chrono>
@@ -62,7 +63,51 @@ struct BoundsRow {
   // What the graphics driver holds beside the images the row's runs keep, which the runs do
   // not count (README's "What it does not do yet").
   long driverMb = 0;
+  // Writes the files the row's code names into a folder, which the code calls "{files}".
+  void (*makeFiles)(const fs::path& folder) = nullptr;
 };
+
+// A PNG of 16384 x 16384 transparent pixels: a file of about a megabyte whose picture takes
+// a gigabyte decoded.
+void writeLargePng(const fs::path& folder) {
+  constexpr uint32_t kSide = 16384;
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  const auto big32 = [](std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+  };
+  const auto chunk = [&](const char* type, const std::string& data) {
+    big32(file, static_cast<uint32_t>(data.size()));
+    const std::string typed = type + data;
+    file += typed;
+    big32(file, static_cast<uint32_t>(
+                    crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+  };
+  std::string header;
+  big32(header, kSide);
+  big32(header, kSide);
+  header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+  chunk("IHDR", header);
+  // Each row its filter byte and its pixels, all 0.
+  z_stream stream{};
+  ASSERT_EQ(deflateInit(&stream, Z_BEST_COMPRESSION), Z_OK);
+  std::vector<unsigned char> row(1 + std::size_t{kSide} * 4, 0), out(1 << 16);
+  std::string data;
+  for (uint32_t y = 0; y < kSide; ++y) {
+    stream.next_in = row.data();
+    stream.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == kSide ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      deflate(&stream, flush);
+      data.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  chunk("IDAT", data);
+  chunk("IEND", "");
+  std::ofstream(folder / "large.png", std::ios::binary) << file;
+}
 
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
 // processor time, then runs the next through obj.effect.
@@ -132,6 +177,10 @@ std::vector<BoundsRow> boundsRows() {
          "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
          "while true do end"}},
        Carrier::Code, true, false, nullptr, 192},
+      // A picture file of a megabyte whose picture takes a gigabyte decoded.
+      {{"a large picture file",
+        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end"}},
+       Carrier::Code, true, false, nullptr, 0, writeLargePng},
       // The widest box blur of a large picture, its passes long for the device.
       {{"one large blur past the time",
         {"obj.load('figure', '四角形', 0xffffff, 4000) "
@@ -169,10 +218,13 @@ void PrintTo(const BoundsCase& c, std::ostream* out) {
   *out << c.row.probe.name << " (" << engineName(c.way) << ")";
 }
 
-// The row's runs after a mark that names them with `name`.
-void addRuns(AppTest::ProbeProject& project, const BoundsCase& c, const std::string& name) {
+// The row's runs after a mark that names them with `name`; "{files}" in them names `files`.
+void addRuns(AppTest::ProbeProject& project, const BoundsCase& c, const std::string& name,
+             const fs::path& files) {
   project.mark(name);
-  for (const std::string& run : c.row.probe.runs) {
+  for (std::string run : c.row.probe.runs) {
+    for (auto at = run.find("{files}"); at != std::string::npos; at = run.find("{files}"))
+      run.replace(at, 7, files.string());
     if (c.row.carrier == Carrier::Text)
       project.textObject(run);
     else
@@ -204,8 +256,11 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   const std::string atTheQuit = name + " at the quit";
   AppTest::ProbeProject project;
   project.figure(300, "ff0000");
-  addRuns(project, c, name);
-  addRuns(project, c, atTheQuit);
+  const fs::path files = dataHome_ / "files";
+  fs::create_directories(files);
+  if (c.row.makeFiles) c.row.makeFiles(files);
+  addRuns(project, c, name, files);
+  addRuns(project, c, atTheQuit, files);
   const fs::path file = dataHome_ / "bounds.vlp2";
   std::ofstream(file, std::ios::binary) << project.text();
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "effect/effect_item_select.h"
+#include "gpu/device_work.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/resource/path_data.h"
@@ -34,6 +35,17 @@ class DrawingResourceTest : public GpuTest {
   std::shared_ptr<Effect::EffectItemSelect::SharedList> choices_ =
       Effect::EffectItemSelect::createSharedList();
   std::optional<System::ServiceHolder<Media::Direct2DService>> direct2D_;
+};
+
+// A meter whose work is to stop after the first band of a drawing in bands: it admits
+// every piece and answers "stopped" from its second question on.
+class StopAfterOneBand final : public Media::DeviceWork::Meter {
+ public:
+  bool admit(const Media::DeviceWork::Piece&) override { return true; }
+  bool stopped() override { return ++asked_ > 1; }
+
+ private:
+  int asked_ = 0;
 };
 
 }  // namespace TestSupport

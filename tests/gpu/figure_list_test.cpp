@@ -128,14 +128,7 @@ TEST_F(FigureTest, ALargeFigureIsDrawnInBandsThatStopWithTheThreadsWork) {
   }
 
   // Stops after the first band.
-  class StopAfterOneBand final : public Media::DeviceWork::Meter {
-   public:
-    bool admit(const Media::DeviceWork::Piece&) override { return true; }
-    bool stopped() override { return ++asked_ > 1; }
-
-   private:
-    int asked_ = 0;
-  } meter;
+  TestSupport::StopAfterOneBand meter;
   std::unique_ptr<Media::ResourceBuffer> image;
   {
     const Media::DeviceWork::Scope scope(&meter);

@@ -2,11 +2,17 @@
 // what happens to files that are not drawings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
+#include "gpu/device_work.h"
+#include "gpu/drawing_test_support.h"
 #include "gpu/gpu_test_support.h"
+#include "gpu/image/image_buffer.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
@@ -208,6 +214,75 @@ TEST_F(SvgFiles, TheDrawingFillsTheRequestedSize) {
     for (uint32_t at : {0u, 20u, 39u})
       EXPECT_TRUE(nearHalf(halfPixel(*pixels, at, at), {1, 1, 1, 1})) << root << " at " << at;
   }
+}
+
+// A drawing in bands is the whole drawing clipped to each band: the same pixels as in one
+// piece, for shapes, strokes, groups and filters that cross the bands' seams; a gradient's
+// colours are worked out from each band's first row, and may differ by a step of 8 bits.
+TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
+  const std::string open = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>";
+  const struct {
+    const char* what;
+    std::string body;
+    float steps = 0;  // the difference allowed, in steps of 1/255
+  } cases[] = {
+      {"a circle and a stroke",
+       "<circle cx='50' cy='50' r='40' fill='#c00'/>"
+       "<path d='M5 95 L50 3 L95 95' fill='none' stroke='#00f' stroke-width='3'/>"},
+      {"a gradient",
+       "<defs><linearGradient id='g' x1='0' y1='0' x2='0' y2='1'><stop offset='0' "
+       "stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient></defs>"
+       "<rect x='10' y='10' width='80' height='80' fill='url(#g)'/>",
+       1.01f},
+      {"a group at half opacity",
+       "<g opacity='0.5'><rect x='0' y='20' width='100' height='60' fill='#0f0'/>"
+       "<circle cx='50' cy='50' r='30' fill='#00f'/></g>"},
+      {"a blur and a dilation",
+       "<filter id='f' x='-0.5' y='-0.5' width='2' height='2'><feMorphology operator='dilate' "
+       "radius='2'/><feGaussianBlur stdDeviation='4'/></filter>"
+       "<rect x='30' y='30' width='40' height='40' fill='#fa0' filter='url(#f)'/>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = write("banded.svg", open + c.body + "</svg>");
+    const auto whole = SvgDocument::setSize(file, 200, 200, {1, 1, 1, 1}, 0,
+                                            std::numeric_limits<int64_t>::max());
+    // Bands of 13 rows: seams through every shape.
+    const auto banded = SvgDocument::setSize(file, 200, 200, {1, 1, 1, 1}, 0, 200 * 13);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(banded, nullptr);
+    const auto a = whole->readBack();
+    const auto b = banded->readBack();
+    float most = 0;
+    for (uint32_t y = 0; y < 200; ++y)
+      for (uint32_t x = 0; x < 200; ++x)
+        for (int i = 0; i < 4; ++i)
+          most = std::max(most, std::abs(halfPixel(*a, x, y)[i] - halfPixel(*b, x, y)[i]));
+    EXPECT_LE(most * 255, c.steps);
+    // Something was drawn.
+    EXPECT_GT(halfPixel(*a, 100, 100)[3], 0.0f);
+  }
+}
+
+// Once the work of the thread is to stop (a script's run whose time is up), the bands after
+// it are left out.
+TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
+  const std::string file = write("full.svg", square("fill='#ffffff'"));
+  TestSupport::StopAfterOneBand meter;
+  std::unique_ptr<Media::ResourceBuffer> image;
+  {
+    const Media::DeviceWork::Scope scope(&meter);
+    // 2048 across: bands of 512 rows.
+    image = SvgDocument::setSize(file, 2048, 2048, {1, 1, 1, 1}, 0);
+  }
+  ASSERT_NE(image, nullptr);
+  const auto cut = image->readBack();
+  EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 511), {1, 1, 1, 1}));
+  EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 512), {0, 0, 0, 0}));
+  EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 2000), {0, 0, 0, 0}));
+  // Outside a run, in one piece.
+  const auto whole = SvgDocument::setSize(file, 2048, 2048, {1, 1, 1, 1}, 0)->readBack();
+  EXPECT_TRUE(nearHalf(halfPixel(*whole, 1024, 2000), {1, 1, 1, 1}));
 }
 
 }  // namespace

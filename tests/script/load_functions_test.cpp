@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../media/image_test_files.h"
 #include "../system/log_capture.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -163,16 +164,41 @@ TEST_P(LoadFunctionsTest, AnImageOverTheMemoryBoundFailsTheRunBeforeItIsMade) {
       {"obj.load('figure', '円', 0xff000, 0xff000) mes(obj.w)", true, nullptr},
       {"obj.load('plane', 100000, 100000)", false, nullptr},
       {"pcall(function() obj.load('plane', 100000, 100000) end) mes('caught')", true, nullptr},
+      // A still picture by the size its header gives, before any reader decodes it (the
+      // reader here would give 5 x 3): its decoded copy and the run's image of it, 12 bytes
+      // a pixel. A file of a gigabyte's picture, and one of 2000 x 1200 (28.8 MB).
+      {"obj.load('image', 'huge.png') mes(obj.w)", false, nullptr},
+      {"obj.load('movie', 'huge.png') mes(obj.w)", false, nullptr},
+      {"obj.load('huge.png') mes(obj.w)", false, nullptr},
+      {"local ok = pcall(obj.load, 'image', 'huge.png') mes(tostring(ok))", true, nullptr},
+      {"obj.load('image', 'large.png') mes(obj.w)", true, nullptr},
+      {"obj.load('image', 'large.png') mes(obj.w)", false, "5"},
+      // An SVG drawing takes a picture of the whole image in memory beside it: 1500 x 1500
+      // takes 18 MB on the device and 9 MB in memory.
+      {"obj.load('figure', '{svg}', 0xffffff, 1500) mes(obj.w)", true, nullptr},
+      {"obj.load('figure', '{svg}', 0xffffff, 1500) mes(obj.w)", false, "1500"},
       // Within the bound: made as asked.
+      {"obj.load('image', 'small.png') mes(obj.w)", true, "5"},
+      {"obj.load('figure', '{svg}', 0xffffff, 1000) mes(obj.w)", true, "1000"},
       {"obj.load('plane', 1000, 1000) mes(obj.w)", true, "1000"},
       {"obj.setoption('drawtarget', 'tempbuffer', 1000, 500) mes('drawn')", true, "drawn"},
   };
+  folder_.writeFile("huge.png", ImageTestFiles::pngHeaderOnly(16384, 16384));
+  folder_.writeFile("large.png", ImageTestFiles::pngHeaderOnly(2000, 1200));
+  folder_.writeFile("small.png", ImageTestFiles::pngHeaderOnly(5, 3));
+  // A figure's file is named as it is, not found beside the script.
+  const std::string drawing = folder_.writeFile(
+      "drawing.svg",
+      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'><circle cx='1' cy='1' r='1'/></svg>");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.fromProject ? "project: " : "installed: ") + c.script);
+    std::string script = c.script;
+    if (const auto at = script.find("{svg}"); at != std::string::npos)
+      script.replace(at, 5, drawing);
     TestSupport::LogCapture log;
     auto instance = engine_->createEffectInstance(filter_, context_);
     instance->projectCode = c.fromProject;
-    const std::string failure = TestSupport::whatOf([&] { instance->executeEffect(c.script); });
+    const std::string failure = TestSupport::whatOf([&] { instance->executeEffect(script); });
     if (c.printed) {
       EXPECT_EQ(instance->scriptText, c.printed) << failure;
       EXPECT_TRUE(log.texts("SCRIPT").empty());
@@ -348,25 +374,36 @@ TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
 // One large figure takes its rasteriser long, and is drawn in bands that look at the
 // run's clock between them: a run whose time runs out while it draws one ends with its time,
 // not one figure later. The circles fill 5600 x 5600 pixels, the most the bound of a
-// project's code lets a figure have.
+// project's code lets a figure have; an SVG drawing is drawn whole in each band, clipped to
+// it: one of two thousand shapes over the whole image takes twenty seconds here in one piece.
 TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
   using namespace std::chrono_literals;
-  const TestSupport::RunBudgetOf budget(1s);
-  const auto started = std::chrono::steady_clock::now();
-  const std::string outcome = TestSupport::outcomeOf([&] {
-    auto instance = engine_->createEffectInstance(filter_, context_);
-    instance->projectCode = true;
-    instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end "
-                            "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end "
-                            "mes('made')");
-    return instance->scriptText;
-  });
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-  // The budget and the figure under way (its texture alone takes the device about a second
-  // here, and five on a sanitized build with other work on every core): a bound against a
-  // run that goes on. That the drawing stops between bands is FigureTest's.
-  EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
+  std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'>";
+  for (int i = 0; i < 2000; ++i) drawing += "<circle cx='1' cy='1' r='1' fill-opacity='0.5'/>";
+  const std::string file = folder_.writeFile("many.svg", drawing + "</svg>");
+  const std::string loads[] = {
+      "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end",
+      "obj.load('figure', '" + file + "', 0xffffff, 4000)",
+  };
+  for (const std::string& load : loads) {
+    SCOPED_TRACE(load);
+    const TestSupport::RunBudgetOf budget(1s);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect("local t = os.clock() while os.clock() - t < 0.8 do end " + load +
+                              " mes('made')");
+      return instance->scriptText;
+    });
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_THAT(outcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    // The budget and the figure under way (its texture alone takes the device about a
+    // second here, and five on a sanitized build with other work on every core): a bound
+    // against a run that goes on. That the drawing stops between bands is FigureTest's and
+    // SvgFiles'.
+    EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
