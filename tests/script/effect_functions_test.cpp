@@ -10,9 +10,11 @@
 #include <string>
 
 #include "../system/log_capture.h"
+#include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/resource_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "render/render_service.h"
@@ -71,6 +73,7 @@ class EffectFunctionsTest : public ScriptRenderTest {
     registry->registerEffect<SquareFilter>();
     registry->registerEffect<AudioOnlyFilter>();
     registry->registerEffect<Effect::BokashiFilter>();
+    registry->registerEffect<Effect::BlurFilter>();
   }
   TestSupport::LogCapture log;
 };
@@ -152,6 +155,32 @@ TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
   // time: the software rasteriser of the tests (LP_NUM_THREADS=0) draws on the thread that
   // hands the work over, and other work on the machine does not count in it. The wall's
   // bound is only one against a run that goes on.
+  EXPECT_LT(processor, 4s) << std::chrono::duration<double>(processor).count() << " s";
+  EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
+}
+
+// One pass of a radial blur reads thousands of texels for each pixel of a large picture: a
+// single draw that keeps the device busy for minutes. A run that comes to it near the end of
+// its time ends with its time and one band of the pass, the rest of the pass left out.
+TEST_P(EffectFunctionsTest, ARadialBlurLateInTheRunEndsWithTheRun) {
+  using namespace std::chrono_literals;
+  const TestSupport::RunBudgetOf budget(1s);
+  const auto started = std::chrono::steady_clock::now();
+  const auto worked = TestSupport::threadProcessorTime();
+  const std::string outcome = TestSupport::outcomeOf([&] {
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->executeEffect("obj.load('figure', '四角形', 0xffffff, 3000) "
+                            "local c = os.clock() while os.clock() - c < 0.8 do end "
+                            "obj.effect('放射ブラー', '範囲', 100, 'サイズ固定', 1) "
+                            "mes('made')");
+    return instance->scriptText;
+  });
+  // What the run left queued is the device's work too.
+  Media::Direct3DService::Get().finish();
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  const auto processor = TestSupport::threadProcessorTime() - worked;
+  EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  // As for the box blur above: the budget and the bands under way, on this thread's clock.
   EXPECT_LT(processor, 4s) << std::chrono::duration<double>(processor).count() << " s";
   EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
