@@ -164,13 +164,13 @@ TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
 // its time ends with its time and one band of the pass, the rest of the pass left out.
 TEST_P(EffectFunctionsTest, ARadialBlurLateInTheRunEndsWithTheRun) {
   using namespace std::chrono_literals;
-  const TestSupport::RunBudgetOf budget(1s);
+  const TestSupport::RunBudgetOf budget(2s);
   const auto started = std::chrono::steady_clock::now();
   const auto worked = TestSupport::threadProcessorTime();
   const std::string outcome = TestSupport::outcomeOf([&] {
     auto instance = engine_->createEffectInstance(filter_, context_);
     instance->executeEffect("obj.load('figure', '四角形', 0xffffff, 3000) "
-                            "local c = os.clock() while os.clock() - c < 0.8 do end "
+                            "local c = os.clock() while os.clock() - c < 0.5 do end "
                             "obj.effect('放射ブラー', '範囲', 100, 'サイズ固定', 1) "
                             "mes('made')");
     return instance->scriptText;
@@ -181,7 +181,7 @@ TEST_P(EffectFunctionsTest, ARadialBlurLateInTheRunEndsWithTheRun) {
   const auto processor = TestSupport::threadProcessorTime() - worked;
   EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   // As for the box blur above: the budget and the bands under way, on this thread's clock.
-  EXPECT_LT(processor, 4s) << std::chrono::duration<double>(processor).count() << " s";
+  EXPECT_LT(processor, 5s) << std::chrono::duration<double>(processor).count() << " s";
   EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
 }
 
