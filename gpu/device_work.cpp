@@ -16,6 +16,7 @@ namespace {
 
 thread_local DeviceWork::Meter* threadMeter = nullptr;
 thread_local const DeviceWork::Placement* threadPlacement = nullptr;
+thread_local uint64_t threadSamples = 1;
 
 // What Mesa's software rasteriser keeps of a queued triangle (its set-up: the plane
 // equations of every input) and of each 64 x 64 tile it touches (a bin command), rounded up
@@ -49,6 +50,18 @@ void DeviceWork::upload(uint64_t bytes) {
 uint64_t DeviceWork::targetPixels() {
   const GlContext* context = GlDevice::currentIfAny();
   return context ? uint64_t{context->targetWidth()} * context->targetHeight() : 0;
+}
+
+DeviceWork::Samples::Samples(uint64_t perPixel)
+    : saved_(std::exchange(threadSamples, std::max<uint64_t>(perPixel, 1))) {}
+
+DeviceWork::Samples::~Samples() { threadSamples = saved_; }
+
+uint64_t DeviceWork::samplesPerPixel() noexcept { return threadSamples; }
+
+uint64_t DeviceWork::bandRows(uint64_t width, uint64_t perPixel) {
+  const uint64_t rowCost = std::max<uint64_t>(width, 1) * std::max<uint64_t>(perPixel, 1);
+  return std::max<uint64_t>(kPiecePixels / rowCost, 1);
 }
 
 DeviceWork::Placement::Placement(const XMath::Matrix& matrix)

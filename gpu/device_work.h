@@ -85,6 +85,28 @@ class DeviceWork {
   // cover when nothing more is known of it. 0 when no target was bound.
   static uint64_t targetPixels();
 
+  // What one pixel of the full-target quads drawn on this thread costs while it lives: about
+  // `perPixel` texture reads. A filter's pass whose shader reads a number of texels per pixel
+  // that its values set (a blur's taps, a border's window) says so around its draw: such a
+  // pass over a large picture is one draw that keeps the device busy for many seconds, and
+  // is counted, and queued in bands of rows, by the pixels times the reads. A scope inside
+  // another replaces the outer one's cost until it ends.
+  class Samples {
+   public:
+    explicit Samples(uint64_t perPixel);
+    ~Samples();
+    Samples(const Samples&) = delete;
+    Samples& operator=(const Samples&) = delete;
+
+   private:
+    uint64_t saved_;
+  };
+  // The texture reads of one pixel under this thread's Samples scope; 1 without one.
+  static uint64_t samplesPerPixel() noexcept;
+  // The rows of a `width`-pixel target of which one band of a quad draw is made, when each
+  // pixel costs `perPixel`: bands of about kPiecePixels, and at least one row.
+  static uint64_t bandRows(uint64_t width, uint64_t perPixel);
+
   // Where the corners of the quads this thread's vertex lists draw land while it lives: a
   // corner (x, y, z) is the row (x, y, z, 1) times the matrix, divided by its fourth
   // component, in the target's normalised coordinates (-1 to 1 across), as the object

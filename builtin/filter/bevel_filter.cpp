@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "gpu/device_work.h"
 #include "gpu/resource_buffer.h"
 
 namespace Effect {
@@ -42,6 +43,8 @@ OwnedImage BevelFilter::filterVideo(EffectContext& context, OwnedImage image) {
   auto output = std::make_unique<Media::ResourceBuffer>(imageWidth, imageHeight);
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
+  // Each pixel reads the alpha at every step on both sides.
+  const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(steps));
   shaders.pixelShader(0).drawInputWithConstants(*output, *image, shaders.writeConstants(&constants),
                                                 nullptr);
   return adoptBuffer(std::move(output));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource_buffer.h"
 
@@ -75,6 +76,8 @@ OwnedImage BlurDirectionFilter::directionBlur(Media::ResourceBuffer& input, floa
   CommonResource& shared = resource();
   const auto lock = shared.lock();
   Media::PixelShader& shader = shared.pixelShader(0);
+  // Each pixel reads the picture at every tap of its streak.
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(layout.constants.sampleNum));
   shader.drawInputWithConstants(*output, input, shared.writeConstants(&layout.constants),
                                 nullptr);
   return adoptBuffer(std::move(output));

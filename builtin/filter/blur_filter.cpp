@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource_buffer.h"
 
@@ -103,6 +104,8 @@ OwnedImage BlurFilter::radialBlur(BlurFilter& holder, Media::ResourceBuffer& inp
   CommonResource& shared = holder.resource();
   const auto lock = shared.lock();
   Media::PixelShader& shader = shared.pixelShader(0);
+  // Each pixel reads the picture at every one of its samples.
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(layout.sampleNum));
   shader.drawInputWithConstants(*output, input, shared.writeConstants(&constants), nullptr);
   return adoptBuffer(std::move(output));
 }

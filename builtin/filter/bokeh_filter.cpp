@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "effect/effect_item_combo_file.h"
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -86,6 +87,8 @@ OwnedImage BokehFilter::shrink(OwnedImage input, int factor) {
   Resource::ResourceService& service = Resource::ResourceService::Get();
   Resource::PixelShaderList& builtin = service.pixelShaders();
   Media::ResourceBuffer rows(static_cast<int32_t>(input->width()), ceilDiv(input->height(), factor));
+  // Each output texel of either reduction reads `factor` input texels.
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(factor));
   service.drawWithSharedConstants(builtin.entry(Resource::PixelShaderList::kBoxReduceVertical),
                                   rows, *input, step, sizeof(step), nullptr);
   input.reset();
@@ -120,6 +123,8 @@ OwnedImage BokehFilter::bokeh(OwnedImage input, int figure, int radius, bool fix
     Media::PixelShader& shader = shaders.pixelShader(fixedSize ? kDirectClamped : kDirectTransparent);
     Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
                                              &shaders.writeConstants(&constants));
+    // Each pixel reads every tap of the kernel and the picture under it.
+    const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(side) * static_cast<uint64_t>(side));
     shader.drawTwoInputs(*output, *input, *kernel, nullptr);
     return adoptBuffer(std::move(output));
   }
@@ -158,6 +163,7 @@ OwnedImage BokehFilter::bokeh(OwnedImage input, int figure, int radius, bool fix
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
                                            &shaders.writeConstants(&constants));
   Media::ShaderBindings::setSampler(0, samplers.get(fixedSize ? kLinearClamp : kLinearBorder));
+  const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(taps) * static_cast<uint64_t>(taps));
   shader.drawTwoInputs(*output, *reduced, *kernel, nullptr);
   Media::ShaderBindings::setSampler(0, nullptr);
   return adoptBuffer(std::move(output));

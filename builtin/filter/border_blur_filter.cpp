@@ -1,8 +1,10 @@
 #include "builtin/filter/border_blur_filter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "builtin/filter/bokashi_filter.h"
+#include "gpu/device_work.h"
 #include "gpu/resource_buffer.h"
 
 namespace Effect {
@@ -54,9 +56,16 @@ OwnedImage BorderBlurFilter::filterVideo(EffectContext& context, OwnedImage imag
   // The alpha boxed down the columns, then across the rows, is the mask: a pixel stays as far
   // as its own alpha and the mask's together pass one half.
   Media::ResourceBuffer column(width, height);
-  shaders.pixelShader(kAlphaVertical).drawInputWithConstants(column, *image, buffer, nullptr);
+  {
+    // Each pixel of a box reads the texels of its window along the axis.
+    const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(std::max(radii.vertical, 0)) + 1);
+    shaders.pixelShader(kAlphaVertical).drawInputWithConstants(column, *image, buffer, nullptr);
+  }
   Media::ResourceBuffer mask(width, height);
-  shaders.pixelShader(kAlphaHorizontal).drawInputWithConstants(mask, column, buffer, nullptr);
+  {
+    const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(std::max(radii.horizontal, 0)) + 1);
+    shaders.pixelShader(kAlphaHorizontal).drawInputWithConstants(mask, column, buffer, nullptr);
+  }
   shaders.pixelShader(kAlphaMask).drawTwoInputs(*output, *image, mask, nullptr);
   return adoptBuffer(std::move(output));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "gpu/device_work.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
@@ -22,12 +23,20 @@ OwnedImage reduce(Media::ResourceBuffer& input, int shader, int32_t width, int32
   auto output = std::make_unique<Media::ResourceBuffer>(width, height);
   const int32_t constants[2] = {step, 0};
   Resource::ResourceService& service = Resource::ResourceService::Get();
+  // Each output texel reads `step` input texels.
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(step));
   service.drawWithSharedConstants(service.pixelShaders().entry(shader), *output, input, constants,
                                   sizeof(constants), nullptr);
   return adoptBuffer(std::move(output));
 }
 
 int32_t divideUp(int32_t value, int32_t divisor) { return (value + divisor - 1) / divisor; }
+
+// What one pixel of the border reads: at most the square of its window, `reach` each way.
+uint64_t windowSamples(int reach) {
+  const auto side = static_cast<uint64_t>(2 * reach + 1);
+  return side * side;
+}
 
 }  // namespace
 
@@ -118,6 +127,7 @@ OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int
   if (range <= kTexelRangeLimit) {
     const BorderConstants constants = texelConstants(range, softness, rgba);
     const auto lock = shaders.lock();
+    const Media::DeviceWork::Samples cost(windowSamples(constants.range));
     shaders.pixelShader(kTexelShader)
         .drawInputWithConstants(*output, input, shaders.writeConstants(&constants), nullptr);
     return adoptBuffer(std::move(output));
@@ -128,6 +138,7 @@ OwnedImage BorderFilter::makeBorder(Media::ResourceBuffer& input, int range, int
   ::Shader::SamplerStateList& samplers = Resource::ResourceService::Get().samplerStates();
   const auto lock = shaders.lock();
   Media::ShaderBindings::setSampler(0, samplers.get(kBorderFilterLinearBorderSampler));
+  const Media::DeviceWork::Samples cost(windowSamples(constants.range));
   shaders.pixelShader(kSampledShader)
       .drawInputWithConstants(*output, *shrunk, shaders.writeConstants(&constants), nullptr);
   return adoptBuffer(std::move(output));

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "builtin/filter/luma_chroma.h"
+#include "gpu/device_work.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
 
@@ -103,6 +104,9 @@ OwnedImage ChromaKeyFilter::filterVideo(EffectContext& context, OwnedImage image
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0, &buffer);
   auto keyed = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(image->width()),
                                                        static_cast<int32_t>(image->height()));
+  // Each pixel at the border reads its whole window of the map.
+  const uint64_t side = 2 * static_cast<uint64_t>(std::max(radius, 0)) + 1;
+  const Media::DeviceWork::Samples cost(radius < 1 ? 1 : side * side);
   shaders.pixelShader(radius < 1 ? kApplyShader : kBorderShader)
       .drawTwoInputs(*keyed, *image, *map, nullptr);
   return adoptBuffer(std::move(keyed));

@@ -7,6 +7,7 @@
 #include "builtin/filter/chroma_key_filter.h"
 #include "builtin/filter/default_filter.h"
 #include "builtin/filter/luma_chroma.h"
+#include "gpu/device_work.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
 
@@ -63,6 +64,9 @@ OwnedImage ColorChangeFilter::filterVideo(EffectContext& context, OwnedImage ima
                                            &shaders.writeConstants(&constants));
   auto changed = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(image->width()),
                                                          static_cast<int32_t>(image->height()));
+  // Each pixel at the border reads its whole window of the map.
+  const uint64_t side = 2 * static_cast<uint64_t>(std::max(radius, 0)) + 1;
+  const Media::DeviceWork::Samples cost(radius < 1 ? 1 : side * side);
   shaders.pixelShader(radius < 1 ? kChangeShader : kBorderShader)
       .drawTwoInputs(*changed, *image, *map, nullptr);
   return adoptBuffer(std::move(changed));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "builtin/filter/luma_chroma.h"
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -60,7 +61,10 @@ OwnedImage ColorKeyFilter::filterVideo(EffectContext& context, OwnedImage image)
   if (radius < 1) {
     service.pixelShaders().entry(Resource::PixelShaderList::kCopy).drawInput(*image, mask, multiply);
   } else {
-    // Kept pixels among keyed ones fade by how much of their window is kept.
+    // Kept pixels among keyed ones fade by how much of their window is kept: each reads its
+    // whole window of the mask.
+    const uint64_t side = 2 * static_cast<uint64_t>(radius) + 1;
+    const Media::DeviceWork::Samples cost(side * side);
     shaders.pixelShader(kBorderShader).drawInputWithConstants(*image, mask, buffer, multiply);
   }
   return image;

@@ -8,6 +8,7 @@
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
 #include "builtin/filter/light_drawing.h"
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -76,6 +77,8 @@ void GlowFilter::addStreak(Media::ResourceBuffer& output, Media::ResourceBuffer&
   Shader::BlendStateList& blends = Resource::ResourceService::Get().blendStates();
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
+  // Each pixel reads the light at every tap of its streak.
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(constants.sampleNum));
   shaders.pixelShader(0).drawInputWithConstants(output, light, shaders.writeConstants(&constants),
                                                 blends.get(kLightAddOver));
 }

@@ -1,8 +1,10 @@
 #include "builtin/filter/light_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "gpu/device_work.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 
@@ -70,6 +72,9 @@ OwnedImage LightFilter::filterVideo(EffectContext& context, OwnedImage image) {
   Shader::BlendStateList& blends = service.blendStates();
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
+  // The passes box the alpha along one axis: each pixel reads its window (the copies among
+  // them are counted so too).
+  const Media::DeviceWork::Samples cost(static_cast<uint64_t>(std::max(2 * radius + 1, 1)));
 
   if (front > 0.0f) {
     // The shape's alpha (or, against the light, its transparency) boxed down the columns in

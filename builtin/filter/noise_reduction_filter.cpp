@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gpu/device_work.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 
@@ -41,6 +42,9 @@ OwnedImage NoiseReductionFilter::filterVideo(EffectContext& context, OwnedImage 
   Resource::ResourceService& service = Resource::ResourceService::Get();
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
+  // Each pixel reads its whole window.
+  const auto side = static_cast<uint64_t>(2 * constants.range + 1);
+  const Media::DeviceWork::Samples cost(side * side);
   service.drawWithSharedConstants(shaders.pixelShader(0), *output, *image, &constants,
                                   sizeof(constants), nullptr);
   return adoptBuffer(std::move(output));

@@ -1,5 +1,7 @@
 #include "gpu/gl/quad_draw_set.h"
 
+#include <algorithm>
+
 #include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/gl/gl_context.h"
@@ -54,8 +56,12 @@ QuadDrawSet::QuadDrawSet() {
 void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* blend,
                        const float* blendFactor) {
   GlContext& context = Direct3DService::Get().context();
-  // The quad covers the whole target.
-  if (!DeviceWork::admit({DeviceWork::targetPixels(), 0, 2})) return;
+  // The quad covers the whole target, each pixel at its pass's cost.
+  const uint64_t width = context.targetWidth();
+  const uint64_t height = context.targetHeight();
+  const uint64_t perPixel = DeviceWork::samplesPerPixel();
+  const bool banded = DeviceWork::metered() && width * height * perPixel > DeviceWork::kPiecePixels;
+  if (!banded && !DeviceWork::admit({width * height * perPixel, 0, 2})) return;
   context.bindRasterizerState(rasterizer());
   context.bindBlendState(blend ? blend : noBlending(), blendFactor);
   (textured ? texturedShader_ : positionShader_).bind();
@@ -65,7 +71,27 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
   else
     ProgramBindings::setVertexBuffer(positionQuad(), kPositionStride, 0);
   const DrawPreparation preparation = ProgramBindings::prepareDraw();
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (!banded) {
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return;
+  }
+  // A costly pass over a large target, in a script's run: drawn in bands of rows, each
+  // admitted by itself, so that the run hands each band to the device and waits for the one
+  // before, and the pass stops between bands once the run's time is up (the rest is left
+  // out). Each pixel is drawn once, by the band that holds it, as the whole quad draws it.
+  // The rasterizer state bound above has no scissor test: it is switched off again after.
+  struct Scissor {
+    Scissor() { glEnable(GL_SCISSOR_TEST); }
+    ~Scissor() { glDisable(GL_SCISSOR_TEST); }
+  } scissor;
+  const uint64_t rows = DeviceWork::bandRows(width, perPixel);
+  for (uint64_t first = 0; first < height; first += rows) {
+    const uint64_t band = std::min(rows, height - first);
+    if (DeviceWork::stopped() || !DeviceWork::admit({width * band * perPixel, 0, 2})) return;
+    glScissor(0, static_cast<GLint>(first), static_cast<GLsizei>(width),
+              static_cast<GLsizei>(band));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
 }
 
 }  // namespace Media

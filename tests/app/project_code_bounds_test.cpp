@@ -186,6 +186,13 @@ std::vector<BoundsRow> boundsRows() {
         {"obj.load('figure', '四角形', 0xffffff, 4000) "
          "for i = 1, 100 do pcall(obj.effect, 'ぼかし', '範囲', 1e9) end"}},
        Carrier::Code, true, false},
+      // A radial blur of a large picture late in the run: one pass of thousands of reads
+      // for each pixel.
+      {{"a radial blur late in the run",
+        {"obj.load('figure', '四角形', 0xffffff, 3000) "
+         "local c = os.clock() while os.clock() - c < 4 do end "
+         "obj.effect('放射ブラー', '範囲', 100, 'サイズ固定', 1)"}},
+       Carrier::Code, true, false},
   };
   // The ways through the engines' own C code of the earlier reviews.
   for (const AppTest::HostProbe& probe : AppTest::hostProbes()) rows.push_back({probe});

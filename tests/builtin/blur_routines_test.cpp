@@ -8,9 +8,11 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
+#include "gpu/device_work.h"
 #include "gpu/shader/pixel_shader.h"
 #include "gpu/shader_run_support.h"
 #include "highlight_reference.h"
@@ -411,6 +413,79 @@ TEST_F(BlurRoutinesTest, RadialBlurWithoutRangeGivesACopy) {
     EXPECT_EQ(cx, 0.0f);
     EXPECT_EQ(cy, 0.0f);
   }
+}
+
+// A run's meter that admits `admitted` pieces and refuses the rest, keeping what it was asked.
+class CountingMeter final : public Media::DeviceWork::Meter {
+ public:
+  explicit CountingMeter(std::size_t admitted) : admitted_(admitted) {}
+  bool admit(const Media::DeviceWork::Piece& piece) override {
+    pieces.push_back(piece);
+    return pieces.size() <= admitted_;
+  }
+  std::vector<Media::DeviceWork::Piece> pieces;
+
+ private:
+  std::size_t admitted_;
+};
+
+// In a run the pass reads hundreds of texels for each pixel: it is drawn in bands of rows, each
+// admitted by itself, which together make the picture the pass makes whole. Once a band is
+// refused the rest of the pass is left out.
+TEST_F(BlurRoutinesTest, ARadialBlurInBandsMakesThePictureItMakesWhole) {
+  constexpr int kWidth = 480, kHeight = 360;
+  const CpuImage picture = noisePicture(kWidth, kHeight, 11);
+  const auto layout = BlurFilter::radialLayout(kWidth, kHeight, 90, 5, -3, true);
+  const uint64_t pixels = uint64_t{kWidth} * kHeight;
+  // More than one band's work.
+  ASSERT_GT(pixels * static_cast<uint64_t>(layout.sampleNum), 2 * Media::DeviceWork::kPiecePixels);
+  const auto blurred = [&](Media::DeviceWork::Meter* meter) {
+    Effect::OwnedImage input = upload(picture);
+    Effect::OwnedImage output;
+    {
+      const Media::DeviceWork::Scope scope(meter);
+      float cx = 0.0f, cy = 0.0f;
+      output = BlurFilter::radialBlur(radial_, *input, cx, cy, 90, 5, -3, true);
+    }
+    return download(*output);
+  };
+  const CpuImage whole = blurred(nullptr);
+  ASSERT_TRUE(imagesNear(whole, cpuRadial(picture, layout)));
+
+  CountingMeter all(1000);
+  const CpuImage banded = blurred(&all);
+  EXPECT_TRUE(banded.pixels == whole.pixels);
+  // The quad's pieces: the bands, each of whole rows, their reads together the pass's.
+  std::vector<Media::DeviceWork::Piece> bands;
+  for (const auto& piece : all.pieces)
+    if (piece.primitives == 2) bands.push_back(piece);
+  ASSERT_GE(bands.size(), 3u);
+  uint64_t reads = 0;
+  for (const auto& band : bands) {
+    EXPECT_EQ(band.pixels % (uint64_t{kWidth} * static_cast<uint64_t>(layout.sampleNum)), 0u);
+    EXPECT_LE(band.pixels, Media::DeviceWork::kPiecePixels);
+    reads += band.pixels;
+  }
+  EXPECT_EQ(reads, pixels * static_cast<uint64_t>(layout.sampleNum));
+
+  // The first band admitted, the second refused: only the first band's rows are drawn, as
+  // the whole pass draws them.
+  const auto firstBand = std::find_if(all.pieces.begin(), all.pieces.end(),
+                                      [](const auto& piece) { return piece.primitives == 2; });
+  CountingMeter one(static_cast<std::size_t>(firstBand - all.pieces.begin()) + 1);
+  const CpuImage cut = blurred(&one);
+  const int rows = static_cast<int>(bands.front().pixels / (uint64_t{kWidth} * layout.sampleNum));
+  int drawn = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    bool same = true, empty = true;
+    for (int x = 0; x < kWidth; ++x) {
+      same = same && cut.get(x, y) == whole.get(x, y);
+      empty = empty && cut.get(x, y) == Rgba{0, 0, 0, 0};
+    }
+    EXPECT_TRUE(same || empty) << y;
+    if (!empty) ++drawn;
+  }
+  EXPECT_EQ(drawn, rows);
 }
 
 }  // namespace

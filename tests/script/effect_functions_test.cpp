@@ -10,9 +10,11 @@
 #include <string>
 
 #include "../system/log_capture.h"
+#include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
+#include "gpu/direct3d_service.h"
 #include "gpu/resource_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "render/render_service.h"
@@ -71,6 +73,7 @@ class EffectFunctionsTest : public ScriptRenderTest {
     registry->registerEffect<SquareFilter>();
     registry->registerEffect<AudioOnlyFilter>();
     registry->registerEffect<Effect::BokashiFilter>();
+    registry->registerEffect<Effect::BlurFilter>();
   }
   TestSupport::LogCapture log;
 };
@@ -130,30 +133,50 @@ TEST_P(EffectFunctionsTest, AFilterMakesNoPictureLargerThanTheScriptsMemoryBound
   }
 }
 
-// The widest blur of a large picture takes the device seconds, pass by pass: a run whose
-// time runs out in it ends with its time, the passes after it left out, not after the blur.
-// An installed script's: a project's code has such a picture refused by its memory bound.
+// A large blur takes the device seconds: a run whose time runs out in it ends with its time
+// and the part under way, the rest left out, not after the blur. The widest box blur of a large
+// picture, pass by pass; and one pass of a radial blur, which reads thousands of texels for
+// each pixel (a single draw that kept the device busy for minutes), reached late in the run
+// and cut into bands of rows. An installed script's: a project's code has such pictures
+// refused by its memory bound.
 TEST_P(EffectFunctionsTest, ALargeBlurPastTheTimeEndsWithTheRun) {
   using namespace std::chrono_literals;
-  const TestSupport::RunBudgetOf budget(1s);
-  const auto started = std::chrono::steady_clock::now();
-  const auto worked = TestSupport::threadProcessorTime();
-  const std::string outcome = TestSupport::outcomeOf([&] {
-    auto instance = engine_->createEffectInstance(filter_, context_);
-    instance->executeEffect("obj.load('figure', '四角形', 0xffffff, 4000) "
-                            "for i = 1, 100 do pcall(obj.effect, 'ぼかし', '範囲', 1e9) end "
-                            "mes('made')");
-    return instance->scriptText;
-  });
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  const auto processor = TestSupport::threadProcessorTime() - worked;
-  EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-  // The budget and a pass under way. The device's work is counted by this thread's processor
-  // time: the software rasteriser of the tests (LP_NUM_THREADS=0) draws on the thread that
-  // hands the work over, and other work on the machine does not count in it. The wall's
-  // bound is only one against a run that goes on.
-  EXPECT_LT(processor, 4s) << std::chrono::duration<double>(processor).count() << " s";
-  EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
+  const struct {
+    const char* code;
+    std::chrono::seconds budget;
+    std::chrono::seconds processorBound;  // the budget and the part under way
+  } cases[] = {
+      {"obj.load('figure', '四角形', 0xffffff, 4000) "
+       "for i = 1, 100 do pcall(obj.effect, 'ぼかし', '範囲', 1e9) end",
+       1s, 4s},
+      {"obj.load('figure', '四角形', 0xffffff, 3000) "
+       "local c = os.clock() while os.clock() - c < 0.5 do end "
+       "obj.effect('放射ブラー', '範囲', 100, 'サイズ固定', 1)",
+       2s, 5s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const TestSupport::RunBudgetOf budget(c.budget);
+    const auto started = std::chrono::steady_clock::now();
+    const auto worked = TestSupport::threadProcessorTime();
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->executeEffect(std::string(c.code) + " mes('made')");
+      return instance->scriptText;
+    });
+    // What the run left queued is the device's work too.
+    Media::Direct3DService::Get().finish();
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    const auto processor = TestSupport::threadProcessorTime() - worked;
+    EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    // The device's work is counted by this thread's processor time: the software rasteriser
+    // of the tests (LP_NUM_THREADS=0) draws on the thread that hands the work over, and other
+    // work on the machine does not count in it. The wall's bound is only one against a run
+    // that goes on.
+    EXPECT_LT(processor, c.processorBound)
+        << std::chrono::duration<double>(processor).count() << " s";
+    EXPECT_LT(elapsed, 20s) << std::chrono::duration<double>(elapsed).count() << " s";
+  }
 }
 
 TEST_P(EffectFunctionsTest, AnUnknownParameterIsLoggedAndTheOthersStillCount) {
