@@ -19,6 +19,7 @@
 #include "effect/script_record.h"
 #include "gpu/resource_buffer.h"
 #include "render/effect_chain.h"
+#include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/lua_api.h"
 #include "script/script_current.h"
 #include "script/script_error_text.h"
@@ -261,6 +262,8 @@ void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
+  // The frame's named buffers stay beside every run of the frame, whichever run made them.
+  if (isEffectRun()) LuaApi::holdNamedBuffers(getRenderVideoTarget());
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
@@ -347,6 +350,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   noteRunDeadline();
   lua_.lua_settop(state, 0);
   if (isEffectRun()) {
+    LuaApi::holdNamedBuffers(getRenderVideoTarget());
     // An expression may read the object's variables, as the script itself does.
     const std::pair<lua_State*, StateKind> script{run_, runKind_};
     run_ = state;

@@ -86,6 +86,17 @@ std::string repeated(const std::string& text, int times) {
   return result;
 }
 
+// Six runs, each keeping copies of a large figure under names no other run uses, and a run
+// that works on.
+std::vector<std::string> cacheBuffersOfManyObjects() {
+  std::vector<std::string> runs;
+  for (int run = 1; run <= 6; ++run)
+    runs.push_back("obj.load('figure', '四角形', 0xffffff, 3000) for i = 1, 3 do "
+                   "pcall(obj.copybuffer, 'cache:" + std::to_string(run) + "_' .. i, 'obj') end");
+  runs.push_back("while true do end");
+  return runs;
+}
+
 std::vector<BoundsRow> boundsRows() {
   const std::string spin = "function() while true do end end";
   std::vector<BoundsRow> rows = {
@@ -132,6 +143,10 @@ std::vector<BoundsRow> boundsRows() {
          "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
          "while true do end"}},
        Carrier::Code, true, false, nullptr, 192},
+      // Named buffers stay for the frame's later objects: six objects, each keeping three of
+      // 72 MB under names of their own, would keep over a gigabyte in one frame.
+      {{"cache buffers of many objects", cacheBuffersOfManyObjects()}, Carrier::Code, true,
+       false},
       // The widest box blur of a large picture, its passes long for the device.
       {{"one large blur past the time",
         {"obj.load('figure', '四角形', 0xffffff, 4000) "
