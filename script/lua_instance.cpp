@@ -262,8 +262,7 @@ void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
-  // The frame's named buffers stay beside every run of the frame, whichever run made them.
-  if (isEffectRun()) LuaApi::holdNamedBuffers(getRenderVideoTarget());
+  holdNamedBuffers();
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
@@ -328,6 +327,14 @@ double LuaInstance::executeMovement(const std::string& text) {
   return lua_.lua_tonumber(run_, 1);
 }
 
+void LuaInstance::holdNamedBuffers() {
+  if (!isEffectRun()) return;
+  // Counted as an interface function counts what it keeps: inside the host's section, whose
+  // bound on textures the count narrows.
+  const ScriptRunBudget::HostSection host;
+  LuaApi::holdNamedBuffers(getRenderVideoTarget());
+}
+
 bool LuaInstance::failedOrOverBound(bool failed) {
   if (failed || !memory_->exceeded) return failed;
   // The script caught the refusal and went on: the run still fails for it.
@@ -349,8 +356,8 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   ScriptRunBudget budget(lua_, state, confined.memory.get(), &runName_);
   noteRunDeadline();
   lua_.lua_settop(state, 0);
+  holdNamedBuffers();
   if (isEffectRun()) {
-    LuaApi::holdNamedBuffers(getRenderVideoTarget());
     // An expression may read the object's variables, as the script itself does.
     const std::pair<lua_State*, StateKind> script{run_, runKind_};
     run_ = state;
