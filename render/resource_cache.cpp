@@ -15,17 +15,19 @@ std::shared_ptr<Media::ResourceBuffer> ResourceCache::find(std::string_view name
 }
 
 void ResourceCache::add(std::string name, std::shared_ptr<Media::ResourceBuffer> image,
-                        int64_t pixels) {
+                        int64_t pixels, uint64_t bytes) {
   if (const auto found = index_.find(name); found != index_.end()) remove(found->second);
-  entries_.push_front({pixels, std::move(image), std::move(name)});
+  entries_.push_front({pixels, bytes, std::move(image), std::move(name)});
   // The index keys view the entry's own name, which stays in place in the list.
   index_.emplace(entries_.front().name, entries_.begin());
   used_ += static_cast<uint64_t>(pixels);
+  bytes_ += bytes;
   trim();
 }
 
 void ResourceCache::remove(std::list<Entry>::iterator entry) {
   used_ -= static_cast<uint64_t>(entry->size);
+  bytes_ -= entry->bytes;
   index_.erase(entry->name);
   entries_.erase(entry);
 }

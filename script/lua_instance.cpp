@@ -19,6 +19,7 @@
 #include "effect/script_record.h"
 #include "gpu/resource_buffer.h"
 #include "render/effect_chain.h"
+#include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/lua_api.h"
 #include "script/script_current.h"
 #include "script/script_error_text.h"
@@ -261,6 +262,7 @@ void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
+  holdNamedBuffers();
   lua_.lua_settop(run_, 0);
   scriptFontState() = ScriptFontState{};
   setPackagePath();
@@ -325,6 +327,14 @@ double LuaInstance::executeMovement(const std::string& text) {
   return lua_.lua_tonumber(run_, 1);
 }
 
+void LuaInstance::holdNamedBuffers() {
+  if (!isEffectRun()) return;
+  // Counted as an interface function counts what it keeps: inside the host's section, whose
+  // bound on textures the count narrows.
+  const ScriptRunBudget::HostSection host;
+  LuaApi::holdNamedBuffers(getRenderVideoTarget());
+}
+
 bool LuaInstance::failedOrOverBound(bool failed) {
   if (failed || !memory_->exceeded) return failed;
   // The script caught the refusal and went on: the run still fails for it.
@@ -346,6 +356,7 @@ bool LuaInstance::pushEvaluatedValue(const std::string& source) {
   ScriptRunBudget budget(lua_, state, confined.memory.get(), &runName_);
   noteRunDeadline();
   lua_.lua_settop(state, 0);
+  holdNamedBuffers();
   if (isEffectRun()) {
     // An expression may read the object's variables, as the script itself does.
     const std::pair<lua_State*, StateKind> script{run_, runKind_};

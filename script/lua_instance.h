@@ -66,6 +66,9 @@ class LuaInstance final : public ScriptPluginInstance {
   // the project's code less the `held` bytes of `from`'s state and the copies before, and
   // the run's clock. False with the message pushed instead.
   bool copyEvaluatedValue(lua_State* from, std::size_t held);
+  // Counts the named buffers of the frame of an effect's run (those of earlier objects and
+  // runs too) with the memory of the run that begins.
+  void holdNamedBuffers();
   // Whether the run failed: it did, or it met its memory bound (a script that caught the
   // refusal and went on), whose message is then pushed.
   bool failedOrOverBound(bool failed);

@@ -158,10 +158,10 @@ class ScriptRunBudget {
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
   // outside a run, or for a state the program did not make.
   static bool keep(std::size_t bytes);
-  // Counts what the host holds for the run of this thread under `key` (the object image, a
-  // named buffer, a read-back copy of pixels) at `bytes`, in place of what the key counted
-  // before: an image replaced or let go during the run gives its bytes back, so that a script
-  // that loads image after image in a loop holds one at a time. False (the key counts
+  // Counts what the host holds for the run of this thread under `key` (the object image, the
+  // frame's named buffers, a read-back copy of pixels) at `bytes`, in place of what the key
+  // counted before: an image replaced or let go during the run gives its bytes back, so that
+  // a script that loads image after image in a loop holds one at a time. False (the key counts
   // nothing, the bound met for the rest of the run) when the bytes do not fit beside the
   // heap and everything else held. True outside a run.
   static bool hold(std::string_view key, std::size_t bytes);

@@ -56,17 +56,22 @@ Render::ResourceCache& namedCache(Effect::EffectContext& context) {
   return *context.resourceCache;
 }
 
-// What a new entry of the named-image cache keeps beside its pixels (which the cache's own
-// budget bounds, and which it lets go as it fills): its name, and the image's own objects
-// on the device. The entries stay for the rest of the frame, however many names a script
-// makes up, and count against the memory bound of the run that made them.
+// What an entry of the named-image cache keeps beside its pixels: its name, and the image's
+// own objects on the device. However many names a script makes up, they count with the
+// cache's bytes (holdNamedBuffers).
 constexpr std::size_t kNamedEntryBytes = 4096;
 
-// Whether a named buffer of that name may be made for the run: true when the cache has one
-// already, else whether its entry fits in the run's memory bound (it is counted then).
-bool keepNamedEntry(Effect::EffectContext& context, const std::string& name) {
-  if (!context.resourceCache || context.resourceCache->find(name)) return true;
-  return ScriptRunBudget::keep(kNamedEntryBytes + name.size());
+uint64_t entryBytes(const std::string& name, const Media::ResourceBuffer* image) {
+  return heldBytes(image) + kNamedEntryBytes + name.size();
+}
+
+// Keeps `image` under the name in the context's cache (in place of what the name kept) and
+// counts the cache's bytes with the run's memory.
+void storeNamed(Effect::EffectContext& context, const std::string& name,
+                std::shared_ptr<Media::ResourceBuffer> image, int64_t pixels) {
+  const uint64_t bytes = entryBytes(name, image.get());
+  namedCache(context).add(name, std::move(image), pixels, bytes);
+  holdNamedBuffers(context);
 }
 
 // The pixels of the chosen source in memory (B, G, R, A bytes), read back once per size.
@@ -119,6 +124,11 @@ std::shared_ptr<Media::ResourceBuffer> findNamedBuffer(Effect::EffectContext& co
   return usable(buffer.get()) ? buffer : nullptr;
 }
 
+bool holdNamedBuffers(const Effect::EffectContext& context) {
+  return ScriptRunBudget::hold("named buffers of the frame",
+                               context.resourceCache ? context.resourceCache->bytes() : 0);
+}
+
 std::shared_ptr<Media::ResourceBuffer> getNamedBuffer(Effect::EffectContext& context,
                                                       const std::string& name, int32_t width,
                                                       int32_t height) {
@@ -129,9 +139,7 @@ std::shared_ptr<Media::ResourceBuffer> getNamedBuffer(Effect::EffectContext& con
   if (!buffer || static_cast<int32_t>(buffer->width()) != width ||
       static_cast<int32_t>(buffer->height()) != height)
     buffer = std::make_shared<Media::ResourceBuffer>(width, height);
-  cache.add(name, buffer, static_cast<int64_t>(width) * height);
-  // The run that makes or uses the buffer holds its pixels.
-  ScriptRunBudget::hold(name, heldBytes(buffer.get()));
+  storeNamed(context, name, buffer, static_cast<int64_t>(width) * height);
   return buffer;
 }
 
@@ -201,8 +209,11 @@ int copybuffer(lua_State* state) {
           : from == Buffer::File ? imageBytes(picture->width, picture->height)
                                  : imageBytes(image->width(), image->height());
       const bool uploadedAndCopied = from == Buffer::File && to == Buffer::Named;
-      if (!fitsRunMemory(state, uploadedAndCopied ? 2 * source : source) ||
-          (to == Buffer::Named && !keepNamedEntry(context, target))) {
+      // A new name's entry counts too.
+      const bool newEntry = to == Buffer::Named && context.resourceCache &&
+                            !context.resourceCache->find(target);
+      if (!fitsRunMemory(state, (uploadedAndCopied ? 2 * source : source) +
+                                    (newEntry ? kNamedEntryBytes + target.size() : 0))) {
         error.set("%s", kMemoryExceeded);
         return 0;
       }
@@ -226,9 +237,8 @@ int copybuffer(lua_State* state) {
             return 1;
           }
           const int64_t cost = static_cast<int64_t>(uploaded->width()) * uploaded->height();
-          std::shared_ptr<Media::ResourceBuffer> copy(uploaded->clone());
-          ScriptRunBudget::hold(target, heldBytes(copy.get()));
-          namedCache(context).add(target, std::move(copy), cost);
+          storeNamed(context, target, std::shared_ptr<Media::ResourceBuffer>(uploaded->clone()),
+                     cost);
         } else {
           auto buffer = getNamedBuffer(context, target, static_cast<int32_t>(image->width()),
                                        static_cast<int32_t>(image->height()));

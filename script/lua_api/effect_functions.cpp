@@ -22,6 +22,7 @@
 #include "render/effect_chain.h"
 #include "render/render_audio_worker.h"
 #include "render/render_service.h"
+#include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/host_support.h"
 #include "script/script_confinement.h"
 #include "system/log.h"
@@ -121,6 +122,7 @@ int effect(lua_State* state) {
       run.setObjectImage(Render::Chain::filterVideoFrom(context, run.takeObjectImage(), &own,
                                                         nullptr));
       holdObjectImage(run);
+      holdNamedBuffers(context);
       run.setObjectVariables();
       return 0;
     }
@@ -150,6 +152,8 @@ int effect(lua_State* state) {
     run.getObjectVariables();
     run.setObjectImage(filter->filterVideo(context, run.takeObjectImage()));
     holdObjectImage(run);
+    // A script the filter ran may have kept named buffers.
+    holdNamedBuffers(context);
     run.setObjectVariables();
     return 0;
   });

@@ -32,6 +32,23 @@ TEST(ResourceCacheTest, ANameAddedAgainReplacesItsEntryAndSize) {
   EXPECT_EQ(cache.find("a"), token(2));
 }
 
+// The bytes its owners give each entry are summed for what the entries kept now take: a
+// replaced entry and one let go for the budget give theirs back.
+TEST(ResourceCacheTest, TheBytesOfTheEntriesKeptAreSummed) {
+  Render::ResourceCache cache(100);
+  cache.add("a", token(1), 40, 4000);
+  cache.add("b", token(2), 40, 400);
+  EXPECT_EQ(cache.bytes(), 4400u);
+  cache.add("a", token(3), 40, 1000);
+  EXPECT_EQ(cache.bytes(), 1400u);
+  cache.add("c", token(4), 40, 7);  // b, the least recently used, leaves
+  EXPECT_EQ(cache.find("b"), nullptr);
+  EXPECT_EQ(cache.bytes(), 1007u);
+  cache.add("d", token(5), 200, 50);  // beyond the budget: nothing stays
+  EXPECT_EQ(cache.size(), 0u);
+  EXPECT_EQ(cache.bytes(), 0u);
+}
+
 TEST(ResourceCacheTest, CapacitiesOfZeroAndBelow) {
   Render::ResourceCache none(0);
   none.add("a", token(1), 1);

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gpu/resource_buffer.h"
 #include "script/script_confinement.h"
 #include "script_render_support.h"
@@ -157,6 +160,71 @@ TEST_P(BufferFunctionsTest, NewNamesCountAgainstTheRunsMemoryBound) {
                 }),
                 HasSubstr(c.outcome));
   }
+}
+
+// Named buffers stay in the frame's cache after the run that made them, for the later objects
+// of the frame: every run of the frame counts what they all take with its own memory, so that
+// runs one after another cannot keep more of them together than one run's bound. Each copy
+// of the frame of 700 x 1000 takes 5,600,000 bytes: four fit a project's bound of 24 MB
+// (25,165,824 bytes) beside a heap, five do not; eight fit an installed script's bound of
+// 48 MB, nine do not. A buffer replaced under its name gives its bytes back.
+TEST_P(BufferFunctionsTest, NamedBuffersOfEveryRunOfTheFrameCountTogether) {
+  TestSupport::SmallMemory bound(24, 48);
+  Media::RenderBuffer frame(700, 1000);
+  context_.outputView.target = &frame;
+  // A copy under a name of its own, and `runs` of them.
+  const auto copy = [](int name) {
+    return "obj.copybuffer('cache:" + std::to_string(name) + "', 'frm')";
+  };
+  const auto copies = [&](int runs) {
+    std::vector<std::string> scripts;
+    for (int run = 1; run <= runs; ++run) scripts.push_back(copy(run));
+    return scripts;
+  };
+  // A plane of another size each time, copied in its place.
+  const auto replace = [](int height) {
+    return "obj.load('plane', 700, " + std::to_string(height) +
+           ") obj.copybuffer('cache:b', 'obj')";
+  };
+  const std::string heap = "local t = {} for i = 1, 10 do "
+                           "t[i] = string.rep(string.char(64 + i), 1048576) end";
+  struct Case {
+    const char* what;
+    bool projectCode;
+    std::vector<std::string> runs;
+    const char* outcomes;  // one a run: m made, x over the memory bound
+  };
+  const Case cases[] = {
+      {"six runs of project code", true, copies(6), "mmmmxx"},
+      {"ten runs of an installed script", false, copies(10), "mmmmmmmmxx"},
+      {"a heap beside earlier runs' buffers", true, {copy(1), copy(2), copy(3), heap}, "mmmx"},
+      {"replaced again and again", true,
+       {"obj.copybuffer('cache:a', 'frm')", replace(1000), replace(999), replace(1001),
+        replace(998), replace(1000), replace(997), "obj.copybuffer('cache:b', 'frm')",
+        "obj.copybuffer('cache:a', 'frm')"},
+       "mmmmmmmmm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Render::ResourceCache frameCache(1 << 24);
+    context_.resourceCache = &frameCache;
+    std::string outcomes;
+    for (const std::string& script : c.runs) {
+      const std::string outcome = TestSupport::outcomeOf([&] {
+        auto instance = engine_->createEffectInstance(filter_, context_);
+        instance->projectCode = c.projectCode;
+        instance->executeEffect("collectgarbage() " + script + " mes('made')");
+        return instance->scriptText;
+      });
+      const bool refused = outcome.find(Plugin::kMemoryExceeded) != std::string::npos;
+      outcomes += outcome == "made" ? 'm' : refused ? 'x' : '?';
+    }
+    EXPECT_EQ(outcomes, c.outcomes);
+    // What stays in the cache (eight bytes a pixel) is within the runs' bound.
+    EXPECT_LE(frameCache.used() * 8, c.projectCode ? Plugin::ScriptLimits::projectMemory()
+                                                   : Plugin::ScriptLimits::installedMemory());
+  }
+  context_.resourceCache = &cache_;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BufferFunctionsTest, ::testing::Values("lua", "luajit"),

@@ -249,7 +249,10 @@ TEST_P(LoadFunctionsTest, ImagesCountWithWhatTheRunHoldsAgainstItsMemoryBound) {
   const std::string hold =
       "local hold = {} for i = 1, 14 do "
       "hold[i] = string.rep(string.char(64 + i), 1048576) collectgarbage() end ";
+  // Each run in a frame of its own: named buffers of earlier frames are gone.
   const auto outcome = [&](const std::string& script) {
+    Render::ResourceCache frameCache(1 << 24);
+    context_.resourceCache = &frameCache;
     return TestSupport::outcomeOf([&] {
       auto instance = engine_->createEffectInstance(filter_, context_);
       instance->projectCode = true;
@@ -326,6 +329,9 @@ TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
+    // Each in a frame of its own: named buffers of earlier frames are gone.
+    Render::ResourceCache frameCache(1 << 24);
+    context_.resourceCache = &frameCache;
     const std::string outcome = TestSupport::outcomeOf([&] {
       auto instance = engine_->createEffectInstance(filter_, context_);
       instance->projectCode = true;
