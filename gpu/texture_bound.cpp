@@ -1,6 +1,8 @@
 #include "gpu/texture_bound.h"
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace Media {
 
@@ -14,29 +16,39 @@ struct TextureBound::Live {
 
 namespace {
 
+// One bound of the thread, innermost last.
+struct Level {
+  const TextureBound* owner;
+  uint64_t limit;
+  std::shared_ptr<TextureBound::Live> live;
+};
+
 thread_local bool threadRefusal = false;
-thread_local TextureBound* innermost = nullptr;
+thread_local std::vector<Level> levels;
 
 }  // namespace
 
 TextureBound::TextureBound(uint64_t bytes)
-    : limit_(bytes),
-      live_(std::make_shared<Live>()),
-      savedRefusal_(std::exchange(threadRefusal, false)),
-      outer_(std::exchange(innermost, this)) {
-  if (outer_) live_->outer = outer_->live_;
+    : live_(std::make_shared<Live>()), savedRefusal_(std::exchange(threadRefusal, false)) {
+  // A bound inside another lives deeper on the thread's stack. One that is not deeper than
+  // this one is gone without its end: the Lua error of an engine built as C jumped over it.
+  while (!levels.empty() && !std::less<const void*>()(this, levels.back().owner))
+    levels.pop_back();
+  if (!levels.empty()) live_->outer = levels.back().live;
+  depth_ = levels.size();
+  levels.push_back({this, bytes, live_});
 }
 
 TextureBound::~TextureBound() {
   live_->open.store(false, std::memory_order_relaxed);
-  innermost = outer_;
+  if (levels.size() > depth_ && levels[depth_].owner == this) levels.resize(depth_);
   threadRefusal = threadRefusal || savedRefusal_;
 }
 
 bool TextureBound::allows(uint64_t bytes) {
-  for (const TextureBound* bound = innermost; bound; bound = bound->outer_) {
-    const uint64_t live = bound->live_->bytes.load(std::memory_order_relaxed);
-    if (bytes > bound->limit_ || live > bound->limit_ - bytes) {
+  for (const Level& level : levels) {
+    const uint64_t live = level.live->bytes.load(std::memory_order_relaxed);
+    if (bytes > level.limit || live > level.limit - bytes) {
       threadRefusal = true;
       return false;
     }
@@ -46,8 +58,8 @@ bool TextureBound::allows(uint64_t bytes) {
 
 TextureBound::Counted TextureBound::count(uint64_t bytes) {
   Counted counted;
-  if (!innermost || bytes == 0) return counted;
-  counted.live_ = innermost->live_;
+  if (levels.empty() || bytes == 0) return counted;
+  counted.live_ = levels.back().live;
   counted.bytes_ = bytes;
   for (Live* live = counted.live_.get(); live; live = live->outer.get())
     live->bytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -79,7 +91,7 @@ bool TextureBound::Counted::counting() const {
 }
 
 void TextureBound::reset(uint64_t bytes) {
-  if (innermost) innermost->limit_ = bytes;
+  if (!levels.empty()) levels.back().limit = bytes;
 }
 
 bool TextureBound::takeRefusal() { return std::exchange(threadRefusal, false); }

@@ -8,16 +8,17 @@
 // refused before any memory is asked for, and each gives its bytes back when released, on
 // whatever thread, also once the bound has ended.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace Media {
 
 class TextureBound {
- private:
+ public:
+  // The bytes of the live textures made under one bound.
   struct Live;
 
- public:
   // Bounds the textures of this thread to `bytes` together; a bound inside another never
   // loosens it, and what is made under the inner one counts against both.
   explicit TextureBound(uint64_t bytes);
@@ -58,10 +59,9 @@ class TextureBound {
   static bool takeRefusal();
 
  private:
-  uint64_t limit_;
   std::shared_ptr<Live> live_;
   bool savedRefusal_;
-  TextureBound* outer_;
+  std::size_t depth_ = 0;  // the bound's place among the thread's bounds
 };
 
 }  // namespace Media
