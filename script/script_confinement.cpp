@@ -614,7 +614,8 @@ ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
   if (!memory_) return;
   saved_ = memory_->enforced;
   memory_->enforced = false;
-  // Each texture the work makes fits in what the run's heap and the images it holds leave.
+  // The textures the work makes, together while they live, fit in what the run's heap and
+  // the images it holds leave.
   textures_.emplace(roomLeft(*memory_));
 }
 

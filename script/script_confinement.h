@@ -201,8 +201,9 @@ class ScriptRunBudget {
 
   // While it lives, the memory bound of the run of this thread is lifted: the host's own
   // work inside an interface function, where a refused allocation would leave C++ objects
-  // behind. Each texture that work makes is still bounded by what the heap and what the
-  // host keeps for the run leave of it, before it is made.
+  // behind. The textures that work makes (a filter's pictures of its own work) are still
+  // bounded, together while they live, by what the heap and what the host keeps for the run
+  // leave of it, each before it is made.
   class HostSection {
    public:
     HostSection();

@@ -34,8 +34,8 @@ std::shared_ptr<GpuTexture> GpuTexture::create(const Description& requested,
       description.sampleCount < 1 || description.sampleCount > 32 ||
       (data && description.sampleCount != 1))
     throw System::makeHresultException(call, place, Hresult::kInvalidArgument);
-  // Over the bound of the work this thread does for a script: refused as a device out of
-  // memory would refuse it.
+  // Over the bound of the work this thread does for a script, beside the textures made under
+  // it that still live: refused as a device out of memory would refuse it.
   const uint64_t bytes = static_cast<uint64_t>(Media::texelWidth(*info, description.width)) *
                          description.height * info->texelBytes * description.sampleCount;
   if (!TextureBound::allows(bytes))
@@ -43,6 +43,8 @@ std::shared_ptr<GpuTexture> GpuTexture::create(const Description& requested,
 
   const uint64_t deviceId = GlDevice::require(place).id();
   std::shared_ptr<GpuTexture> texture(new GpuTexture(description, *info));
+  // Counted with the other live textures of the thread's bounds until released.
+  texture->counted_ = TextureBound::count(bytes);
   texture->target_ = description.sampleCount > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
 
   Gl::clearErrors();
@@ -83,7 +85,8 @@ std::shared_ptr<GpuTexture> GpuTexture::create(const Description& requested,
 GpuTexture::~GpuTexture() {
   // Only the maker's context ever ordered the name's uses: another context may still have
   // reads of it queued, which a write through a reused name would overtake.
-  if (!shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) ||
+  // Nor may a name whose bytes a bound that still lives counts as given back now.
+  if (!shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) || counted_.counting() ||
       std::this_thread::get_id() != maker_ || !texture_ ||
       !GlDevice::bindLive(texture_.deviceId()))
     return;

@@ -11,7 +11,8 @@
 // A texture that is filled from memory at creation, or whose maker writes every texel before
 // any read (`fullyWritten`), may take a name of the same shape from the thread's texture
 // shelf (texture_shelf.h), and goes back onto it when released by the thread that made it,
-// unless another thread's context used it meanwhile.
+// unless another thread's context used it meanwhile or a bound it was made under
+// (texture_bound.h) still lives: the bound has counted its bytes as given back.
 #include <epoxy/gl.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 
 #include "gpu/gl/gl_object.h"
 #include "gpu/gl/gl_pixel_format.h"
+#include "gpu/texture_bound.h"
 #include "gpu/texture_view.h"
 
 namespace Media {
@@ -86,6 +88,8 @@ class GpuTexture {
   bool shelvable_ = false;
   std::thread::id maker_ = std::this_thread::get_id();
   std::atomic<bool> usedElsewhere_{false};
+  // The bounds of the maker's thread that count the texture while it lives.
+  TextureBound::Counted counted_;
 };
 
 // Waits for the view's last writer and binds its texture to the texture unit.

@@ -13,10 +13,6 @@
 namespace Resource {
 namespace {
 
-// The pixels of one band of a figure drawn in memory: 4 MB, a few milliseconds to
-// rasterise.
-constexpr int64_t kBandPixels = int64_t{1} << 20;
-
 struct BuiltinFigure {
   const char* name;
   BuiltinPath path;
@@ -74,7 +70,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureEntry::draw(int32_t width, int32_t 
   // Drawn band by band: the picture in memory holds one band, and a run whose time is up
   // (DeviceWork::stopped) leaves the bands after it out, rather than rasterising seconds
   // more of a large figure.
-  const auto rows = static_cast<uint32_t>(std::max<int64_t>(1, kBandPixels / width));
+  const auto rows = static_cast<uint32_t>(std::max<int64_t>(1, FigureList::kBandPixels / width));
   for (uint32_t top = 0; top < static_cast<uint32_t>(height); top += rows) {
     if (Media::DeviceWork::stopped()) break;
     Media::ResourceBuffer::Surface surface(*buffer, top, rows);

@@ -47,6 +47,9 @@ class FigureList {
  public:
   // A filled figure: a line wider than any figure.
   static constexpr float kFilled = 65536.0f;
+  // The pixels of one band of a figure drawn in memory (4 MB at four bytes a pixel, a few
+  // milliseconds to rasterise), which then goes to the device through a picture of as many.
+  static constexpr int64_t kBandPixels = int64_t{1} << 20;
 
   // The built-ins over `paths`, then the SVG files of `figureFolderPattern` (a path with a
   // variable, "%Figure%/*.svg") sorted by path; every name becomes the choice of its index

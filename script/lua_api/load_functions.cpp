@@ -146,6 +146,9 @@ float fontSize(double size) { return std::isnan(size) ? 0.0f : toFloat(size); }
 // large complex or colour glyph takes tens of microseconds. Pages of text, more than a
 // picture of 16384 pixels a side shows at an ordinary size.
 constexpr std::size_t kLongestLoadedText = std::size_t{1} << 14;
+// The bytes a pixel of a text or a figure takes while it is drawn in memory (Cairo's ARGB
+// words), and again while that picture goes to the device.
+constexpr uint64_t kDrawnPixelBytes = 4;
 
 }  // namespace
 
@@ -318,11 +321,15 @@ int loadText(lua_State* state, int first) {
     const int32_t width = draw.imageWidth();
     const int32_t height = draw.imageHeight();
     if (width <= 0 || height <= 0) return 0;
-    if (!imageWithinBound(state, clampSide(width), clampSide(height))) {
+    // The text is drawn whole into a picture in memory, which is then laid over the image
+    // through a picture of the device of as many pixels: all three count before any is made.
+    const int32_t w = clampSide(width);
+    const int32_t h = clampSide(height);
+    if (!fitsRunMemory(state, imageBytes(w, h) + uint64_t{2} * kDrawnPixelBytes * w * h)) {
       error.set("%s", kMemoryExceeded);
       return 0;
     }
-    auto image = std::make_unique<Media::ResourceBuffer>(clampSide(width), clampSide(height));
+    auto image = std::make_unique<Media::ResourceBuffer>(w, h);
     image->createRenderTargetView();
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     image->clearRenderTarget(transparent);
@@ -363,7 +370,14 @@ int loadFigure(lua_State* state, int first) {
       error.set("figure not exist");
       return 0;
     }
-    if (!imageWithinBound(state, side, side)) {
+    // A built-in figure is drawn a band at a time in memory, each band laid over the image
+    // through a picture of the device of its size.
+    const uint64_t band =
+        entry == entries.end()
+            ? 0
+            : uint64_t{2} * kDrawnPixelBytes *
+                  std::min<uint64_t>(uint64_t{side} * side, Resource::FigureList::kBandPixels);
+    if (!fitsRunMemory(state, imageBytes(side, side) + band)) {
       error.set("%s", kMemoryExceeded);
       return 0;
     }

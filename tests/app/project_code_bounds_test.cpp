@@ -181,6 +181,21 @@ std::vector<BoundsRow> boundsRows() {
       {{"a large picture file",
         {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end"}},
        Carrier::Code, true, false, nullptr, 0, writeLargePng},
+      // A filter's pictures of its own work, each within the bound, living together past it.
+      // (The software driver's copies of pictures of nearly the whole bound count no more
+      // than for the images held together.)
+      {{"a filter's pictures together",
+        {"obj.load('figure', '四角形', 0xffffff, 3000) for i = 1, 12 do "
+         "pcall(obj.effect, '発光', '強さ', 100, '拡散', 500, 'サイズ固定', 0) "
+         "pcall(obj.effect, 'グロー', '強さ', 100, '拡散', 500, 'ぼかし', 50) end "
+         "while true do end"}},
+       Carrier::Code, true, false, nullptr, 192},
+      // A text of the largest font, whose image fits the bound alone, not with the picture
+      // in memory it is drawn in.
+      {{"a text of a huge font",
+        {"for _, size in ipairs({1e4, 1e5}) do obj.setfont('', size) "
+         "pcall(obj.load, 'text', string.rep('W', 64)) end while true do end"}},
+       Carrier::Code, true, false},
       // The widest box blur of a large picture, its passes long for the device.
       {{"one large blur past the time",
         {"obj.load('figure', '四角形', 0xffffff, 4000) "

@@ -7,11 +7,16 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <deque>
 #include <string>
 
 #include "../system/log_capture.h"
+#include "builtin/filter/bloom_filter.h"
 #include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
+#include "builtin/filter/diffusion_filter.h"
+#include "builtin/filter/drop_shadow_filter.h"
+#include "builtin/filter/glow_filter.h"
 #include "effect/effect_item_number.h"
 #include "effect/effect_service.h"
 #include "gpu/direct3d_service.h"
@@ -56,6 +61,28 @@ class SquareFilter : public Effect::EffectBase {
   Effect::EffectItemNumber side{items, "辺", 2, 1, 16384, 1};
 };
 
+// A video filter that makes "枚" pictures of its own work of "辺" pixels square one after
+// another, the last "残す" of them alive together, and gives the last.
+class PiecesFilter : public Effect::EffectBase {
+ public:
+  static constexpr const char* kName = "テスト途中";
+  PiecesFilter() : EffectBase(kName, Effect::EffectType::Filter, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<PiecesFilter>(); }
+  Effect::OwnedImage filterVideo(Effect::EffectContext& context, Effect::OwnedImage) override {
+    const int length = static_cast<int>(side.getValue(context));
+    const auto alive = static_cast<std::size_t>(kept.getValue(context));
+    std::deque<std::unique_ptr<Media::ResourceBuffer>> pieces;
+    for (int i = 0; i < static_cast<int>(count.getValue(context)); ++i) {
+      pieces.push_back(std::make_unique<Media::ResourceBuffer>(length, length));
+      if (pieces.size() > alive) pieces.pop_front();
+    }
+    return Effect::adoptBuffer(std::move(pieces.back()));
+  }
+  Effect::EffectItemNumber side{items, "辺", 2, 1, 16384, 1};
+  Effect::EffectItemNumber count{items, "枚", 1, 1, 100, 1};
+  Effect::EffectItemNumber kept{items, "残す", 1, 1, 100, 1};
+};
+
 class AudioOnlyFilter : public Effect::EffectBase {
  public:
   static constexpr const char* kName = "テスト音";
@@ -71,6 +98,11 @@ class EffectFunctionsTest : public ScriptRenderTest {
     Effect::EffectService* registry = Effect::EffectService::instance();
     registry->registerEffect<WidthFilter>();
     registry->registerEffect<SquareFilter>();
+    registry->registerEffect<PiecesFilter>();
+    registry->registerEffect<Effect::GlowFilter>();
+    registry->registerEffect<Effect::BloomFilter>();
+    registry->registerEffect<Effect::DiffusionFilter>();
+    registry->registerEffect<Effect::DropShadowFilter>();
     registry->registerEffect<AudioOnlyFilter>();
     registry->registerEffect<Effect::BokashiFilter>();
     registry->registerEffect<Effect::BlurFilter>();
@@ -130,6 +162,84 @@ TEST_P(EffectFunctionsTest, AFilterMakesNoPictureLargerThanTheScriptsMemoryBound
                 return instance->scriptText;
               }),
               c.outcome);
+  }
+}
+
+// A filter's pictures of its own work that live at once count together against the run's
+// memory bound, each with the others and with the images the run holds: each here fits the
+// bound of 24 MB alone, not beside the others. One made after the last was let go counts
+// alone. A picture of 1100 x 1100 takes 9,680,000 bytes, the object image of 1000 x 1000
+// 8,000,000; the filters that light a picture or
+// give it a shadow make one of the picture's size, then larger ones beside it.
+TEST_P(EffectFunctionsTest, AFiltersPicturesThatLiveTogetherCountTogether) {
+  TestSupport::SmallMemory bound(24, 48);
+  const struct {
+    const char* script;
+    bool fits;
+  } cases[] = {
+      {"obj.load('plane', 4, 4) obj.effect('テスト途中', '辺', 1100, '枚', 2, '残す', 2)", true},
+      {"obj.load('plane', 4, 4) obj.effect('テスト途中', '辺', 1100, '枚', 3, '残す', 3)", false},
+      {"obj.load('plane', 4, 4) obj.effect('テスト途中', '辺', 1100, '枚', 40, '残す', 1)", true},
+      // Beside the object image of 8 MB that the run holds.
+      {"obj.load('plane', 1000, 1000) obj.effect('テスト途中', '辺', 1100, '枚', 2, '残す', 2)",
+       false},
+      {"obj.load('plane', 1000, 1000) obj.effect('テスト途中', '辺', 1100)", true},
+      // Repeated, the pictures of one call let go before the next.
+      {"for i = 1, 10 do obj.load('plane', 4, 4) "
+       "obj.effect('テスト途中', '辺', 1100, '枚', 2, '残す', 2) end",
+       true},
+      {"obj.load('figure', '四角形', 0xffffff, 1000) "
+       "obj.effect('グロー', '強さ', 100, '拡散', 190, 'ぼかし', 50)",
+       false},
+      {"obj.load('figure', '四角形', 0xffffff, 1000) "
+       "obj.effect('発光', '強さ', 100, '拡散', 190, 'サイズ固定', 0)",
+       false},
+      {"obj.load('figure', '四角形', 0xffffff, 1000) "
+       "obj.effect('拡散光', '強さ', 100, '拡散', 190, 'サイズ固定', 0)",
+       false},
+      {"obj.load('figure', '四角形', 0xffffff, 1000) "
+       "obj.effect('ドロップシャドウ', '拡散', 100, 'X', 180, 'Y', 180)",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string outcome = TestSupport::outcomeOf([&] {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect(std::string("collectgarbage() ") + c.script + " mes('made')");
+      return instance->scriptText;
+    });
+    if (c.fits)
+      EXPECT_EQ(outcome, "made");
+    else
+      EXPECT_THAT(outcome, ::testing::HasSubstr(Plugin::kMemoryExceeded));
+  }
+}
+
+// The filters that make several pictures still light and shadow a picture of the frame's
+// size at their usual values within the bound of a project's code.
+TEST_P(EffectFunctionsTest, OrdinaryLightsAndShadowsOfAFrameSizedPictureFitTheBound) {
+  const char* calls[] = {
+      "obj.effect('グロー')",
+      "obj.effect('グロー', '強さ', 100, '拡散', 100, 'ぼかし', 10)",
+      "obj.effect('発光')",
+      "obj.effect('拡散光')",
+      "obj.effect('拡散光', '拡散', 100)",
+      "obj.effect('ドロップシャドウ')",
+      "obj.effect('ドロップシャドウ', '拡散', 50, 'X', 100, 'Y', 100)",
+      "obj.effect('グロー') obj.effect('ドロップシャドウ') obj.effect('拡散光')",
+  };
+  for (const char* call : calls) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(TestSupport::outcomeOf([&] {
+                auto instance = engine_->createEffectInstance(filter_, context_);
+                instance->projectCode = true;
+                instance->executeEffect(
+                    std::string("collectgarbage() obj.load('plane', 1920, 1080, 0xffffff) ") +
+                    call + " mes('made')");
+                return instance->scriptText;
+              }),
+              "made");
   }
 }
 

@@ -160,6 +160,12 @@ TEST_P(LoadFunctionsTest, AnImageOverTheMemoryBoundFailsTheRunBeforeItIsMade) {
       {"obj.load('plane', 4000, 2000) mes(obj.w)", false, nullptr},
       {"obj.setoption('drawtarget', 'tempbuffer', 4000, 2000)", false, nullptr},
       {"setfont('Sans', 1500) obj.load('text', 'WWWW')", true, nullptr},
+      // A text is drawn whole in memory (4 bytes a pixel), then laid over its image through a
+      // picture on the device (4 more): all count before any is made. About 3800 x 470
+      // pixels: 14 MB the image alone, 28 MB with its drawing.
+      {"setfont('Sans', 400) obj.load('text', string.rep('W', 10)) mes(obj.w)", true, nullptr},
+      {"setfont('Sans', 400) obj.load('text', string.rep('W', 5)) mes(tostring(obj.w > 1500))", true,
+       "true"},
       // Sides beyond the largest image are clamped first, and still refused.
       {"obj.load('figure', '円', 0xff000, 0xff000) mes(obj.w)", true, nullptr},
       {"obj.load('plane', 100000, 100000)", false, nullptr},
@@ -309,9 +315,10 @@ TEST_P(LoadFunctionsTest, ImagesTheRunHoldsCountTogetherAgainstItsMemoryBound) {
       {"obj.load('plane', 1400, 1000) obj.pixeloption('get', 'frm') obj.getpixel(0, 0) "
        "obj.copybuffer('cache:a', 'obj')",
        false},
-      // Replaced, not added up (the image before lives while the next is made: two fit).
+      // Replaced, not added up (the image before lives while the next is made and drawn,
+      // a band of the figure at a time in memory and on the device: two and a band fit).
       {"for i = 1, 40 do obj.load('plane', 1500, 1000 + i % 2) end", true},
-      {"for i = 1, 40 do obj.load('figure', '円', 0xffffff, 1100 + i % 2) end", true},
+      {"for i = 1, 40 do obj.load('figure', '円', 0xffffff, 950 + i % 2) end", true},
       {"for i = 1, 40 do obj.load('figure', '四角形', 0xffffff, 900 + i % 2) "
        "obj.getpixel(0, 0) end",
        true},
