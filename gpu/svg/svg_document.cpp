@@ -15,6 +15,7 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/rsvg_library.h"
 #include "gpu/svg/svg_paint.h"
+#include "gpu/svg/svg_weight.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
@@ -77,7 +78,9 @@ void renderDrawing(RsvgHandle* handle, cairo_t* context, double width, double he
 
 }  // namespace
 
-SvgDocument::SvgDocument(const std::string& path) {
+SvgDocument::SvgDocument(const std::string& path) { parse(read(path), path); }
+
+std::string SvgDocument::read(const std::string& path) {
   std::string bytes;
   try {
     System::File file;
@@ -90,7 +93,7 @@ SvgDocument::SvgDocument(const std::string& path) {
   } catch (const System::Exception&) {
     throw System::makeHresultException("SHCreateStreamOnFileEx", kPlace, Hresult::kFail);
   }
-  parse(bytes, path);
+  return bytes;
 }
 
 SvgDocument::SvgDocument(std::string_view bytes, const std::string& name) { parse(bytes, name); }
@@ -181,19 +184,36 @@ void SvgDocument::draw(cairo_t* context, double width, double height) const {
 
 std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, int32_t width,
                                                      int32_t height, const Color::Rgba& colour,
-                                                     int32_t format, int64_t bandPixels) {
+                                                     int32_t format, int64_t bandPixels,
+                                                     bool* tooCostly) {
   if (format == 0) format = Direct3DService::Get().pixelFormat;
+  std::unique_ptr<SvgDocument> document;
+  try {
+    const std::string bytes = read(path);
+    if (tooCostly && SvgWeight::textTooCostly(bytes)) {
+      *tooCostly = true;
+      return nullptr;
+    }
+    document = std::make_unique<SvgDocument>(bytes, path);
+  } catch (const std::exception& failure) {
+    System::Log::warn("Media::SvgDocument::setSize", "svg file not drawn : %s\n%s", path.c_str(),
+                      failure.what());
+    return nullptr;
+  }
+  if (tooCostly) {
+    *tooCostly = SvgWeight::weigh(document->root(), width, height).tooCostly();
+    if (*tooCostly) return nullptr;
+  }
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   buffer->clearRenderTarget(transparent);
 
   try {
-    SvgDocument document(path);
-    if (document.monochrome()) setColor(document.root(), colour);
-    if (document.explicitSize())
-      document.setRootSize(static_cast<float>(width), static_cast<float>(height));
-    const Rsvg::Handle handle = prepareDrawing(document.document_.get());
+    if (document->monochrome()) setColor(document->root(), colour);
+    if (document->explicitSize())
+      document->setRootSize(static_cast<float>(width), static_cast<float>(height));
+    const Rsvg::Handle handle = prepareDrawing(document->document_.get());
     if (bandPixels == 0)
       bandPixels = DeviceWork::metered() ? kBandPixels : std::numeric_limits<int64_t>::max();
     const auto rows = static_cast<uint32_t>(

@@ -80,15 +80,21 @@ class SvgDocument {
   // leaves the bands after it out; 0 draws in bands of kBandPixels while a meter counts the
   // thread's work (a script's run), else in one piece (librsvg draws the whole drawing again
   // for each band, its filters over the whole image too).
+  // With `tooCostly`, the document is weighed before anything is drawn (SvgWeight), and one
+  // too costly to draw in one call gives no image and sets it: a script's run, which cannot
+  // stop librsvg inside a call, refuses it.
   static std::unique_ptr<ResourceBuffer> setSize(const std::string& path, int32_t width,
                                                  int32_t height, const Color::Rgba& colour,
                                                  int32_t format,
-                                                 int64_t bandPixels = 0);
+                                                 int64_t bandPixels = 0,
+                                                 bool* tooCostly = nullptr);
 
  private:
   struct DocumentDeleter {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
   };
+  // The file's bytes; an unreadable or too large file throws as the constructor.
+  static std::string read(const std::string& path);
   void parse(std::string_view bytes, const std::string& name);
 
   std::unique_ptr<xmlDoc, DocumentDeleter> document_;

@@ -21,6 +21,7 @@
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
+#include "gpu/svg/svg_weight.h"
 #include "gpu/text/text_draw.h"
 #include "media/image/still_image_size.h"
 #include "media/input/input_file.h"
@@ -149,6 +150,10 @@ constexpr std::size_t kLongestLoadedText = std::size_t{1} << 14;
 // The bytes a pixel of a text or a figure takes while it is drawn in memory (Cairo's ARGB
 // words), and again while that picture goes to the device.
 constexpr uint64_t kDrawnPixelBytes = 4;
+
+// The bytes of libxml2's tree for a byte of SVG text at most (a text of empty elements).
+constexpr uint64_t kTreeBytesPerByte = 33;
+constexpr const char* kFigureTooCostly = "figure too costly to draw";
 
 }  // namespace
 
@@ -393,12 +398,24 @@ int loadFigure(lua_State* state, int first) {
       return 0;
     }
     // librsvg draws a group or a filter through pictures of the whole image in memory, four
-    // bytes a pixel: room for one of them beside the image.
-    if (!fitsRunMemory(state, imageBytes(side, side) + uint64_t{4} * side * side)) {
+    // bytes a pixel: room for one of them beside the image, and for the tree the document is
+    // read into (a text too long to read is refused below).
+    const std::uintmax_t text = std::filesystem::file_size(path, failure);
+    const uint64_t tree = failure ? 0 : kTreeBytesPerByte * std::min<uint64_t>(
+                                                              text, Media::SvgWeight::kMaxBytes);
+    if (!fitsRunMemory(state, imageBytes(side, side) + uint64_t{4} * side * side + tree)) {
       error.set("%s", kMemoryExceeded);
       return 0;
     }
-    auto image = Media::SvgDocument::setSize(path, side, side, colour, 0);
+    // librsvg cannot be stopped inside a drawing: a document whose drawing would outlast
+    // the run's time, or whose text alone takes long to read, is refused before it is read
+    // or drawn.
+    bool tooCostly = false;
+    auto image = Media::SvgDocument::setSize(path, side, side, colour, 0, 0, &tooCostly);
+    if (tooCostly) {
+      error.set("%s", kFigureTooCostly);
+      return 0;
+    }
     if (ScriptRunBudget::expired()) {
       error.set("%s", ScriptRunBudget::kExceeded);
       return 0;

@@ -388,11 +388,12 @@ TEST_P(LoadFunctionsTest, ALoopOfLoadsAfterShortRunsStopsAtItsTime) {
 // run's clock between them: a run whose time runs out while it draws one ends with its time,
 // not one figure later. The circles fill 5600 x 5600 pixels, the most the bound of a
 // project's code lets a figure have; an SVG drawing is drawn whole in each band, clipped to
-// it: one of two thousand shapes over the whole image takes twenty seconds here in one piece.
+// it: one of two hundred shapes over the whole image takes two seconds here in one piece
+// (ten times as many are refused before they are drawn, as too costly).
 TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
   using namespace std::chrono_literals;
   std::string drawing = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 2 2'>";
-  for (int i = 0; i < 2000; ++i) drawing += "<circle cx='1' cy='1' r='1' fill-opacity='0.5'/>";
+  for (int i = 0; i < 200; ++i) drawing += "<circle cx='1' cy='1' r='1' fill-opacity='0.5'/>";
   const std::string file = folder_.writeFile("many.svg", drawing + "</svg>");
   const std::string loads[] = {
       "for i = 1, 4 do obj.load('figure', '円', 0xffffff, 5600 - i % 2) end",
@@ -416,6 +417,53 @@ TEST_P(LoadFunctionsTest, ALargeFigureLateInItsRunStopsAtItsTime) {
     // against a run that goes on. That the drawing stops between bands is FigureTest's and
     // SvgFiles'.
     EXPECT_LT(elapsed, 8s) << std::chrono::duration<double>(elapsed).count() << " s";
+  }
+}
+
+// librsvg cannot be stopped inside one drawing, and a band draws the whole document: a
+// document whose one drawing would outlast the run is refused before it is read or drawn,
+// as a Lua error that pcall catches, and the run goes on. The same document drawn small,
+// and an ordinary one drawn large, are drawn.
+TEST_P(LoadFunctionsTest, AnSvgFigureTooCostlyToDrawIsRefusedBeforeItIsDrawn) {
+  const std::string open =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+      "width='100' height='100' viewBox='0 0 100 100'>";
+  // A morphology of large radius over three times the box each way: seven seconds at 1000.
+  const std::string morphology = folder_.writeFile(
+      "morph.svg", open +
+                       "<filter id='f' x='-1' y='-1' width='3' height='3'><feMorphology "
+                       "operator='dilate' radius='40'/><feGaussianBlur stdDeviation='30'/>"
+                       "</filter><rect x='10' y='10' width='80' height='80' filter='url(#f)'/></svg>");
+  // Each group uses the one before twice: a million paths from a kilobyte.
+  std::string doubling = open + "<defs><path id='a0' d='M0 0L100 100L0 100Z'/>";
+  for (int i = 1; i <= 20; ++i)
+    doubling += "<g id='a" + std::to_string(i) + "'><use xlink:href='#a" + std::to_string(i - 1) +
+                "'/><use xlink:href='#a" + std::to_string(i - 1) + "'/></g>";
+  const std::string uses = folder_.writeFile("uses.svg", doubling + "</defs><use href='#a20'/></svg>");
+  const std::string cycle =
+      folder_.writeFile("cycle.svg", open + "<g id='a'><use href='#a'/></g></svg>");
+  const std::string plain = folder_.writeFile("plain.svg", open + "<rect width='50' height='50'/></svg>");
+  struct Case {
+    std::string load;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"obj.load('figure', '" + morphology + "', 0xffffff, 1000)", "false figure too costly to draw"},
+      {"obj.load('figure', '" + uses + "', 0xffffff, 100)", "false figure too costly to draw"},
+      {"obj.load('figure', '" + cycle + "', 0xffffff, 100)", "false figure too costly to draw"},
+      {"obj.load('figure', '" + morphology + "', 0xffffff, 200)", "true 200"},
+      {"obj.load('figure', '" + plain + "', 0xffffff, 1000)", "true 1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.load);
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    const std::string failure = TestSupport::whatOf([&] {
+      instance->executeEffect("local ok, e = pcall(function() " + c.load +
+                              " end) mes(tostring(ok) .. ' ' .. (ok and obj.w or "
+                              "tostring(e):match('figure too costly to draw') or tostring(e)))");
+    });
+    EXPECT_EQ(instance->scriptText, c.printed) << failure;
   }
 }
 

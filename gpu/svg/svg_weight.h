@@ -1,0 +1,55 @@
+#pragma once
+// What drawing an SVG document costs, weighed from its element tree before it is drawn.
+//
+// librsvg draws a document in one call that nothing can stop, and a band of a drawing draws
+// the whole document again (its filters over the whole figure too), so a script's run weighs
+// a figure first and refuses one whose single drawing would outlast the run's time:
+// - the elements drawn, each <use> counting what it references again (a group that uses the
+//   one before twice, twenty deep, draws a million shapes);
+// - the pixels walked: each drawn shape may cover the whole figure, a group of its own
+//   (opacity, mask, clip path, filter) is composed through a picture of the whole figure, and
+//   each filter primitive walks the filter's region once for each element drawn with it, at
+//   a cost a pixel that some primitives raise with their parameters.
+// The costs a pixel are measured on this machine with librsvg 2.54 (see svg_weight.cpp).
+#include <libxml/tree.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace Media::SvgWeight {
+
+// Expanded elements past this are refused whatever the size: ordinary icons have tens to a
+// few thousand; 200 000 small shapes take librsvg about a second.
+constexpr uint64_t kMaxElements = 200000;
+// The estimated nanoseconds of one drawing past which it is refused: about 2 s here.
+constexpr double kMaxNanoseconds = 2e9;
+
+struct Weight {
+  // The elements drawn after <use> expansion (saturating at UINT64_MAX).
+  uint64_t elements = 0;
+  // The estimated time of one drawing of the document at the size weighed, in nanoseconds.
+  double nanoseconds = 0.0;
+  // A <use> refers to itself through its own content or what it references.
+  bool cycle = false;
+
+  bool tooCostly() const {
+    return cycle || elements > kMaxElements || !(nanoseconds <= kMaxNanoseconds);
+  }
+};
+
+// The longest text weighed: libxml2 reads 4 MB of elements in about a second, into a tree
+// of 33 times the text.
+constexpr uint64_t kMaxBytes = uint64_t{4} << 20;
+// The most attributes (counted as '=' after a '<') of one element: libxml2 checks each new
+// attribute against those before, so an element of 30 000 takes a second and one of a
+// million hours; ordinary elements have a few.
+constexpr uint64_t kMaxAttributes = 1000;
+
+// Whether the text is too long, or an element in it has too many attributes, to be read in
+// a moment.
+bool textTooCostly(std::string_view text);
+
+// Weighs the document whose root element is `root` drawn into width x height pixels.
+Weight weigh(xmlNode* root, int32_t width, int32_t height);
+
+}  // namespace Media::SvgWeight
