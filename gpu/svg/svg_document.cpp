@@ -116,6 +116,12 @@ void SvgDocument::parse(std::string_view bytes, const std::string& name) {
     throw System::makeHresultException(kSvgDocumentParseCall, kPlace, Hresult::kInvalidArgument);
   }
 
+  if (SvgWeight::endsTheLibrary(top)) {
+    System::Log::warn(kPlace, "svg document with a convolution kernel too large to draw : %s",
+                      name.c_str());
+    throw System::makeHresultException(kSvgDocumentParseCall, kPlace, Hresult::kInvalidArgument);
+  }
+
   RecordedColor recorded;
   monochrome_ = checkMonochrome(top, recorded);
   if (!recorded.recorded) SvgPaint::setFill(top, "#ffffff");

@@ -355,6 +355,30 @@ bool textTooCostly(std::string_view text) {
   return false;
 }
 
+bool endsTheLibrary(xmlNode* root) {
+  // Depth first without recursion: a document may nest as deep as the parser allows.
+  std::vector<xmlNode*> pending;
+  if (isElement(root)) pending.push_back(root);
+  while (!pending.empty()) {
+    xmlNode* node = pending.back();
+    pending.pop_back();
+    if (named(node, "feConvolveMatrix")) {
+      // Counted as the library reads them, and the order's kernel as it would size it.
+      const auto kernel = numbers(attribute(node, "kernelMatrix").value_or(""),
+                                  kMaxKernelNumbers + 1);
+      if (kernel.size() > kMaxKernelNumbers) return true;
+      auto order = numbers(attribute(node, "order").value_or("3"), 2);
+      if (order.size() == 1) order.push_back(order[0]);
+      if (order.size() == 2 && std::abs(order[0]) * std::abs(order[1]) >
+                                   static_cast<double>(kMaxKernelNumbers))
+        return true;
+    }
+    for (xmlNode* child = node->children; child; child = child->next)
+      if (isElement(child)) pending.push_back(child);
+  }
+  return false;
+}
+
 Weight weigh(xmlNode* root, int32_t width, int32_t height) {
   if (!isElement(root)) return {};
   Weigher weigher(root, width, height);

@@ -49,6 +49,16 @@ constexpr uint64_t kMaxAttributes = 1000;
 // a moment.
 bool textTooCostly(std::string_view text);
 
+// The longest kernel of a convolution filter that librsvg 2.54 draws: a kernel of 400 numbers
+// or more ends the process (a panic inside the library that cannot be caught), whatever the
+// order it is given with.
+constexpr uint64_t kMaxKernelNumbers = 399;
+
+// Whether the document holds what would end the process in librsvg's drawing: a convolution
+// kernel of more than kMaxKernelNumbers numbers, or an order that asks for one. Such a
+// document is not drawn anywhere.
+bool endsTheLibrary(xmlNode* root);
+
 // Weighs the document whose root element is `root` drawn into width x height pixels.
 Weight weigh(xmlNode* root, int32_t width, int32_t height);
 

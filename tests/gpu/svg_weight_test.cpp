@@ -80,7 +80,7 @@ TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
       {"a morphology of small radius at 1000 pixels",
        filtered("", "<feMorphology operator='dilate' radius='0.1'/>"), 1000, false},
       {"a large convolution at 2000 pixels",
-       filtered("", "<feConvolveMatrix order='40' kernelMatrix='1'/>"), 2000, true},
+       filtered("", "<feConvolveMatrix order='19' kernelMatrix='1'/>"), 2000, true},
       {"turbulence of many octaves", filtered("", "<feTurbulence numOctaves='1000'/>"), 500, true},
       {"turbulence of a few octaves", filtered("", "<feTurbulence numOctaves='4'/>"), 500, false},
   };
@@ -133,6 +133,44 @@ TEST(SvgWeightTest, MalformedTextIsAnErrorNotACrash) {
                          100)
                    .tooCostly());
   EXPECT_EQ(SvgWeight::weigh(nullptr, 100, 100).elements, 0u);
+}
+
+// librsvg ends the process, a panic it cannot return from, when it draws a convolution of a
+// kernel of 400 numbers or more: such a document is refused when it is read, wherever it is
+// drawn, and kernels below that are read as ever.
+TEST(SvgWeightTest, AConvolutionKernelThatWouldEndTheLibraryIsRefusedWhenRead) {
+  const auto primitive = [](const std::string& order, int numbers) {
+    std::string list;
+    for (int i = 0; i < numbers; ++i) list += i ? " 1" : "1";
+    return "<feConvolveMatrix order='" + order + "' kernelMatrix='" + list + "'/>";
+  };
+  const auto kernel = [&primitive](const std::string& order, int numbers) {
+    return filtered("", primitive(order, numbers));
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"400 numbers for an order of 3", kernel("3", 400), true},
+      {"441 numbers for an order of 21", kernel("21", 441), true},
+      {"an order of 21 with two numbers", kernel("21", 2), true},
+      {"an order of 100000 by 1 with one number", kernel("100000 1", 1), true},
+      {"a kernel inside groups, of a filter nothing uses",
+       std::string(kOpen) + "<g><g><defs><filter id='f'>" + primitive("3", 500) +
+           "</filter></defs></g></g></svg>",
+       true},
+      {"399 numbers for an order of 3", kernel("3", 399), false},
+      {"a 3 x 3 kernel", kernel("3", 9), false},
+      {"a 19 x 21 kernel", kernel("19 21", 399), false},
+  };
+  for (const Case& c : cases) {
+    if (c.refused)
+      EXPECT_THROW(SvgDocument(c.text, "kernel"), std::exception) << c.what;
+    else
+      EXPECT_NO_THROW(SvgDocument(c.text, "kernel")) << c.what;
+  }
 }
 
 TEST(SvgWeightTest, TheProgramsOwnIconsPassByFar) {
