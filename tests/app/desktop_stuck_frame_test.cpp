@@ -232,8 +232,14 @@ TEST_F(DesktopHeldCall, AnEditWaitsInAWindowWhileTheProgramAnswersAndIsMadeOnceT
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
-TEST_F(DesktopHeldCall, TheWaitsButtonQuitsTheProgramWithinTheBound) {
-  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+// The program runs with its own bound on the orderly end, not the long one the other tests
+// give it: the bound is read when the program starts, before the test's body.
+class DesktopHeldCallQuit : public DesktopHeldCall {
+ private:
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd_;
+};
+
+TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
   E2e::Picture focused;
   const std::string box = deleteIntoTheWait(focused);
   ASSERT_FALSE(box.empty());
