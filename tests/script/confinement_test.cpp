@@ -132,8 +132,11 @@ TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
 TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
   ShortBudget budget;
   const char* loops[] = {
-      "local a = string.rep('a', 2^26) collectgarbage() local b = a .. 'b' local n = 0 "
-      "while true do if a < b then n = n + 1 end end",
+      // The shorter text is cut from the longer, which takes no more than its own bytes (a
+      // concatenation would take a buffer twice as large on LuaJIT, and meet the memory bound
+      // before the time's).
+      "local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) local n = 0 "
+      "while true do if b < a then n = n + 1 end end",
   };
   for (const bool fromProject : {true, false}) {
     for (const char* loop : loops) {
