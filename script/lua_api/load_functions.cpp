@@ -377,11 +377,12 @@ int loadFigure(lua_State* state, int first) {
     }
     // A built-in figure is drawn a band at a time in memory, each band laid over the image
     // through a picture of the device of its size.
+    const uint64_t pixels = static_cast<uint64_t>(side) * static_cast<uint64_t>(side);
     const uint64_t band =
         entry == entries.end()
             ? 0
             : uint64_t{2} * kDrawnPixelBytes *
-                  std::min<uint64_t>(uint64_t{side} * side, Resource::FigureList::kBandPixels);
+                  std::min<uint64_t>(pixels, Resource::FigureList::kBandPixels);
     if (!fitsRunMemory(state, imageBytes(side, side) + band)) {
       error.set("%s", kMemoryExceeded);
       return 0;
