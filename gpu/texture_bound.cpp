@@ -16,7 +16,9 @@ struct TextureBound::Live {
 
 namespace {
 
-// One bound of the thread, innermost last.
+// One bound of the thread, innermost last. The list owns each bound's count of live bytes
+// (the textures share it): a bound whose end was jumped over gives its count up when the next
+// bound finds it gone, where a count the bound itself held would never be released.
 struct Level {
   const TextureBound* owner;
   uint64_t limit;
@@ -24,28 +26,43 @@ struct Level {
 };
 
 thread_local bool threadRefusal = false;
+// The list's length, read first by what any thread that makes a texture asks: the list is
+// made only on a thread that sets a bound, and the end of a thread that made it frees it, so a
+// thread of the graphics device or a library that never bounds anything keeps nothing to free.
+thread_local std::size_t levelCount = 0;
 thread_local std::vector<Level> levels;
+
+// Lets the levels from `depth` on go, their textures no longer counting against them.
+void dropFrom(std::size_t depth) {
+  for (std::size_t i = depth; i < levels.size(); ++i)
+    levels[i].live->open.store(false, std::memory_order_relaxed);
+  levels.resize(depth);
+  levelCount = depth;
+}
 
 }  // namespace
 
 TextureBound::TextureBound(uint64_t bytes)
-    : live_(std::make_shared<Live>()), savedRefusal_(std::exchange(threadRefusal, false)) {
+    : savedRefusal_(std::exchange(threadRefusal, false)) {
   // A bound inside another lives deeper on the thread's stack. One that is not deeper than
   // this one is gone without its end: the Lua error of an engine built as C jumped over it.
-  while (!levels.empty() && !std::less<const void*>()(this, levels.back().owner))
-    levels.pop_back();
-  if (!levels.empty()) live_->outer = levels.back().live;
+  std::size_t kept = levels.size();
+  while (kept > 0 && !std::less<const void*>()(this, levels[kept - 1].owner)) --kept;
+  dropFrom(kept);
+  auto live = std::make_shared<Live>();
+  if (!levels.empty()) live->outer = levels.back().live;
   depth_ = levels.size();
-  levels.push_back({this, bytes, live_});
+  levels.push_back({this, bytes, std::move(live)});
+  levelCount = levels.size();
 }
 
 TextureBound::~TextureBound() {
-  live_->open.store(false, std::memory_order_relaxed);
-  if (levels.size() > depth_ && levels[depth_].owner == this) levels.resize(depth_);
+  if (levelCount > depth_ && levels[depth_].owner == this) dropFrom(depth_);
   threadRefusal = threadRefusal || savedRefusal_;
 }
 
 bool TextureBound::allows(uint64_t bytes) {
+  if (levelCount == 0) return true;
   for (const Level& level : levels) {
     const uint64_t live = level.live->bytes.load(std::memory_order_relaxed);
     if (bytes > level.limit || live > level.limit - bytes) {
@@ -58,7 +75,7 @@ bool TextureBound::allows(uint64_t bytes) {
 
 TextureBound::Counted TextureBound::count(uint64_t bytes) {
   Counted counted;
-  if (levels.empty() || bytes == 0) return counted;
+  if (levelCount == 0 || bytes == 0) return counted;
   counted.live_ = levels.back().live;
   counted.bytes_ = bytes;
   for (Live* live = counted.live_.get(); live; live = live->outer.get())
@@ -91,7 +108,7 @@ bool TextureBound::Counted::counting() const {
 }
 
 void TextureBound::reset(uint64_t bytes) {
-  if (!levels.empty()) levels.back().limit = bytes;
+  if (levelCount > 0) levels.back().limit = bytes;
 }
 
 bool TextureBound::takeRefusal() { return std::exchange(threadRefusal, false); }

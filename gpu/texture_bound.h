@@ -59,7 +59,6 @@ class TextureBound {
   static bool takeRefusal();
 
  private:
-  std::shared_ptr<Live> live_;
   bool savedRefusal_;
   std::size_t depth_ = 0;  // the bound's place among the thread's bounds
 };
