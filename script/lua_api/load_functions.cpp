@@ -425,7 +425,7 @@ int loadFigure(lua_State* state, int first) {
         entry == entries.end()
             ? 0
             : uint64_t{2} * kDrawnPixelBytes *
-                  std::min<uint64_t>(uint64_t{side} * side, Resource::FigureList::kBandPixels);
+                  std::min<uint64_t>(static_cast<uint64_t>(side) * side, Resource::FigureList::kBandPixels);
     if (!fitsRunMemory(state, imageBytes(side, side) + band)) {
       error.set("%s", kMemoryExceeded);
       return 0;
