@@ -6,6 +6,7 @@
 
 #include "edit/scene.h"
 #include "gpu/image/image_buffer.h"
+#include "media/image/decode_room.h"
 #include "media/input/input_file.h"
 #include "media/input/input_service.h"
 #include "render/render_service.h"
@@ -60,12 +61,29 @@ void ImageCache::forgetScene(int sceneId) {
   store_.removeIf([&](const ImageCacheKey& key) { return key.name == name; });
 }
 
-ImageCache::Store::Loader ImageCache::frameLoader(const ImageCacheKey& key, bool onePass) {
-  return [this, key, onePass] {
+ImageCache::Store::Loader ImageCache::frameLoader(const ImageCacheKey& key, bool onePass,
+                                                  std::optional<LoadRoom> room) {
+  return [this, key, onePass, room] {
+    // The room is held on this thread while the file opens and the frame decodes; a frame
+    // it refused is not cached, nor handed to anyone.
+    std::optional<Media::DecodeRoom> bound;
+    if (room) bound.emplace(room->pixels);
+    const auto refused = [&] {
+      if (!bound || !bound->refused()) return false;
+      room->refused->store(true);
+      return true;
+    };
     auto file = inputs_.getInputFile(key.name, 1);
-    if (!file) return;
-    auto picture = file->readVideo(key.number);
-    if (!picture) return;
+    if (refused() || !file) return;
+    std::shared_ptr<Media::ImageBuffer> picture;
+    try {
+      picture = file->readVideo(key.number);
+    } catch (...) {
+      // A decoder's refusal throws: it is the caller's answer, not a failure to log.
+      if (refused()) return;
+      throw;
+    }
+    if (refused() || !picture) return;
     const uint64_t weight = weightOf(*picture);
     store_.store(key, std::move(picture), weight, onePass);
   };
@@ -91,6 +109,15 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::string& path
   return store_.get(key, frameLoader(key));
 }
 
+std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::string& path, uint64_t room,
+                                                         bool& refused) {
+  ImageCacheKey key{path, 0};
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto picture = store_.get(key, frameLoader(key, false, LoadRoom{room, flag}));
+  refused = flag->load();
+  return picture;
+}
+
 void ImageCache::preloadImage(const std::string& path) {
   ImageCacheKey key{path, 0};
   store_.request(key, frameLoader(key));
@@ -108,6 +135,21 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getFrameImage(const std::string&
   if (!frame) return {};
   ImageCacheKey key{name, frame->frame};
   return store_.get(key, frameLoader(key, onePassReading()));
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getFrameImage(const std::string& name,
+                                                              double time, uint64_t room,
+                                                              bool& refused) {
+  refused = false;
+  if (isSceneFileName(name)) return getFrameImage(name, time);
+  // The file opens on this thread, within the caller's own room.
+  const auto frame = fileFrame(name, time);
+  if (!frame) return {};
+  ImageCacheKey key{name, frame->frame};
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto picture = store_.get(key, frameLoader(key, onePassReading(), LoadRoom{room, flag}));
+  refused = flag->load();
+  return picture;
 }
 
 void ImageCache::preloadFrameImage(const std::string& name, double time) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "render/cache_keys.h"
@@ -41,6 +42,18 @@ class ImageCache {
   // The frame of a movie file or of a scene source at a time in seconds: a file's frame is
   // clamped into its frames; a scene's frame is taken when cached or being rendered.
   std::shared_ptr<Media::ImageBuffer> getFrameImage(const std::string& name, double time);
+  // The same for a caller with room for pictures of at most `room` pixels (a script's run):
+  // what is decoded for it is decoded within that room on the cache's thread, as the caller
+  // decodes what it opens itself within a Media::DecodeRoom it holds, and `refused` tells
+  // whether a picture was refused for being larger. A picture cached or being decoded for
+  // another user is given whatever its size: the caller checks it. A file the caller's room
+  // refuses is not opened for the others, and nothing is cached of it: a later user without
+  // the room's bound decodes it afresh (one that waited for this very decode meanwhile gets
+  // nothing this time).
+  std::shared_ptr<Media::ImageBuffer> getImage(const std::string& path, uint64_t room,
+                                               bool& refused);
+  std::shared_ptr<Media::ImageBuffer> getFrameImage(const std::string& name, double time,
+                                                    uint64_t room, bool& refused);
   // Starts decoding the file's frame, or rendering the scene's frame, in the background; a
   // file's next frame follows it.
   void preloadFrameImage(const std::string& name, double time);
@@ -79,8 +92,14 @@ class ImageCache {
   Store& store() { return store_; }
 
  private:
-  // `onePass`: the frame is stored as a one-pass value.
-  Store::Loader frameLoader(const ImageCacheKey& key, bool onePass = false);
+  // `onePass`: the frame is stored as a one-pass value. With `room`, the frame is decoded
+  // within its pixels and `refused` set when it was refused for them.
+  struct LoadRoom {
+    uint64_t pixels;
+    std::shared_ptr<std::atomic<bool>> refused;
+  };
+  Store::Loader frameLoader(const ImageCacheKey& key, bool onePass = false,
+                            std::optional<LoadRoom> room = std::nullopt);
   // The frame of a file at a time (clamped to the file's frames) and the file's last frame,
   // or nothing when the file does not open.
   struct FileFrame {

@@ -8,6 +8,7 @@
 #include "media/avi/avi_file_parse.h"
 #include "media/avi/avi_frame_copy.h"
 #include "media/avi/avi_riff.h"
+#include "media/image/decode_room.h"
 #include "system/exception.h"
 #include "system/log.h"
 
@@ -154,6 +155,10 @@ void AviFileInput::readChunk(System::File& file, int64_t offset, uint32_t size,
 
 std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int32_t frame) {
   if (!videoFile_.isOpen()) return {};
+  // A reader with less room than the stream's frames (Media::DecodeRoom) reads none.
+  if (!Media::DecodeRoom::fits(static_cast<uint64_t>(std::max(description_.width, 0)) *
+                               static_cast<uint64_t>(std::max(description_.height, 0))))
+    return {};
   const int32_t target = std::clamp(frame, 0, description_.frameCount - 1);
   auto& shared = Media::inputReadBuffers().video;
   std::lock_guard lock(shared.mutex);

@@ -3,8 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cstdarg>
+#include <cstring>
 
 #include "media/ffmpeg/ffmpeg_handles.h"
+#include "media/image/decode_room.h"
 #include "system/library_set.h"
 #include "system/log.h"
 
@@ -19,9 +21,16 @@ std::atomic<const Library*> loaded{nullptr};
 // The formatter of the log lines below, set before they are sent here.
 decltype(&::av_log_format_line2) formatLine = nullptr;
 
+// The line with which FFmpeg refuses a picture above a decoder's max_pixels, on the thread
+// that decodes it: the only sign that a decode failed for its size.
+constexpr char kAboveMaxPixels[] = "Picture size %ux%u exceeds specified max pixel count";
+
 // FFmpeg's own warnings and errors go to the program's log instead of the terminal.
 void logLibraryLine(void* object, int level, const char* format, va_list args) {
   if (level > AV_LOG_ERROR) return;
+  // A decoder bounded by a caller's room (Media::DecodeRoom) refused a picture larger.
+  if (format && std::strncmp(format, kAboveMaxPixels, sizeof kAboveMaxPixels - 1) == 0)
+    DecodeRoom::noteRefused();
   char line[1024];
   int printPrefix = 1;
   const int length = formatLine(object, level, format, args, line, sizeof line, &printPrefix);

@@ -3,6 +3,7 @@
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "media/ffmpeg/media_source_reader.h"
+#include "media/image/decode_room.h"
 
 namespace Plugin {
 
@@ -40,6 +41,9 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
     reader = std::make_unique<Media::MediaSourceReader>();
     if (!reader->open(path)) return false;
   }
+  // Frames too large for the opener's room (Media::DecodeRoom) open nothing: the file, shared
+  // once open, must not become a sound file for every user.
+  if (Media::DecodeRoom::refusedSoFar()) return false;
   if (reader->hasAudio() && reader->selectAudioStream()) {
     const auto& info = reader->audioInfo();
     description_.kinds |= kKindAudio;

@@ -9,6 +9,7 @@ extern "C" {
 #include <exception>
 
 #include "media/ffmpeg/stream_decoder.h"
+#include "media/image/decode_room.h"
 #include "media/input/input_file.h"
 #include "system/exception.h"
 
@@ -61,7 +62,12 @@ bool MediaSourceReader::open(const std::string& path) {
   hasVideo_ = hasAudio_ = false;
   path_ = path;
   try {
-    decoder_ = std::make_unique<Ffmpeg::StreamDecoder>(path, kMaxPixels, kOpenPlace);
+    // The frames read for the stream information are decoded within the opener's room; the
+    // decoder of the stream itself (below) is the same whoever opened the file first, as
+    // the file is shared by every user.
+    const int64_t probed = static_cast<int64_t>(
+        std::min<uint64_t>(static_cast<uint64_t>(kMaxPixels), DecodeRoom::pixels()));
+    decoder_ = std::make_unique<Ffmpeg::StreamDecoder>(path, probed, kOpenPlace);
     hasVideo_ = decoder_->findStream(AVMEDIA_TYPE_VIDEO) >= 0;
     hasAudio_ = decoder_->findStream(AVMEDIA_TYPE_AUDIO) >= 0;
     return true;
@@ -78,6 +84,11 @@ bool MediaSourceReader::selectVideoStream() {
   try {
     decoder_->openDecoder(decoder_->findStream(AVMEDIA_TYPE_VIDEO), kMaxPixels, kVideoDecodePlace);
     describeVideo();
+    // An opener with less room than the frames (or whose look at them was refused, which
+    // can leave the description short) opens nothing: the file is not shared half-described.
+    if (DecodeRoom::refusedSoFar() ||
+        !DecodeRoom::fits(static_cast<uint64_t>(video_.width) * static_cast<uint64_t>(video_.height)))
+      return false;
     current_ = Ffmpeg::makeFrame(kVideoDecodePlace);
     pending_ = Ffmpeg::makeFrame(kVideoDecodePlace);
     return true;

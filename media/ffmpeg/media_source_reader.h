@@ -65,7 +65,9 @@ class MediaSourceReader {
   MediaSourceReader& operator=(const MediaSourceReader&) = delete;
 
   // Opens the path, replacing what was open, and notes whether it has a video and an audio
-  // stream. Failures are logged and give false.
+  // stream. Failures are logged and give false. Within a Media::DecodeRoom, the frames read
+  // for the stream information are decoded within it, and selectVideoStream gives false for
+  // frames larger than the room (noted in it).
   bool open(const std::string& path);
   // Makes the first video (audio) stream this reader's stream and describes it. Failures
   // (no decoder, a size or rate out of range) are logged and give false.
@@ -78,7 +80,9 @@ class MediaSourceReader {
   const AudioInfo& audioInfo() const { return audio_; }
 
   // The frame shown at the frame's time (numbers outside the stream give the first or the
-  // last frame), or empty when the stream yields no frame at all. Failures throw.
+  // last frame), or empty when the stream yields no frame at all. Failures throw. Within a
+  // Media::DecodeRoom smaller than the stream's frames, empty before anything is decoded;
+  // a decoded frame larger than the room (a stream that grows) is not converted.
   std::shared_ptr<ImageBuffer> readVideo(int32_t frame);
   // One second of audio from block x sampling rate; what the stream does not cover is
   // silence. Failures throw.

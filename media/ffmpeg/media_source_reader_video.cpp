@@ -9,6 +9,7 @@
 #include "gpu/image/image_buffer.h"
 #include "media/ffmpeg/media_source_reader.h"
 #include "media/ffmpeg/stream_decoder.h"
+#include "media/image/decode_room.h"
 #include "system/exception.h"
 
 namespace Media {
@@ -25,6 +26,9 @@ constexpr int64_t kForwardSeekDistance = Ffmpeg::kTimeUnits;
 std::shared_ptr<ImageBuffer> MediaSourceReader::readVideo(int32_t frame) {
   std::lock_guard lock(mutex_);
   if (!decoder_ || !current_) return {};
+  // A reader with less room than the stream's frames (Media::DecodeRoom) decodes none.
+  if (!DecodeRoom::fits(static_cast<uint64_t>(video_.width) * static_cast<uint64_t>(video_.height)))
+    return {};
   const double exact = static_cast<double>(frame) * Ffmpeg::kTimeUnits * video_.scale / video_.rate;
   const int64_t time = std::clamp<int64_t>(std::llround(exact), 0, duration_);
   int64_t target = time + halfFrame_;
@@ -93,6 +97,10 @@ void MediaSourceReader::seekVideo(int64_t target) {
 
 std::shared_ptr<ImageBuffer> MediaSourceReader::convertCurrentFrame() {
   const AVFrame* frame = current_.get();
+  // Nor is a frame larger than the stream said converted for it.
+  if (!DecodeRoom::fits(static_cast<uint64_t>(std::max(frame->width, 0)) *
+                        static_cast<uint64_t>(std::max(frame->height, 0))))
+    return {};
   auto image = framePool_.take(video_.pixelFormat, static_cast<uint32_t>(video_.width),
                                static_cast<uint32_t>(video_.height));
   // The decoder may change the frame size in the middle of the stream; frames are scaled to

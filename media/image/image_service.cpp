@@ -1,9 +1,11 @@
 #include "media/image/image_service.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "gpu/image/image_buffer.h"
+#include "media/image/decode_room.h"
 #include "media/image/file_bytes.h"
 #include "media/image/imaging_codes.h"
 #include "media/image/pixel_layout.h"
@@ -25,6 +27,13 @@ uint64_t maxFileBytes(const ImageLimits& limits) {
   return limits.maxPixels * 8 + (uint64_t{64} << 20);
 }
 
+// The limits of one decode: the service's, within the room the caller holds on this thread.
+ImageLimits limitsWithinRoom(const ImageLimits& limits) {
+  ImageLimits within = limits;
+  within.maxPixels = std::min(limits.maxPixels, DecodeRoom::pixels());
+  return within;
+}
+
 }  // namespace
 
 ImageService::ImageService(ImageLimits limits) : limits_(limits) {}
@@ -38,12 +47,14 @@ ImageService& ImageService::Get() {
 std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::string& path) const {
   constexpr const char* kPlace = "Media::ImageService::loadFromFile";
   constexpr const char* kOpenCall = "factory->CreateDecoderFromFilename";
-  const std::vector<uint8_t> bytes = readFileBytes(path, maxFileBytes(limits_), kOpenCall, kPlace);
-  return decodeStillImage({bytes, limits_, kPlace, kOpenCall, path});
+  const ImageLimits limits = limitsWithinRoom(limits_);
+  const std::vector<uint8_t> bytes = readFileBytes(path, maxFileBytes(limits), kOpenCall, kPlace);
+  return decodeStillImage({bytes, limits, kPlace, kOpenCall, path});
 }
 
 std::shared_ptr<ImageBuffer> ImageService::loadFromMemory(std::span<const uint8_t> bytes) const {
-  return decodeStillImage({bytes, limits_, "Media::ImageService::loadFromMemory",
+  const ImageLimits limits = limitsWithinRoom(limits_);
+  return decodeStillImage({bytes, limits, "Media::ImageService::loadFromMemory",
                            "factory->CreateDecoderFromStream", "(memory)"});
 }
 

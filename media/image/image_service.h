@@ -38,7 +38,8 @@ class ImageService : public System::Service<ImageService> {
   // The file's first frame (the decoder is chosen from the content, not the extension).
   // Throws on any failure, named after the failing step ("factory->CreateDecoderFromFilename"
   // for a file that cannot be read or whose content no decoder knows), at the place
-  // "Media::ImageService::loadFromFile".
+  // "Media::ImageService::loadFromFile". Within a Media::DecodeRoom, a picture larger than
+  // the room is refused as one beyond the limits is, and the room notes it.
   std::shared_ptr<ImageBuffer> loadFromFile(const std::string& path) const;
   // The same for bytes in memory ("factory->CreateDecoderFromStream",
   // "Media::ImageService::loadFromMemory").

@@ -5,6 +5,7 @@
 
 #include "gpu/image/image_buffer.h"
 #include "gpu/pixel_format.h"
+#include "media/image/decode_room.h"
 #include "media/image/imaging_codes.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -50,6 +51,10 @@ void failConversion(const DecodeSource& source, std::string_view reason) {
 std::shared_ptr<ImageBuffer> makeDecodedImage(const DecodeSource& source, uint64_t width,
                                               uint64_t height, SizeCheck check) {
   const ImageLimits& limits = source.limits;
+  // A picture larger than the caller's room is noted as such (the caller tells it from a
+  // file that does not decode).
+  if (width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide)
+    DecodeRoom::fits(width * height);
   if (width == 0 || height == 0 || width > limits.maxSide || height > limits.maxSide ||
       width * height > limits.maxPixels) {
     const std::string reason = "picture of " + std::to_string(width) + " x " +

@@ -2,6 +2,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,43 +84,124 @@ void sizeOfGif(const HeaderBytes& in, StillHeader& header) {
   header.height = in.u16(8);
 }
 
-void sizeOfWebP(const HeaderBytes& in, StillHeader& header) {
-  if (!in.has(12, 4)) return;
-  const auto chunk = [&](const char* name) {
-    return in.byte(12) == static_cast<uint8_t>(name[0]) && in.byte(13) == static_cast<uint8_t>(name[1]) &&
-           in.byte(14) == static_cast<uint8_t>(name[2]) && in.byte(15) == static_cast<uint8_t>(name[3]);
-  };
-  if (chunk("VP8X") && in.has(24, 6)) {  // the canvas, each side less one in 24 bits
-    header.width = in.u24(24) + 1;
-    header.height = in.u24(27) + 1;
-  } else if (chunk("VP8L") && in.has(20, 5) && in.byte(20) == 0x2f) {
-    // Each side less one in 14 bits, packed from the least significant bit on.
-    const uint32_t bits = in.u32(21);
-    header.width = (bits & 0x3fff) + 1;
-    header.height = ((bits >> 14) & 0x3fff) + 1;
-  } else if (chunk("VP8 ") && in.has(20, 10) && in.byte(23) == 0x9d && in.byte(24) == 0x01 &&
-             in.byte(25) == 0x2a) {
-    header.width = in.u16(26) & 0x3fff;
-    header.height = in.u16(28) & 0x3fff;
-  }
+// The sides of a VP8L frame from its payload: each less one in 14 bits after the signature.
+bool losslessFrameSize(const HeaderBytes& in, std::size_t at, uint32_t& width, uint32_t& height) {
+  if (!in.has(at, 5) || in.byte(at) != 0x2f) return false;
+  const uint32_t bits = in.u32(at + 1);
+  width = (bits & 0x3fff) + 1;
+  height = ((bits >> 14) & 0x3fff) + 1;
+  return true;
 }
 
+// The sides of a VP8 key frame from its payload: 14 bits each after the start code.
+bool lossyFrameSize(const HeaderBytes& in, std::size_t at, uint32_t& width, uint32_t& height) {
+  if (!in.has(at, 10) || in.byte(at + 3) != 0x9d || in.byte(at + 4) != 0x01 ||
+      in.byte(at + 5) != 0x2a)
+    return false;
+  width = in.u16(at + 6) & 0x3fff;
+  height = in.u16(at + 8) & 0x3fff;
+  return true;
+}
+
+bool isChunk(const HeaderBytes& in, std::size_t at, const char* name) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (in.byte(at + i) != static_cast<uint8_t>(name[i])) return false;
+  return true;
+}
+
+void sizeOfWebP(const HeaderBytes& in, StillHeader& header) {
+  if (!in.has(12, 8)) return;
+  if (isChunk(in, 12, "VP8L")) {
+    losslessFrameSize(in, 20, header.width, header.height);
+    return;
+  }
+  if (isChunk(in, 12, "VP8 ")) {
+    lossyFrameSize(in, 20, header.width, header.height);
+    return;
+  }
+  if (!isChunk(in, 12, "VP8X") || !in.has(24, 6)) return;
+  // The canvas, each side less one in 24 bits: what the file says of itself. The decoder
+  // makes the size of the frame it decodes, which the chunks after it give: the larger of
+  // each side counts, and a file whose frame lies beyond the bytes read has no known size.
+  uint32_t width = in.u24(24) + 1;
+  uint32_t height = in.u24(27) + 1;
+  bool framed = false;
+  for (std::size_t at = 12; in.has(at, 8);) {
+    const std::size_t size = in.u32(at + 4);
+    uint32_t w = 0, h = 0;
+    bool sized = false;
+    if (isChunk(in, at, "VP8L")) {
+      sized = losslessFrameSize(in, at + 8, w, h);
+    } else if (isChunk(in, at, "VP8 ")) {
+      sized = lossyFrameSize(in, at + 8, w, h);
+    } else if (isChunk(in, at, "ANMF") && in.has(at + 8, 12)) {
+      // A frame of an animation: its own sides, each less one, after its offsets.
+      w = in.u24(at + 14) + 1;
+      h = in.u24(at + 17) + 1;
+      sized = true;
+    }
+    if (sized) {
+      framed = true;
+      width = std::max(width, w);
+      height = std::max(height, h);
+    }
+    // Frames inside an animation frame are read as chunks of their own.
+    const std::size_t next = isChunk(in, at, "ANMF") ? at + 8 + 16 : at + 8 + size + (size & 1);
+    if (next <= at) break;
+    at = next;
+  }
+  if (!framed) return;
+  header.width = width;
+  header.height = height;
+}
+
+// The directories of a TIFF file looked at for its size, at most: more than a file of a few
+// pictures holds.
+constexpr std::size_t kMaxTiffDirectories = 64;
+
+// The largest sides among the directories a TIFF reaches: the chain from the first and the
+// sub-directories each names (tag 330). The decoder takes the first directory's picture, or
+// the one of its sub-directory when the first holds a reduced copy: the larger counts. A
+// directory beyond the bytes read (or more directories than are looked at) leaves the size
+// unknown.
 void sizeOfTiff(std::span<const uint8_t> bytes, StillHeader& header) {
   const HeaderBytes in(bytes, bytes.size() > 0 && bytes[0] == 'M');
-  const std::size_t directory = in.u32(4);
-  if (!in.has(directory, 2)) return;
-  const uint32_t entries = in.u16(directory);
-  for (uint32_t i = 0; i < entries; ++i) {
-    const std::size_t entry = directory + 2 + std::size_t{12} * i;
-    if (!in.has(entry, 12)) return;
-    const uint32_t tag = in.u16(entry);
-    if (tag != 256 && tag != 257) continue;
-    // A side is a SHORT (3) or a LONG (4), held in the entry itself.
-    const uint32_t type = in.u16(entry + 2);
-    const uint32_t value = type == 3 ? in.u16(entry + 8) : type == 4 ? in.u32(entry + 8) : 0;
-    (tag == 256 ? header.width : header.height) = value;
+  std::vector<std::size_t> pending{in.u32(4)};
+  std::vector<std::size_t> seen;
+  uint32_t width = 0, height = 0;
+  while (!pending.empty()) {
+    const std::size_t directory = pending.back();
+    pending.pop_back();
+    if (std::find(seen.begin(), seen.end(), directory) != seen.end()) continue;
+    if (seen.size() == kMaxTiffDirectories || !in.has(directory, 2)) return;
+    seen.push_back(directory);
+    const uint32_t entries = in.u16(directory);
+    uint32_t sides[2] = {0, 0};
+    for (uint32_t i = 0; i < entries; ++i) {
+      const std::size_t entry = directory + 2 + std::size_t{12} * i;
+      if (!in.has(entry, 12)) return;
+      const uint32_t tag = in.u16(entry);
+      const uint32_t type = in.u16(entry + 2);
+      if (tag == 256 || tag == 257) {
+        // A side is a SHORT (3) or a LONG (4), held in the entry itself.
+        sides[tag - 256] = type == 3 ? in.u16(entry + 8) : type == 4 ? in.u32(entry + 8) : 0;
+      } else if (tag == 330 && (type == 4 || type == 13)) {
+        // The offsets of the sub-directories: in the entry for one, else where it points.
+        const uint32_t count = in.u32(entry + 4);
+        if (count > kMaxTiffDirectories) return;
+        const std::size_t list = count == 1 ? entry + 8 : in.u32(entry + 8);
+        if (!in.has(list, std::size_t{4} * count)) return;
+        for (uint32_t k = 0; k < count; ++k) pending.push_back(in.u32(list + 4 * k));
+      }
+    }
+    width = std::max(width, sides[0]);
+    height = std::max(height, sides[1]);
+    const std::size_t link = directory + 2 + std::size_t{12} * entries;
+    if (!in.has(link, 4)) return;
+    if (const uint32_t next = in.u32(link); next != 0) pending.push_back(next);
   }
-  if (!header.sized()) header.width = header.height = 0;
+  header.width = width;
+  header.height = height;
 }
 
 }  // namespace

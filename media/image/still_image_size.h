@@ -3,7 +3,10 @@
 // decoders would make of the file is known before any of it is decoded, so that a caller
 // with less room than the picture takes (a script's run) can refuse it at no cost. The size
 // is the one each decoder takes for its picture (PNG's IHDR, JPEG's frame header, BMP's
-// info header, GIF's logical screen, WebP's canvas or frame, TIFF's first directory).
+// info header, GIF's logical screen), or the largest the file names where a decoder may take
+// another than the file's first word says (WebP's canvas and its frames, the directories and
+// sub-directories of a TIFF). A first look only: a decoder within a caller's room
+// (Media::DecodeRoom) refuses a larger picture whatever the header said.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -78,6 +78,20 @@ inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
   return false;
 }
 
+// The bytes the run's memory bound leaves beside what the run holds (0 once it was met).
+inline uint64_t runMemoryLeft(lua_State* state) {
+  const ScriptMemory* memory = runMemory(state);
+  if (!memory) return UINT64_MAX;
+  const std::size_t held = memory->used + memory->kept;
+  return memory->exceeded || held >= memory->limit ? 0 : memory->limit - held;
+}
+
+// Fails the run as fitsRunMemory does for bytes that do not fit: for memory a call found out
+// too late to ask for (a picture whose decoder refused it for the run's room).
+inline void noteRunMemoryExceeded(lua_State* state) {
+  if (ScriptMemory* memory = runMemory(state)) memory->exceeded = true;
+}
+
 // The bytes of an image of width x height of a script (a negative side counts as 0).
 inline uint64_t imageBytes(int64_t width, int64_t height) {
   return static_cast<uint64_t>(std::max<int64_t>(width, 0)) *

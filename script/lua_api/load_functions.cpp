@@ -23,6 +23,7 @@
 #include "gpu/svg/svg_document.h"
 #include "gpu/svg/svg_weight.h"
 #include "gpu/text/text_draw.h"
+#include "media/image/decode_room.h"
 #include "media/image/still_image_size.h"
 #include "media/input/input_file.h"
 #include "media/input/input_service.h"
@@ -228,6 +229,37 @@ bool pictureFitsRun(lua_State* state, const std::string& file) {
                                   width * height * kDecodedPixelBytes);
 }
 
+// The pixels of a picture the run has room for (its decoded copy and the run's image of it):
+// what a header says is only a first look, and the decoders refuse a larger picture before
+// they allocate it, whatever the header said.
+uint64_t pictureRoom(lua_State* state) {
+  if (!runMemory(state)) return Media::DecodeRoom::kUnbounded;
+  return runMemoryLeft(state) / (kDecodedPixelBytes + kImagePixelBytes);
+}
+
+// A file's picture for the run, decoded within its room: `read(room, refused)` asks the
+// image cache, while this thread holds the room for what the file's opening decodes here.
+// A picture refused for the room, or one cached already that does not fit, fails the run's
+// memory as one too large by its header does; null then, and `error` set.
+template <class Read>
+std::shared_ptr<Media::ImageBuffer> readWithinRoom(lua_State* state, DeferredError& error,
+                                                   Read&& read) {
+  const uint64_t room = pictureRoom(state);
+  std::shared_ptr<Media::ImageBuffer> picture;
+  bool refused = false;
+  {
+    Media::DecodeRoom held(room);
+    picture = read(room, refused);
+    refused = refused || held.refused();
+  }
+  if (refused || (picture && !fitsRunMemory(state, imageBytes(picture->width, picture->height)))) {
+    noteRunMemoryExceeded(state);
+    error.set("%s", kMemoryExceeded);
+    return nullptr;
+  }
+  return picture;
+}
+
 }  // namespace
 
 int loadMovie(lua_State* state, int first) {
@@ -247,13 +279,20 @@ int loadMovie(lua_State* state, int first) {
     }
     Cache::CacheService* caches = Cache::CacheService::instance();
     const double seconds = timed ? time : objectSeconds(context);
-    if (caches && !file.empty())
-      run.setObjectImage(Effect::uploadPicture(caches->image().getFrameImage(file, seconds)));
-    else
+    if (caches && !file.empty()) {
+      auto picture = readWithinRoom(state, error, [&](uint64_t room, bool& refused) {
+        return caches->image().getFrameImage(file, seconds, room, refused);
+      });
+      if (error.raised()) return 0;
+      run.setObjectImage(Effect::uploadPicture(std::move(picture)));
+    } else {
       run.setObjectImage({});
+    }
     double length = 0.0;
     Plugin::InputService* inputs = Plugin::InputService::instance();
     if (inputs && !file.empty()) {
+      // A file not opened yet is opened within the run's room here too.
+      const Media::DecodeRoom held(pictureRoom(state));
       if (const auto input = inputs->getInputFile(file, 1)) {
         const Plugin::MediaDescription& media = input->description();
         if (media.rate > 0)
@@ -276,10 +315,15 @@ int loadImage(lua_State* state, int first) {
       return 0;
     }
     Cache::CacheService* caches = Cache::CacheService::instance();
-    if (caches && !file.empty())
-      run.setObjectImage(Effect::uploadPicture(caches->image().getImage(file)));
-    else
+    if (caches && !file.empty()) {
+      auto picture = readWithinRoom(state, error, [&](uint64_t room, bool& refused) {
+        return caches->image().getImage(file, room, refused);
+      });
+      if (error.raised()) return 0;
+      run.setObjectImage(Effect::uploadPicture(std::move(picture)));
+    } else {
       run.setObjectImage({});
+    }
     return 0;
   });
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "../media/ffmpeg_test_media.h"
+#include "../media/lying_image_files.h"
 #include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
@@ -109,6 +111,20 @@ void writeLargePng(const fs::path& folder) {
   std::ofstream(folder / "large.png", std::ios::binary) << file;
 }
 
+// A picture file whose first directory is a picture of 2 x 2 while a picture of 16000 x
+// 16000 lies in its sub-directory (a TIFF of 12 MB named as a PNG), and a movie of frames of
+// 5760 x 5760: each takes from 400 MB to more than a gigabyte decoded.
+void writeLyingFiles(const fs::path& folder) {
+  std::ofstream(folder / "deep.png", std::ios::binary) << ImageTestFiles::makeTiffOfPictures(
+      {{2, 2}, {16000, 16000}}, ImageTestFiles::TiffLink::SubDirectory);
+  TestSupport::VideoSpec movie;
+  movie.width = movie.height = 5760;
+  movie.frames = 2;
+  movie.gop = 1;
+  movie.bFrames = 0;
+  TestSupport::writeMedia((folder / "large.mp4").string(), movie, std::nullopt);
+}
+
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
 // processor time, then runs the next through obj.effect.
 std::string nestedScriptControls(int levels) {
@@ -181,6 +197,12 @@ std::vector<BoundsRow> boundsRows() {
       {{"a large picture file",
         {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end"}},
        Carrier::Code, true, false, nullptr, 0, writeLargePng},
+      // Files whose first header says less than the picture they hold, and a movie of
+      // frames larger than the bound: each is decoded within the run's room or not at all.
+      {{"lying picture files",
+        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/deep.png') end",
+         "for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/large.mp4', 0) end"}},
+       Carrier::Code, true, false, nullptr, 0, writeLyingFiles},
       // A filter's pictures of its own work, each within the bound, living together past it.
       // (The software driver's copies of pictures of nearly the whole bound count no more
       // than for the images held together.)

@@ -139,6 +139,15 @@ inline Bytes makeBmp24(const std::vector<uint8_t>& rgb, uint32_t width, uint32_t
   return out;
 }
 
+// One 12-byte entry of a little-endian TIFF directory, its value held in the entry.
+inline void appendTiffEntry(Bytes& out, uint16_t tag, uint16_t type, uint32_t count,
+                            uint32_t value) {
+  appendLittle16(out, tag);
+  appendLittle16(out, type);
+  appendLittle32(out, count);
+  appendLittle32(out, value);
+}
+
 // A little-endian baseline TIFF of packed R, G, B rows: one uncompressed strip.
 inline Bytes makeTiffRgb(const std::vector<uint8_t>& rgb, uint16_t width, uint16_t height) {
   constexpr uint16_t kEntries = 10;
@@ -148,10 +157,7 @@ inline Bytes makeTiffRgb(const std::vector<uint8_t>& rgb, uint16_t width, uint16
   appendLittle32(out, 8);
   appendLittle16(out, kEntries);
   const auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-    appendLittle16(out, tag);
-    appendLittle16(out, type);
-    appendLittle32(out, count);
-    appendLittle32(out, value);
+    appendTiffEntry(out, tag, type, count, value);
   };
   entry(256, 3, 1, width);
   entry(257, 3, 1, height);

@@ -8,6 +8,7 @@
 #include "gpu/image/image_buffer.h"
 #include "media/image/still_image_size.h"
 #include "media/image_test_files.h"
+#include "media/lying_image_files.h"
 #include "media/image_test_support.h"
 
 namespace {
@@ -32,6 +33,15 @@ Bytes losslessWebPHeader(uint32_t width, uint32_t height) {
   out.push_back('\x2f');
   ImageTestFiles::appendLittle32(out, (width - 1) | (height - 1) << 14);
   return out;
+}
+
+// A TIFF of one small picture whose next directory lies far beyond its end.
+Bytes tiffPointingAway() {
+  Bytes file = ImageTestFiles::makeTiffOfPictures({{2, 2}}, ImageTestFiles::TiffLink::NextDirectory);
+  // The link to the next directory ends the first (at 8 + 2 + 12 x 12).
+  const std::size_t link = 8 + 2 + 12 * 12;
+  file[link + 3] = '\x40';
+  return file;
 }
 
 TEST_F(StillImageSizeTest, TheHeaderGivesTheSizeTheDecoderMakes) {
@@ -79,6 +89,21 @@ TEST_F(StillImageSizeTest, OnlyTheHeaderIsRead) {
       {"a JPEG that ends before its frame header", Bytes("\xff\xd8\xff\xd9", 4),
        StillFormat::Jpeg, 0, 0},
       {"no still picture", "<svg/>", StillFormat::Unknown, 0, 0},
+      // What the first header says is not all a decoder may make: the larger counts.
+      {"a WebP whose canvas says 1 x 1 around a larger frame",
+       ImageTestFiles::makeWebP(300, 200, 1, 1), StillFormat::WebP, 300, 200},
+      {"a WebP whose canvas is larger than its frame", ImageTestFiles::makeWebP(30, 20, 400, 10),
+       StillFormat::WebP, 400, 20},
+      {"a TIFF whose larger picture lies in its next directory",
+       ImageTestFiles::makeTiffOfPictures({{2, 2}, {300, 200}},
+                                          ImageTestFiles::TiffLink::NextDirectory),
+       StillFormat::Tiff, 300, 200},
+      {"a TIFF whose larger picture lies in a sub-directory",
+       ImageTestFiles::makeTiffOfPictures({{2, 2}, {300, 200}},
+                                          ImageTestFiles::TiffLink::SubDirectory),
+       StillFormat::Tiff, 300, 200},
+      {"a TIFF whose directory lies beyond the bytes", tiffPointingAway(), StillFormat::Tiff, 0,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,10 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "../media/ffmpeg_test_media.h"
 #include "../media/image_test_files.h"
+#include "../media/lying_image_files.h"
 #include "../system/log_capture.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
+#include "media/image/image_service.h"
+#include "media/input/builtin_readers.h"
+#include "media/input/input_service.h"
+#include "render/cache_service.h"
+#include "render/image_cache.h"
 #include "script/script_current.h"
 #include "script_render_support.h"
 
@@ -468,6 +475,79 @@ TEST_P(LoadFunctionsTest, AnSvgFigureTooCostlyToDrawIsRefusedBeforeItIsDrawn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadFunctionsTest, ::testing::Values("lua", "luajit"),
+                         TestSupport::engineName);
+
+// Scripts that load real files through the program's own readers.
+class LoadRealFilesTest : public ScriptRenderTest {
+ protected:
+  LoadRealFilesTest() : ScriptRenderTest(Plugin::makeBuiltinReaders()) {}
+
+  System::ServiceHolder<Media::ImageService> images_;
+};
+
+// A picture or movie a script loads is decoded within what the run's memory bound leaves,
+// whatever its header says: one larger is refused as the run's memory error before its
+// pixels are made (nothing of it is decoded and kept), and the file stays whole for the
+// program's own use. The bound here is 8 MB: room for about 650,000 pixels at 12 bytes each
+// (the decoded picture and the run's image of it). Files named as pictures are decoded by
+// their content.
+TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecoded) {
+  TestSupport::SmallMemory bound(8, 16);
+  folder_.writeFile("lying.png", ImageTestFiles::makeWebP(1000, 1000, 1, 1));
+  folder_.writeFile("deep.png", ImageTestFiles::makeTiffOfPictures(
+                                    {{2, 2}, {1000, 1000}}, ImageTestFiles::TiffLink::SubDirectory));
+  folder_.writeFile("small.png", ImageTestFiles::makeWebP(64, 48, 64, 48));
+  TestSupport::VideoSpec movie;
+  movie.width = movie.height = 1000;
+  movie.frames = 3;
+  movie.bFrames = 0;
+  // With sound: the file refused for the run must not open as a sound file for the others.
+  TestSupport::AudioSpec sound;
+  sound.codec = AV_CODEC_ID_AAC;
+  sound.samples = 48000;
+  TestSupport::writeMedia(folder_.path() + "/large.mp4", movie, sound);
+  movie.width = 64;
+  movie.height = 48;
+  TestSupport::writeMedia(folder_.path() + "/small.mp4", movie, std::nullopt);
+  Cache::ImageCache& pictures = Cache::CacheService::instance()->image();
+  const struct {
+    const char* script;
+    const char* printed;  // nullptr when the load must be refused
+  } cases[] = {
+      {"obj.load('image', 'lying.png') mes(obj.w)", nullptr},
+      {"obj.load('lying.png') mes(obj.w)", nullptr},
+      {"obj.load('image', 'deep.png') mes(obj.w)", nullptr},
+      {"obj.load('movie', 'large.mp4', 0.05) mes(obj.w)", nullptr},
+      {"local ok = pcall(obj.load, 'movie', 'large.mp4') mes(tostring(ok))", nullptr},
+      {"obj.load('image', 'small.png') mes(obj.w)", "64"},
+      {"obj.load('movie', 'small.mp4', 0.05) mes(obj.w)", "64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    pictures.store().clear();
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    const std::string failure = TestSupport::whatOf([&] { instance->executeEffect(c.script); });
+    if (c.printed) {
+      EXPECT_EQ(instance->scriptText, c.printed) << failure;
+      continue;
+    }
+    EXPECT_THAT(failure, HasSubstr(Plugin::kMemoryExceeded));
+    EXPECT_EQ(pictures.store().total() + pictures.store().onePassTotal(), 0u);
+  }
+  // The program's own use, without the run's bound, decodes them whole.
+  EXPECT_FALSE(Plugin::InputService::instance()->fileCache().contains(folder_.path() + "/large.mp4"));
+  const auto frame = pictures.getFrameImage(folder_.path() + "/large.mp4", 0.05);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width, 1000u);
+  for (const char* name : {"lying.png", "deep.png"}) {
+    const auto picture = pictures.getImage(folder_.path() + "/" + name);
+    ASSERT_NE(picture, nullptr) << name;
+    EXPECT_EQ(picture->width, 1000u) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoadRealFilesTest, ::testing::Values("lua", "luajit"),
                          TestSupport::engineName);
 
 }  // namespace

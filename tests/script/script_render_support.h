@@ -71,8 +71,10 @@ class KnownPictureReader : public Plugin::InputPlugin {
 // and keeps named images in its own cache. The parameter names the engine.
 class ScriptRenderTest : public ::testing::TestWithParam<std::string> {
  protected:
-  ScriptRenderTest()
-      : world_(Plugin::InputService::PluginList{std::make_shared<KnownPictureReader>()}),
+  // `readers`: the media readers of the world (the built-in ones for real files).
+  explicit ScriptRenderTest(Plugin::InputService::PluginList readers = {
+                                std::make_shared<KnownPictureReader>()})
+      : world_(std::move(readers)),
         engine_(makeEngine(GetParam())),
         frame_(64, 48),
         cache_(1 << 24),
