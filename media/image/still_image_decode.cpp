@@ -13,11 +13,6 @@
 namespace Media {
 namespace {
 
-bool startsWith(std::span<const uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
-  return bytes.size() >= at + magic.size() &&
-         std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
-}
-
 // The library's own words go to the log: the error text only names the step.
 void logReason(const DecodeSource& source, std::string_view reason) {
   System::Log::warn(source.place, "%.*s\n%.*s", static_cast<int>(reason.size()), reason.data(),
@@ -25,17 +20,6 @@ void logReason(const DecodeSource& source, std::string_view reason) {
 }
 
 }  // namespace
-
-StillFormat detectStillFormat(std::span<const uint8_t> bytes) {
-  using namespace std::string_view_literals;
-  if (startsWith(bytes, "\x89PNG\r\n\x1a\n"sv)) return StillFormat::Png;
-  if (startsWith(bytes, "\xff\xd8\xff"sv)) return StillFormat::Jpeg;
-  if (startsWith(bytes, "BM"sv)) return StillFormat::Bmp;
-  if (startsWith(bytes, "GIF87a"sv) || startsWith(bytes, "GIF89a"sv)) return StillFormat::Gif;
-  if (startsWith(bytes, "II*\0"sv) || startsWith(bytes, "MM\0*"sv)) return StillFormat::Tiff;
-  if (startsWith(bytes, "RIFF"sv) && startsWith(bytes, "WEBP"sv, 8)) return StillFormat::WebP;
-  return StillFormat::Unknown;
-}
 
 void failDecode(const DecodeSource& source, const char* call, int32_t code,
                 std::string_view reason) {

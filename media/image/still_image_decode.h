@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "gpu/image/still_header.h"
+
 namespace Media {
 
 class ImageBuffer;
@@ -26,10 +28,7 @@ struct ImageLimits {
   uint64_t maxPixels = uint64_t{16384} * 16384;
 };
 
-enum class StillFormat { Unknown, Png, Jpeg, Bmp, Gif, Tiff, WebP };
-
-// The container the bytes begin with.
-StillFormat detectStillFormat(std::span<const uint8_t> bytes);
+// StillFormat and detectStillFormat: gpu/image/still_header.h.
 
 // One decoding request: the bytes, the limits, and how failures are named.
 struct DecodeSource {
