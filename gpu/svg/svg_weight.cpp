@@ -1,6 +1,9 @@
 #include "gpu/svg/svg_weight.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -11,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "gpu/image/still_header.h"
 
 namespace Media::SvgWeight {
 namespace {
@@ -44,9 +49,59 @@ constexpr double kMostRegion = 2.0;
 constexpr double kGroup = 0.7;
 constexpr double kShape = 0.5;
 
+// What does not grow with the figure's pixels, in nanoseconds (wall time of one drawing at 100
+// to 4000 pixels a side), and the memory librsvg and Cairo take meanwhile:
+// - a path's edges are sorted against each other where they cross a row: a zigzag polyline of
+//   10 000 vertices 0.52 s, 20 000 1.2 s (100 pixels) to 3.4 s (4000), 40 000 7.9 s, 100 000
+//   50 s: kVertexPair for each pair of vertices of one path, line or polygon;
+// - one <text> is laid out as one line: 1000 characters 0.05 s, 3000 0.21 s, 10 000 4 s, at
+//   any size: kCharacterPair for each pair of its bytes;
+// - a marker is drawn at each vertex of the shape it marks: 10 000 small ones 0.22 s, 80 000
+//   in four polylines 2 s (on one polyline of 30 000 or more vertices, 26 s and more, which
+//   kVertexPair refuses): kMarker each, with what its content costs;
+// - dashes become one polygon: 800 000 dashes (a dash of 1 pixel over a zigzag) 0.75 s and
+//   270 MB, 8 million 5.9 s and 2.2 GB: kDash and kDashBytes a dash;
+// - a round join or cap is a polygon of as many sides as the root of its radius in pixels:
+//   10 000 joins of a stroke a million pixels wide 1.3 s and 500 MB: kRoundJoin and
+//   kRoundJoinBytes a join for each pixel of that root (Cairo's fixed point ends near eight
+//   million pixels: kMostHalfWidth); mitred and bevelled joins cost little at any width;
+// - a picture embedded in the document is decoded whole, once (gdk-pixbuf and a Cairo copy):
+//   16 000 x 16 000 pixels 3.7 s and 1.7 GB: kPictureDecode and kPictureBytes a pixel; each
+//   drawing of it walks its pixels again (a 4000 x 4000 one drawn 20 times more, 1.6 s):
+//   kPictureDraw;
+// - a pattern draws its tile once into a picture of the tile's size in pixels (up to Cairo's
+//   32 767 a side), which then paints the shape: a tile of 10 000 x 10 000 pixels 0.18 s and
+//   350 MB: kTile and kTileBytes a pixel of the tile (a tiny tile costs what the shape covers).
+constexpr double kVertexPair = 8.0;
+constexpr double kCharacterPair = 45.0;
+constexpr double kMarker = 25000.0;
+constexpr double kDash = 1000.0;
+constexpr double kDashBytes = 300.0;
+constexpr double kRoundJoin = 200.0;
+constexpr double kRoundJoinBytes = 75.0;
+constexpr double kMostHalfWidth = 1e7;
+constexpr double kPictureDecode = 8.0;
+constexpr double kPictureBytes = 8.0;
+constexpr double kPictureDraw = 6.0;
+constexpr double kTile = 2.0;
+constexpr double kTileBytes = 4.0;
+constexpr double kMostTileSide = 32767.0;
+// A path is no longer than this many times the sum of its numbers' sizes (a straight segment
+// at most the sum of its coordinates, a curve's control polygon, an arc half a circle).
+constexpr double kLengthFactor = 4.0;
+// The bytes of an embedded picture decoded for its header: a JPEG's frame header may follow
+// some metadata.
+constexpr std::size_t kPictureHeaderBytes = std::size_t{1} << 20;
+
 constexpr uint64_t kSaturated = std::numeric_limits<uint64_t>::max();
 
 uint64_t saturatingAdd(uint64_t a, uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+
+uint64_t saturatingTimes(uint64_t a, double times) {
+  if (a == 0 || !(times > 0.0)) return 0;
+  const double product = static_cast<double>(a) * times;
+  return product >= 1.8e19 ? kSaturated : static_cast<uint64_t>(product);
+}
 
 bool isElement(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
 
@@ -177,6 +232,211 @@ bool isShape(const xmlNode* element) {
                      [&](const char* name) { return named(element, name); });
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The count and the sum of the sizes of the numbers in path data or a list of points, whatever
+// letters stand between them.
+struct NumberRun {
+  double count = 0.0;
+  double sum = 0.0;
+};
+
+NumberRun numberRun(std::string_view text) {
+  NumberRun run;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const char c = *at;
+    if (!(c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9'))) {
+      ++at;
+      continue;
+    }
+    if (c == '+') ++at;  // from_chars reads no plus sign
+    double value = 0.0;
+    const auto [next, error] = std::from_chars(at, end, value);
+    if (error == std::errc::invalid_argument || next == at) {
+      ++at;
+      continue;
+    }
+    at = next;
+    run.count += 1.0;
+    if (std::isfinite(value)) run.sum += std::abs(value);
+    else run.sum = std::numeric_limits<double>::infinity();
+  }
+  return run;
+}
+
+// A length in user units: "in", "cm" and the like as the CSS pixels they are, "%" of the
+// figure's larger side, "em" and "ex" at `em` user units (the font's size is not followed).
+std::optional<double> length(std::string_view text, double em, double percentBase) {
+  text = trim(text);
+  double value = 0.0;
+  const char* start = text.data() + (text.starts_with('+') ? 1 : 0);
+  const auto [end, error] = std::from_chars(start, text.data() + text.size(), value);
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  const std::string_view unit = trim(text.substr(static_cast<std::size_t>(end - text.data())));
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"", 1.0},         {"px", 1.0},        {"in", 96.0}, {"cm", 96.0 / 2.54},
+      {"mm", 9.6 / 2.54}, {"pt", 96.0 / 72.0}, {"pc", 16.0}};
+  for (const auto& [name, factor] : kUnits)
+    if (unit == name) return value * factor;
+  if (unit == "%") return value * percentBase / 100.0;
+  if (unit == "em" || unit == "ex") return value * em;
+  return std::nullopt;
+}
+
+// How much a transform list may stretch a length at most: the product of its functions'.
+double transformScale(std::string_view text) {
+  double scale = 1.0;
+  while (!text.empty()) {
+    const auto open = text.find('(');
+    const auto close = text.find(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) break;
+    const std::string_view name = trim(text.substr(0, open));
+    const auto values = numbers(text.substr(open + 1, close - open - 1), 6);
+    double factor = 1.0;
+    if (name.ends_with("scale") && !values.empty()) {
+      factor = std::max(std::abs(values[0]), values.size() > 1 ? std::abs(values[1]) : 0.0);
+    } else if (name.ends_with("matrix") && values.size() >= 4) {
+      factor = std::max(std::abs(values[0]) + std::abs(values[1]),
+                        std::abs(values[2]) + std::abs(values[3]));
+    } else if (name.ends_with("skewX") || name.ends_with("skewY")) {
+      if (!values.empty()) factor = 1.0 + std::abs(std::tan(values[0] * 3.14159265358979 / 180.0));
+    }
+    if (std::isfinite(factor)) scale *= std::max(factor, 1.0);
+    else scale = std::numeric_limits<double>::infinity();
+    text.remove_prefix(close + 1);
+    while (!text.empty() && (isSpace(text.front()) || text.front() == ',')) text.remove_prefix(1);
+  }
+  return scale;
+}
+
+// The pixels of every frame of a GIF, each at least its logical screen, walked through its
+// blocks: gdk-pixbuf decodes every frame of an animation.
+double gifPixels(std::span<const uint8_t> bytes, double screen) {
+  std::size_t at = 13;
+  if (bytes[10] & 0x80) at += std::size_t{3} << ((bytes[10] & 7) + 1);  // the global colours
+  const auto skipBlocks = [&]() {
+    while (at < bytes.size() && bytes[at] != 0) at += std::size_t{1} + bytes[at];
+    ++at;
+  };
+  double pixels = 0.0;
+  while (at < bytes.size()) {
+    const uint8_t kind = bytes[at++];
+    if (kind == 0x3b) break;  // the trailer
+    if (kind == 0x21) {       // an extension: its label, then its blocks
+      ++at;
+      skipBlocks();
+    } else if (kind == 0x2c) {  // a frame: its descriptor, colours, code size and blocks
+      if (at + 9 > bytes.size()) break;
+      const double frame = double(bytes[at + 4] | bytes[at + 5] << 8) * double(bytes[at + 6] | bytes[at + 7] << 8);
+      pixels += std::max(screen, frame);
+      const uint8_t flags = bytes[at + 8];
+      at += 9;
+      if (flags & 0x80) at += std::size_t{3} << ((flags & 7) + 1);
+      ++at;
+      skipBlocks();
+    } else {
+      break;
+    }
+  }
+  return std::max(pixels, screen);
+}
+
+// The pixels librsvg decodes for the picture a reference names: none for a file or a remote
+// address, which a document read from memory without a base file cannot reach (librsvg loads
+// nothing but data: addresses then), nothing when the picture's size cannot be read from its
+// header, or when its media type names a format other than the one its bytes begin with
+// (gdk-pixbuf would read them by that type's own header).
+std::optional<double> picturePixels(std::string_view href) {
+  href = trim(href);
+  if (href.size() < 5 || g_ascii_strncasecmp(href.data(), "data:", 5) != 0) return 0.0;
+  const auto comma = href.find(',');
+  if (comma == std::string_view::npos) return 0.0;  // not a data address: nothing loaded
+  std::string type(trim(href.substr(5, comma - 5)));
+  for (char& c : type) c = g_ascii_tolower(c);
+  const bool base64 = type.ends_with(";base64");
+  if (base64) type.resize(type.size() - 7);
+  type = std::string(trim(type.substr(0, type.find(';'))));
+  std::string_view data = href.substr(comma + 1);
+  std::vector<uint8_t> bytes;
+  bool whole = true;
+  if (base64) {
+    whole = data.size() <= kPictureHeaderBytes / 3 * 4 + 4;
+    data = data.substr(0, std::min(data.size(), kPictureHeaderBytes / 3 * 4 + 4));
+    bytes.resize(data.size() / 4 * 3 + 3);
+    gint state = 0;
+    guint save = 0;
+    bytes.resize(g_base64_decode_step(data.data(), data.size(), bytes.data(), &state, &save));
+  } else {
+    for (std::size_t i = 0; i < data.size() && bytes.size() < kPictureHeaderBytes; ++i) {
+      const int high = i + 2 < data.size() ? g_ascii_xdigit_value(data[i + 1]) : -1;
+      const int low = i + 2 < data.size() ? g_ascii_xdigit_value(data[i + 2]) : -1;
+      if (data[i] == '%' && high >= 0 && low >= 0) {
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+        i += 2;
+      } else {
+        bytes.push_back(static_cast<uint8_t>(data[i]));
+      }
+      whole = i + 1 >= data.size();
+    }
+  }
+  const StillHeader header = readStillHeader(bytes);
+  if (!header.sized()) return std::nullopt;
+  static constexpr std::pair<StillFormat, std::string_view> kTypes[] = {
+      {StillFormat::Png, "image/png"},   {StillFormat::Jpeg, "image/jpeg"},
+      {StillFormat::Jpeg, "image/jpg"},  {StillFormat::Jpeg, "image/pjpeg"},
+      {StillFormat::Gif, "image/gif"},   {StillFormat::Bmp, "image/bmp"},
+      {StillFormat::Bmp, "image/x-bmp"}, {StillFormat::Bmp, "image/x-ms-bmp"},
+      {StillFormat::Tiff, "image/tiff"}, {StillFormat::WebP, "image/webp"}};
+  // No type, or the one a data address has when none is given, lets gdk-pixbuf sniff.
+  const bool sniffed = type.empty() || type == "text/plain";
+  if (!sniffed && std::none_of(std::begin(kTypes), std::end(kTypes), [&](const auto& known) {
+        return known.first == header.format && known.second == type;
+      }))
+    return std::nullopt;
+  double pixels = static_cast<double>(header.width) * static_cast<double>(header.height);
+  if (header.format == StillFormat::Gif) {
+    // The frames are counted through the whole animation.
+    if (!whole) return std::nullopt;
+    pixels = gifPixels(bytes, pixels);
+  }
+  return pixels;
+}
+
+// Whether an element of this name can carry markers.
+bool takesMarkers(const xmlNode* element) {
+  return named(element, "path") || named(element, "polyline") || named(element, "polygon") ||
+         named(element, "line");
+}
+
+// What a shape's drawing takes from its ancestors (and the document's style sheet): the
+// markers it is drawn with, its dashes and stroke, the patterns it is painted with, and how
+// much the transforms above it stretch it.
+struct Context {
+  std::array<std::optional<std::size_t>, 3> markers;  // start, middle, end
+  std::array<std::optional<std::size_t>, 2> patterns;  // fill, stroke
+  double dashPeriod = 0.0;                             // none when not positive
+  double strokeWidth = 1.0;
+  bool round = false;  // round joins or caps
+  double scale = 1.0;
+};
+
+// What the document's style sheets declare, taken as declared on every element: a selector
+// may pick any of them, and its rule outweighs the element's own attributes.
+struct Sheet {
+  std::vector<std::size_t> references;  // markers and patterns
+  double dashPeriod = std::numeric_limits<double>::infinity();
+  double strokeWidth = 0.0;
+  bool round = false;
+  std::vector<std::size_t> filters;
+  double perPixel = 0.0;  // groups and filters
+};
+
+// The most markers, patterns or filters that style sheets may name: each is weighed on every
+// shape.
+constexpr std::size_t kMostSheetReferences = 16;
+
 class Weigher {
  public:
   Weigher(xmlNode* root, int32_t width, int32_t height) {
@@ -194,6 +454,11 @@ class Weigher {
       }
     }
     figureArea_ = userWidth * userHeight;
+    figureSide_ = std::max(userWidth, userHeight);
+    if (nodes_.size() <= kMaxElements) {
+      readSheets(root);
+      readContexts();
+    }
   }
 
   Weight weigh(int32_t width, int32_t height) {
@@ -204,30 +469,46 @@ class Weigher {
     }
     const Cost total = expand(0, weight.cycle);
     weight.elements = total.elements;
-    weight.nanoseconds = total.perPixel * static_cast<double>(width) * static_cast<double>(height);
+    weight.nanoseconds = total.perPixel * static_cast<double>(width) * static_cast<double>(height) +
+                         total.nanoseconds + decoding_;
+    weight.bytes = total.bytes + pictureBytes_;
+    weight.unweighable = unweighable_;
     return weight;
   }
 
  private:
   struct Cost {
     uint64_t elements = 0;
-    double perPixel = 0.0;  // nanoseconds a pixel of the figure
+    double perPixel = 0.0;     // nanoseconds a pixel of the figure
+    double nanoseconds = 0.0;  // whatever the figure's size
+    double bytes = 0.0;        // the most taken at once while it is drawn
+    double vertices = 0.0;     // of the shapes that take markers, for a marked <use>
+
+    void add(const Cost& part, double times) {
+      elements = saturatingAdd(elements, saturatingTimes(part.elements, times));
+      perPixel += part.perPixel * times;
+      nanoseconds += part.nanoseconds * times;
+      bytes = std::max(bytes, part.bytes);
+      vertices += part.vertices * times;
+    }
   };
   enum class State : uint8_t { Unvisited, Open, Done };
 
   void collect(xmlNode* root) {
-    // Document order, without recursion: a document may nest deeply.
-    std::vector<xmlNode*> pending{root};
+    // Document order, without recursion: a document may nest deeply. Each node's parent
+    // comes before it.
+    std::vector<std::pair<xmlNode*, std::size_t>> pending{{root, 0}};
     while (!pending.empty()) {
       if (nodes_.size() > kMaxElements) return;  // refused whatever else it holds
-      xmlNode* node = pending.back();
+      const auto [node, parent] = pending.back();
       pending.pop_back();
       const std::size_t index = nodes_.size();
       nodes_.push_back(node);
+      parents_.push_back(parent);
       if (auto id = attribute(node, "id")) ids_.emplace(std::move(*id), index);
-      std::vector<xmlNode*> children;
+      std::vector<std::pair<xmlNode*, std::size_t>> children;
       for (xmlNode* child = node->children; child; child = child->next)
-        if (isElement(child)) children.push_back(child);
+        if (isElement(child)) children.emplace_back(child, index);
       pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     indexOf_.reserve(nodes_.size());
@@ -238,6 +519,153 @@ class Weigher {
     const auto found = ids_.find(id);
     if (found == ids_.end()) return std::nullopt;
     return found->second;
+  }
+
+  // The element of this name a reference ("url(#id)") names.
+  std::optional<std::size_t> referenced(const std::optional<std::string>& value,
+                                        const char* name) const {
+    if (!value) return std::nullopt;
+    const auto id = localReference(*value);
+    if (!id) return std::nullopt;
+    const auto index = find(*id);
+    if (!index || !named(nodes_[*index], name)) return std::nullopt;
+    return index;
+  }
+
+  // The dash period a stroke-dasharray gives: none for "none", or when a dash is negative or
+  // all are zero (librsvg then strokes a solid line).
+  double dashPeriod(std::string_view text) const {
+    double period = 0.0;
+    while (!text.empty()) {
+      while (!text.empty() && (isSpace(text.front()) || text.front() == ',')) text.remove_prefix(1);
+      std::size_t end = 0;
+      while (end < text.size() && !isSpace(text[end]) && text[end] != ',') ++end;
+      if (end == 0) break;
+      const auto value = length(text.substr(0, end), 1.0, figureSide_);
+      if (!value || *value < 0.0) return 0.0;
+      period += *value;
+      text.remove_prefix(end);
+    }
+    return period;
+  }
+
+  double strokeWidth(std::string_view text) const {
+    return std::abs(length(text, 1e4, figureSide_).value_or(1.0));
+  }
+
+  // A style sheet's declarations ("name: value", between ';', '{' and '}'), each given to
+  // `take`.
+  template <typename Take>
+  static void declarations(std::string_view text, Take&& take) {
+    while (!text.empty()) {
+      const auto end = text.find_first_of(";{}");
+      const std::string_view item = text.substr(0, end);
+      const auto colon = item.find(':');
+      if (colon != std::string_view::npos) {
+        std::string_view value = trim(item.substr(colon + 1));
+        if (value.ends_with("!important")) value = trim(value.substr(0, value.size() - 10));
+        take(trim(item.substr(0, colon)), value);
+      }
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  }
+
+  void readSheets(xmlNode* root) {
+    // A style sheet from elsewhere (a processing instruction, an import) is not weighed.
+    for (xmlNode* node = root->doc ? root->doc->children : nullptr; node; node = node->next)
+      if (node->type == XML_PI_NODE && node->name &&
+          std::strcmp(reinterpret_cast<const char*>(node->name), "xml-stylesheet") == 0)
+        unweighable_ = true;
+    for (xmlNode* node : nodes_) {
+      if (node->ns && node->ns->href &&
+          std::strcmp(reinterpret_cast<const char*>(node->ns->href),
+                      "http://www.w3.org/2001/XInclude") == 0)
+        unweighable_ = true;  // a document included from elsewhere is not weighed
+      if (!named(node, "style")) continue;
+      const std::unique_ptr<xmlChar, XmlTextDeleter> content(xmlNodeGetContent(node));
+      if (!content) continue;
+      const std::string_view text(reinterpret_cast<const char*>(content.get()));
+      if (text.find("@import") != std::string_view::npos) unweighable_ = true;
+      declarations(text, [&](std::string_view name, std::string_view value) {
+        const std::optional<std::string> owned{std::string(value)};
+        if (name.starts_with("marker")) {
+          if (const auto index = referenced(owned, "marker")) sheet_.references.push_back(*index);
+        } else if (name == "fill" || name == "stroke") {
+          if (const auto index = referenced(owned, "pattern")) sheet_.references.push_back(*index);
+        } else if (name == "stroke-dasharray") {
+          const double period = dashPeriod(value);
+          if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
+        } else if (name == "stroke-width") {
+          sheet_.strokeWidth = std::max(sheet_.strokeWidth, strokeWidth(value));
+        } else if (name == "stroke-linejoin" || name == "stroke-linecap") {
+          sheet_.round = sheet_.round || value == "round" || value == "arcs";
+        } else if (name == "opacity" || name == "mask" || name == "clip-path") {
+          sheet_.perPixel += kGroup;
+        } else if (name == "filter") {
+          sheet_.perPixel += kGroup;
+          if (const auto index = referenced(owned, "filter")) sheet_.filters.push_back(*index);
+        }
+      });
+    }
+    for (auto* list : {&sheet_.references, &sheet_.filters}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+      if (list->size() > kMostSheetReferences) unweighable_ = true;
+    }
+    if (unweighable_) sheet_ = {};
+    for (const std::size_t filter : sheet_.filters) sheet_.perPixel += filterCost(filter);
+  }
+
+  void readContexts() {
+    contexts_.resize(nodes_.size());
+    characters_.assign(nodes_.size(), 0.0);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      xmlNode* element = nodes_[i];
+      Context context = i == 0 ? Context{} : contexts_[parents_[i]];
+      const auto marker = [&](const char* name, std::size_t slot) {
+        if (const auto value = property(element, name))
+          context.markers[slot] = referenced(value, "marker");
+      };
+      marker("marker", 0);
+      marker("marker", 1);
+      marker("marker", 2);
+      marker("marker-start", 0);
+      marker("marker-mid", 1);
+      marker("marker-end", 2);
+      if (const auto value = property(element, "fill"))
+        context.patterns[0] = referenced(value, "pattern");
+      if (const auto value = property(element, "stroke"))
+        context.patterns[1] = referenced(value, "pattern");
+      if (const auto value = property(element, "stroke-dasharray"))
+        context.dashPeriod = dashPeriod(*value);
+      if (const auto value = property(element, "stroke-width"))
+        context.strokeWidth = strokeWidth(*value);
+      for (const char* name : {"stroke-linejoin", "stroke-linecap"})
+        if (const auto value = property(element, name))
+          context.round = *value == "round" || *value == "arcs" ||
+                          (context.round && *value == "inherit");
+      if (const auto value = attribute(element, "transform"))
+        context.scale *= transformScale(*value);
+      contexts_[i] = context;
+
+      if (named(element, "image") || named(element, "feImage")) {
+        if (const auto href = attribute(element, "href")) {
+          const auto pixels = picturePixels(*href);
+          if (!pixels) unweighable_ = true;
+          pictures_.emplace(i, pixels.value_or(0.0));
+          decoding_ += kPictureDecode * pixels.value_or(0.0);
+          pictureBytes_ += kPictureBytes * pixels.value_or(0.0);
+        }
+      }
+      for (xmlNode* child = element->children; child; child = child->next)
+        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
+          characters_[i] += static_cast<double>(child->content ? std::strlen(
+                                                    reinterpret_cast<const char*>(child->content))
+                                                               : 0);
+    }
+    // The characters of each element with its descendants', children after their parents.
+    for (std::size_t i = nodes_.size(); i-- > 1;) characters_[parents_[i]] += characters_[i];
   }
 
   // What a pixel of the filter an element names costs over the filter's region, each time
@@ -263,9 +691,65 @@ class Weigher {
     return perPixel;
   }
 
-  // What the element costs where it is drawn, without its children.
-  double ownCost(xmlNode* element) {
-    double perPixel = isShape(element) ? kShape : 0.0;
+  // The vertices a shape's outline has (each pair of numbers a vertex, a control point too)
+  // and a length it is no longer than, in user units.
+  std::pair<double, double> outline(xmlNode* element) const {
+    const auto number = [&](const char* name) {
+      return std::abs(length(attribute(element, name).value_or("0"), 1.0, figureSide_).value_or(0.0));
+    };
+    if (named(element, "path") || named(element, "polyline") || named(element, "polygon")) {
+      const NumberRun run =
+          numberRun(attribute(element, named(element, "path") ? "d" : "points").value_or(""));
+      return {run.count / 2.0, kLengthFactor * run.sum};
+    }
+    if (named(element, "line"))
+      return {2.0, number("x1") + number("x2") + number("y1") + number("y2")};
+    if (named(element, "rect")) return {4.0, 2.0 * (number("width") + number("height"))};
+    if (named(element, "circle")) return {4.0, 7.0 * number("r")};
+    if (named(element, "ellipse")) return {4.0, 7.0 * std::max(number("rx"), number("ry"))};
+    return {0.0, 0.0};
+  }
+
+  // The patterns and markers the element's drawing draws, each with how many times.
+  std::vector<std::pair<std::size_t, double>> references(std::size_t index) const {
+    std::vector<std::pair<std::size_t, double>> found;
+    xmlNode* element = nodes_[index];
+    if (named(element, "use") || named(element, "pattern") || named(element, "feImage")) {
+      if (const auto href = attribute(element, "href"))
+        if (const auto id = localReference(*href))
+          if (const auto target = find(*id)) found.emplace_back(*target, 1.0);
+    }
+    if (!isShape(element)) return found;
+    const Context& context = contexts_[index];
+    for (const auto& pattern : context.patterns)
+      if (pattern) found.emplace_back(*pattern, 1.0);
+    if (takesMarkers(element)) {
+      const double vertices = outline(element).first;
+      for (const auto& marker : context.markers)
+        if (marker) found.emplace_back(*marker, vertices);
+      for (const std::size_t sheetReference : sheet_.references)
+        found.emplace_back(sheetReference, vertices);
+    } else {
+      for (const std::size_t sheetReference : sheet_.references)
+        if (named(nodes_[sheetReference], "pattern")) found.emplace_back(sheetReference, 1.0);
+    }
+    return found;
+  }
+
+  // The markers a <use> inherits are drawn on the vertices of what it draws.
+  std::vector<std::size_t> inheritedMarkers(std::size_t index) const {
+    std::vector<std::size_t> found;
+    for (const auto& marker : contexts_[index].markers)
+      if (marker) found.push_back(*marker);
+    for (const std::size_t sheetReference : sheet_.references)
+      if (named(nodes_[sheetReference], "marker")) found.push_back(sheetReference);
+    return found;
+  }
+
+  // What the element costs where it is drawn, without its children and what it references.
+  Cost ownCost(std::size_t index) {
+    xmlNode* element = nodes_[index];
+    Cost cost{1, sheet_.perPixel};
     bool group = false;
     if (const auto opacity = property(element, "opacity")) {
       const auto value = numbers(*opacity, 1);
@@ -274,15 +758,56 @@ class Weigher {
     if (property(element, "mask") || property(element, "clip-path")) group = true;
     if (const auto filter = property(element, "filter")) {
       group = true;
-      if (const auto id = localReference(*filter))
-        if (const auto index = find(*id); index && named(nodes_[*index], "filter"))
-          perPixel += filterCost(*index);
+      if (const auto found = referenced(filter, "filter")) cost.perPixel += filterCost(*found);
     }
-    return group ? perPixel + kGroup : perPixel;
+    if (group) cost.perPixel += kGroup;
+    if (const auto picture = pictures_.find(index); picture != pictures_.end())
+      cost.nanoseconds += kPictureDraw * picture->second;
+    if (!isShape(element)) return cost;
+    cost.perPixel += kShape;
+    if (named(element, "text"))
+      cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
+    const auto [vertices, longest] = outline(element);
+    if (named(element, "path") || named(element, "polyline") || named(element, "polygon"))
+      cost.nanoseconds += kVertexPair * vertices * vertices;
+    if (takesMarkers(element)) cost.vertices = vertices;
+    const Context& context = contexts_[index];
+    double period = sheet_.dashPeriod;
+    if (context.dashPeriod > 0.0) period = std::min(period, context.dashPeriod);
+    if (std::isfinite(period) && longest > 0.0) {
+      const double dashes = longest / period;
+      cost.nanoseconds += kDash * dashes;
+      cost.bytes = std::max(cost.bytes, kDashBytes * dashes);
+    }
+    if (context.round || sheet_.round) {
+      const double halfWidth = std::min(std::max(context.strokeWidth, sheet_.strokeWidth) *
+                                            scale_ * context.scale / 2.0,
+                                        kMostHalfWidth);
+      const double root = std::sqrt(std::max(halfWidth, 1.0));
+      cost.nanoseconds += kRoundJoin * vertices * root;
+      cost.bytes = std::max(cost.bytes, kRoundJoinBytes * vertices * root);
+    }
+    return cost;
   }
 
-  // The element's cost with its children and what its <use> references, memoised; a
-  // reference back into an element being weighed is a cycle.
+  // The pixels of the tile of a pattern a shape is painted with.
+  double tilePixels(std::size_t pattern, std::size_t shape) const {
+    xmlNode* element = nodes_[pattern];
+    const bool user = attribute(element, "patternUnits").value_or("") == "userSpaceOnUse";
+    const double stretch = scale_ * contexts_[shape].scale *
+                           transformScale(attribute(element, "patternTransform").value_or(""));
+    const auto side = [&](const char* name) {
+      // A fraction of the shape's box, taken as the figure's; a side not given may come from
+      // the pattern it refers to.
+      const double value =
+          std::abs(length(attribute(element, name).value_or("1"), 1.0, figureSide_).value_or(1.0));
+      return std::min((user ? value : value * figureSide_) * stretch, kMostTileSide);
+    };
+    return side("width") * side("height");
+  }
+
+  // The element's cost with its children and what it references, memoised; a reference back
+  // into an element being weighed is a cycle.
   Cost expand(std::size_t start, bool& cycle) {
     std::vector<State> state(nodes_.size(), State::Unvisited);
     std::vector<Cost> costs(nodes_.size());
@@ -290,41 +815,55 @@ class Weigher {
     while (!stack.empty()) {
       const std::size_t index = stack.back();
       xmlNode* element = nodes_[index];
-      const auto referenced = named(element, "use") ? reference(element) : std::nullopt;
+      const auto referencesOf = references(index);
+      const bool use = named(element, "use");
       if (state[index] == State::Unvisited) {
         state[index] = State::Open;
         for (xmlNode* child = element->children; child; child = child->next)
           if (isElement(child)) push(indexOf_.at(child), state, stack, cycle);
-        if (referenced) push(*referenced, state, stack, cycle);
+        for (const auto& reference : referencesOf) push(reference.first, state, stack, cycle);
+        if (use)
+          for (const std::size_t marker : inheritedMarkers(index)) push(marker, state, stack, cycle);
         if (cycle) return {};
         continue;
       }
       stack.pop_back();
       if (state[index] == State::Done) continue;
-      Cost cost{1, ownCost(element)};
+      Cost cost = ownCost(index);
       for (xmlNode* child = element->children; child; child = child->next) {
         if (!isElement(child)) continue;
-        const Cost& part = costs[indexOf_.at(child)];
-        cost.elements = saturatingAdd(cost.elements, part.elements);
+        Cost part = costs[indexOf_.at(child)];
         // A definition's content is drawn only where something references it.
-        if (drawnInPlace(child)) cost.perPixel += part.perPixel;
+        if (!drawnInPlace(child)) part.perPixel = part.nanoseconds = part.bytes = part.vertices = 0.0;
+        cost.add(part, 1.0);
       }
-      if (referenced) {
-        const Cost& part = costs[*referenced];
-        cost.elements = saturatingAdd(cost.elements, part.elements);
-        cost.perPixel += part.perPixel;
+      for (const auto& [target, times] : referencesOf) {
+        const Cost& part = costs[target];
+        if (named(nodes_[target], "marker")) {
+          cost.add(part, times);
+          cost.nanoseconds += kMarker * times;
+        } else if (named(nodes_[target], "pattern") && !named(element, "pattern")) {
+          // The tile is drawn once into a picture of its size, which paints the shape.
+          const double tile = tilePixels(target, index);
+          cost.elements = saturatingAdd(cost.elements, part.elements);
+          cost.nanoseconds += part.nanoseconds + (kTile + part.perPixel) * tile;
+          cost.bytes = std::max({cost.bytes, part.bytes, kTileBytes * tile});
+        } else {
+          cost.add(part, times);
+        }
+      }
+      if (use) {
+        double vertices = 0.0;
+        for (const auto& [target, times] : referencesOf) vertices += costs[target].vertices;
+        for (const std::size_t marker : inheritedMarkers(index)) {
+          cost.add(costs[marker], vertices);
+          cost.nanoseconds += kMarker * vertices;
+        }
       }
       costs[index] = cost;
       state[index] = State::Done;
     }
     return costs[start];
-  }
-
-  std::optional<std::size_t> reference(xmlNode* use) const {
-    const auto href = attribute(use, "href");
-    if (!href) return std::nullopt;
-    const auto id = localReference(*href);
-    return id ? find(*id) : std::nullopt;
   }
 
   static void push(std::size_t index, const std::vector<State>& state,
@@ -334,11 +873,20 @@ class Weigher {
   }
 
   std::vector<xmlNode*> nodes_;
+  std::vector<std::size_t> parents_;
   std::unordered_map<const xmlNode*, std::size_t> indexOf_;
   std::unordered_map<std::string, std::size_t> ids_;
   std::unordered_map<std::size_t, double> filterCosts_;
+  std::vector<Context> contexts_;
+  std::vector<double> characters_;
+  std::unordered_map<std::size_t, double> pictures_;
+  Sheet sheet_;
+  double decoding_ = 0.0;
+  double pictureBytes_ = 0.0;
+  bool unweighable_ = false;
   double scale_ = 1.0;
   double figureArea_ = 0.0;
+  double figureSide_ = 0.0;
 };
 
 }  // namespace

@@ -9,8 +9,13 @@
 // - the pixels walked: each drawn shape may cover the whole figure, a group of its own
 //   (opacity, mask, clip path, filter) is composed through a picture of the whole figure, and
 //   each filter primitive walks the filter's region once for each element drawn with it, at
-//   a cost a pixel that some primitives raise with their parameters.
-// The costs a pixel are measured on this machine with librsvg 2.54 (see svg_weight.cpp).
+//   a cost a pixel that some primitives raise with their parameters;
+// - what does not grow with the figure: a path's vertices (sorted against each other), a
+//   text's characters (laid out as one line), the markers drawn at each vertex of a shape,
+//   the dashes of a stroke, round joins of a wide stroke, the tile of a pattern, and the
+//   pictures embedded in the document (data: addresses, decoded whole, their size read from
+//   their header), with the memory the dashes, joins, tiles and pictures take.
+// The costs are measured on this machine with librsvg 2.54 (see svg_weight.cpp).
 #include <libxml/tree.h>
 
 #include <cstdint>
@@ -23,17 +28,29 @@ namespace Media::SvgWeight {
 constexpr uint64_t kMaxElements = 200000;
 // The estimated nanoseconds of one drawing past which it is refused: about 2 s here.
 constexpr double kMaxNanoseconds = 2e9;
+// The estimated bytes librsvg takes while drawing past which a drawing is refused: decoded
+// pictures, a stroke's dashes or round joins, a pattern's tile (a 4000 x 4000 picture takes
+// 128 MB).
+constexpr double kMaxMemoryBytes = 256.0 * (1 << 20);
 
 struct Weight {
   // The elements drawn after <use> expansion (saturating at UINT64_MAX).
   uint64_t elements = 0;
   // The estimated time of one drawing of the document at the size weighed, in nanoseconds.
   double nanoseconds = 0.0;
+  // The estimated bytes librsvg takes while drawing, beside the figure's own picture.
+  double bytes = 0.0;
   // A <use> refers to itself through its own content or what it references.
   bool cycle = false;
+  // The document draws what cannot be weighed: an embedded picture whose size its header does
+  // not give, or in a format other than its media type names; a document or style sheet
+  // included from elsewhere; style sheets that name more than a few markers, patterns or
+  // filters.
+  bool unweighable = false;
 
   bool tooCostly() const {
-    return cycle || elements > kMaxElements || !(nanoseconds <= kMaxNanoseconds);
+    return cycle || unweighable || elements > kMaxElements ||
+           !(nanoseconds <= kMaxNanoseconds) || !(bytes <= kMaxMemoryBytes);
   }
 };
 

@@ -1,11 +1,14 @@
 // The weight of an SVG document before it is drawn: what a script's run refuses to draw
 // because one drawing by librsvg, which nothing can stop, would outlast the run.
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "gpu/svg/svg_document.h"
 #include "gpu/svg/svg_weight.h"
@@ -34,6 +37,65 @@ std::string doublingUses(int levels, const char* href = "xlink:href") {
 std::string filtered(const std::string& region, const std::string& primitives) {
   return std::string(kOpen) + "<filter id='f' " + region + ">" + primitives +
          "</filter><rect x='10' y='10' width='80' height='80' fill='red' filter='url(#f)'/></svg>";
+}
+
+// A polyline of `vertices` points across the figure, each rising or falling by `amplitude`
+// (a zigzag whose segments cross each other's rows), with the attributes given.
+std::string polyline(int vertices, double amplitude, const std::string& attributes) {
+  std::string points;
+  for (int i = 0; i < vertices; ++i)
+    points += std::to_string(100.0 * i / vertices) + "," +
+              std::to_string(50.0 + (i % 2 ? amplitude : -amplitude)) + " ";
+  return "<polyline fill='none' stroke='black' " + attributes + " points='" + points + "'/>";
+}
+
+std::string base64(const std::vector<uint8_t>& bytes) {
+  const std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(bytes.data(), bytes.size()),
+                                                       &g_free);
+  return text.get();
+}
+
+void bigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// The first bytes of a PNG of width x height: its signature and header chunk, all the weighing
+// reads.
+std::vector<uint8_t> pngHeader(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  bigEndian(bytes, 13);
+  for (const char c : {'I', 'H', 'D', 'R'}) bytes.push_back(static_cast<uint8_t>(c));
+  bigEndian(bytes, width);
+  bigEndian(bytes, height);
+  bytes.insert(bytes.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // RGBA, then the chunk's check
+  return bytes;
+}
+
+// A GIF of a logical screen of side x side pixels and `frames` frames of it.
+std::vector<uint8_t> gif(uint16_t side, int frames) {
+  std::vector<uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a'};
+  const auto little = [&](uint16_t value) {
+    bytes.push_back(static_cast<uint8_t>(value & 0xff));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  little(side);
+  little(side);
+  bytes.insert(bytes.end(), {0, 0, 0});
+  for (int i = 0; i < frames; ++i) {
+    bytes.push_back(0x2c);
+    little(0);
+    little(0);
+    little(side);
+    little(side);
+    bytes.insert(bytes.end(), {0, 2, 2, 0x4c, 0x01, 0});  // a code size, one short block
+  }
+  bytes.push_back(0x3b);
+  return bytes;
+}
+
+std::string picture(const std::string& href, const char* attribute = "href") {
+  return std::string(kOpen) + "<image width='100' height='100' " + attribute + "='" + href +
+         "'/></svg>";
 }
 
 SvgWeight::Weight weighText(const std::string& text, int32_t side) {
@@ -88,6 +150,94 @@ TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
     const SvgWeight::Weight weight = weighText(c.text, c.side);
     EXPECT_EQ(weight.tooCostly(), c.refused)
         << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns";
+  }
+}
+
+// What the weighing counts beside elements and filters, each construct at a size that holds
+// librsvg for seconds or takes a gigabyte (measured: see svg_weight.cpp) and at an ordinary
+// one.
+TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
+  const std::string marker =
+      "<marker id='m' markerUnits='userSpaceOnUse' markerWidth='200' markerHeight='200'>"
+      "<rect width='200' height='200'/></marker>";
+  const std::string arrow =
+      "<marker id='m' markerWidth='4' markerHeight='4' refX='2' refY='2' orient='auto'>"
+      "<path d='M0 0L4 2L0 4z'/></marker>";
+  const auto pattern = [](const std::string& side) {
+    return std::string(kOpen) + "<pattern id='p' patternUnits='userSpaceOnUse' width='" + side +
+           "' height='" + side + "'><circle r='" + side +
+           "'/></pattern><rect width='100' height='100' fill='url(#p)'/></svg>";
+  };
+  const std::string open(kOpen);
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t side;
+    bool refused;
+  };
+  const Case cases[] = {
+      // Pictures embedded in the document are decoded whole: 16 000 x 16 000 took 3.7 s and
+      // 1.7 GB.
+      {"an embedded PNG of 16000 x 16000", picture("data:image/png;base64," + base64(pngHeader(16000, 16000))), 100, true},
+      {"the same through xlink:href",
+       picture("data:image/png;base64," + base64(pngHeader(16000, 16000)), "xlink:href"), 100, true},
+      {"the same with no media type", picture("data:;base64," + base64(pngHeader(16000, 16000))), 100, true},
+      {"an embedded PNG of 300 x 200", picture("data:image/png;base64," + base64(pngHeader(300, 200))), 1000, false},
+      {"an embedded picture whose header gives no size", picture("data:image/png;base64,AAAAAAAAAAAAAAAAAAAA"), 100, true},
+      {"a PNG named as another format", picture("data:image/x-tga;base64," + base64(pngHeader(30, 20))), 100, true},
+      {"an embedded SVG picture", picture("data:image/svg+xml;base64,PHN2Zy8+"), 100, true},
+      {"an animation of 300 frames of 1000 x 1000", picture("data:image/gif;base64," + base64(gif(1000, 300))), 100, true},
+      {"a GIF of one frame of 1000 x 1000", picture("data:image/gif;base64," + base64(gif(1000, 1))), 100, false},
+      // librsvg reads nothing but data: addresses for a document read from memory without a
+      // base file (checked: the file is never opened).
+      {"a picture from a file", picture("/usr/share/pixmaps/debian-logo.png"), 100, false},
+      {"a picture from a remote address", picture("http://127.0.0.1/a.png"), 100, false},
+      // Markers are drawn at each vertex: 10 000 of the figure's size took 1.8 s at 1000.
+      {"figure-sized markers on 5000 vertices at 2000", open + marker + polyline(5000, 0, "marker-mid='url(#m)'") + "</svg>", 2000, true},
+      {"the same polyline without markers", open + marker + polyline(5000, 0, "") + "</svg>", 2000, false},
+      {"the same markers through the marker property",
+       open + marker + polyline(5000, 0, "style='marker: url(#m)'") + "</svg>", 2000, true},
+      {"the same markers inherited from a group",
+       open + marker + "<g marker-mid='url(#m)'>" + polyline(5000, 0, "") + "</g></svg>", 2000, true},
+      {"the same markers inherited by a use",
+       open + marker + "<defs>" + polyline(5000, 0, "id='l'") + "</defs><use href='#l' marker-mid='url(#m)'/></svg>", 2000, true},
+      {"the same markers from a style sheet",
+       open + "<style>polyline { marker-mid: url(#m) }</style>" + marker + polyline(5000, 0, "") + "</svg>", 2000, true},
+      {"arrows at the ends of a line of 20 vertices",
+       open + arrow + polyline(20, 10, "marker-start='url(#m)' marker-end='url(#m)'") + "</svg>", 1000, false},
+      {"a marker drawing itself", open + "<marker id='m'>" + polyline(3, 1, "marker-mid='url(#m)'") + "</marker>" + polyline(3, 1, "marker-mid='url(#m)'") + "</svg>", 100, true},
+      // Dashes become one polygon: 8 million took 5.9 s and 2.2 GB.
+      {"dashes of 0.005 over a zigzag of 1000 vertices", open + polyline(1000, 40, "stroke-dasharray='0.005'") + "</svg>", 100, true},
+      {"the same dashes from a style sheet",
+       open + "<style>.d { stroke-dasharray: 0.005 }</style>" + polyline(1000, 40, "class='d'") + "</svg>", 100, true},
+      {"dashes of 2 over the same zigzag", open + polyline(1000, 40, "stroke-dasharray='2 1'") + "</svg>", 1000, false},
+      // A path's vertices are sorted against each other: 40 000 took 7.9 s.
+      {"a zigzag of 40 000 vertices", open + polyline(40000, 40, "") + "</svg>", 100, true},
+      {"a zigzag of 1000 vertices", open + polyline(1000, 40, "") + "</svg>", 1000, false},
+      // A round join is a polygon of as many sides as the root of its radius: 10 000 joins
+      // of a million pixels took 1.3 s and 500 MB.
+      {"round joins of a stroke a million pixels wide",
+       open + polyline(10000, 40, "stroke-width='100000' stroke-linejoin='round'") + "</svg>", 1000, true},
+      {"the same stroke mitred", open + polyline(10000, 40, "stroke-width='100000'") + "</svg>", 1000, false},
+      {"round joins of an ordinary stroke",
+       open + polyline(1000, 40, "stroke-width='3' stroke-linejoin='round' stroke-linecap='round'") + "</svg>", 1000, false},
+      // A pattern's tile is drawn into a picture of its size in pixels.
+      {"a pattern tile of 30 000 pixels a side", pattern("3000"), 1000, true},
+      {"a pattern tile of 100 pixels a side", pattern("10"), 1000, false},
+      {"a tiny pattern tile", pattern("0.01"), 1000, false},
+      // One text is laid out as one line: 10 000 characters took 4 s.
+      {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
+      {"a text of 1000 characters", open + "<text y='50'>" + std::string(1000, 'W') + "</text></svg>", 100, false},
+      // What librsvg would read from elsewhere is not weighed.
+      {"a document included", open + "<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='data:text/xml,&lt;svg/&gt;' parse='xml'/></svg>", 100, true},
+      {"a style sheet from a processing instruction",
+       "<?xml-stylesheet href='data:text/css,rect{fill:red}'?>" + open + "</svg>", 100, true},
+  };
+  for (const Case& c : cases) {
+    const SvgWeight::Weight weight = weighText(c.text, c.side);
+    EXPECT_EQ(weight.tooCostly(), c.refused)
+        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
+        << weight.bytes << " bytes" << (weight.unweighable ? ", unweighable" : "");
   }
 }
 
