@@ -450,6 +450,20 @@ TEST_P(LoadFunctionsTest, AnSvgFigureTooCostlyToDrawIsRefusedBeforeItIsDrawn) {
   const std::string cycle =
       folder_.writeFile("cycle.svg", open + "<g id='a'><use href='#a'/></g></svg>");
   const std::string plain = folder_.writeFile("plain.svg", open + "<rect width='50' height='50'/></svg>");
+  // An embedded PNG whose header gives 16 000 x 16 000 pixels: decoded whole, a gigabyte.
+  const std::string picture = folder_.writeFile(
+      "picture.svg", open +
+                         "<image width='100' height='100' href='data:image/png;base64,"
+                         "iVBORw0KGgoAAAANSUhEUgAAPoAAAD6ACAYAAAAAAAAA'/></svg>");
+  // A marker of the figure's size at each of 5000 vertices: a second at 2000, growing with
+  // the vertices and the figure's pixels.
+  std::string points;
+  for (int i = 0; i < 5000; ++i) points += std::to_string(i / 50.0) + ",50 ";
+  const std::string markers = folder_.writeFile(
+      "markers.svg", open +
+                         "<marker id='m' markerUnits='userSpaceOnUse' markerWidth='200' "
+                         "markerHeight='200'><rect width='200' height='200'/></marker><polyline "
+                         "stroke='black' marker-mid='url(#m)' points='" + points + "'/></svg>");
   struct Case {
     std::string load;
     const char* printed;
@@ -458,6 +472,8 @@ TEST_P(LoadFunctionsTest, AnSvgFigureTooCostlyToDrawIsRefusedBeforeItIsDrawn) {
       {"obj.load('figure', '" + morphology + "', 0xffffff, 1000)", "false figure too costly to draw"},
       {"obj.load('figure', '" + uses + "', 0xffffff, 100)", "false figure too costly to draw"},
       {"obj.load('figure', '" + cycle + "', 0xffffff, 100)", "false figure too costly to draw"},
+      {"obj.load('figure', '" + picture + "', 0xffffff, 100)", "false figure too costly to draw"},
+      {"obj.load('figure', '" + markers + "', 0xffffff, 2000)", "false figure too costly to draw"},
       {"obj.load('figure', '" + morphology + "', 0xffffff, 200)", "true 200"},
       {"obj.load('figure', '" + plain + "', 0xffffff, 1000)", "true 1000"},
   };
