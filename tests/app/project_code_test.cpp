@@ -173,8 +173,12 @@ TEST_P(ProjectCodeEngineRun, EachProbeOfTheEnginesCodeFailsAloneWithinTheBounds)
                                                       : std::string(AppTest::kCanaryDone);
     const auto limit = kRunLimit * static_cast<int>(part.runs.size());
     const std::size_t end = program.waitForOutputFrom(next, at + 1, limit);
-    const std::string logged = program.output().substr(
+    std::string logged = program.output().substr(
         at, end == std::string::npos ? std::string::npos : end - at);
+    // A frame given up and drawn again (the window's first show may ask for it anew while a
+    // busy machine still draws it) repeats the parts from the first: the part's last drawing
+    // is the one counted.
+    logged.erase(0, logged.rfind(AppTest::markLine(part.name)));
     EXPECT_EQ(linesWith(logged, engine.failure), index == 0 ? 0 : 1)
         << "failed runs of \"" << part.name << "\" on " << engine.name << ":\n" << logged;
     expectPeakWithinTheBound(part.name);

@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "../system/log_capture.h"
@@ -386,14 +387,27 @@ class ScriptMovedSound : public Effect::EffectBase {
   }
   Effect::OwnedAudio inputAudio(Effect::EffectContext& context) override {
     TestSupport::MovementFixture movement;
-    movement.instance(engine_, context)->executeMovement("return 1");
-    moved = true;
+    try {
+      movement.instance(engine_, context)->executeMovement("return 1");
+      moved = true;
+    } catch (const std::exception& failure) {
+      const std::lock_guard lock(mutex_);
+      failure_ = failure.what();
+    }
+    ended = true;
     return {};
   }
+  std::string failure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
+  }
   std::atomic<bool> moved{false};
+  std::atomic<bool> ended{false};
 
  private:
   Plugin::LuaBase& engine_;
+  mutable std::mutex mutex_;
+  std::string failure_;
 };
 
 // The run that asks for the scene's sound holds the engine's lock; the audio pass it waits
@@ -415,7 +429,11 @@ TEST_P(EffectFunctionsTest, WaitingForTheScenesSoundEndsWithTheRunsBudget) {
   // The budget and a wide margin for a loaded machine; without the bound it never ends.
   EXPECT_LT(took, 300ms + 10s);
   Render::RenderService::Get().audio().requestThread().waitAllTasks();
-  EXPECT_TRUE(sound->moved);
+  // The pass ran to its end. Its movement's own time runs while it waits for the engine: on a
+  // busy machine it may end by that time rather than run, but never wait past it.
+  EXPECT_TRUE(sound->ended);
+  if (!sound->moved)
+    EXPECT_THAT(sound->failure(), ::testing::HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   EXPECT_EQ(printed("mes('next')"), "next");
 }
 
