@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the SVG reader, as figure files from anywhere may hold them. A
-// document either parses or is refused with an error; a parsed one that counts as one
-// colour, once recoloured, still counts as one colour in the new colour, and it draws (or
-// refuses to draw with an error) into a small picture without the GPU.
+// document either parses or is refused with an error; a parsed one is weighed (as a script's
+// run weighs it before drawing) at a small and a large size without failing, one that counts
+// as one colour, once recoloured, still counts as one colour in the new colour, and it draws
+// (or refuses to draw with an error) into a small picture without the GPU.
 #include <cairo.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "gpu/svg/svg_document.h"
+#include "gpu/svg/svg_weight.h"
 #include "system/log.h"
 
 namespace {
@@ -31,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document = std::make_unique<Media::SvgDocument>(bytes, "fuzz.svg");
   } catch (const std::exception&) {
     return 0;
+  }
+  // Weighing reads the whole tree: it must answer for any document, whatever its size.
+  for (const int32_t side : {16, 4096}) {
+    const Media::SvgWeight::Weight weight = Media::SvgWeight::weigh(document->root(), side, side);
+    (void)weight.tooCostly();
   }
   if (document->monochrome()) {
     const Media::Color::Rgba colour{0.25f, 0.5f, 0.75f, 1.0f};
