@@ -7,7 +7,9 @@
 // libpng structures and the image live in the caller and are released normally.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -19,17 +21,21 @@
 namespace Media {
 namespace {
 
-// What the callbacks share: the bytes still to read and the last error text.
+// What the callbacks share: the bytes still to read, how far libpng may read, and the last
+// error text.
 struct PngInput {
   const uint8_t* data = nullptr;
   std::size_t size = 0;
   std::size_t offset = 0;
+  std::size_t limit = SIZE_MAX;
   char message[256] = {};
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
   if (count > input->size - input->offset) png_error(png, "unexpected end of file");
+  if (count > input->limit - std::min(input->offset, input->limit))
+    png_error(png, "too much image data after the last row");
   std::memcpy(out, input->data + input->offset, count);
   input->offset += count;
 }
@@ -58,6 +64,10 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
 
 enum class PixelResult { Done, Failed, WrongLayout };
 
+// What libpng may read beyond the last row's own bytes: its read-ahead of a chunk's data, the
+// headers of the chunks the data is split into, the stream's end.
+constexpr std::size_t kLastRowSlack = 16 * 1024;
+
 // Sets up the conversion to 8-bit RGBA and reads every row (all passes of an interlaced
 // file) into the image.
 PixelResult readPixels(png_structp png, png_infop info, ImageBuffer* image) {
@@ -76,8 +86,20 @@ PixelResult readPixels(png_structp png, png_infop info, ImageBuffer* image) {
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<png_size_t>(image->width) * 4)
     return PixelResult::WrongLayout;
-  for (int pass = 0; pass < passes; ++pass)
-    for (uint32_t y = 0; y < image->height; ++y) png_read_row(png, image->row(y), nullptr);
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (uint32_t y = 0; y < image->height; ++y) {
+      if (pass == passes - 1 && y + 1 == image->height) {
+        // The last call reads what the last row still needs, then inflates whatever data
+        // follows to its end: a few bytes in a sound file, gigabytes of zeros in a file of
+        // megabytes made to hold them. It may read what one stored row of the widest pixels
+        // takes four times over (a row split into many small chunks), and libpng's read-ahead.
+        const std::size_t widestRow = static_cast<std::size_t>(image->width) * 8 + 1;
+        input->limit = input->offset + 4 * widestRow + kLastRowSlack;
+      }
+      png_read_row(png, image->row(y), nullptr);
+    }
+  }
   return PixelResult::Done;
 }
 
@@ -115,6 +137,8 @@ bool peekSize(std::span<const uint8_t> bytes, uint32_t& width, uint32_t& height)
 
 // Ancillary chunks (text, profiles) larger than this are skipped rather than held.
 constexpr png_alloc_size_t kMaxChunkBytes = 8 * 1024 * 1024;
+// The ancillary chunks libpng keeps of one file.
+constexpr png_uint_32 kMaxKeptChunks = 64;
 
 }  // namespace
 
@@ -133,6 +157,12 @@ std::shared_ptr<ImageBuffer> decodePng(const DecodeSource& source) {
   // allocated; libpng's own smaller default would refuse with a less precise error.
   png_set_user_limits(reader.png(), PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_malloc_max(reader.png(), kMaxChunkBytes);
+  // Text and suggested palettes are never used, and each compressed text is inflated and
+  // kept: a file of a megabyte held a thousand texts of 8 MB. They are skipped unread, and
+  // at most a few other ancillary chunks are kept.
+  static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT";
+  png_set_keep_unknown_chunks(reader.png(), PNG_HANDLE_CHUNK_NEVER, kUnused, 4);
+  png_set_chunk_cache_max(reader.png(), kMaxKeptChunks);
 
   PngHeader header;
   if (!readHeader(reader.png(), reader.info(), header))

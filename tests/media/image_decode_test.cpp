@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 #include <random>
 
@@ -311,3 +313,62 @@ TEST_F(ImageDecodeTest, MemoryDecodingNamesTheStreamStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16 x 16 RGBA PNG of zero pixels whose one zlib stream goes on with `extra` zero bytes
+// past the rows, and `texts` compressed texts of `textBytes` each before the pixels.
+Bytes pngWithData(std::size_t extra, int texts, std::size_t textBytes) {
+  constexpr uint32_t kSide = 16;
+  const auto compressed = [](std::size_t count) {
+    const std::vector<Bytef> zeros(count, 0);
+    uLongf size = compressBound(static_cast<uLong>(count));
+    std::vector<Bytef> out(size);
+    EXPECT_EQ(compress2(out.data(), &size, zeros.data(), static_cast<uLong>(count), 9), Z_OK);
+    return Bytes(reinterpret_cast<const char*>(out.data()), size);
+  };
+  Bytes header;
+  ImageTestFiles::appendBig32(header, kSide);
+  ImageTestFiles::appendBig32(header, kSide);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  Bytes out = ImageTestFiles::kPngSignature;
+  ImageTestFiles::appendPngChunk(out, "IHDR", header);
+  for (int i = 0; i < texts; ++i)
+    ImageTestFiles::appendPngChunk(out, "zTXt", std::string("Comment\0\0", 9) + compressed(textBytes));
+  // Each row is its filter byte and its pixels.
+  ImageTestFiles::appendPngChunk(out, "IDAT", compressed(kSide * (1 + kSide * 4) + extra));
+  ImageTestFiles::appendPngChunk(out, "IEND", {});
+  return out;
+}
+
+}  // namespace
+
+// The decoder inflates what the last row needs, not what a file made for it holds after: a
+// file of kilobytes inflating to gigabytes of zeros past its rows held the decoder for
+// seconds. Texts, never used, are skipped unread: a file of a megabyte held a thousand of
+// 8 MB each. Sound files decode as ever.
+TEST_F(ImageDecodeTest, DataPastTheLastRowIsRefusedAndTextsAreSkipped) {
+  const struct {
+    const char* name;
+    Bytes file;
+    bool refused;
+  } cases[] = {
+      {"sound.png", pngWithData(0, 0, 0), false},
+      {"texts.png", pngWithData(0, 40, std::size_t{1} << 20), false},
+      {"a few bytes past.png", pngWithData(16, 0, 0), false},
+      {"inflating past.png", pngWithData(std::size_t{64} << 20, 0, 0), true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write(c.name, c.file);
+    if (c.refused) {
+      EXPECT_THAT(failureOf([&] { service().loadFromFile(path); }),
+                  HasSubstr("converter->CopyPixels() failed."))
+          << c.name;
+    } else {
+      const auto image = service().loadFromFile(path);
+      ASSERT_TRUE(image) << c.name;
+      EXPECT_EQ(image->width, 16u) << c.name;
+      EXPECT_EQ(pixelAt(*image, 15, 15), (Pixel{0, 0, 0, 0})) << c.name;
+    }
+  }
+}
