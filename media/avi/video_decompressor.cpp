@@ -1,5 +1,6 @@
 #include "media/avi/video_decompressor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -7,6 +8,8 @@
 
 #include "media/avi/avi_riff.h"
 #include "media/ffmpeg/ffmpeg_handles.h"
+#include "media/image/decode_room.h"
+#include "media/image/jpeg_scans.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -33,6 +36,13 @@ bool isYuvPicture(int format) {
 
 constexpr const char* kConvertPlace = "Media::VideoDecompressor::convertPicture";
 constexpr std::size_t kConverterOverrun = 64;
+
+// The largest picture the decoder may make for the caller: within the file format's bound
+// and the room of the caller decoding (Media::DecodeRoom), whatever the header says.
+int64_t pictureBound() {
+  return static_cast<int64_t>(std::min<uint64_t>(
+      static_cast<uint64_t>(Plugin::AviRiff::kMaxFramePixels), DecodeRoom::pixels()));
+}
 
 uint32_t dibStride(int32_t width, uint16_t bitCount) {
   return (static_cast<uint32_t>(width) * bitCount / 8 + 3) & ~3u;
@@ -87,7 +97,7 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
   // One thread: every chunk gives its picture at once, in file order, which the frame
   // numbering of the index relies on.
   context->thread_count = 1;
-  context->max_pixels = Plugin::AviRiff::kMaxFramePixels;
+  context->max_pixels = pictureBound();
   const std::size_t header = Plugin::AviRiff::BitmapFormat::kSize;
   if (!CodecHandles::setExtradata(*context, sourceFormat_.data() + header,
                                   sourceFormat_.size() - header))
@@ -99,9 +109,11 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
 
 bool VideoDecompressor::probeFormat(std::span<const uint8_t> probe) {
   if (context_->pix_fmt == AV_PIX_FMT_NONE && !probe.empty() && probe.size() <= INT_MAX) {
+    if (tooManyScans(probe.data(), probe.size())) return false;
     std::vector<uint8_t> padded(probe.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     std::copy(probe.begin(), probe.end(), padded.begin());
     int format = AV_PIX_FMT_NONE;
+    context_->max_pixels = pictureBound();
     packet_->data = padded.data();
     packet_->size = static_cast<int>(probe.size());
     packet_->flags = AV_PKT_FLAG_KEY;
@@ -152,7 +164,17 @@ bool VideoDecompressor::decode(const uint8_t* data, uint32_t size, bool notKey) 
   return decoded;
 }
 
+bool VideoDecompressor::tooManyScans(const uint8_t* data, std::size_t size) {
+  // FFmpeg's Motion JPEG decoder has no limit on a progressive frame's scans, each one a
+  // pass over the whole picture: the chunk's are counted before it is sent.
+  return context_->codec_id == AV_CODEC_ID_MJPEG &&
+         refuseJpegFrameScans({data, size}, scansLogged_, "Media::VideoDecompressor");
+}
+
 bool VideoDecompressor::sendAndReceive(const uint8_t* data, uint32_t size, bool notKey) {
+  if (tooManyScans(data, size)) return false;
+  // The room is the decoding caller's, which may be another than the opener's.
+  context_->max_pixels = pictureBound();
   packet_->data = const_cast<uint8_t*>(data);  // libavcodec copies a packet it does not own
   packet_->size = static_cast<int>(size);
   packet_->flags = notKey ? 0 : AV_PKT_FLAG_KEY;
@@ -173,6 +195,9 @@ bool VideoDecompressor::sendAndReceive(const uint8_t* data, uint32_t size, bool 
 
 bool VideoDecompressor::convertPicture(const AVFrame& picture) {
   if (picture.width <= 0 || picture.height <= 0 || picture.format < 0) return false;
+  // A picture larger than the header said is converted only within the caller's room.
+  if (!DecodeRoom::fits(static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height)))
+    return false;
   const bool yuy2 = output_.compression == Plugin::AviRiff::kYuy2;
   const AVPixelFormat target =
       yuy2 ? AV_PIX_FMT_YUYV422 : (output_.bitCount == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24);

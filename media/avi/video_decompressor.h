@@ -52,6 +52,8 @@ class VideoDecompressor {
  private:
   bool openDecoder(uint32_t code);
   bool probeFormat(std::span<const uint8_t> probe);
+  // Whether the chunk is a JPEG of more scans than any decode is given (logged once).
+  bool tooManyScans(const uint8_t* data, std::size_t size);
   bool sendAndReceive(const uint8_t* data, uint32_t size, bool notKey);
   bool convertPicture(const AVFrame& picture);
 
@@ -68,6 +70,7 @@ class VideoDecompressor {
   Ffmpeg::FrameConverter converter_{SWS_BICUBIC};
   bool yuvSource_ = false;
   bool hasPicture_ = false;
+  bool scansLogged_ = false;
 };
 
 }  // namespace Media

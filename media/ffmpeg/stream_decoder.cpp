@@ -9,6 +9,8 @@ extern "C" {
 #include <cstdlib>
 #include <vector>
 
+#include "media/image/jpeg_scans.h"
+
 namespace Media::Ffmpeg {
 
 namespace {
@@ -156,6 +158,12 @@ bool StreamDecoder::receiveFrame(AVFrame* frame) {
       continue;
     }
     if (packet_->dts != AV_NOPTS_VALUE) lastDts_ = packet_->dts;
+    if (hasTooManyScans()) {
+      // Refused like a damaged packet: its frame is missing, the stream goes on.
+      library().av_packet_unref(packet_.get());
+      if (++refused > kMaxRefusedPackets) return false;
+      continue;
+    }
     const int sent = library().avcodec_send_packet(codec_.get(), packet_.get());
     library().av_packet_unref(packet_.get());
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
@@ -164,6 +172,14 @@ bool StreamDecoder::receiveFrame(AVFrame* frame) {
       refused = 0;
     }
   }
+}
+
+bool StreamDecoder::hasTooManyScans() {
+  // FFmpeg's Motion JPEG decoder has no limit on a progressive frame's scans, each one a
+  // pass over the whole picture: the packet's are counted before it is sent.
+  if (codec_->codec_id != AV_CODEC_ID_MJPEG || packet_->size <= 0) return false;
+  return refuseJpegFrameScans({packet_->data, static_cast<std::size_t>(packet_->size)},
+                              scansLogged_, "Media::Ffmpeg::StreamDecoder");
 }
 
 int64_t StreamDecoder::frameTime(const AVFrame* frame) const {

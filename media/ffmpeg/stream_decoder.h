@@ -60,6 +60,8 @@ class StreamDecoder {
 
  private:
   int64_t toStreamTime(int64_t time) const;
+  // Whether the packet read is a JPEG of more scans than any decode is given (logged once).
+  bool hasTooManyScans();
 
   FormatContext format_;
   CodecContext codec_;
@@ -68,6 +70,7 @@ class StreamDecoder {
   int64_t origin_ = 0;              // the presentation's start, in the container's units
   int64_t lastDts_ = AV_NOPTS_VALUE;  // of the last packet given to the decoder
   bool draining_ = false;
+  bool scansLogged_ = false;
 };
 
 }  // namespace Media::Ffmpeg

@@ -18,6 +18,7 @@ extern "C" {
 #include "gpu/image/image_buffer.h"
 #include "media/ffmpeg/ffmpeg_handles.h"
 #include "media/image/imaging_codes.h"
+#include "media/image/jpeg_scans.h"
 #include "media/image/still_image_decode.h"
 
 namespace Media {
@@ -98,6 +99,12 @@ void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer
 }  // namespace
 
 std::shared_ptr<ImageBuffer> decodeWithFfmpeg(const DecodeSource& source, StillFormat format) {
+  // FFmpeg's JPEG decoder has no limit on a progressive file's scans: the file's are counted
+  // first, against the limit of TurboJPEG's decodes.
+  if (format == StillFormat::Jpeg &&
+      hasTooManyJpegScans(source.bytes))
+    failDecode(source, DecodeStep::kPixels, ImagingCode::kBadImage,
+               "more than " + std::to_string(kMaxJpegScans) + " scans");
   const AVCodec* codec = library().avcodec_find_decoder(codecOf(format));
   if (!codec)
     failDecode(source, source.openCall, ImagingCode::kComponentNotFound, "no FFmpeg decoder");
