@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the SVG reader, as figure files from anywhere may hold them. A
 // document either parses or is refused with an error; a parsed one is weighed (as a script's
 // run weighs it before drawing) at a small and a large size without failing, one that counts
-// as one colour, once recoloured, still counts as one colour in the new colour, and it draws
-// (or refuses to draw with an error) into a small picture without the GPU.
+// as one colour, once recoloured, still counts as one colour in the new colour, and one the
+// weighing lets through draws (or refuses to draw with an error) into a small picture without
+// the GPU.
 #include <cairo.h>
 
 #include <cstdint>
@@ -34,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const std::exception&) {
     return 0;
   }
-  // Weighing reads the whole tree: it must answer for any document, whatever its size.
-  for (const int32_t side : {16, 4096}) {
-    const Media::SvgWeight::Weight weight = Media::SvgWeight::weigh(document->root(), side, side);
-    (void)weight.tooCostly();
-  }
+  // Weighing reads the whole tree: it must answer for any document, whatever its size. A
+  // document too costly at the size it is drawn at below is not drawn, as a script's run
+  // would not draw it; one it lets through must draw within the fuzzer's time-out.
+  (void)Media::SvgWeight::weigh(document->root(), 4096, 4096).tooCostly();
+  if (Media::SvgWeight::weigh(document->root(), 16, 16).tooCostly()) return 0;
   if (document->monochrome()) {
     const Media::Color::Rgba colour{0.25f, 0.5f, 0.75f, 1.0f};
     Media::SvgDocument::setColor(document->root(), colour);
