@@ -525,8 +525,9 @@ std::size_t jpegScans(std::span<const uint8_t> bytes) {
 // The pixels librsvg decodes for the picture a reference names: none for a file or a remote
 // address, which a document read from memory without a base file cannot reach (librsvg loads
 // nothing but data: addresses then), nothing when the picture's size cannot be read from its
-// header, when its chunks or scans are more than its loader reads in a moment, or when its media type names a format other than the one its bytes begin with
-// (gdk-pixbuf would read them by that type's own header).
+// header, when its chunks or scans are more than its loader reads in a moment, or when its
+// media type names a format other than the one its bytes begin with (gdk-pixbuf would read
+// them by that type's own header).
 std::optional<double> picturePixels(std::string_view href) {
   href = trim(href);
   if (href.size() < 5 || g_ascii_strncasecmp(href.data(), "data:", 5) != 0) return 0.0;
