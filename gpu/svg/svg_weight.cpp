@@ -70,7 +70,8 @@ constexpr double kShape = 0.5;
 //   16 000 x 16 000 pixels 3.7 s and 1.7 GB: kPictureDecode and kPictureBytes a pixel; each
 //   drawing of it walks its pixels again (a 4000 x 4000 one drawn 20 times more, 1.6 s):
 //   kPictureDraw;
-// - a pattern draws its tile once into a picture of the tile's size in pixels (up to Cairo's
+// - a pattern draws its tile once into a picture of the tile's size in pixels (in a marker's
+//   content, stretched by the stroke's width and the marker's view box; up to Cairo's
 //   32 767 a side), which then paints the shape: a tile of 10 000 x 10 000 pixels 0.18 s and
 //   350 MB: kTile and kTileBytes a pixel of the tile (a tiny tile costs what the shape covers).
 constexpr double kVertexPair = 8.0;
@@ -96,6 +97,12 @@ constexpr double kMostHalfWidth = 1e7;
 constexpr double kPictureDecode = 8.0;
 constexpr double kPictureBytes = 8.0;
 constexpr double kPictureDraw = 6.0;
+// A gradient's stops are added to its Cairo pattern one by one, each sorted among those
+// before, for each shape it paints, and each pixel painted looks its stop up: one of 80 000
+// stops over a figure of 1000 x 1000 took 4.5 s, of 8000 0.07 s: kStopPair for each pair of
+// stops, kStopPixel for each stop over the figure.
+constexpr double kStopPair = 0.6;
+constexpr double kStopPixel = 0.015;
 constexpr double kTile = 2.0;
 constexpr double kTileBytes = 4.0;
 constexpr double kMostTileSide = 32767.0;
@@ -596,6 +603,7 @@ bool takesMarkers(const xmlNode* element) {
 struct Context {
   std::array<std::optional<std::size_t>, 3> markers;  // start, middle, end
   std::array<std::optional<std::size_t>, 2> patterns;  // fill, stroke
+  std::array<std::optional<std::size_t>, 2> gradients;  // fill, stroke
   double dashPeriod = 0.0;                             // none when not positive
   double strokeWidth = 1.0;
   bool round = false;  // round joins or caps
@@ -867,12 +875,38 @@ class Weigher {
     for (const std::size_t filter : sheet_.filters) sheet_.perPixel += filterCost(filter);
   }
 
+  // How much larger than in the user space it stands in a marker's content is drawn: by the
+  // stroke's width for markerUnits="strokeWidth" (the default), taken as the widest stroke
+  // of the document (the shapes that reference it are not followed), and by its size against
+  // its view box.
+  double markerScale(xmlNode* marker, double widestStroke) const {
+    double scale = attribute(marker, "markerUnits").value_or("") == "userSpaceOnUse"
+                       ? 1.0
+                       : std::max(widestStroke, 1.0);
+    if (const auto box = attribute(marker, "viewBox")) {
+      const auto values = numbers(*box, 4);
+      if (values.size() == 4 && values[2] > 0.0 && values[3] > 0.0) {
+        const auto side = [&](const char* name) {
+          return std::abs(
+              length(attribute(marker, name).value_or("3"), 1.0, figureSide_).value_or(3.0));
+        };
+        scale *= std::max({side("markerWidth") / values[2], side("markerHeight") / values[3], 1.0});
+      }
+    }
+    return std::isfinite(scale) ? scale : std::numeric_limits<double>::max();
+  }
+
   void readContexts() {
     contexts_.resize(nodes_.size());
     characters_.assign(nodes_.size(), 0.0);
+    double widestStroke = sheet_.strokeWidth;
+    for (xmlNode* element : nodes_)
+      if (const auto value = property(element, "stroke-width"))
+        widestStroke = std::max(widestStroke, strokeWidth(*value));
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       xmlNode* element = nodes_[i];
       Context context = i == 0 ? Context{} : contexts_[parents_[i]];
+      if (named(element, "marker")) context.scale *= markerScale(element, widestStroke);
       if (i > 0 && (named(nodes_[parents_[i]], "clipPath") || named(nodes_[parents_[i]], "mask")))
         context.inClip = true;
       const auto marker = [&](const char* name, std::size_t slot) {
@@ -885,10 +919,13 @@ class Weigher {
       marker("marker-start", 0);
       marker("marker-mid", 1);
       marker("marker-end", 2);
-      if (const auto value = property(element, "fill"))
-        context.patterns[0] = referenced(value, "pattern");
-      if (const auto value = property(element, "stroke"))
-        context.patterns[1] = referenced(value, "pattern");
+      for (const std::size_t slot : {0, 1})
+        if (const auto value = property(element, slot == 0 ? "fill" : "stroke")) {
+          context.patterns[slot] = referenced(value, "pattern");
+          context.gradients[slot] = referenced(value, "linearGradient");
+          if (!context.gradients[slot])
+            context.gradients[slot] = referenced(value, "radialGradient");
+        }
       if (const auto value = property(element, "stroke-dasharray"))
         context.dashPeriod = dashPeriod(*value);
       if (const auto value = property(element, "stroke-width"))
@@ -1026,6 +1063,12 @@ class Weigher {
       cost.nanoseconds += kPictureDraw * picture->second;
     if (!isShape(element)) return cost;
     cost.perPixel += kShape;
+    for (const auto& gradient : contexts_[index].gradients)
+      if (gradient) {
+        const double stops = gradientStops(*gradient);
+        cost.nanoseconds += kStopPair * stops * stops;
+        cost.perPixel += kStopPixel * stops;
+      }
     if (named(element, "text"))
       cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
     const auto [vertices, longest] = outline(element);
@@ -1057,6 +1100,23 @@ class Weigher {
       cost.bytes = std::max(cost.bytes, kRoundJoinBytes * vertices * root);
     }
     return cost;
+  }
+
+  // The stops of a gradient: its own, else those of the gradient it refers to (a few steps at
+  // most, as a chain of references may loop).
+  double gradientStops(std::size_t gradient) const {
+    for (int step = 0; step < 8; ++step) {
+      double stops = 0.0;
+      for (xmlNode* child = nodes_[gradient]->children; child; child = child->next)
+        if (isElement(child) && named(child, "stop")) stops += 1.0;
+      if (stops > 0.0) return stops;
+      const auto href = attribute(nodes_[gradient], "href");
+      const auto id = href ? localReference(*href) : std::nullopt;
+      const auto target = id ? find(*id) : std::nullopt;
+      if (!target) return 0.0;
+      gradient = *target;
+    }
+    return 0.0;
   }
 
   // The pixels of the tile of a pattern a shape is painted with.

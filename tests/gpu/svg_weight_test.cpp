@@ -207,6 +207,20 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
            "' height='" + side + "'><circle r='" + side +
            "'/></pattern><rect width='100' height='100' fill='url(#p)'/></svg>";
   };
+  const auto markerPattern = [](const std::string& strokeWidth) {
+    return "<pattern id='p' patternUnits='userSpaceOnUse' width='1' height='1'><rect width='0.5' "
+           "height='0.5'/></pattern><marker id='m' markerWidth='1' markerHeight='1' "
+           "overflow='visible'><rect width='1' height='1' fill='url(#p)'/></marker><path "
+           "d='M10 10 L20 20' stroke='black' stroke-width='" +
+           strokeWidth + "' marker-start='url(#m)'/>";
+  };
+  const auto gradient = [](int stops) {
+    std::string text = "<linearGradient id='g' x2='0.001' spreadMethod='repeat'>";
+    for (int i = 0; i < stops; ++i)
+      text += "<stop offset='" + std::to_string(double(i) / stops) + "' stop-color='#" +
+              (i % 2 ? "fff" : "000") + "'/>";
+    return text + "</linearGradient>";
+  };
   const std::string open(kOpen);
   struct Case {
     const char* what;
@@ -273,6 +287,15 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       {"a pattern tile of 30 000 pixels a side", pattern("3000"), 1000, true},
       {"a pattern tile of 100 pixels a side", pattern("10"), 1000, false},
       {"a tiny pattern tile", pattern("0.01"), 1000, false},
+      // A marker in stroke-width units is drawn stretched by the stroke: a pattern of one unit
+      // in it on a stroke 3000 wide took 934 MB.
+      {"a pattern in a marker on a stroke 3000 wide", open + markerPattern("3000") + "</svg>", 1000, true},
+      {"the same marker on a stroke 2 wide", open + markerPattern("2") + "</svg>", 1000, false},
+      // A gradient's stops are sorted one by one for each shape it paints: 80 000 took 4.5 s.
+      {"a gradient of 80 000 stops", open + gradient(80000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, true},
+      {"the same stops through a gradient that refers to them",
+       open + gradient(80000) + "<linearGradient id='h' href='#g'/><rect width='100' height='100' style='fill: url(#h)'/></svg>", 1000, true},
+      {"a gradient of 1000 stops", open + gradient(1000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, false},
       // One text is laid out as one line: 10 000 characters took 4 s.
       {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
       {"a text of 1000 characters", open + "<text y='50'>" + std::string(1000, 'W') + "</text></svg>", 100, false},
