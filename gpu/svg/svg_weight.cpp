@@ -324,7 +324,9 @@ Flattened flattened(std::string_view d, double pixels) {
     const auto [next, error] = std::from_chars(at, end, value);
     if (error == std::errc::invalid_argument || next == at) return false;
     at = next;
-    if (!std::isfinite(value)) value = std::numeric_limits<double>::max();
+    // A number past a double's range is taken as the largest.
+    if (error == std::errc::result_out_of_range || !std::isfinite(value))
+      value = std::numeric_limits<double>::max();
     return true;
   };
   const auto flag = [&](double& value) {
