@@ -622,6 +622,7 @@ struct Sheet {
   bool round = false;
   std::vector<std::size_t> filters;
   std::vector<std::size_t> clips;  // clip paths and masks
+  std::vector<std::size_t> gradients;
   double perPixel = 0.0;  // groups and filters
 };
 
@@ -848,6 +849,8 @@ class Weigher {
           if (const auto index = referenced(owned, "marker")) sheet_.references.push_back(*index);
         } else if (name == "fill" || name == "stroke") {
           if (const auto index = referenced(owned, "pattern")) sheet_.references.push_back(*index);
+          for (const char* kind : {"linearGradient", "radialGradient"})
+            if (const auto index = referenced(owned, kind)) sheet_.gradients.push_back(*index);
         } else if (name == "stroke-dasharray") {
           const double period = dashPeriod(value);
           if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
@@ -867,7 +870,7 @@ class Weigher {
         }
       });
     }
-    for (auto* list : {&sheet_.references, &sheet_.filters, &sheet_.clips}) {
+    for (auto* list : {&sheet_.references, &sheet_.filters, &sheet_.clips, &sheet_.gradients}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
       if (list->size() > kMostSheetReferences) unweighable_ = true;
@@ -1065,12 +1068,14 @@ class Weigher {
       cost.nanoseconds += kPictureDraw * picture->second;
     if (!isShape(element)) return cost;
     cost.perPixel += kShape;
+    const auto paintedWith = [&](std::size_t gradient) {
+      const double stops = gradientStops(gradient);
+      cost.nanoseconds += kStopPair * stops * stops;
+      cost.perPixel += kStopPixel * stops;
+    };
     for (const auto& gradient : contexts_[index].gradients)
-      if (gradient) {
-        const double stops = gradientStops(*gradient);
-        cost.nanoseconds += kStopPair * stops * stops;
-        cost.perPixel += kStopPixel * stops;
-      }
+      if (gradient) paintedWith(*gradient);
+    for (const std::size_t gradient : sheet_.gradients) paintedWith(gradient);
     if (named(element, "text"))
       cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
     const auto [vertices, longest] = outline(element);

@@ -295,6 +295,8 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       {"a gradient of 80 000 stops", open + gradient(80000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, true},
       {"the same stops through a gradient that refers to them",
        open + gradient(80000) + "<linearGradient id='h' href='#g'/><rect width='100' height='100' style='fill: url(#h)'/></svg>", 1000, true},
+      {"the same stops named by a style sheet",
+       open + "<style>rect { fill: url(#g) }</style>" + gradient(80000) + "<rect width='100' height='100'/></svg>", 1000, true},
       {"a gradient of 1000 stops", open + gradient(1000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, false},
       // One text is laid out as one line: 10 000 characters took 4 s.
       {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
@@ -350,9 +352,9 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
   };
   // A style sheet of `rules` selectors over `elements` groups.
   const auto styled = [&](int rules, const std::string& selector, int elements) {
-    std::string sheet = "<style>";
+    std::string sheet;
     for (int i = 0; i < rules; ++i) sheet += selector + "(" + std::to_string(i) + ") g{fill:red}";
-    return open + sheet + "</style>" + repeated(elements, "<g/>") + "</svg>";
+    return open + "<style>" + sheet + "</style>" + repeated(elements, "<g/>") + "</svg>";
   };
   struct Case {
     const char* what;
