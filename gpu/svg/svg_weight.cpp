@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -69,10 +70,23 @@ constexpr double kShape = 0.5;
 //   16 000 x 16 000 pixels 3.7 s and 1.7 GB: kPictureDecode and kPictureBytes a pixel; each
 //   drawing of it walks its pixels again (a 4000 x 4000 one drawn 20 times more, 1.6 s):
 //   kPictureDraw;
-// - a pattern draws its tile once into a picture of the tile's size in pixels (up to Cairo's
+// - a pattern draws its tile once into a picture of the tile's size in pixels (in a marker's
+//   content, stretched by the stroke's width and the marker's view box; up to Cairo's
 //   32 767 a side), which then paints the shape: a tile of 10 000 x 10 000 pixels 0.18 s and
 //   350 MB: kTile and kTileBytes a pixel of the tile (a tiny tile costs what the shape covers).
 constexpr double kVertexPair = 8.0;
+// A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
+// radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
+// more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
+// cubics whose control polygons span 6 million pixels (770 000 segments) took 0.29 s, 30 of
+// them 0.03 s: kCurveSegmentPair for each pair of segments of one path. Past Cairo's
+// fixed-point range (eight million pixels) the segments wrap around and cross the figure: 10
+// cubics spanning 16 million pixels took 0.23 s, 30 3.7 s, 100 45 s: kWrappedSegmentPair.
+constexpr double kCurveSegment = 2500.0;
+constexpr double kCurveSegmentBytes = 150.0;
+constexpr double kCurveSegmentPair = 0.0005;
+constexpr double kWrappedSegmentPair = 0.03;
+constexpr double kFixedRange = 8e6;
 constexpr double kCharacterPair = 45.0;
 constexpr double kMarker = 25000.0;
 constexpr double kDash = 1000.0;
@@ -83,15 +97,37 @@ constexpr double kMostHalfWidth = 1e7;
 constexpr double kPictureDecode = 8.0;
 constexpr double kPictureBytes = 8.0;
 constexpr double kPictureDraw = 6.0;
+// A gradient's stops are added to its Cairo pattern one by one, each sorted among those
+// before, for each shape it paints, and each pixel painted looks its stop up: one of 80 000
+// stops over a figure of 1000 x 1000 took 4.5 s, of 8000 0.07 s: kStopPair for each pair of
+// stops, kStopPixel for each stop over the figure.
+constexpr double kStopPair = 0.6;
+constexpr double kStopPixel = 0.015;
 constexpr double kTile = 2.0;
 constexpr double kTileBytes = 4.0;
 constexpr double kMostTileSide = 32767.0;
 // A path is no longer than this many times the sum of its numbers' sizes (a straight segment
 // at most the sum of its coordinates, a curve's control polygon, an arc half a circle).
 constexpr double kLengthFactor = 4.0;
-// The bytes of an embedded picture decoded for its header: a JPEG's frame header may follow
-// some metadata.
-constexpr std::size_t kPictureHeaderBytes = std::size_t{1} << 20;
+// What an embedded picture's loader reads beside its pixels, and has no limit for: a PNG's
+// compressed text chunks are inflated whole (380 zTXt chunks of 7.9 MB each, 10 KB compressed,
+// took 10 s and 2.9 GB), its other ancillary chunks are held; a progressive JPEG's scans each
+// pass over the whole picture (60 000 scans of a small one: more than two minutes).
+// Compressed text past kMostCompressedText bytes (inflated to at most about a thousand times
+// that), ancillary chunks past kMostAncillaryBytes, or scans past kMostJpegScans are refused.
+constexpr std::size_t kMostCompressedText = 64 * 1024;
+constexpr std::size_t kMostAncillaryBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMostJpegScans = 500;
+// A style sheet's selectors are matched against every element when the document is read:
+// 1000 selectors over 10 000 elements took 0.6 s, 15 000 over 100 000 more than two minutes.
+// Each pair of a selector and an element costs kSelectorElement; a selector with combinators
+// walks the element's ancestors (1000 over 1000 elements 100 deep took 2.4 s): kSelectorAncestor
+// an ancestor; a structural one (:nth-child and the like, or the ~ combinator) counts the
+// siblings before the element and its ancestors (1000 selectors over 1000 siblings, 1.8 s):
+// kSelectorSibling a sibling.
+constexpr double kSelectorElement = 80.0;
+constexpr double kSelectorAncestor = 22.0;
+constexpr double kSelectorSibling = 4.0;
 
 constexpr uint64_t kSaturated = std::numeric_limits<uint64_t>::max();
 
@@ -266,6 +302,117 @@ NumberRun numberRun(std::string_view text) {
   return run;
 }
 
+// What Cairo flattens path data into at `pixels` pixels a user unit: each curve or arc as
+// many segments as the root of its extent in pixels over Cairo's tolerance of a tenth of a
+// pixel (a cubic's or quadratic's control polygon; an arc's radius, or for a small arc the
+// chord when that is shorter), and whether a curve reaches past Cairo's fixed-point range.
+struct Flattened {
+  double segments = 0.0;
+  bool beyondRange = false;
+};
+
+Flattened flattened(std::string_view d, double pixels) {
+  constexpr double kTolerance = 0.1;
+  const char* at = d.data();
+  const char* const end = at + d.size();
+  const auto skip = [&]() {
+    while (at < end && (isSpace(*at) || *at == ',')) ++at;
+  };
+  const auto number = [&](double& value) {
+    skip();
+    if (at < end && *at == '+') ++at;
+    const auto [next, error] = std::from_chars(at, end, value);
+    if (error == std::errc::invalid_argument || next == at) return false;
+    at = next;
+    // A number past a double's range is taken as the largest.
+    if (error == std::errc::result_out_of_range || !std::isfinite(value))
+      value = std::numeric_limits<double>::max();
+    return true;
+  };
+  const auto flag = [&](double& value) {
+    skip();
+    if (at >= end || (*at != '0' && *at != '1')) return false;
+    value = *at++ == '1' ? 1.0 : 0.0;
+    return true;
+  };
+  Flattened result;
+  const auto curve = [&](double extent) {
+    const double px = std::min(std::abs(extent) * pixels, 1e30);
+    if (px > kFixedRange) result.beyondRange = true;
+    result.segments += std::sqrt(px / kTolerance);
+  };
+  double x = 0.0, y = 0.0, startX = 0.0, startY = 0.0;
+  char command = 0;
+  while (at < end) {
+    skip();
+    if (at >= end) break;
+    if (std::isalpha(static_cast<unsigned char>(*at))) command = *at++;
+    const bool relative = std::islower(static_cast<unsigned char>(command));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    const double baseX = relative ? x : 0.0, baseY = relative ? y : 0.0;
+    std::array<double, 7> v{};
+    const auto read = [&](std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i)
+        if (!number(v[i])) return false;
+      return true;
+    };
+    bool ok = true;
+    switch (upper) {
+      case 'Z':
+        x = startX;
+        y = startY;
+        skip();
+        if (at < end && !std::isalpha(static_cast<unsigned char>(*at))) break;  // not path data
+        continue;
+      case 'M': case 'L': case 'T':
+        if ((ok = read(2))) {
+          x = baseX + v[0];
+          y = baseY + v[1];
+          if (upper == 'M') {
+            startX = x;
+            startY = y;
+            command = relative ? 'l' : 'L';  // pairs after a move are lines
+          }
+        }
+        break;
+      case 'H': case 'V':
+        if ((ok = read(1))) {
+          (upper == 'H' ? x : y) = (upper == 'H' ? baseX : baseY) + v[0];
+        }
+        break;
+      case 'C': case 'S': case 'Q': {
+        const std::size_t pairs = upper == 'C' ? 3 : 2;
+        if ((ok = read(2 * pairs))) {
+          double left = x, right = x, top = y, bottom = y;
+          for (std::size_t i = 0; i < pairs; ++i) {
+            left = std::min(left, baseX + v[2 * i]);
+            right = std::max(right, baseX + v[2 * i]);
+            top = std::min(top, baseY + v[2 * i + 1]);
+            bottom = std::max(bottom, baseY + v[2 * i + 1]);
+          }
+          curve(std::max(right - left, bottom - top));
+          x = baseX + v[2 * pairs - 2];
+          y = baseY + v[2 * pairs - 1];
+        }
+        break;
+      }
+      case 'A':
+        if ((ok = read(3) && flag(v[3]) && flag(v[4]) && number(v[5]) && number(v[6]))) {
+          const double radius = std::max(std::abs(v[0]), std::abs(v[1]));
+          const double chord = std::hypot(baseX + v[5] - x, baseY + v[6] - y);
+          curve(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
+          x = baseX + v[5];
+          y = baseY + v[6];
+        }
+        break;
+      default:
+        ok = false;
+    }
+    if (!ok) break;  // librsvg stops drawing the data at its first error
+  }
+  return result;
+}
+
 // A length in user units: "in", "cm" and the like as the CSS pixels they are, "%" of the
 // figure's larger side, "em" and "ex" at `em` user units (the font's size is not followed).
 std::optional<double> length(std::string_view text, double em, double percentBase) {
@@ -343,11 +490,53 @@ double gifPixels(std::span<const uint8_t> bytes, double screen) {
   return std::max(pixels, screen);
 }
 
+// Whether a PNG's chunks stay within what its loader reads in a moment (see
+// kMostCompressedText): a compressed text chunk (zTXt, or iTXt with its compression flag set)
+// counts its bytes against kMostCompressedText, every ancillary chunk against
+// kMostAncillaryBytes.
+bool pngChunksWeighable(std::span<const uint8_t> bytes) {
+  std::size_t at = 8;  // the signature
+  std::size_t compressed = 0;
+  std::size_t ancillary = 0;
+  while (at + 8 <= bytes.size()) {
+    const std::size_t size = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                             std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    const std::string_view type(reinterpret_cast<const char*>(bytes.data() + at + 4), 4);
+    const std::size_t start = at + 8;
+    const std::size_t available = std::min(size, bytes.size() - start);
+    if (type == "IEND") break;
+    if (type == "zTXt") {
+      compressed += available;
+    } else if (type == "iTXt") {
+      // The keyword, its end, then the compression flag.
+      const auto chunk = bytes.subspan(start, available);
+      const auto end = std::find(chunk.begin(), chunk.end(), uint8_t{0});
+      if (end != chunk.end() && end + 1 != chunk.end() && *(end + 1) != 0) compressed += available;
+    }
+    if (type[0] >= 'a' && type[0] <= 'z') ancillary += available;
+    if (compressed > kMostCompressedText || ancillary > kMostAncillaryBytes) return false;
+    if (size > bytes.size() - start) break;  // cut short: the loader stops there too
+    at = start + size + 4;                   // the data, then its check
+  }
+  return true;
+}
+
+// The scans of a JPEG: its start-of-scan markers. A 0xFF byte inside coded data is followed by
+// a zero byte or a restart marker, so 0xFF 0xDA is a scan wherever it stands (a thumbnail in
+// the metadata counts its own few).
+std::size_t jpegScans(std::span<const uint8_t> bytes) {
+  std::size_t scans = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++scans;
+  return scans;
+}
+
 // The pixels librsvg decodes for the picture a reference names: none for a file or a remote
 // address, which a document read from memory without a base file cannot reach (librsvg loads
 // nothing but data: addresses then), nothing when the picture's size cannot be read from its
-// header, or when its media type names a format other than the one its bytes begin with
-// (gdk-pixbuf would read them by that type's own header).
+// header, when its chunks or scans are more than its loader reads in a moment, or when its
+// media type names a format other than the one its bytes begin with (gdk-pixbuf would read
+// them by that type's own header).
 std::optional<double> picturePixels(std::string_view href) {
   href = trim(href);
   if (href.size() < 5 || g_ascii_strncasecmp(href.data(), "data:", 5) != 0) return 0.0;
@@ -358,18 +547,18 @@ std::optional<double> picturePixels(std::string_view href) {
   const bool base64 = type.ends_with(";base64");
   if (base64) type.resize(type.size() - 7);
   type = std::string(trim(type.substr(0, type.find(';'))));
-  std::string_view data = href.substr(comma + 1);
+  // The whole picture is read (the document's text is bounded, kMaxBytes): its chunks or
+  // markers are walked below.
+  const std::string_view data = href.substr(comma + 1);
   std::vector<uint8_t> bytes;
-  bool whole = true;
   if (base64) {
-    whole = data.size() <= kPictureHeaderBytes / 3 * 4 + 4;
-    data = data.substr(0, std::min(data.size(), kPictureHeaderBytes / 3 * 4 + 4));
     bytes.resize(data.size() / 4 * 3 + 3);
     gint state = 0;
     guint save = 0;
     bytes.resize(g_base64_decode_step(data.data(), data.size(), bytes.data(), &state, &save));
   } else {
-    for (std::size_t i = 0; i < data.size() && bytes.size() < kPictureHeaderBytes; ++i) {
+    bytes.reserve(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
       const int high = i + 2 < data.size() ? g_ascii_xdigit_value(data[i + 1]) : -1;
       const int low = i + 2 < data.size() ? g_ascii_xdigit_value(data[i + 2]) : -1;
       if (data[i] == '%' && high >= 0 && low >= 0) {
@@ -378,7 +567,6 @@ std::optional<double> picturePixels(std::string_view href) {
       } else {
         bytes.push_back(static_cast<uint8_t>(data[i]));
       }
-      whole = i + 1 >= data.size();
     }
   }
   const StillHeader header = readStillHeader(bytes);
@@ -398,9 +586,10 @@ std::optional<double> picturePixels(std::string_view href) {
   double pixels = static_cast<double>(header.width) * static_cast<double>(header.height);
   if (header.format == StillFormat::Gif) {
     // The frames are counted through the whole animation.
-    if (!whole) return std::nullopt;
     pixels = gifPixels(bytes, pixels);
   }
+  if (header.format == StillFormat::Png && !pngChunksWeighable(bytes)) return std::nullopt;
+  if (header.format == StillFormat::Jpeg && jpegScans(bytes) > kMostJpegScans) return std::nullopt;
   return pixels;
 }
 
@@ -416,10 +605,12 @@ bool takesMarkers(const xmlNode* element) {
 struct Context {
   std::array<std::optional<std::size_t>, 3> markers;  // start, middle, end
   std::array<std::optional<std::size_t>, 2> patterns;  // fill, stroke
+  std::array<std::optional<std::size_t>, 2> gradients;  // fill, stroke
   double dashPeriod = 0.0;                             // none when not positive
   double strokeWidth = 1.0;
   bool round = false;  // round joins or caps
   double scale = 1.0;
+  bool inClip = false;  // inside a clip path or mask: a style sheet's clip is not weighed on it
 };
 
 // What the document's style sheets declare, taken as declared on every element: a selector
@@ -430,6 +621,8 @@ struct Sheet {
   double strokeWidth = 0.0;
   bool round = false;
   std::vector<std::size_t> filters;
+  std::vector<std::size_t> clips;  // clip paths and masks
+  std::vector<std::size_t> gradients;
   double perPixel = 0.0;  // groups and filters
 };
 
@@ -470,7 +663,7 @@ class Weigher {
     const Cost total = expand(0, weight.cycle);
     weight.elements = total.elements;
     weight.nanoseconds = total.perPixel * static_cast<double>(width) * static_cast<double>(height) +
-                         total.nanoseconds + decoding_;
+                         total.nanoseconds + decoding_ + matching_;
     weight.bytes = total.bytes + pictureBytes_;
     weight.unweighable = unweighable_;
     return weight;
@@ -571,7 +764,69 @@ class Weigher {
     }
   }
 
+  // The selectors of a style sheet, by what matching them walks.
+  struct Selectors {
+    double all = 0.0;
+    double combined = 0.0;    // with combinators: the ancestors are walked
+    double structural = 0.0;  // counting siblings
+  };
+
+  static void countSelectors(std::string_view text, Selectors& selectors) {
+    while (!text.empty()) {
+      const auto open = text.find('{');
+      if (open == std::string_view::npos) break;
+      std::string_view list = text.substr(0, open);
+      // What stands after the last block's end, or an at-rule's name before it.
+      if (const auto close = list.rfind('}'); close != std::string_view::npos)
+        list.remove_prefix(close + 1);
+      const auto end = text.find('}', open);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view selector = trim(list.substr(0, comma));
+        list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
+        if (selector.empty() || selector.front() == '@') continue;
+        selectors.all += 1.0;
+        if (selector.find_first_of(" \t\n\r\f>+~") != std::string_view::npos)
+          selectors.combined += 1.0;
+        if (selector.find("nth-") != std::string_view::npos ||
+            selector.find("last-") != std::string_view::npos ||
+            selector.find("only-") != std::string_view::npos ||
+            selector.find('~') != std::string_view::npos)
+          selectors.structural += 1.0;
+      }
+    }
+  }
+
+  // What matching the selectors against every element costs (see kSelectorElement).
+  void weighSelectors(const Selectors& selectors) {
+    if (selectors.all == 0.0) return;
+    // Each element's ancestors, and the siblings before it and before each ancestor, summed
+    // over the elements, parents before their children.
+    std::vector<double> depth(nodes_.size(), 0.0);
+    std::vector<double> before(nodes_.size(), 0.0);
+    double depths = 0.0;
+    double siblings = 0.0;
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+      double position = 0.0;
+      for (xmlNode* sibling = nodes_[i]->prev; sibling; sibling = sibling->prev)
+        if (isElement(sibling)) {
+          position = before[indexOf_.at(sibling)] - before[parents_[i]] + 1.0;
+          break;
+        }
+      depth[i] = depth[parents_[i]] + 1.0;
+      before[i] = before[parents_[i]] + position;
+      depths += depth[i];
+      siblings += before[i];
+    }
+    const double elements = static_cast<double>(nodes_.size());
+    matching_ = kSelectorElement * selectors.all * elements +
+                kSelectorAncestor * selectors.combined * depths +
+                kSelectorSibling * selectors.structural * siblings;
+  }
+
   void readSheets(xmlNode* root) {
+    Selectors selectors;
     // A style sheet from elsewhere (a processing instruction, an import) is not weighed.
     for (xmlNode* node = root->doc ? root->doc->children : nullptr; node; node = node->next)
       if (node->type == XML_PI_NODE && node->name &&
@@ -587,12 +842,15 @@ class Weigher {
       if (!content) continue;
       const std::string_view text(reinterpret_cast<const char*>(content.get()));
       if (text.find("@import") != std::string_view::npos) unweighable_ = true;
+      countSelectors(text, selectors);
       declarations(text, [&](std::string_view name, std::string_view value) {
         const std::optional<std::string> owned{std::string(value)};
         if (name.starts_with("marker")) {
           if (const auto index = referenced(owned, "marker")) sheet_.references.push_back(*index);
         } else if (name == "fill" || name == "stroke") {
           if (const auto index = referenced(owned, "pattern")) sheet_.references.push_back(*index);
+          for (const char* kind : {"linearGradient", "radialGradient"})
+            if (const auto index = referenced(owned, kind)) sheet_.gradients.push_back(*index);
         } else if (name == "stroke-dasharray") {
           const double period = dashPeriod(value);
           if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
@@ -600,29 +858,62 @@ class Weigher {
           sheet_.strokeWidth = std::max(sheet_.strokeWidth, strokeWidth(value));
         } else if (name == "stroke-linejoin" || name == "stroke-linecap") {
           sheet_.round = sheet_.round || value == "round" || value == "arcs";
-        } else if (name == "opacity" || name == "mask" || name == "clip-path") {
+        } else if (name == "opacity") {
           sheet_.perPixel += kGroup;
+        } else if (name == "mask" || name == "clip-path") {
+          sheet_.perPixel += kGroup;
+          if (const auto index = referenced(owned, name == "mask" ? "mask" : "clipPath"))
+            sheet_.clips.push_back(*index);
         } else if (name == "filter") {
           sheet_.perPixel += kGroup;
           if (const auto index = referenced(owned, "filter")) sheet_.filters.push_back(*index);
         }
       });
     }
-    for (auto* list : {&sheet_.references, &sheet_.filters}) {
+    for (auto* list : {&sheet_.references, &sheet_.filters, &sheet_.clips, &sheet_.gradients}) {
       std::sort(list->begin(), list->end());
       list->erase(std::unique(list->begin(), list->end()), list->end());
       if (list->size() > kMostSheetReferences) unweighable_ = true;
     }
+    weighSelectors(selectors);
     if (unweighable_) sheet_ = {};
     for (const std::size_t filter : sheet_.filters) sheet_.perPixel += filterCost(filter);
+  }
+
+  // How much larger than in the user space it stands in a marker's content is drawn: by the
+  // stroke's width for markerUnits="strokeWidth" (the default), taken as the widest stroke
+  // of the document (the shapes that reference it are not followed), and by its size against
+  // its view box.
+  double markerScale(xmlNode* marker, double widestStroke) const {
+    double scale = attribute(marker, "markerUnits").value_or("") == "userSpaceOnUse"
+                       ? 1.0
+                       : std::max(widestStroke, 1.0);
+    if (const auto box = attribute(marker, "viewBox")) {
+      const auto values = numbers(*box, 4);
+      if (values.size() == 4 && values[2] > 0.0 && values[3] > 0.0) {
+        const auto side = [&](const char* name) {
+          return std::abs(
+              length(attribute(marker, name).value_or("3"), 1.0, figureSide_).value_or(3.0));
+        };
+        scale *= std::max({side("markerWidth") / values[2], side("markerHeight") / values[3], 1.0});
+      }
+    }
+    return std::isfinite(scale) ? scale : std::numeric_limits<double>::max();
   }
 
   void readContexts() {
     contexts_.resize(nodes_.size());
     characters_.assign(nodes_.size(), 0.0);
+    double widestStroke = sheet_.strokeWidth;
+    for (xmlNode* element : nodes_)
+      if (const auto value = property(element, "stroke-width"))
+        widestStroke = std::max(widestStroke, strokeWidth(*value));
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       xmlNode* element = nodes_[i];
       Context context = i == 0 ? Context{} : contexts_[parents_[i]];
+      if (named(element, "marker")) context.scale *= markerScale(element, widestStroke);
+      if (i > 0 && (named(nodes_[parents_[i]], "clipPath") || named(nodes_[parents_[i]], "mask")))
+        context.inClip = true;
       const auto marker = [&](const char* name, std::size_t slot) {
         if (const auto value = property(element, name))
           context.markers[slot] = referenced(value, "marker");
@@ -633,10 +924,13 @@ class Weigher {
       marker("marker-start", 0);
       marker("marker-mid", 1);
       marker("marker-end", 2);
-      if (const auto value = property(element, "fill"))
-        context.patterns[0] = referenced(value, "pattern");
-      if (const auto value = property(element, "stroke"))
-        context.patterns[1] = referenced(value, "pattern");
+      for (const std::size_t slot : {0, 1})
+        if (const auto value = property(element, slot == 0 ? "fill" : "stroke")) {
+          context.patterns[slot] = referenced(value, "pattern");
+          context.gradients[slot] = referenced(value, "linearGradient");
+          if (!context.gradients[slot])
+            context.gradients[slot] = referenced(value, "radialGradient");
+        }
       if (const auto value = property(element, "stroke-dasharray"))
         context.dashPeriod = dashPeriod(*value);
       if (const auto value = property(element, "stroke-width"))
@@ -719,6 +1013,15 @@ class Weigher {
         if (const auto id = localReference(*href))
           if (const auto target = find(*id)) found.emplace_back(*target, 1.0);
     }
+    // A clip path's or mask's content is drawn again for each element drawn through it.
+    if (drawnInPlace(element) || named(element, "symbol")) {
+      if (const auto clip = referenced(property(element, "clip-path"), "clipPath"))
+        found.emplace_back(*clip, 1.0);
+      if (const auto mask = referenced(property(element, "mask"), "mask"))
+        found.emplace_back(*mask, 1.0);
+      if (!contexts_[index].inClip)
+        for (const std::size_t clip : sheet_.clips) found.emplace_back(clip, 1.0);
+    }
     if (!isShape(element)) return found;
     const Context& context = contexts_[index];
     for (const auto& pattern : context.patterns)
@@ -765,11 +1068,27 @@ class Weigher {
       cost.nanoseconds += kPictureDraw * picture->second;
     if (!isShape(element)) return cost;
     cost.perPixel += kShape;
+    const auto paintedWith = [&](std::size_t gradient) {
+      const double stops = gradientStops(gradient);
+      cost.nanoseconds += kStopPair * stops * stops;
+      cost.perPixel += kStopPixel * stops;
+    };
+    for (const auto& gradient : contexts_[index].gradients)
+      if (gradient) paintedWith(*gradient);
+    for (const std::size_t gradient : sheet_.gradients) paintedWith(gradient);
     if (named(element, "text"))
       cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
     const auto [vertices, longest] = outline(element);
     if (named(element, "path") || named(element, "polyline") || named(element, "polygon"))
       cost.nanoseconds += kVertexPair * vertices * vertices;
+    if (named(element, "path")) {
+      const Flattened curves =
+          flattened(attribute(element, "d").value_or(""), scale_ * contexts_[index].scale);
+      cost.nanoseconds += kCurveSegment * curves.segments +
+                          (curves.beyondRange ? kWrappedSegmentPair : kCurveSegmentPair) *
+                              curves.segments * curves.segments;
+      cost.bytes = std::max(cost.bytes, kCurveSegmentBytes * curves.segments);
+    }
     if (takesMarkers(element)) cost.vertices = vertices;
     const Context& context = contexts_[index];
     double period = sheet_.dashPeriod;
@@ -788,6 +1107,23 @@ class Weigher {
       cost.bytes = std::max(cost.bytes, kRoundJoinBytes * vertices * root);
     }
     return cost;
+  }
+
+  // The stops of a gradient: its own, else those of the gradient it refers to (a few steps at
+  // most, as a chain of references may loop).
+  double gradientStops(std::size_t gradient) const {
+    for (int step = 0; step < 8; ++step) {
+      double stops = 0.0;
+      for (xmlNode* child = nodes_[gradient]->children; child; child = child->next)
+        if (isElement(child) && named(child, "stop")) stops += 1.0;
+      if (stops > 0.0) return stops;
+      const auto href = attribute(nodes_[gradient], "href");
+      const auto id = href ? localReference(*href) : std::nullopt;
+      const auto target = id ? find(*id) : std::nullopt;
+      if (!target) return 0.0;
+      gradient = *target;
+    }
+    return 0.0;
   }
 
   // The pixels of the tile of a pattern a shape is painted with.
@@ -882,6 +1218,7 @@ class Weigher {
   std::unordered_map<std::size_t, double> pictures_;
   Sheet sheet_;
   double decoding_ = 0.0;
+  double matching_ = 0.0;
   double pictureBytes_ = 0.0;
   bool unweighable_ = false;
   double scale_ = 1.0;

@@ -5,16 +5,19 @@
 // the whole document again (its filters over the whole figure too), so a script's run weighs
 // a figure first and refuses one whose single drawing would outlast the run's time:
 // - the elements drawn, each <use> counting what it references again (a group that uses the
-//   one before twice, twenty deep, draws a million shapes);
+//   one before twice, twenty deep, draws a million shapes), and each element drawn through a
+//   clip path or mask counting that one's content again;
 // - the pixels walked: each drawn shape may cover the whole figure, a group of its own
 //   (opacity, mask, clip path, filter) is composed through a picture of the whole figure, and
 //   each filter primitive walks the filter's region once for each element drawn with it, at
 //   a cost a pixel that some primitives raise with their parameters;
-// - what does not grow with the figure: a path's vertices (sorted against each other), a
+// - what does not grow with the figure: a path's vertices (sorted against each other) and the
+//   segments its curves and arcs are flattened into (as many as the root of their extent in
+//   pixels), the matching of style sheets' selectors against every element, a
 //   text's characters (laid out as one line), the markers drawn at each vertex of a shape,
 //   the dashes of a stroke, round joins of a wide stroke, the tile of a pattern, and the
 //   pictures embedded in the document (data: addresses, decoded whole, their size read from
-//   their header), with the memory the dashes, joins, tiles and pictures take.
+//   their header), with the memory the dashes, joins, tiles, curves and pictures take.
 // The costs are measured on this machine with librsvg 2.54 (see svg_weight.cpp).
 #include <libxml/tree.h>
 
@@ -43,7 +46,9 @@ struct Weight {
   // A <use> refers to itself through its own content or what it references.
   bool cycle = false;
   // The document draws what cannot be weighed: an embedded picture whose size its header does
-  // not give, or in a format other than its media type names; a document or style sheet
+  // not give, or in a format other than its media type names, or whose loader would read
+  // more than it weighs (a PNG's compressed text or large ancillary chunks, a JPEG's
+  // hundreds of scans); a document or style sheet
   // included from elsewhere; style sheets that name more than a few markers, patterns or
   // filters.
   bool unweighable = false;

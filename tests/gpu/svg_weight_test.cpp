@@ -2,10 +2,12 @@
 // because one drawing by librsvg, which nothing can stop, would outlast the run.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -93,6 +95,43 @@ std::vector<uint8_t> gif(uint16_t side, int frames) {
   return bytes;
 }
 
+// A PNG of one pixel whose header is followed by a chunk of the type and size (its bytes
+// blank), the chunk's check, and the end.
+std::vector<uint8_t> pngWithChunk(const char* type, uint32_t size, int count = 1) {
+  std::vector<uint8_t> bytes = pngHeader(1, 1);
+  for (int i = 0; i < count; ++i) {
+    bigEndian(bytes, size);
+    for (int c = 0; c < 4; ++c) bytes.push_back(static_cast<uint8_t>(type[c]));
+    bytes.insert(bytes.end(), size, 0);
+    bigEndian(bytes, 0);
+  }
+  bigEndian(bytes, 0);
+  for (const char c : {'I', 'E', 'N', 'D'}) bytes.push_back(static_cast<uint8_t>(c));
+  bigEndian(bytes, 0);
+  return bytes;
+}
+
+// A small JPEG whose scan is repeated to make `scans` scans in all.
+std::vector<uint8_t> jpegScans(int scans) {
+  const std::vector<uint8_t> pixels(8 * 8 * 3, 128);
+  unsigned char* compressed = nullptr;
+  unsigned long size = 0;
+  const std::unique_ptr<void, decltype(&tjDestroy)> handle(tjInitCompress(), &tjDestroy);
+  EXPECT_EQ(tjCompress2(handle.get(), pixels.data(), 8, 0, 8, TJPF_RGB, &compressed, &size,
+                        TJSAMP_444, 90, 0),
+            0);
+  std::vector<uint8_t> bytes(compressed, compressed + size);
+  tjFree(compressed);
+  // The scan runs from its marker to the end-of-image marker.
+  std::size_t scan = 0;
+  while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA)) ++scan;
+  const std::vector<uint8_t> one(bytes.begin() + static_cast<std::ptrdiff_t>(scan), bytes.end() - 2);
+  bytes.resize(bytes.size() - 2);
+  for (int i = 1; i < scans; ++i) bytes.insert(bytes.end(), one.begin(), one.end());
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
 std::string picture(const std::string& href, const char* attribute = "href") {
   return std::string(kOpen) + "<image width='100' height='100' " + attribute + "='" + href +
          "'/></svg>";
@@ -168,6 +207,20 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
            "' height='" + side + "'><circle r='" + side +
            "'/></pattern><rect width='100' height='100' fill='url(#p)'/></svg>";
   };
+  const auto markerPattern = [](const std::string& strokeWidth) {
+    return "<pattern id='p' patternUnits='userSpaceOnUse' width='1' height='1'><rect width='0.5' "
+           "height='0.5'/></pattern><marker id='m' markerWidth='1' markerHeight='1' "
+           "overflow='visible'><rect width='1' height='1' fill='url(#p)'/></marker><path "
+           "d='M10 10 L20 20' stroke='black' stroke-width='" +
+           strokeWidth + "' marker-start='url(#m)'/>";
+  };
+  const auto gradient = [](int stops) {
+    std::string text = "<linearGradient id='g' x2='0.001' spreadMethod='repeat'>";
+    for (int i = 0; i < stops; ++i)
+      text += "<stop offset='" + std::to_string(double(i) / stops) + "' stop-color='#" +
+              (i % 2 ? "fff" : "000") + "'/>";
+    return text + "</linearGradient>";
+  };
   const std::string open(kOpen);
   struct Case {
     const char* what;
@@ -190,6 +243,15 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       {"a GIF of one frame of 1000 x 1000", picture("data:image/gif;base64," + base64(gif(1000, 1))), 100, false},
       // librsvg reads nothing but data: addresses for a document read from memory without a
       // base file (checked: the file is never opened).
+      // The loader inflates a PNG's compressed text whole (380 zTXt chunks of 7.9 MB each took
+      // 10 s and 2.9 GB), holds its other ancillary chunks, and passes over a JPEG once for
+      // each of its scans (60 000 scans: more than two minutes).
+      {"an embedded PNG with 70 KB of compressed text", picture("data:image/png;base64," + base64(pngWithChunk("zTXt", 1000, 70))), 100, true},
+      {"an embedded PNG with 5 MB of ancillary chunks", picture("data:image/png;base64," + base64(pngWithChunk("tEXt", 100000, 50))), 100, true},
+      {"an embedded PNG with a few text chunks", picture("data:image/png;base64," + base64(pngWithChunk("tEXt", 2000, 5))), 100, false},
+      {"an embedded PNG with a small compressed text", picture("data:image/png;base64," + base64(pngWithChunk("zTXt", 2000, 2))), 100, false},
+      {"an embedded JPEG of 600 scans", picture("data:image/jpeg;base64," + base64(jpegScans(600))), 100, true},
+      {"an embedded JPEG of 10 scans", picture("data:image/jpeg;base64," + base64(jpegScans(10))), 100, false},
       {"a picture from a file", picture("/usr/share/pixmaps/debian-logo.png"), 100, false},
       {"a picture from a remote address", picture("http://127.0.0.1/a.png"), 100, false},
       // Markers are drawn at each vertex: 10 000 of the figure's size took 1.8 s at 1000.
@@ -225,6 +287,17 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       {"a pattern tile of 30 000 pixels a side", pattern("3000"), 1000, true},
       {"a pattern tile of 100 pixels a side", pattern("10"), 1000, false},
       {"a tiny pattern tile", pattern("0.01"), 1000, false},
+      // A marker in stroke-width units is drawn stretched by the stroke: a pattern of one unit
+      // in it on a stroke 3000 wide took 934 MB.
+      {"a pattern in a marker on a stroke 3000 wide", open + markerPattern("3000") + "</svg>", 1000, true},
+      {"the same marker on a stroke 2 wide", open + markerPattern("2") + "</svg>", 1000, false},
+      // A gradient's stops are sorted one by one for each shape it paints: 80 000 took 4.5 s.
+      {"a gradient of 80 000 stops", open + gradient(80000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, true},
+      {"the same stops through a gradient that refers to them",
+       open + gradient(80000) + "<linearGradient id='h' href='#g'/><rect width='100' height='100' style='fill: url(#h)'/></svg>", 1000, true},
+      {"the same stops named by a style sheet",
+       open + "<style>rect { fill: url(#g) }</style>" + gradient(80000) + "<rect width='100' height='100'/></svg>", 1000, true},
+      {"a gradient of 1000 stops", open + gradient(1000) + "<rect width='100' height='100' fill='url(#g)'/></svg>", 1000, false},
       // One text is laid out as one line: 10 000 characters took 4 s.
       {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
       {"a text of 1000 characters", open + "<text y='50'>" + std::string(1000, 'W') + "</text></svg>", 100, false},
@@ -238,6 +311,103 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
     EXPECT_EQ(weight.tooCostly(), c.refused)
         << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
         << weight.bytes << " bytes" << (weight.unweighable ? ", unweighable" : "");
+  }
+}
+
+// A clip path's or mask's content drawn again for each element drawn through it, the segments
+// Cairo flattens a curve into, and the matching of a style sheet's selectors against every
+// element: each at a size that holds librsvg for many seconds (measured: see svg_weight.cpp)
+// and at an ordinary one.
+TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
+  const std::string open(kOpen);
+  const auto repeated = [](int times, const std::string& element) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += element;
+    return text;
+  };
+  const std::string blurredMask =
+      "<filter id='f'><feGaussianBlur stdDeviation='3'/><feGaussianBlur stdDeviation='3'/>"
+      "<feMorphology radius='20'/></filter><mask id='m'><rect width='100' height='100' "
+      "fill='white' filter='url(#f)'/></mask>";
+  // Path data of `count` pieces, each the text the function gives for its index.
+  const auto path = [](int count, const std::function<std::string(int)>& piece) {
+    std::string d = "M50 50";
+    for (int i = 0; i < count; ++i) d += piece(i);
+    return "<path fill='none' stroke='black' d='" + d + "'/>";
+  };
+  const auto farCubic = [](double far) {
+    return [far](int i) {
+      const std::string a = std::to_string(i % 2 ? far : -far);
+      const std::string b = std::to_string(i % 3 ? -far : far);
+      return " C" + a + " " + b + " " + b + " " + a + " " + std::to_string(i % 97) + " " +
+             std::to_string(i % 89);
+    };
+  };
+  const auto arc = [](double radius, int large) {
+    return [radius, large](int i) {
+      const std::string r = std::to_string(radius);
+      return " A" + r + " " + r + " 0 " + std::to_string(large) + " 0 " +
+             std::to_string(i % 97) + " " + std::to_string(i % 89);
+    };
+  };
+  // A style sheet of `rules` selectors over `elements` groups.
+  const auto styled = [&](int rules, const std::string& selector, int elements) {
+    std::string sheet;
+    for (int i = 0; i < rules; ++i) sheet += selector + "(" + std::to_string(i) + ") g{fill:red}";
+    return open + "<style>" + sheet + "</style>" + repeated(elements, "<g/>") + "</svg>";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    int32_t side;
+    bool refused;
+  };
+  const Case cases[] = {
+      // A clip path of 12 000 vertices used by 300 rectangles took 22 s; a mask of blurs used
+      // by 400 more than two minutes.
+      {"a clip path of 12 000 vertices used 300 times",
+       open + "<clipPath id='c'>" + polyline(12000, 40, "") + "</clipPath>" +
+           repeated(300, "<rect width='100' height='100' clip-path='url(#c)'/>") + "</svg>",
+       1000, true},
+      {"a circle's clip path used 300 times",
+       open + "<clipPath id='c'><circle cx='50' cy='50' r='40'/></clipPath>" +
+           repeated(300, "<rect width='10' height='10' clip-path='url(#c)'/>") + "</svg>",
+       1000, false},
+      {"a blurred mask used 400 times",
+       open + blurredMask + repeated(400, "<rect width='100' height='100' mask='url(#m)'/>") + "</svg>",
+       1000, true},
+      {"the same mask through the style attribute",
+       open + blurredMask + repeated(400, "<rect width='100' height='100' style='mask: url(#m)'/>") + "</svg>",
+       1000, true},
+      {"the same mask from a style sheet",
+       open + "<style>.m { mask: url(#m) }</style>" + blurredMask +
+           repeated(400, "<rect class='m' width='100' height='100'/>") + "</svg>",
+       1000, true},
+      {"the same mask used once", open + blurredMask + "<rect width='100' height='100' mask='url(#m)'/></svg>", 500, false},
+      {"a mask of a gradient used 20 times",
+       open + "<linearGradient id='g'><stop offset='0' stop-color='#fff'/><stop offset='1'/></linearGradient>"
+           "<mask id='m'><rect width='100' height='100' fill='url(#g)'/></mask>" +
+           repeated(20, "<circle r='10' mask='url(#m)'/>") + "</svg>",
+       1000, false},
+      // 100 cubics whose control points stand 8e5 units off took 45 s, 1500 arcs of radius a
+      // million more than two minutes and 2.2 GB.
+      {"100 cubics of control points 8e5 off", open + path(100, farCubic(8e5)) + "</svg>", 1000, true},
+      {"1500 large arcs of radius a million", open + path(1500, arc(1e6, 1)) + "</svg>", 1000, true},
+      {"1500 small arcs of radius a million (nearly straight)", open + path(1500, arc(1e6, 0)) + "</svg>", 1000, false},
+      {"300 cubics within the figure", open + path(300, farCubic(60)) + "</svg>", 1000, false},
+      {"300 arcs of radius 40", open + path(300, arc(40, 1)) + "</svg>", 1000, false},
+      {"relative curves and arcs with flags written together",
+       open + "<path d='M10 10c1 2 3 4 5 6s1 2 3 4q1 1 2 2t3 3a5 5 0 1010 10z'/></svg>", 1000, false},
+      // Selectors are matched against every element: 15 000 over 100 000 elements took more
+      // than two minutes.
+      {"2000 structural selectors over 20 000 elements", styled(2000, "* * *:nth-child", 20000), 100, true},
+      {"50 structural selectors over 1000 elements", styled(50, "* * *:nth-child", 1000), 100, false},
+  };
+  for (const Case& c : cases) {
+    const SvgWeight::Weight weight = weighText(c.text, c.side);
+    EXPECT_EQ(weight.tooCostly(), c.refused)
+        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
+        << weight.bytes << " bytes" << (weight.cycle ? ", cycle" : "");
   }
 }
 
