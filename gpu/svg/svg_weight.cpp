@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gpu/image/jpeg_scans.h"
 #include "gpu/image/still_header.h"
 
 namespace Media::SvgWeight {
@@ -114,10 +115,9 @@ constexpr double kLengthFactor = 4.0;
 // took 10 s and 2.9 GB), its other ancillary chunks are held; a progressive JPEG's scans each
 // pass over the whole picture (60 000 scans of a small one: more than two minutes).
 // Compressed text past kMostCompressedText bytes (inflated to at most about a thousand times
-// that), ancillary chunks past kMostAncillaryBytes, or scans past kMostJpegScans are refused.
+// that), ancillary chunks past kMostAncillaryBytes, or scans past kMaxJpegScans are refused.
 constexpr std::size_t kMostCompressedText = 64 * 1024;
 constexpr std::size_t kMostAncillaryBytes = 4 * 1024 * 1024;
-constexpr std::size_t kMostJpegScans = 500;
 // A style sheet's selectors are matched against every element when the document is read:
 // 1000 selectors over 10 000 elements took 0.6 s, 15 000 over 100 000 more than two minutes.
 // Each pair of a selector and an element costs kSelectorElement; a selector with combinators
@@ -521,16 +521,6 @@ bool pngChunksWeighable(std::span<const uint8_t> bytes) {
   return true;
 }
 
-// The scans of a JPEG: its start-of-scan markers. A 0xFF byte inside coded data is followed by
-// a zero byte or a restart marker, so 0xFF 0xDA is a scan wherever it stands (a thumbnail in
-// the metadata counts its own few).
-std::size_t jpegScans(std::span<const uint8_t> bytes) {
-  std::size_t scans = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) ++scans;
-  return scans;
-}
-
 // The pixels librsvg decodes for the picture a reference names: none for a file or a remote
 // address, which a document read from memory without a base file cannot reach (librsvg loads
 // nothing but data: addresses then), nothing when the picture's size cannot be read from its
@@ -589,7 +579,7 @@ std::optional<double> picturePixels(std::string_view href) {
     pixels = gifPixels(bytes, pixels);
   }
   if (header.format == StillFormat::Png && !pngChunksWeighable(bytes)) return std::nullopt;
-  if (header.format == StillFormat::Jpeg && jpegScans(bytes) > kMostJpegScans) return std::nullopt;
+  if (header.format == StillFormat::Jpeg && hasTooManyJpegScans(bytes)) return std::nullopt;
   return pixels;
 }
 
