@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,24 @@ SvgWeight::Weight weighText(const std::string& text, int32_t side) {
   return SvgWeight::weigh(document.root(), side, side);
 }
 
+// A document drawn `side` pixels a side, and whether its weighing refuses it.
+struct WeighCase {
+  const char* what;
+  std::string text;
+  int32_t side;
+  bool refused;
+};
+
+void expectWeighed(std::span<const WeighCase> cases) {
+  for (const WeighCase& c : cases) {
+    const SvgWeight::Weight weight = weighText(c.text, c.side);
+    EXPECT_EQ(weight.tooCostly(), c.refused)
+        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
+        << weight.bytes << " bytes" << (weight.unweighable ? ", unweighable" : "")
+        << (weight.cycle ? ", cycle" : "");
+  }
+}
+
 TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
   const std::string ordinary =
       std::string(kOpen) +
@@ -149,13 +168,7 @@ TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
       "</linearGradient><filter id='shadow'><feGaussianBlur stdDeviation='2'/><feOffset dx='2'/>"
       "</filter></defs><g opacity='0.8'><circle cx='50' cy='50' r='40' fill='url(#g)'/>"
       "<path id='p' d='M10 10h80v80z' filter='url(#shadow)'/><use href='#p' x='5'/></g></svg>";
-  struct Case {
-    const char* what;
-    std::string text;
-    int32_t side;
-    bool refused;
-  };
-  const Case cases[] = {
+  const WeighCase cases[] = {
       {"a plain small figure", std::string(kOpen) + "<rect width='10' height='10'/></svg>", 4000,
        false},
       {"an icon with a gradient, a group, a shadow filter and a use", ordinary, 800, false},
@@ -185,11 +198,7 @@ TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
       {"turbulence of many octaves", filtered("", "<feTurbulence numOctaves='1000'/>"), 500, true},
       {"turbulence of a few octaves", filtered("", "<feTurbulence numOctaves='4'/>"), 500, false},
   };
-  for (const Case& c : cases) {
-    const SvgWeight::Weight weight = weighText(c.text, c.side);
-    EXPECT_EQ(weight.tooCostly(), c.refused)
-        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns";
-  }
+  expectWeighed(cases);
 }
 
 // What the weighing counts beside elements and filters, each construct at a size that holds
@@ -222,13 +231,7 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
     return text + "</linearGradient>";
   };
   const std::string open(kOpen);
-  struct Case {
-    const char* what;
-    std::string text;
-    int32_t side;
-    bool refused;
-  };
-  const Case cases[] = {
+  const WeighCase cases[] = {
       // Pictures embedded in the document are decoded whole: 16 000 x 16 000 took 3.7 s and
       // 1.7 GB.
       {"an embedded PNG of 16000 x 16000", picture("data:image/png;base64," + base64(pngHeader(16000, 16000))), 100, true},
@@ -306,12 +309,7 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       {"a style sheet from a processing instruction",
        "<?xml-stylesheet href='data:text/css,rect{fill:red}'?>" + open + "</svg>", 100, true},
   };
-  for (const Case& c : cases) {
-    const SvgWeight::Weight weight = weighText(c.text, c.side);
-    EXPECT_EQ(weight.tooCostly(), c.refused)
-        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
-        << weight.bytes << " bytes" << (weight.unweighable ? ", unweighable" : "");
-  }
+  expectWeighed(cases);
 }
 
 // A clip path's or mask's content drawn again for each element drawn through it, the segments
@@ -356,13 +354,7 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
     for (int i = 0; i < rules; ++i) sheet += selector + "(" + std::to_string(i) + ") g{fill:red}";
     return open + "<style>" + sheet + "</style>" + repeated(elements, "<g/>") + "</svg>";
   };
-  struct Case {
-    const char* what;
-    std::string text;
-    int32_t side;
-    bool refused;
-  };
-  const Case cases[] = {
+  const WeighCase cases[] = {
       // A clip path of 12 000 vertices used by 300 rectangles took 22 s; a mask of blurs used
       // by 400 more than two minutes.
       {"a clip path of 12 000 vertices used 300 times",
@@ -403,12 +395,7 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
       {"2000 structural selectors over 20 000 elements", styled(2000, "* * *:nth-child", 20000), 100, true},
       {"50 structural selectors over 1000 elements", styled(50, "* * *:nth-child", 1000), 100, false},
   };
-  for (const Case& c : cases) {
-    const SvgWeight::Weight weight = weighText(c.text, c.side);
-    EXPECT_EQ(weight.tooCostly(), c.refused)
-        << c.what << ": " << weight.elements << " elements, " << weight.nanoseconds << " ns, "
-        << weight.bytes << " bytes" << (weight.cycle ? ", cycle" : "");
-  }
+  expectWeighed(cases);
 }
 
 TEST(SvgWeightTest, ExpandedElementsAreCountedExactlyAndSaturate) {
