@@ -362,8 +362,9 @@ Flattened flattened(std::string_view d, double pixels) {
         x = startX;
         y = startY;
         skip();
-        if (at < end && !std::isalpha(static_cast<unsigned char>(*at))) break;  // not path data
-        continue;
+        // Numbers after a close, or what is not path data, end it.
+        if (at < end && !std::isalpha(static_cast<unsigned char>(*at))) ok = false;
+        break;
       case 'M': case 'L': case 'T':
         if ((ok = read(2))) {
           x = baseX + v[0];

@@ -440,6 +440,12 @@ TEST(SvgWeightTest, MalformedTextIsAnErrorNotACrash) {
                          100)
                    .tooCostly());
   EXPECT_EQ(SvgWeight::weigh(nullptr, 100, 100).elements, 0u);
+  // Path data that goes on after a close with what is not a command ends there (its reading
+  // once went round for ever on the same character).
+  for (const char* d : {"M0 0L100 100L0 100z\"/>h e", "M0 0L9 9z 5 5", "M0 0L9 9Z,"}) {
+    SCOPED_TRACE(d);
+    EXPECT_FALSE(weighText(std::string(kOpen) + "<path d='" + d + "'/></svg>", 100).tooCostly());
+  }
 }
 
 // librsvg ends the process, a panic it cannot return from, when it draws a convolution of a
