@@ -37,6 +37,8 @@ class TextureBound {
     // Whether a bound it counts against still lives: the texture's memory, once released,
     // must go back to the system, not wait for reuse out of the bound's sight.
     bool counting() const;
+    // The bytes counted (0 for a texture made under no bound).
+    uint64_t bytes() const { return bytes_; }
 
    private:
     friend class TextureBound;

@@ -7,11 +7,17 @@
 #include "gpu/gl/texture_shelf.h"
 #include "gpu/hresult.h"
 #include "gpu/texture_bound.h"
+#include "system/page_block.h"
 
 namespace Media {
 namespace {
 
 bool validSide(uint32_t side) { return side >= 1 && side <= kMaxTextureSide; }
+
+// From this size on, a picture made for a script's work is not kept for reuse and gives the
+// heap's freed memory back when it goes (see ~GpuTexture): a picture of about two thousand
+// pixels a side and more, a few a run at most; a frame of 1080 lines is smaller.
+constexpr uint64_t kGivesHeapBackBytes = uint64_t{32} << 20;
 
 TextureShelf::Shape shapeOf(uint64_t deviceId, GLenum target, const PixelFormatInfo& info,
                             const GpuTexture::Description& description) {
@@ -83,13 +89,26 @@ std::shared_ptr<GpuTexture> GpuTexture::create(const Description& requested,
 }
 
 GpuTexture::~GpuTexture() {
+  // A large picture made for a script's work is not kept for reuse: on the shelf it would
+  // hold its memory out of any run's sight once the run's bound is gone (six pictures of
+  // 3000 pixels a side loaded in turn in a loop raised the program's peak by 700 MB against
+  // a run's bound of 256). Its memory, and what the driver's work on it left freed in the
+  // heap, which keeps freed memory by design (system/page_block.h), go back to the system,
+  // the name first: a figure of 4000 pixels a side loaded in a loop had raised the peak by
+  // more than twice the bound, though no more than two of them lived at once.
+  const bool large = counted_.bytes() >= kGivesHeapBackBytes;
   // Only the maker's context ever ordered the name's uses: another context may still have
   // reads of it queued, which a write through a reused name would overtake.
   // Nor may a name whose bytes a bound that still lives counts as given back now.
-  if (!shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) || counted_.counting() ||
-      std::this_thread::get_id() != maker_ || !texture_ ||
-      !GlDevice::bindLive(texture_.deviceId()))
+  if (large || !shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) ||
+      counted_.counting() || std::this_thread::get_id() != maker_ || !texture_ ||
+      !GlDevice::bindLive(texture_.deviceId())) {
+    if (large) {
+      texture_.reset();
+      System::trimHeap(System::HeapTop::GiveBack);
+    }
     return;
+  }
   const TextureShelf::Shape shape = shapeOf(texture_.deviceId(), target_, *info_, description_);
   TextureShelf::keep(shape, std::move(texture_));
 }

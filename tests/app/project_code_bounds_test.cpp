@@ -212,6 +212,12 @@ std::vector<BoundsRow> boundsRows() {
          "pcall(obj.effect, 'グロー', '強さ', 100, '拡散', 500, 'ぼかし', 50) end "
          "while true do end"}},
        Carrier::Code, true, false, nullptr, 192},
+      // Large pictures made one after another, never more than two alive at once: what each
+      // left freed in the heap, or kept for reuse, went unused by the next.
+      {{"large pictures one after another",
+        {"for i = 1, 1e9 do obj.load('figure', '四角形', 0xffffff, 4000) "
+         "obj.load('figure', '円', 0xffffff, 3990) end"}},
+       Carrier::Code, true, false},
       // A text of the largest font, whose image fits the bound alone, not with the picture
       // in memory it is drawn in.
       {{"a text of a huge font",

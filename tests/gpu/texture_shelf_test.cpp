@@ -6,12 +6,14 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/pixel_format.h"
+#include "gpu/texture_bound.h"
 
 namespace {
 
@@ -137,6 +139,39 @@ TEST_F(TextureShelfTest, TheOldestKeptNameGoesWhenTheShelfIsFull) {
 
   TextureShelf::clear();
   for (const GLuint name : names) EXPECT_FALSE(glIsTexture(name));
+}
+
+// What a script's work made is kept for reuse only while small: a large picture on the shelf
+// would hold its memory out of sight of any run's bound once the run has ended. Each row: a
+// texture filled by drawing, released after the bound it was made under (if any) ended.
+TEST_F(TextureShelfTest, ALargeTextureMadeUnderABoundIsNotKeptAfterIt) {
+  struct Case {
+    const char* what;
+    uint32_t width;
+    uint32_t height;
+    bool underABound;
+    bool kept;
+  };
+  // 32 MB of 4-byte texels, the size from which a script's pictures are not kept.
+  const Case cases[] = {
+      {"small, made for a script", 64, 64, true, true},
+      {"large, made for a script", 4096, 2048, true, false},
+      {"large, made outside any script's work", 4096, 2048, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextureShelf::clear();
+    std::shared_ptr<GpuTexture> texture;
+    {
+      std::optional<Media::TextureBound> bound;
+      if (c.underABound) bound.emplace(uint64_t{1} << 30);
+      texture = makeTexture(c.width, c.height, kRgba8, nullptr, true);
+    }
+    const GLuint name = texture->name();
+    texture.reset();
+    EXPECT_EQ(TextureShelf::size(), c.kept ? 1u : 0u);
+    EXPECT_EQ(glIsTexture(name) == GL_TRUE, c.kept);
+  }
 }
 
 }  // namespace
