@@ -54,8 +54,12 @@ constexpr double kShape = 0.5;
 // What does not grow with the figure's pixels, in nanoseconds (wall time of one drawing at 100
 // to 4000 pixels a side), and the memory librsvg and Cairo take meanwhile:
 // - a path's edges are scan converted row by row (see kFullRow below);
-// - one <text> is laid out as one line: 1000 characters 0.05 s, 3000 0.21 s, 10 000 4 s, at
-//   any size: kCharacterPair for each pair of its bytes;
+// - one <text> is laid out as one line: 1000 characters 0.05 s, 3000 0.21 s, 5000 0.6 s,
+//   10 000 4 s, 20 000 more than 40 s, at any size: kCharacterPair for each pair of its bytes;
+//   its glyphs' outlines are then filled as one path whose rows all hold every glyph: 5000
+//   characters of words at a font of 64 pixels 0.77 s, 640 pixels 3.3 s, 3000 at 160 pixels
+//   0.38 s, at 640 1.7 s and no more at 2560 (cut to the figure): kCharacterPairRow for each
+//   pair of bytes and each row of the largest font in it, up to the figure's side;
 // - a marker is drawn at each vertex of the shape it marks: 10 000 small ones 0.22 s, 80 000
 //   in four polylines 2 s: kMarker each, with what its content costs; on one polyline of
 //   30 000 or more vertices, 26 s and more: kVertexPair for each pair of vertices of a shape
@@ -113,6 +117,8 @@ constexpr double kCurveSegmentPair = 0.0005;
 constexpr double kWrappedSegmentPair = 0.03;
 constexpr double kFixedRange = 8e6;
 constexpr double kCharacterPair = 45.0;
+constexpr double kCharacterPairRow = 0.25;
+constexpr double kMostFontSize = 1e7;
 constexpr double kMarker = 25000.0;
 constexpr double kDash = 1000.0;
 constexpr double kDashBytes = 300.0;
@@ -818,6 +824,7 @@ struct Context {
   std::array<std::optional<std::size_t>, 2> gradients;  // fill, stroke
   double dashPeriod = 0.0;                             // none when not positive
   double strokeWidth = 1.0;
+  double fontSize = 16.0;  // in user units
   bool round = false;  // round joins or caps
   double scale = 1.0;
   bool inClip = false;  // inside a clip path or mask: a style sheet's clip is not weighed on it
@@ -829,6 +836,7 @@ struct Sheet {
   std::vector<std::size_t> references;  // markers and patterns
   double dashPeriod = std::numeric_limits<double>::infinity();
   double strokeWidth = 0.0;
+  double fontSize = 0.0;
   bool round = false;
   std::vector<std::size_t> filters;
   std::vector<std::size_t> clips;  // clip paths and masks
@@ -954,6 +962,13 @@ class Weigher {
     return period;
   }
 
+  // A font's size in user units: a length, a fraction of the parent's, or a keyword (taken as
+  // the largest of them, twice the default).
+  double fontSize(std::string_view text, double parent) const {
+    const auto value = length(text, parent, parent);
+    return value ? std::min(std::abs(*value), kMostFontSize) : std::max(parent, 32.0);
+  }
+
   double strokeWidth(std::string_view text) const {
     return std::abs(length(text, 1e4, figureSide_).value_or(1.0));
   }
@@ -1066,6 +1081,8 @@ class Weigher {
         } else if (name == "stroke-dasharray") {
           const double period = dashPeriod(value);
           if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
+        } else if (name == "font-size") {
+          sheet_.fontSize = std::max(sheet_.fontSize, fontSize(value, 16.0));
         } else if (name == "stroke-width") {
           sheet_.strokeWidth = std::max(sheet_.strokeWidth, strokeWidth(value));
         } else if (name == "stroke-linejoin" || name == "stroke-linecap") {
@@ -1116,6 +1133,7 @@ class Weigher {
   void readContexts() {
     contexts_.resize(nodes_.size());
     characters_.assign(nodes_.size(), 0.0);
+    largestFont_.assign(nodes_.size(), 0.0);
     double widestStroke = sheet_.strokeWidth;
     for (xmlNode* element : nodes_)
       if (const auto value = property(element, "stroke-width"))
@@ -1147,6 +1165,8 @@ class Weigher {
         context.dashPeriod = dashPeriod(*value);
       if (const auto value = property(element, "stroke-width"))
         context.strokeWidth = strokeWidth(*value);
+      if (const auto value = property(element, "font-size"))
+        context.fontSize = fontSize(*value, context.fontSize);
       for (const char* name : {"stroke-linejoin", "stroke-linecap"})
         if (const auto value = property(element, name))
           context.round = *value == "round" || *value == "arcs" ||
@@ -1172,6 +1192,11 @@ class Weigher {
     }
     // The characters of each element with its descendants', children after their parents.
     for (std::size_t i = nodes_.size(); i-- > 1;) characters_[parents_[i]] += characters_[i];
+    // The largest font of each element with its descendants.
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+      largestFont_[i] = std::max(contexts_[i].fontSize * contexts_[i].scale, sheet_.fontSize);
+    for (std::size_t i = nodes_.size(); i-- > 1;)
+      largestFont_[parents_[i]] = std::max(largestFont_[parents_[i]], largestFont_[i]);
   }
 
   // What a pixel of the filter an element names costs over the filter's region, each time
@@ -1288,8 +1313,13 @@ class Weigher {
     for (const auto& gradient : contexts_[index].gradients)
       if (gradient) paintedWith(*gradient);
     for (const std::size_t gradient : sheet_.gradients) paintedWith(gradient);
-    if (named(element, "text"))
-      cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
+    if (named(element, "text")) {
+      const double characters = characters_[index];
+      const double rows = std::min(largestFont_[index] * scale_,
+                                   static_cast<double>(std::max(width_, height_)));
+      cost.nanoseconds += (kCharacterPair + kCharacterPairRow * std::max(rows, 0.0)) *
+                          characters * characters;
+    }
     const auto [vertices, longest] = outline(element);
     const double pixels = scale_ * contexts_[index].scale;
     // An outline that is only stroked is not closed (its stroke's edges are not weighed apart:
@@ -1442,6 +1472,7 @@ class Weigher {
   std::unordered_map<std::size_t, double> filterCosts_;
   std::vector<Context> contexts_;
   std::vector<double> characters_;
+  std::vector<double> largestFont_;  // in user units of the figure, stretched by transforms
   std::unordered_map<std::size_t, double> pictures_;
   Sheet sheet_;
   double decoding_ = 0.0;

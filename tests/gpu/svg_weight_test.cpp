@@ -233,6 +233,11 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
               (i % 2 ? "fff" : "000") + "'/>";
     return text + "</linearGradient>";
   };
+  const auto words = [](std::size_t count) {
+    std::string text;
+    while (text.size() < count) text += "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    return text.substr(0, count);
+  };
   const std::string open(kOpen);
   const WeighCase cases[] = {
       // Pictures embedded in the document are decoded whole: 16 000 x 16 000 took 3.7 s and
@@ -307,6 +312,15 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       // One text is laid out as one line: 10 000 characters took 4 s.
       {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
       {"a text of 1000 characters", open + "<text y='50'>" + std::string(1000, 'W') + "</text></svg>", 100, false},
+      // Its glyphs are filled as one path whose rows hold every glyph: 5000 characters of
+      // words took 3.3 s at a font of 640 pixels, 0.6 s at 40.
+      {"a text of 5000 characters in a large font", open + "<text y='50' font-size='64'>" + words(5000) + "</text></svg>", 1000, true},
+      {"the same text in a large font of a span",
+       open + "<text y='50'><tspan style='font-size: 64px'>" + words(5000) + "</tspan></text></svg>", 1000, true},
+      {"the same text in a large font from a style sheet",
+       open + "<style>text { font-size: 64px }</style><text y='50'>" + words(5000) + "</text></svg>", 1000, true},
+      {"the same text in a small font", open + "<text y='50' font-size='4'>" + words(5000) + "</text></svg>", 1000, false},
+      {"a text of 1000 characters in a large font", open + "<text y='50' font-size='64'>" + words(1000) + "</text></svg>", 1000, false},
       // What librsvg would read from elsewhere is not weighed.
       {"a document included", open + "<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='data:text/xml,&lt;svg/&gt;' parse='xml'/></svg>", 100, true},
       {"a style sheet from a processing instruction",
