@@ -53,14 +53,17 @@ constexpr double kShape = 0.5;
 
 // What does not grow with the figure's pixels, in nanoseconds (wall time of one drawing at 100
 // to 4000 pixels a side), and the memory librsvg and Cairo take meanwhile:
-// - a path's edges are sorted against each other where they cross a row: a zigzag polyline of
-//   10 000 vertices 0.52 s, 20 000 1.2 s (100 pixels) to 3.4 s (4000), 40 000 7.9 s, 100 000
-//   50 s: kVertexPair for each pair of vertices of one path, line or polygon;
-// - one <text> is laid out as one line: 1000 characters 0.05 s, 3000 0.21 s, 10 000 4 s, at
-//   any size: kCharacterPair for each pair of its bytes;
+// - a path's edges are scan converted row by row (see kFullRow below);
+// - one <text> is laid out as one line: 1000 characters 0.05 s, 3000 0.21 s, 5000 0.6 s,
+//   10 000 4 s, 20 000 more than 40 s, at any size: kCharacterPair for each pair of its bytes;
+//   its glyphs' outlines are then filled as one path whose rows all hold every glyph: 5000
+//   characters of words at a font of 64 pixels 0.77 s, 640 pixels 3.3 s, 3000 at 160 pixels
+//   0.38 s, at 640 1.7 s and no more at 2560 (cut to the figure): kCharacterPairRow for each
+//   pair of bytes and each row of the largest font in it, up to the figure's side;
 // - a marker is drawn at each vertex of the shape it marks: 10 000 small ones 0.22 s, 80 000
-//   in four polylines 2 s (on one polyline of 30 000 or more vertices, 26 s and more, which
-//   kVertexPair refuses): kMarker each, with what its content costs;
+//   in four polylines 2 s: kMarker each, with what its content costs; on one polyline of
+//   30 000 or more vertices, 26 s and more: kVertexPair for each pair of vertices of a shape
+//   drawn with markers;
 // - dashes become one polygon: 800 000 dashes (a dash of 1 pixel over a zigzag) 0.75 s and
 //   270 MB, 8 million 5.9 s and 2.2 GB: kDash and kDashBytes a dash;
 // - a round join or cap is a polygon of as many sides as the root of its radius in pixels:
@@ -76,19 +79,51 @@ constexpr double kShape = 0.5;
 //   32 767 a side), which then paints the shape: a tile of 10 000 x 10 000 pixels 0.18 s and
 //   350 MB: kTile and kTileBytes a pixel of the tile (a tiny tile costs what the shape covers).
 constexpr double kVertexPair = 8.0;
-// A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
-// radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
-// more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
-// cubics whose control polygons span 6 million pixels (770 000 segments) took 0.29 s, 30 of
-// them 0.03 s: kCurveSegmentPair for each pair of segments of one path. Past Cairo's
-// fixed-point range (eight million pixels) the segments wrap around and cross the figure: 10
-// cubics spanning 16 million pixels took 0.23 s, 30 3.7 s, 100 45 s: kWrappedSegmentPair.
+// A path's, polyline's or polygon's edges are scan converted row by row (see scanNanoseconds),
+// measured by drawing outlines of 500 to 300 000 vertices at 100 to 4000 pixels (wall time on
+// a quiet machine):
+// - a zigzag whose edges all span the figure and never cross: 10 000 edges 0.27 s and 20 000
+//   1.1 s at 100 pixels (kOverlap for each pair of edges longer than kLongEdge rows that
+//   overlap in rows), 20 000 3.0 s at 4000 (kFullRow an edge and row where none begins);
+// - the same zigzag filled, its closing edge crossing all the others: 10 000 3.0 s at 4000
+//   (kCrossedRow an edge and row where edges cross);
+// - closed outlines of short edges that never cross, 20 000 to 100 000 vertices: 0.07 to
+//   0.65 s at 1000 pixels, 0.18 to 0.93 s at 4000; random walks of short steps that cross
+//   themselves, 100 000 0.45 s at 1000 and 300 000 2.2 s at 1000, 3.9 s at 2000 (kBusyRow an
+//   edge and row where an edge begins or ends);
+// - random points across the figure, every edge crossing about a tenth of the others: 3000
+//   took 1.9 s at 1000 pixels and 4.5 s at 4000, 5000 3.7 s at 1000 and 11 s at 4000:
+//   kCrossing a crossing and kCrossingRow for each crossing and row the edges stand on.
+// Outlines of fewer than kDenseEdges edges are weighed as if every row they span were busy.
+constexpr double kFullRow = 30.0;
+constexpr double kCrossedRow = 100.0;
+constexpr double kBusyRow = 700.0;
+constexpr double kOverlap = 6.0;
+constexpr double kCrossingRow = 0.8;
+constexpr double kCrossing = 1200.0;
+constexpr std::size_t kDenseEdges = 64;
+constexpr double kLongEdge = 4.0;
+constexpr std::size_t kCrossingSamples = 1 << 20;
+// An arc is drawn as as many cubic pieces as its radius in pixels asks (see flattened()): 100
+// arcs of 100 000 pixels' radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels
+// (15 million segments) more than two minutes and 2.2 GB: kCurveSegment and
+// kCurveSegmentBytes a segment, and kCurveSegmentPair for each pair of segments of one path
+// (kWrappedSegmentPair past Cairo's fixed-point range of eight million pixels). A cubic or
+// quadratic costs what it cuts the figure's side into, however far its control points
+// stand: 100 cubics, each in a path of its own, whose control points stood a million pixels
+// off took 0.07 s and no memory, 100 in one path 8 million pixels off 0.06 s, 20 million
+// 0.05 s. Those that reach past the figure cross each other in it: 300 in one path 0.22 to
+// 0.37 s, 1000 4.9 s (10 000 pixels off) and 3.9 s (a million), 3000 only 2000 pixels off
+// 21 to 28 s: kFarCurvePair for each pair of them in one path.
 constexpr double kCurveSegment = 2500.0;
 constexpr double kCurveSegmentBytes = 150.0;
 constexpr double kCurveSegmentPair = 0.0005;
 constexpr double kWrappedSegmentPair = 0.03;
 constexpr double kFixedRange = 8e6;
+constexpr double kFarCurvePair = 6000.0;
 constexpr double kCharacterPair = 45.0;
+constexpr double kCharacterPairRow = 0.25;
+constexpr double kMostFontSize = 1e7;
 constexpr double kMarker = 25000.0;
 constexpr double kDash = 1000.0;
 constexpr double kDashBytes = 300.0;
@@ -304,14 +339,26 @@ NumberRun numberRun(std::string_view text) {
 
 // What Cairo flattens path data into at `pixels` pixels a user unit: each curve or arc as
 // many segments as the root of its extent in pixels over Cairo's tolerance of a tenth of a
-// pixel (a cubic's or quadratic's control polygon; an arc's radius, or for a small arc the
-// chord when that is shorter), and whether a curve reaches past Cairo's fixed-point range.
+// pixel (an arc's radius, or for a small arc the chord when that is shorter, and whether it
+// reaches past Cairo's fixed-point range; a cubic's or quadratic's control polygon, cut to
+// the figure's `side` in pixels, and how many reach past it).
 struct Flattened {
   double segments = 0.0;
-  bool beyondRange = false;
+  bool beyondRange = false;   // an arc's
+  double arcSegments = 0.0;   // of those segments
+  double farCurves = 0.0;     // cubics and quadratics that reach past the figure's side
 };
 
-Flattened flattened(std::string_view d, double pixels) {
+// A straight edge of an outline, in user units.
+struct Edge {
+  double x0, y0, x1, y1;
+};
+
+// `edges`, when given, receives the path's edges as the scan converter meets them: each
+// straight segment, and each leg of a curve's control polygon (a curve crosses a line no more
+// often than its control polygon does) or an arc's chord.
+Flattened flattened(std::string_view d, double pixels, double side,
+                    std::vector<Edge>* edges = nullptr, bool closed = true) {
   constexpr double kTolerance = 0.1;
   const char* at = d.data();
   const char* const end = at + d.size();
@@ -336,12 +383,21 @@ Flattened flattened(std::string_view d, double pixels) {
     return true;
   };
   Flattened result;
-  const auto curve = [&](double extent) {
+  const auto arc = [&](double extent) {
     const double px = std::min(std::abs(extent) * pixels, 1e30);
     if (px > kFixedRange) result.beyondRange = true;
     result.segments += std::sqrt(px / kTolerance);
+    result.arcSegments += std::sqrt(px / kTolerance);
+  };
+  const auto curve = [&](double extent) {
+    const double px = std::min(std::abs(extent) * pixels, 1e30);
+    if (px > side) result.farCurves += 1.0;
+    result.segments += std::sqrt(std::min(px, side) / kTolerance);
   };
   double x = 0.0, y = 0.0, startX = 0.0, startY = 0.0;
+  const auto edge = [&](double toX, double toY) {
+    if (edges) edges->push_back({x, y, toX, toY});
+  };
   char command = 0;
   while (at < end) {
     skip();
@@ -359,6 +415,7 @@ Flattened flattened(std::string_view d, double pixels) {
     bool ok = true;
     switch (upper) {
       case 'Z':
+        edge(startX, startY);
         x = startX;
         y = startY;
         skip();
@@ -367,6 +424,8 @@ Flattened flattened(std::string_view d, double pixels) {
         break;
       case 'M': case 'L': case 'T':
         if ((ok = read(2))) {
+          if (upper != 'M') edge(baseX + v[0], baseY + v[1]);
+          else if (closed && (x != startX || y != startY)) edge(startX, startY);  // as filled
           x = baseX + v[0];
           y = baseY + v[1];
           if (upper == 'M') {
@@ -378,6 +437,7 @@ Flattened flattened(std::string_view d, double pixels) {
         break;
       case 'H': case 'V':
         if ((ok = read(1))) {
+          edge(upper == 'H' ? baseX + v[0] : x, upper == 'H' ? y : baseY + v[0]);
           (upper == 'H' ? x : y) = (upper == 'H' ? baseX : baseY) + v[0];
         }
         break;
@@ -392,6 +452,11 @@ Flattened flattened(std::string_view d, double pixels) {
             bottom = std::max(bottom, baseY + v[2 * i + 1]);
           }
           curve(std::max(right - left, bottom - top));
+          for (std::size_t i = 0; i < pairs; ++i) {
+            edge(baseX + v[2 * i], baseY + v[2 * i + 1]);
+            x = baseX + v[2 * i];
+            y = baseY + v[2 * i + 1];
+          }
           x = baseX + v[2 * pairs - 2];
           y = baseY + v[2 * pairs - 1];
         }
@@ -401,7 +466,8 @@ Flattened flattened(std::string_view d, double pixels) {
         if ((ok = read(3) && flag(v[3]) && flag(v[4]) && number(v[5]) && number(v[6]))) {
           const double radius = std::max(std::abs(v[0]), std::abs(v[1]));
           const double chord = std::hypot(baseX + v[5] - x, baseY + v[6] - y);
-          curve(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
+          arc(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
+          edge(baseX + v[5], baseY + v[6]);
           x = baseX + v[5];
           y = baseY + v[6];
         }
@@ -411,7 +477,181 @@ Flattened flattened(std::string_view d, double pixels) {
     }
     if (!ok) break;  // librsvg stops drawing the data at its first error
   }
+  if (closed && (x != startX || y != startY)) edge(startX, startY);  // a fill closes the path
   return result;
+}
+
+// The edges of a list of points, the last back to the first when it is filled.
+std::vector<Edge> pointEdges(std::string_view points, bool closed) {
+  const std::vector<double> values = numbers(points, std::numeric_limits<std::size_t>::max());
+  std::vector<Edge> edges;
+  const std::size_t count = values.size() / 2;
+  if (count < 2) return edges;
+  edges.reserve(count);
+  for (std::size_t i = 0; i < (closed ? count : count - 1); ++i) {
+    const std::size_t next = (i + 1) % count;
+    edges.push_back({values[2 * i], values[2 * i + 1], values[2 * next], values[2 * next + 1]});
+  }
+  return edges;
+}
+
+// The pairs out of order in a sequence (merge sort), the sequence sorted meanwhile.
+double inversions(std::vector<int32_t>& values, std::vector<int32_t>& scratch) {
+  double count = 0.0;
+  scratch.resize(values.size());
+  for (std::size_t width = 1; width < values.size(); width *= 2) {
+    for (std::size_t left = 0; left < values.size(); left += 2 * width) {
+      const std::size_t middle = std::min(left + width, values.size());
+      const std::size_t right = std::min(left + 2 * width, values.size());
+      std::size_t a = left, b = middle, out = left;
+      while (a < middle && b < right) {
+        if (values[b] < values[a]) {
+          count += static_cast<double>(middle - a);
+          scratch[out++] = values[b++];
+        } else {
+          scratch[out++] = values[a++];
+        }
+      }
+      while (a < middle) scratch[out++] = values[a++];
+      while (b < right) scratch[out++] = values[b++];
+    }
+    values.swap(scratch);
+  }
+  return count;
+}
+
+// What Cairo's scan converter takes for one outline's edges, with the rows along `v` (device
+// pixels, `rows` of them) and `u` across them. It walks each row once for each edge on it:
+// cheaply on a row where no edge begins, ends or crosses another (kFullRow), more where two
+// cross (kCrossedRow) and more again where one begins or ends (kBusyRow); each crossing costs
+// besides, and again for each row of the figure (kCrossing, kCrossingRow), and so does each
+// pair of long edges that overlap in rows (kOverlap). The crossings are counted between pairs
+// of sampled rows, as the edges across both change their order.
+struct DeviceEdge {
+  double u0, v0, u1, v1;
+};
+
+double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
+  const std::size_t rows = static_cast<std::size_t>(std::max(rowCount, 1));
+  const double last = static_cast<double>(rows);
+  // Where each edge stands in rows, cut to the figure (Cairo drops what lies outside).
+  std::vector<DeviceEdge> kept;
+  kept.reserve(edges.size());
+  for (DeviceEdge e : edges) {
+    if (e.v0 > e.v1) {
+      std::swap(e.v0, e.v1);
+      std::swap(e.u0, e.u1);
+    }
+    if (!(e.v1 >= 0.0) || !(e.v0 < last)) continue;  // outside, or not a number
+    kept.push_back(e);
+  }
+  if (kept.size() < kDenseEdges) {
+    double spanned = 0.0;
+    for (const DeviceEdge& e : kept) spanned += std::min(e.v1, last) - std::max(e.v0, 0.0) + 1.0;
+    return kBusyRow * spanned;
+  }
+  const auto rowOf = [&](double v) {
+    return static_cast<std::size_t>(std::clamp(v, 0.0, last - 1.0));
+  };
+  std::vector<int32_t> change(rows + 1, 0);
+  // Edges of more than kLongEdge rows, by row: the pairs of them that overlap cost besides.
+  std::vector<int32_t> longChange(rows + 1, 0);
+  std::vector<int32_t> starts(rows, 0);
+  std::vector<uint8_t> busy(rows, 0);
+  for (const DeviceEdge& e : kept) {
+    const std::size_t first = rowOf(e.v0), end = rowOf(e.v1);
+    ++change[first];
+    --change[end + 1];
+    if (e.v1 - e.v0 > kLongEdge) {
+      ++longChange[first];
+      --longChange[end + 1];
+      ++starts[first];
+    }
+    if (e.v0 >= 0.0) busy[first] = 1;
+    if (e.v1 < last) busy[end] = 1;
+  }
+  // Rows sampled for crossings: the edges' order across two sampled rows, compared.
+  const std::size_t samples =
+      std::clamp<std::size_t>(kCrossingSamples / kept.size(), 2, std::clamp<std::size_t>(rows, 2, 32));
+  std::vector<double> activeRows(samples, 0.0);  // rows with an edge on them, by interval
+  std::vector<double> fullRows(samples, 0.0);    // the edges of its rows where none begins
+  double full = 0.0, busyRows = 0.0, overlaps = 0.0;
+  int64_t active = 0, longActive = 0;
+  for (std::size_t row = 0; row < rows; ++row) {
+    active += change[row];
+    longActive += longChange[row];
+    const double a = static_cast<double>(active);
+    (busy[row] ? busyRows : full) += a;
+    if (!busy[row]) fullRows[row * samples / rows] += a;
+    overlaps += static_cast<double>(starts[row]) * static_cast<double>(longActive);
+    if (active > 0) activeRows[row * samples / rows] += 1.0;
+  }
+  const double walked = kFullRow * full + kBusyRow * busyRows + kOverlap * overlaps;
+  if (walked > kMaxNanoseconds) return walked;  // refused whatever it crosses
+  const auto sampleRow = [&](std::size_t j) {
+    return (static_cast<double>(j) + 0.5) * last / static_cast<double>(samples);
+  };
+  // For each sampled row, the edges across it by where they cross it.
+  std::vector<std::vector<std::pair<double, int32_t>>> across(samples);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const DeviceEdge& e = kept[i];
+    const double fromSample = std::ceil(e.v0 * static_cast<double>(samples) / last - 0.5);
+    for (auto j = static_cast<std::size_t>(std::max(fromSample, 0.0));
+         j < samples && sampleRow(j) <= e.v1; ++j) {
+      const double v = sampleRow(j);
+      const double t = e.v1 > e.v0 ? (v - e.v0) / (e.v1 - e.v0) : 0.0;
+      across[j].emplace_back(e.u0 + t * (e.u1 - e.u0), static_cast<int32_t>(i));
+    }
+  }
+  std::vector<int32_t> rank(kept.size(), -1);
+  std::vector<int32_t> order, scratch;
+  double crossings = 0.0, crossingRows = 0.0, crossedRows = 0.0;
+  for (std::size_t j = 0; j < samples; ++j) {
+    std::sort(across[j].begin(), across[j].end());
+    if (j > 0) {
+      order.clear();
+      for (const auto& [u, index] : across[j])
+        if (rank[index] >= 0) order.push_back(rank[index]);
+      const double crossed = inversions(order, scratch);
+      crossings += crossed;
+      // The crossings of the interval, as many over the whole height, each row the edges
+      // stand on.
+      const bool closing = j + 1 == samples;
+      crossingRows += crossed * static_cast<double>(samples) *
+                      (activeRows[j - 1] + (closing ? activeRows[j] : 0.0));
+      // A row where two edges cross is walked as one where an edge begins.
+      crossedRows += std::min(1.0, crossed / (last / static_cast<double>(samples))) *
+                     (fullRows[j - 1] + (closing ? fullRows[j] : 0.0));
+      for (const auto& [u, index] : across[j - 1]) rank[index] = -1;
+    }
+    int32_t position = 0;
+    for (const auto& [u, index] : across[j]) rank[index] = position++;
+  }
+  return walked + (kCrossedRow - kFullRow) * crossedRows + kCrossingRow * crossingRows +
+         kCrossing * crossings;
+}
+
+// The larger of what the edges cost with the rows along the figure's height and along its
+// width: a transform may turn the outline (the translation of an ancestor is not followed).
+double edgeNanoseconds(const std::vector<Edge>& edges, double pixels, double originX,
+                       double originY, int32_t width, int32_t height) {
+  if (edges.empty()) return 0.0;
+  std::vector<DeviceEdge> device;
+  device.reserve(edges.size());
+  const auto place = [&](double value, double origin) {
+    const double at = (value - origin) * pixels;
+    return std::isnan(at) ? 0.0 : std::clamp(at, -1e9, 1e9);
+  };
+  for (const Edge& e : edges)
+    device.push_back({place(e.x0, originX), place(e.y0, originY), place(e.x1, originX),
+                      place(e.y1, originY)});
+  const double along = scanNanoseconds(device, height);
+  if (along > kMaxNanoseconds) return along;
+  for (DeviceEdge& e : device) {
+    std::swap(e.u0, e.v0);
+    std::swap(e.u1, e.v1);
+  }
+  return std::max(along, scanNanoseconds(device, width));
 }
 
 // A length in user units: "in", "cm" and the like as the CSS pixels they are, "%" of the
@@ -599,6 +839,7 @@ struct Context {
   std::array<std::optional<std::size_t>, 2> gradients;  // fill, stroke
   double dashPeriod = 0.0;                             // none when not positive
   double strokeWidth = 1.0;
+  double fontSize = 16.0;  // in user units
   bool round = false;  // round joins or caps
   double scale = 1.0;
   bool inClip = false;  // inside a clip path or mask: a style sheet's clip is not weighed on it
@@ -610,6 +851,7 @@ struct Sheet {
   std::vector<std::size_t> references;  // markers and patterns
   double dashPeriod = std::numeric_limits<double>::infinity();
   double strokeWidth = 0.0;
+  double fontSize = 0.0;
   bool round = false;
   std::vector<std::size_t> filters;
   std::vector<std::size_t> clips;  // clip paths and masks
@@ -623,7 +865,7 @@ constexpr std::size_t kMostSheetReferences = 16;
 
 class Weigher {
  public:
-  Weigher(xmlNode* root, int32_t width, int32_t height) {
+  Weigher(xmlNode* root, int32_t width, int32_t height) : width_(width), height_(height) {
     collect(root);
     // The figure's pixels a user unit: the root's view box stretched over the size (the
     // larger of the two factors, as a sliced view box takes), else one.
@@ -633,6 +875,8 @@ class Weigher {
       const auto values = numbers(*box, 4);
       if (values.size() == 4 && values[2] > 0.0 && values[3] > 0.0) {
         scale_ = std::max(width / values[2], height / values[3]);
+        originX_ = values[0];
+        originY_ = values[1];
         userWidth = values[2];
         userHeight = values[3];
       }
@@ -731,6 +975,13 @@ class Weigher {
       text.remove_prefix(end);
     }
     return period;
+  }
+
+  // A font's size in user units: a length, a fraction of the parent's, or a keyword (taken as
+  // the largest of them, twice the default).
+  double fontSize(std::string_view text, double parent) const {
+    const auto value = length(text, parent, parent);
+    return value ? std::min(std::abs(*value), kMostFontSize) : std::max(parent, 32.0);
   }
 
   double strokeWidth(std::string_view text) const {
@@ -845,6 +1096,8 @@ class Weigher {
         } else if (name == "stroke-dasharray") {
           const double period = dashPeriod(value);
           if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
+        } else if (name == "font-size") {
+          sheet_.fontSize = std::max(sheet_.fontSize, fontSize(value, 16.0));
         } else if (name == "stroke-width") {
           sheet_.strokeWidth = std::max(sheet_.strokeWidth, strokeWidth(value));
         } else if (name == "stroke-linejoin" || name == "stroke-linecap") {
@@ -895,6 +1148,7 @@ class Weigher {
   void readContexts() {
     contexts_.resize(nodes_.size());
     characters_.assign(nodes_.size(), 0.0);
+    largestFont_.assign(nodes_.size(), 0.0);
     double widestStroke = sheet_.strokeWidth;
     for (xmlNode* element : nodes_)
       if (const auto value = property(element, "stroke-width"))
@@ -926,6 +1180,8 @@ class Weigher {
         context.dashPeriod = dashPeriod(*value);
       if (const auto value = property(element, "stroke-width"))
         context.strokeWidth = strokeWidth(*value);
+      if (const auto value = property(element, "font-size"))
+        context.fontSize = fontSize(*value, context.fontSize);
       for (const char* name : {"stroke-linejoin", "stroke-linecap"})
         if (const auto value = property(element, name))
           context.round = *value == "round" || *value == "arcs" ||
@@ -951,6 +1207,11 @@ class Weigher {
     }
     // The characters of each element with its descendants', children after their parents.
     for (std::size_t i = nodes_.size(); i-- > 1;) characters_[parents_[i]] += characters_[i];
+    // The largest font of each element with its descendants.
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+      largestFont_[i] = std::max(contexts_[i].fontSize * contexts_[i].scale, sheet_.fontSize);
+    for (std::size_t i = nodes_.size(); i-- > 1;)
+      largestFont_[parents_[i]] = std::max(largestFont_[parents_[i]], largestFont_[i]);
   }
 
   // What a pixel of the filter an element names costs over the filter's region, each time
@@ -1067,20 +1328,42 @@ class Weigher {
     for (const auto& gradient : contexts_[index].gradients)
       if (gradient) paintedWith(*gradient);
     for (const std::size_t gradient : sheet_.gradients) paintedWith(gradient);
-    if (named(element, "text"))
-      cost.nanoseconds += kCharacterPair * characters_[index] * characters_[index];
+    if (named(element, "text")) {
+      const double characters = characters_[index];
+      const double rows = std::min(largestFont_[index] * scale_,
+                                   static_cast<double>(std::max(width_, height_)));
+      cost.nanoseconds += (kCharacterPair + kCharacterPairRow * std::max(rows, 0.0)) *
+                          characters * characters;
+    }
     const auto [vertices, longest] = outline(element);
-    if (named(element, "path") || named(element, "polyline") || named(element, "polygon"))
-      cost.nanoseconds += kVertexPair * vertices * vertices;
+    const double pixels = scale_ * contexts_[index].scale;
+    // An outline that is only stroked is not closed (its stroke's edges are not weighed apart:
+    // they cost about as much as the outline's own).
+    const bool filled = trim(property(element, "fill").value_or("")) != "none";
+    if (named(element, "polyline") || named(element, "polygon"))
+      cost.nanoseconds +=
+          edgeNanoseconds(pointEdges(attribute(element, "points").value_or(""), filled), pixels,
+                          originX_, originY_, width_, height_);
     if (named(element, "path")) {
+      std::vector<Edge> edges;
       const Flattened curves =
-          flattened(attribute(element, "d").value_or(""), scale_ * contexts_[index].scale);
+          flattened(attribute(element, "d").value_or(""), pixels,
+                    static_cast<double>(std::max(width_, height_)), &edges, filled);
+      cost.nanoseconds += edgeNanoseconds(edges, pixels, originX_, originY_, width_, height_);
       cost.nanoseconds += kCurveSegment * curves.segments +
                           (curves.beyondRange ? kWrappedSegmentPair : kCurveSegmentPair) *
-                              curves.segments * curves.segments;
+                              curves.arcSegments * curves.arcSegments +
+                          kFarCurvePair * curves.farCurves * curves.farCurves;
       cost.bytes = std::max(cost.bytes, kCurveSegmentBytes * curves.segments);
     }
-    if (takesMarkers(element)) cost.vertices = vertices;
+    if (takesMarkers(element)) {
+      cost.vertices = vertices;
+      const Context& marked = contexts_[index];
+      if (marked.markers[0] || marked.markers[1] || marked.markers[2] ||
+          std::any_of(sheet_.references.begin(), sheet_.references.end(),
+                      [&](std::size_t reference) { return named(nodes_[reference], "marker"); }))
+        cost.nanoseconds += kVertexPair * vertices * vertices;
+    }
     const Context& context = contexts_[index];
     double period = sheet_.dashPeriod;
     if (context.dashPeriod > 0.0) period = std::min(period, context.dashPeriod);
@@ -1206,6 +1489,7 @@ class Weigher {
   std::unordered_map<std::size_t, double> filterCosts_;
   std::vector<Context> contexts_;
   std::vector<double> characters_;
+  std::vector<double> largestFont_;  // in user units of the figure, stretched by transforms
   std::unordered_map<std::size_t, double> pictures_;
   Sheet sheet_;
   double decoding_ = 0.0;
@@ -1213,6 +1497,10 @@ class Weigher {
   double pictureBytes_ = 0.0;
   bool unweighable_ = false;
   double scale_ = 1.0;
+  double originX_ = 0.0;  // the view box's corner, in user units
+  double originY_ = 0.0;
+  int32_t width_ = 0;
+  int32_t height_ = 0;
   double figureArea_ = 0.0;
   double figureSide_ = 0.0;
 };

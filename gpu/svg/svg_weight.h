@@ -11,10 +11,14 @@
 //   (opacity, mask, clip path, filter) is composed through a picture of the whole figure, and
 //   each filter primitive walks the filter's region once for each element drawn with it, at
 //   a cost a pixel that some primitives raise with their parameters;
-// - what does not grow with the figure: a path's vertices (sorted against each other) and the
-//   segments its curves and arcs are flattened into (as many as the root of their extent in
-//   pixels), the matching of style sheets' selectors against every element, a
-//   text's characters (laid out as one line), the markers drawn at each vertex of a shape,
+// - the rows of the figure each edge of a path, polyline or polygon stands on (its curves
+//   counted by their control polygons), the more where edges begin or end, and where they
+//   cross each other (counted between sampled rows), as the scan converter walks them;
+// - what does not grow with the figure: the segments a path's curves and arcs are flattened
+//   into (as many as the root of their extent in pixels), the vertices of a shape drawn with
+//   markers (sorted against each other), the matching of style sheets' selectors against
+//   every element, a text's characters (laid out as one line), the markers drawn at each
+//   vertex of a shape,
 //   the dashes of a stroke, round joins of a wide stroke, the tile of a pattern, and the
 //   pictures embedded in the document (data: addresses, decoded whole, their size read from
 //   their header), with the memory the dashes, joins, tiles, curves and pictures take.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -230,6 +233,11 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
               (i % 2 ? "fff" : "000") + "'/>";
     return text + "</linearGradient>";
   };
+  const auto words = [](std::size_t count) {
+    std::string text;
+    while (text.size() < count) text += "lorem ipsum dolor sit amet consectetur adipiscing elit ";
+    return text.substr(0, count);
+  };
   const std::string open(kOpen);
   const WeighCase cases[] = {
       // Pictures embedded in the document are decoded whole: 16 000 x 16 000 took 3.7 s and
@@ -304,6 +312,15 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
       // One text is laid out as one line: 10 000 characters took 4 s.
       {"a text of 10 000 characters", open + "<text y='50'>" + std::string(10000, 'W') + "</text></svg>", 100, true},
       {"a text of 1000 characters", open + "<text y='50'>" + std::string(1000, 'W') + "</text></svg>", 100, false},
+      // Its glyphs are filled as one path whose rows hold every glyph: 5000 characters of
+      // words took 3.3 s at a font of 640 pixels, 0.6 s at 40.
+      {"a text of 5000 characters in a large font", open + "<text y='50' font-size='64'>" + words(5000) + "</text></svg>", 1000, true},
+      {"the same text in a large font of a span",
+       open + "<text y='50'><tspan style='font-size: 64px'>" + words(5000) + "</tspan></text></svg>", 1000, true},
+      {"the same text in a large font from a style sheet",
+       open + "<style>text { font-size: 64px }</style><text y='50'>" + words(5000) + "</text></svg>", 1000, true},
+      {"the same text in a small font", open + "<text y='50' font-size='4'>" + words(5000) + "</text></svg>", 1000, false},
+      {"a text of 1000 characters in a large font", open + "<text y='50' font-size='64'>" + words(1000) + "</text></svg>", 1000, false},
       // What librsvg would read from elsewhere is not weighed.
       {"a document included", open + "<xi:include xmlns:xi='http://www.w3.org/2001/XInclude' href='data:text/xml,&lt;svg/&gt;' parse='xml'/></svg>", 100, true},
       {"a style sheet from a processing instruction",
@@ -381,9 +398,15 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
            "<mask id='m'><rect width='100' height='100' fill='url(#g)'/></mask>" +
            repeated(20, "<circle r='10' mask='url(#m)'/>") + "</svg>",
        1000, false},
-      // 100 cubics whose control points stand 8e5 units off took 45 s, 1500 arcs of radius a
-      // million more than two minutes and 2.2 GB.
-      {"100 cubics of control points 8e5 off", open + path(100, farCubic(8e5)) + "</svg>", 1000, true},
+      // 1500 arcs of radius a million took more than two minutes and 2.2 GB. Cubics cost what
+      // they cut the figure into however far their control points stand, and the crossings
+      // of those that reach past it: 100 whose control points stand 8e5 units off drew in
+      // 0.06 s, 300 3e4 units off 0.37 s, 1000 1000 units off 4.9 s, 3000 200 units off 21 s
+      // (the weighing before took the first two for a million segments, and refused them).
+      {"100 cubics of control points 8e5 off", open + path(100, farCubic(8e5)) + "</svg>", 1000, false},
+      {"300 cubics of control points 3e4 off", open + path(300, farCubic(3e4)) + "</svg>", 1000, false},
+      {"1000 cubics of control points 1000 off", open + path(1000, farCubic(1000)) + "</svg>", 1000, true},
+      {"3000 cubics of control points 200 off", open + path(3000, farCubic(200)) + "</svg>", 1000, true},
       {"1500 large arcs of radius a million", open + path(1500, arc(1e6, 1)) + "</svg>", 1000, true},
       {"1500 small arcs of radius a million (nearly straight)", open + path(1500, arc(1e6, 0)) + "</svg>", 1000, false},
       {"300 cubics within the figure", open + path(300, farCubic(60)) + "</svg>", 1000, false},
@@ -394,6 +417,83 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
       // than two minutes.
       {"2000 structural selectors over 20 000 elements", styled(2000, "* * *:nth-child", 20000), 100, true},
       {"50 structural selectors over 1000 elements", styled(50, "* * *:nth-child", 1000), 100, false},
+  };
+  expectWeighed(cases);
+}
+
+// A path's edges are scan converted row by row, each row walking the edges on it: edges that
+// cross each other everywhere cost many times what as many short or parallel ones do (measured
+// with librsvg 2.54 here: 3000 random points across the figure drew in 1.9 s at 1000 pixels and
+// 4.5 s at 4000, 10 000 in 3.0 s at 100, 500 in 0.1 s at 1000; a closed outline of 50 000
+// short edges in 0.24 s at 1000, of 20 000 in 0.18 s at 4000, a random walk of 20 000 steps
+// in 0.12 s at 1000; a stroked zigzag of 10 000 vertices spanning the figure in 0.42 s at
+// 1000). The old weighing let the crossing points through and refused the long outlines.
+TEST(SvgWeightTest, APathsEdgesAreWeighedByTheRowsTheySpanAndWhereTheyCross) {
+  const std::string open(kOpen);
+  std::mt19937 random(7);
+  // A coordinate within [low, low + range) from the generator's bits, the same everywhere.
+  const auto within = [&random](double low, double range) {
+    return low + range * static_cast<double>(random() % 1000000) / 1e6;
+  };
+  const auto randomPoints = [&](int count) {
+    std::string d = "M";
+    for (int i = 0; i < count; ++i)
+      d += std::to_string(within(0, 100)) + " " + std::to_string(within(0, 100)) + " ";
+    return d + "Z";
+  };
+  // A closed outline around the centre whose radius wanders a little at each of its vertices
+  // (short edges that never cross, as a map's coast or a glyph has).
+  const auto outline = [&](int count) {
+    std::string d = "M";
+    for (int i = 0; i < count; ++i) {
+      const double angle = 6.283185307 * i / count;
+      const double radius = 30.0 + 10.0 * std::sin(7.0 * angle) + within(0, 3);
+      d += std::to_string(50.0 + radius * std::cos(angle)) + " " +
+           std::to_string(50.0 + radius * std::sin(angle)) + " ";
+    }
+    return d + "Z";
+  };
+  // A random walk of short steps (a map's border, crossing itself here and there).
+  const auto walk = [&](int count) {
+    std::string d = "M";
+    double x = 50.0, y = 50.0;
+    for (int i = 0; i < count; ++i) {
+      x = std::clamp(x + within(-0.5, 1.0), 0.0, 100.0);
+      y = std::clamp(y + within(-0.5, 1.0), 0.0, 100.0);
+      d += std::to_string(x) + " " + std::to_string(y) + " ";
+    }
+    return d + "Z";
+  };
+  // Glyph-like outlines: small closed runs of cubics, a row of them.
+  std::string glyphs;
+  for (int i = 0; i < 400; ++i) {
+    const double x = (i % 20) * 5.0, y = (i / 20) * 5.0;
+    const auto at = [](double value) { return std::to_string(value); };
+    glyphs += "M" + at(x) + " " + at(y + 4) + "C" + at(x) + " " + at(y) + " " + at(x + 4) + " " +
+              at(y) + " " + at(x + 4) + " " + at(y + 4) + "C" + at(x + 3) + " " + at(y + 2) + " " +
+              at(x + 1) + " " + at(y + 2) + " " + at(x) + " " + at(y + 4) + "Z";
+  }
+  const std::string crossing = randomPoints(3000);
+  const WeighCase cases[] = {
+      {"3000 random points at 1000", open + "<path d='" + crossing + "'/></svg>", 1000, true},
+      {"the same points at 4000", open + "<path d='" + crossing + "'/></svg>", 4000, true},
+      {"the same points turned a quarter",
+       open + "<path transform='rotate(90 50 50)' d='" + crossing + "'/></svg>", 1000, true},
+      {"the same points as a polygon",
+       open + "<polygon points='" + crossing.substr(1, crossing.size() - 2) + "'/></svg>", 1000, true},
+      {"10 000 random points at 100", open + "<path d='" + randomPoints(10000) + "'/></svg>", 100,
+       true},
+      {"500 random points at 1000", open + "<path d='" + randomPoints(500) + "'/></svg>", 1000, false},
+      {"a closed outline of 50 000 short edges at 1000",
+       open + "<path d='" + outline(50000) + "'/></svg>", 1000, false},
+      {"a closed outline of 20 000 short edges at 4000",
+       open + "<path d='" + outline(20000) + "'/></svg>", 4000, false},
+      {"a random walk of 20 000 short steps at 1000", open + "<path d='" + walk(20000) + "'/></svg>",
+       1000, false},
+      {"400 glyph-like outlines of cubics at 4000", open + "<path d='" + glyphs + "'/></svg>", 4000,
+       false},
+      {"a stroked zigzag of 10 000 vertices at 1000", open + polyline(10000, 40, "") + "</svg>", 1000,
+       false},
   };
   expectWeighed(cases);
 }
