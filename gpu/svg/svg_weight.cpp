@@ -104,23 +104,18 @@ constexpr double kCrossing = 1200.0;
 constexpr std::size_t kDenseEdges = 64;
 constexpr double kLongEdge = 4.0;
 constexpr std::size_t kCrossingSamples = 1 << 20;
-// An arc is drawn as as many cubic pieces as its radius in pixels asks (see flattened()): 100
-// arcs of 100 000 pixels' radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels
-// (15 million segments) more than two minutes and 2.2 GB: kCurveSegment and
-// kCurveSegmentBytes a segment, and kCurveSegmentPair for each pair of segments of one path
-// (kWrappedSegmentPair past Cairo's fixed-point range of eight million pixels). A cubic or
-// quadratic costs what it cuts the figure's side into, however far its control points
-// stand: 100 cubics, each in a path of its own, whose control points stood a million pixels
-// off took 0.07 s and no memory, 100 in one path 8 million pixels off 0.06 s, 20 million
-// 0.05 s. Those that reach past the figure cross each other in it: 300 in one path 0.22 to
-// 0.37 s, 1000 4.9 s (10 000 pixels off) and 3.9 s (a million), 3000 only 2000 pixels off
-// 21 to 28 s: kFarCurvePair for each pair of them in one path.
+// A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
+// radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
+// more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
+// cubics whose control polygons span 6 million pixels (770 000 segments) took 0.29 s, 30 of
+// them 0.03 s: kCurveSegmentPair for each pair of segments of one path. Past Cairo's
+// fixed-point range (eight million pixels) the segments wrap around and cross the figure: 10
+// cubics spanning 16 million pixels took 0.23 s, 30 3.7 s, 100 45 s: kWrappedSegmentPair.
 constexpr double kCurveSegment = 2500.0;
 constexpr double kCurveSegmentBytes = 150.0;
 constexpr double kCurveSegmentPair = 0.0005;
 constexpr double kWrappedSegmentPair = 0.03;
 constexpr double kFixedRange = 8e6;
-constexpr double kFarCurvePair = 6000.0;
 constexpr double kCharacterPair = 45.0;
 constexpr double kCharacterPairRow = 0.25;
 constexpr double kMostFontSize = 1e7;
@@ -339,14 +334,11 @@ NumberRun numberRun(std::string_view text) {
 
 // What Cairo flattens path data into at `pixels` pixels a user unit: each curve or arc as
 // many segments as the root of its extent in pixels over Cairo's tolerance of a tenth of a
-// pixel (an arc's radius, or for a small arc the chord when that is shorter, and whether it
-// reaches past Cairo's fixed-point range; a cubic's or quadratic's control polygon, cut to
-// the figure's `side` in pixels, and how many reach past it).
+// pixel (a cubic's or quadratic's control polygon; an arc's radius, or for a small arc the
+// chord when that is shorter), and whether a curve reaches past Cairo's fixed-point range.
 struct Flattened {
   double segments = 0.0;
-  bool beyondRange = false;   // an arc's
-  double arcSegments = 0.0;   // of those segments
-  double farCurves = 0.0;     // cubics and quadratics that reach past the figure's side
+  bool beyondRange = false;
 };
 
 // A straight edge of an outline, in user units.
@@ -357,8 +349,8 @@ struct Edge {
 // `edges`, when given, receives the path's edges as the scan converter meets them: each
 // straight segment, and each leg of a curve's control polygon (a curve crosses a line no more
 // often than its control polygon does) or an arc's chord.
-Flattened flattened(std::string_view d, double pixels, double side,
-                    std::vector<Edge>* edges = nullptr, bool closed = true) {
+Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges = nullptr,
+                    bool closed = true) {
   constexpr double kTolerance = 0.1;
   const char* at = d.data();
   const char* const end = at + d.size();
@@ -383,16 +375,10 @@ Flattened flattened(std::string_view d, double pixels, double side,
     return true;
   };
   Flattened result;
-  const auto arc = [&](double extent) {
+  const auto curve = [&](double extent) {
     const double px = std::min(std::abs(extent) * pixels, 1e30);
     if (px > kFixedRange) result.beyondRange = true;
     result.segments += std::sqrt(px / kTolerance);
-    result.arcSegments += std::sqrt(px / kTolerance);
-  };
-  const auto curve = [&](double extent) {
-    const double px = std::min(std::abs(extent) * pixels, 1e30);
-    if (px > side) result.farCurves += 1.0;
-    result.segments += std::sqrt(std::min(px, side) / kTolerance);
   };
   double x = 0.0, y = 0.0, startX = 0.0, startY = 0.0;
   const auto edge = [&](double toX, double toY) {
@@ -466,7 +452,7 @@ Flattened flattened(std::string_view d, double pixels, double side,
         if ((ok = read(3) && flag(v[3]) && flag(v[4]) && number(v[5]) && number(v[6]))) {
           const double radius = std::max(std::abs(v[0]), std::abs(v[1]));
           const double chord = std::hypot(baseX + v[5] - x, baseY + v[6] - y);
-          arc(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
+          curve(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
           edge(baseX + v[5], baseY + v[6]);
           x = baseX + v[5];
           y = baseY + v[6];
@@ -1347,13 +1333,11 @@ class Weigher {
     if (named(element, "path")) {
       std::vector<Edge> edges;
       const Flattened curves =
-          flattened(attribute(element, "d").value_or(""), pixels,
-                    static_cast<double>(std::max(width_, height_)), &edges, filled);
+          flattened(attribute(element, "d").value_or(""), pixels, &edges, filled);
       cost.nanoseconds += edgeNanoseconds(edges, pixels, originX_, originY_, width_, height_);
       cost.nanoseconds += kCurveSegment * curves.segments +
                           (curves.beyondRange ? kWrappedSegmentPair : kCurveSegmentPair) *
-                              curves.arcSegments * curves.arcSegments +
-                          kFarCurvePair * curves.farCurves * curves.farCurves;
+                              curves.segments * curves.segments;
       cost.bytes = std::max(cost.bytes, kCurveSegmentBytes * curves.segments);
     }
     if (takesMarkers(element)) {

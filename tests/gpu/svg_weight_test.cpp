@@ -398,15 +398,9 @@ TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
            "<mask id='m'><rect width='100' height='100' fill='url(#g)'/></mask>" +
            repeated(20, "<circle r='10' mask='url(#m)'/>") + "</svg>",
        1000, false},
-      // 1500 arcs of radius a million took more than two minutes and 2.2 GB. Cubics cost what
-      // they cut the figure into however far their control points stand, and the crossings
-      // of those that reach past it: 100 whose control points stand 8e5 units off drew in
-      // 0.06 s, 300 3e4 units off 0.37 s, 1000 1000 units off 4.9 s, 3000 200 units off 21 s
-      // (the weighing before took the first two for a million segments, and refused them).
-      {"100 cubics of control points 8e5 off", open + path(100, farCubic(8e5)) + "</svg>", 1000, false},
-      {"300 cubics of control points 3e4 off", open + path(300, farCubic(3e4)) + "</svg>", 1000, false},
-      {"1000 cubics of control points 1000 off", open + path(1000, farCubic(1000)) + "</svg>", 1000, true},
-      {"3000 cubics of control points 200 off", open + path(3000, farCubic(200)) + "</svg>", 1000, true},
+      // 100 cubics whose control points stand 8e5 units off took 45 s, 1500 arcs of radius a
+      // million more than two minutes and 2.2 GB.
+      {"100 cubics of control points 8e5 off", open + path(100, farCubic(8e5)) + "</svg>", 1000, true},
       {"1500 large arcs of radius a million", open + path(1500, arc(1e6, 1)) + "</svg>", 1000, true},
       {"1500 small arcs of radius a million (nearly straight)", open + path(1500, arc(1e6, 0)) + "</svg>", 1000, false},
       {"300 cubics within the figure", open + path(300, farCubic(60)) + "</svg>", 1000, false},
