@@ -125,6 +125,11 @@ void writeLyingFiles(const fs::path& folder) {
   TestSupport::writeMedia((folder / "large.mp4").string(), movie, std::nullopt);
 }
 
+// A movie that opens at 320 x 240 and whose frames grow to 5760 x 5760 after two seconds: eight of them, each 50 MB decoded.
+void writeGrowingMovie(const fs::path& folder) {
+  TestSupport::writeGrowingMovie(folder.string(), AV_CODEC_ID_H264, 320, 5760, 8);
+}
+
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
 // processor time, then runs the next through obj.effect.
 std::string nestedScriptControls(int levels) {
@@ -203,6 +208,11 @@ std::vector<BoundsRow> boundsRows() {
         {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/deep.png') end",
          "for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/large.mp4', 0) end"}},
        Carrier::Code, true, false, nullptr, 0, writeLyingFiles},
+      // A movie whose frames grow in the middle of the stream past the bound: each grown
+      // frame is refused for the run before it is decoded.
+      {{"a movie whose frames grow",
+        {"for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/grown.mpg', 2.01) end"}},
+       Carrier::Code, true, false, nullptr, 0, writeGrowingMovie},
       // A filter's pictures of its own work, each within the bound, living together past it.
       // (The software driver's copies of pictures of nearly the whole bound count no more
       // than for the images held together.)
