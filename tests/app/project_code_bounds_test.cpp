@@ -198,9 +198,11 @@ std::vector<BoundsRow> boundsRows() {
          "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
          "while true do end"}},
        Carrier::Code, true, false, nullptr, 192},
-      // A picture file of a megabyte whose picture takes a gigabyte decoded.
+      // A picture file of a megabyte whose picture takes a gigabyte decoded, loaded and
+      // copied into a buffer.
       {{"a large picture file",
-        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end"}},
+        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end",
+         "for i = 1, 1e9 do pcall(obj.copybuffer, 'obj', 'image:{files}/large.png') end"}},
        Carrier::Code, true, false, nullptr, 0, writeLargePng},
       // Files whose first header says less than the picture they hold, and a movie of
       // frames larger than the bound: each is decoded within the run's room or not at all.

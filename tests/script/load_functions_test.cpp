@@ -507,7 +507,7 @@ class LoadRealFilesTest : public ScriptRenderTest {
 // pixels are made (nothing of it is decoded and kept), and the file stays whole for the
 // program's own use. The bound here is 8 MB: room for about 650,000 pixels at 12 bytes each
 // (the decoded picture and the run's image of it). Files named as pictures are decoded by
-// their content.
+// their content; a file's picture copied into a buffer is read the same way.
 TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecoded) {
   TestSupport::SmallMemory bound(8, 16);
   folder_.writeFile("lying.png", ImageTestFiles::makeWebP(1000, 1000, 1, 1));
@@ -538,6 +538,11 @@ TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecode
       {"local ok = pcall(obj.load, 'movie', 'large.mp4') mes(tostring(ok))", nullptr},
       {"obj.load('image', 'small.png') mes(obj.w)", "64"},
       {"obj.load('movie', 'small.mp4', 0.05) mes(obj.w)", "64"},
+      // A file's picture copied into a buffer is read as obj.load reads it.
+      {"obj.copybuffer('obj', 'image:lying.png')", nullptr},
+      {"obj.copybuffer('cache:a', 'image:deep.png')", nullptr},
+      {"obj.copybuffer('obj', 'image:large.mp4')", nullptr},
+      {"obj.copybuffer('obj', 'image:small.png') mes(obj.getpixel())", "64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
