@@ -48,7 +48,7 @@ AVPixelFormat outputFormatFor(int decoderFormat) {
 
 }  // namespace
 
-MediaSourceReader::MediaSourceReader() = default;
+MediaSourceReader::MediaSourceReader(bool frameThreads) : frameThreads_(frameThreads) {}
 
 // Without FFmpeg loaded the layout was never set and holds nothing.
 MediaSourceReader::~MediaSourceReader() {
@@ -85,7 +85,8 @@ bool MediaSourceReader::selectVideoStream() {
   std::lock_guard lock(mutex_);
   if (!decoder_ || !hasVideo_) return false;
   try {
-    decoder_->openDecoder(decoder_->findStream(AVMEDIA_TYPE_VIDEO), kMaxPixels, kVideoDecodePlace);
+    decoder_->openDecoder(decoder_->findStream(AVMEDIA_TYPE_VIDEO), kMaxPixels, kVideoDecodePlace,
+                          frameThreads_);
     // What the description decodes (the last seconds of a stream whose end is guessed) is
     // decoded within the opener's room.
     decoder_->boundFrames(framePixelBound());

@@ -59,7 +59,10 @@ class MediaSourceReader {
   // More channels than the resampler can mix.
   static constexpr int kMaxChannels = 64;
 
-  MediaSourceReader();
+  // Without `frameThreads`, the video decoder decodes one frame at a time (see
+  // Ffmpeg::StreamDecoder::openDecoder): slower, and it holds a few frames where frame
+  // threads hold one more for each thread.
+  explicit MediaSourceReader(bool frameThreads = true);
   ~MediaSourceReader();
   MediaSourceReader(const MediaSourceReader&) = delete;
   MediaSourceReader& operator=(const MediaSourceReader&) = delete;
@@ -109,6 +112,7 @@ class MediaSourceReader {
   void resampleInto(const AVFrame* frame);
 
   std::mutex mutex_;
+  const bool frameThreads_;
   std::string path_;
   std::unique_ptr<Ffmpeg::StreamDecoder> decoder_;
   bool hasVideo_ = false;

@@ -102,11 +102,13 @@ int StreamDecoder::findStream(AVMediaType type) const {
   return -1;
 }
 
-void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_view place) {
+void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_view place,
+                                bool frameThreads) {
   if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= format_->nb_streams)
     throw makeError("av_find_best_stream", place, AVERROR_STREAM_NOT_FOUND);
   stream_ = format_->streams[streamIndex];
   decoderMaxPixels_ = maxPixels;
+  frameThreads_ = frameThreads;
   const AVCodec* decoder = library().avcodec_find_decoder(stream_->codecpar->codec_id);
   if (!decoder) throw makeError("avcodec_find_decoder", place, AVERROR_DECODER_NOT_FOUND);
   codec_.reset(library().avcodec_alloc_context3(decoder));
@@ -118,7 +120,7 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
   // best for long GOPs); small frames decode faster on the calling thread alone.
   const int64_t pixels = int64_t{codec_->width} * codec_->height;
   codec_->thread_count = pixels >= kThreadedPixels ? 0 : 1;
-  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  codec_->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
   if (maxPixels > 0) codec_->max_pixels = maxPixels;
   if (codec_->codec_type == AVMEDIA_TYPE_VIDEO) {
     bound_->pixels.store(maxPixels > 0 ? maxPixels : INT64_MAX);
@@ -137,7 +139,7 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
 void StreamDecoder::reopenDecoder(std::string_view place) {
   if (!stream_) return;
   codec_.reset();
-  openDecoder(stream_->index, decoderMaxPixels_, place);
+  openDecoder(stream_->index, decoderMaxPixels_, place, frameThreads_);
   draining_ = false;
   lastDts_ = AV_NOPTS_VALUE;
 }

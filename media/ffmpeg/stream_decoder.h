@@ -27,8 +27,11 @@ class StreamDecoder {
   // The first stream of the type, or -1. Cover pictures of audio files are no video.
   int findStream(AVMediaType type) const;
   // Opens the decoder of the stream and discards all other streams. `maxPixels` bounds the
-  // frames the decoder accepts (0: no bound of our own). Failures throw.
-  void openDecoder(int streamIndex, int64_t maxPixels, std::string_view place);
+  // frames the decoder accepts (0: no bound of our own). Without `frameThreads`, frames are
+  // decoded one at a time (slices of one frame may still share the work): a frame thread
+  // holds a frame of its own, with the tables of its size. Failures throw.
+  void openDecoder(int streamIndex, int64_t maxPixels, std::string_view place,
+                   bool frameThreads = true);
 
   // Opens the open stream's decoder afresh, as openDecoder did: after a refusal for the
   // bound, a decoder's state may lack what it refused (or keep a format it could not set).
@@ -97,6 +100,7 @@ class StreamDecoder {
   int64_t origin_ = 0;              // the presentation's start, in the container's units
   int64_t lastDts_ = AV_NOPTS_VALUE;  // of the last packet given to the decoder
   int64_t decoderMaxPixels_ = 0;      // as the decoder was opened with
+  bool frameThreads_ = true;          // likewise
   bool draining_ = false;
   bool scansLogged_ = false;
   std::unique_ptr<FrameBound> bound_ = std::make_unique<FrameBound>();

@@ -130,6 +130,16 @@ void writeGrowingMovie(const fs::path& folder) {
   TestSupport::writeGrowingMovie(folder.string(), AV_CODEC_ID_H264, 320, 5760, 8);
 }
 
+// A movie of twelve frames of 4000 x 4000, each 24 MB decoded: one fits the run's room.
+void writeLargeMovie(const fs::path& folder) {
+  TestSupport::VideoSpec movie;
+  movie.width = movie.height = 4000;
+  movie.frames = 12;
+  movie.gop = 6;
+  movie.bFrames = 0;
+  TestSupport::writeMedia((folder / "big.mp4").string(), movie, std::nullopt);
+}
+
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
 // processor time, then runs the next through obj.effect.
 std::string nestedScriptControls(int levels) {
@@ -215,6 +225,12 @@ std::vector<BoundsRow> boundsRows() {
       {{"a movie whose frames grow",
         {"for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/grown.mpg', 2.01) end"}},
        Carrier::Code, true, false, nullptr, 0, writeGrowingMovie},
+      // A movie of large frames, each within the room, read frame by frame: the decoder's
+      // frames in flight for the run do not add up past the bound.
+      {{"a large movie read",
+        {"for i = 0, 11 do pcall(obj.load, 'movie', '{files}/big.mp4', i / 30) end "
+         "while true do end"}},
+       Carrier::Code, true, false, nullptr, 0, writeLargeMovie},
       // A filter's pictures of its own work, each within the bound, living together past it.
       // (The software driver's copies of pictures of nearly the whole bound count no more
       // than for the images held together.)
