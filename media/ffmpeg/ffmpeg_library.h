@@ -63,6 +63,8 @@ extern "C" {
   X(av_seek_frame)                   \
   X(av_strerror)                     \
   X(avcodec_alloc_context3)          \
+  X(avcodec_default_get_buffer2)     \
+  X(avcodec_default_get_format)      \
   X(avcodec_find_decoder)            \
   X(avcodec_flush_buffers)           \
   X(avcodec_free_context)            \

@@ -25,6 +25,7 @@ MediaFileReader::InputMediaFile::InputMediaFile() = default;
 MediaFileReader::InputMediaFile::~InputMediaFile() = default;
 
 bool MediaFileReader::InputMediaFile::open(const std::string& path) {
+  path_ = path;
   auto reader = std::make_unique<Media::MediaSourceReader>();
   if (!reader->open(path)) return false;
   if (reader->hasVideo() && reader->selectVideoStream()) {
@@ -58,7 +59,18 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
 }
 
 std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(int32_t frame) {
-  return video_ ? video_->readVideo(frame) : nullptr;
+  if (!video_) return nullptr;
+  if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) return video_->readVideo(frame);
+  std::lock_guard lock(roomVideoMutex_);
+  if (!roomVideo_ && !roomVideoFailed_) {
+    auto reader = std::make_unique<Media::MediaSourceReader>(false);
+    // Opened within this caller's room: one it refuses is opened again by the next.
+    if (reader->open(path_) && reader->selectVideoStream())
+      roomVideo_ = std::move(reader);
+    else if (!Media::DecodeRoom::refusedSoFar())
+      roomVideoFailed_ = true;
+  }
+  return roomVideo_ ? roomVideo_->readVideo(frame) : nullptr;
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> MediaFileReader::InputMediaFile::readAudio(

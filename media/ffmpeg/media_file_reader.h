@@ -4,6 +4,7 @@
 // video and a second one for audio, so that the image cache and the audio cache can read the
 // same file at the same time.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "media/input/input_file.h"
@@ -26,12 +27,21 @@ class MediaFileReader : public InputPlugin {
     // through a second one. False when the path cannot be opened at all.
     bool open(const std::string& path);
 
+    // A caller with a room of its own (Media::DecodeRoom: a script's run) reads through a
+    // video reader of its own, opened within its room on its first read, which decodes one
+    // frame at a time: the shared reader's frame threads would hold a frame each (a read of
+    // one 4000 x 4000 frame took 420 MB on 8 cores, 110 MB on one thread), far past what
+    // the room counts for the frame read.
     std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override;
     std::shared_ptr<Media::AudioBlockBuffer> readAudio(int32_t block) override;
 
    private:
+    std::string path_;
     std::unique_ptr<Media::MediaSourceReader> video_;
     std::unique_ptr<Media::MediaSourceReader> audio_;
+    std::mutex roomVideoMutex_;
+    std::unique_ptr<Media::MediaSourceReader> roomVideo_;  // for callers with a room
+    bool roomVideoFailed_ = false;
   };
 
   MediaFileReader();

@@ -48,12 +48,17 @@ AVPixelFormat outputFormatFor(int decoderFormat) {
 
 }  // namespace
 
-MediaSourceReader::MediaSourceReader() = default;
+MediaSourceReader::MediaSourceReader(bool frameThreads) : frameThreads_(frameThreads) {}
 
 // Without FFmpeg loaded the layout was never set and holds nothing.
 MediaSourceReader::~MediaSourceReader() {
   if (const Ffmpeg::Library* loaded = Ffmpeg::loadedLibrary())
     loaded->av_channel_layout_uninit(&resampleLayout_);
+}
+
+int64_t MediaSourceReader::framePixelBound() {
+  return static_cast<int64_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(kMaxPixels), DecodeRoom::pixels()));
 }
 
 bool MediaSourceReader::open(const std::string& path) {
@@ -65,9 +70,7 @@ bool MediaSourceReader::open(const std::string& path) {
     // The frames read for the stream information are decoded within the opener's room; the
     // decoder of the stream itself (below) is the same whoever opened the file first, as
     // the file is shared by every user.
-    const int64_t probed = static_cast<int64_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(kMaxPixels), DecodeRoom::pixels()));
-    decoder_ = std::make_unique<Ffmpeg::StreamDecoder>(path, probed, kOpenPlace);
+    decoder_ = std::make_unique<Ffmpeg::StreamDecoder>(path, framePixelBound(), kOpenPlace);
     hasVideo_ = decoder_->findStream(AVMEDIA_TYPE_VIDEO) >= 0;
     hasAudio_ = decoder_->findStream(AVMEDIA_TYPE_AUDIO) >= 0;
     return true;
@@ -82,8 +85,13 @@ bool MediaSourceReader::selectVideoStream() {
   std::lock_guard lock(mutex_);
   if (!decoder_ || !hasVideo_) return false;
   try {
-    decoder_->openDecoder(decoder_->findStream(AVMEDIA_TYPE_VIDEO), kMaxPixels, kVideoDecodePlace);
+    decoder_->openDecoder(decoder_->findStream(AVMEDIA_TYPE_VIDEO), kMaxPixels, kVideoDecodePlace,
+                          frameThreads_);
+    // What the description decodes (the last seconds of a stream whose end is guessed) is
+    // decoded within the opener's room.
+    decoder_->boundFrames(framePixelBound());
     describeVideo();
+    if (decoder_->refusedFrame()) DecodeRoom::noteRefused();
     // An opener with less room than the frames (or whose look at them was refused, which
     // can leave the description short) opens nothing: the file is not shared half-described.
     if (DecodeRoom::refusedSoFar() ||

@@ -59,7 +59,10 @@ class MediaSourceReader {
   // More channels than the resampler can mix.
   static constexpr int kMaxChannels = 64;
 
-  MediaSourceReader();
+  // Without `frameThreads`, the video decoder decodes one frame at a time (see
+  // Ffmpeg::StreamDecoder::openDecoder): slower, and it holds a few frames where frame
+  // threads hold one more for each thread.
+  explicit MediaSourceReader(bool frameThreads = true);
   ~MediaSourceReader();
   MediaSourceReader(const MediaSourceReader&) = delete;
   MediaSourceReader& operator=(const MediaSourceReader&) = delete;
@@ -82,13 +85,18 @@ class MediaSourceReader {
   // The frame shown at the frame's time (numbers outside the stream give the first or the
   // last frame), or empty when the stream yields no frame at all. Failures throw. Within a
   // Media::DecodeRoom smaller than the stream's frames, empty before anything is decoded;
-  // a decoded frame larger than the room (a stream that grows) is not converted.
+  // a frame of a stream that grows past the room is refused before it is decoded (noted in
+  // the room), and the read gives empty.
   std::shared_ptr<ImageBuffer> readVideo(int32_t frame);
   // One second of audio from block x sampling rate; what the stream does not cover is
   // silence. Failures throw.
   std::shared_ptr<AudioBlockBuffer> readAudio(int32_t block);
 
  private:
+  // The largest frame a decode may make for the caller: the program's bound, within the
+  // caller's room (Media::DecodeRoom).
+  static int64_t framePixelBound();
+
   // Video.
   void describeVideo();
   bool fetchPendingFrame();
@@ -104,6 +112,7 @@ class MediaSourceReader {
   void resampleInto(const AVFrame* frame);
 
   std::mutex mutex_;
+  const bool frameThreads_;
   std::string path_;
   std::unique_ptr<Ffmpeg::StreamDecoder> decoder_;
   bool hasVideo_ = false;

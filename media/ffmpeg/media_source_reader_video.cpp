@@ -29,6 +29,9 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::readVideo(int32_t frame) {
   // A reader with less room than the stream's frames (Media::DecodeRoom) decodes none.
   if (!DecodeRoom::fits(static_cast<uint64_t>(video_.width) * static_cast<uint64_t>(video_.height)))
     return {};
+  // Each read decodes within its caller's room: a stream may grow past the size it opened
+  // with, and the reader is shared by callers with different rooms.
+  decoder_->boundFrames(framePixelBound());
   const double exact = static_cast<double>(frame) * Ffmpeg::kTimeUnits * video_.scale / video_.rate;
   const int64_t time = std::clamp<int64_t>(std::llround(exact), 0, duration_);
   int64_t target = time + halfFrame_;
@@ -39,6 +42,15 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::readVideo(int32_t frame) {
     seek = decoder_->keyFrameAhead(target);
   if (seek) seekVideo(target);
   advanceVideo(target);
+  if (decoder_->refusedFrame() || DecodeRoom::refusedSoFar()) {
+    // A picture too large for the room: the decoder's state lacks it, so it is opened
+    // afresh (which also lets go of what it held), and the next read (perhaps another
+    // caller's, with more room) starts from a key frame.
+    DecodeRoom::noteRefused();
+    hasCurrent_ = hasPending_ = videoEnded_ = false;
+    decoder_->reopenDecoder(kMediaSourceReaderVideoSeekPlace);
+    return {};
+  }
   if (!hasCurrent_) return {};
   return convertCurrentFrame();
 }
@@ -80,6 +92,7 @@ void MediaSourceReader::seekVideo(int64_t target) {
     hasCurrent_ = hasPending_ = videoEnded_ = false;
     decoder_->seek(position, kMediaSourceReaderVideoSeekPlace);
     const bool found = fetchPendingFrame();
+    if (!found && decoder_->refusedFrame()) return;
     if (position == 0) {
       if (found) firstFrameTime_ = pendingTime_;
       break;

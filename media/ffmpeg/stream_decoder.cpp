@@ -9,6 +9,7 @@ extern "C" {
 #include <cstdlib>
 #include <vector>
 
+#include "media/image/decode_room.h"
 #include "media/image/jpeg_scans.h"
 
 namespace Media::Ffmpeg {
@@ -37,6 +38,33 @@ int64_t toUnits(int64_t value, AVRational base) {
 }
 
 }  // namespace
+
+// A bounded video decoder's callbacks: a picture larger than the bound its context carries
+// is refused, and the refusal noted there. FFmpeg asks for the format when a stream (re)starts
+// at a size, before it allocates the tables of that size, and for each picture's buffer
+// before its pixels.
+bool StreamDecoder::refuses(const AVCodecContext* codec, int width, int height) {
+  auto* bound = static_cast<FrameBound*>(codec->opaque);
+  if (!bound) return false;
+  const int64_t pixels = int64_t{std::max(width, 0)} * std::max(height, 0);
+  if (pixels <= bound->pixels.load()) return false;
+  bound->refused.store(true);
+  return true;
+}
+
+int StreamDecoder::boundedBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
+  if (refuses(codec, std::max(frame->width, codec->coded_width),
+              std::max(frame->height, codec->coded_height)))
+    return AVERROR(EINVAL);
+  return library().avcodec_default_get_buffer2(codec, frame, flags);
+}
+
+AVPixelFormat StreamDecoder::boundedFormat(AVCodecContext* codec, const AVPixelFormat* formats) {
+  if (refuses(codec, std::max(codec->width, codec->coded_width),
+              std::max(codec->height, codec->coded_height)))
+    return AV_PIX_FMT_NONE;
+  return library().avcodec_default_get_format(codec, formats);
+}
 
 StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::string_view place) {
   prepareLibrary();
@@ -74,10 +102,13 @@ int StreamDecoder::findStream(AVMediaType type) const {
   return -1;
 }
 
-void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_view place) {
+void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_view place,
+                                bool frameThreads) {
   if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= format_->nb_streams)
     throw makeError("av_find_best_stream", place, AVERROR_STREAM_NOT_FOUND);
   stream_ = format_->streams[streamIndex];
+  decoderMaxPixels_ = maxPixels;
+  frameThreads_ = frameThreads;
   const AVCodec* decoder = library().avcodec_find_decoder(stream_->codecpar->codec_id);
   if (!decoder) throw makeError("avcodec_find_decoder", place, AVERROR_DECODER_NOT_FOUND);
   codec_.reset(library().avcodec_alloc_context3(decoder));
@@ -89,13 +120,28 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
   // best for long GOPs); small frames decode faster on the calling thread alone.
   const int64_t pixels = int64_t{codec_->width} * codec_->height;
   codec_->thread_count = pixels >= kThreadedPixels ? 0 : 1;
-  codec_->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  codec_->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
   if (maxPixels > 0) codec_->max_pixels = maxPixels;
+  if (codec_->codec_type == AVMEDIA_TYPE_VIDEO) {
+    bound_->pixels.store(maxPixels > 0 ? maxPixels : INT64_MAX);
+    bound_->refused.store(false);
+    codec_->opaque = bound_.get();
+    codec_->get_buffer2 = boundedBuffer;
+    codec_->get_format = boundedFormat;
+  }
   const int opened = library().avcodec_open2(codec_.get(), decoder, nullptr);
   if (opened < 0) throw makeError("avcodec_open2", place, opened);
   for (unsigned i = 0; i < format_->nb_streams; ++i)
     format_->streams[i]->discard =
         static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+void StreamDecoder::reopenDecoder(std::string_view place) {
+  if (!stream_) return;
+  codec_.reset();
+  openDecoder(stream_->index, decoderMaxPixels_, place, frameThreads_);
+  draining_ = false;
+  lastDts_ = AV_NOPTS_VALUE;
 }
 
 int64_t StreamDecoder::containerDuration() const {
@@ -134,9 +180,20 @@ int64_t StreamDecoder::latestFrameTime(int64_t time, int64_t frameLength, int ma
   return latest;
 }
 
+void StreamDecoder::boundFrames(int64_t pixels) {
+  bound_->pixels.store(pixels);
+  bound_->refused.store(false);
+  // Frames decoded on the calling thread alone also meet FFmpeg's own check of the size,
+  // which some decoders make before they allocate anything of it.
+  if (codec_ && codec_->codec_type == AVMEDIA_TYPE_VIDEO) codec_->max_pixels = pixels;
+}
+
 bool StreamDecoder::receiveFrame(AVFrame* frame) {
   int refused = 0;
   for (;;) {
+    // A picture refused for the bound (or for the caller's room, by FFmpeg's own check of
+    // max_pixels) ends this caller's reading: what follows it in the stream depends on it.
+    if (bound_->refused.load() || DecodeRoom::refusedSoFar()) return false;
     const int received = library().avcodec_receive_frame(codec_.get(), frame);
     if (received == 0) return true;
     if (received == AVERROR_EOF) return false;

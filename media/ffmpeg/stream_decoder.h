@@ -5,7 +5,9 @@
 //
 // Every other stream is discarded at the demuxer, so a video decoder and an audio decoder on
 // the same path read independently of each other. Not thread-safe: one user at a time.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,8 +27,16 @@ class StreamDecoder {
   // The first stream of the type, or -1. Cover pictures of audio files are no video.
   int findStream(AVMediaType type) const;
   // Opens the decoder of the stream and discards all other streams. `maxPixels` bounds the
-  // frames the decoder accepts (0: no bound of our own). Failures throw.
-  void openDecoder(int streamIndex, int64_t maxPixels, std::string_view place);
+  // frames the decoder accepts (0: no bound of our own). Without `frameThreads`, frames are
+  // decoded one at a time (slices of one frame may still share the work): a frame thread
+  // holds a frame of its own, with the tables of its size. Failures throw.
+  void openDecoder(int streamIndex, int64_t maxPixels, std::string_view place,
+                   bool frameThreads = true);
+
+  // Opens the open stream's decoder afresh, as openDecoder did: after a refusal for the
+  // bound, a decoder's state may lack what it refused (or keep a format it could not set).
+  // Failures throw.
+  void reopenDecoder(std::string_view place);
 
   AVStream* stream() const { return stream_; }
   AVCodecContext* codec() const { return codec_.get(); }
@@ -45,8 +55,18 @@ class StreamDecoder {
   int64_t latestFrameTime(int64_t time, int64_t frameLength, int maxFrames, AVFrame* scratch,
                           std::string_view place);
 
-  // Decodes the next frame into `frame`. False at the end of the stream; packets the decoder
-  // refuses are skipped, as a player would.
+  // Bounds the pictures a video decoder makes from now on to `pixels` (the decodes of one
+  // caller, who may have less room than the stream's first frames showed: a stream can grow
+  // in the middle) and forgets any refusal before. A picture larger is refused before its
+  // pixels, or the tables of its size, are allocated: the decoder asks for its format and
+  // its buffers through callbacks of ours, which FFmpeg's frame threads call from the thread
+  // that sends the packet (they take no max_pixels set after the open).
+  void boundFrames(int64_t pixels);
+  // Whether a picture was refused for the bound since it was set.
+  bool refusedFrame() const { return bound_->refused.load(); }
+
+  // Decodes the next frame into `frame`. False at the end of the stream, and once a picture
+  // was refused for the bound; packets the decoder refuses are skipped, as a player would.
   bool receiveFrame(AVFrame* frame);
   // The frame's time on the presentation clock, or INT64_MIN when it carries none.
   int64_t frameTime(const AVFrame* frame) const;
@@ -60,8 +80,18 @@ class StreamDecoder {
 
  private:
   int64_t toStreamTime(int64_t time) const;
+  static bool refuses(const AVCodecContext* codec, int width, int height);
+  static int boundedBuffer(AVCodecContext* codec, AVFrame* frame, int flags);
+  static AVPixelFormat boundedFormat(AVCodecContext* codec, const AVPixelFormat* formats);
   // Whether the packet read is a JPEG of more scans than any decode is given (logged once).
   bool hasTooManyScans();
+
+  // The bound the decoder's callbacks read (through the context's opaque pointer, which
+  // FFmpeg copies into the context of each of its frame threads).
+  struct FrameBound {
+    std::atomic<int64_t> pixels{0};
+    std::atomic<bool> refused{false};
+  };
 
   FormatContext format_;
   CodecContext codec_;
@@ -69,8 +99,11 @@ class StreamDecoder {
   AVStream* stream_ = nullptr;
   int64_t origin_ = 0;              // the presentation's start, in the container's units
   int64_t lastDts_ = AV_NOPTS_VALUE;  // of the last packet given to the decoder
+  int64_t decoderMaxPixels_ = 0;      // as the decoder was opened with
+  bool frameThreads_ = true;          // likewise
   bool draining_ = false;
   bool scansLogged_ = false;
+  std::unique_ptr<FrameBound> bound_ = std::make_unique<FrameBound>();
 };
 
 }  // namespace Media::Ffmpeg

@@ -12,10 +12,9 @@
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/pixel_shader.h"
-#include "render/cache_service.h"
-#include "render/image_cache.h"
 #include "render/resource_cache.h"
 #include "script/lua_api/host_support.h"
+#include "script/lua_api/load_functions.h"
 #include "system/exception.h"
 
 namespace Plugin::LuaApi {
@@ -181,10 +180,11 @@ int copybuffer(lua_State* state) {
         if (!frame || !frame->texture()) frame = nullptr;
         break;
       case Buffer::File: {
-        Cache::CacheService* caches = Cache::CacheService::instance();
         const std::string_view path = src.substr(6);
-        if (caches && path.find('\0') == std::string_view::npos && !path.empty())
-          picture = caches->image().getImage(resolveScriptPath(path));
+        // Decoded within the run's room, as obj.load('image') decodes it.
+        if (path.find('\0') == std::string_view::npos && !path.empty())
+          picture = filePictureForRun(state, resolveScriptPath(path), error);
+        if (error.raised()) return 0;
         break;
       }
       case Buffer::Other:

@@ -262,6 +262,19 @@ std::shared_ptr<Media::ImageBuffer> readWithinRoom(lua_State* state, DeferredErr
 
 }  // namespace
 
+std::shared_ptr<Media::ImageBuffer> filePictureForRun(lua_State* state, const std::string& file,
+                                                      DeferredError& error) {
+  if (!pictureFitsRun(state, file)) {
+    error.set("%s", kMemoryExceeded);
+    return nullptr;
+  }
+  Cache::CacheService* caches = Cache::CacheService::instance();
+  if (!caches) return nullptr;
+  return readWithinRoom(state, error, [&](uint64_t room, bool& refused) {
+    return caches->image().getImage(file, room, refused);
+  });
+}
+
 int loadMovie(lua_State* state, int first) {
   const LuaFunctions& lua = api();
   const int count = lua.lua_gettop(state);
@@ -310,20 +323,10 @@ int loadImage(lua_State* state, int first) {
                              DeferredError& error) {
     if (path.empty()) return 0;
     const std::string file = mediaPath(path);
-    if (!file.empty() && !pictureFitsRun(state, file)) {
-      error.set("%s", kMemoryExceeded);
-      return 0;
-    }
-    Cache::CacheService* caches = Cache::CacheService::instance();
-    if (caches && !file.empty()) {
-      auto picture = readWithinRoom(state, error, [&](uint64_t room, bool& refused) {
-        return caches->image().getImage(file, room, refused);
-      });
-      if (error.raised()) return 0;
-      run.setObjectImage(Effect::uploadPicture(std::move(picture)));
-    } else {
-      run.setObjectImage({});
-    }
+    std::shared_ptr<Media::ImageBuffer> picture;
+    if (!file.empty()) picture = filePictureForRun(state, file, error);
+    if (error.raised()) return 0;
+    run.setObjectImage(Effect::uploadPicture(std::move(picture)));
     return 0;
   });
 }

@@ -5,7 +5,23 @@
 // of the text the "text" kind draws.
 #include <lua5.1/lua.hpp>
 
+#include <memory>
+#include <string>
+
+namespace Media {
+class ImageBuffer;
+}
+
 namespace Plugin::LuaApi {
+
+struct DeferredError;
+
+// The picture of a file (a movie's first frame) for the run, as obj.load('image') reads it:
+// decoded within what the run's memory bound leaves, whatever the file's header says. Null
+// with `error` set to the run's memory error when it does not fit; null alone when the file
+// gives no picture.
+std::shared_ptr<Media::ImageBuffer> filePictureForRun(lua_State* state, const std::string& file,
+                                                      DeferredError& error);
 
 // obj.load (kind_or_value, ...): the kind's handler replaces the object image. A text is
 // laid out only up to 16 KiB (a longer one is a Lua error), and every image a kind makes

@@ -125,6 +125,21 @@ void writeLyingFiles(const fs::path& folder) {
   TestSupport::writeMedia((folder / "large.mp4").string(), movie, std::nullopt);
 }
 
+// A movie that opens at 320 x 240 and whose frames grow to 5760 x 5760 after two seconds: eight of them, each 50 MB decoded.
+void writeGrowingMovie(const fs::path& folder) {
+  TestSupport::writeGrowingMovie(folder.string(), AV_CODEC_ID_H264, 320, 5760, 8);
+}
+
+// A movie of twelve frames of 4000 x 4000, each 24 MB decoded: one fits the run's room.
+void writeLargeMovie(const fs::path& folder) {
+  TestSupport::VideoSpec movie;
+  movie.width = movie.height = 4000;
+  movie.frames = 12;
+  movie.gop = 6;
+  movie.bFrames = 0;
+  TestSupport::writeMedia((folder / "big.mp4").string(), movie, std::nullopt);
+}
+
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
 // processor time, then runs the next through obj.effect.
 std::string nestedScriptControls(int levels) {
@@ -193,9 +208,11 @@ std::vector<BoundsRow> boundsRows() {
          "local s = string.rep('x', 2 ^ 20) for i = 1, 235 do t[i] = s .. i end "
          "while true do end"}},
        Carrier::Code, true, false, nullptr, 192},
-      // A picture file of a megabyte whose picture takes a gigabyte decoded.
+      // A picture file of a megabyte whose picture takes a gigabyte decoded, loaded and
+      // copied into a buffer.
       {{"a large picture file",
-        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end"}},
+        {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/large.png') end",
+         "for i = 1, 1e9 do pcall(obj.copybuffer, 'obj', 'image:{files}/large.png') end"}},
        Carrier::Code, true, false, nullptr, 0, writeLargePng},
       // Files whose first header says less than the picture they hold, and a movie of
       // frames larger than the bound: each is decoded within the run's room or not at all.
@@ -203,6 +220,17 @@ std::vector<BoundsRow> boundsRows() {
         {"for i = 1, 1e9 do pcall(obj.load, 'image', '{files}/deep.png') end",
          "for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/large.mp4', 0) end"}},
        Carrier::Code, true, false, nullptr, 0, writeLyingFiles},
+      // A movie whose frames grow in the middle of the stream past the bound: each grown
+      // frame is refused for the run before it is decoded.
+      {{"a movie whose frames grow",
+        {"for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/grown.mpg', 2.01) end"}},
+       Carrier::Code, true, false, nullptr, 0, writeGrowingMovie},
+      // A movie of large frames, each within the room, read frame by frame: the decoder's
+      // frames in flight for the run do not add up past the bound.
+      {{"a large movie read",
+        {"for i = 0, 11 do pcall(obj.load, 'movie', '{files}/big.mp4', i / 30) end "
+         "while true do end"}},
+       Carrier::Code, true, false, nullptr, 0, writeLargeMovie},
       // A filter's pictures of its own work, each within the bound, living together past it.
       // (The software driver's copies of pictures of nearly the whole bound count no more
       // than for the images held together.)

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "media/image/decode_room.h"
 #include "media/image/still_image_size.h"
 #include "media/image_test_support.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -116,6 +118,53 @@ TEST_F(DecodeRoomTest, TheMovieReaderRefusesFramesLargerThanTheRoom) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, 320u);
     EXPECT_FALSE(room.refused());
+  }
+}
+
+// A stream that opens small and grows in the middle: a read within a room smaller than the
+// grown frames is refused before their pixels are made (the process's peak does not rise by
+// one of them), also from a reader opened without a room and shared; the same reader's read
+// without a room still gives the frame, scaled to the size the stream opened with. Frame
+// threads (the stream opens at 320 x 240) and the calling thread alone (64 x 64) both.
+TEST_F(DecodeRoomTest, AStreamThatGrowsIsRefusedBeforeItsLargerFramesAreMade) {
+  struct Case {
+    const char* what;
+    AVCodecID codec;
+    int smallSide;
+  };
+  constexpr int kLargeSide = 4000;
+  // One grown frame in 4:2:0, in kilobytes.
+  constexpr long kLargeFrameKb = long{kLargeSide} * kLargeSide * 3 / 2 / 1024;
+  for (const Case& c : {Case{"H.264 on frame threads", AV_CODEC_ID_H264, 320},
+                        Case{"H.264 on one thread", AV_CODEC_ID_H264, 64},
+                        Case{"MPEG-4 on frame threads", AV_CODEC_ID_MPEG4, 320},
+                        Case{"MPEG-4 on one thread", AV_CODEC_ID_MPEG4, 64}}) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = folder_.path() + "/" + std::to_string(c.codec) + "-" +
+                               std::to_string(c.smallSide);
+    std::filesystem::create_directories(folder);
+    const std::string path = TestSupport::writeGrowingMovie(folder, c.codec, c.smallSide, kLargeSide);
+    Media::MediaSourceReader reader;
+    ASSERT_TRUE(reader.open(path));
+    ASSERT_TRUE(reader.selectVideoStream());
+    ASSERT_EQ(reader.videoInfo().width, c.smallSide);
+    const uint64_t room = uint64_t{4} * c.smallSide * c.smallSide;
+    {
+      Media::DecodeRoom held(room);
+      ASSERT_NE(reader.readVideo(1), nullptr);
+      EXPECT_FALSE(held.refused());
+    }
+    TestSupport::resetPeakResidentSize();
+    const long before = TestSupport::peakResidentKilobytes();
+    {
+      Media::DecodeRoom held(room);
+      EXPECT_EQ(reader.readVideo(61), nullptr);
+      EXPECT_TRUE(held.refused());
+    }
+    EXPECT_LT(TestSupport::peakResidentKilobytes() - before, kLargeFrameKb);
+    const auto frame = reader.readVideo(61);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, static_cast<uint32_t>(c.smallSide));
   }
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -277,6 +278,37 @@ inline void writeMedia(const std::string& path, const std::optional<VideoSpec>& 
   if (video) drain(output.get(), videoTrack, nullptr);
   if (audio) drain(output.get(), audioTrack, nullptr);
   check(av_write_trailer(output.get()), "av_write_trailer");
+}
+
+// A movie of MPEG-TS at 30 frames per second whose frames grow in the middle of the stream:
+// 2 seconds of frames of `smallSide` x `smallSide` (more than the open reads to describe the
+// stream), `largeFrames` key frames of `largeSide` x `largeSide`, then 4 seconds of small
+// ones again (so that the end the reader decodes at the open to find the stream's length is
+// small), written as streams one after the other, as a
+// camera that changes its size mid-record. The file is `folder`/grown.mpg (the readers take
+// an MPEG-TS by its content).
+inline std::string writeGrowingMovie(const std::string& folder, AVCodecID codec, int smallSide,
+                                     int largeSide, int largeFrames = 2) {
+  struct Part {
+    int side, frames, gop;
+  };
+  const std::string path = folder + "/grown.mpg";
+  std::ofstream out(path, std::ios::binary);
+  TestSupport::VideoSpec spec;
+  spec.codec = codec;
+  spec.bFrames = 0;
+  int index = 0;
+  for (const Part& part : {Part{smallSide, 60, 30}, Part{largeSide, largeFrames, 1}, Part{smallSide, 120, 30}}) {
+    spec.width = spec.height = part.side;
+    spec.frames = part.frames;
+    spec.gop = part.gop;
+    const std::string piece = folder + "/part" + std::to_string(index++) + ".ts";
+    TestSupport::writeMedia(piece, spec, std::nullopt);
+    spec.firstPts += part.frames;
+    std::ifstream in(piece, std::ios::binary);
+    out << in.rdbuf();
+  }
+  return path;
 }
 
 }  // namespace TestSupport

@@ -12,6 +12,7 @@
 #include "../media/ffmpeg_test_media.h"
 #include "../media/image_test_files.h"
 #include "../media/lying_image_files.h"
+#include "../media/peak_memory.h"
 #include "../system/log_capture.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
@@ -506,7 +507,7 @@ class LoadRealFilesTest : public ScriptRenderTest {
 // pixels are made (nothing of it is decoded and kept), and the file stays whole for the
 // program's own use. The bound here is 8 MB: room for about 650,000 pixels at 12 bytes each
 // (the decoded picture and the run's image of it). Files named as pictures are decoded by
-// their content.
+// their content; a file's picture copied into a buffer is read the same way.
 TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecoded) {
   TestSupport::SmallMemory bound(8, 16);
   folder_.writeFile("lying.png", ImageTestFiles::makeWebP(1000, 1000, 1, 1));
@@ -537,6 +538,11 @@ TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecode
       {"local ok = pcall(obj.load, 'movie', 'large.mp4') mes(tostring(ok))", nullptr},
       {"obj.load('image', 'small.png') mes(obj.w)", "64"},
       {"obj.load('movie', 'small.mp4', 0.05) mes(obj.w)", "64"},
+      // A file's picture copied into a buffer is read as obj.load reads it.
+      {"obj.copybuffer('obj', 'image:lying.png')", nullptr},
+      {"obj.copybuffer('cache:a', 'image:deep.png')", nullptr},
+      {"obj.copybuffer('obj', 'image:large.mp4')", nullptr},
+      {"obj.copybuffer('obj', 'image:small.png') mes(obj.getpixel())", "64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -561,6 +567,43 @@ TEST_P(LoadRealFilesTest, APictureLargerThanTheRunsRoomIsRefusedBeforeItIsDecode
     ASSERT_NE(picture, nullptr) << name;
     EXPECT_EQ(picture->width, 1000u) << name;
   }
+}
+
+// A movie whose frames grow in the middle of the stream past the run's room (it opens at 320
+// x 240, within the room): the run's load of a grown frame is its memory error, refused
+// before the frame is made (the process's peak does not rise by one grown frame), whether
+// the run opened the file itself or reads through the reader the program had open; the
+// program's own read of the same frame still gives it, at the size the stream opened with.
+TEST_P(LoadRealFilesTest, AMovieThatGrowsPastTheRunsRoomIsRefusedBeforeItsFramesAreMade) {
+  TestSupport::SmallMemory bound(8, 16);
+  constexpr int kLargeSide = 4000;
+  constexpr long kLargeFrameKb = long{kLargeSide} * kLargeSide * 3 / 2 / 1024;
+  const std::string path =
+      TestSupport::writeGrowingMovie(folder_.path(), AV_CODEC_ID_H264, 320, kLargeSide);
+  Cache::ImageCache& pictures = Cache::CacheService::instance()->image();
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "the program's reader" : "opened by the run");
+    pictures.store().clear();
+    Plugin::InputService::instance()->fileCache().clear();
+    if (shared) ASSERT_NE(pictures.getFrameImage(path, 0.0), nullptr);
+    {
+      auto instance = engine_->createEffectInstance(filter_, context_);
+      instance->projectCode = true;
+      instance->executeEffect("obj.load('movie', 'grown.mpg', 0.05) mes(obj.w)");
+      EXPECT_EQ(instance->scriptText, "320");
+    }
+    auto instance = engine_->createEffectInstance(filter_, context_);
+    instance->projectCode = true;
+    TestSupport::resetPeakResidentSize();
+    const long before = TestSupport::peakResidentKilobytes();
+    const std::string failure = TestSupport::whatOf(
+        [&] { instance->executeEffect("obj.load('movie', 'grown.mpg', 2.04) mes(obj.w)"); });
+    EXPECT_LT(TestSupport::peakResidentKilobytes() - before, kLargeFrameKb);
+    EXPECT_THAT(failure, HasSubstr(Plugin::kMemoryExceeded));
+  }
+  const auto frame = pictures.getFrameImage(path, 2.04);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->width, 320u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoadRealFilesTest, ::testing::Values("lua", "luajit"),
