@@ -15,12 +15,14 @@
 #include "gpu/device_work.h"
 #include "gpu/shader/pixel_shader.h"
 #include "gpu/shader_run_support.h"
+#include "filter_run_support.h"
 #include "highlight_reference.h"
 
 namespace {
 
 using Effect::BokashiFilter;
 using Effect::BlurFilter;
+using TestSupport::CountingMeter;
 using TestSupport::CpuImage;
 using TestSupport::download;
 using TestSupport::imagesNear;
@@ -415,19 +417,6 @@ TEST_F(BlurRoutinesTest, RadialBlurWithoutRangeGivesACopy) {
   }
 }
 
-// A run's meter that admits `admitted` pieces and refuses the rest, keeping what it was asked.
-class CountingMeter final : public Media::DeviceWork::Meter {
- public:
-  explicit CountingMeter(std::size_t admitted) : admitted_(admitted) {}
-  bool admit(const Media::DeviceWork::Piece& piece) override {
-    pieces.push_back(piece);
-    return pieces.size() <= admitted_;
-  }
-  std::vector<Media::DeviceWork::Piece> pieces;
-
- private:
-  std::size_t admitted_;
-};
 
 // In a run the pass reads hundreds of texels for each pixel: it is drawn in bands of rows, each
 // admitted by itself, which together make the picture the pass makes whole. Once a band is
