@@ -88,8 +88,16 @@ GpuTexture::~GpuTexture() {
   // Nor may a name whose bytes a bound that still lives counts as given back now.
   if (!shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) || counted_.counting() ||
       std::this_thread::get_id() != maker_ || !texture_ ||
-      !GlDevice::bindLive(texture_.deviceId()))
+      !GlDevice::bindLive(texture_.deviceId())) {
+    // The name is deleted now; the driver frees the memory once the work queued that uses it
+    // is done, which a script's run waits for when the texture is large.
+    if (texture_ && DeviceWork::metered()) {
+      texture_.reset();
+      DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
+                           info_->texelBytes * description_.sampleCount);
+    }
     return;
+  }
   const TextureShelf::Shape shape = shapeOf(texture_.deviceId(), target_, *info_, description_);
   TextureShelf::keep(shape, std::move(texture_));
 }
