@@ -68,8 +68,8 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   // the running sum reads two texels and writes one, but a thread walks its line alone, and
   // a software rasteriser takes as long for a walked pixel as for a dozen reads or more (the
   // figures of kComputeFrom below; on a busy machine a pass of 2800 x 3100 pixels took
-  // 0.37 s). Counted so, a slice of one piece's reads takes some 40 ms.
-  static constexpr uint64_t kWalkReads = 32;
+  // 0.37 s). Counted so, a slice of one piece's reads takes under 0.1 s.
+  static constexpr uint64_t kWalkReads = 16;
 
   // The radii per axis that `aspect` leaves of `radius`: a positive aspect shortens the
   // vertical one to trunc((1 - aspect) x radius), a negative one the horizontal one to

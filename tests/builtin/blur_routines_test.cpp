@@ -483,7 +483,7 @@ TEST_F(BlurRoutinesTest, ARadialBlurInBandsMakesThePictureItMakesWhole) {
 // pass is left out: a pass over a large picture reached late in a run ended a second past
 // its time.
 TEST_F(BlurRoutinesTest, AComputePassInSlicesMakesThePictureItMakesWhole) {
-  constexpr int kWidth = 1600, kHeight = 1300, kRadius = 7;
+  constexpr int kWidth = 2400, kHeight = 2000, kRadius = 7;
   const CpuImage picture = noisePicture(kWidth, kHeight, 5);
   for (const auto pass : {BokashiFilter::kCentredHorizontal, BokashiFilter::kClampedVertical}) {
     SCOPED_TRACE(pass);
