@@ -10,6 +10,7 @@
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
+#include "system/page_block.h"
 
 namespace Media {
 namespace {
@@ -45,6 +46,15 @@ bool DeviceWork::stopped() { return threadMeter && threadMeter->stopped(); }
 
 void DeviceWork::upload(uint64_t bytes) {
   if (threadMeter) threadMeter->admit(Piece{0, bytes, 0});
+}
+
+void DeviceWork::released(uint64_t bytes) {
+  if (!threadMeter || bytes < kSettleBytes) return;
+  threadMeter->settle();
+  // The driver took the texture's memory from the heap, which keeps what is freed at its
+  // top for the work that follows: given back, or the next textures of the run, placed
+  // beside it, add to it.
+  System::trimHeap(System::HeapTop::GiveBack);
 }
 
 uint64_t DeviceWork::targetPixels() {

@@ -48,6 +48,9 @@ class DeviceWork {
     // Whether the thread's work is to stop now (the run's time is up, or runs are being
     // stopped): work the host does itself between pieces asks it.
     virtual bool stopped() { return false; }
+    // Hands the queue over and waits for all of it (or until the run is stopped): a large
+    // texture was let go that the queued work may still use (released).
+    virtual void settle() {}
   };
 
   // Installs `meter` on this thread while it lives; a scope inside another replaces the
@@ -75,6 +78,15 @@ class DeviceWork {
   // Counts `bytes` that are uploaded now (textures, vertices, constants). An upload is never
   // refused: what the host made must reach the device whole.
   static void upload(uint64_t bytes);
+  // A texture of `bytes` this thread made was deleted. The driver keeps its memory until the
+  // work queued before that uses it is done (a software rasteriser holds the pictures of
+  // the scenes it has yet to draw, several deep), beside the textures made after it, which
+  // the run counts alone: a loop of filters of large pictures rose hundreds of megabytes
+  // past the run's bound. From kSettleBytes on the meter settles the queue, so that the
+  // memory goes back before the host makes more.
+  static void released(uint64_t bytes);
+  // A texture of about 2000 x 2000 texels of 8 bytes: a picture of the frame's size is less.
+  static constexpr uint64_t kSettleBytes = uint64_t{32} << 20;
   // Queues `count` primitives in pieces of about kPiecePixels: `pixelsOf(i)` the pixels that
   // primitive i may cover, `queue(first, n)` queues primitives first to first + n - 1, each
   // piece once it is admitted. False when a piece was refused: it and the rest are dropped.

@@ -691,6 +691,10 @@ bool ScriptRunBudget::DeviceMeter::stopped() {
   return refusal != nullptr;
 }
 
+void ScriptRunBudget::DeviceMeter::settle() {
+  if (!refusal && !drain()) refusal = kExceeded;
+}
+
 bool ScriptRunBudget::DeviceMeter::handOver() {
   // A driver that draws on the calling thread (a software rasteriser without threads of its
   // own) does the work here, and has it done before the wait: the clock is looked at after

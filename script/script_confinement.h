@@ -250,6 +250,9 @@ class ScriptRunBudget {
     bool admit(const Media::DeviceWork::Piece& piece) override;
     // Once the run's time is up, its device work is refused as when it ran out waiting.
     bool stopped() override;
+    // Waits for all the queued work; once the run's time is up (or the wait runs into it)
+    // its device work is refused.
+    void settle() override;
     // Waits for the queued work when `bytes` do not fit beside what the run holds.
     bool makeRoom(std::size_t bytes);
     // Takes over what a run inside this one left queued when it ended.

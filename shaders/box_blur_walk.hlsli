@@ -1,8 +1,8 @@
 // One box pass of the blur as a compute shader: one thread walks a whole row (horizontal
 // passes) or column (vertical passes) with a running sum, so a pixel costs the same however
-// wide the window. Thread n of the dispatch walks line n, 64 lines a group (the filter's
-// walkGroups): ceil(lines / 64) x 1 groups. The window macros are those of
-// box_blur_pass.hlsli.
+// wide the window. Thread n of the dispatch walks line firstLine + n, 64 lines a group (the
+// filter's walkGroups): ceil(lines / 64) x 1 groups for the whole pass in one dispatch, or a
+// slice of them from a first line. The window macros are those of box_blur_pass.hlsli.
 #include "texel_fetch.hlsli"
 
 Texture2D src : register(t0);
@@ -13,6 +13,7 @@ cbuffer constant0 : register(b0) {
   int height;
   int range;     // the box radius r
   float divide;  // 1 / (2r + 1)
+  int firstLine; // the line thread 0 walks
 };
 
 float4 fetch(int2 at) {
@@ -24,7 +25,7 @@ float4 fetch(int2 at) {
 
 [numthreads(64, 1, 1)]
 void main(uint3 id : SV_DispatchThreadID) {
-  const int walked = int(id.x);
+  const int walked = int(id.x) + firstLine;
   const int2 start = BOX_AXIS.x != 0 ? int2(0, walked) : int2(walked, 0);
   const int length = BOX_AXIS.x != 0 ? width : height;
   if (start.x >= width || start.y >= height) return;

@@ -1,5 +1,9 @@
 #include "builtin/camera/light_bloom_resource.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "gpu/device_work.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -30,6 +34,10 @@ void LightBloomResource::blurLoaded(Media::ResourceBuffer& image, Media::Resourc
   values.range = range;
   values.divive = 1.0f / static_cast<float>(2 * range + 1);
   Media::ConstantBufferCommon& constants = shaders_.writeConstants(&values);
+  // Each pixel reads its window, as far as the picture reaches.
+  const auto reach = std::min<uint64_t>(static_cast<uint64_t>(range),
+                                        std::max(image.width(), image.height()));
+  const Media::DeviceWork::Samples cost(2 * reach + 1);
   shaders_.pixelShader(0).drawInputWithConstants(scratch, image, constants, nullptr);
   shaders_.pixelShader(1).drawInputWithConstants(image, scratch, constants, nullptr);
 }

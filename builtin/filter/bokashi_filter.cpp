@@ -122,10 +122,9 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   };
   const int width = side(input->width(), pass == kGrowHorizontal ? grow : 0);
   const int height = side(input->height(), pass == kGrowVertical ? grow : 0);
-  // A pass walks every pixel of its output, however few threads it runs: counted so, a
-  // script's run hands each large pass to the device by itself and waits for the one before,
-  // and stops between passes once its time is up (the pass is then left out).
-  if (!Media::DeviceWork::admit({uint64_t(width) * uint64_t(height), 0, 0})) return input;
+  // In a script's run the pass counts its own work, in bands or slices (drawPass,
+  // dispatchPass); once the run's time is up the passes left are left out.
+  if (Media::DeviceWork::stopped()) return input;
   if (!compute) return drawPass(std::move(input), pass, width, height, radius);
   // One thread per output row for horizontal passes, per output column for vertical ones.
   const bool horizontal = pass % 2 == 0;
@@ -141,6 +140,8 @@ OwnedImage BokashiFilter::drawPass(OwnedImage input, BoxPass pass, int width, in
   CommonResource& shared = resource();
   const auto lock = shared.lock();
   Media::PixelShader& shader = shared.pixelShader(pass);
+  // Each pixel reads its window.
+  const Media::DeviceWork::Samples cost(2 * static_cast<uint64_t>(radius) + 1);
   shader.drawInputWithConstants(*output, *input, shared.writeConstants(&constants), nullptr);
   return adoptBuffer(std::move(output));
 }
@@ -149,17 +150,38 @@ OwnedImage BokashiFilter::dispatchPass(OwnedImage input, BoxPass pass, int width
                                        int radius, uint32_t groupsX, uint32_t groupsY) {
   if (radius <= 0) return input;
   auto output = std::make_unique<Media::ResourceBuffer>(width, height);
-  const BoxConstants constants = boxConstants(*output, radius);
+  BoxConstants constants = boxConstants(*output, radius);
   const auto source = input->createShaderResourceView();
   const auto target = output->createUnorderedAccessView();
   CommonResource& shared = resource();
   const auto lock = shared.lock();
   Media::ComputeShader& shader = shared.computeShader(pass);
-  Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Compute, 0,
-                                           &shared.writeConstants(&constants));
   Media::ShaderBindings::setShaderResource(0, source.get());
   Media::ShaderBindings::setUnorderedAccess(0, target.get());
-  shader.dispatch(groupsX, groupsY, 1);
+  const auto dispatch = [&](uint32_t firstGroup, uint32_t groups) {
+    constants.firstLine = static_cast<int32_t>(firstGroup * kGroupLines);
+    Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Compute, 0,
+                                             &shared.writeConstants(&constants));
+    shader.dispatch(groups, groupsY, 1);
+  };
+  if (!Media::DeviceWork::metered()) {
+    dispatch(0, groupsX);
+  } else {
+    // A group's lines cost their pixels at kWalkReads each, and the window each line reads
+    // before its first pixel: slices of about one piece's reads, at least one group.
+    const bool horizontal = pass % 2 == 0;
+    const uint64_t length = static_cast<uint64_t>(horizontal ? width : height);
+    const uint64_t lineReads = length * kWalkReads + 2 * static_cast<uint64_t>(radius);
+    const uint64_t groupReads = uint64_t{kGroupLines} * groupsY * lineReads;
+    const auto sliceGroups = static_cast<uint32_t>(
+        std::clamp<uint64_t>(Media::DeviceWork::kPiecePixels / groupReads, 1, groupsX));
+    for (uint32_t first = 0; first < groupsX; first += sliceGroups) {
+      const uint32_t groups = std::min(sliceGroups, groupsX - first);
+      if (Media::DeviceWork::stopped() || !Media::DeviceWork::admit({groups * groupReads, 0, 0}))
+        break;
+      dispatch(first, groups);
+    }
+  }
   Media::ShaderBindings::setUnorderedAccess(0, nullptr);
   Media::ShaderBindings::setShaderResource(0, nullptr);
   return adoptBuffer(std::move(output));

@@ -49,16 +49,27 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   static constexpr int kComputeFrom = 12;
   // The groups of a compute pass over `lines` rows or columns: one thread walks one line,
   // 64 threads a group, which a software rasteriser runs side by side in its vector lanes.
-  static constexpr uint32_t walkGroups(uint32_t lines) { return (lines + 63) / 64; }
+  static constexpr uint32_t kGroupLines = 64;
+  static constexpr uint32_t walkGroups(uint32_t lines) {
+    return (lines + kGroupLines - 1) / kGroupLines;
+  }
 
-  // The constants every box pass reads.
+  // The constants every box pass reads; the compute passes also read the first line.
   struct BoxConstants {
     int32_t width;   // of the pass's output
     int32_t height;
     int32_t range;   // the box radius r
     float divide;    // 1 / (2r + 1)
+    int32_t firstLine = 0;  // the line the dispatch's first thread walks
+    int32_t unused[3] = {0, 0, 0};
   };
-  static_assert(sizeof(BoxConstants) == 16);
+  static_assert(sizeof(BoxConstants) == 32);
+  // What one pixel of a compute pass costs the device, in texture reads of a pixel shader:
+  // the running sum reads two texels and writes one, but a thread walks its line alone, and
+  // a software rasteriser takes as long for a walked pixel as for a dozen reads or more (the
+  // figures of kComputeFrom below; on a busy machine a pass of 2800 x 3100 pixels took
+  // 0.37 s). Counted so, a slice of one piece's reads takes under 0.1 s.
+  static constexpr uint64_t kWalkReads = 16;
 
   // The radii per axis that `aspect` leaves of `radius`: a positive aspect shortens the
   // vertical one to trunc((1 - aspect) x radius), a negative one the horizontal one to
@@ -82,7 +93,10 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   OwnedImage boxBlur(OwnedImage input, int radius);
   // One box pass into a new image of width x height through the pixel or the compute
   // shader of `pass`; the compute one runs groupsX x groupsY threads, one per output row or
-  // column. Radius 0 returns the input and allocates nothing.
+  // column. Radius 0 returns the input and allocates nothing. In a script's run the compute
+  // pass, which the device carries out before the dispatch returns, is dispatched in slices
+  // of lines, each admitted by itself at its cost (kWalkReads a pixel) and left out, with the
+  // rest, once the run's time is up; the pixel pass is drawn in bands at its window's reads.
   OwnedImage drawPass(OwnedImage input, BoxPass pass, int width, int height, int radius);
   OwnedImage dispatchPass(OwnedImage input, BoxPass pass, int width, int height, int radius,
                           uint32_t groupsX, uint32_t groupsY);

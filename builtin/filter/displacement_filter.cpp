@@ -5,12 +5,14 @@
 #include <numbers>
 
 #include "builtin/choice_lists.h"
+#include "builtin/filter/area_sample.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
 #include "effect/item_links.h"
 #include "edit/update_section.h"
 #include "effect/effect_event_param.h"
 #include "effect/effect_service.h"
+#include "gpu/device_work.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
@@ -64,6 +66,29 @@ float scaleLength(float v) { return v > 0.0f ? 2.0f / (v + 1.0f) - 2.0f : -2.0f 
 }  // namespace
 
 void DisplacementFilter::preInputVideo(EffectContext& context) { map.preload(context); }
+
+uint64_t DisplacementFilter::pixelReads(const DisplacementConstants& constants, int method,
+                                        int32_t width, int32_t height) {
+  // The farthest a pixel's corner lies from the map's centre along each axis.
+  const auto farthest = [](float offset, int32_t side) {
+    return std::max(std::fabs(static_cast<double>(offset)),
+                    std::fabs(static_cast<double>(offset) + side)) + 1.0;
+  };
+  const double reachX = farthest(constants.offset[0], width);
+  const double reachY = farthest(constants.offset[1], height);
+  const double lenX = std::fabs(static_cast<double>(constants.len[0]));
+  const double lenY = std::fabs(static_cast<double>(constants.len[1]));
+  double boxX = lenX, boxY = lenY;
+  if (method == kScale) {
+    boxX = lenX * reachX;
+    boxY = lenY * reachY;
+  } else if (method == kTurn) {
+    // The corners turned by angles up to len apart: within a chord of the circle, and the
+    // pixel's own side and a half.
+    boxX = boxY = std::min(2.0, lenX) * std::hypot(reachX, reachY) + 1.5;
+  }
+  return 4 * kBilinearTaps + areaSampleReads(boxX, boxY);
+}
 
 OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
@@ -136,6 +161,7 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
   Media::ShaderBindings::setConstantBuffer(Media::ShaderStage::Pixel, 0,
                                            &shaders.writeConstants(&constants));
   Media::ShaderBindings::setSampler(0, sampler);
+  const Media::DeviceWork::Samples cost(pixelReads(constants, method.value, width, height));
   shaders.pixelShader(method.value == kTurn ? kTurnShader : kMoveShader)
       .drawTwoInputs(*output, *image, *mask, nullptr);
   return adoptBuffer(std::move(output));

@@ -50,6 +50,13 @@ class DisplacementFilter : public ShaderFilter<DisplacementFilter, DisplacementS
   // The picture deformed by the map placed over it; the picture itself without a map, with
   // a size of 0 or with the map squeezed to nothing; no image for an unknown method.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The texels a pixel of a width x height picture reads at most with `constants` for
+  // `method`: the map's four bilinear samples, and the area sample of the box that the map
+  // moves the pixel's corners over. A map's values (premultiplied red or green less half the
+  // alpha) lie within half a unit of 0, so two differ by a unit at most: a move spans len, a
+  // scale len times the distance from the map's centre, a turn the chord of len radians.
+  static uint64_t pixelReads(const DisplacementConstants& constants, int method, int32_t width,
+                             int32_t height);
   // A changed item may change which items are shown: the setting windows rebuild.
   bool editEvent(EffectEventParam& param) override;
   // Shows the amounts of the chosen method only.

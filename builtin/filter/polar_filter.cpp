@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "builtin/filter/area_sample.h"
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -61,6 +63,20 @@ PolarFilter::Layout PolarFilter::layout(int width, int height, double centerWidt
   return result;
 }
 
+uint64_t PolarFilter::meanReads(const Layout& disc) {
+  const PolarConstants& c = disc.constants;
+  const auto arc = [&](double distance) {
+    return static_cast<double>(c.kx) / std::max(distance, 1.0) * std::numbers::sqrt2 + c.pio;
+  };
+  double reads = 0.0, pixels = 0.0;
+  for (int ring = 0; ring < std::max(disc.side / 2, 1); ++ring) {
+    const double distance = ring + 0.5;
+    reads += distance * static_cast<double>(areaSampleReads(arc(distance), 1.0));
+    pixels += distance;
+  }
+  return static_cast<uint64_t>(std::ceil(reads / pixels));
+}
+
 OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const Layout disc = layout(static_cast<int>(image->width()), static_cast<int>(image->height()),
@@ -73,6 +89,7 @@ OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
     const auto lock = shaders.lock();
     Media::PixelShader& shader = shaders.pixelShader(0);
     Media::ShaderBindings::setSampler(0, samplers.get(kMirrorAcrossBorderDownSampler));
+    const Media::DeviceWork::Samples cost(Media::DeviceWork::metered() ? meanReads(disc) : 1);
     shader.drawInputWithConstants(*output, *image, shaders.writeConstants(&disc.constants),
                                   nullptr);
     Media::ShaderBindings::setSampler(0, nullptr);

@@ -46,6 +46,10 @@ class PolarFilter : public ShaderFilter<PolarFilter, PolarShaders> {
   };
   static Layout layout(int width, int height, double centerWidth, double zoom, double rotation,
                        double swirl);
+  // The texels a pixel of the disc reads on the mean: its arc, kx x sqrt 2 / distance + pio
+  // columns wide and one row high, averaged over the rings of the disc by their pixels (the
+  // corners outside it read less).
+  static uint64_t meanReads(const Layout& disc);
 
   EffectItemNumber centerWidth;
   EffectItemNumber zoom;

@@ -1,9 +1,11 @@
 #include "builtin/filter/raster_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "builtin/filter/object_seconds.h"
+#include "gpu/device_work.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
@@ -28,6 +30,14 @@ RasterFilter::RasterFilter()
 
 std::shared_ptr<EffectBase> RasterFilter::create() const {
   return std::make_shared<RasterFilter>();
+}
+
+uint64_t RasterFilter::pixelReads(int32_t shift, int32_t wavelength, bool uneven) {
+  const double change =
+      uneven ? 1.0
+             : std::min(2.0, 4.0 * std::numbers::pi / static_cast<double>(std::max(wavelength, 1)));
+  const auto run = static_cast<uint64_t>(std::ceil(change * std::max(shift, 0))) + 2;
+  return uneven ? run + 18 : run;
 }
 
 OwnedImage RasterFilter::filterVideo(EffectContext& context, OwnedImage image) {
@@ -60,6 +70,7 @@ OwnedImage RasterFilter::filterVideo(EffectContext& context, OwnedImage image) {
   CommonResource& shaders = resource();
   const auto lock = shaders.lock();
   const Media::ConstantBufferCommon& buffer = shaders.writeConstants(&constants);
+  const Media::DeviceWork::Samples cost(pixelReads(shift, range, uneven));
   if (!uneven) {
     shaders.pixelShader(shader).drawInputWithConstants(*output, *image, buffer, nullptr);
     return adoptBuffer(std::move(output));

@@ -40,6 +40,11 @@ class RasterFilter : public ShaderFilter<RasterFilter, RasterShaders> {
   // The rows (or columns) shifted along the wave at the object's time into a picture wider
   // (or taller) by twice the amplitude.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The texels a pixel reads at most: the run between the shifts of the wave at the lines
+  // before and after it, `shift` times their difference and one more each end (a sine wave
+  // changes by at most 2 pi / wavelength a line, both ways, and by 2 in all; the uneven wave,
+  // whose terms jump at their periods, by 1), and the uneven wave's 18 table texels.
+  static uint64_t pixelReads(int32_t shift, int32_t wavelength, bool uneven);
 
   EffectItemNumber amplitude;
   EffectItemNumber wavelength;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "builtin/filter/area_sample.h"
 #include "builtin/filter/sampler_binding.h"
+#include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -67,6 +69,7 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
     // the pixel's footprint there.
     const float inverseRatio[2] = {static_cast<float>(1.0 / sx), static_cast<float>(1.0 / sy)};
     const SamplerBinding sampler(SamplerEntry::LinearClamp);
+    const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
     service.drawWithSharedConstants(shaders.entry(Resource::PixelShaderList::kResample), *output,
                                     *image, inverseRatio, sizeof(inverseRatio), nullptr);
   }

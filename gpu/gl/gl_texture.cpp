@@ -14,11 +14,6 @@ namespace {
 
 bool validSide(uint32_t side) { return side >= 1 && side <= kMaxTextureSide; }
 
-// From this size on, a picture made for a script's work is not kept for reuse and gives the
-// heap's freed memory back when it goes (see ~GpuTexture): a picture of about two thousand
-// pixels a side and more, a few a run at most; a frame of 1080 lines is smaller.
-constexpr uint64_t kGivesHeapBackBytes = uint64_t{32} << 20;
-
 TextureShelf::Shape shapeOf(uint64_t deviceId, GLenum target, const PixelFormatInfo& info,
                             const GpuTexture::Description& description) {
   return {deviceId, target, info.internalFormat, texelWidth(info, description.width),
@@ -92,18 +87,25 @@ GpuTexture::~GpuTexture() {
   // A large picture made for a script's work is not kept for reuse: on the shelf it would
   // hold its memory out of any run's sight once the run's bound is gone (six pictures of
   // 3000 pixels a side loaded in turn in a loop raised the program's peak by 700 MB against
-  // a run's bound of 256). Its memory, and what the driver's work on it left freed in the
-  // heap, which keeps freed memory by design (system/page_block.h), go back to the system,
-  // the name first: a figure of 4000 pixels a side loaded in a loop had raised the peak by
-  // more than twice the bound, though no more than two of them lived at once.
-  const bool large = counted_.bytes() >= kGivesHeapBackBytes;
+  // a run's bound of 256).
+  const bool large = counted_.bytes() >= DeviceWork::kSettleBytes;
   // Only the maker's context ever ordered the name's uses: another context may still have
   // reads of it queued, which a write through a reused name would overtake.
   // Nor may a name whose bytes a bound that still lives counts as given back now.
   if (large || !shelvable_ || usedElsewhere_.load(std::memory_order_relaxed) ||
       counted_.counting() || std::this_thread::get_id() != maker_ || !texture_ ||
       !GlDevice::bindLive(texture_.deviceId())) {
-    if (large) {
+    // The name is deleted now; the driver frees the memory once the work queued that uses it
+    // is done, which a script's run waits for when the texture is large (released). What the
+    // driver took from the heap, which keeps freed memory by design (system/page_block.h),
+    // goes back to the system: a large picture a script's work made and let go after its run
+    // gives it back too (a figure of 4000 pixels a side loaded in a loop had raised the peak
+    // by more than twice the bound, though no more than two of them lived at once).
+    if (texture_ && DeviceWork::metered()) {
+      texture_.reset();
+      DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
+                           info_->texelBytes * description_.sampleCount);
+    } else if (large) {
       texture_.reset();
       System::trimHeap(System::HeapTop::GiveBack);
     }

@@ -246,6 +246,21 @@ std::vector<BoundsRow> boundsRows() {
         {"for i = 1, 1e9 do obj.load('figure', '四角形', 0xffffff, 4000) "
          "obj.load('figure', '円', 0xffffff, 3990) end"}},
        Carrier::Code, true, false},
+      // Filters of a large picture in a loop, each call's pictures let go before the next:
+      // the driver took them from the heap, which kept what they freed beside the pictures of
+      // the calls after (the peak rose by 470 to 690 MB).
+      {{"diffuse lights of a large picture in a loop",
+        {"obj.load('figure', '四角形', 0xffffff, 3000) for i = 1, 1e9 do "
+         "pcall(obj.effect, '拡散光', '強さ', 100, '拡散', 300, 'サイズ固定', 1) end"}},
+       Carrier::Code, true, false},
+      {{"ripples of a large picture in a loop",
+        {"obj.load('figure', '四角形', 0xffffff, 3500) for i = 1, 1e9 do "
+         "pcall(obj.effect, '波紋', '幅', 100, '高さ', 100) end"}},
+       Carrier::Code, true, false},
+      {{"displacement maps of a large picture in a loop",
+        {"obj.load('figure', '四角形', 0xffffff, 3500) for i = 1, 1e9 do "
+         "pcall(obj.effect, 'ディスプレイスメントマップ', 'サイズ', 3000, '変形X', 20) end"}},
+       Carrier::Code, true, false},
       // A text of the largest font, whose image fits the bound alone, not with the picture
       // in memory it is drawn in.
       {{"a text of a huge font",

@@ -15,12 +15,14 @@
 #include "gpu/device_work.h"
 #include "gpu/shader/pixel_shader.h"
 #include "gpu/shader_run_support.h"
+#include "filter_run_support.h"
 #include "highlight_reference.h"
 
 namespace {
 
 using Effect::BokashiFilter;
 using Effect::BlurFilter;
+using TestSupport::CountingMeter;
 using TestSupport::CpuImage;
 using TestSupport::download;
 using TestSupport::imagesNear;
@@ -415,19 +417,6 @@ TEST_F(BlurRoutinesTest, RadialBlurWithoutRangeGivesACopy) {
   }
 }
 
-// A run's meter that admits `admitted` pieces and refuses the rest, keeping what it was asked.
-class CountingMeter final : public Media::DeviceWork::Meter {
- public:
-  explicit CountingMeter(std::size_t admitted) : admitted_(admitted) {}
-  bool admit(const Media::DeviceWork::Piece& piece) override {
-    pieces.push_back(piece);
-    return pieces.size() <= admitted_;
-  }
-  std::vector<Media::DeviceWork::Piece> pieces;
-
- private:
-  std::size_t admitted_;
-};
 
 // In a run the pass reads hundreds of texels for each pixel: it is drawn in bands of rows, each
 // admitted by itself, which together make the picture the pass makes whole. Once a band is
@@ -486,6 +475,69 @@ TEST_F(BlurRoutinesTest, ARadialBlurInBandsMakesThePictureItMakesWhole) {
     if (!empty) ++drawn;
   }
   EXPECT_EQ(drawn, rows);
+}
+
+// In a run a compute pass, which the device carries out before its dispatch returns, is
+// dispatched in slices of whole groups of lines, each admitted by itself at its cost, which
+// together make the picture the whole pass makes. Once a slice is refused the rest of the
+// pass is left out: a pass over a large picture reached late in a run ended a second past
+// its time.
+TEST_F(BlurRoutinesTest, AComputePassInSlicesMakesThePictureItMakesWhole) {
+  constexpr int kWidth = 2400, kHeight = 2000, kRadius = 7;
+  const CpuImage picture = noisePicture(kWidth, kHeight, 5);
+  for (const auto pass : {BokashiFilter::kCentredHorizontal, BokashiFilter::kClampedVertical}) {
+    SCOPED_TRACE(pass);
+    const bool horizontal = horizontalPass(pass);
+    const int lines = horizontal ? kHeight : kWidth;
+    const uint64_t length = static_cast<uint64_t>(horizontal ? kWidth : kHeight);
+    const uint32_t groups = BokashiFilter::walkGroups(static_cast<uint32_t>(lines));
+    const auto passed = [&](Media::DeviceWork::Meter* meter) {
+      Effect::OwnedImage output;
+      {
+        const Media::DeviceWork::Scope scope(meter);
+        output = bokashi_.dispatchPass(upload(picture), pass, kWidth, kHeight, kRadius, groups, 1);
+      }
+      return download(*output);
+    };
+    const CpuImage whole = passed(nullptr);
+    ASSERT_TRUE(imagesNear(whole, cpuBoxPass(picture, pass, kRadius)));
+
+    CountingMeter all(1000);
+    const CpuImage sliced = passed(&all);
+    EXPECT_TRUE(sliced.pixels == whole.pixels);
+    // The slices, among the uploads and the dispatches' own counts of their threads: each
+    // group of 64 lines costs its pixels at the walk's cost and its lines' first windows.
+    const uint64_t groupReads = 64 * (length * BokashiFilter::kWalkReads + 2 * kRadius);
+    std::vector<std::size_t> slices;
+    uint64_t reads = 0;
+    for (std::size_t index = 0; index < all.pieces.size(); ++index) {
+      const Media::DeviceWork::Piece& piece = all.pieces[index];
+      if (piece.pixels < groupReads) continue;
+      slices.push_back(index);
+      EXPECT_EQ(piece.pixels % groupReads, 0u);
+      EXPECT_LE(piece.pixels, Media::DeviceWork::kPiecePixels);
+      reads += piece.pixels;
+    }
+    ASSERT_GE(slices.size(), 3u);
+    EXPECT_EQ(reads, groups * groupReads);
+
+    // The first slice admitted, the second refused: only the first slice's lines are walked.
+    CountingMeter one(slices[1]);
+    const CpuImage cut = passed(&one);
+    const int walked = static_cast<int>(all.pieces[slices[0]].pixels / groupReads * 64);
+    int drawn = 0;
+    for (int line = 0; line < lines; ++line) {
+      bool same = true, empty = true;
+      for (int at = 0; at < static_cast<int>(length); ++at) {
+        const int x = horizontal ? at : line, y = horizontal ? line : at;
+        same = same && cut.get(x, y) == whole.get(x, y);
+        empty = empty && cut.get(x, y) == Rgba{0, 0, 0, 0};
+      }
+      EXPECT_TRUE(same || empty) << line;
+      if (!empty) ++drawn;
+    }
+    EXPECT_EQ(drawn, walked);
+  }
 }
 
 }  // namespace

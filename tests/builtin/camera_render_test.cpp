@@ -21,6 +21,7 @@
 #include "edit/scene.h"
 #include "effect/anchor_test_support.h"
 #include "effect/effect_context.h"
+#include "filter_run_support.h"
 #include "render/render_test_support.h"
 
 namespace {
@@ -516,6 +517,27 @@ TEST_F(CameraRenderTest, TheBlurShadersSumTheBoxAroundEachTexel) {
   // Range 0 leaves the image as it is.
   resource.blur(image, scratch, 0);
   EXPECT_TRUE(nearHalf(halfPixel(*image.readBack(), 6, 3), expected[3 * kW + 6]));
+}
+
+// In a script's run each pass of the bloom's blur counts the window each pixel reads, as
+// far as the picture reaches (the texels past it are not read).
+TEST_F(CameraRenderTest, TheBlurPassesCountTheirWindowsInARun) {
+  constexpr int kW = 12, kH = 7;
+  for (const auto& [range, reads] : {std::pair{2, 5}, std::pair{100, 25}}) {
+    Media::ResourceBuffer image(kW, kH);
+    Media::ResourceBuffer scratch(kW, kH);
+    Effect::LightBloomResource resource;
+    TestSupport::CountingMeter meter;
+    {
+      const Media::DeviceWork::Scope scope(&meter);
+      resource.blur(image, scratch, range);
+    }
+    std::vector<uint64_t> passes;
+    for (const auto& piece : meter.pieces)
+      if (piece.primitives == 2) passes.push_back(piece.pixels);
+    EXPECT_EQ(passes, (std::vector<uint64_t>{kW * kH * uint64_t(reads), kW * kH * uint64_t(reads)}))
+        << range;
+  }
 }
 
 TEST_F(CameraRenderTest, TheBloomGlowsAroundOverBrightPixelsOnly) {

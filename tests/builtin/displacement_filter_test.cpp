@@ -260,4 +260,38 @@ TEST_F(DisplacementFilterTest, TheMapFileIsLoadedBeforeTheFrame) {
   EXPECT_EQ(maps_.preloaded, "map.png");
 }
 
+// In a script's run the pass counts what a pixel reads at most: the map's four bilinear
+// samples, and the samples over the box that the map's values, a unit apart at most, move
+// the pixel over: len for a move, len times the farthest corner from the map's centre (11
+// pixels here) for a scale, the chord of len radians there for a turn.
+TEST_F(DisplacementFilterTest, ARunCountsTheTexelsAPixelMayRead) {
+  const struct {
+    const char* what;
+    int method;
+    double amount, second;
+    uint64_t reads;
+  } cases[] = {
+      {"no move: one sample", DisplacementFilter::kMove, 0, 0, 16 + 4},
+      {"a move of 4 across: 3 x 1 samples", DisplacementFilter::kMove, 2, 0, 16 + 4 * 3},
+      {"a move of 40 both ways: 16 x 16 samples", DisplacementFilter::kMove, 20, 20,
+       16 + 4 * 16 * 16},
+      {"a scale of 100 %: 7 x 7 samples", DisplacementFilter::kScale, 100, 0, 16 + 4 * 7 * 7},
+      {"a turn of 0.4 pi: 12 x 12 samples", DisplacementFilter::kTurn, 10, 0, 16 + 4 * 12 * 12},
+  };
+  const CpuImage source = pictureDisplacementFilter();
+  for (const auto& c : cases) {
+    auto filter = withMap(uniform(8, 8, {1, 0.5f, 0, 1}), maps_);
+    filter->fitOriginalSize.value = true;
+    filter->method.value = c.method;
+    filter->moveX.setValue(c.amount, 0);
+    filter->moveY.setValue(c.second, 0);
+    filter->scale.setValue(c.amount, 0);
+    filter->turn.setValue(c.amount, 0);
+    Effect::EffectContext context;
+    const TestSupport::QuadReads counted = TestSupport::lastQuadReads(*filter, source, context);
+    ASSERT_EQ(counted.pixels, 400u) << c.what;
+    EXPECT_EQ(counted.reads, counted.pixels * c.reads) << c.what;
+  }
+}
+
 }  // namespace

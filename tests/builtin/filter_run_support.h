@@ -4,10 +4,13 @@
 // untouched.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "effect/effect_base.h"
 #include "effect/effect_context.h"
+#include "gpu/device_work.h"
 #include "gpu/shader_run_support.h"
 #include "render/render_test_support.h"
 
@@ -43,6 +46,46 @@ inline bool handsBack(Effect::EffectBase& filter, const CpuImage& picture) {
   const Media::ResourceBuffer* before = image.get();
   image = filter.filterVideo(context, std::move(image));
   return image.get() == before;
+}
+
+// A run's meter that admits `admitted` pieces and refuses the rest, keeping what it was asked.
+class CountingMeter final : public Media::DeviceWork::Meter {
+ public:
+  explicit CountingMeter(std::size_t admitted = SIZE_MAX) : admitted_(admitted) {}
+  bool admit(const Media::DeviceWork::Piece& piece) override {
+    pieces.push_back(piece);
+    return pieces.size() <= admitted_;
+  }
+  std::vector<Media::DeviceWork::Piece> pieces;
+
+ private:
+  std::size_t admitted_;
+};
+
+// The texture reads that a script's run counts for the last full-picture quad the filter
+// draws on `picture` (its pieces of two primitives; one when it is not drawn in bands),
+// and the output's pixels; 0 reads when it drew none.
+struct QuadReads {
+  uint64_t reads = 0;
+  uint64_t pixels = 0;
+};
+inline QuadReads lastQuadReads(Effect::EffectBase& filter, const CpuImage& picture,
+                               Effect::EffectContext& context) {
+  CountingMeter meter;
+  Effect::OwnedImage input = upload(picture);
+  Effect::OwnedImage image;
+  {
+    const Media::DeviceWork::Scope scope(&meter);
+    image = filter.filterVideo(context, std::move(input));
+  }
+  QuadReads result;
+  for (auto piece = meter.pieces.rbegin(); piece != meter.pieces.rend(); ++piece)
+    if (piece->primitives == 2) {
+      result.reads = piece->pixels;
+      break;
+    }
+  if (image) result.pixels = uint64_t{image->width()} * image->height();
+  return result;
 }
 
 // The same as members of the fixture.

@@ -69,12 +69,15 @@ std::optional<Rgba> polarPixel(const CpuImage& source, const Effect::PolarConsta
 
 class PolarFilterTest : public TestSupport::FilterWorldTest {
  protected:
-  static CpuImage run(const CpuImage& source, const PolarFilterSettings& s, Effect::EffectContext& context) {
-    PolarFilter polar;
+  static void set(PolarFilter& polar, const PolarFilterSettings& s) {
     polar.centerWidth.setValue(s.centerWidth, 0);
     polar.zoom.setValue(s.zoom, 0);
     polar.rotation.setValue(s.rotation, 0);
     polar.swirl.setValue(s.swirl, 0);
+  }
+  static CpuImage run(const CpuImage& source, const PolarFilterSettings& s, Effect::EffectContext& context) {
+    PolarFilter polar;
+    set(polar, s);
     return TestSupport::filtered(polar, source, context);
   }
 };
@@ -139,6 +142,35 @@ TEST_F(PolarFilterTest, TheCentreOffsetIsCleared) {
   EXPECT_EQ(context.outputView.centerX, 0.0f);
   EXPECT_EQ(context.outputView.centerY, 0.0f);
   EXPECT_EQ(context.outputView.x, 5.0f);
+}
+
+// In a script's run the pass counts what its pixels read: each the bilinear samples over
+// its arc, many near the centre where an arc spans many columns, two a row or one towards
+// the rim. The count is at least what the pixels read together, and not twice it.
+TEST_F(PolarFilterTest, ARunCountsTheTexelsOfEachPixelsArc) {
+  const CpuImage source = TestSupport::noisePicture(300, 20, 9);
+  for (const PolarFilterSettings s : {PolarFilterSettings{}, PolarFilterSettings{.swirl = 0.5},
+                                      PolarFilterSettings{.centerWidth = 40, .zoom = 300}}) {
+    SCOPED_TRACE(testing::Message() << s.centerWidth << " " << s.zoom << " " << s.swirl);
+    const PolarFilter::Layout disc =
+        PolarFilter::layout(source.width, source.height, s.centerWidth, s.zoom, 0, s.swirl);
+    const Effect::PolarConstants& c = disc.constants;
+    uint64_t read = 0;
+    for (int y = 0; y < disc.side; ++y)
+      for (int x = 0; x < disc.side; ++x) {
+        const double r = std::hypot(TestSupport::centre(x) - c.rsize, TestSupport::centre(y) - c.rsize);
+        const double a = c.kx / std::max(r, 1.0) * std::numbers::sqrt2 + c.pio;
+        const int m = std::min(static_cast<int>(std::floor(std::fabs(a) / 2 + 1.5)), 16);
+        read += std::fabs(a) < 1.05 ? 4 : 4 * 2 * uint64_t(m);
+      }
+    PolarFilter polar;
+    set(polar, s);
+    Effect::EffectContext context;
+    const TestSupport::QuadReads counted = TestSupport::lastQuadReads(polar, source, context);
+    ASSERT_EQ(counted.pixels, uint64_t(disc.side) * uint64_t(disc.side));
+    EXPECT_GE(counted.reads, read);
+    EXPECT_LT(counted.reads, 2 * read);
+  }
 }
 
 }  // namespace

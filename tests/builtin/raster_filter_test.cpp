@@ -27,13 +27,17 @@ struct RasterFilterSettings {
 // Whether a run's end sits so near a rounding step that the shader may round either way.
 bool onStep(float v) { return std::fabs(v - std::round(v)) < 2e-3f; }
 
+// The sine wave of the horizontal raster at a row of a picture `height` rows high.
+float waveOnCpu(int row, int height, const RasterFilterSettings& s) {
+  const int w = int(std::lround(s.wavelength));
+  const double phase = s.seconds * s.cycle * w + double(w) * (height / w + 1) - height / 2.0;
+  return std::sin((float(row) + float(phase)) * (2.0f * std::numbers::pi_v<float> / float(w)));
+}
+
 // The horizontal raster on the CPU; none where a run's end is on a rounding step.
 std::optional<Rgba> rowsOnCpu(const CpuImage& in, int x, int y, const RasterFilterSettings& s) {
-  const int a = int(std::lround(s.amplitude)), w = int(std::lround(s.wavelength));
-  const double phase = s.seconds * s.cycle * w + double(w) * (in.height / w + 1) - in.height / 2.0;
-  const auto wave = [&](int row) {
-    return std::sin((float(row) + float(phase)) * (2.0f * std::numbers::pi_v<float> / float(w)));
-  };
+  const int a = int(std::lround(s.amplitude));
+  const auto wave = [&](int row) { return waveOnCpu(row, in.height, s); };
   const float lo = float(a) * std::min(wave(y - 1), wave(y + 1));
   const float hi = float(a) * std::max(wave(y - 1), wave(y + 1));
   if (onStep(lo + 0.5f) || onStep(hi + 0.5f)) return std::nullopt;
@@ -145,6 +149,44 @@ TEST_F(RasterFilterTest, ZeroAmplitudeOrWavelengthReturnsThePictureItself) {
     Effect::RasterFilter raster;
     set(raster, s);
     EXPECT_TRUE(returnsItsInput(raster, source)) << s.amplitude << " " << s.wavelength;
+  }
+}
+
+// In a script's run the pass counts what a pixel reads: the run of texels between the
+// wave's shifts at the rows before and after it, at least the longest such run of the
+// picture and not twice it; for the uneven wave the whole amplitude and its table texels.
+TEST_F(RasterFilterTest, ARunCountsTheLongestRunAPixelReads) {
+  const CpuImage source = TestSupport::noisePicture(40, 30, 7);
+  for (const RasterFilterSettings s : {RasterFilterSettings{.amplitude = 30, .wavelength = 8},
+                                       RasterFilterSettings{.amplitude = 200, .wavelength = 300},
+                                       RasterFilterSettings{.amplitude = 3, .wavelength = 8}}) {
+    SCOPED_TRACE(testing::Message() << s.amplitude << " " << s.wavelength);
+    int longest = 0;
+    for (int y = 0; y < source.height; ++y) {
+      const float a = float(std::lround(s.amplitude));
+      const float lo = a * std::min(waveOnCpu(y - 1, source.height, s), waveOnCpu(y + 1, source.height, s));
+      const float hi = a * std::max(waveOnCpu(y - 1, source.height, s), waveOnCpu(y + 1, source.height, s));
+      longest = std::max(longest, int(std::trunc(hi + 0.5f)) - int(std::trunc(lo + 0.5f)) + 1);
+    }
+    for (const bool random : {false, true}) {
+      Effect::RasterFilter raster;
+      RasterFilterSettings settings = s;
+      settings.random = random;
+      set(raster, settings);
+      Effect::EffectContext context;
+      const TestSupport::QuadReads counted = TestSupport::lastQuadReads(raster, source, context);
+      ASSERT_GT(counted.pixels, 0u);
+      ASSERT_EQ(counted.reads % counted.pixels, 0u);
+      const uint64_t perPixel = counted.reads / counted.pixels;
+      if (!random) {
+        EXPECT_GE(perPixel, uint64_t(longest));
+        EXPECT_LT(perPixel, 2 * uint64_t(longest));
+      } else {
+        // The uneven wave swings within half the amplitude either way, and may jump across
+        // it from one row to the next.
+        EXPECT_GE(perPixel, uint64_t(std::lround(s.amplitude)) + 1 + 18);
+      }
+    }
   }
 }
 

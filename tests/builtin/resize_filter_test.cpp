@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "filter_run_support.h"
 #include "gpu/shader_run_support.h"
 #include "render/render_test_support.h"
 
@@ -25,13 +26,16 @@ class ResizeFilterTest : public ::testing::Test {
   void SetUp() override { world_.emplace(); }
   void TearDown() override { world_.reset(); }
 
-  static Effect::OwnedImage run(Effect::OwnedImage image, const ResizeFilterSettings& s) {
-    Effect::ResizeFilter resize;
+  static void set(Effect::ResizeFilter& resize, const ResizeFilterSettings& s) {
     resize.zoom.setValue(s.zoom, 0);
     resize.x.setValue(s.x, 0);
     resize.y.setValue(s.y, 0);
     resize.nearest.value = s.nearest;
     resize.pixelSize.value = s.pixels;
+  }
+  static Effect::OwnedImage run(Effect::OwnedImage image, const ResizeFilterSettings& s) {
+    Effect::ResizeFilter resize;
+    set(resize, s);
     Effect::EffectContext context;
     return resize.filterVideo(context, std::move(image));
   }
@@ -146,6 +150,33 @@ TEST_F(ResizeFilterTest, OnePixelAveragesSixteenSamplesAcross) {
   float red = 0;
   for (int k = 0; k < 16; ++k) red += (ramp.get(4 * k + 1, 0)[0] + ramp.get(4 * k + 2, 0)[0]) / 32;
   EXPECT_TRUE(TestSupport::nearHalf(result.get(0, 0), Rgba{red, 0.5f, 0, 1}, 1e-3f));
+}
+
+// In a script's run the pass counts what each new pixel reads: a bilinear sample's four
+// texels, or a grid of such samples over a shrunk pixel's footprint (half its size and 1.5
+// a side, up to 16); the nearest pixel one texel.
+TEST_F(ResizeFilterTest, ARunCountsTheTexelsEachNewPixelReads) {
+  const struct {
+    const char* what;
+    ResizeFilterSettings settings;
+    uint64_t reads;
+  } cases[] = {
+      {"enlarged: one sample", {200, 100, 100}, 4},
+      {"a little smaller: still one sample", {100, 96, 96}, 4},
+      {"a quarter: 3 x 3 samples", {25, 100, 100}, 36},
+      {"a fiftieth across only: 16 x 2 samples", {100, 2, 100}, 128},
+      {"a hundredth: 16 x 16 samples", {1, 100, 100}, 1024},
+      {"the nearest pixel", {25, 100, 100, true}, 1},
+  };
+  const CpuImage picture = TestSupport::noisePicture(200, 150, 3);
+  for (const auto& c : cases) {
+    Effect::ResizeFilter resize;
+    set(resize, c.settings);
+    Effect::EffectContext context;
+    const TestSupport::QuadReads counted = TestSupport::lastQuadReads(resize, picture, context);
+    ASSERT_GT(counted.pixels, 0u) << c.what;
+    EXPECT_EQ(counted.reads, counted.pixels * c.reads) << c.what;
+  }
 }
 
 }  // namespace
