@@ -1442,6 +1442,17 @@ class Weigher {
           cost.elements = saturatingAdd(cost.elements, part.elements);
           cost.nanoseconds += part.nanoseconds + (kTile + part.perPixel) * tile;
           cost.bytes = std::max({cost.bytes, part.bytes, kTileBytes * tile});
+        } else if (use) {
+          // What a <use> draws again is weighed where it stands, at its own scale: one that
+          // enlarges it (its transforms against those above the referenced element) crosses
+          // as many more rows with each edge, and so on for what is weighed a row or a pixel
+          // of length (3000 random points of one unit drawn a hundred times larger took 3 s
+          // a band of a figure of 4000 pixels, weighed at their own size).
+          const double above = contexts_[parents_[target]].scale;
+          const double enlarged = std::max(1.0, contexts_[index].scale / std::max(above, 1e-300));
+          Cost larger = part;
+          if (part.nanoseconds > 0.0) larger.nanoseconds = part.nanoseconds * enlarged;
+          cost.add(larger, times);
         } else {
           cost.add(part, times);
         }

@@ -468,6 +468,10 @@ TEST(SvgWeightTest, APathsEdgesAreWeighedByTheRowsTheySpanAndWhereTheyCross) {
               at(x + 1) + " " + at(y + 2) + " " + at(x) + " " + at(y + 4) + "Z";
   }
   const std::string crossing = randomPoints(3000);
+  std::string unitPoints = "M";
+  for (int i = 0; i < 3000; ++i)
+    unitPoints += std::to_string(within(0, 1)) + " " + std::to_string(within(0, 1)) + " ";
+  unitPoints += "Z";
   const WeighCase cases[] = {
       {"3000 random points at 1000", open + "<path d='" + crossing + "'/></svg>", 1000, true},
       {"the same points at 4000", open + "<path d='" + crossing + "'/></svg>", 4000, true},
@@ -488,6 +492,15 @@ TEST(SvgWeightTest, APathsEdgesAreWeighedByTheRowsTheySpanAndWhereTheyCross) {
        false},
       {"a stroked zigzag of 10 000 vertices at 1000", open + polyline(10000, 40, "") + "</svg>", 1000,
        false},
+      // What a <use> enlarges is weighed at the size it is drawn at, not at its own.
+      {"3000 random points of one unit drawn a hundred times larger by a use at 4000",
+       open + "<defs><path id='p' d='" + unitPoints + "'/></defs><use href='#p' "
+           "transform='scale(100)'/></svg>",
+       4000, true},
+      {"a small outline drawn forty times larger by a use at 1000",
+       open + "<defs><path id='p' transform='scale(0.025)' d='" + outline(2000) +
+           "'/></defs><use href='#p' transform='scale(40)'/></svg>",
+       1000, false},
   };
   expectWeighed(cases);
 }
