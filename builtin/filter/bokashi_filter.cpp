@@ -79,7 +79,9 @@ OwnedImage BokashiFilter::filterVideo(EffectContext& context, OwnedImage image) 
 OwnedImage BokashiFilter::drawWithFactor(Media::ResourceBuffer& input, int shader, float factor) {
   auto output = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(input.width()),
                                                         static_cast<int32_t>(input.height()));
-  const float constants[4] = {factor, 0.0f, 0.0f, 0.0f};
+  // The shared constants are the size of the box passes' (the factor first, the rest 0).
+  float constants[sizeof(BoxConstants) / sizeof(float)] = {};
+  constants[0] = factor;
   CommonResource& shared = resource();
   const auto lock = shared.lock();
   Resource::ResourceService::Get().pixelShaders().entry(shader).drawInputWithConstants(
