@@ -3,6 +3,13 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <charconv>
 #include <limits>
 #include <cstring>
@@ -74,6 +81,89 @@ void renderDrawing(RsvgHandle* handle, cairo_t* context, double width, double he
     System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
     throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
   }
+}
+
+// A drawing of one band that librsvg makes on a thread of its own, for a run that may give
+// it up: the one call draws the whole band and nothing can stop it, so the run waits for it
+// only while its time lasts. A drawing given up goes on to its end, then goes with the
+// references it holds (the document's handle, its own picture); nothing else sees it again.
+struct BandDrawing {
+  Rsvg::Handle handle;
+  cairo_surface_t* picture = nullptr;
+  double width = 0.0;
+  double height = 0.0;
+  double top = 0.0;
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool drawn = false;
+  bool givenUp = false;
+  ~BandDrawing() {
+    if (picture) cairo_surface_destroy(picture);
+  }
+};
+
+// The drawings given up and still under way. Each holds a processor, and what librsvg takes
+// for it, until it ends by itself: past this many, a run's figure is refused before it is
+// drawn.
+std::atomic<int> drawingsGivenUp{0};
+constexpr int kMostDrawingsGivenUp = 2;
+
+// Draws the band of `rows` rows from `top` of the handle's document at width x height into
+// `context` (the band's own, moved up by `top`) on a thread of its own, waiting while the
+// run's work may go on. False, with nothing drawn, when the run stopped first (the drawing is
+// given up) or the drawing failed.
+bool drawBandForRun(RsvgHandle* handle, cairo_t* context, double width, double height,
+                    uint32_t top, uint32_t rows) {
+  auto drawing = std::make_shared<BandDrawing>();
+  drawing->handle.reset(static_cast<RsvgHandle*>(g_object_ref(handle)));
+  drawing->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                                static_cast<int>(std::ceil(width)),
+                                                static_cast<int>(rows));
+  if (cairo_surface_status(drawing->picture) != CAIRO_STATUS_SUCCESS) return false;
+  drawing->width = width;
+  drawing->height = height;
+  drawing->top = top;
+  // The thread touches nothing but the drawing's own references and the libraries (no log:
+  // a drawing given up may end while the program ends).
+  const auto render = Rsvg::library().rsvg_handle_render_document;
+  std::thread([drawing, render] {
+    cairo_t* own = cairo_create(drawing->picture);
+    cairo_translate(own, 0.0, -drawing->top);
+    const RsvgRectangle viewport{0.0, 0.0, drawing->width, drawing->height};
+    GError* rawError = nullptr;
+    const bool drawn = render(drawing->handle.get(), own, &viewport, &rawError);
+    const Rsvg::Error error(rawError);
+    cairo_destroy(own);
+    std::lock_guard lock(drawing->mutex);
+    drawing->done = true;
+    drawing->drawn = drawn;
+    if (drawing->givenUp) drawingsGivenUp.fetch_sub(1);
+    drawing->finished.notify_all();
+  }).detach();
+  // The run's clock is looked at as often as its code looks at it, about every 20 ms.
+  std::unique_lock lock(drawing->mutex);
+  while (!drawing->finished.wait_for(lock, std::chrono::milliseconds(20),
+                                     [&] { return drawing->done; })) {
+    if (DeviceWork::stopped()) {
+      // The drawing goes on by itself; its end gives its count back.
+      drawing->givenUp = true;
+      drawingsGivenUp.fetch_add(1);
+      return false;
+    }
+  }
+  if (!drawing->drawn) {
+    System::Log::warn("Media::SvgDocument::draw", "svg not drawn");
+    return false;
+  }
+  cairo_surface_flush(drawing->picture);
+  cairo_save(context);
+  cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(context, drawing->picture, 0.0, top);
+  cairo_rectangle(context, 0.0, top, width, rows);
+  cairo_fill(context);
+  cairo_restore(context);
+  return true;
 }
 
 }  // namespace
@@ -207,7 +297,9 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     return nullptr;
   }
   if (tooCostly) {
-    *tooCostly = SvgWeight::weigh(document->root(), width, height).tooCostly();
+    // A run's drawings given up earlier still hold the processor: no more beside them.
+    *tooCostly = (DeviceWork::metered() && drawingsGivenUp.load() >= kMostDrawingsGivenUp) ||
+                 SvgWeight::weigh(document->root(), width, height).tooCostly();
     if (*tooCostly) return nullptr;
   }
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
@@ -224,10 +316,21 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
       bandPixels = DeviceWork::metered() ? kBandPixels : std::numeric_limits<int64_t>::max();
     const auto rows = static_cast<uint32_t>(
         std::clamp<int64_t>(bandPixels / std::max(width, 1), 1, std::max(height, 1)));
+    // Under a run, each band is drawn where the run may give it up: the weighing is an
+    // estimate, and a document it misses would hold the run's thread inside librsvg for as
+    // long as the drawing takes (a wide stroke over thousands of short edges drew for 70 s).
+    const bool metered = DeviceWork::metered();
     for (uint32_t top = 0; top < buffer->height(); top += rows) {
       if (DeviceWork::stopped()) break;
       ResourceBuffer::Surface surface(*buffer, top, rows);
-      renderDrawing(handle.get(), surface.target().context(), width, height);
+      const uint32_t bandRows = std::min(rows, buffer->height() - top);
+      if (metered) {
+        if (!drawBandForRun(handle.get(), surface.target().context(), width, height, top,
+                            bandRows))
+          break;
+      } else {
+        renderDrawing(handle.get(), surface.target().context(), width, height);
+      }
       surface.endDraw();
     }
   } catch (const std::exception& failure) {

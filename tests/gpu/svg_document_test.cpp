@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "gpu/device_work.h"
 #include "gpu/drawing_test_support.h"
@@ -219,6 +221,18 @@ TEST_F(SvgFiles, TheDrawingFillsTheRequestedSize) {
 // A drawing in bands is the whole drawing clipped to each band: the same pixels as in one
 // piece, for shapes, strokes, groups and filters that cross the bands' seams; a gradient's
 // colours are worked out from each band's first row, and may differ by a step of 8 bits.
+// A meter whose run's time is up `limit` after it is made.
+class TimeUpAfter final : public Media::DeviceWork::Meter {
+ public:
+  explicit TimeUpAfter(std::chrono::milliseconds limit)
+      : end_(std::chrono::steady_clock::now() + limit) {}
+  bool admit(const Media::DeviceWork::Piece&) override { return true; }
+  bool stopped() override { return std::chrono::steady_clock::now() >= end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
 TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
   const std::string open = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'>";
   const struct {
@@ -249,16 +263,26 @@ TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
                                             std::numeric_limits<int64_t>::max());
     // Bands of 13 rows: seams through every shape.
     const auto banded = SvgDocument::setSize(file, 200, 200, {1, 1, 1, 1}, 0, 200 * 13);
+    // The same in a script's run, each band drawn where the run may give it up.
+    std::unique_ptr<Media::ResourceBuffer> inRun;
+    {
+      TimeUpAfter meter(std::chrono::seconds(60));
+      const Media::DeviceWork::Scope scope(&meter);
+      inRun = SvgDocument::setSize(file, 200, 200, {1, 1, 1, 1}, 0, 200 * 13);
+    }
     ASSERT_NE(whole, nullptr);
     ASSERT_NE(banded, nullptr);
+    ASSERT_NE(inRun, nullptr);
     const auto a = whole->readBack();
-    const auto b = banded->readBack();
-    float most = 0;
-    for (uint32_t y = 0; y < 200; ++y)
-      for (uint32_t x = 0; x < 200; ++x)
-        for (int i = 0; i < 4; ++i)
-          most = std::max(most, std::abs(halfPixel(*a, x, y)[i] - halfPixel(*b, x, y)[i]));
-    EXPECT_LE(most * 255, c.steps);
+    for (Media::ResourceBuffer* other : {banded.get(), inRun.get()}) {
+      const auto b = other->readBack();
+      float most = 0;
+      for (uint32_t y = 0; y < 200; ++y)
+        for (uint32_t x = 0; x < 200; ++x)
+          for (int i = 0; i < 4; ++i)
+            most = std::max(most, std::abs(halfPixel(*a, x, y)[i] - halfPixel(*b, x, y)[i]));
+      EXPECT_LE(most * 255, c.steps);
+    }
     // Something was drawn.
     EXPECT_GT(halfPixel(*a, 100, 100)[3], 0.0f);
   }
@@ -283,6 +307,52 @@ TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
   // Outside a run, in one piece.
   const auto whole = SvgDocument::setSize(file, 2048, 2048, {1, 1, 1, 1}, 0)->readBack();
   EXPECT_TRUE(nearHalf(halfPixel(*whole, 1024, 2000), {1, 1, 1, 1}));
+}
+
+// A drawing that outlasts its run (one the weighing let through) does not hold the run: the
+// run gives it up at its time, with nothing drawn, and it goes on by itself; while two such
+// drawings are under way a run's figure is refused before it is drawn, and once they have
+// ended figures are drawn again.
+TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
+  // 5000 points all over the figure: seconds of crossing edges for librsvg in one call.
+  std::string d = "M";
+  uint32_t seed = 1;
+  for (int i = 0; i < 10000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    d += std::to_string(seed % 10000 / 100.0) + " ";
+  }
+  const std::string slow = write("slow.svg", "<svg xmlns='http://www.w3.org/2000/svg' "
+                                             "viewBox='0 0 100 100'><path d='" + d + "Z'/></svg>");
+  const std::string small = write("small.svg", square("fill='#ffffff'"));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    TimeUpAfter meter(std::chrono::milliseconds(100));
+    const Media::DeviceWork::Scope scope(&meter);
+    const auto image = SvgDocument::setSize(slow, 1000, 1000, {1, 1, 1, 1}, 0,
+                                            std::numeric_limits<int64_t>::max());
+    ASSERT_NE(image, nullptr);
+    const auto read = image->readBack();
+    for (const uint32_t x : {100u, 500u, 900u})
+      EXPECT_TRUE(nearHalf(halfPixel(*read, x, 500), {0, 0, 0, 0})) << x;
+  }
+  const auto drawSmall = [&](bool& tooCostly) {
+    TimeUpAfter meter(std::chrono::seconds(60));
+    const Media::DeviceWork::Scope scope(&meter);
+    tooCostly = false;
+    return SvgDocument::setSize(small, 10, 10, {1, 1, 1, 1}, 0, 0, &tooCostly);
+  };
+  bool tooCostly = false;
+  EXPECT_EQ(drawSmall(tooCostly), nullptr);
+  EXPECT_TRUE(tooCostly) << "a third drawing was let through beside the two given up";
+  // The two end by themselves.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  std::unique_ptr<Media::ResourceBuffer> drawn;
+  while (!drawn && std::chrono::steady_clock::now() < until) {
+    drawn = drawSmall(tooCostly);
+    if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(drawn, nullptr) << "the drawings given up never ended";
+  EXPECT_TRUE(nearHalf(halfPixel(*drawn->readBack(), 5, 5), {1, 1, 1, 1}));
 }
 
 }  // namespace
