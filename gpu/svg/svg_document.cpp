@@ -104,10 +104,10 @@ struct BandDrawing {
 };
 
 // The drawings given up and still under way. Each holds a processor, and what librsvg takes
-// for it, until it ends by itself: past this many, a run's figure is refused before it is
-// drawn.
+// for it (an even-odd fill of crossing edges took 480 MB), until it ends by itself: while
+// one is under way, a run's figure is refused before it is drawn.
 std::atomic<int> drawingsGivenUp{0};
-constexpr int kMostDrawingsGivenUp = 2;
+constexpr int kMostDrawingsGivenUp = 1;
 
 // Draws the band of `rows` rows from `top` of the handle's document at width x height into
 // `context` (the band's own, moved up by `top`) on a thread of its own, waiting while the
@@ -297,7 +297,7 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     return nullptr;
   }
   if (tooCostly) {
-    // A run's drawings given up earlier still hold the processor: no more beside them.
+    // A run's drawing given up earlier still holds the processor: none more beside it.
     *tooCostly = (DeviceWork::metered() && drawingsGivenUp.load() >= kMostDrawingsGivenUp) ||
                  SvgWeight::weigh(document->root(), width, height).tooCostly();
     if (*tooCostly) return nullptr;

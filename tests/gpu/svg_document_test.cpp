@@ -310,9 +310,9 @@ TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
 }
 
 // A drawing that outlasts its run (one the weighing let through) does not hold the run: the
-// run gives it up at its time, with nothing drawn, and it goes on by itself; while two such
-// drawings are under way a run's figure is refused before it is drawn, and once they have
-// ended figures are drawn again.
+// run gives it up at its time, with nothing drawn, and it goes on by itself; while it is
+// under way a run's figure is refused before it is drawn, and once it has ended figures are
+// drawn again.
 TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
   // 5000 points all over the figure: seconds of crossing edges for librsvg in one call.
   std::string d = "M";
@@ -324,8 +324,7 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
   const std::string slow = write("slow.svg", "<svg xmlns='http://www.w3.org/2000/svg' "
                                              "viewBox='0 0 100 100'><path d='" + d + "Z'/></svg>");
   const std::string small = write("small.svg", square("fill='#ffffff'"));
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
+  {
     TimeUpAfter meter(std::chrono::milliseconds(100));
     const Media::DeviceWork::Scope scope(&meter);
     const auto image = SvgDocument::setSize(slow, 1000, 1000, {1, 1, 1, 1}, 0,
@@ -343,15 +342,15 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
   };
   bool tooCostly = false;
   EXPECT_EQ(drawSmall(tooCostly), nullptr);
-  EXPECT_TRUE(tooCostly) << "a third drawing was let through beside the two given up";
-  // The two end by themselves.
+  EXPECT_TRUE(tooCostly) << "a drawing was let through beside the one given up";
+  // That one ends by itself.
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   std::unique_ptr<Media::ResourceBuffer> drawn;
   while (!drawn && std::chrono::steady_clock::now() < until) {
     drawn = drawSmall(tooCostly);
     if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_NE(drawn, nullptr) << "the drawings given up never ended";
+  ASSERT_NE(drawn, nullptr) << "the drawing given up never ended";
   EXPECT_TRUE(nearHalf(halfPixel(*drawn->readBack(), 5, 5), {1, 1, 1, 1}));
 }
 
