@@ -105,9 +105,19 @@ struct BandDrawing {
 
 // The drawings given up and still under way. Each holds a processor, and what librsvg takes
 // for it (an even-odd fill of crossing edges took 480 MB), until it ends by itself: while
-// one is under way, a run's figure is refused before it is drawn.
+// one is under way, a run's figure waits for it, as long as the run's time lasts.
 std::atomic<int> drawingsGivenUp{0};
 constexpr int kMostDrawingsGivenUp = 1;
+
+// Waits while the drawings given up are as many as may be; false when the run's work is to
+// stop first.
+bool waitForDrawingsGivenUp() {
+  while (drawingsGivenUp.load() >= kMostDrawingsGivenUp) {
+    if (DeviceWork::stopped()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 // Draws the band of `rows` rows from `top` of the handle's document at width x height into
 // `context` (the band's own, moved up by `top`) on a thread of its own, waiting while the
@@ -297,11 +307,11 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     return nullptr;
   }
   if (tooCostly) {
-    // A run's drawing given up earlier still holds the processor: none more beside it.
-    *tooCostly = (DeviceWork::metered() && drawingsGivenUp.load() >= kMostDrawingsGivenUp) ||
-                 SvgWeight::weigh(document->root(), width, height).tooCostly();
+    *tooCostly = SvgWeight::weigh(document->root(), width, height).tooCostly();
     if (*tooCostly) return nullptr;
   }
+  // A run's drawing given up earlier still holds the processor: none more beside it.
+  if (DeviceWork::metered() && !waitForDrawingsGivenUp()) return nullptr;
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 
 #include "gpu/device_work.h"
 #include "gpu/drawing_test_support.h"
@@ -311,8 +310,8 @@ TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
 
 // A drawing that outlasts its run (one the weighing let through) does not hold the run: the
 // run gives it up at its time, with nothing drawn, and it goes on by itself; while it is
-// under way a run's figure is refused before it is drawn, and once it has ended figures are
-// drawn again.
+// under way a run's figure waits for it as long as the run's time lasts, and is drawn once
+// it has ended.
 TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
   // 5000 points all over the figure: seconds of crossing edges for librsvg in one call.
   std::string d = "M";
@@ -334,22 +333,20 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
     for (const uint32_t x : {100u, 500u, 900u})
       EXPECT_TRUE(nearHalf(halfPixel(*read, x, 500), {0, 0, 0, 0})) << x;
   }
-  const auto drawSmall = [&](bool& tooCostly) {
-    TimeUpAfter meter(std::chrono::seconds(60));
+  const auto drawSmall = [&](std::chrono::milliseconds limit, bool& tooCostly) {
+    TimeUpAfter meter(limit);
     const Media::DeviceWork::Scope scope(&meter);
     tooCostly = false;
     return SvgDocument::setSize(small, 10, 10, {1, 1, 1, 1}, 0, 0, &tooCostly);
   };
   bool tooCostly = false;
-  EXPECT_EQ(drawSmall(tooCostly), nullptr);
-  EXPECT_TRUE(tooCostly) << "a drawing was let through beside the one given up";
-  // That one ends by itself.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  std::unique_ptr<Media::ResourceBuffer> drawn;
-  while (!drawn && std::chrono::steady_clock::now() < until) {
-    drawn = drawSmall(tooCostly);
-    if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // A run whose time is up before the drawing given up ends draws nothing, and is not told
+  // that its own figure costs too much.
+  EXPECT_EQ(drawSmall(std::chrono::milliseconds(100), tooCostly), nullptr)
+      << "a drawing was let through beside the one given up";
+  EXPECT_FALSE(tooCostly);
+  // One with time enough waits for it to end.
+  const auto drawn = drawSmall(std::chrono::minutes(2), tooCostly);
   ASSERT_NE(drawn, nullptr) << "the drawing given up never ended";
   EXPECT_TRUE(nearHalf(halfPixel(*drawn->readBack(), 5, 5), {1, 1, 1, 1}));
 }
