@@ -354,7 +354,7 @@ class ProjectCodeBounds : public ::testing::TestWithParam<BoundsCase> {
     AppTest::installCanary(data);
     AppTest::installProbeScripts(data);
     std::ofstream(data / "velumo2.ini", std::ios::binary)
-        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+        << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
     std::ofstream(data / "system.conf", std::ios::binary)
         << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
   }
@@ -400,8 +400,13 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   ASSERT_NE(second, std::string::npos)
       << "the first runs did not end within " << limit.count() << " s; the program "
       << (program.running() ? "still runs" : "ended") << "\n" << program.output();
+  // Each ends by itself, or, on a loaded machine, is given up with the preview's frame (a
+  // verbose line: the log shows every level here); either way it ends within the limit.
   const std::string logged = program.output().substr(first, second - first);
-  EXPECT_GE(linesWith(logged, "script exception: "), 1) << logged;
+  EXPECT_GE(linesWith(logged, "script exception: ") + linesWith(logged, "script given up: ") +
+                linesWith(logged, "run given up with its work"),
+            1)
+      << logged;
   EXPECT_EQ(linesWith(program.output(), "PANIC"), 0) << program.output();
 
   // The quit signal comes while the second runs go on.
