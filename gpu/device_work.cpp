@@ -10,6 +10,7 @@
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
+#include "system/log.h"
 #include "system/page_block.h"
 
 namespace Media {
@@ -48,9 +49,15 @@ void DeviceWork::upload(uint64_t bytes) {
   if (threadMeter) threadMeter->admit(Piece{0, bytes, 0});
 }
 
-void DeviceWork::released(uint64_t bytes) {
+void DeviceWork::released(uint64_t bytes) noexcept {
   if (!threadMeter || bytes < kSettleBytes) return;
-  threadMeter->settle();
+  // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
+  // cannot make) leaves the queue as it is, and the texture goes all the same.
+  try {
+    threadMeter->settle();
+  } catch (const std::exception& failure) {
+    System::Log::warn("Media::DeviceWork::released", "queue not settled.\n%s", failure.what());
+  }
   // The driver took the texture's memory from the heap, which keeps what is freed at its
   // top for the work that follows: given back, or the next textures of the run, placed
   // beside it, add to it.

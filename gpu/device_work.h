@@ -84,7 +84,7 @@ class DeviceWork {
   // the run counts alone: a loop of filters of large pictures rose hundreds of megabytes
   // past the run's bound. From kSettleBytes on the meter settles the queue, so that the
   // memory goes back before the host makes more.
-  static void released(uint64_t bytes);
+  static void released(uint64_t bytes) noexcept;
   // A texture of about 2000 x 2000 texels of 8 bytes: a picture of the frame's size is less.
   static constexpr uint64_t kSettleBytes = uint64_t{32} << 20;
   // Queues `count` primitives in pieces of about kPiecePixels: `pixelsOf(i)` the pixels that

@@ -311,7 +311,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     if (*tooCostly) return nullptr;
   }
   // A run's drawing given up earlier still holds the processor: none more beside it.
-  if (DeviceWork::metered() && !waitForDrawingsGivenUp()) return nullptr;
+  const bool metered = DeviceWork::metered();
+  if (metered && !waitForDrawingsGivenUp()) return nullptr;
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -323,13 +324,12 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
       document->setRootSize(static_cast<float>(width), static_cast<float>(height));
     const Rsvg::Handle handle = prepareDrawing(document->document_.get());
     if (bandPixels == 0)
-      bandPixels = DeviceWork::metered() ? kBandPixels : std::numeric_limits<int64_t>::max();
+      bandPixels = metered ? kBandPixels : std::numeric_limits<int64_t>::max();
     const auto rows = static_cast<uint32_t>(
         std::clamp<int64_t>(bandPixels / std::max(width, 1), 1, std::max(height, 1)));
     // Under a run, each band is drawn where the run may give it up: the weighing is an
     // estimate, and a document it misses would hold the run's thread inside librsvg for as
     // long as the drawing takes (a wide stroke over thousands of short edges drew for 70 s).
-    const bool metered = DeviceWork::metered();
     for (uint32_t top = 0; top < buffer->height(); top += rows) {
       if (DeviceWork::stopped()) break;
       ResourceBuffer::Surface surface(*buffer, top, rows);
