@@ -288,7 +288,9 @@ TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
 }
 
 // Once the work of the thread is to stop (a script's run whose time is up), the bands after
-// it are left out.
+// it are left out, and a band is drawn whole or not at all. The meter stops at its second
+// ask: at the second band's top, or while the first band's drawing is awaited when it takes
+// longer than a look at the clock (a loaded machine), when that band is given up.
 TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
   const std::string file = write("full.svg", square("fill='#ffffff'"));
   TestSupport::StopAfterOneBand meter;
@@ -300,7 +302,11 @@ TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
   }
   ASSERT_NE(image, nullptr);
   const auto cut = image->readBack();
-  EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 511), {1, 1, 1, 1}));
+  const bool firstDrawn = nearHalf(halfPixel(*cut, 1024, 511), {1, 1, 1, 1});
+  for (const uint32_t y : {0u, 200u, 511u})
+    EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, y), firstDrawn ? TestSupport::Rgba{1, 1, 1, 1}
+                                                              : TestSupport::Rgba{0, 0, 0, 0}))
+        << y;
   EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 512), {0, 0, 0, 0}));
   EXPECT_TRUE(nearHalf(halfPixel(*cut, 1024, 2000), {0, 0, 0, 0}));
   // Outside a run, in one piece.
