@@ -15,6 +15,8 @@ cbuffer constant0 : register(b0) {
 
 // The map's value at the pixel and at the next map texel in u, in v and in both: the
 // premultiplied map colour less half its alpha, so a half-transparent grey moves nothing.
+// A map lit past white or below black (a scene's frame of half floats) moves as far as
+// white or black: the values stay within half a unit, the range a run counts reads for.
 // The map lies turned by its angle over the picture: the position turns back by it.
 void readMap(float2 p, out float2 values[4]) {
   const float2 turned = float2((p.x + 0.5) * angleC + (p.y + 0.5) * angleS,
@@ -23,7 +25,7 @@ void readMap(float2 p, out float2 values[4]) {
   const float2 steps[4] = {float2(0, 0), float2(1, 0), float2(0, 1), float2(1, 1)};
   for (int i = 0; i < 4; ++i) {
     const float4 c = mask.SampleLevel(sampler0, uv + steps[i] * inverseMaskSize, 0);
-    values[i] = c.rg - c.a * 0.5;
+    values[i] = clamp(c.rg - c.a * 0.5, -0.5, 0.5);
   }
 }
 

@@ -95,16 +95,31 @@ TEST_F(DisplacementFilterTest, ANeutralMapMovesNothing) {
   EXPECT_TRUE(TestSupport::imagesNear(runOn(*filter, source), source));
 }
 
+// A map's values lie between its transparent and its opaque white: a map lit past white or
+// below black (a scene's frame of half floats) moves no farther than white or black, which
+// is also as far as a run counts the pixels read.
 TEST_F(DisplacementFilterTest, RedAndGreenMoveWhereThePixelsRead) {
+  const struct {
+    const char* what;
+    Rgba colour;
+    int across;  // the pixels read to the right of each pixel
+  } cases[] = {
+      {"red 1 and green 0.5: half a unit to the right, nothing down", {1, 0.5f, 0, 1}, 10},
+      {"red 4, past white: as far as white", {4, 0.5f, 0, 1}, 10},
+      {"red -3, below black: as far as black", {-3, 0.5f, 0, 1}, -10},
+  };
   const CpuImage source = pictureDisplacementFilter();
-  // Red 1 and green 0.5: half a unit to the right, nothing down.
-  auto filter = withMap(uniform(8, 8, {1, 0.5f, 0, 1}), maps_);
-  filter->fitOriginalSize.value = true;
-  filter->moveX.setValue(10, 0);
-  filter->moveY.setValue(30, 0);
-  // Within a pixel and a half of the edges the map's samples blend with its clear outside.
-  EXPECT_TRUE(
-      inside(runOn(*filter, source), 2, [&](int x, int y) { return source.get(x + 10, y); }));
+  for (const auto& c : cases) {
+    auto filter = withMap(uniform(8, 8, c.colour), maps_);
+    filter->fitOriginalSize.value = true;
+    filter->moveX.setValue(10, 0);
+    filter->moveY.setValue(30, 0);
+    // Within a pixel and a half of the edges the map's samples blend with its clear
+    // outside; a picture read past its own edge is clear.
+    EXPECT_TRUE(inside(runOn(*filter, source), 2,
+                       [&](int x, int y) { return source.get(x + c.across, y); }))
+        << c.what;
+  }
 }
 
 TEST_F(DisplacementFilterTest, ScalingReadsTowardsOrAwayFromTheMapsCentre) {
