@@ -26,6 +26,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 namespace Media {
 namespace {
@@ -83,16 +84,20 @@ void renderDrawing(RsvgHandle* handle, cairo_t* context, double width, double he
   }
 }
 
-// A drawing of one band that librsvg makes on a thread of its own, for a run that may give
-// it up: the one call draws the whole band and nothing can stop it, so the run waits for it
-// only while its time lasts. A drawing given up goes on to its end, then goes with the
-// references it holds (the document's handle, its own picture); nothing else sees it again.
+// A band of a drawing, drawn by librsvg into a picture of its own, outside the lock of the
+// 2D drawing (which the window's text measuring takes too: a drawing of a minute held the
+// window while it was made in the image itself), then laid into the image under it. Under a
+// run or for the preview it is drawn on a thread of its own, which the thread's work may
+// give up: the one call draws the whole band and nothing can stop it. A drawing given up
+// goes on to its end, then goes with the references it holds (the document's handle, its
+// own picture); nothing else sees it again.
 struct BandDrawing {
   Rsvg::Handle handle;
   cairo_surface_t* picture = nullptr;
   double width = 0.0;
   double height = 0.0;
   double top = 0.0;
+  uint32_t rows = 0;
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
@@ -103,77 +108,110 @@ struct BandDrawing {
   }
 };
 
+// The band of `rows` rows from `top` of the handle's document at width x height, not drawn
+// yet; null when its picture cannot be made.
+std::shared_ptr<BandDrawing> newBand(RsvgHandle* handle, double width, double height,
+                                     uint32_t top, uint32_t rows) {
+  auto band = std::make_shared<BandDrawing>();
+  band->handle.reset(static_cast<RsvgHandle*>(g_object_ref(handle)));
+  band->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                             static_cast<int>(std::ceil(width)),
+                                             static_cast<int>(rows));
+  if (cairo_surface_status(band->picture) != CAIRO_STATUS_SUCCESS) return nullptr;
+  band->width = width;
+  band->height = height;
+  band->top = top;
+  band->rows = rows;
+  return band;
+}
+
+// Draws the band into its picture; whether librsvg drew it. Touches nothing but the band's
+// own references and the libraries (no log: a drawing given up may end while the program
+// ends).
+bool drawBand(BandDrawing& band, GError** error) {
+  cairo_t* own = cairo_create(band.picture);
+  cairo_translate(own, 0.0, -band.top);
+  const RsvgRectangle viewport{0.0, 0.0, band.width, band.height};
+  const bool drawn =
+      Rsvg::library().rsvg_handle_render_document(band.handle.get(), own, &viewport, error);
+  cairo_destroy(own);
+  return drawn;
+}
+
 // The drawings given up and still under way. Each holds a processor, and what librsvg takes
 // for it (an even-odd fill of crossing edges took 480 MB), until it ends by itself: while
-// one is under way, a run's figure waits for it, as long as the run's time lasts.
+// one is under way, a figure that may be given up waits for it, as long as its work lasts.
 std::atomic<int> drawingsGivenUp{0};
 constexpr int kMostDrawingsGivenUp = 1;
 
-// Waits while the drawings given up are as many as may be; false when the run's work is to
+// Whether the drawing in progress on this thread is to stop: a script's run whose time is
+// up, or the preview's frame given up (the user moved on, or an edit waits for the frame).
+bool drawingStopped() { return DeviceWork::stopped() || System::ObjectRunBudget::cancelled(); }
+
+// Waits while the drawings given up are as many as may be; false when the thread's work is to
 // stop first.
 bool waitForDrawingsGivenUp() {
   while (drawingsGivenUp.load() >= kMostDrawingsGivenUp) {
-    if (DeviceWork::stopped()) return false;
+    if (drawingStopped()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
 }
 
-// Draws the band of `rows` rows from `top` of the handle's document at width x height into
-// `context` (the band's own, moved up by `top`) on a thread of its own, waiting while the
-// run's work may go on. False, with nothing drawn, when the run stopped first (the drawing is
-// given up) or the drawing failed.
-bool drawBandForRun(RsvgHandle* handle, cairo_t* context, double width, double height,
-                    uint32_t top, uint32_t rows) {
-  auto drawing = std::make_shared<BandDrawing>();
-  drawing->handle.reset(static_cast<RsvgHandle*>(g_object_ref(handle)));
-  drawing->picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
-                                                static_cast<int>(std::ceil(width)),
-                                                static_cast<int>(rows));
-  if (cairo_surface_status(drawing->picture) != CAIRO_STATUS_SUCCESS) return false;
-  drawing->width = width;
-  drawing->height = height;
-  drawing->top = top;
-  // The thread touches nothing but the drawing's own references and the libraries (no log:
-  // a drawing given up may end while the program ends).
-  const auto render = Rsvg::library().rsvg_handle_render_document;
-  std::thread([drawing, render] {
-    cairo_t* own = cairo_create(drawing->picture);
-    cairo_translate(own, 0.0, -drawing->top);
-    const RsvgRectangle viewport{0.0, 0.0, drawing->width, drawing->height};
+// Draws the band on a thread of its own, waiting while the thread's work may go on. False,
+// with nothing drawn, when that work stopped first (the drawing is given up) or the drawing
+// failed.
+bool drawBandOnItsOwnThread(const std::shared_ptr<BandDrawing>& band) {
+  std::thread([band] {
     GError* rawError = nullptr;
-    const bool drawn = render(drawing->handle.get(), own, &viewport, &rawError);
+    const bool drawn = drawBand(*band, &rawError);
     const Rsvg::Error error(rawError);
-    cairo_destroy(own);
-    std::lock_guard lock(drawing->mutex);
-    drawing->done = true;
-    drawing->drawn = drawn;
-    if (drawing->givenUp) drawingsGivenUp.fetch_sub(1);
-    drawing->finished.notify_all();
+    std::lock_guard lock(band->mutex);
+    band->done = true;
+    band->drawn = drawn;
+    if (band->givenUp) drawingsGivenUp.fetch_sub(1);
+    band->finished.notify_all();
   }).detach();
   // The run's clock is looked at as often as its code looks at it, about every 20 ms.
-  std::unique_lock lock(drawing->mutex);
-  while (!drawing->finished.wait_for(lock, std::chrono::milliseconds(20),
-                                     [&] { return drawing->done; })) {
-    if (DeviceWork::stopped()) {
+  std::unique_lock lock(band->mutex);
+  while (!band->finished.wait_for(lock, std::chrono::milliseconds(20),
+                                  [&] { return band->done; })) {
+    if (drawingStopped()) {
       // The drawing goes on by itself; its end gives its count back.
-      drawing->givenUp = true;
+      band->givenUp = true;
       drawingsGivenUp.fetch_add(1);
       return false;
     }
   }
-  if (!drawing->drawn) {
+  if (!band->drawn) {
     System::Log::warn("Media::SvgDocument::draw", "svg not drawn");
     return false;
   }
-  cairo_surface_flush(drawing->picture);
+  return true;
+}
+
+// Draws the band here; a drawing that fails throws as SvgDocument::draw's.
+void drawBandHere(BandDrawing& band) {
+  GError* rawError = nullptr;
+  const bool drawn = drawBand(band, &rawError);
+  const Rsvg::Error error(rawError);
+  if (!drawn) {
+    System::Log::warn("Media::SvgDocument::draw", "svg not drawn : %s",
+                      error ? error->message : "");
+    throw System::makeHresultException("DrawSvgDocument", "Media::SvgDocument::draw",
+                                       Hresult::kFail);
+  }
+}
+
+// Lays the drawn band into `context` (the band's own rows of the image, moved up by its top).
+void layBand(BandDrawing& band, cairo_t* context) {
+  cairo_surface_flush(band.picture);
   cairo_save(context);
   cairo_set_operator(context, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(context, drawing->picture, 0.0, top);
-  cairo_rectangle(context, 0.0, top, width, rows);
+  cairo_set_source_surface(context, band.picture, 0.0, band.top);
+  cairo_rectangle(context, 0.0, band.top, band.width, band.rows);
   cairo_fill(context);
   cairo_restore(context);
-  return true;
 }
 
 }  // namespace
@@ -310,9 +348,13 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     *tooCostly = SvgWeight::weigh(document->root(), width, height).tooCostly();
     if (*tooCostly) return nullptr;
   }
-  // A run's drawing given up earlier still holds the processor: none more beside it.
+  // A drawing that may be given up: a script's run's, or one for a frame of the preview that
+  // the user's next move gives up (a document of a 70 s drawing held the preview's frame,
+  // and the edits waiting for it, until it ended). A drawing given up earlier still holds the
+  // processor: none more beside it. Exports and copies draw in one piece, as long as it takes.
   const bool metered = DeviceWork::metered();
-  if (metered && !waitForDrawingsGivenUp()) return nullptr;
+  const bool mayBeGivenUp = metered || System::ObjectRunBudget::cancel() != nullptr;
+  if (mayBeGivenUp && !waitForDrawingsGivenUp()) return nullptr;
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -331,16 +373,19 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     // estimate, and a document it misses would hold the run's thread inside librsvg for as
     // long as the drawing takes (a wide stroke over thousands of short edges drew for 70 s).
     for (uint32_t top = 0; top < buffer->height(); top += rows) {
-      if (DeviceWork::stopped()) break;
-      ResourceBuffer::Surface surface(*buffer, top, rows);
+      if (drawingStopped()) break;
       const uint32_t bandRows = std::min(rows, buffer->height() - top);
-      if (metered) {
-        if (!drawBandForRun(handle.get(), surface.target().context(), width, height, top,
-                            bandRows))
-          break;
+      const auto band = newBand(handle.get(), width, height, top, bandRows);
+      if (!band)
+        throw System::makeHresultException("cairo_image_surface_create", kPlace,
+                                           Hresult::kOutOfMemory);
+      if (mayBeGivenUp) {
+        if (!drawBandOnItsOwnThread(band)) break;
       } else {
-        renderDrawing(handle.get(), surface.target().context(), width, height);
+        drawBandHere(*band);
       }
+      ResourceBuffer::Surface surface(*buffer, top, rows);
+      layBand(*band, surface.target().context());
       surface.endDraw();
     }
   } catch (const std::exception& failure) {

@@ -79,7 +79,10 @@ class SvgDocument {
   // clipped to each band, so that a script's run whose time is up (DeviceWork::stopped)
   // leaves the bands after it out; 0 draws in bands of kBandPixels while a meter counts the
   // thread's work (a script's run), else in one piece (librsvg draws the whole drawing again
-  // for each band, its filters over the whole image too).
+  // for each band, its filters over the whole image too). Under a run, and for a frame of
+  // the preview that may be given up (ObjectRunBudget::cancel), each band is drawn on a
+  // thread of its own that the thread's work gives up when it is to stop: nothing is drawn
+  // of that band or after it.
   // With `tooCostly`, the document is weighed before anything is drawn (SvgWeight), and one
   // too costly to draw in one call gives no image and sets it: a script's run, which cannot
   // stop librsvg inside a call, refuses it.

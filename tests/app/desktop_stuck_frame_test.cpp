@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "desktop_fixture.h"
+#include "project_code_bounds.h"
 #include "quit_bound_project.h"
 
 namespace DesktopStuckFrameTest {
@@ -111,26 +113,25 @@ class DesktopStuckFrame : public DesktopWindow {
     EXPECT_TRUE(shown) << "the preview does not show the square after " << combination << "\n"
                        << editor_->output();
     return std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
-  }
+  }  void answeredWhileFrame0IsHeld(const std::function<std::function<void()>()>& backToFrame0);
 };
 
-TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFrame) {
-  const fs::path project = work_ / "stuck.vlp2";
-  std::ofstream(project, std::ios::binary) << stuckFrameProject();
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  ASSERT_NO_FATAL_FAILURE(waitForSpinning(0));
-
+// What holds frame 0 is in the project opened: the user moves to the last frame, comes back,
+// deletes the square and undoes the deletion; each is answered within the bound.
+// `backToFrame0`, asked before the move back, gives what waits for frame 0's work to begin.
+void DesktopStuckFrame::answeredWhileFrame0IsHeld(
+    const std::function<std::function<void()>()>& backToFrame0) {
   // The last frame holds the square alone: the preview shows it long before frame 0 is done.
   const Milliseconds moved = greenShownAfter("End", "e2e-stuck-frame-moved.png");
   RecordProperty("move_ms", static_cast<int>(moved.count()));
   EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
                                  << editor_->output();
 
-  // Back on frame 0, its scripts run again; the square is focused in the timeline and
+  // Back on frame 0, its work begins again; the square is focused in the timeline and
   // deleted, then brought back.
-  const std::size_t seen = spinningRuns();
+  const std::function<void()> waitForFrame0 = backToFrame0();
   ASSERT_TRUE(editor_->key("Home"));
-  ASSERT_NO_FATAL_FAILURE(waitForSpinning(seen));
+  ASSERT_NO_FATAL_FAILURE(waitForFrame0());
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   const E2e::Picture focused = look("e2e-stuck-frame-focused.png");
   const Milliseconds deleted = answered("Delete");
@@ -149,6 +150,36 @@ TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFram
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFrame) {
+  const fs::path project = work_ / "stuck.vlp2";
+  std::ofstream(project, std::ios::binary) << stuckFrameProject();
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForSpinning(0));
+  answeredWhileFrame0IsHeld([this] {
+    return std::function<void()>([this, seen = spinningRuns()] { waitForSpinning(seen); });
+  });
+}
+
+// A figure object on frame 0 whose SVG file (one that came with the project) takes librsvg a
+// minute to draw at the figure's size: it holds the preview's frame no longer than scripts.
+TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileAFiguresFileHoldsAFrame) {
+  const fs::path figure = work_ / "stroke.svg";
+  AppTest::writeWideStroke(figure);
+  std::string text = stuckFrameProject();
+  text = text.substr(0, text.find("[1]\r\n"));
+  text += "[1]\r\nlayer=1\r\nframe=0,0\r\n[1.0]\r\neffect.name=図形\r\n図形の種類=" +
+          figure.string() + "\r\nサイズ=1000\r\n色=0000ff\r\n[1.1]\r\neffect.name=標準描画\r\n";
+  const fs::path project = work_ / "figure.vlp2";
+  std::ofstream(project, std::ios::binary) << text;
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  // Nothing tells when the drawing begins: the program has shown its window and the preview
+  // asked for the frame under the cursor; a second more, of the drawing's minute.
+  const std::function<void()> aSecond = [] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  };
+  aSecond();
+  answeredWhileFrame0IsHeld([&] { return aSecond; });
+}
 
 // A green square over frames 0 to 29 and, on frame 0 alone, a small blue square with the
 // installed script of `hold` on it.

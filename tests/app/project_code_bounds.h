@@ -1,8 +1,11 @@
 #pragma once
 // What the whole-program tests of a project's code share: the memory bound they set for a
 // run and the margin of the program's peak above it, the sanitizer's small quarantine for
-// the program under test, and counting log lines.
+// the program under test, counting log lines, and an SVG figure that takes a minute to draw.
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -30,6 +33,22 @@ inline std::string smallQuarantine() {
   std::string options = inherited ? inherited : "";
   if (!options.empty()) options += ':';
   return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
+}
+
+// An SVG figure whose drawing the weighing underestimates: a wide mitred stroke over a
+// zigzag of 100 000 short edges, each edge's stroke a quad across the whole figure (librsvg
+// drew it at 1000 pixels for 70 s in one call).
+inline void writeWideStroke(const std::filesystem::path& file) {
+  std::string points;
+  char pair[48];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(pair, sizeof pair, "%d,%.1f ", 400 + i % 200,
+                  400 + (i / 200) * 0.5 + (i % 2 ? 3 : 0));
+    points += pair;
+  }
+  std::ofstream(file, std::ios::binary)
+      << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000'><polyline points='"
+      << points << "' fill='none' stroke='#fff' stroke-width='500' stroke-linejoin='miter'/></svg>";
 }
 
 // Lines of a text that hold `what`.

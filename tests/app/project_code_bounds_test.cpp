@@ -112,19 +112,9 @@ void writeLargePng(const fs::path& folder) {
   std::ofstream(folder / "large.png", std::ios::binary) << file;
 }
 
-// An SVG figure whose drawing the weighing underestimates: a wide mitred stroke over a
-// zigzag of 100 000 short edges, each edge's stroke a quad across the whole figure (librsvg
-// drew it for 70 s in one call).
-void writeWideStroke(const fs::path& folder) {
-  std::string points;
-  char pair[48];
-  for (int i = 0; i < 100000; ++i) {
-    std::snprintf(pair, sizeof pair, "%d,%.1f ", 400 + i % 200, 400 + (i / 200) * 0.5 + (i % 2 ? 3 : 0));
-    points += pair;
-  }
-  std::ofstream(folder / "stroke.svg", std::ios::binary)
-      << "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000'><polyline points='"
-      << points << "' fill='none' stroke='#fff' stroke-width='500' stroke-linejoin='miter'/></svg>";
+// The SVG figure of writeWideStroke, in the folder of a row's files.
+void writeWideStrokeFigure(const fs::path& folder) {
+  AppTest::writeWideStroke(folder / "stroke.svg");
 }
 
 // A picture file whose first directory is a picture of 2 x 2 while a picture of 16000 x
@@ -265,7 +255,7 @@ std::vector<BoundsRow> boundsRows() {
       // A figure the weighing lets through whose drawing would outlast the run by a minute.
       {{"an SVG figure the weighing misses",
         {"for i = 1, 1e9 do pcall(obj.load, 'figure', '{files}/stroke.svg', 0xffffff, 1000) end"}},
-       Carrier::Code, true, false, nullptr, 0, writeWideStroke},
+       Carrier::Code, true, false, nullptr, 0, writeWideStrokeFigure},
       // Filters of a large picture in a loop, each call's pictures let go before the next:
       // the driver took them from the heap, which kept what they freed beside the pictures of
       // the calls after (the peak rose by 470 to 690 MB).

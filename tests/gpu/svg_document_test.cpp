@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "gpu/device_work.h"
@@ -18,6 +19,7 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
 #include "gpu/svg/svg_paint.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -314,11 +316,12 @@ TEST_F(SvgFiles, ADrawingInBandsStopsWithTheThreadsWork) {
   EXPECT_TRUE(nearHalf(halfPixel(*whole, 1024, 2000), {1, 1, 1, 1}));
 }
 
-// A drawing that outlasts its run (one the weighing let through) does not hold the run: the
-// run gives it up at its time, with nothing drawn, and it goes on by itself; while it is
-// under way a run's figure waits for it as long as the run's time lasts, and is drawn once
-// it has ended.
-TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
+// A drawing that outlasts its run (one the weighing let through), or a preview's frame that
+// the user gives up (a figure object's file), does not hold the thread: the drawing is given
+// up when the thread's work is to stop, with nothing drawn, and it goes on by itself; while
+// it is under way a later figure that may be given up waits for it as long as its own work
+// lasts, and is drawn once it has ended.
+TEST_F(SvgFiles, ADrawingThatOutlastsItsWorkIsGivenUpWhenTheWorkStops) {
   // 5000 points all over the figure: seconds of crossing edges for librsvg in one call.
   std::string d = "M";
   uint32_t seed = 1;
@@ -329,32 +332,48 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsRunIsGivenUpAtTheRunsTime) {
   const std::string slow = write("slow.svg", "<svg xmlns='http://www.w3.org/2000/svg' "
                                              "viewBox='0 0 100 100'><path d='" + d + "Z'/></svg>");
   const std::string small = write("small.svg", square("fill='#ffffff'"));
-  {
-    TimeUpAfter meter(std::chrono::milliseconds(100));
-    const Media::DeviceWork::Scope scope(&meter);
-    const auto image = SvgDocument::setSize(slow, 1000, 1000, {1, 1, 1, 1}, 0,
-                                            std::numeric_limits<int64_t>::max());
-    ASSERT_NE(image, nullptr);
-    const auto read = image->readBack();
-    for (const uint32_t x : {100u, 500u, 900u})
-      EXPECT_TRUE(nearHalf(halfPixel(*read, x, 500), {0, 0, 0, 0})) << x;
-  }
-  const auto drawSmall = [&](std::chrono::milliseconds limit, bool& tooCostly) {
-    TimeUpAfter meter(limit);
-    const Media::DeviceWork::Scope scope(&meter);
-    tooCostly = false;
-    return SvgDocument::setSize(small, 10, 10, {1, 1, 1, 1}, 0, 0, &tooCostly);
+  // The work stops `limit` from now: a run's time, or a preview's frame given up.
+  enum class Work { ARun, APreviewFrame };
+  struct StoppingWork {
+    StoppingWork(Work work, std::chrono::milliseconds limit) : meter(limit) {
+      cancel.raiseAt(std::chrono::steady_clock::now() + limit);
+      if (work == Work::ARun)
+        scope.emplace(&meter);
+      else
+        cancellable.emplace(&cancel);
+    }
+    TimeUpAfter meter;
+    System::ObjectRunBudget::Cancel cancel;
+    std::optional<Media::DeviceWork::Scope> scope;
+    std::optional<System::ObjectRunBudget::Cancellable> cancellable;
   };
-  bool tooCostly = false;
-  // A run whose time is up before the drawing given up ends draws nothing, and is not told
-  // that its own figure costs too much.
-  EXPECT_EQ(drawSmall(std::chrono::milliseconds(100), tooCostly), nullptr)
-      << "a drawing was let through beside the one given up";
-  EXPECT_FALSE(tooCostly);
-  // One with time enough waits for it to end.
-  const auto drawn = drawSmall(std::chrono::minutes(2), tooCostly);
-  ASSERT_NE(drawn, nullptr) << "the drawing given up never ended";
-  EXPECT_TRUE(nearHalf(halfPixel(*drawn->readBack(), 5, 5), {1, 1, 1, 1}));
+  for (const Work work : {Work::ARun, Work::APreviewFrame}) {
+    SCOPED_TRACE(work == Work::ARun ? "a run" : "a preview's frame");
+    {
+      const StoppingWork stopping(work, std::chrono::milliseconds(100));
+      const auto image = SvgDocument::setSize(slow, 1000, 1000, {1, 1, 1, 1}, 0,
+                                              std::numeric_limits<int64_t>::max());
+      ASSERT_NE(image, nullptr);
+      const auto read = image->readBack();
+      for (const uint32_t x : {100u, 500u, 900u})
+        EXPECT_TRUE(nearHalf(halfPixel(*read, x, 500), {0, 0, 0, 0})) << x;
+    }
+    const auto drawSmall = [&](std::chrono::milliseconds limit, bool& tooCostly) {
+      const StoppingWork stopping(work, limit);
+      tooCostly = false;
+      return SvgDocument::setSize(small, 10, 10, {1, 1, 1, 1}, 0, 0, &tooCostly);
+    };
+    bool tooCostly = false;
+    // Work that stops before the drawing given up ends draws nothing, and is not told that
+    // its own figure costs too much.
+    EXPECT_EQ(drawSmall(std::chrono::milliseconds(100), tooCostly), nullptr)
+        << "a drawing was let through beside the one given up";
+    EXPECT_FALSE(tooCostly);
+    // Work with time enough waits for it to end.
+    const auto drawn = drawSmall(std::chrono::minutes(2), tooCostly);
+    ASSERT_NE(drawn, nullptr) << "the drawing given up never ended";
+    EXPECT_TRUE(nearHalf(halfPixel(*drawn->readBack(), 5, 5), {1, 1, 1, 1}));
+  }
 }
 
 }  // namespace
