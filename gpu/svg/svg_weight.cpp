@@ -123,7 +123,14 @@ constexpr double kCrossingRow = 0.8;
 constexpr double kCrossing = 1200.0;
 constexpr std::size_t kDenseEdges = 64;
 constexpr double kLongEdge = 4.0;
+// Crossings are counted between rows sampled up to kSamplesARow times a row (the scan
+// converter steps down a row about as many times, sorting its edges again where they
+// cross): 30 000 random points within half a row took 92 s at 1000 pixels, within a fiftieth
+// of a row 19 s, 3000 within half a row 0.2 s; a walk of 30 000 steps of up to 20 pixels
+// packed into 40 rows 1.2 s, of 300 000 steps of up to 5 pixels across the figure 1.9 to
+// 2.2 s (weighed at 1.6 s: crossings between the samples of an interval are missed).
 constexpr std::size_t kCrossingSamples = 1 << 20;
+constexpr double kSamplesARow = 16.0;
 // A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
 // radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
 // more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
@@ -629,8 +636,10 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
     if (e.v1 < last) busy[end] = 1;
   }
   // Rows sampled for crossings: the edges' order across two sampled rows, compared. As many
-  // as the edges' rows let kCrossingSamples places across them stand in, up to every row:
-  // short edges packed together cross between rows far apart unseen.
+  // as the edges' rows let kCrossingSamples places across them stand in, up to
+  // kSamplesARow a row: short edges packed together cross between rows far apart unseen,
+  // and edges within a row cross each other there (the scan converter sorts them again at
+  // each of its steps down the row).
   double edgeRows = 0.0;
   {
     int64_t on = 0;
@@ -638,9 +647,11 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
   }
   const std::size_t samples = static_cast<std::size_t>(std::clamp(
       static_cast<double>(kCrossingSamples) * last / std::max(edgeRows, 1.0), 2.0,
-      std::max(last, 2.0)));
-  std::vector<double> activeRows(samples, 0.0);  // rows with an edge on them, by interval
-  std::vector<double> fullRows(samples, 0.0);    // the edges of its rows where none begins
+      std::max(last * kSamplesARow, 2.0)));
+  // Up to each row, the rows with an edge on them and the edges of the rows where none
+  // begins or ends.
+  std::vector<double> activeRows(rows + 1, 0.0);
+  std::vector<double> fullRows(rows + 1, 0.0);
   double full = 0.0, busyRows = 0.0, overlaps = 0.0;
   int64_t active = 0, longActive = 0;
   for (std::size_t row = 0; row < rows; ++row) {
@@ -648,9 +659,9 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
     longActive += longChange[row];
     const double a = static_cast<double>(active);
     (busy[row] ? busyRows : full) += a;
-    if (!busy[row]) fullRows[row * samples / rows] += a;
+    fullRows[row + 1] = fullRows[row] + (busy[row] ? 0.0 : a);
     overlaps += static_cast<double>(starts[row]) * static_cast<double>(longActive);
-    if (active > 0) activeRows[row * samples / rows] += 1.0;
+    activeRows[row + 1] = activeRows[row] + (active > 0 ? 1.0 : 0.0);
   }
   if (rowsOnly) return kFullRow * full + kBusyRow * busyRows;
   const double walked = kFullRow * full + kBusyRow * busyRows + kOverlap * overlaps;
@@ -663,13 +674,30 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const DeviceEdge& e = kept[i];
     const double fromSample = std::ceil(e.v0 * static_cast<double>(samples) / last - 0.5);
-    for (auto j = static_cast<std::size_t>(std::max(fromSample, 0.0));
-         j < samples && sampleRow(j) <= e.v1; ++j) {
+    const auto first = static_cast<std::size_t>(std::max(fromSample, 0.0));
+    std::size_t j = first;
+    for (; j < samples && sampleRow(j) <= e.v1; ++j) {
       const double v = sampleRow(j);
       const double t = e.v1 > e.v0 ? (v - e.v0) / (e.v1 - e.v0) : 0.0;
       across[j].emplace_back(e.u0 + t * (e.u1 - e.u0), static_cast<int32_t>(i));
     }
+    // An edge between two sampled rows stands in the one above at its top and in the one
+    // below at its bottom: edges packed between them cross each other there unseen else.
+    if (j == first && first > 0 && first < samples) {
+      across[first - 1].emplace_back(e.u0, static_cast<int32_t>(i));
+      across[first].emplace_back(e.u1, static_cast<int32_t>(i));
+    }
   }
+  // What a sum up to each row holds between sampled intervals `from` and `to` (a fraction of a
+  // row for intervals within one).
+  const auto between = [&](const std::vector<double>& sums, std::size_t from, std::size_t to) {
+    const auto at = [&](std::size_t interval) {
+      const double row = static_cast<double>(interval) * last / static_cast<double>(samples);
+      const auto whole = std::min(static_cast<std::size_t>(row), rows - 1);
+      return sums[whole] + (row - static_cast<double>(whole)) * (sums[whole + 1] - sums[whole]);
+    };
+    return at(to) - at(from);
+  };
   std::vector<int32_t> rank(kept.size(), -1);
   std::vector<int32_t> order, scratch;
   double crossingRows = 0.0, crossedRows = 0.0;
@@ -685,10 +713,10 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
       // stand on.
       const bool closing = j + 1 == samples;
       crossingRows += crossed * static_cast<double>(samples) *
-                      (activeRows[j - 1] + (closing ? activeRows[j] : 0.0));
+                      between(activeRows, j - 1, closing ? j + 1 : j);
       // A row where two edges cross is walked as one where an edge begins.
       crossedRows += std::min(1.0, crossed / (last / static_cast<double>(samples))) *
-                     (fullRows[j - 1] + (closing ? fullRows[j] : 0.0));
+                     between(fullRows, j - 1, closing ? j + 1 : j);
       for (const auto& [u, index] : across[j - 1]) rank[index] = -1;
     }
     int32_t position = 0;

@@ -112,9 +112,10 @@ void writeLargePng(const fs::path& folder) {
   std::ofstream(folder / "large.png", std::ios::binary) << file;
 }
 
-// An SVG figure whose drawing the weighing underestimates: a wide mitred stroke over a
+// An SVG figure whose drawing the weighing once underestimated: a wide mitred stroke over a
 // zigzag of 100 000 short edges, each edge's stroke a quad across the whole figure (librsvg
-// drew it for 70 s in one call).
+// drew it for 70 s in one call). Its stroke's outline is weighed now, and it is refused
+// before it is drawn.
 void writeWideStroke(const fs::path& folder) {
   std::string points;
   char pair[48];
@@ -262,8 +263,9 @@ std::vector<BoundsRow> boundsRows() {
         {"for i = 1, 1e9 do obj.load('figure', '四角形', 0xffffff, 4000) "
          "obj.load('figure', '円', 0xffffff, 3990) end"}},
        Carrier::Code, true, false},
-      // A figure the weighing lets through whose drawing would outlast the run by a minute.
-      {{"an SVG figure the weighing misses",
+      // A figure whose drawing would outlast the run by a minute, once let through by the
+      // weighing: refused before it is drawn, or, were it missed, given up at the run's time.
+      {{"an SVG figure the weighing once missed",
         {"for i = 1, 1e9 do pcall(obj.load, 'figure', '{files}/stroke.svg', 0xffffff, 1000) end"}},
        Carrier::Code, true, false, nullptr, 0, writeWideStroke},
       // Filters of a large picture in a loop, each call's pictures let go before the next:

@@ -532,10 +532,11 @@ TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighe
       d += std::to_string(within(0, 1)) + " " + std::to_string(within(0, 1)) + " ";
     return d + "Z";
   };
-  const auto randomPoints = [&](int count) {
+  // Random points across the figure, their rows within [top, top + height).
+  const auto randomPoints = [&](int count, double top = 0.0, double height = 100.0) {
     std::string d = "M";
     for (int i = 0; i < count; ++i)
-      d += std::to_string(within(0, 100)) + " " + std::to_string(within(0, 100)) + " ";
+      d += std::to_string(within(0, 100)) + " " + std::to_string(within(top, height)) + " ";
     return d + "Z";
   };
   // Short edges of a zigzag climbing a little each turn, as a stroke 500 units wide mitres
@@ -616,6 +617,15 @@ TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighe
        open + "<path d='M" + walk(5000, 2.0, 48.0, 52.0) + "Z'/></svg>", 1000, false},
       {"a walk of 100 000 short steps across the figure",
        open + "<path d='M" + walk(100000, 0.5, 0.0, 100.0) + "Z'/></svg>", 1000, false},
+      // Edges within one row cross each other at each step of the scan converter down it:
+      // 30 000 random points within half a row took 92 s, within a fiftieth of it 19 s, 3000
+      // within half a row 0.2 s.
+      {"30 000 random points within half a row",
+       open + "<path d='" + randomPoints(30000, 50.0, 0.05) + "'/></svg>", 1000, true},
+      {"30 000 random points within a fiftieth of a row",
+       open + "<path d='" + randomPoints(30000, 50.0036, 0.002) + "'/></svg>", 1000, true},
+      {"3000 random points within half a row",
+       open + "<path d='" + randomPoints(3000, 50.0, 0.05) + "'/></svg>", 1000, false},
   };
   expectWeighed(cases);
 
