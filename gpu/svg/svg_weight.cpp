@@ -123,7 +123,8 @@ constexpr double kCrossingRow = 0.8;
 constexpr double kCrossing = 1200.0;
 constexpr std::size_t kDenseEdges = 64;
 constexpr double kLongEdge = 4.0;
-// Crossings are counted between rows sampled up to kSamplesARow times a row (the scan
+// Crossings are counted between rows sampled up to kSamplesARow times a row, with at most
+// kCrossingSamples places, and kSamplesAnEdge for each edge, across them (the scan
 // converter steps down a row about as many times, sorting its edges again where they
 // cross): 30 000 random points within half a row took 92 s at 1000 pixels, within a fiftieth
 // of a row 19 s, 3000 within half a row 0.2 s; a walk of 30 000 steps of up to 20 pixels
@@ -131,6 +132,7 @@ constexpr double kLongEdge = 4.0;
 // 2.2 s (weighed at 1.6 s: crossings between the samples of an interval are missed).
 constexpr std::size_t kCrossingSamples = 1 << 20;
 constexpr double kSamplesARow = 16.0;
+constexpr double kSamplesAnEdge = 16.0;
 // A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
 // radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
 // more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
@@ -645,9 +647,13 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, b
     int64_t on = 0;
     for (std::size_t row = 0; row < rows; ++row) edgeRows += static_cast<double>(on += change[row]);
   }
+  // The places and the samples stay within a few times the edges (and the rows), so that a
+  // document of many outlines is weighed in a time of its size.
+  const double edgeCount = static_cast<double>(kept.size());
+  const double places = std::min(static_cast<double>(kCrossingSamples), kSamplesAnEdge * edgeCount);
   const std::size_t samples = static_cast<std::size_t>(std::clamp(
-      static_cast<double>(kCrossingSamples) * last / std::max(edgeRows, 1.0), 2.0,
-      std::max(last * kSamplesARow, 2.0)));
+      places * last / std::max(edgeRows, 1.0), 2.0,
+      std::max(std::min(last * kSamplesARow, kSamplesAnEdge * edgeCount), 2.0)));
   // Up to each row, the rows with an edge on them and the edges of the rows where none
   // begins or ends.
   std::vector<double> activeRows(rows + 1, 0.0);
