@@ -96,6 +96,26 @@ constexpr double kVertexPair = 8.0;
 //   kCrossing a crossing and kCrossingRow for each crossing and row the edges stand on.
 // Outlines of fewer than kDenseEdges edges are weighed as if every row they span were busy.
 constexpr double kFullRow = 30.0;
+// A fill by the even-odd rule of the same edges took about kEvenOdd times the nonzero one's
+// (random points across the figure, 1000 to 3000 of them at 1000 to 4000 pixels, and random
+// triangles: 0.96 to 1.46 times, most near 1.1), and memory for each crossing of its edges
+// (3000 random triangles, about 9 million crossings: 548 MB against 52 MB nonzero; 1000 of
+// them 78 MB against 25 MB, at 1000 or 2000 pixels alike): kEvenOddCrossingBytes a crossing.
+constexpr double kEvenOdd = 1.15;
+constexpr double kEvenOddCrossingBytes = 60.0;
+// A stroke wider than kWideStroke pixels is weighed by the rows its outline's edges stand on
+// (strokeOutline), or by its path's own edges where they cost more: wide strokes over many
+// short edges, whose offsets and joins stand across many rows, measured (wall time at 1000
+// pixels): 100 000 short edges of a mitred stroke 500 pixels wide took 70 s, 20 000 of them
+// 5.1 s, with round joins 23 s and 240 MB; a zigzag of 10 000 edges of 10 pixels 0.16 s mitred
+// 200 pixels wide and 0.64 s 2000 wide, with round joins 2.1 s 200 wide and 7.6 s 2000 wide.
+// Each round join's arc costs kRoundJoinRow for each row its stroke's width spans, up to the
+// figure's side. Paths of more than kMostStrokedEdges edges stroked wide are refused
+// unbuilt (their outline would take the weighing tens of megabytes): a closed outline of
+// 130 000 short edges stroked 5 pixels wide took 1.5 s at 1000 pixels, 200 000 of them 2.8 s.
+constexpr double kWideStroke = 4.0;
+constexpr double kRoundJoinRow = 700.0;
+constexpr std::size_t kMostStrokedEdges = std::size_t{1} << 17;
 constexpr double kCrossedRow = 100.0;
 constexpr double kBusyRow = 700.0;
 constexpr double kOverlap = 6.0;
@@ -103,7 +123,16 @@ constexpr double kCrossingRow = 0.8;
 constexpr double kCrossing = 1200.0;
 constexpr std::size_t kDenseEdges = 64;
 constexpr double kLongEdge = 4.0;
+// Crossings are counted between rows sampled up to kSamplesARow times a row, with at most
+// kCrossingSamples places, and kSamplesAnEdge for each edge, across them (the scan
+// converter steps down a row about as many times, sorting its edges again where they
+// cross): 30 000 random points within half a row took 92 s at 1000 pixels, within a fiftieth
+// of a row 19 s, 3000 within half a row 0.2 s; a walk of 30 000 steps of up to 20 pixels
+// packed into 40 rows 1.2 s, of 300 000 steps of up to 5 pixels across the figure 1.9 to
+// 2.2 s (weighed at 1.6 s: crossings between the samples of an interval are missed).
 constexpr std::size_t kCrossingSamples = 1 << 20;
+constexpr double kSamplesARow = 16.0;
+constexpr double kSamplesAnEdge = 16.0;
 // A curve or arc is flattened into segments (see flattened()): 100 arcs of 100 000 pixels'
 // radius, 100 000 segments, took 0.24 s, 1500 of ten million pixels (15 million segments)
 // more than two minutes and 2.2 GB: kCurveSegment and kCurveSegmentBytes a segment; 100
@@ -481,6 +510,56 @@ std::vector<Edge> pointEdges(std::string_view points, bool closed) {
   return edges;
 }
 
+// The outline a stroke `half` user units either side of the edges becomes, which Cairo fills
+// as one polygon: each edge offset to both sides; where an edge follows another, on each side
+// the join between their offsets (a mitre's point, within `mitreLimit` half widths, as two
+// edges; a round join's arc is weighed apart, see kRoundJoinRow); at each end of a run of
+// edges, the cap across it. At most six edges for each edge of the path.
+std::vector<Edge> strokeOutline(const std::vector<Edge>& edges, double half, double mitreLimit) {
+  std::vector<Edge> outline;
+  outline.reserve(edges.size() * 4);
+  const auto normal = [half](const Edge& e, double& nx, double& ny) {
+    const double length = std::hypot(e.x1 - e.x0, e.y1 - e.y0);
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
+    nx = -(e.y1 - e.y0) / length * half;
+    ny = (e.x1 - e.x0) / length * half;
+    return true;
+  };
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const Edge& e = edges[i];
+    double nx = 0.0, ny = 0.0;
+    if (!normal(e, nx, ny)) continue;
+    outline.push_back({e.x0 + nx, e.y0 + ny, e.x1 + nx, e.y1 + ny});
+    outline.push_back({e.x0 - nx, e.y0 - ny, e.x1 - nx, e.y1 - ny});
+    const bool before = i > 0 && edges[i - 1].x1 == e.x0 && edges[i - 1].y1 == e.y0;
+    if (!before) outline.push_back({e.x0 + nx, e.y0 + ny, e.x0 - nx, e.y0 - ny});
+    double mx = 0.0, my = 0.0;
+    const bool after = i + 1 < edges.size() && edges[i + 1].x0 == e.x1 &&
+                       edges[i + 1].y0 == e.y1 && normal(edges[i + 1], mx, my);
+    if (!after) {
+      outline.push_back({e.x1 + nx, e.y1 + ny, e.x1 - nx, e.y1 - ny});
+      continue;
+    }
+    // The mitre's point stands 1 / cos(a / 2) half widths out, a the angle between the
+    // normals; past the limit it is bevelled.
+    const double sumX = nx + mx, sumY = ny + my;
+    const double squared = (sumX * sumX + sumY * sumY) / (4.0 * half * half);  // cos(a / 2)^2
+    for (const double side : {1.0, -1.0}) {
+      const double fromX = e.x1 + side * nx, fromY = e.y1 + side * ny;
+      const double toX = e.x1 + side * mx, toY = e.y1 + side * my;
+      if (squared * mitreLimit * mitreLimit >= 1.0) {
+        const double tipX = e.x1 + side * sumX / (2.0 * squared);
+        const double tipY = e.y1 + side * sumY / (2.0 * squared);
+        outline.push_back({fromX, fromY, tipX, tipY});
+        outline.push_back({tipX, tipY, toX, toY});
+      } else {
+        outline.push_back({fromX, fromY, toX, toY});
+      }
+    }
+  }
+  return outline;
+}
+
 // The pairs out of order in a sequence (merge sort), the sequence sorted meanwhile.
 double inversions(std::vector<int32_t>& values, std::vector<int32_t>& scratch) {
   double count = 0.0;
@@ -512,12 +591,14 @@ double inversions(std::vector<int32_t>& values, std::vector<int32_t>& scratch) {
 // cross (kCrossedRow) and more again where one begins or ends (kBusyRow); each crossing costs
 // besides, and again for each row of the figure (kCrossing, kCrossingRow), and so does each
 // pair of long edges that overlap in rows (kOverlap). The crossings are counted between pairs
-// of sampled rows, as the edges across both change their order.
+// of sampled rows, as the edges across both change their order, and given in `crossings`
+// (none when the rows alone refuse the outline). With `rowsOnly`, only the rows are weighed.
 struct DeviceEdge {
   double u0, v0, u1, v1;
 };
 
-double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
+double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount, bool rowsOnly,
+                       double& crossings) {
   const std::size_t rows = static_cast<std::size_t>(std::max(rowCount, 1));
   const double last = static_cast<double>(rows);
   // Where each edge stands in rows, cut to the figure (Cairo drops what lies outside).
@@ -556,11 +637,27 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
     if (e.v0 >= 0.0) busy[first] = 1;
     if (e.v1 < last) busy[end] = 1;
   }
-  // Rows sampled for crossings: the edges' order across two sampled rows, compared.
-  const std::size_t samples =
-      std::clamp<std::size_t>(kCrossingSamples / kept.size(), 2, std::clamp<std::size_t>(rows, 2, 32));
-  std::vector<double> activeRows(samples, 0.0);  // rows with an edge on them, by interval
-  std::vector<double> fullRows(samples, 0.0);    // the edges of its rows where none begins
+  // Rows sampled for crossings: the edges' order across two sampled rows, compared. As many
+  // as the edges' rows let kCrossingSamples places across them stand in, up to
+  // kSamplesARow a row: short edges packed together cross between rows far apart unseen,
+  // and edges within a row cross each other there (the scan converter sorts them again at
+  // each of its steps down the row).
+  double edgeRows = 0.0;
+  {
+    int64_t on = 0;
+    for (std::size_t row = 0; row < rows; ++row) edgeRows += static_cast<double>(on += change[row]);
+  }
+  // The places and the samples stay within a few times the edges (and the rows), so that a
+  // document of many outlines is weighed in a time of its size.
+  const double edgeCount = static_cast<double>(kept.size());
+  const double places = std::min(static_cast<double>(kCrossingSamples), kSamplesAnEdge * edgeCount);
+  const std::size_t samples = static_cast<std::size_t>(std::clamp(
+      places * last / std::max(edgeRows, 1.0), 2.0,
+      std::max(std::min(last * kSamplesARow, kSamplesAnEdge * edgeCount), 2.0)));
+  // Up to each row, the rows with an edge on them and the edges of the rows where none
+  // begins or ends.
+  std::vector<double> activeRows(rows + 1, 0.0);
+  std::vector<double> fullRows(rows + 1, 0.0);
   double full = 0.0, busyRows = 0.0, overlaps = 0.0;
   int64_t active = 0, longActive = 0;
   for (std::size_t row = 0; row < rows; ++row) {
@@ -568,10 +665,11 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
     longActive += longChange[row];
     const double a = static_cast<double>(active);
     (busy[row] ? busyRows : full) += a;
-    if (!busy[row]) fullRows[row * samples / rows] += a;
+    fullRows[row + 1] = fullRows[row] + (busy[row] ? 0.0 : a);
     overlaps += static_cast<double>(starts[row]) * static_cast<double>(longActive);
-    if (active > 0) activeRows[row * samples / rows] += 1.0;
+    activeRows[row + 1] = activeRows[row] + (active > 0 ? 1.0 : 0.0);
   }
+  if (rowsOnly) return kFullRow * full + kBusyRow * busyRows;
   const double walked = kFullRow * full + kBusyRow * busyRows + kOverlap * overlaps;
   if (walked > kMaxNanoseconds) return walked;  // refused whatever it crosses
   const auto sampleRow = [&](std::size_t j) {
@@ -582,16 +680,33 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const DeviceEdge& e = kept[i];
     const double fromSample = std::ceil(e.v0 * static_cast<double>(samples) / last - 0.5);
-    for (auto j = static_cast<std::size_t>(std::max(fromSample, 0.0));
-         j < samples && sampleRow(j) <= e.v1; ++j) {
+    const auto first = static_cast<std::size_t>(std::max(fromSample, 0.0));
+    std::size_t j = first;
+    for (; j < samples && sampleRow(j) <= e.v1; ++j) {
       const double v = sampleRow(j);
       const double t = e.v1 > e.v0 ? (v - e.v0) / (e.v1 - e.v0) : 0.0;
       across[j].emplace_back(e.u0 + t * (e.u1 - e.u0), static_cast<int32_t>(i));
     }
+    // An edge between two sampled rows stands in the one above at its top and in the one
+    // below at its bottom: edges packed between them cross each other there unseen else.
+    if (j == first && first > 0 && first < samples) {
+      across[first - 1].emplace_back(e.u0, static_cast<int32_t>(i));
+      across[first].emplace_back(e.u1, static_cast<int32_t>(i));
+    }
   }
+  // What a sum up to each row holds between sampled intervals `from` and `to` (a fraction of a
+  // row for intervals within one).
+  const auto between = [&](const std::vector<double>& sums, std::size_t from, std::size_t to) {
+    const auto at = [&](std::size_t interval) {
+      const double row = static_cast<double>(interval) * last / static_cast<double>(samples);
+      const auto whole = std::min(static_cast<std::size_t>(row), rows - 1);
+      return sums[whole] + (row - static_cast<double>(whole)) * (sums[whole + 1] - sums[whole]);
+    };
+    return at(to) - at(from);
+  };
   std::vector<int32_t> rank(kept.size(), -1);
   std::vector<int32_t> order, scratch;
-  double crossings = 0.0, crossingRows = 0.0, crossedRows = 0.0;
+  double crossingRows = 0.0, crossedRows = 0.0;
   for (std::size_t j = 0; j < samples; ++j) {
     std::sort(across[j].begin(), across[j].end());
     if (j > 0) {
@@ -604,10 +719,10 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
       // stand on.
       const bool closing = j + 1 == samples;
       crossingRows += crossed * static_cast<double>(samples) *
-                      (activeRows[j - 1] + (closing ? activeRows[j] : 0.0));
+                      between(activeRows, j - 1, closing ? j + 1 : j);
       // A row where two edges cross is walked as one where an edge begins.
       crossedRows += std::min(1.0, crossed / (last / static_cast<double>(samples))) *
-                     (fullRows[j - 1] + (closing ? fullRows[j] : 0.0));
+                     between(fullRows, j - 1, closing ? j + 1 : j);
       for (const auto& [u, index] : across[j - 1]) rank[index] = -1;
     }
     int32_t position = 0;
@@ -617,10 +732,12 @@ double scanNanoseconds(const std::vector<DeviceEdge>& edges, int32_t rowCount) {
          kCrossing * crossings;
 }
 
-// The larger of what the edges cost with the rows along the figure's height and along its
-// width: a transform may turn the outline (the translation of an ancestor is not followed).
+// What the edges cost with the rows along the figure's height, and when a transform of the
+// document may turn them (`turned`), the larger of that and the cost with the rows along its
+// width (the translation of an ancestor is not followed).
 double edgeNanoseconds(const std::vector<Edge>& edges, double pixels, double originX,
-                       double originY, int32_t width, int32_t height) {
+                       double originY, int32_t width, int32_t height, bool turned,
+                       bool rowsOnly = false, double* crossings = nullptr) {
   if (edges.empty()) return 0.0;
   std::vector<DeviceEdge> device;
   device.reserve(edges.size());
@@ -631,13 +748,17 @@ double edgeNanoseconds(const std::vector<Edge>& edges, double pixels, double ori
   for (const Edge& e : edges)
     device.push_back({place(e.x0, originX), place(e.y0, originY), place(e.x1, originX),
                       place(e.y1, originY)});
-  const double along = scanNanoseconds(device, height);
-  if (along > kMaxNanoseconds) return along;
+  double crossed = 0.0, crossedAcross = 0.0;
+  const double along = scanNanoseconds(device, height, rowsOnly, crossed);
+  if (crossings) *crossings = crossed;
+  if (along > kMaxNanoseconds || !turned) return along;
   for (DeviceEdge& e : device) {
     std::swap(e.u0, e.v0);
     std::swap(e.u1, e.v1);
   }
-  return std::max(along, scanNanoseconds(device, width));
+  const double across = scanNanoseconds(device, width, rowsOnly, crossedAcross);
+  if (crossings) *crossings = std::max(crossed, crossedAcross);
+  return std::max(along, across);
 }
 
 // A length in user units: "in", "cm" and the like as the CSS pixels they are, "%" of the
@@ -683,6 +804,19 @@ double transformScale(std::string_view text) {
     while (!text.empty() && (isSpace(text.front()) || text.front() == ',')) text.remove_prefix(1);
   }
   return scale;
+}
+
+// Whether a transform list may turn what it draws off the figure's rows: a rotation or skew,
+// or a matrix that is not only a scale and translation (or one not read).
+bool turns(std::string_view text) {
+  if (text.find("rotate") != std::string_view::npos || text.find("skew") != std::string_view::npos)
+    return true;
+  for (auto at = text.find("matrix"); at != std::string_view::npos; at = text.find("matrix", at + 1)) {
+    const auto open = text.find('(', at);
+    const auto values = numbers(open == std::string_view::npos ? "" : text.substr(open + 1), 4);
+    if (values.size() < 4 || values[1] != 0.0 || values[2] != 0.0) return true;
+  }
+  return false;
 }
 
 // The pixels of every frame of a GIF, each at least its logical screen, walked through its
@@ -827,6 +961,10 @@ struct Context {
   double strokeWidth = 1.0;
   double fontSize = 16.0;  // in user units
   bool round = false;  // round joins or caps
+  bool mitred = true;  // mitre joins (the default), else bevelled or round
+  double mitreLimit = 4.0;
+  bool stroked = false;
+  bool evenOdd = false;  // filled by the even-odd rule
   double scale = 1.0;
   bool inClip = false;  // inside a clip path or mask: a style sheet's clip is not weighed on it
 };
@@ -839,6 +977,8 @@ struct Sheet {
   double strokeWidth = 0.0;
   double fontSize = 0.0;
   bool round = false;
+  bool stroked = false;
+  bool evenOdd = false;
   std::vector<std::size_t> filters;
   std::vector<std::size_t> clips;  // clip paths and masks
   std::vector<std::size_t> gradients;
@@ -1070,15 +1210,19 @@ class Weigher {
       if (!content) continue;
       const std::string_view text(reinterpret_cast<const char*>(content.get()));
       if (text.find("@import") != std::string_view::npos) unweighable_ = true;
+      turned_ = turned_ || turns(text);
       countSelectors(text, selectors);
       declarations(text, [&](std::string_view name, std::string_view value) {
         const std::optional<std::string> owned{std::string(value)};
         if (name.starts_with("marker")) {
           if (const auto index = referenced(owned, "marker")) sheet_.references.push_back(*index);
         } else if (name == "fill" || name == "stroke") {
+          if (name == "stroke" && value != "none") sheet_.stroked = true;
           if (const auto index = referenced(owned, "pattern")) sheet_.references.push_back(*index);
           for (const char* kind : {"linearGradient", "radialGradient"})
             if (const auto index = referenced(owned, kind)) sheet_.gradients.push_back(*index);
+        } else if (name == "fill-rule") {
+          sheet_.evenOdd = sheet_.evenOdd || value == "evenodd";
         } else if (name == "stroke-dasharray") {
           const double period = dashPeriod(value);
           if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
@@ -1131,6 +1275,31 @@ class Weigher {
     return std::isfinite(scale) ? scale : std::numeric_limits<double>::max();
   }
 
+  // How much a nested view box (of an inner <svg>, a <symbol> or a <pattern>) enlarges its
+  // content: its viewport's larger side over the box's smaller one, as a sliced view box
+  // stretches. The viewport's side is its width or height attribute, of a pattern's
+  // box a fraction of the figure, and for an <svg> or <symbol> without one the figure's
+  // side (a <use> that gives a <symbol> a larger size is followed where it is drawn).
+  double viewBoxScale(xmlNode* element) const {
+    const auto box = attribute(element, "viewBox");
+    const auto values = box ? numbers(*box, 4) : std::vector<double>{};
+    if (values.size() != 4 || !(values[2] > 0.0) || !(values[3] > 0.0)) return 1.0;
+    const bool fraction = named(element, "pattern") &&
+                          attribute(element, "patternUnits").value_or("") != "userSpaceOnUse";
+    const double side = std::max(viewportSide(element, "width", fraction),
+                                 viewportSide(element, "height", fraction));
+    const double scale = side / std::min(values[2], values[3]);
+    return std::isfinite(scale) ? std::max(scale, 1.0) : std::numeric_limits<double>::max();
+  }
+
+  // A viewport's side in user units: its attribute, else the figure's side.
+  double viewportSide(xmlNode* element, const char* name, bool fraction) const {
+    const auto text = attribute(element, name);
+    const double value =
+        text ? std::abs(length(*text, 1.0, figureSide_).value_or(figureSide_)) : figureSide_;
+    return fraction && text ? value * figureSide_ : value;
+  }
+
   void readContexts() {
     contexts_.resize(nodes_.size());
     characters_.assign(nodes_.size(), 0.0);
@@ -1143,6 +1312,8 @@ class Weigher {
       xmlNode* element = nodes_[i];
       Context context = i == 0 ? Context{} : contexts_[parents_[i]];
       if (named(element, "marker")) context.scale *= markerScale(element, widestStroke);
+      if (i > 0 && (named(element, "svg") || named(element, "symbol") || named(element, "pattern")))
+        context.scale *= viewBoxScale(element);
       if (i > 0 && (named(nodes_[parents_[i]], "clipPath") || named(nodes_[parents_[i]], "mask")))
         context.inClip = true;
       const auto marker = [&](const char* name, std::size_t slot) {
@@ -1172,8 +1343,23 @@ class Weigher {
         if (const auto value = property(element, name))
           context.round = *value == "round" || *value == "arcs" ||
                           (context.round && *value == "inherit");
+      if (const auto value = property(element, "stroke-linejoin"))
+        context.mitred = value->starts_with("miter") || (context.mitred && *value == "inherit");
+      if (const auto value = property(element, "stroke-miterlimit")) {
+        const auto limit = numbers(*value, 1);
+        if (!limit.empty() && limit[0] >= 1.0) context.mitreLimit = std::min(limit[0], 1e6);
+      }
+      if (const auto value = property(element, "fill-rule"))
+        context.evenOdd = *value == "evenodd" || (context.evenOdd && *value == "inherit");
+      if (const auto value = property(element, "stroke"))
+        context.stroked = *value == "inherit" ? context.stroked : trim(*value) != "none";
       if (const auto value = attribute(element, "transform"))
         context.scale *= transformScale(*value);
+      for (const char* name : {"transform", "patternTransform"})
+        if (const auto value = property(element, name)) turned_ = turned_ || turns(*value);
+      // A marker may be turned along the shape it marks.
+      if (named(element, "marker") && trim(attribute(element, "orient").value_or("0")) != "0")
+        turned_ = true;
       contexts_[i] = context;
 
       if (named(element, "image") || named(element, "feImage")) {
@@ -1323,18 +1509,50 @@ class Weigher {
     }
     const auto [vertices, longest] = outline(element);
     const double pixels = scale_ * contexts_[index].scale;
-    // An outline that is only stroked is not closed (its stroke's edges are not weighed apart:
-    // they cost about as much as the outline's own).
+    const Context& context = contexts_[index];
+    // An outline that is only stroked is not closed. A thin stroke's edges are not weighed
+    // apart (they cost about as much as the outline's own); a wide one's outline is weighed
+    // in its place (see kWideStroke).
     const bool filled = trim(property(element, "fill").value_or("")) != "none";
-    if (named(element, "polyline") || named(element, "polygon"))
-      cost.nanoseconds +=
-          edgeNanoseconds(pointEdges(attribute(element, "points").value_or(""), filled), pixels,
-                          originX_, originY_, width_, height_);
+    const double strokePixels = std::min(
+        std::max(context.strokeWidth, sheet_.strokeWidth) * pixels, 2.0 * kMostHalfWidth);
+    const bool wide = (context.stroked || sheet_.stroked) && strokePixels > kWideStroke;
+    const auto weighEdges = [&](std::vector<Edge> edges, bool closed) {
+      if (!wide || closed) {
+        const bool evenOdd = closed && (context.evenOdd || sheet_.evenOdd);
+        double crossings = 0.0;
+        cost.nanoseconds += edgeNanoseconds(edges, pixels, originX_, originY_, width_, height_,
+                                            turned_, false, &crossings) *
+                            (evenOdd ? kEvenOdd : 1.0);
+        if (evenOdd) cost.bytes = std::max(cost.bytes, kEvenOddCrossingBytes * crossings);
+        if (closed || !wide) return;
+      }
+      if (edges.size() > kMostStrokedEdges) {
+        cost.nanoseconds += 2.0 * kMaxNanoseconds;  // refused unbuilt
+        return;
+      }
+      const double half = std::max(context.strokeWidth, sheet_.strokeWidth) / 2.0;
+      const double centre = edgeNanoseconds(edges, pixels, originX_, originY_, width_, height_, turned_);
+      edges = strokeOutline(edges, half,
+                            context.mitred && !sheet_.round ? context.mitreLimit : 0.0);
+      cost.nanoseconds += std::max(centre, edgeNanoseconds(edges, pixels, originX_, originY_,
+                                                           width_, height_, turned_, true));
+    };
+    if (named(element, "polyline") || named(element, "polygon")) {
+      const std::string points = attribute(element, "points").value_or("");
+      if (filled) weighEdges(pointEdges(points, true), true);
+      if (!filled || wide) weighEdges(pointEdges(points, named(element, "polygon")), false);
+    }
     if (named(element, "path")) {
+      const std::string d = attribute(element, "d").value_or("");
       std::vector<Edge> edges;
-      const Flattened curves =
-          flattened(attribute(element, "d").value_or(""), pixels, &edges, filled);
-      cost.nanoseconds += edgeNanoseconds(edges, pixels, originX_, originY_, width_, height_);
+      const Flattened curves = flattened(d, pixels, &edges, filled);
+      if (filled) weighEdges(std::move(edges), true);
+      if (!filled || wide) {
+        std::vector<Edge> open;
+        flattened(d, pixels, &open, false);
+        weighEdges(std::move(open), false);
+      }
       cost.nanoseconds += kCurveSegment * curves.segments +
                           (curves.beyondRange ? kWrappedSegmentPair : kCurveSegmentPair) *
                               curves.segments * curves.segments;
@@ -1348,7 +1566,6 @@ class Weigher {
                       [&](std::size_t reference) { return named(nodes_[reference], "marker"); }))
         cost.nanoseconds += kVertexPair * vertices * vertices;
     }
-    const Context& context = contexts_[index];
     double period = sheet_.dashPeriod;
     if (context.dashPeriod > 0.0) period = std::min(period, context.dashPeriod);
     if (std::isfinite(period) && longest > 0.0) {
@@ -1362,6 +1579,10 @@ class Weigher {
                                         kMostHalfWidth);
       const double root = std::sqrt(std::max(halfWidth, 1.0));
       cost.nanoseconds += kRoundJoin * vertices * root;
+      // Its arc's rows, where its segments begin and end.
+      if (context.stroked || sheet_.stroked)
+        cost.nanoseconds += kRoundJoinRow * vertices *
+                            std::min(strokePixels, static_cast<double>(std::max(width_, height_)));
       cost.bytes = std::max(cost.bytes, kRoundJoinBytes * vertices * root);
     }
     return cost;
@@ -1449,7 +1670,14 @@ class Weigher {
           // of length (3000 random points of one unit drawn a hundred times larger took 3 s
           // a band of a figure of 4000 pixels, weighed at their own size).
           const double above = contexts_[parents_[target]].scale;
-          const double enlarged = std::max(1.0, contexts_[index].scale / std::max(above, 1e-300));
+          double enlarged = std::max(1.0, contexts_[index].scale / std::max(above, 1e-300));
+          // A symbol's view box is stretched over the size the <use> gives it, weighed at
+          // the symbol's own.
+          if (named(nodes_[target], "symbol") && attribute(nodes_[target], "viewBox"))
+            enlarged *= std::max(1.0, std::max(viewportSide(element, "width", false),
+                                               viewportSide(element, "height", false)) /
+                                          std::max(viewportSide(nodes_[target], "width", false),
+                                                   viewportSide(nodes_[target], "height", false)));
           Cost larger = part;
           if (part.nanoseconds > 0.0) larger.nanoseconds = part.nanoseconds * enlarged;
           cost.add(larger, times);
@@ -1491,6 +1719,7 @@ class Weigher {
   double matching_ = 0.0;
   double pictureBytes_ = 0.0;
   bool unweighable_ = false;
+  bool turned_ = false;  // a transform of the document may turn what it draws
   double scale_ = 1.0;
   double originX_ = 0.0;  // the view box's corner, in user units
   double originY_ = 0.0;

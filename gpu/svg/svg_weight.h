@@ -12,8 +12,12 @@
 //   each filter primitive walks the filter's region once for each element drawn with it, at
 //   a cost a pixel that some primitives raise with their parameters;
 // - the rows of the figure each edge of a path, polyline or polygon stands on (its curves
-//   counted by their control polygons), the more where edges begin or end, and where they
-//   cross each other (counted between sampled rows), as the scan converter walks them;
+//   counted by their control polygons; a wide stroke by its outline's edges, offset to either
+//   side with their joins, and a round join's arc), the more where edges begin or end, and
+//   where they cross each other (counted between sampled rows, up to sixteen a row where
+//   the edges are few enough), as the scan converter walks them, a little more by the even-odd
+//   rule, which takes memory for each crossing; a nested view box (an inner <svg>, a
+//   <symbol>, a <pattern>) enlarges what it holds as a transform does;
 // - what does not grow with the figure: the segments a path's curves and arcs are flattened
 //   into (as many as the root of their extent in pixels), the vertices of a shape drawn with
 //   markers (sorted against each other), the matching of style sheets' selectors against

@@ -35,9 +35,9 @@ inline std::string smallQuarantine() {
   return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
 }
 
-// An SVG figure whose drawing the weighing underestimates: a wide mitred stroke over a
-// zigzag of 100 000 short edges, each edge's stroke a quad across the whole figure (librsvg
-// drew it at 1000 pixels for 70 s in one call).
+// An SVG figure that takes a minute to draw: a wide mitred stroke over a zigzag of 100 000
+// short edges, each edge's stroke a quad across the whole figure (librsvg drew it at 1000
+// pixels for 70 s in one call; the weighing of a script's figures once missed it).
 inline void writeWideStroke(const std::filesystem::path& file) {
   std::string points;
   char pair[48];

@@ -112,7 +112,8 @@ void writeLargePng(const fs::path& folder) {
   std::ofstream(folder / "large.png", std::ios::binary) << file;
 }
 
-// The SVG figure of writeWideStroke, in the folder of a row's files.
+// The SVG figure of writeWideStroke, in the folder of a row's files: its stroke's outline is
+// weighed now, and a script's load refuses it before it is drawn.
 void writeWideStrokeFigure(const fs::path& folder) {
   AppTest::writeWideStroke(folder / "stroke.svg");
 }
@@ -252,8 +253,9 @@ std::vector<BoundsRow> boundsRows() {
         {"for i = 1, 1e9 do obj.load('figure', '四角形', 0xffffff, 4000) "
          "obj.load('figure', '円', 0xffffff, 3990) end"}},
        Carrier::Code, true, false},
-      // A figure the weighing lets through whose drawing would outlast the run by a minute.
-      {{"an SVG figure the weighing misses",
+      // A figure whose drawing would outlast the run by a minute, once let through by the
+      // weighing: refused before it is drawn, or, were it missed, given up at the run's time.
+      {{"an SVG figure the weighing once missed",
         {"for i = 1, 1e9 do pcall(obj.load, 'figure', '{files}/stroke.svg', 0xffffff, 1000) end"}},
        Carrier::Code, true, false, nullptr, 0, writeWideStrokeFigure},
       // Filters of a large picture in a loop, each call's pictures let go before the next:

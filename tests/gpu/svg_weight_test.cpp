@@ -505,6 +505,148 @@ TEST(SvgWeightTest, APathsEdgesAreWeighedByTheRowsTheySpanAndWhereTheyCross) {
   expectWeighed(cases);
 }
 
+// What the weighing once missed, each at a size where librsvg holds a run for a second or more
+// (measured here: see svg_weight.cpp) and at an ordinary one: a wide stroke's own outline, the
+// scaling of a nested view box, the even-odd rule, and short edges packed into a few rows that
+// cross each other between the rows once sampled.
+TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighed) {
+  const std::string open(kOpen);
+  std::mt19937 random(11);
+  const auto within = [&random](double low, double range) {
+    return low + range * static_cast<double>(random() % 1000000) / 1e6;
+  };
+  // A walk of `count` steps of up to `step` units, its rows kept within [top, bottom].
+  const auto walk = [&](int count, double step, double top, double bottom) {
+    std::string points;
+    double x = 50.0, y = (top + bottom) / 2.0;
+    for (int i = 0; i < count; ++i) {
+      x = std::clamp(x + within(-step, 2.0 * step), 0.0, 100.0);
+      y = std::clamp(y + within(-step, 2.0 * step), top, bottom);
+      points += std::to_string(x) + " " + std::to_string(y) + " ";
+    }
+    return points;
+  };
+  const auto unitPoints = [&](int count) {
+    std::string d = "M";
+    for (int i = 0; i < count; ++i)
+      d += std::to_string(within(0, 1)) + " " + std::to_string(within(0, 1)) + " ";
+    return d + "Z";
+  };
+  // Random points across the figure, their rows within [top, top + height).
+  const auto randomPoints = [&](int count, double top = 0.0, double height = 100.0) {
+    std::string d = "M";
+    for (int i = 0; i < count; ++i)
+      d += std::to_string(within(0, 100)) + " " + std::to_string(within(top, height)) + " ";
+    return d + "Z";
+  };
+  // Short edges of a zigzag climbing a little each turn, as a stroke 500 units wide mitres
+  // them (each join a bevel across the whole stroke).
+  std::string climbing;
+  for (int i = 0; i < 20000; ++i)
+    climbing += std::to_string(400 + i % 200) + "," +
+                std::to_string(400 + (i / 200) * 0.5 + (i % 2 ? 3 : 0)) + " ";
+  const std::string units = unitPoints(3000);
+  const std::string fewUnits = unitPoints(500);
+  const std::string crossing = randomPoints(1000);
+  const std::string icon =
+      "<path d='M0.5 0.1L0.9 0.9L0.1 0.9Z M0.3 0.5C0.4 0.3 0.6 0.3 0.7 0.5'/>";
+  std::string icons;
+  for (int i = 0; i < 8; ++i)
+    icons += "<use href='#s' x='" + std::to_string(10 * i) + "' y='" + std::to_string(10 * i) +
+             "' width='20' height='20'/>";
+  const WeighCase cases[] = {
+      // A stroke's outline: 20 000 short edges mitred 500 pixels wide took 5.1 s, a zigzag of
+      // 10 000 edges of 10 pixels with round joins 500 pixels wide 5.2 s; the same mitred
+      // 0.45 s, a walk of 5000 steps with round joins 200 pixels wide 0.5 s.
+      {"20 000 short edges mitred 500 pixels wide",
+       "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000'><polyline points='" +
+           climbing + "' fill='none' stroke='#fff' stroke-width='500'/></svg>",
+       1000, true},
+      {"a zigzag of 10 000 edges with round joins 500 pixels wide",
+       open + polyline(10000, 0.5, "stroke-width='50' stroke-linejoin='round'") + "</svg>", 1000, true},
+      {"the same round joins from a style sheet",
+       open + "<style>polyline { stroke-linejoin: round }</style>" +
+           polyline(10000, 0.5, "stroke-width='50'") + "</svg>",
+       1000, true},
+      {"the same zigzag mitred", open + polyline(10000, 0.5, "stroke-width='50'") + "</svg>", 1000, false},
+      {"the same zigzag with round joins not stroked",
+       open + polyline(10000, 0.5, "stroke-width='50' stroke-linejoin='round' style='stroke: none'") + "</svg>",
+       1000, false},
+      {"a walk of 5000 steps with round joins 200 pixels wide",
+       open + "<polyline fill='none' stroke='black' stroke-width='20' stroke-linejoin='round' points='" +
+           walk(5000, 1.0, 0.0, 100.0) + "'/></svg>",
+       1000, false},
+      {"walks of 5000 and 3000 steps stroked 1 and 20 pixels wide",
+       open + "<polyline fill='none' stroke='black' stroke-width='0.1' points='" + walk(5000, 1.0, 0.0, 100.0) +
+           "'/><path fill='none' stroke='red' stroke-width='2' stroke-linecap='round' d='M" +
+           walk(3000, 1.0, 0.0, 100.0) + "'/></svg>",
+       1000, false},
+      // A nested view box enlarges its content: 3000 random points of one unit in an inner
+      // <svg>, a <symbol> or a <pattern> of 1000 pixels took 1.7 s, weighed as if a pixel wide.
+      {"3000 unit points in a nested svg",
+       open + "<svg viewBox='0 0 1 1' width='100' height='100'><path d='" + units + "'/></svg></svg>", 1000,
+       true},
+      {"the same points in a symbol",
+       open + "<symbol id='s' viewBox='0 0 1 1'><path d='" + units + "'/></symbol><use href='#s'/></svg>",
+       1000, true},
+      {"the same points in a small symbol a use enlarges",
+       open + "<symbol id='s' viewBox='0 0 1 1' width='1' height='1'><path d='" + units +
+           "'/></symbol><use href='#s' width='100' height='100'/></svg>",
+       1000, true},
+      {"the same points in a pattern",
+       open + "<pattern id='p' patternUnits='userSpaceOnUse' width='100' height='100' viewBox='0 0 1 1'>"
+           "<path d='" + units + "'/></pattern><rect width='100' height='100' fill='url(#p)'/></svg>",
+       1000, true},
+      {"500 unit points in a nested svg",
+       open + "<svg viewBox='0 0 1 1' width='100' height='100'><path d='" + fewUnits + "'/></svg></svg>", 1000,
+       false},
+      {"a symbol used eight times",
+       open + "<symbol id='s' viewBox='0 0 1 1'>" + icon + "</symbol>" + icons + "</svg>", 1000, false},
+      // The even-odd rule costs about a tenth more time than the nonzero one, and memory for
+      // each crossing (below).
+      {"1000 random points filled even-odd", open + "<path fill-rule='evenodd' d='" + crossing + "'/></svg>", 1000, false},
+      {"an even-odd star", open + "<path fill-rule='evenodd' d='M50 5L61 95L5 35L95 35L39 95Z'/></svg>", 4000, false},
+      {"an even-odd ring",
+       open + "<path fill-rule='evenodd' d='M50 10A40 40 0 1 0 50.01 10Z M50 30A20 20 0 1 0 50.01 30Z'/></svg>",
+       4000, false},
+      // Short edges packed into a few rows cross each other between rows far apart: a walk of
+      // 30 000 steps of up to two units kept within four units' rows took 1.2 s at 1000.
+      {"a walk of 30 000 steps packed into 40 rows",
+       open + "<path d='M" + walk(30000, 2.0, 48.0, 52.0) + "Z'/></svg>", 1000, true},
+      {"a walk of 5000 steps packed into 40 rows",
+       open + "<path d='M" + walk(5000, 2.0, 48.0, 52.0) + "Z'/></svg>", 1000, false},
+      {"a walk of 100 000 short steps across the figure",
+       open + "<path d='M" + walk(100000, 0.5, 0.0, 100.0) + "Z'/></svg>", 1000, false},
+      // Edges within one row cross each other at each step of the scan converter down it:
+      // 30 000 random points within half a row took 92 s, within a fiftieth of it 19 s, 3000
+      // within half a row 0.2 s.
+      {"30 000 random points within half a row",
+       open + "<path d='" + randomPoints(30000, 50.0, 0.05) + "'/></svg>", 1000, true},
+      {"30 000 random points within a fiftieth of a row",
+       open + "<path d='" + randomPoints(30000, 50.0036, 0.002) + "'/></svg>", 1000, true},
+      {"3000 random points within half a row",
+       open + "<path d='" + randomPoints(3000, 50.0, 0.05) + "'/></svg>", 1000, false},
+  };
+  expectWeighed(cases);
+
+  // By the even-odd rule Cairo takes memory for each crossing of the edges: 500 random
+  // triangles took 33 MB against 22 MB by the nonzero rule, 3000 of them 548 MB against 52 MB.
+  std::string triangles;
+  for (int i = 0; i < 500; ++i) {
+    triangles += "M";
+    for (int corner = 0; corner < 3; ++corner)
+      triangles += std::to_string(within(0, 100)) + " " + std::to_string(within(0, 100)) + " ";
+    triangles += "Z";
+  }
+  const SvgWeight::Weight evenOdd =
+      weighText(open + "<path fill-rule='evenodd' d='" + triangles + "'/></svg>", 1000);
+  const SvgWeight::Weight nonzero = weighText(open + "<path d='" + triangles + "'/></svg>", 1000);
+  EXPECT_GT(evenOdd.bytes, 8e6);
+  EXPECT_LT(nonzero.bytes, 1e6);
+  EXPECT_GT(evenOdd.nanoseconds, nonzero.nanoseconds);
+  EXPECT_FALSE(evenOdd.tooCostly());
+}
+
 TEST(SvgWeightTest, ExpandedElementsAreCountedExactlyAndSaturate) {
   // The path, then at each level a group and its two uses over twice the level before.
   uint64_t expected = 1;
