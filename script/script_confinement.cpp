@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "media/ffmpeg/media_file_reader.h"
 #include "script/lua_module.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/page_block.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/try_lock.h"
@@ -608,6 +610,13 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.watched = savedWatched_;
   currentDeadline.budget = savedBudget_;
   if (savedBudget_) savedBudget_->deviceMeter_.takeOver(deviceMeter_);
+  if (roomReads_) {
+    if (savedBudget_) {
+      savedBudget_->roomReads_ = true;
+    } else if (Plugin::MediaFileReader::closeRoomReaders()) {
+      System::trimHeap(System::HeapTop::GiveBack);
+    }
+  }
 }
 
 ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
@@ -627,6 +636,10 @@ bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
   return runsStopped.load(std::memory_order_relaxed) || System::ObjectRunBudget::cancelled() ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+void ScriptRunBudget::noteRoomReads() {
+  if (currentDeadline.budget) currentDeadline.budget->roomReads_ = true;
 }
 
 bool ScriptRunBudget::keep(std::size_t bytes) {

@@ -247,6 +247,8 @@ std::shared_ptr<Media::ImageBuffer> readWithinRoom(lua_State* state, DeferredErr
   const uint64_t room = pictureRoom(state);
   std::shared_ptr<Media::ImageBuffer> picture;
   bool refused = false;
+  // A movie read here keeps a reader of its own open until the run ends.
+  ScriptRunBudget::noteRoomReads();
   {
     Media::DecodeRoom held(room);
     picture = read(room, refused);
