@@ -86,7 +86,8 @@ class MediaSourceReader {
   // last frame), or empty when the stream yields no frame at all. Failures throw. Within a
   // Media::DecodeRoom smaller than the stream's frames, empty before anything is decoded;
   // a frame of a stream that grows past the room is refused before it is decoded (noted in
-  // the room), and the read gives empty.
+  // the room), and the read gives empty. So is a frame whose decoding holds more than the
+  // room's bytes (the pictures it refers to, those decoded, the conversion's output).
   std::shared_ptr<ImageBuffer> readVideo(int32_t frame);
   // One second of audio from block x sampling rate; what the stream does not cover is
   // silence. Failures throw.
@@ -96,6 +97,9 @@ class MediaSourceReader {
   // The largest frame a decode may make for the caller: the program's bound, within the
   // caller's room (Media::DecodeRoom).
   static int64_t framePixelBound();
+  // The bytes the decoder's pictures and the conversion's output may take together for the
+  // caller: its room's (Media::DecodeRoom::bytes).
+  static int64_t frameByteBound();
 
   // Video.
   void describeVideo();

@@ -28,6 +28,17 @@ bool DecodeRoom::fits(uint64_t pixels) {
   return false;
 }
 
+uint64_t DecodeRoom::bytes() {
+  const uint64_t room = pixels();
+  return room > kUnbounded / kBytesPerPixel ? kUnbounded : room * kBytesPerPixel;
+}
+
+bool DecodeRoom::fitsBytes(uint64_t bytes) {
+  if (!current || bytes <= DecodeRoom::bytes()) return true;
+  current->refused_ = true;
+  return false;
+}
+
 void DecodeRoom::noteRefused() {
   if (current) current->refused_ = true;
 }

@@ -207,7 +207,7 @@ int setfont(lua_State* state) {
 namespace {
 
 // The bytes a pixel of a decoded still picture takes (R8G8B8A8).
-constexpr uint64_t kDecodedPixelBytes = 4;
+constexpr uint64_t kDecodedPixelBytes = Media::DecodeRoom::kBytesPerPixel;
 
 // Whether a file's still picture fits the run: its decoded copy and the run's image of it,
 // by the size its header gives, before anything of it is decoded (a file of a megabyte may

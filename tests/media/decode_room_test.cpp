@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -121,6 +122,48 @@ TEST_F(DecodeRoomTest, TheMovieReaderRefusesFramesLargerThanTheRoom) {
   }
 }
 
+// A room counts the bytes of the pictures a read holds, not only their pixels: 16-bit 4:4:4
+// frames take six bytes a pixel each, more than a room counts for a picture of as many
+// pixels (Media::DecodeRoom::kBytesPerPixel), so a read within a room of a little more than
+// the frame's pixels is refused before its picture is made; a room of enough bytes for the
+// pictures the decoder holds and the conversion's output reads it.
+TEST_F(DecodeRoomTest, AFrameWhosePicturesTakeMoreBytesThanTheRoomIsRefused) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  const std::string path = folder_.path() + "/deep.mkv";
+  TestSupport::VideoSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.frames = 3;
+  spec.gop = 1;
+  spec.bFrames = 0;
+  spec.codec = AV_CODEC_ID_FFV1;
+  spec.pixelFormat = AV_PIX_FMT_YUV444P16;
+  spec.paint = [](AVFrame* frame, int index) {
+    for (int plane = 0; plane < 3; ++plane)
+      for (int y = 0; y < frame->height; ++y)
+        std::memset(frame->data[plane] + y * frame->linesize[plane], 0x40 + index,
+                    static_cast<std::size_t>(frame->width) * 2);
+  };
+  TestSupport::writeMedia(path, spec, std::nullopt);
+  Media::MediaSourceReader reader(false);
+  ASSERT_TRUE(reader.open(path));
+  ASSERT_TRUE(reader.selectVideoStream());
+  constexpr uint64_t kPixels = uint64_t{kWidth} * kHeight;
+  {
+    Media::DecodeRoom room(kPixels * 5 / 4);
+    EXPECT_EQ(reader.readVideo(1), nullptr);
+    EXPECT_TRUE(room.refused());
+  }
+  {
+    Media::DecodeRoom room(kPixels * 8);
+    const auto frame = reader.readVideo(1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, static_cast<uint32_t>(kWidth));
+    EXPECT_FALSE(room.refused());
+  }
+}
+
 // A stream that opens small and grows in the middle: a read within a room smaller than the
 // grown frames is refused before their pixels are made (the process's peak does not rise by
 // one of them), also from a reader opened without a room and shared; the same reader's read
@@ -148,7 +191,9 @@ TEST_F(DecodeRoomTest, AStreamThatGrowsIsRefusedBeforeItsLargerFramesAreMade) {
     ASSERT_TRUE(reader.open(path));
     ASSERT_TRUE(reader.selectVideoStream());
     ASSERT_EQ(reader.videoInfo().width, c.smallSide);
-    const uint64_t room = uint64_t{4} * c.smallSide * c.smallSide;
+    // Room for the small frames' pictures on every frame thread (the room's bytes count them
+    // all), not for one grown frame.
+    const uint64_t room = uint64_t{64} * c.smallSide * c.smallSide;
     {
       Media::DecodeRoom held(room);
       ASSERT_NE(reader.readVideo(1), nullptr);
