@@ -61,7 +61,8 @@ int64_t MediaSourceReader::framePixelBound() {
       std::min<uint64_t>(static_cast<uint64_t>(kMaxPixels), DecodeRoom::pixels()));
 }
 
-int64_t MediaSourceReader::frameByteBound() {
+int64_t MediaSourceReader::frameByteBound() const {
+  if (frameThreads_) return INT64_MAX;
   return static_cast<int64_t>(
       std::min<uint64_t>(static_cast<uint64_t>(INT64_MAX), DecodeRoom::bytes()));
 }

@@ -118,8 +118,11 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::convertCurrentFrame() {
   const uint64_t outputBytes = static_cast<uint64_t>(video_.width) *
                                static_cast<uint64_t>(video_.height) *
                                (outputFormat_ == AV_PIX_FMT_BGR0 ? 4 : 2);
-  if (!DecodeRoom::fitsBytes(static_cast<uint64_t>(decoder_->frameBytes()) + outputBytes))
+  if (static_cast<uint64_t>(decoder_->frameBytes()) + outputBytes >
+      static_cast<uint64_t>(frameByteBound())) {
+    DecodeRoom::noteRefused();
     return {};
+  }
   auto image = framePool_.take(video_.pixelFormat, static_cast<uint32_t>(video_.width),
                                static_cast<uint32_t>(video_.height));
   // The decoder may change the frame size in the middle of the stream; frames are scaled to

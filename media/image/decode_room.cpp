@@ -33,12 +33,6 @@ uint64_t DecodeRoom::bytes() {
   return room > kUnbounded / kBytesPerPixel ? kUnbounded : room * kBytesPerPixel;
 }
 
-bool DecodeRoom::fitsBytes(uint64_t bytes) {
-  if (!current || bytes <= DecodeRoom::bytes()) return true;
-  current->refused_ = true;
-  return false;
-}
-
 void DecodeRoom::noteRefused() {
   if (current) current->refused_ = true;
 }

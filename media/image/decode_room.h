@@ -37,9 +37,6 @@ class DecodeRoom {
   // (the decoder's frames, those it refers to and the conversion's output together); the
   // largest number without one.
   static uint64_t bytes();
-  // Whether `bytes` of a decode's work fit the room held on this thread; when they do not,
-  // the room notes the refusal.
-  static bool fitsBytes(uint64_t bytes);
   // Notes a refusal for the room held on this thread (none held: nothing).
   static void noteRefused();
   // Whether the room held on this thread refused a picture so far.

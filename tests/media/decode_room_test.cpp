@@ -191,9 +191,7 @@ TEST_F(DecodeRoomTest, AStreamThatGrowsIsRefusedBeforeItsLargerFramesAreMade) {
     ASSERT_TRUE(reader.open(path));
     ASSERT_TRUE(reader.selectVideoStream());
     ASSERT_EQ(reader.videoInfo().width, c.smallSide);
-    // Room for the small frames' pictures on every frame thread (the room's bytes count them
-    // all), not for one grown frame.
-    const uint64_t room = uint64_t{64} * c.smallSide * c.smallSide;
+    const uint64_t room = uint64_t{4} * c.smallSide * c.smallSide;
     {
       Media::DecodeRoom held(room);
       ASSERT_NE(reader.readVideo(1), nullptr);
