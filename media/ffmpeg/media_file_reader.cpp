@@ -1,5 +1,7 @@
 #include "media/ffmpeg/media_file_reader.h"
 
+#include <new>
+
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "media/ffmpeg/media_source_reader.h"
@@ -39,7 +41,17 @@ bool MediaFileReader::closeRoomReaders() {
     const auto room = entry.lock();
     if (!room) continue;
     std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the lock is let go
-    std::lock_guard lock(room->mutex);
+    std::unique_lock lock(room->mutex, std::try_to_lock);
+    if (!lock) {
+      // A reader in use (another caller's read, which may decode for long) is left for the
+      // next close: the end of a caller's work never waits for another's. (Without memory
+      // to list it again, it stays open until its file closes.)
+      try {
+        registerRoomVideo(room);
+      } catch (const std::bad_alloc&) {
+      }
+      continue;
+    }
     closed = std::move(room->reader);
     closedAny = closedAny || closed;
   }
