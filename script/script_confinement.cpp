@@ -515,6 +515,12 @@ void readScriptLimits() {
 
 namespace {
 
+// A movie's reader of a run's own whose pictures take less than this stays open after the
+// run, for the next run to read on from where it stands (a script that loads the movie's
+// frame at each frame of the playback would otherwise open it and decode from a key frame
+// every time): a 1080p stream's reader holds about 10 MB, a 4000 x 4000 one's 50 MB.
+constexpr int64_t kKeptRoomReaderBytes = int64_t{32} << 20;
+
 // Runs the preparation `code` on a new state, with `argument` when there is one, leaving its
 // `results` on the stack; a failure is the exception `what` at `place`, with Lua's message.
 void runPreparation(const LuaFunctions& lua, lua_State* state, const char* code,
@@ -613,7 +619,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   if (roomReads_) {
     if (savedBudget_) {
       savedBudget_->roomReads_ = true;
-    } else if (Plugin::MediaFileReader::closeRoomReaders()) {
+    } else if (Plugin::MediaFileReader::closeRoomReaders(kKeptRoomReaderBytes)) {
       System::trimHeap(System::HeapTop::GiveBack);
     }
   }

@@ -30,7 +30,7 @@ void registerRoomVideo(const std::shared_ptr<MediaFileReader::InputMediaFile::Ro
 
 }  // namespace
 
-bool MediaFileReader::closeRoomReaders() {
+bool MediaFileReader::closeRoomReaders(int64_t keptBytes) {
   std::vector<std::weak_ptr<InputMediaFile::RoomVideo>> rooms;
   {
     std::lock_guard lock(roomVideosMutex);
@@ -42,10 +42,11 @@ bool MediaFileReader::closeRoomReaders() {
     if (!room) continue;
     std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the lock is let go
     std::unique_lock lock(room->mutex, std::try_to_lock);
-    if (!lock) {
+    if (!lock || (room->reader && room->reader->pictureBytes() < keptBytes)) {
       // A reader in use (another caller's read, which may decode for long) is left for the
-      // next close: the end of a caller's work never waits for another's. (Without memory
-      // to list it again, it stays open until its file closes.)
+      // next close: the end of a caller's work never waits for another's. So is a small
+      // one, which the caller's next work may read on from where it stands. (Without
+      // memory to list it again, it stays open until its file closes.)
       try {
         registerRoomVideo(room);
       } catch (const std::bad_alloc&) {

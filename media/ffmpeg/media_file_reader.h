@@ -52,11 +52,12 @@ class MediaFileReader : public InputPlugin {
   std::shared_ptr<InputFile> openFile(const std::string& path) override;
 
   // Closes the video readers that callers with a room opened for themselves, in every open
-  // file (a reader in use is left for the next close): what they held, the decoder's frames
-  // and their pools, a frame for the next read, goes with them. For the end of a caller's
-  // work (a script's run), whose next reads may come long after or never; a reader is
-  // opened again on the next read within a room. Whether any was open.
-  static bool closeRoomReaders();
+  // file, but those whose pictures take less than `keptBytes` (and a reader in use, left for
+  // the next close): what they held, the decoder's frames and their pools, a frame for the
+  // next read, goes with them. For the end of a caller's work (a script's run), whose next
+  // reads may come long after or never; a reader is opened again on the next read within a
+  // room (from the key frame before the frame asked for). Whether any was closed.
+  static bool closeRoomReaders(int64_t keptBytes = 0);
 };
 
 }  // namespace Plugin

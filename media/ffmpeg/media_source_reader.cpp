@@ -67,6 +67,11 @@ int64_t MediaSourceReader::frameByteBound() const {
       std::min<uint64_t>(static_cast<uint64_t>(INT64_MAX), DecodeRoom::bytes()));
 }
 
+int64_t MediaSourceReader::pictureBytes() {
+  std::lock_guard lock(mutex_);
+  return decoder_ ? decoder_->frameBytes() : 0;
+}
+
 bool MediaSourceReader::open(const std::string& path) {
   std::lock_guard lock(mutex_);
   decoder_.reset();

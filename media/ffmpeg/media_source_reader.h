@@ -93,6 +93,9 @@ class MediaSourceReader {
   // One second of audio from block x sampling rate; what the stream does not cover is
   // silence. Failures throw.
   std::shared_ptr<AudioBlockBuffer> readAudio(int32_t block);
+  // The bytes of the video decoder's pictures alive now (those it refers to and the frames
+  // kept for the next read).
+  int64_t pictureBytes();
 
  private:
   // The largest frame a decode may make for the caller: the program's bound, within the

@@ -136,8 +136,9 @@ TEST_F(MediaFileReaderTest, FrameNumbersOutsideTheStreamGiveTheFirstOrLastFrame)
 }
 
 // A caller with a room reads through a reader of its own, which stays open for its next
-// reads until closeRoomReaders closes it (a run's end); the next read within a room opens
-// it again and reads the frame asked for.
+// reads until closeRoomReaders closes it (a run's end), unless its pictures take less than
+// the bytes the close keeps; the next read within a room opens it again and reads the frame
+// asked for.
 TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
   VideoSpec spec;
   spec.bFrames = 0;
@@ -148,6 +149,11 @@ TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
   {
     Media::DecodeRoom held(room);
     expectFrame(*file, 3, 3);
+  }
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX));
+  {
+    Media::DecodeRoom held(room);
+    expectFrame(*file, 4, 4);
   }
   EXPECT_TRUE(MediaFileReader::closeRoomReaders());
   EXPECT_FALSE(MediaFileReader::closeRoomReaders());
