@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "media/ffmpeg/media_file_reader.h"
 #include "script/lua_module.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/page_block.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/try_lock.h"
@@ -513,6 +515,12 @@ void readScriptLimits() {
 
 namespace {
 
+// A movie's reader of a run's own whose pictures take less than this stays open after the
+// run, for the next run to read on from where it stands (a script that loads the movie's
+// frame at each frame of the playback would otherwise open it and decode from a key frame
+// every time): a 1080p stream's reader holds about 10 MB, a 4000 x 4000 one's 50 MB.
+constexpr int64_t kKeptRoomReaderBytes = int64_t{32} << 20;
+
 // Runs the preparation `code` on a new state, with `argument` when there is one, leaving its
 // `results` on the stack; a failure is the exception `what` at `place`, with Lua's message.
 void runPreparation(const LuaFunctions& lua, lua_State* state, const char* code,
@@ -608,6 +616,13 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.watched = savedWatched_;
   currentDeadline.budget = savedBudget_;
   if (savedBudget_) savedBudget_->deviceMeter_.takeOver(deviceMeter_);
+  if (roomReads_) {
+    if (savedBudget_) {
+      savedBudget_->roomReads_ = true;
+    } else if (Plugin::MediaFileReader::closeRoomReaders(kKeptRoomReaderBytes)) {
+      System::trimHeap(System::HeapTop::GiveBack);
+    }
+  }
 }
 
 ScriptRunBudget::HostSection::HostSection() : memory_(currentDeadline.memory) {
@@ -627,6 +642,10 @@ bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
   return runsStopped.load(std::memory_order_relaxed) || System::ObjectRunBudget::cancelled() ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+void ScriptRunBudget::noteRoomReads() {
+  if (currentDeadline.budget) currentDeadline.budget->roomReads_ = true;
 }
 
 bool ScriptRunBudget::keep(std::size_t bytes) {

@@ -169,6 +169,12 @@ class ScriptRunBudget {
   // for the device work the run has queued (whose driver's bytes it holds until done).
   // False when the run's time ran out while it waited; true outside a run.
   static bool makeRoom(std::size_t bytes);
+  // Notes that the run of this thread read a file within its room: a movie read so goes
+  // through a reader of its own (Plugin::MediaFileReader). When the outermost run on this
+  // thread ends, those readers close, but small ones the next run may read on, and the heap
+  // gives back what they freed (the reader of a 4000 x 4000 movie holds about 75 MB),
+  // instead of keeping it for a next run that may never read again. Nothing outside a run.
+  static void noteRoomReads();
   // The text of the error an interface function raises before it starts its work: the run's
   // time is up (as the watchdog has found: no look at the clock, which would cost more than
   // a small call's work), or its memory bound was met; null while the run may go on.
@@ -243,6 +249,7 @@ class ScriptRunBudget {
   Watched* savedWatched_;
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
   ScriptRunBudget* savedBudget_;
+  bool roomReads_ = false;  // noteRoomReads
 
   // The meter of the run's device work.
   class DeviceMeter final : public Media::DeviceWork::Meter {

@@ -29,6 +29,8 @@ extern "C" {
 
 // Every FFmpeg function the program calls.
 #define VELUMO_FFMPEG_FUNCTIONS(X)   \
+  X(av_buffer_create)                \
+  X(av_buffer_unref)                 \
   X(av_channel_layout_compare)       \
   X(av_channel_layout_copy)          \
   X(av_channel_layout_default)       \

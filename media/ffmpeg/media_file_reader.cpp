@@ -1,11 +1,63 @@
 #include "media/ffmpeg/media_file_reader.h"
 
+#include <new>
+
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "media/ffmpeg/media_source_reader.h"
 #include "media/image/decode_room.h"
 
 namespace Plugin {
+
+// The reader of one file for callers with a room, and the registry of every file's, through
+// which closeRoomReaders reaches them without holding up the files' own work.
+struct MediaFileReader::InputMediaFile::RoomVideo {
+  std::mutex mutex;
+  std::unique_ptr<Media::MediaSourceReader> reader;
+  bool failed = false;
+};
+
+namespace {
+
+std::mutex roomVideosMutex;
+std::vector<std::weak_ptr<MediaFileReader::InputMediaFile::RoomVideo>> roomVideos;
+
+void registerRoomVideo(const std::shared_ptr<MediaFileReader::InputMediaFile::RoomVideo>& room) {
+  std::lock_guard lock(roomVideosMutex);
+  std::erase_if(roomVideos, [](const auto& entry) { return entry.expired(); });
+  roomVideos.push_back(room);
+}
+
+}  // namespace
+
+bool MediaFileReader::closeRoomReaders(int64_t keptBytes) {
+  std::vector<std::weak_ptr<InputMediaFile::RoomVideo>> rooms;
+  {
+    std::lock_guard lock(roomVideosMutex);
+    rooms.swap(roomVideos);
+  }
+  bool closedAny = false;
+  for (const auto& entry : rooms) {
+    const auto room = entry.lock();
+    if (!room) continue;
+    std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the lock is let go
+    std::unique_lock lock(room->mutex, std::try_to_lock);
+    if (!lock || (room->reader && room->reader->pictureBytes() < keptBytes)) {
+      // A reader in use (another caller's read, which may decode for long) is left for the
+      // next close: the end of a caller's work never waits for another's. So is a small
+      // one, which the caller's next work may read on from where it stands. (Without
+      // memory to list it again, it stays open until its file closes.)
+      try {
+        registerRoomVideo(room);
+      } catch (const std::bad_alloc&) {
+      }
+      continue;
+    }
+    closed = std::move(room->reader);
+    closedAny = closedAny || closed;
+  }
+  return closedAny;
+}
 
 MediaFileReader::MediaFileReader()
     : InputPlugin("Media Foundation file reader",
@@ -21,7 +73,7 @@ std::shared_ptr<InputFile> MediaFileReader::openFile(const std::string& path) {
   return file;
 }
 
-MediaFileReader::InputMediaFile::InputMediaFile() = default;
+MediaFileReader::InputMediaFile::InputMediaFile() : roomVideo_(std::make_shared<RoomVideo>()) {}
 MediaFileReader::InputMediaFile::~InputMediaFile() = default;
 
 bool MediaFileReader::InputMediaFile::open(const std::string& path) {
@@ -61,16 +113,19 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
 std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(int32_t frame) {
   if (!video_) return nullptr;
   if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) return video_->readVideo(frame);
-  std::lock_guard lock(roomVideoMutex_);
-  if (!roomVideo_ && !roomVideoFailed_) {
+  RoomVideo* room = roomVideo_.get();
+  std::lock_guard lock(room->mutex);
+  if (!room->reader && !room->failed) {
     auto reader = std::make_unique<Media::MediaSourceReader>(false);
     // Opened within this caller's room: one it refuses is opened again by the next.
-    if (reader->open(path_) && reader->selectVideoStream())
-      roomVideo_ = std::move(reader);
-    else if (!Media::DecodeRoom::refusedSoFar())
-      roomVideoFailed_ = true;
+    if (reader->open(path_) && reader->selectVideoStream()) {
+      room->reader = std::move(reader);
+      registerRoomVideo(roomVideo_);
+    } else if (!Media::DecodeRoom::refusedSoFar()) {
+      room->failed = true;
+    }
   }
-  return roomVideo_ ? roomVideo_->readVideo(frame) : nullptr;
+  return room->reader ? room->reader->readVideo(frame) : nullptr;
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> MediaFileReader::InputMediaFile::readAudio(

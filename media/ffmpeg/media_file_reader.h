@@ -31,17 +31,18 @@ class MediaFileReader : public InputPlugin {
     // video reader of its own, opened within its room on its first read, which decodes one
     // frame at a time: the shared reader's frame threads would hold a frame each (a read of
     // one 4000 x 4000 frame took 420 MB on 8 cores, 110 MB on one thread), far past what
-    // the room counts for the frame read.
+    // the room counts for the frame read. It stays open for the caller's next reads until
+    // closeRoomReaders.
     std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override;
     std::shared_ptr<Media::AudioBlockBuffer> readAudio(int32_t block) override;
+
+    struct RoomVideo;
 
    private:
     std::string path_;
     std::unique_ptr<Media::MediaSourceReader> video_;
     std::unique_ptr<Media::MediaSourceReader> audio_;
-    std::mutex roomVideoMutex_;
-    std::unique_ptr<Media::MediaSourceReader> roomVideo_;  // for callers with a room
-    bool roomVideoFailed_ = false;
+    const std::shared_ptr<RoomVideo> roomVideo_;  // for callers with a room
   };
 
   MediaFileReader();
@@ -49,6 +50,14 @@ class MediaFileReader : public InputPlugin {
   // The opened file, or empty when FFmpeg cannot open the path (the reason is logged). A
   // file with neither stream is returned as it is; the input service refuses it.
   std::shared_ptr<InputFile> openFile(const std::string& path) override;
+
+  // Closes the video readers that callers with a room opened for themselves, in every open
+  // file, but those whose pictures take less than `keptBytes` (and a reader in use, left for
+  // the next close): what they held, the decoder's frames and their pools, a frame for the
+  // next read, goes with them. For the end of a caller's work (a script's run), whose next
+  // reads may come long after or never; a reader is opened again on the next read within a
+  // room (from the key frame before the frame asked for). Whether any was closed.
+  static bool closeRoomReaders(int64_t keptBytes = 0);
 };
 
 }  // namespace Plugin

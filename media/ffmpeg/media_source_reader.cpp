@@ -61,6 +61,17 @@ int64_t MediaSourceReader::framePixelBound() {
       std::min<uint64_t>(static_cast<uint64_t>(kMaxPixels), DecodeRoom::pixels()));
 }
 
+int64_t MediaSourceReader::frameByteBound() const {
+  if (frameThreads_) return INT64_MAX;
+  return static_cast<int64_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(INT64_MAX), DecodeRoom::bytes()));
+}
+
+int64_t MediaSourceReader::pictureBytes() {
+  std::lock_guard lock(mutex_);
+  return decoder_ ? decoder_->frameBytes() : 0;
+}
+
 bool MediaSourceReader::open(const std::string& path) {
   std::lock_guard lock(mutex_);
   decoder_.reset();
@@ -89,7 +100,7 @@ bool MediaSourceReader::selectVideoStream() {
                           frameThreads_);
     // What the description decodes (the last seconds of a stream whose end is guessed) is
     // decoded within the opener's room.
-    decoder_->boundFrames(framePixelBound());
+    decoder_->boundFrames(framePixelBound(), frameByteBound());
     describeVideo();
     if (decoder_->refusedFrame()) DecodeRoom::noteRefused();
     // An opener with less room than the frames (or whose look at them was refused, which

@@ -86,16 +86,27 @@ class MediaSourceReader {
   // last frame), or empty when the stream yields no frame at all. Failures throw. Within a
   // Media::DecodeRoom smaller than the stream's frames, empty before anything is decoded;
   // a frame of a stream that grows past the room is refused before it is decoded (noted in
-  // the room), and the read gives empty.
+  // the room), and the read gives empty. So is a frame whose decoding holds more than the
+  // room's bytes (the pictures it refers to, those decoded, the conversion's output) in a
+  // reader without frame threads.
   std::shared_ptr<ImageBuffer> readVideo(int32_t frame);
   // One second of audio from block x sampling rate; what the stream does not cover is
   // silence. Failures throw.
   std::shared_ptr<AudioBlockBuffer> readAudio(int32_t block);
+  // The bytes of the video decoder's pictures alive now (those it refers to and the frames
+  // kept for the next read).
+  int64_t pictureBytes();
 
  private:
   // The largest frame a decode may make for the caller: the program's bound, within the
   // caller's room (Media::DecodeRoom).
   static int64_t framePixelBound();
+  // The bytes the decoder's pictures and the conversion's output may take together for the
+  // caller: its room's (Media::DecodeRoom::bytes), for a reader that decodes one frame at a
+  // time (the one a caller with a room reads through). Frame threads hold a picture each
+  // beyond what any room counts: their reader serves callers without one, and is bounded
+  // by pixels alone for the decodes of its open made within an opener's room.
+  int64_t frameByteBound() const;
 
   // Video.
   void describeVideo();

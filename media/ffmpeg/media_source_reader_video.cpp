@@ -31,7 +31,7 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::readVideo(int32_t frame) {
     return {};
   // Each read decodes within its caller's room: a stream may grow past the size it opened
   // with, and the reader is shared by callers with different rooms.
-  decoder_->boundFrames(framePixelBound());
+  decoder_->boundFrames(framePixelBound(), frameByteBound());
   const double exact = static_cast<double>(frame) * Ffmpeg::kTimeUnits * video_.scale / video_.rate;
   const int64_t time = std::clamp<int64_t>(std::llround(exact), 0, duration_);
   int64_t target = time + halfFrame_;
@@ -114,6 +114,15 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::convertCurrentFrame() {
   if (!DecodeRoom::fits(static_cast<uint64_t>(std::max(frame->width, 0)) *
                         static_cast<uint64_t>(std::max(frame->height, 0))))
     return {};
+  // Nor one whose output does not fit beside the decoder's pictures, which it is made from.
+  const uint64_t outputBytes = static_cast<uint64_t>(video_.width) *
+                               static_cast<uint64_t>(video_.height) *
+                               (outputFormat_ == AV_PIX_FMT_BGR0 ? 4 : 2);
+  if (static_cast<uint64_t>(decoder_->frameBytes()) + outputBytes >
+      static_cast<uint64_t>(frameByteBound())) {
+    DecodeRoom::noteRefused();
+    return {};
+  }
   auto image = framePool_.take(video_.pixelFormat, static_cast<uint32_t>(video_.width),
                                static_cast<uint32_t>(video_.height));
   // The decoder may change the frame size in the middle of the stream; frames are scaled to

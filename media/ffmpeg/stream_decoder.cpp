@@ -56,7 +56,57 @@ int StreamDecoder::boundedBuffer(AVCodecContext* codec, AVFrame* frame, int flag
   if (refuses(codec, std::max(frame->width, codec->coded_width),
               std::max(frame->height, codec->coded_height)))
     return AVERROR(EINVAL);
-  return library().avcodec_default_get_buffer2(codec, frame, flags);
+  const int made = library().avcodec_default_get_buffer2(codec, frame, flags);
+  auto* bound = static_cast<FrameBound*>(codec->opaque);
+  if (made < 0 || !bound) return made;
+  return countBuffers(*bound, frame);
+}
+
+namespace {
+
+// A picture buffer of the decoder's pool, handed out in a wrapper that counts it.
+struct CountedBuffer {
+  std::shared_ptr<std::atomic<int64_t>> live;
+  AVBufferRef* inner = nullptr;
+  int64_t bytes = 0;
+};
+
+void releaseCounted(void* opaque, uint8_t*) {
+  const std::unique_ptr<CountedBuffer> counted(static_cast<CountedBuffer*>(opaque));
+  counted->live->fetch_sub(counted->bytes);
+  library().av_buffer_unref(&counted->inner);
+}
+
+}  // namespace
+
+int StreamDecoder::countBuffers(FrameBound& bound, AVFrame* frame) {
+  int64_t bytes = 0;
+  for (const AVBufferRef* buffer : frame->buf)
+    if (buffer) bytes += static_cast<int64_t>(buffer->size);
+  if (bound.live.fetch_add(bytes) + bytes > bound.bytes.load()) {
+    bound.live.fetch_sub(bytes);
+    bound.refused.store(true);
+    for (AVBufferRef*& buffer : frame->buf) library().av_buffer_unref(&buffer);
+    for (uint8_t*& plane : frame->data) plane = nullptr;
+    return AVERROR(ENOMEM);
+  }
+  // The count lives as long as the last buffer: pictures may outlive the decoder.
+  const std::shared_ptr<std::atomic<int64_t>> live(bound.shared_from_this(), &bound.live);
+  for (AVBufferRef*& buffer : frame->buf) {
+    if (!buffer) continue;
+    auto counted = std::make_unique<CountedBuffer>(
+        CountedBuffer{live, buffer, static_cast<int64_t>(buffer->size)});
+    AVBufferRef* wrapper = library().av_buffer_create(buffer->data, buffer->size, releaseCounted,
+                                                      counted.get(), 0);
+    if (!wrapper) {
+      // Left as it came (uncounted) when the wrapper cannot be made.
+      live->fetch_sub(counted->bytes);
+      continue;
+    }
+    static_cast<void>(counted.release());  // now the wrapper's
+    buffer = wrapper;
+  }
+  return 0;
 }
 
 AVPixelFormat StreamDecoder::boundedFormat(AVCodecContext* codec, const AVPixelFormat* formats) {
@@ -180,8 +230,9 @@ int64_t StreamDecoder::latestFrameTime(int64_t time, int64_t frameLength, int ma
   return latest;
 }
 
-void StreamDecoder::boundFrames(int64_t pixels) {
+void StreamDecoder::boundFrames(int64_t pixels, int64_t bytes) {
   bound_->pixels.store(pixels);
+  bound_->bytes.store(bytes);
   bound_->refused.store(false);
   // Frames decoded on the calling thread alone also meet FFmpeg's own check of the size,
   // which some decoders make before they allocate anything of it.

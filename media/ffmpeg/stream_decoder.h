@@ -61,9 +61,16 @@ class StreamDecoder {
   // pixels, or the tables of its size, are allocated: the decoder asks for its format and
   // its buffers through callbacks of ours, which FFmpeg's frame threads call from the thread
   // that sends the packet (they take no max_pixels set after the open).
-  void boundFrames(int64_t pixels);
+  //
+  // `bytes` bounds what the decoder's pictures alive at once take (those it refers to, those
+  // it hands out and the one it decodes): a buffer that would take them past it is refused
+  // as a picture too large is. A stream's frames may take up to six bytes a pixel each, and
+  // a decoder may refer to sixteen of them.
+  void boundFrames(int64_t pixels, int64_t bytes = INT64_MAX);
   // Whether a picture was refused for the bound since it was set.
   bool refusedFrame() const { return bound_->refused.load(); }
+  // The bytes of the decoder's pictures alive now, wherever they are held.
+  int64_t frameBytes() const { return bound_->live.load(); }
 
   // Decodes the next frame into `frame`. False at the end of the stream, and once a picture
   // was refused for the bound; packets the decoder refuses are skipped, as a player would.
@@ -87,11 +94,19 @@ class StreamDecoder {
   bool hasTooManyScans();
 
   // The bound the decoder's callbacks read (through the context's opaque pointer, which
-  // FFmpeg copies into the context of each of its frame threads).
-  struct FrameBound {
+  // FFmpeg copies into the context of each of its frame threads), and the bytes of the
+  // pictures alive, which each picture's buffers count down when they are let go (after
+  // the decoder, too).
+  struct FrameBound : std::enable_shared_from_this<FrameBound> {
     std::atomic<int64_t> pixels{0};
+    std::atomic<int64_t> bytes{INT64_MAX};
+    std::atomic<int64_t> live{0};
     std::atomic<bool> refused{false};
   };
+  // Counts the buffers of a picture just made against the bound: each is handed out in a
+  // wrapper that counts it down when it is let go. An error (the buffers let go) when they
+  // do not fit.
+  static int countBuffers(FrameBound& bound, AVFrame* frame);
 
   FormatContext format_;
   CodecContext codec_;
@@ -103,7 +118,7 @@ class StreamDecoder {
   bool frameThreads_ = true;          // likewise
   bool draining_ = false;
   bool scansLogged_ = false;
-  std::unique_ptr<FrameBound> bound_ = std::make_unique<FrameBound>();
+  std::shared_ptr<FrameBound> bound_ = std::make_shared<FrameBound>();
 };
 
 }  // namespace Media::Ffmpeg

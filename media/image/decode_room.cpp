@@ -28,6 +28,11 @@ bool DecodeRoom::fits(uint64_t pixels) {
   return false;
 }
 
+uint64_t DecodeRoom::bytes() {
+  const uint64_t room = pixels();
+  return room > kUnbounded / kBytesPerPixel ? kUnbounded : room * kBytesPerPixel;
+}
+
 void DecodeRoom::noteRefused() {
   if (current) current->refused_ = true;
 }

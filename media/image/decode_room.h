@@ -32,12 +32,18 @@ class DecodeRoom {
   // Whether a picture of `pixels` fits the room held on this thread; when it does not, the
   // room notes the refusal.
   static bool fits(uint64_t pixels);
+  // The bytes the work of a decode may hold at once within the room held on this thread:
+  // what a caller counts for a picture's decoded copy, kBytesPerPixel a pixel of the room
+  // (the decoder's frames, those it refers to and the conversion's output together); the
+  // largest number without one.
+  static uint64_t bytes();
   // Notes a refusal for the room held on this thread (none held: nothing).
   static void noteRefused();
   // Whether the room held on this thread refused a picture so far.
   static bool refusedSoFar();
 
   static constexpr uint64_t kUnbounded = std::numeric_limits<uint64_t>::max();
+  static constexpr uint64_t kBytesPerPixel = 4;
 
  private:
   uint64_t pixels_;

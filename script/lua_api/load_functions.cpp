@@ -207,7 +207,7 @@ int setfont(lua_State* state) {
 namespace {
 
 // The bytes a pixel of a decoded still picture takes (R8G8B8A8).
-constexpr uint64_t kDecodedPixelBytes = 4;
+constexpr uint64_t kDecodedPixelBytes = Media::DecodeRoom::kBytesPerPixel;
 
 // Whether a file's still picture fits the run: its decoded copy and the run's image of it,
 // by the size its header gives, before anything of it is decoded (a file of a megabyte may
@@ -247,6 +247,8 @@ std::shared_ptr<Media::ImageBuffer> readWithinRoom(lua_State* state, DeferredErr
   const uint64_t room = pictureRoom(state);
   std::shared_ptr<Media::ImageBuffer> picture;
   bool refused = false;
+  // A movie read here keeps a reader of its own open until the run ends.
+  ScriptRunBudget::noteRoomReads();
   {
     Media::DecodeRoom held(room);
     picture = read(room, refused);

@@ -425,3 +425,65 @@ INSTANTIATE_TEST_SUITE_P(Rows, ProjectCodeBounds, ::testing::ValuesIn(boundsCase
                          });
 
 }  // namespace CodeBoundsTest
+
+namespace CodeBoundsTest {
+
+// A run that reads a movie of large frames reads it through a reader of its own, which holds
+// the decoder's frames and their pools (about 80 MB for a 4000 x 4000 frame). Once the run
+// has ended, that reader is closed and the heap gives back what it freed: the program keeps
+// no more than the frame the picture cache holds and what the graphics driver keeps of its
+// upload (about 80 MB in all here; 156 MB when the reader stayed open).
+constexpr long kAfterAMovieReadMb = 120;
+
+TEST(MovieReadInARun, TheRunsOwnReaderIsLetGoWhenTheRunEnds) {
+  const fs::path home =
+      fs::temp_directory_path() / ("velumo2-movie-read-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path data = home / "velumo2";
+  AppTest::installProbeScripts(data);
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+  std::ofstream(data / "system.conf", std::ios::binary)
+      << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
+  const fs::path files = home / "files";
+  fs::create_directories(files);
+  writeLargeMovie(files);
+  AppTest::ProbeProject project;
+  project.figure(300, "ff0000");
+  project.mark("movie read");
+  project.projectRun(ProjectCodeWay::ScriptControl,
+                     "for i = 0, 11 do pcall(obj.load, 'movie', '" + (files / "big.mp4").string() +
+                         "', i / 30) end");
+  // A run after it that reads nothing, long enough to look at the program while it goes on.
+  project.mark("after the read");
+  project.projectRun(ProjectCodeWay::ScriptControl,
+                     "local c = os.clock() while os.clock() - c < 2 do end");
+  const fs::path file = home / "read.vlp2";
+  std::ofstream(file, std::ios::binary) << project.text();
+
+  {
+    RunningProgram program(home, {file.string()}, {AppTest::smallQuarantine()});
+    const std::size_t first =
+        program.waitForOutputFrom(AppTest::markLine("movie read"), 0, kStartLimit);
+    ASSERT_NE(first, std::string::npos) << program.output();
+    program.resetPeakResidentSize();
+    const long before = program.statusKilobytes("VmRSS");
+    ASSERT_GT(before, 0);
+    const std::size_t after =
+        program.waitForOutputFrom(AppTest::markLine("after the read"), first, kRunLimit);
+    ASSERT_NE(after, std::string::npos) << program.output();
+    const long peak = program.statusKilobytes("VmHWM");
+    const long held = program.statusKilobytes("VmRSS");
+    // The read itself stays within the run's bound (the frame the run read is its own).
+    EXPECT_LT((peak - before) >> 10, AppTest::kRunBoundMb + AppTest::kPeakMarginMb);
+    EXPECT_LT((held - before) >> 10, kAfterAMovieReadMb)
+        << "MB the program held after the run beyond what it held before it ("
+        << ((peak - before) >> 10) << " MB at the peak)\n"
+        << program.output().substr(first);
+    kill(program.pid(), SIGTERM);
+    program.waitForExit(kExitLimit);
+  }
+  fs::remove_all(home);
+}
+
+}  // namespace CodeBoundsTest

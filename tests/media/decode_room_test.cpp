@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -117,6 +118,48 @@ TEST_F(DecodeRoomTest, TheMovieReaderRefusesFramesLargerThanTheRoom) {
     const auto frame = reader.readVideo(1);
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width, 320u);
+    EXPECT_FALSE(room.refused());
+  }
+}
+
+// A room counts the bytes of the pictures a read holds, not only their pixels: 16-bit 4:4:4
+// frames take six bytes a pixel each, more than a room counts for a picture of as many
+// pixels (Media::DecodeRoom::kBytesPerPixel), so a read within a room of a little more than
+// the frame's pixels is refused before its picture is made; a room of enough bytes for the
+// pictures the decoder holds and the conversion's output reads it.
+TEST_F(DecodeRoomTest, AFrameWhosePicturesTakeMoreBytesThanTheRoomIsRefused) {
+  constexpr int kWidth = 320;
+  constexpr int kHeight = 240;
+  const std::string path = folder_.path() + "/deep.mkv";
+  TestSupport::VideoSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.frames = 3;
+  spec.gop = 1;
+  spec.bFrames = 0;
+  spec.codec = AV_CODEC_ID_FFV1;
+  spec.pixelFormat = AV_PIX_FMT_YUV444P16;
+  spec.paint = [](AVFrame* frame, int index) {
+    for (int plane = 0; plane < 3; ++plane)
+      for (int y = 0; y < frame->height; ++y)
+        std::memset(frame->data[plane] + y * frame->linesize[plane], 0x40 + index,
+                    static_cast<std::size_t>(frame->width) * 2);
+  };
+  TestSupport::writeMedia(path, spec, std::nullopt);
+  Media::MediaSourceReader reader(false);
+  ASSERT_TRUE(reader.open(path));
+  ASSERT_TRUE(reader.selectVideoStream());
+  constexpr uint64_t kPixels = uint64_t{kWidth} * kHeight;
+  {
+    Media::DecodeRoom room(kPixels * 5 / 4);
+    EXPECT_EQ(reader.readVideo(1), nullptr);
+    EXPECT_TRUE(room.refused());
+  }
+  {
+    Media::DecodeRoom room(kPixels * 8);
+    const auto frame = reader.readVideo(1);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, static_cast<uint32_t>(kWidth));
     EXPECT_FALSE(room.refused());
   }
 }

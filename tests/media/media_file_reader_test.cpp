@@ -13,6 +13,7 @@
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
 #include "media/ffmpeg/ffmpeg_handles.h"
+#include "media/image/decode_room.h"
 #include "system/log_capture.h"
 #include "system/temp_folder.h"
 #include "tests/media/ffmpeg_test_media.h"
@@ -132,6 +133,38 @@ TEST_F(MediaFileReaderTest, FrameNumbersOutsideTheStreamGiveTheFirstOrLastFrame)
   expectFrame(*file, 1000, 29);
   expectFrame(*file, -5, 0);
   expectFrame(*file, 31, 29);
+}
+
+// A caller with a room reads through a reader of its own, which stays open for its next
+// reads until closeRoomReaders closes it (a run's end), unless its pictures take less than
+// the bytes the close keeps; the next read within a room opens it again and reads the frame
+// asked for.
+TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
+  VideoSpec spec;
+  spec.bFrames = 0;
+  const auto file = open(write("room.mp4", spec, std::nullopt));
+  ASSERT_TRUE(file);
+  MediaFileReader::closeRoomReaders();  // what earlier callers left
+  const uint64_t room = uint64_t{64} * 48 * 16;
+  {
+    Media::DecodeRoom held(room);
+    expectFrame(*file, 3, 3);
+  }
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX));
+  {
+    Media::DecodeRoom held(room);
+    expectFrame(*file, 4, 4);
+  }
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders());
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders());
+  {
+    Media::DecodeRoom held(room);
+    expectFrame(*file, 20, 20);
+    expectFrame(*file, 21, 21);
+  }
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders());
+  // Without a room the file's shared reader reads as before.
+  expectFrame(*file, 7, 7);
 }
 
 TEST_F(MediaFileReaderTest, RgbSourcesKeepRgbWithAZeroPaddingByte) {
