@@ -7,6 +7,8 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "media/image/decode_room.h"
@@ -94,8 +96,13 @@ int StreamDecoder::countBuffers(FrameBound& bound, AVFrame* frame) {
   const std::shared_ptr<std::atomic<int64_t>> live(bound.shared_from_this(), &bound.live);
   for (AVBufferRef*& buffer : frame->buf) {
     if (!buffer) continue;
-    auto counted = std::make_unique<CountedBuffer>(
-        CountedBuffer{live, buffer, static_cast<int64_t>(buffer->size)});
+    // FFmpeg calls this from C: nothing may be thrown through it.
+    std::unique_ptr<CountedBuffer> counted(new (std::nothrow) CountedBuffer{
+        live, buffer, static_cast<int64_t>(buffer->size)});
+    if (!counted) {
+      live->fetch_sub(static_cast<int64_t>(buffer->size));
+      continue;
+    }
     AVBufferRef* wrapper = library().av_buffer_create(buffer->data, buffer->size, releaseCounted,
                                                       counted.get(), 0);
     if (!wrapper) {
