@@ -109,7 +109,7 @@ TEST(FfmpegLibrary, AFileOrFunctionThatIsMissingIsAClearError) {
   const Case cases[] = {
       {{"libvelumo-no-such-library.so.1"}, "libvelumo-no-such-library.so.1"},
       // A library that loads but holds none of the functions.
-      {{"libm.so.6"}, "missing function av_channel_layout_compare"},
+      {{"libm.so.6"}, "missing function av_buffer_create"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.front());
