@@ -50,6 +50,10 @@ RenderAudioWorker::RenderAudioWorker() {
 RenderAudioWorker::~RenderAudioWorker() { stop(); }
 
 void RenderAudioWorker::stop() {
+  // The preview's work in progress is given up at once, and whatever of it begins later: a
+  // drawing that looks at its request (an SVG figure's, a script's run) ends now instead of
+  // holding the end (the threads' stop waits for their tasks). Never let go: the worker ends.
+  previewRequests_.hold();
   requestThread_.stop();
   if (objectThread_) objectThread_->stop();
 }

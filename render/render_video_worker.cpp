@@ -156,6 +156,10 @@ RenderVideoWorker::~RenderVideoWorker() {
 }
 
 void RenderVideoWorker::stop() {
+  // The preview's work in progress is given up at once, and whatever of it begins later: a
+  // drawing that looks at its request (an SVG figure's, a script's run) ends now instead of
+  // holding the end (the threads' stop waits for their tasks). Never let go: the worker ends.
+  previewRequests_.hold();
   requestThread_.stop();
   if (objectThread_) objectThread_->stop();
 }

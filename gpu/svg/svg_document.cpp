@@ -27,6 +27,7 @@
 #include "system/file.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/page_block.h"
 
 namespace Media {
 namespace {
@@ -162,15 +163,25 @@ bool waitForDrawingsGivenUp() {
 // with nothing drawn, when that work stopped first (the drawing is given up) or the drawing
 // failed.
 bool drawBandOnItsOwnThread(const std::shared_ptr<BandDrawing>& band) {
-  std::thread([band] {
+  std::thread([band = std::shared_ptr<BandDrawing>(band)]() mutable {
     GError* rawError = nullptr;
     const bool drawn = drawBand(*band, &rawError);
     const Rsvg::Error error(rawError);
-    std::lock_guard lock(band->mutex);
-    band->done = true;
-    band->drawn = drawn;
-    if (band->givenUp) drawingsGivenUp.fetch_sub(1);
-    band->finished.notify_all();
+    bool givenUp = false;
+    {
+      std::lock_guard lock(band->mutex);
+      band->done = true;
+      band->drawn = drawn;
+      givenUp = band->givenUp;
+      band->finished.notify_all();
+    }
+    if (!givenUp) return;
+    // Nobody waits for it: what librsvg took for a drawing the weighing let through (up to a
+    // gigabyte for a dashed outline) goes back to the system with it, not to the heap's
+    // top, where it stayed after the drawing.
+    band.reset();
+    System::trimHeap(System::HeapTop::GiveBack);
+    drawingsGivenUp.fetch_sub(1);
   }).detach();
   // The run's clock is looked at as often as its code looks at it, about every 20 ms.
   std::unique_lock lock(band->mutex);
@@ -347,6 +358,14 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
   if (tooCostly) {
     *tooCostly = SvgWeight::weigh(document->root(), width, height).tooCostly();
     if (*tooCostly) return nullptr;
+  } else if (SvgWeight::weigh(document->root(), width, height).unbearable()) {
+    // A figure object's file is drawn however long it takes, for the preview and the
+    // export alike, but not one whose drawing would take minutes a frame or the machine's
+    // memory (a wide stroke over 300 000 short edges took 3.7 GB).
+    System::Log::warn("Media::SvgDocument::setSize",
+                      "svg file not drawn : %s\ntoo costly to draw at %d x %d", path.c_str(),
+                      width, height);
+    return nullptr;
   }
   // A drawing that may be given up: a script's run's, or one for a frame of the preview that
   // the user's next move gives up (a document of a 70 s drawing held the preview's frame,

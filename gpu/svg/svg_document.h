@@ -85,7 +85,8 @@ class SvgDocument {
   // of that band or after it.
   // With `tooCostly`, the document is weighed before anything is drawn (SvgWeight), and one
   // too costly to draw in one call gives no image and sets it: a script's run, which cannot
-  // stop librsvg inside a call, refuses it.
+  // stop librsvg inside a call, refuses it. Without it, a document whose drawing would take
+  // minutes or a gigabyte (SvgWeight::Weight::unbearable) gives no image either (logged).
   static std::unique_ptr<ResourceBuffer> setSize(const std::string& path, int32_t width,
                                                  int32_t height, const Color::Rgba& colour,
                                                  int32_t format,

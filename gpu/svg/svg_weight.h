@@ -44,6 +44,10 @@ constexpr double kMaxNanoseconds = 2e9;
 // 128 MB).
 constexpr double kMaxMemoryBytes = 256.0 * (1 << 20);
 
+// The bounds of a drawing a user waits for (Weight::unbearable).
+constexpr double kMostBearableNanoseconds = 60e9;
+constexpr double kMostBearableBytes = 1024.0 * (1 << 20);
+
 struct Weight {
   // The elements drawn after <use> expansion (saturating at UINT64_MAX).
   uint64_t elements = 0;
@@ -64,6 +68,14 @@ struct Weight {
   bool tooCostly() const {
     return cycle || unweighable || elements > kMaxElements ||
            !(nanoseconds <= kMaxNanoseconds) || !(bytes <= kMaxMemoryBytes);
+  }
+  // Too costly for any drawing, even one a user waits for (a figure object's, an export's):
+  // a minute a frame, or a gigabyte. The estimate errs high for some ordinary figures (a
+  // small symbol enlarged by its <use> weighed a hundred times its time), so the bounds
+  // stand far above a run's.
+  bool unbearable() const {
+    return cycle || !(nanoseconds <= kMostBearableNanoseconds) ||
+           !(bytes <= kMostBearableBytes);
   }
 };
 

@@ -160,11 +160,12 @@ TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileScriptsHoldAFram
   });
 }
 
-// A figure object on frame 0 whose SVG file (one that came with the project) takes librsvg a
-// minute to draw at the figure's size: it holds the preview's frame no longer than scripts.
+// A figure object on frame 0 whose SVG file (one that came with the project) takes librsvg
+// half a minute to draw at the figure's size: it holds the preview's frame no longer than
+// scripts.
 TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileAFiguresFileHoldsAFrame) {
   const fs::path figure = work_ / "stroke.svg";
-  AppTest::writeWideStroke(figure);
+  AppTest::writeWideStroke(figure, 60000);
   std::string text = stuckFrameProject();
   text = text.substr(0, text.find("[1]\r\n"));
   text += "[1]\r\nlayer=1\r\nframe=0,0\r\n[1.0]\r\neffect.name=図形\r\n図形の種類=" +
@@ -173,7 +174,7 @@ TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileAFiguresFileHold
   std::ofstream(project, std::ios::binary) << text;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   // Nothing tells when the drawing begins: the program has shown its window and the preview
-  // asked for the frame under the cursor; a second more, of the drawing's minute.
+  // asked for the frame under the cursor; a second more, of the drawing's half minute.
   const std::function<void()> aSecond = [] {
     std::this_thread::sleep_for(std::chrono::seconds(1));
   };

@@ -1,7 +1,7 @@
 #pragma once
 // What the whole-program tests of a project's code share: the memory bound they set for a
 // run and the margin of the program's peak above it, the sanitizer's small quarantine for
-// the program under test, counting log lines, and an SVG figure that takes a minute to draw.
+// the program under test, counting log lines, and an SVG figure that takes long to draw.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,13 +35,15 @@ inline std::string smallQuarantine() {
   return "ASAN_OPTIONS=" + options + "quarantine_size_mb=16";
 }
 
-// An SVG figure that takes a minute to draw: a wide mitred stroke over a zigzag of 100 000
-// short edges, each edge's stroke a quad across the whole figure (librsvg drew it at 1000
-// pixels for 70 s in one call; the weighing of a script's figures once missed it).
-inline void writeWideStroke(const std::filesystem::path& file) {
+// An SVG figure that takes long to draw: a wide mitred stroke over a zigzag of `edges` short
+// edges, each edge's stroke a quad across the whole figure. librsvg drew 100 000 of them at
+// 1000 pixels for 70 s in one call (the weighing of a script's figures once missed it; a
+// figure object refuses it as too costly), 60 000 for about 30 s (weighed at 41 s: a figure
+// object draws it).
+inline void writeWideStroke(const std::filesystem::path& file, int edges = 100000) {
   std::string points;
   char pair[48];
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < edges; ++i) {
     std::snprintf(pair, sizeof pair, "%d,%.1f ", 400 + i % 200,
                   400 + (i / 200) * 0.5 + (i % 2 ? 3 : 0));
     points += pair;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "project_code_bounds.h"
 #include "quit_bound_project.h"
 #include "running_program.h"
 
@@ -151,5 +152,49 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.hold == &AppTest::pipeHold() ? "Pipe" : "Finalizer") +
              (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
     });
+
+// A figure object's SVG file that takes half a minute to draw holds the preview's frame when
+// the quit comes: the drawing is given up with the preview's work, and the orderly shut-down
+// ends without waiting for it.
+TEST(QuitWhileAFigureIsDrawn, ThePreviewsDrawingIsGivenUpAndTheShutDownEndsInOrder) {
+  const fs::path dataHome =
+      fs::temp_directory_path() / ("velumo2-quit-figure-" + std::to_string(getpid()));
+  fs::remove_all(dataHome);
+  const fs::path data = dataHome / "velumo2";
+  fs::create_directories(data);
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+  const fs::path figure = dataHome / "stroke.svg";
+  AppTest::writeWideStroke(figure, 60000);
+  const fs::path project = dataHome / "figure.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=図形\r\n"
+         "図形の種類=" << figure.string() << "\r\nサイズ=1000\r\n色=0000ff\r\n"
+         "[0.1]\r\neffect.name=標準描画\r\n";
+  {
+    RunningProgram program(dataHome, {project.string()});
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
+    // The preview asked for frame 0 as the window came: its drawing is under way.
+    sleep(2);
+    ASSERT_TRUE(program.running()) << program.output();
+    const auto signalled = Clock::now();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const int status = program.waitForExit(std::chrono::seconds(60));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled).count();
+    const std::string tookText = std::to_string(tookMs) + " ms from the signal to the end (status " +
+                                 std::to_string(status) + ")";
+    EXPECT_EQ(status, 0) << tookText << "\n" << program.output();
+    // Without waiting for the drawing's half minute (the tests give the orderly shut-down 30
+    // s: one that waited ended in order, after the drawing, 26 s after the signal).
+    EXPECT_LT(tookMs, 12000) << tookText << "\n" << program.output();
+    EXPECT_EQ(program.output().find("[App::QuitBound] the shut-down did not end within "),
+              std::string::npos)
+        << tookText << "\n" << program.output();
+  }
+  fs::remove_all(dataHome);
+}
 
 }  // namespace QuitBoundTest

@@ -289,6 +289,28 @@ TEST_F(SvgFiles, ADrawingInBandsIsTheSameAsInOnePiece) {
   }
 }
 
+// A document whose drawing would take minutes at the size asked for, or a gigabyte, is not
+// drawn even where nothing gives a drawing up (a figure object's, an export's): it gives no
+// image, at once. With a thin stroke, the same path is drawn.
+TEST_F(SvgFiles, ADrawingTooCostlyForAnyoneIsNotMade) {
+  // A zigzag of 100 000 short edges; stroked 500 units wide, each edge's stroke is a quad
+  // across the whole figure (70 s at 1000 pixels).
+  std::string points;
+  for (int i = 0; i < 100000; ++i)
+    points += std::to_string(400 + i % 200) + "," + std::to_string(400 + (i / 200) / 2.0 +
+                                                                   (i % 2 ? 3 : 0)) + " ";
+  const auto zigzag = [&](const char* name, int width) {
+    return write(name, "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000'>"
+                       "<polyline points='" + points + "' fill='none' stroke='#fff' "
+                       "stroke-width='" + std::to_string(width) +
+                       "' stroke-linejoin='miter'/></svg>");
+  };
+  EXPECT_EQ(SvgDocument::setSize(zigzag("wide.svg", 500), 1000, 1000, {1, 1, 1, 1}, 0), nullptr);
+  const auto thin = SvgDocument::setSize(zigzag("thin.svg", 1), 1000, 1000, {1, 1, 1, 1}, 0);
+  ASSERT_NE(thin, nullptr);
+  EXPECT_GT(halfPixel(*thin->readBack(), 400, 401)[3], 0.0f);
+}
+
 // Once the work of the thread is to stop (a script's run whose time is up), the bands after
 // it are left out, and a band is drawn whole or not at all. The meter stops at its second
 // ask: at the second band's top, or while the first band's drawing is awaited when it takes
