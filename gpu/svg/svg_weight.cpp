@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,7 +66,17 @@ constexpr double kShape = 0.5;
 //   30 000 or more vertices, 26 s and more: kVertexPair for each pair of vertices of a shape
 //   drawn with markers;
 // - dashes become one polygon: 800 000 dashes (a dash of 1 pixel over a zigzag) 0.75 s and
-//   270 MB, 8 million 5.9 s and 2.2 GB: kDash and kDashBytes a dash;
+//   270 MB, 8 million 5.9 s and 2.2 GB: kDash and kDashBytes a dash. Each dash is an outline
+//   of its own across the stroke's width, its caps at both ends, however short (a dash of a
+//   fiftieth of a pixel too): 8000 dashes round a rectangle stroked 500 pixels wide took 0.75 s
+//   and 128 MB with butt caps, 80 000 of them 5 s and 2 GB; round a circle, 6300 dashes 500
+//   pixels wide 0.55 s butt and 1.2 s square, 100 wide 0.13 and 0.29 s, 20 wide 0.03 and
+//   0.06 s: kDashRow and kDashRowBytes a dash for each row of the stroke's width, up to the
+//   figure's side. A round cap is a polygon of as many sides as the root of its radius, each
+//   standing on rows of the width: the same dashes with round caps took 5.1 s and 150 MB 500
+//   wide, 0.6 s and 90 MB 100 wide, 0.1 s and 50 MB 20 wide (80 000 round the rectangle 500
+//   wide 83 s): kRoundCapRow and kRoundCapBytes a dash for each row and each pixel of that
+//   root;
 // - a round join or cap is a polygon of as many sides as the root of its radius in pixels:
 //   10 000 joins of a stroke a million pixels wide 1.3 s and 500 MB: kRoundJoin and
 //   kRoundJoinBytes a join for each pixel of that root (Cairo's fixed point ends near eight
@@ -110,7 +121,11 @@ constexpr double kEvenOddCrossingBytes = 60.0;
 // 5.1 s, with round joins 23 s and 240 MB; a zigzag of 10 000 edges of 10 pixels 0.16 s mitred
 // 200 pixels wide and 0.64 s 2000 wide, with round joins 2.1 s 200 wide and 7.6 s 2000 wide.
 // Each round join's arc costs kRoundJoinRow for each row its stroke's width spans, up to the
-// figure's side. Paths of more than kMostStrokedEdges edges stroked wide are refused
+// figure's side. A rectangle's, circle's, ellipse's or line's wide stroke is not weighed
+// apart: its outline's few edges cost less than the shape is weighed at (kShape): 300
+// rectangles stroked 500 pixels wide with round joins took 0.05 s, 300 circles 300 wide 0.11 s,
+// 1000 lines 300 wide with round caps 0.2 s, and a circle far larger than the figure is cut to
+// it. Paths of more than kMostStrokedEdges edges stroked wide are refused
 // unbuilt (their outline would take the weighing tens of megabytes): a closed outline of
 // 130 000 short edges stroked 5 pixels wide took 1.5 s at 1000 pixels, 200 000 of them 2.8 s.
 constexpr double kWideStroke = 4.0;
@@ -151,6 +166,13 @@ constexpr double kMostFontSize = 1e7;
 constexpr double kMarker = 25000.0;
 constexpr double kDash = 1000.0;
 constexpr double kDashBytes = 300.0;
+constexpr double kDashRow = 500.0;
+constexpr double kDashRowBytes = 50.0;
+constexpr double kRoundCapRow = 70.0;
+constexpr double kRoundCapBytes = 600.0;
+// A glyph's outline is taken as this many times the font's size long, for a stroked text's
+// dashes.
+constexpr double kGlyphOutline = 4.0;
 constexpr double kRoundJoin = 200.0;
 constexpr double kRoundJoinBytes = 75.0;
 constexpr double kMostHalfWidth = 1e7;
@@ -364,10 +386,13 @@ NumberRun numberRun(std::string_view text) {
 // What Cairo flattens path data into at `pixels` pixels a user unit: each curve or arc as
 // many segments as the root of its extent in pixels over Cairo's tolerance of a tenth of a
 // pixel (a cubic's or quadratic's control polygon; an arc's radius, or for a small arc the
-// chord when that is shorter), and whether a curve reaches past Cairo's fixed-point range.
+// chord when that is shorter), and whether a curve reaches past Cairo's fixed-point range;
+// and a length its stroke is no longer than, in user units (a curve's control polygon, an
+// arc's whole ellipse).
 struct Flattened {
   double segments = 0.0;
   bool beyondRange = false;
+  double length = 0.0;
 };
 
 // A straight edge of an outline, in user units.
@@ -412,6 +437,18 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
   double x = 0.0, y = 0.0, startX = 0.0, startY = 0.0;
   const auto edge = [&](double toX, double toY) {
     if (edges) edges->push_back({x, y, toX, toY});
+    result.length += std::hypot(toX - x, toY - y);
+  };
+  // The last curve's control point next to its end, and its kind ('C' or 'Q'), which a
+  // smooth curve reflects; the leg to the reflected point lengthens the control polygon.
+  double controlX = 0.0, controlY = 0.0;
+  char controlKind = 0;
+  const auto reflected = [&](char kind, double toX, double toY) {
+    const double rx = controlKind == kind ? 2.0 * x - controlX : x;
+    const double ry = controlKind == kind ? 2.0 * y - controlY : y;
+    result.length += std::hypot(rx - x, ry - y) + std::hypot(toX - rx, toY - ry) -
+                     std::hypot(toX - x, toY - y);
+    return std::pair{rx, ry};
   };
   char command = 0;
   while (at < end) {
@@ -428,6 +465,7 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
       return true;
     };
     bool ok = true;
+    char kind = 0;
     switch (upper) {
       case 'Z':
         edge(startX, startY);
@@ -439,8 +477,18 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
         break;
       case 'M': case 'L': case 'T':
         if ((ok = read(2))) {
-          if (upper != 'M') edge(baseX + v[0], baseY + v[1]);
-          else if (closed && (x != startX || y != startY)) edge(startX, startY);  // as filled
+          if (upper == 'T') {
+            const auto [cx, cy] = reflected('Q', baseX + v[0], baseY + v[1]);
+            controlX = cx;
+            controlY = cy;
+            kind = 'Q';
+          }
+          if (upper != 'M') {
+            edge(baseX + v[0], baseY + v[1]);
+          } else if (closed && (x != startX || y != startY)) {
+            edge(startX, startY);  // as filled
+            result.length -= std::hypot(startX - x, startY - y);  // not stroked
+          }
           x = baseX + v[0];
           y = baseY + v[1];
           if (upper == 'M') {
@@ -467,6 +515,10 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
             bottom = std::max(bottom, baseY + v[2 * i + 1]);
           }
           curve(std::max(right - left, bottom - top));
+          if (upper == 'S') reflected('C', baseX + v[0], baseY + v[1]);
+          controlX = baseX + v[2 * pairs - 4];
+          controlY = baseY + v[2 * pairs - 3];
+          kind = upper == 'Q' ? 'Q' : 'C';
           for (std::size_t i = 0; i < pairs; ++i) {
             edge(baseX + v[2 * i], baseY + v[2 * i + 1]);
             x = baseX + v[2 * i];
@@ -482,6 +534,12 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
           const double radius = std::max(std::abs(v[0]), std::abs(v[1]));
           const double chord = std::hypot(baseX + v[5] - x, baseY + v[6] - y);
           curve(v[3] > 0.0 ? std::max(radius, chord / 2.0) : std::min(radius, chord));
+          // Radii too small for the chord are enlarged alike until the smaller spans half of
+          // it; the arc is no longer than its ellipse (a radius of zero draws the chord).
+          const double smallest = std::min(std::abs(v[0]), std::abs(v[1]));
+          if (smallest > 0.0)
+            result.length += 2.0 * std::numbers::pi *
+                             std::max(radius, chord * radius / (2.0 * smallest));
           edge(baseX + v[5], baseY + v[6]);
           x = baseX + v[5];
           y = baseY + v[6];
@@ -491,8 +549,13 @@ Flattened flattened(std::string_view d, double pixels, std::vector<Edge>* edges 
         ok = false;
     }
     if (!ok) break;  // librsvg stops drawing the data at its first error
+    controlKind = kind;
   }
-  if (closed && (x != startX || y != startY)) edge(startX, startY);  // a fill closes the path
+  if (closed && (x != startX || y != startY)) {
+    edge(startX, startY);  // a fill closes the path
+    result.length -= std::hypot(startX - x, startY - y);  // not stroked
+  }
+  if (!std::isfinite(result.length)) result.length = std::numeric_limits<double>::max();
   return result;
 }
 
@@ -957,10 +1020,11 @@ struct Context {
   std::array<std::optional<std::size_t>, 3> markers;  // start, middle, end
   std::array<std::optional<std::size_t>, 2> patterns;  // fill, stroke
   std::array<std::optional<std::size_t>, 2> gradients;  // fill, stroke
-  double dashPeriod = 0.0;                             // none when not positive
+  double dashSpacing = 0.0;                            // none when not positive
   double strokeWidth = 1.0;
   double fontSize = 16.0;  // in user units
   bool round = false;  // round joins or caps
+  bool roundCaps = false;
   bool mitred = true;  // mitre joins (the default), else bevelled or round
   double mitreLimit = 4.0;
   bool stroked = false;
@@ -973,10 +1037,11 @@ struct Context {
 // may pick any of them, and its rule outweighs the element's own attributes.
 struct Sheet {
   std::vector<std::size_t> references;  // markers and patterns
-  double dashPeriod = std::numeric_limits<double>::infinity();
+  double dashSpacing = std::numeric_limits<double>::infinity();
   double strokeWidth = 0.0;
   double fontSize = 0.0;
   bool round = false;
+  bool roundCaps = false;
   bool stroked = false;
   bool evenOdd = false;
   std::vector<std::size_t> filters;
@@ -1086,10 +1151,13 @@ class Weigher {
     return index;
   }
 
-  // The dash period a stroke-dasharray gives: none for "none", or when a dash is negative or
-  // all are zero (librsvg then strokes a solid line).
-  double dashPeriod(std::string_view text) const {
+  // The length along a stroke that each dash a stroke-dasharray gives takes, with the gap
+  // after it (the list's sum over half its count: a list of an odd count is repeated, each
+  // number in turn a dash and a gap): none for "none", or when a dash is negative or all are
+  // zero (librsvg then strokes a solid line).
+  double dashSpacing(std::string_view text) const {
     double period = 0.0;
+    double count = 0.0;
     while (!text.empty()) {
       while (!text.empty() && (isSpace(text.front()) || text.front() == ',')) text.remove_prefix(1);
       std::size_t end = 0;
@@ -1098,9 +1166,10 @@ class Weigher {
       const auto value = length(text.substr(0, end), 1.0, figureSide_);
       if (!value || *value < 0.0) return 0.0;
       period += *value;
+      count += 1.0;
       text.remove_prefix(end);
     }
-    return period;
+    return count > 0.0 ? 2.0 * period / count : 0.0;
   }
 
   // A font's size in user units: a length, a fraction of the parent's, or a keyword (taken as
@@ -1224,14 +1293,15 @@ class Weigher {
         } else if (name == "fill-rule") {
           sheet_.evenOdd = sheet_.evenOdd || value == "evenodd";
         } else if (name == "stroke-dasharray") {
-          const double period = dashPeriod(value);
-          if (period > 0.0) sheet_.dashPeriod = std::min(sheet_.dashPeriod, period);
+          const double spacing = dashSpacing(value);
+          if (spacing > 0.0) sheet_.dashSpacing = std::min(sheet_.dashSpacing, spacing);
         } else if (name == "font-size") {
           sheet_.fontSize = std::max(sheet_.fontSize, fontSize(value, 16.0));
         } else if (name == "stroke-width") {
           sheet_.strokeWidth = std::max(sheet_.strokeWidth, strokeWidth(value));
         } else if (name == "stroke-linejoin" || name == "stroke-linecap") {
           sheet_.round = sheet_.round || value == "round" || value == "arcs";
+          if (name == "stroke-linecap") sheet_.roundCaps = sheet_.roundCaps || value == "round";
         } else if (name == "opacity") {
           sheet_.perPixel += kGroup;
         } else if (name == "mask" || name == "clip-path") {
@@ -1334,7 +1404,7 @@ class Weigher {
             context.gradients[slot] = referenced(value, "radialGradient");
         }
       if (const auto value = property(element, "stroke-dasharray"))
-        context.dashPeriod = dashPeriod(*value);
+        context.dashSpacing = dashSpacing(*value);
       if (const auto value = property(element, "stroke-width"))
         context.strokeWidth = strokeWidth(*value);
       if (const auto value = property(element, "font-size"))
@@ -1343,6 +1413,8 @@ class Weigher {
         if (const auto value = property(element, name))
           context.round = *value == "round" || *value == "arcs" ||
                           (context.round && *value == "inherit");
+      if (const auto value = property(element, "stroke-linecap"))
+        context.roundCaps = *value == "round" || (context.roundCaps && *value == "inherit");
       if (const auto value = property(element, "stroke-linejoin"))
         context.mitred = value->starts_with("miter") || (context.mitred && *value == "inherit");
       if (const auto value = property(element, "stroke-miterlimit")) {
@@ -1538,15 +1610,24 @@ class Weigher {
       cost.nanoseconds += std::max(centre, edgeNanoseconds(edges, pixels, originX_, originY_,
                                                            width_, height_, turned_, true));
     };
+    // The length the stroke follows, for its dashes: a path's, polyline's or polygon's own,
+    // else a bound from the shape's numbers, a text's from its characters.
+    double strokeLength = longest;
+    if (named(element, "text"))
+      strokeLength = characters_[index] * kGlyphOutline * largestFont_[index] / context.scale;
     if (named(element, "polyline") || named(element, "polygon")) {
       const std::string points = attribute(element, "points").value_or("");
       if (filled) weighEdges(pointEdges(points, true), true);
-      if (!filled || wide) weighEdges(pointEdges(points, named(element, "polygon")), false);
+      std::vector<Edge> open = pointEdges(points, named(element, "polygon"));
+      strokeLength = 0.0;
+      for (const Edge& e : open) strokeLength += std::hypot(e.x1 - e.x0, e.y1 - e.y0);
+      if (!filled || wide) weighEdges(std::move(open), false);
     }
     if (named(element, "path")) {
       const std::string d = attribute(element, "d").value_or("");
       std::vector<Edge> edges;
       const Flattened curves = flattened(d, pixels, &edges, filled);
+      strokeLength = curves.length;
       if (filled) weighEdges(std::move(edges), true);
       if (!filled || wide) {
         std::vector<Edge> open;
@@ -1566,12 +1647,21 @@ class Weigher {
                       [&](std::size_t reference) { return named(nodes_[reference], "marker"); }))
         cost.nanoseconds += kVertexPair * vertices * vertices;
     }
-    double period = sheet_.dashPeriod;
-    if (context.dashPeriod > 0.0) period = std::min(period, context.dashPeriod);
-    if (std::isfinite(period) && longest > 0.0) {
-      const double dashes = longest / period;
-      cost.nanoseconds += kDash * dashes;
-      cost.bytes = std::max(cost.bytes, kDashBytes * dashes);
+    double spacing = sheet_.dashSpacing;
+    if (context.dashSpacing > 0.0) spacing = std::min(spacing, context.dashSpacing);
+    if (std::isfinite(spacing) && strokeLength > 0.0) {
+      // Each dash is an outline across the stroke's rows, with its caps (see kDashRow).
+      const double dashes = std::min(strokeLength / spacing, 1e30);
+      const double rows = std::min(strokePixels, static_cast<double>(std::max(width_, height_)));
+      double each = kDash + kDashRow * rows;
+      double eachBytes = kDashBytes + kDashRowBytes * rows;
+      if (context.roundCaps || sheet_.roundCaps) {
+        const double root = std::sqrt(std::max(strokePixels / 2.0, 1.0));
+        each += kRoundCapRow * root * rows;
+        eachBytes += kRoundCapBytes * root;
+      }
+      cost.nanoseconds += each * dashes;
+      cost.bytes = std::max(cost.bytes, eachBytes * dashes);
     }
     if (context.round || sheet_.round) {
       const double halfWidth = std::min(std::max(context.strokeWidth, sheet_.strokeWidth) *

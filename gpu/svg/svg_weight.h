@@ -23,7 +23,8 @@
 //   markers (sorted against each other), the matching of style sheets' selectors against
 //   every element, a text's characters (laid out as one line), the markers drawn at each
 //   vertex of a shape,
-//   the dashes of a stroke, round joins of a wide stroke, the tile of a pattern, and the
+//   the dashes of a stroke (each an outline across the stroke's width with its own caps,
+//   however short), round joins of a wide stroke, the tile of a pattern, and the
 //   pictures embedded in the document (data: addresses, decoded whole, their size read from
 //   their header), with the memory the dashes, joins, tiles, curves and pictures take.
 // The costs are measured on this machine with librsvg 2.54 (see svg_weight.cpp).

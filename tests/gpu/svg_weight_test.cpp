@@ -546,6 +546,16 @@ TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighe
     climbing += std::to_string(400 + i % 200) + "," +
                 std::to_string(400 + (i / 200) * 0.5 + (i % 2 ? 3 : 0)) + " ";
   const std::string units = unitPoints(3000);
+  const std::string wide = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 1000 1000'>";
+  std::string lines;
+  for (int i = 1; i <= 1000; ++i)
+    lines += "<line x1='" + std::to_string(i) + "' y1='0' x2='" + std::to_string(1000 - i) +
+             "' y2='1000' stroke='#000' stroke-width='300' stroke-linecap='round'/>";
+  std::string dashedTexts;
+  for (int i = 0; i < 200; ++i)
+    dashedTexts += "<text x='10' y='" + std::to_string(5 * i) +
+                   "' font-size='40' fill='none' stroke='#fff' stroke-width='500' "
+                   "stroke-dasharray='0.02' stroke-linecap='round'>Ab</text>";
   const std::string fewUnits = unitPoints(500);
   const std::string crossing = randomPoints(1000);
   const std::string icon =
@@ -572,6 +582,58 @@ TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighe
       {"the same zigzag with round joins not stroked",
        open + polyline(10000, 0.5, "stroke-width='50' stroke-linejoin='round' style='stroke: none'") + "</svg>",
        1000, false},
+      // Each dash of a stroke is an outline across its width with its own caps, however short
+      // the dash: 320 000 dashes of 0.005 pixels round a rectangle stroked 500 pixels wide with
+      // round caps took 61 s and 645 MB, 80 000 of 0.02 83 s, with butt caps 5 s and 2 GB; a
+      // line 700 wide dashed 0.01 19 s and 256 MB; one of the texts below 3.7 s.
+      {"a rectangle dashed 0.005 with round caps 500 pixels wide",
+       wide + "<rect x='100' y='100' width='800' height='800' fill='none' stroke='#fff' "
+              "stroke-width='500' stroke-dasharray='0.005' stroke-linecap='round'/></svg>",
+       1000, true},
+      {"the same rectangle dashed 0.02 with butt caps",
+       wide + "<rect x='100' y='100' width='800' height='800' fill='none' stroke='#fff' "
+              "stroke-width='500' stroke-dasharray='0.02'/></svg>",
+       1000, true},
+      {"a circle dashed 0.01 with round caps 500 pixels wide",
+       wide + "<circle cx='500' cy='500' r='400' fill='none' stroke='#fff' stroke-width='500' "
+              "stroke-dasharray='0.01' stroke-linecap='round'/></svg>",
+       1000, true},
+      {"a path's arc round the same circle dashed 0.05",
+       wide + "<path d='M100 500A400 400 0 1 1 100.1 500' fill='none' stroke='#fff' "
+              "stroke-width='500' stroke-dasharray='0.05' stroke-linecap='round'/></svg>",
+       1000, true},
+      {"an ellipse dashed 0.05 with round caps 600 pixels wide",
+       wide + "<ellipse cx='500' cy='500' rx='400' ry='300' fill='none' stroke='#fff' "
+              "stroke-width='600' stroke-dasharray='0.05' stroke-linecap='round'/></svg>",
+       1000, true},
+      {"a line dashed 0.01 with round caps 700 pixels wide",
+       wide + "<line x1='100' y1='500' x2='900' y2='500' stroke='#fff' stroke-width='700' "
+              "stroke-dasharray='0.01' stroke-linecap='round'/></svg>",
+       1000, true},
+      {"round caps of a style sheet on the same line",
+       wide + "<style>line { stroke-linecap: round }</style><line x1='100' y1='500' x2='900' "
+              "y2='500' stroke='#fff' stroke-width='700' stroke-dasharray='0.01'/></svg>",
+       1000, true},
+      {"texts stroked 500 pixels wide and dashed 0.02", wide + dashedTexts + "</svg>", 1000, true},
+      {"a rectangle dashed 5 5 and 2 or 20 pixels wide",
+       wide + "<rect x='100' y='100' width='800' height='800' fill='none' stroke='#000' "
+              "stroke-width='20' stroke-dasharray='5,5'/><rect x='200' y='200' width='600' "
+              "height='600' fill='none' stroke='#000' stroke-width='2' stroke-dasharray='5 5'/></svg>",
+       1000, false},
+      {"a circle dotted with round caps 10 pixels wide",
+       wide + "<circle cx='500' cy='500' r='400' fill='none' stroke='#000' stroke-width='10' "
+              "stroke-dasharray='0,20' stroke-linecap='round'/></svg>",
+       1000, false},
+      {"a walk of 3000 steps dashed 4 pixels wide with round caps",
+       wide + "<path fill='none' stroke='#000' stroke-width='4' stroke-dasharray='6 3' "
+              "stroke-linecap='round' d='M" + walk(3000, 10.0, 0.0, 1000.0) + "'/></svg>",
+       1000, false},
+      {"a rectangle stroked 500 pixels wide with round caps, not dashed",
+       wide + "<rect x='100' y='100' width='800' height='800' fill='none' stroke='#fff' "
+              "stroke-width='500' stroke-linecap='round' stroke-linejoin='round'/></svg>",
+       1000, false},
+      // A basic shape's wide outline costs little: 1000 lines 300 pixels wide took 0.2 s.
+      {"1000 lines stroked 300 pixels wide with round caps", wide + lines + "</svg>", 1000, false},
       {"a walk of 5000 steps with round joins 200 pixels wide",
        open + "<polyline fill='none' stroke='black' stroke-width='20' stroke-linejoin='round' points='" +
            walk(5000, 1.0, 0.0, 100.0) + "'/></svg>",
