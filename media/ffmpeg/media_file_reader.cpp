@@ -1,5 +1,7 @@
 #include "media/ffmpeg/media_file_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "gpu/image/image_buffer.h"
@@ -14,10 +16,13 @@ namespace Plugin {
 struct MediaFileReader::InputMediaFile::RoomVideo {
   std::mutex mutex;
   std::unique_ptr<Media::MediaSourceReader> reader;
+  std::atomic<uint64_t> lastRead{0};  // readCount at this reader's last read
   bool failed = false;
 };
 
 namespace {
+
+std::atomic<uint64_t> readCount{0};
 
 std::mutex roomVideosMutex;
 std::vector<std::weak_ptr<MediaFileReader::InputMediaFile::RoomVideo>> roomVideos;
@@ -30,33 +35,51 @@ void registerRoomVideo(const std::shared_ptr<MediaFileReader::InputMediaFile::Ro
 
 }  // namespace
 
-bool MediaFileReader::closeRoomReaders(int64_t keptBytes) {
+bool MediaFileReader::closeRoomReaders(int64_t keptBytes, std::size_t keptCount) {
   std::vector<std::weak_ptr<InputMediaFile::RoomVideo>> rooms;
   {
     std::lock_guard lock(roomVideosMutex);
     rooms.swap(roomVideos);
   }
-  bool closedAny = false;
+  struct Held {
+    std::shared_ptr<InputMediaFile::RoomVideo> room;
+    std::unique_lock<std::mutex> lock;
+    uint64_t lastRead;
+  };
+  std::vector<Held> held;
+  held.reserve(rooms.size());
   for (const auto& entry : rooms) {
-    const auto room = entry.lock();
-    if (!room) continue;
-    std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the lock is let go
-    std::unique_lock lock(room->mutex, std::try_to_lock);
-    if (!lock || (room->reader && room->reader->pictureBytes() < keptBytes)) {
-      // A reader in use (another caller's read, which may decode for long) is left for the
-      // next close: the end of a caller's work never waits for another's. So is a small
-      // one, which the caller's next work may read on from where it stands. (Without
-      // memory to list it again, it stays open until its file closes.)
+    if (auto room = entry.lock()) {
+      std::unique_lock lock(room->mutex, std::try_to_lock);
+      const uint64_t lastRead = room->lastRead.load(std::memory_order_relaxed);
+      held.push_back({std::move(room), std::move(lock), lastRead});
+    }
+  }
+  // The most recently read first: of the small readers, those stay open.
+  std::sort(held.begin(), held.end(),
+            [](const Held& a, const Held& b) { return a.lastRead > b.lastRead; });
+  std::vector<std::unique_ptr<Media::MediaSourceReader>> closed;  // closed after the locks
+  closed.reserve(held.size());
+  std::size_t kept = 0;
+  for (auto& [room, lock, lastRead] : held) {
+    // A reader in use (another caller's read, which may decode for long) is left for the
+    // next close: the end of a caller's work never waits for another's. So are the few
+    // most recently read small ones, which the caller's next work may read on from where
+    // they stand. (Without memory to list one again, it stays open until its file closes.)
+    const bool keep = !lock || (room->reader && kept < keptCount &&
+                                room->reader->pictureBytes() < keptBytes);
+    if (keep) {
+      if (lock) ++kept;
       try {
         registerRoomVideo(room);
       } catch (const std::bad_alloc&) {
       }
       continue;
     }
-    closed = std::move(room->reader);
-    closedAny = closedAny || closed;
+    if (room->reader) closed.push_back(std::move(room->reader));
   }
-  return closedAny;
+  held.clear();  // the locks go before the readers close
+  return !closed.empty();
 }
 
 MediaFileReader::MediaFileReader()
@@ -125,7 +148,9 @@ std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(i
       room->failed = true;
     }
   }
-  return room->reader ? room->reader->readVideo(frame) : nullptr;
+  if (!room->reader) return nullptr;
+  room->lastRead.store(++readCount, std::memory_order_relaxed);
+  return room->reader->readVideo(frame);
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> MediaFileReader::InputMediaFile::readAudio(

@@ -3,6 +3,7 @@
 // user assigns to it), decoded through FFmpeg. An opened file keeps one stream reader for
 // video and a second one for audio, so that the image cache and the audio cache can read the
 // same file at the same time.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -52,12 +53,14 @@ class MediaFileReader : public InputPlugin {
   std::shared_ptr<InputFile> openFile(const std::string& path) override;
 
   // Closes the video readers that callers with a room opened for themselves, in every open
-  // file, but those whose pictures take less than `keptBytes` (and a reader in use, left for
-  // the next close): what they held, the decoder's frames and their pools, a frame for the
-  // next read, goes with them. For the end of a caller's work (a script's run), whose next
-  // reads may come long after or never; a reader is opened again on the next read within a
-  // room (from the key frame before the frame asked for). Whether any was closed.
-  static bool closeRoomReaders(int64_t keptBytes = 0);
+  // file, but the `keptCount` most recently read of those whose pictures take less than
+  // `keptBytes` (and a reader in use, left for the next close): what they held, the
+  // decoder's frames and their pools, a frame for the next read, goes with them. For the
+  // end of a caller's work (a script's run), whose next reads may come long after or never,
+  // so that what stays open does not grow with the number of files read; a reader is opened
+  // again on the next read within a room (from the key frame before the frame asked for).
+  // Whether any was closed.
+  static bool closeRoomReaders(int64_t keptBytes = 0, std::size_t keptCount = 0);
 };
 
 }  // namespace Plugin

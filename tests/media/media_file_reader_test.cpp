@@ -150,7 +150,7 @@ TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
     Media::DecodeRoom held(room);
     expectFrame(*file, 3, 3);
   }
-  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX));
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX, 1));
   {
     Media::DecodeRoom held(room);
     expectFrame(*file, 4, 4);
