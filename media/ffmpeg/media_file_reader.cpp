@@ -120,6 +120,10 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
   // Frames too large for the opener's room (Media::DecodeRoom) open nothing: the file, shared
   // once open, must not become a sound file for every user.
   if (Media::DecodeRoom::refusedSoFar()) return false;
+  if (video_ && Media::DecodeRoom::pixels() != Media::DecodeRoom::kUnbounded) {
+    video_.reset();
+    videoClosed_ = true;
+  }
   if (reader->hasAudio() && reader->selectAudioStream()) {
     const auto& info = reader->audioInfo();
     description_.kinds |= kKindAudio;
@@ -133,9 +137,23 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
   return true;
 }
 
+Media::MediaSourceReader* MediaFileReader::InputMediaFile::sharedVideo() {
+  std::lock_guard lock(videoOpen_);
+  if (videoClosed_) {
+    // Opened once, as at the file's open; a failure stays (logged by the reader).
+    videoClosed_ = false;
+    auto reader = std::make_unique<Media::MediaSourceReader>();
+    if (reader->open(path_) && reader->selectVideoStream()) video_ = std::move(reader);
+  }
+  return video_.get();
+}
+
 std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(int32_t frame) {
-  if (!video_) return nullptr;
-  if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) return video_->readVideo(frame);
+  if (!description_.hasVideo()) return nullptr;
+  if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) {
+    Media::MediaSourceReader* shared = sharedVideo();
+    return shared ? shared->readVideo(frame) : nullptr;
+  }
   RoomVideo* room = roomVideo_.get();
   std::lock_guard lock(room->mutex);
   if (!room->reader && !room->failed) {

@@ -40,7 +40,16 @@ class MediaFileReader : public InputPlugin {
     struct RoomVideo;
 
    private:
+    // The shared video reader; opened on the first read without a room when the file was
+    // opened within one.
+    Media::MediaSourceReader* sharedVideo();
+
     std::string path_;
+    // A file a caller with a room opened (a script's run names a movie) keeps no shared
+    // reader until a caller without one reads it: the open-file cache keeps every file
+    // opened, and a shared reader holds its frame threads and their tables from its open.
+    std::mutex videoOpen_;
+    bool videoClosed_ = false;  // video_ was closed after the open
     std::unique_ptr<Media::MediaSourceReader> video_;
     std::unique_ptr<Media::MediaSourceReader> audio_;
     const std::shared_ptr<RoomVideo> roomVideo_;  // for callers with a room

@@ -503,6 +503,12 @@ struct SeveralFilesRow {
   long afterMb;       // what may stay beyond what the program held before the runs
 };
 
+// About 10 MB stayed after the AVI runs, 110 MB after the H.264 ones (two readers kept open,
+// each with the decoder's reference frames); before, 1.7 GB and 450 MB.
+constexpr long kAfterSeveralFilesMb = 192;
+
+void PrintTo(const SeveralFilesRow& row, std::ostream* out) { *out << row.name; }
+
 void writeLargeAvi(const fs::path& file) {
   TestSupport::VideoSpec movie;
   movie.width = movie.height = 4000;
@@ -527,8 +533,11 @@ TEST_P(MovieReadsOverSeveralFiles, WhatStaysAfterTheRunsIsBounded) {
   fs::remove_all(home);
   const fs::path data = home / "velumo2";
   AppTest::installProbeScripts(data);
+  // A small picture cache: the frames the runs read, which it keeps within its own bound, do
+  // not hide what the readers keep.
   std::ofstream(data / "velumo2.ini", std::ios::binary)
-      << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+      << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+      << "[Cache]\r\nImageCacheSize=16\r\n";
   std::ofstream(data / "system.conf", std::ios::binary)
       << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
   const fs::path files = home / "files";
@@ -578,9 +587,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MovieReadsOverSeveralFiles,
     ::testing::Values(
         SeveralFilesRow{"large_avi_frames", writeLargeAvi, ".avi", "obj.load('movie', path, 0)",
-                        200},
+                        kAfterSeveralFilesMb},
         SeveralFilesRow{"full_hd_h264", writeFullHdClip, ".mp4",
-                        "for i = 0, 29 do obj.load('movie', path, i / 30) end", 200}),
+                        "for i = 0, 29 do obj.load('movie', path, i / 30) end",
+                        kAfterSeveralFilesMb}),
     [](const ::testing::TestParamInfo<SeveralFilesRow>& info) { return info.param.name; });
 
 }  // namespace CodeBoundsTest
