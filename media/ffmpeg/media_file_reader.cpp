@@ -45,41 +45,57 @@ bool MediaFileReader::closeRoomReaders(int64_t keptBytes, std::size_t keptCount)
     std::shared_ptr<InputMediaFile::RoomVideo> room;
     std::unique_lock<std::mutex> lock;
     uint64_t lastRead;
+    std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the locks are let go
   };
   std::vector<Held> held;
-  held.reserve(rooms.size());
+  try {
+    held.reserve(rooms.size());
+  } catch (const std::bad_alloc&) {
+    // Without memory to sort them, every reader is left for the next close.
+    for (const auto& entry : rooms) {
+      const auto room = entry.lock();
+      if (!room) continue;
+      try {
+        registerRoomVideo(room);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    return false;
+  }
   for (const auto& entry : rooms) {
     if (auto room = entry.lock()) {
       std::unique_lock lock(room->mutex, std::try_to_lock);
       const uint64_t lastRead = room->lastRead.load(std::memory_order_relaxed);
-      held.push_back({std::move(room), std::move(lock), lastRead});
+      held.push_back({std::move(room), std::move(lock), lastRead, nullptr});
     }
   }
   // The most recently read first: of the small readers, those stay open.
   std::sort(held.begin(), held.end(),
             [](const Held& a, const Held& b) { return a.lastRead > b.lastRead; });
-  std::vector<std::unique_ptr<Media::MediaSourceReader>> closed;  // closed after the locks
-  closed.reserve(held.size());
   std::size_t kept = 0;
-  for (auto& [room, lock, lastRead] : held) {
+  bool closedAny = false;
+  for (auto& entry : held) {
+    auto& room = *entry.room;
     // A reader in use (another caller's read, which may decode for long) is left for the
     // next close: the end of a caller's work never waits for another's. So are the few
     // most recently read small ones, which the caller's next work may read on from where
     // they stand. (Without memory to list one again, it stays open until its file closes.)
-    const bool keep = !lock || (room->reader && kept < keptCount &&
-                                room->reader->pictureBytes() < keptBytes);
+    const bool keep = !entry.lock || (room.reader && kept < keptCount &&
+                                      room.reader->pictureBytes() < keptBytes);
     if (keep) {
-      if (lock) ++kept;
+      if (entry.lock) ++kept;
       try {
-        registerRoomVideo(room);
+        registerRoomVideo(entry.room);
       } catch (const std::bad_alloc&) {
       }
       continue;
     }
-    if (room->reader) closed.push_back(std::move(room->reader));
+    closedAny = closedAny || room.reader;
+    entry.closed = std::move(room.reader);
   }
-  held.clear();  // the locks go before the readers close
-  return !closed.empty();
+  for (auto& entry : held)
+    if (entry.lock) entry.lock.unlock();
+  return closedAny;
 }
 
 MediaFileReader::MediaFileReader()
