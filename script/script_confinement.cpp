@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "media/avi/avi_file_input.h"
 #include "media/ffmpeg/media_file_reader.h"
 #include "script/lua_module.h"
 #include "system/exception.h"
@@ -520,6 +521,9 @@ namespace {
 // frame at each frame of the playback would otherwise open it and decode from a key frame
 // every time): a 1080p stream's reader holds about 10 MB, a 4000 x 4000 one's 50 MB.
 constexpr int64_t kKeptRoomReaderBytes = int64_t{32} << 20;
+// Of those, no more than this many (the most recently read) stay open: each object of a
+// project may name another movie, and a reader holds its decoder's tables and frames too.
+constexpr std::size_t kKeptRoomReaders = 2;
 
 // Runs the preparation `code` on a new state, with `argument` when there is one, leaving its
 // `results` on the stack; a failure is the exception `what` at `place`, with Lua's message.
@@ -619,8 +623,12 @@ ScriptRunBudget::~ScriptRunBudget() {
   if (roomReads_) {
     if (savedBudget_) {
       savedBudget_->roomReads_ = true;
-    } else if (Plugin::MediaFileReader::closeRoomReaders(kKeptRoomReaderBytes)) {
-      System::trimHeap(System::HeapTop::GiveBack);
+    } else {
+      // The AVI reader's decoders read for every caller: what a run made them hold goes.
+      const bool released = Plugin::AviFileInput::releaseRoomDecoders();
+      if (Plugin::MediaFileReader::closeRoomReaders(kKeptRoomReaderBytes, kKeptRoomReaders) ||
+          released)
+        System::trimHeap(System::HeapTop::GiveBack);
     }
   }
 }

@@ -20,7 +20,27 @@ namespace {
 
 constexpr const char* kOpenPlace = "Plugin::AviFileInput::open";
 
+// The decoders that read for callers with a room since the last release; guarded by the
+// shared video read buffer's mutex, as the decoders are.
+std::vector<std::weak_ptr<Media::VideoDecompressor>>& roomDecoders() {
+  static std::vector<std::weak_ptr<Media::VideoDecompressor>> decoders;
+  return decoders;
+}
+
 }  // namespace
+
+bool AviFileInput::releaseRoomDecoders() {
+  auto& shared = Media::inputReadBuffers().video;
+  std::unique_lock lock(shared.mutex, std::try_to_lock);
+  if (!lock) return false;
+  std::vector<std::weak_ptr<Media::VideoDecompressor>> listed;
+  listed.swap(roomDecoders());
+  bool releasedAny = false;
+  for (const auto& entry : listed) {
+    if (const auto decoder = entry.lock()) releasedAny = decoder->release() || releasedAny;
+  }
+  return releasedAny;
+}
 
 AviFileInput::AviFileInput() = default;
 AviFileInput::~AviFileInput() = default;
@@ -47,8 +67,8 @@ void AviFileInput::setUpVideo() {
     if (!setUpRawVideo()) description_.kinds &= ~kKindVideo;
     return;
   }
-  auto decompressor = std::make_unique<Media::VideoDecompressor>();
   const auto probe = readProbeFrame();
+  auto decompressor = std::make_shared<Media::VideoDecompressor>();
   if (!decompressor->open(videoFormat_, videoHandler_, probe)) {
     System::Log::info(kOpenPlace, "no video decoder for the stream.");
     description_.kinds &= ~kKindVideo;
@@ -165,11 +185,25 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int32_t frame) {
   auto image = Media::ImageBuffer::makeShared(description_.pixelFormat,
                                               static_cast<uint32_t>(description_.width),
                                               static_cast<uint32_t>(description_.height));
-  if (videoDecompressor_)
+  if (videoDecompressor_) {
+    if (Media::DecodeRoom::pixels() != Media::DecodeRoom::kUnbounded) listForRelease();
     decodeFrames(target, *image);
-  else
+  } else {
     readRawFrame(target, *image);
+  }
   return image;
+}
+
+// Lists the file's decoder for releaseRoomDecoders; the caller holds the shared video read
+// buffer's mutex.
+void AviFileInput::listForRelease() {
+  auto& listed = roomDecoders();
+  const bool present = std::any_of(listed.begin(), listed.end(), [&](const auto& entry) {
+    return !entry.owner_before(videoDecompressor_) && !videoDecompressor_.owner_before(entry);
+  });
+  if (present) return;
+  std::erase_if(listed, [](const auto& entry) { return entry.expired(); });
+  listed.push_back(videoDecompressor_);
 }
 
 void AviFileInput::readRawFrame(int32_t target, Media::ImageBuffer& image) {
@@ -192,6 +226,8 @@ void AviFileInput::readRawFrame(int32_t target, Media::ImageBuffer& image) {
 
 void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
   auto& decompressor = *videoDecompressor_;
+  // A decoder without a picture (released, or reset) has no state any frame follows on from.
+  if (!decompressor.hasPicture()) lastFrame_ = -256;
   if (target != lastFrame_ || !decompressor.hasPicture()) {
     // Reading on frame by frame continues from the decoder's state; any other frame starts
     // again at the nearest key frame at or before it (dropped frames do not count as one).

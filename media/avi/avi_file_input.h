@@ -40,6 +40,15 @@ class AviFileInput : public InputFile {
   // One second of audio from block x sampling rate; empty without audio.
   std::shared_ptr<Media::AudioBlockBuffer> readAudio(int32_t block) override;
 
+  // Gives back what the video decoders of the files read by callers with a room
+  // (Media::DecodeRoom: a script's run) hold: each keeps its decoder, pictures and buffers
+  // (a 4000 x 4000 16-bit stream's take 250 MB) until this, and opens them again on its next
+  // read. For the end of such a caller's work, whose next reads may come long after or
+  // never, so that what stays does not grow with the number of files read. A decoder in use
+  // (every read of the reader goes one at a time) is left for the next call. Whether any
+  // was given back.
+  static bool releaseRoomDecoders();
+
   class FileParse;
 
  private:
@@ -60,6 +69,7 @@ class AviFileInput : public InputFile {
   std::vector<uint8_t> readProbeFrame();
   void readRawFrame(int32_t target, Media::ImageBuffer& image);
   void decodeFrames(int32_t target, Media::ImageBuffer& image);
+  void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);
 
@@ -80,7 +90,8 @@ class AviFileInput : public InputFile {
   int64_t audioTotal_ = 0;  // indexed stream bytes / block align
 
   Media::BitmapInfoHeader videoOutput_;
-  std::unique_ptr<Media::VideoDecompressor> videoDecompressor_;
+  // Shared with the list of decoders that releaseRoomDecoders reaches.
+  std::shared_ptr<Media::VideoDecompressor> videoDecompressor_;
   std::unique_ptr<Media::AudioDecompressor> audioDecompressor_;
 
   int32_t lastFrame_ = -256;

@@ -104,6 +104,15 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
     return false;
   if (library().avcodec_open2(context.get(), codec, nullptr) < 0) return false;
   context_ = std::move(context);
+  decoderCode_ = code;
+  return true;
+}
+
+bool VideoDecompressor::reopen() {
+  if (!released_) return context_ != nullptr;
+  if (!openDecoder(decoderCode_)) return false;
+  if (context_->pix_fmt == AV_PIX_FMT_NONE) context_->pix_fmt = sourceFormatProbed_;
+  released_ = false;
   return true;
 }
 
@@ -130,6 +139,7 @@ bool VideoDecompressor::probeFormat(std::span<const uint8_t> probe) {
     if (format != AV_PIX_FMT_NONE) context_->pix_fmt = static_cast<AVPixelFormat>(format);
   }
   if (context_->pix_fmt == AV_PIX_FMT_NONE) return false;
+  sourceFormatProbed_ = context_->pix_fmt;
   yuvSource_ = isYuvPicture(context_->pix_fmt);
   return true;
 }
@@ -152,7 +162,7 @@ bool VideoDecompressor::setOutput(uint32_t compression, uint16_t bits) {
 }
 
 bool VideoDecompressor::decode(const uint8_t* data, uint32_t size, bool notKey) {
-  if (!context_ || output_.bitCount == 0) return false;
+  if (output_.bitCount == 0 || !reopen()) return false;
   if (size == 0) return hasPicture_;
   if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
   // libswscale's vector routines may write past the last row of a narrow picture (up to 52
@@ -224,7 +234,19 @@ void VideoDecompressor::reset() {
   hasPicture_ = false;
 }
 
+bool VideoDecompressor::release() {
+  if (!context_) return false;
+  context_.reset();
+  if (picture_) library().av_frame_unref(picture_.get());
+  std::vector<uint8_t>().swap(outputBuffer_);
+  converter_ = Ffmpeg::FrameConverter{SWS_BICUBIC};
+  hasPicture_ = false;
+  released_ = true;
+  return true;
+}
+
 void VideoDecompressor::close() {
+  released_ = false;
   context_.reset();
   picture_.reset();
   packet_.reset();

@@ -40,9 +40,15 @@ class VideoDecompressor {
   bool decode(const uint8_t* data, uint32_t size, bool notKey);
   // Forgets the decoder's reference pictures before decoding starts again at a key frame.
   void reset();
+  // Gives back what decoding holds (the decoder with its pictures and their pools, the
+  // output picture, the conversion's buffers), keeping what the open learnt: the next
+  // decode opens the decoder again, and must start at a key frame. For a file read by a
+  // caller whose next read may come long after or never.
+  // Whether it held anything.
+  bool release();
   void close();
 
-  bool isOpen() const { return context_ != nullptr; }
+  bool isOpen() const { return context_ != nullptr || released_; }
   // True once a picture has been decoded into the output buffer.
   bool hasPicture() const { return hasPicture_; }
   const BitmapInfoHeader& outputFormat() const { return output_; }
@@ -51,6 +57,8 @@ class VideoDecompressor {
 
  private:
   bool openDecoder(uint32_t code);
+  // Opens the decoder that release closed, for the picture format the open learnt.
+  bool reopen();
   bool probeFormat(std::span<const uint8_t> probe);
   // Whether the chunk is a JPEG of more scans than any decode is given (logged once).
   bool tooManyScans(const uint8_t* data, std::size_t size);
@@ -68,8 +76,11 @@ class VideoDecompressor {
   // Pictures are converted with a bicubic filter at their own size too: 4:2:0 chroma rows
   // are interpolated rather than repeated.
   Ffmpeg::FrameConverter converter_{SWS_BICUBIC};
+  uint32_t decoderCode_ = 0;  // the code openDecoder took
+  AVPixelFormat sourceFormatProbed_ = AV_PIX_FMT_NONE;
   bool yuvSource_ = false;
   bool hasPicture_ = false;
+  bool released_ = false;
   bool scansLogged_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "media/ffmpeg/media_file_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "gpu/image/image_buffer.h"
@@ -14,10 +16,13 @@ namespace Plugin {
 struct MediaFileReader::InputMediaFile::RoomVideo {
   std::mutex mutex;
   std::unique_ptr<Media::MediaSourceReader> reader;
+  std::atomic<uint64_t> lastRead{0};  // readCount at this reader's last read
   bool failed = false;
 };
 
 namespace {
+
+std::atomic<uint64_t> readCount{0};
 
 std::mutex roomVideosMutex;
 std::vector<std::weak_ptr<MediaFileReader::InputMediaFile::RoomVideo>> roomVideos;
@@ -30,32 +35,66 @@ void registerRoomVideo(const std::shared_ptr<MediaFileReader::InputMediaFile::Ro
 
 }  // namespace
 
-bool MediaFileReader::closeRoomReaders(int64_t keptBytes) {
+bool MediaFileReader::closeRoomReaders(int64_t keptBytes, std::size_t keptCount) {
   std::vector<std::weak_ptr<InputMediaFile::RoomVideo>> rooms;
   {
     std::lock_guard lock(roomVideosMutex);
     rooms.swap(roomVideos);
   }
-  bool closedAny = false;
-  for (const auto& entry : rooms) {
-    const auto room = entry.lock();
-    if (!room) continue;
-    std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the lock is let go
-    std::unique_lock lock(room->mutex, std::try_to_lock);
-    if (!lock || (room->reader && room->reader->pictureBytes() < keptBytes)) {
-      // A reader in use (another caller's read, which may decode for long) is left for the
-      // next close: the end of a caller's work never waits for another's. So is a small
-      // one, which the caller's next work may read on from where it stands. (Without
-      // memory to list it again, it stays open until its file closes.)
+  struct Held {
+    std::shared_ptr<InputMediaFile::RoomVideo> room;
+    std::unique_lock<std::mutex> lock;
+    uint64_t lastRead;
+    std::unique_ptr<Media::MediaSourceReader> closed;  // closed after the locks are let go
+  };
+  std::vector<Held> held;
+  try {
+    held.reserve(rooms.size());
+  } catch (const std::bad_alloc&) {
+    // Without memory to sort them, every reader is left for the next close.
+    for (const auto& entry : rooms) {
+      const auto room = entry.lock();
+      if (!room) continue;
       try {
         registerRoomVideo(room);
       } catch (const std::bad_alloc&) {
       }
+    }
+    return false;
+  }
+  for (const auto& entry : rooms) {
+    if (auto room = entry.lock()) {
+      std::unique_lock lock(room->mutex, std::try_to_lock);
+      const uint64_t lastRead = room->lastRead.load(std::memory_order_relaxed);
+      held.push_back({std::move(room), std::move(lock), lastRead, nullptr});
+    }
+  }
+  // The most recently read first: of the small readers, those stay open.
+  std::sort(held.begin(), held.end(),
+            [](const Held& a, const Held& b) { return a.lastRead > b.lastRead; });
+  std::size_t kept = 0;
+  bool closedAny = false;
+  for (auto& entry : held) {
+    auto& room = *entry.room;
+    // A reader in use (another caller's read, which may decode for long) is left for the
+    // next close: the end of a caller's work never waits for another's. So are the few
+    // most recently read small ones, which the caller's next work may read on from where
+    // they stand. (Without memory to list one again, it stays open until its file closes.)
+    const bool keep = !entry.lock || (room.reader && kept < keptCount &&
+                                      room.reader->pictureBytes() < keptBytes);
+    if (keep) {
+      if (entry.lock) ++kept;
+      try {
+        registerRoomVideo(entry.room);
+      } catch (const std::bad_alloc&) {
+      }
       continue;
     }
-    closed = std::move(room->reader);
-    closedAny = closedAny || closed;
+    closedAny = closedAny || room.reader;
+    entry.closed = std::move(room.reader);
   }
+  for (auto& entry : held)
+    if (entry.lock) entry.lock.unlock();
   return closedAny;
 }
 
@@ -97,6 +136,10 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
   // Frames too large for the opener's room (Media::DecodeRoom) open nothing: the file, shared
   // once open, must not become a sound file for every user.
   if (Media::DecodeRoom::refusedSoFar()) return false;
+  if (video_ && Media::DecodeRoom::pixels() != Media::DecodeRoom::kUnbounded) {
+    video_.reset();
+    videoClosed_ = true;
+  }
   if (reader->hasAudio() && reader->selectAudioStream()) {
     const auto& info = reader->audioInfo();
     description_.kinds |= kKindAudio;
@@ -110,9 +153,23 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
   return true;
 }
 
+Media::MediaSourceReader* MediaFileReader::InputMediaFile::sharedVideo() {
+  std::lock_guard lock(videoOpen_);
+  if (videoClosed_) {
+    // Opened once, as at the file's open; a failure stays (logged by the reader).
+    videoClosed_ = false;
+    auto reader = std::make_unique<Media::MediaSourceReader>();
+    if (reader->open(path_) && reader->selectVideoStream()) video_ = std::move(reader);
+  }
+  return video_.get();
+}
+
 std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(int32_t frame) {
-  if (!video_) return nullptr;
-  if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) return video_->readVideo(frame);
+  if (!description_.hasVideo()) return nullptr;
+  if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) {
+    Media::MediaSourceReader* shared = sharedVideo();
+    return shared ? shared->readVideo(frame) : nullptr;
+  }
   RoomVideo* room = roomVideo_.get();
   std::lock_guard lock(room->mutex);
   if (!room->reader && !room->failed) {
@@ -125,7 +182,9 @@ std::shared_ptr<Media::ImageBuffer> MediaFileReader::InputMediaFile::readVideo(i
       room->failed = true;
     }
   }
-  return room->reader ? room->reader->readVideo(frame) : nullptr;
+  if (!room->reader) return nullptr;
+  room->lastRead.store(++readCount, std::memory_order_relaxed);
+  return room->reader->readVideo(frame);
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> MediaFileReader::InputMediaFile::readAudio(

@@ -3,6 +3,7 @@
 // user assigns to it), decoded through FFmpeg. An opened file keeps one stream reader for
 // video and a second one for audio, so that the image cache and the audio cache can read the
 // same file at the same time.
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,7 +40,16 @@ class MediaFileReader : public InputPlugin {
     struct RoomVideo;
 
    private:
+    // The shared video reader; opened on the first read without a room when the file was
+    // opened within one.
+    Media::MediaSourceReader* sharedVideo();
+
     std::string path_;
+    // A file a caller with a room opened (a script's run names a movie) keeps no shared
+    // reader until a caller without one reads it: the open-file cache keeps every file
+    // opened, and a shared reader holds its frame threads and their tables from its open.
+    std::mutex videoOpen_;
+    bool videoClosed_ = false;  // video_ was closed after the open
     std::unique_ptr<Media::MediaSourceReader> video_;
     std::unique_ptr<Media::MediaSourceReader> audio_;
     const std::shared_ptr<RoomVideo> roomVideo_;  // for callers with a room
@@ -52,12 +62,14 @@ class MediaFileReader : public InputPlugin {
   std::shared_ptr<InputFile> openFile(const std::string& path) override;
 
   // Closes the video readers that callers with a room opened for themselves, in every open
-  // file, but those whose pictures take less than `keptBytes` (and a reader in use, left for
-  // the next close): what they held, the decoder's frames and their pools, a frame for the
-  // next read, goes with them. For the end of a caller's work (a script's run), whose next
-  // reads may come long after or never; a reader is opened again on the next read within a
-  // room (from the key frame before the frame asked for). Whether any was closed.
-  static bool closeRoomReaders(int64_t keptBytes = 0);
+  // file, but the `keptCount` most recently read of those whose pictures take less than
+  // `keptBytes` (and a reader in use, left for the next close): what they held, the
+  // decoder's frames and their pools, a frame for the next read, goes with them. For the
+  // end of a caller's work (a script's run), whose next reads may come long after or never,
+  // so that what stays open does not grow with the number of files read; a reader is opened
+  // again on the next read within a room (from the key frame before the frame asked for).
+  // Whether any was closed.
+  static bool closeRoomReaders(int64_t keptBytes = 0, std::size_t keptCount = 0);
 };
 
 }  // namespace Plugin

@@ -59,9 +59,9 @@ class MediaSourceReader {
   // More channels than the resampler can mix.
   static constexpr int kMaxChannels = 64;
 
-  // Without `frameThreads`, the video decoder decodes one frame at a time (see
-  // Ffmpeg::StreamDecoder::openDecoder): slower, and it holds a few frames where frame
-  // threads hold one more for each thread.
+  // Without `frameThreads`, the video decoder decodes one frame at a time on the calling
+  // thread (see Ffmpeg::StreamDecoder::openDecoder): slower, and it holds a few frames where
+  // frame threads hold one more for each thread.
   explicit MediaSourceReader(bool frameThreads = true);
   ~MediaSourceReader();
   MediaSourceReader(const MediaSourceReader&) = delete;

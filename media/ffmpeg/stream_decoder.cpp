@@ -174,9 +174,11 @@ void StreamDecoder::openDecoder(int streamIndex, int64_t maxPixels, std::string_
   if (copied < 0) throw makeError("avcodec_parameters_to_context", place, copied);
   codec_->pkt_timebase = stream_->time_base;
   // Every core for frames large enough to gain from it (frame threads first, as they scale
-  // best for long GOPs); small frames decode faster on the calling thread alone.
+  // best for long GOPs); small frames decode faster on the calling thread alone. A decoder
+  // without frame threads (a reader of a caller with a room, of which several may stay open)
+  // decodes on the calling thread: slice threads would hold a thread and its buffers each.
   const int64_t pixels = int64_t{codec_->width} * codec_->height;
-  codec_->thread_count = pixels >= kThreadedPixels ? 0 : 1;
+  codec_->thread_count = frameThreads && pixels >= kThreadedPixels ? 0 : 1;
   codec_->thread_type = frameThreads ? FF_THREAD_FRAME | FF_THREAD_SLICE : FF_THREAD_SLICE;
   if (maxPixels > 0) codec_->max_pixels = maxPixels;
   if (codec_->codec_type == AVMEDIA_TYPE_VIDEO) {

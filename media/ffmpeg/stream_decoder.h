@@ -28,8 +28,8 @@ class StreamDecoder {
   int findStream(AVMediaType type) const;
   // Opens the decoder of the stream and discards all other streams. `maxPixels` bounds the
   // frames the decoder accepts (0: no bound of our own). Without `frameThreads`, frames are
-  // decoded one at a time (slices of one frame may still share the work): a frame thread
-  // holds a frame of its own, with the tables of its size. Failures throw.
+  // decoded one at a time, on the calling thread: a frame thread holds a frame of its own,
+  // with the tables of its size. Failures throw.
   void openDecoder(int streamIndex, int64_t maxPixels, std::string_view place,
                    bool frameThreads = true);
 

@@ -487,3 +487,110 @@ TEST(MovieReadInARun, TheRunsOwnReaderIsLetGoWhenTheRunEnds) {
 }
 
 }  // namespace CodeBoundsTest
+
+namespace CodeBoundsTest {
+
+// Runs that each read another movie file (every object of a project may name one) leave no
+// more behind than the runs over one file would: the readers they opened close at their
+// ends but for two small ones, and the AVI reader's decoders give back what the runs made
+// them hold. (Before, eight files left 2 GB of AVI decoders, or 1.1 GB of H.264 readers
+// and their threads.)
+struct SeveralFilesRow {
+  const char* name;
+  void (*write)(const fs::path& file);
+  const char* extension;
+  const char* reads;  // Lua that reads `path`
+  long afterMb;       // what may stay beyond what the program held before the runs
+};
+
+// About 10 MB stayed after the AVI runs, 110 MB after the H.264 ones (two readers kept open,
+// each with the decoder's reference frames); before, 1.7 GB and 450 MB.
+constexpr long kAfterSeveralFilesMb = 192;
+
+void PrintTo(const SeveralFilesRow& row, std::ostream* out) { *out << row.name; }
+
+void writeLargeAvi(const fs::path& file) {
+  TestSupport::VideoSpec movie;
+  movie.width = movie.height = 4000;
+  movie.frames = 2;
+  movie.gop = 1;
+  movie.bFrames = 0;
+  movie.codec = AV_CODEC_ID_FFV1;
+  movie.pixelFormat = AV_PIX_FMT_YUV444P16LE;
+  TestSupport::writeMedia(file.string(), movie, std::nullopt);
+}
+
+void writeFullHdClip(const fs::path& file) {
+  TestSupport::writeMedia(file.string(), TestSupport::fullHdCameraClip(30), std::nullopt);
+}
+
+class MovieReadsOverSeveralFiles : public ::testing::TestWithParam<SeveralFilesRow> {};
+
+TEST_P(MovieReadsOverSeveralFiles, WhatStaysAfterTheRunsIsBounded) {
+  const SeveralFilesRow& row = GetParam();
+  const fs::path home =
+      fs::temp_directory_path() / ("velumo2-movie-files-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path data = home / "velumo2";
+  AppTest::installProbeScripts(data);
+  // A small picture cache: the frames the runs read, which it keeps within its own bound, do
+  // not hide what the readers keep.
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+      << "[Cache]\r\nImageCacheSize=16\r\n";
+  std::ofstream(data / "system.conf", std::ios::binary)
+      << "[Config]\r\nScriptMemoryLimit=" << kRunBoundMb << "\r\n";
+  const fs::path files = home / "files";
+  fs::create_directories(files);
+  const fs::path first = files / (std::string("m0") + row.extension);
+  row.write(first);
+  constexpr int kFiles = 8;
+  AppTest::ProbeProject project;
+  project.mark("movie reads");
+  for (int index = 0; index < kFiles; ++index) {
+    // Every path names the same bytes: each is a file of its own to the program.
+    const fs::path path = files / ("m" + std::to_string(index) + row.extension);
+    if (index > 0) fs::create_hard_link(first, path);
+    std::string code = row.reads;
+    for (auto at = code.find("path"); at != std::string::npos; at = code.find("path"))
+      code.replace(at, 4, "'" + path.string() + "'");
+    project.projectRun(ProjectCodeWay::ScriptControl, code);
+  }
+  project.mark("after the reads");
+  project.projectRun(ProjectCodeWay::ScriptControl,
+                     "local c = os.clock() while os.clock() - c < 2 do end");
+  const fs::path file = home / "reads.vlp2";
+  std::ofstream(file, std::ios::binary) << project.text();
+
+  {
+    RunningProgram program(home, {file.string()}, {AppTest::smallQuarantine()});
+    const std::size_t start =
+        program.waitForOutputFrom(AppTest::markLine("movie reads"), 0, kStartLimit);
+    ASSERT_NE(start, std::string::npos) << program.output();
+    const long before = program.statusKilobytes("VmRSS");
+    ASSERT_GT(before, 0);
+    const std::size_t after =
+        program.waitForOutputFrom(AppTest::markLine("after the reads"), start, kRunLimit * kFiles);
+    ASSERT_NE(after, std::string::npos) << program.output();
+    const long held = program.statusKilobytes("VmRSS");
+    EXPECT_LT((held - before) >> 10, row.afterMb)
+        << "MB the program held after the runs over " << kFiles
+        << " files beyond what it held before them\n"
+        << program.output().substr(start);
+    kill(program.pid(), SIGTERM);
+    program.waitForExit(kExitLimit);
+  }
+  fs::remove_all(home);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MovieReadsOverSeveralFiles,
+    ::testing::Values(
+        SeveralFilesRow{"large_avi_frames", writeLargeAvi, ".avi", "obj.load('movie', path, 0)",
+                        kAfterSeveralFilesMb},
+        SeveralFilesRow{"full_hd_h264", writeFullHdClip, ".mp4",
+                        "for i = 0, 29 do obj.load('movie', path, i / 30) end",
+                        kAfterSeveralFilesMb}),
+    [](const ::testing::TestParamInfo<SeveralFilesRow>& info) { return info.param.name; });
+
+}  // namespace CodeBoundsTest

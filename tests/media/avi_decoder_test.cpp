@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include "gpu/image/image_buffer.h"
+#include "media/avi/avi_file_input.h"
+#include "media/image/decode_room.h"
 #include "media/avi_test_codec.h"
 #include "media/avi_test_file.h"
 #include "media/avi_test_media.h"
@@ -113,6 +115,36 @@ TEST(AviDecoderTest, AnRgbCodecDeliversThirtyTwoBitFramesInAnyOrder) {
     ASSERT_TRUE(image);
     expectLosslessFrame(*image, std::min(frame, 11));
   }
+}
+
+// A decoder that read for a caller with a room gives back what it holds at the release and
+// opens again on its next read, which starts at a key frame even for the frame after the
+// last one read; one read only by callers without a room is left as it is.
+TEST(AviDecoderTest, ADecoderReadWithinARoomIsReleasedAndReadsOnAfter) {
+  File file;
+  file.video = losslessVideo(12);
+  ASSERT_EQ(file.video->frames.size(), 12u) << "the FFV1 encoder is missing";
+  OpenedAvi avi(writeAvi(file));
+  ASSERT_TRUE(avi);
+  Plugin::AviFileInput::releaseRoomDecoders();  // what earlier callers left
+  const auto readWithinRoom = [&](int frame) {
+    Media::DecodeRoom held(uint64_t{64} * 64);
+    const auto image = avi->readVideo(frame);
+    ASSERT_TRUE(image) << frame;
+    expectLosslessFrame(*image, frame);
+  };
+  readWithinRoom(5);
+  EXPECT_TRUE(Plugin::AviFileInput::releaseRoomDecoders());
+  EXPECT_FALSE(Plugin::AviFileInput::releaseRoomDecoders());
+  readWithinRoom(6);
+  readWithinRoom(7);
+  EXPECT_TRUE(Plugin::AviFileInput::releaseRoomDecoders());
+  for (int frame : {8, 9, 2}) {
+    const auto image = avi->readVideo(frame);
+    ASSERT_TRUE(image);
+    expectLosslessFrame(*image, frame);
+  }
+  EXPECT_FALSE(Plugin::AviFileInput::releaseRoomDecoders());
 }
 
 TEST(AviDecoderTest, AYuvCodecDeliversYuy2Frames) {

@@ -150,7 +150,7 @@ TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
     Media::DecodeRoom held(room);
     expectFrame(*file, 3, 3);
   }
-  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX));
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX, 1));
   {
     Media::DecodeRoom held(room);
     expectFrame(*file, 4, 4);
@@ -165,6 +165,55 @@ TEST_F(MediaFileReaderTest, ARoomsOwnReaderClosesAndOpensAgainOnTheNextRead) {
   EXPECT_TRUE(MediaFileReader::closeRoomReaders());
   // Without a room the file's shared reader reads as before.
   expectFrame(*file, 7, 7);
+}
+
+// Of the small readers rooms opened over several files, the close keeps no more than it is
+// told to: the rest close, each file's reader opens again on its next read within a room.
+TEST_F(MediaFileReaderTest, TheCloseKeepsNoMoreRoomReadersThanItIsTold) {
+  VideoSpec spec;
+  spec.bFrames = 0;
+  const std::string path = write("several.mp4", spec, std::nullopt);
+  std::vector<std::shared_ptr<Plugin::InputFile>> files;
+  for (int index = 0; index < 5; ++index) {
+    files.push_back(open(path));
+    ASSERT_TRUE(files.back());
+  }
+  MediaFileReader::closeRoomReaders();  // what earlier callers left
+  const uint64_t room = uint64_t{64} * 48 * 16;
+  const auto readAll = [&](int32_t frame) {
+    Media::DecodeRoom held(room);
+    for (const auto& file : files) expectFrame(*file, frame, frame);
+  };
+  readAll(3);
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders(INT64_MAX, 2));
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX, 2));
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders(INT64_MAX, 1));
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX, 1));
+  // Those closed and the one kept read on alike.
+  readAll(4);
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders(INT64_MAX, 4));
+  EXPECT_TRUE(MediaFileReader::closeRoomReaders());
+  EXPECT_FALSE(MediaFileReader::closeRoomReaders(INT64_MAX, 5));
+}
+
+// A file opened within a room keeps no shared reader from its open; the first read without
+// a room opens one, and reads the frame asked for.
+TEST_F(MediaFileReaderTest, AFileOpenedWithinARoomReadsWithoutOneToo) {
+  VideoSpec spec;
+  spec.bFrames = 0;
+  const std::string path = write("opened_in_room.mp4", spec, std::nullopt);
+  std::shared_ptr<Plugin::InputFile> file;
+  {
+    Media::DecodeRoom held(uint64_t{64} * 48 * 16);
+    file = open(path);
+    ASSERT_TRUE(file);
+    expectFrame(*file, 2, 2);
+  }
+  MediaFileReader::closeRoomReaders();
+  EXPECT_EQ(file->description().frameCount, spec.frames);
+  expectFrame(*file, 9, 9);
+  expectFrame(*file, 10, 10);
+  expectFrame(*file, 1, 1);
 }
 
 TEST_F(MediaFileReaderTest, RgbSourcesKeepRgbWithAZeroPaddingByte) {
