@@ -73,16 +73,22 @@ Rsvg::Handle prepareDrawing(xmlDoc* document) {
   return handle;
 }
 
+// A drawing librsvg refused, logged with its reason and thrown as SvgDocument::draw's
+// failures are.
+[[noreturn]] void drawingFailed(const Rsvg::Error& error) {
+  constexpr const char* kDrawPlace = "Media::SvgDocument::draw";
+  System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
+  throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
+}
+
 // Draws the handle's document into a viewport of width x height at the context's origin.
 void renderDrawing(RsvgHandle* handle, cairo_t* context, double width, double height) {
-  constexpr const char* kDrawPlace = "Media::SvgDocument::draw";
   const RsvgRectangle viewport{0.0, 0.0, width, height};
   GError* rawError = nullptr;
-  if (!Rsvg::library().rsvg_handle_render_document(handle, context, &viewport, &rawError)) {
-    const Rsvg::Error error(rawError);
-    System::Log::warn(kDrawPlace, "svg not drawn : %s", error ? error->message : "");
-    throw System::makeHresultException("DrawSvgDocument", kDrawPlace, Hresult::kFail);
-  }
+  const bool drawn =
+      Rsvg::library().rsvg_handle_render_document(handle, context, &viewport, &rawError);
+  const Rsvg::Error error(rawError);
+  if (!drawn) drawingFailed(error);
 }
 
 // A band of a drawing, drawn by librsvg into a picture of its own, outside the lock of the
@@ -206,12 +212,7 @@ void drawBandHere(BandDrawing& band) {
   GError* rawError = nullptr;
   const bool drawn = drawBand(band, &rawError);
   const Rsvg::Error error(rawError);
-  if (!drawn) {
-    System::Log::warn("Media::SvgDocument::draw", "svg not drawn : %s",
-                      error ? error->message : "");
-    throw System::makeHresultException("DrawSvgDocument", "Media::SvgDocument::draw",
-                                       Hresult::kFail);
-  }
+  if (!drawn) drawingFailed(error);
 }
 
 // Lays the drawn band into `context` (the band's own rows of the image, moved up by its top).
