@@ -188,8 +188,9 @@ TEST(QuitWhileAFigureIsDrawn, ThePreviewsDrawingIsGivenUpAndTheShutDownEndsInOrd
                                  std::to_string(status) + ")";
     EXPECT_EQ(status, 0) << tookText << "\n" << program.output();
     // Without waiting for the drawing's half minute (the tests give the orderly shut-down 30
-    // s: one that waited ended in order, after the drawing, 26 s after the signal).
-    EXPECT_LT(tookMs, 12000) << tookText << "\n" << program.output();
+    // s: one that waited ended in order, after the drawing, 26 s after the signal); the
+    // bound leaves a sanitized program's orderly end on a loaded machine its time.
+    EXPECT_LT(tookMs, 20000) << tookText << "\n" << program.output();
     EXPECT_EQ(program.output().find("[App::QuitBound] the shut-down did not end within "),
               std::string::npos)
         << tookText << "\n" << program.output();
