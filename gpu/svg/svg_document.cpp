@@ -253,6 +253,14 @@ SvgDocument::~SvgDocument() = default;
 void SvgDocument::parse(std::string_view bytes, const std::string& name) {
   if (bytes.size() > kMaxFileBytes)
     throw System::makeHresultException("SHCreateStreamOnFileEx", kPlace, Hresult::kOutOfMemory);
+  // The reader checks each new attribute of an element against those before it: an element
+  // of a million would take it hours (a figure object's file is read on the preview's
+  // thread, and on the window's when it is chosen). No drawing has a thousand.
+  if (SvgWeight::tooManyAttributes(bytes)) {
+    System::Log::warn(kPlace, "svg document with an element of too many attributes : %s",
+                      name.c_str());
+    throw System::makeHresultException(kSvgDocumentParseCall, kPlace, Hresult::kInvalidArgument);
+  }
   // No network, no messages on standard error; entities stay references and nesting keeps
   // the parser's default depth limit.
   document_.reset(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,

@@ -1821,8 +1821,7 @@ class Weigher {
 
 }  // namespace
 
-bool textTooCostly(std::string_view text) {
-  if (text.size() > kMaxBytes) return true;
+bool tooManyAttributes(std::string_view text) {
   // '<' cannot stand in an attribute's value: the '=' up to the next '<' count at least the
   // attributes of the element it opens.
   uint64_t attributes = 0;
@@ -1831,6 +1830,10 @@ bool textTooCostly(std::string_view text) {
     else if (c == '=' && ++attributes > kMaxAttributes) return true;
   }
   return false;
+}
+
+bool textTooCostly(std::string_view text) {
+  return text.size() > kMaxBytes || tooManyAttributes(text);
 }
 
 bool endsTheLibrary(xmlNode* root) {

@@ -88,6 +88,9 @@ constexpr uint64_t kMaxBytes = uint64_t{4} << 20;
 // million hours; ordinary elements have a few.
 constexpr uint64_t kMaxAttributes = 1000;
 
+// Whether an element in the text has more than kMaxAttributes attributes: every document
+// is refused so before it is read, wherever it is drawn.
+bool tooManyAttributes(std::string_view text);
 // Whether the text is too long, or an element in it has too many attributes, to be read in
 // a moment.
 bool textTooCostly(std::string_view text);

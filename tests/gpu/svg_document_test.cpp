@@ -19,6 +19,7 @@
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
 #include "gpu/svg/svg_paint.h"
+#include "gpu/svg/svg_weight.h"
 #include "system/object_run_budget.h"
 
 namespace {
@@ -174,6 +175,14 @@ TEST_F(SvgFiles, MissingBrokenAndOversizedFilesAreNotDrawings) {
   }
   // Drawing a file that is not a drawing gives no image, not a blank one.
   EXPECT_EQ(SvgDocument::setSize(write("broken2.svg", "<svg"), 8, 8, {1, 0, 0, 1}, 0), nullptr);
+  // An element of more attributes than any drawing has is refused before the XML reader
+  // reads it: the reader checks each new attribute against those before it (60 000 in a
+  // file of 650 KB took 34 s; the files a figure object names may hold 32 MB).
+  std::string attributes;
+  for (int i = 0; i <= static_cast<int>(Media::SvgWeight::kMaxAttributes); ++i)
+    attributes += " a" + std::to_string(i) + "='1'";
+  EXPECT_FALSE(SvgDocument::checkFile(
+      write("attributes.svg", "<svg xmlns='http://www.w3.org/2000/svg'" + attributes + "/>")));
 }
 
 TEST_F(SvgFiles, AOneColourDrawingTakesTheColourAndKeepsItsAlpha) {
