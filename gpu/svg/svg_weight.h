@@ -27,7 +27,7 @@
 //   however short), round joins of a wide stroke, the tile of a pattern, and the
 //   pictures embedded in the document (data: addresses, decoded whole, their size read from
 //   their header), with the memory the dashes, joins, tiles, curves and pictures take.
-// The costs are measured on this machine with librsvg 2.54 (see svg_weight.cpp).
+// The costs are measured on this machine with librsvg 2.54 (see svg_weight_costs.h).
 #include <libxml/tree.h>
 
 #include <cstdint>

@@ -205,7 +205,7 @@ TEST(SvgWeightTest, DocumentsAreWeighedByTheirExpandedElementsAndFilterWork) {
 }
 
 // What the weighing counts beside elements and filters, each construct at a size that holds
-// librsvg for seconds or takes a gigabyte (measured: see svg_weight.cpp) and at an ordinary
+// librsvg for seconds or takes a gigabyte (measured: see svg_weight_costs.h) and at an ordinary
 // one.
 TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
   const std::string marker =
@@ -331,8 +331,8 @@ TEST(SvgWeightTest, PicturesMarkersDashesPatternsWideStrokesAndTextAreWeighed) {
 
 // A clip path's or mask's content drawn again for each element drawn through it, the segments
 // Cairo flattens a curve into, and the matching of a style sheet's selectors against every
-// element: each at a size that holds librsvg for many seconds (measured: see svg_weight.cpp)
-// and at an ordinary one.
+// element: each at a size that holds librsvg for many seconds (measured: see
+// svg_weight_costs.h) and at an ordinary one.
 TEST(SvgWeightTest, ClipsAndMasksForEachUseCurvesAndSelectorsAreWeighed) {
   const std::string open(kOpen);
   const auto repeated = [](int times, const std::string& element) {
@@ -506,9 +506,9 @@ TEST(SvgWeightTest, APathsEdgesAreWeighedByTheRowsTheySpanAndWhereTheyCross) {
 }
 
 // What the weighing once missed, each at a size where librsvg holds a run for a second or more
-// (measured here: see svg_weight.cpp) and at an ordinary one: a wide stroke's own outline, the
-// scaling of a nested view box, the even-odd rule, and short edges packed into a few rows that
-// cross each other between the rows once sampled.
+// (measured here: see svg_weight_costs.h) and at an ordinary one: a wide stroke's own outline,
+// the scaling of a nested view box, the even-odd rule, and short edges packed into a few rows
+// that cross each other between the rows once sampled.
 TEST(SvgWeightTest, WideStrokesNestedViewBoxesTheFillRuleAndPackedEdgesAreWeighed) {
   const std::string open(kOpen);
   std::mt19937 random(11);
