@@ -41,6 +41,7 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   auto pooled = std::make_unique<PooledState>();
   // Its limit is set before each use (pooledState); none applies while it is prepared.
   pooled->memory = std::make_unique<ScriptMemory>();
+  pooled->memory->confined = kind == StateKind::Project;
   pooled->state = lua.lua_newstate(allocateScriptMemory, pooled->memory.get());
   if (!pooled->state) throw System::makeException(kCreatePlace, "luaL_newstate() failed.");
   pooled->close = lua.lua_close;

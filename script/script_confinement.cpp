@@ -1,6 +1,8 @@
 #include "script/script_confinement.h"
 
 #include <locale.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -320,18 +322,49 @@ void budgetHook(lua_State* state, lua_Debug*) {
   lua->luaL_error(state, "%s", outOfMemory ? kMemoryExceeded : ScriptRunBudget::kExceeded);
 }
 
+// The signal that interrupts a system call blocked in the thread of a run whose end is due.
+// A real-time signal that nothing else in the program, nor a library it loads, uses; its
+// handler does nothing, and is installed without SA_RESTART, so that a read, an open, a poll
+// or a sleep of that thread returns with EINTR. A call that retries on EINTR (the C
+// library's system(), which waits for its child so) stays held.
+int interruptSignal() { return SIGRTMIN + 2; }
+
+extern "C" void onRunInterrupt(int) {}
+
+// Installs the handler of interruptSignal; false when the signal has another handler
+// already (whose owner it is then left to: runs are not interrupted).
+bool installRunInterrupt() {
+  const int number = interruptSignal();
+  struct sigaction current {};
+  if (::sigaction(number, nullptr, &current) != 0) return false;
+  if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
+    System::Log::warn("Plugin::ScriptRunBudget", "signal %d has a handler already: a run held "
+                      "in a system call is not interrupted", number);
+    return false;
+  }
+  struct sigaction action {};
+  action.sa_handler = onRunInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  return ::sigaction(number, &action, nullptr) == 0;
+}
+
 // The thread that forces the hook of every run past its deadline, of every run once runs
 // are being stopped, and of a run whose work was given up (neither a signal handler nor the
-// giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes on. A run is registered from the start of its budget
-// to its end, and its hook is changed only under the lock, so the watchdog never touches a
-// state whose run has ended. lua_sethook may be called while the state runs: it only sets
-// the fields the interpreter reads before each instruction.
+// giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes
+// on. A run that still goes on a look after its hook was forced may be held in a system call
+// (an installed script's read of a pipe): its thread is interrupted then, at each look. A
+// run is registered from the start of its budget to its end, and its hook is changed and its
+// thread interrupted only under the lock, so the watchdog never touches a state or a thread
+// whose run has ended. lua_sethook may be called while the state runs: it only sets the
+// fields the interpreter reads before each instruction.
 class RunWatchdog {
  public:
   static RunWatchdog& instance() {
     static RunWatchdog watchdog;
     return watchdog;
   }
+  RunWatchdog() : interrupts_(installRunInterrupt()) {}
   ~RunWatchdog() {
     {
       const std::lock_guard lock(mutex_);
@@ -397,18 +430,40 @@ class RunWatchdog {
         if (stopping || now >= run->deadline || (run->cancel && run->cancel->raised())) {
           forceHook(*run->lua, run->state);
           run->forced = true;
+          run->forcedAt = now;
           run->timeUp.store(true, std::memory_order_relaxed);
         } else {
           next = std::min(next, run->deadline);
         }
       }
+      if (interrupts_) interruptHeldRuns(now);
       wakeAt_ = next;
       wake_.wait_until(lock, next);
     }
   }
 
+  // Interrupts the thread of each run that still goes on a look after its hook was forced,
+  // when that run may block in the C library (Watched::interruptible). Our own interface
+  // functions end by themselves within that look of the force; a call of the stock
+  // libraries may wait for ever. A thread is judged by its innermost run (the last
+  // registered of its runs), the code it runs now: a run of a project's code inside an
+  // installed script's is never interrupted. Called under the lock: a run is registered
+  // until its end, so no thread is interrupted once its run has ended.
+  void interruptHeldRuns(std::chrono::steady_clock::time_point now) {
+    std::vector<pthread_t> judged;
+    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+      const ScriptRunBudget::Watched& watched = **run;
+      const auto same = [&](pthread_t thread) { return pthread_equal(thread, watched.thread); };
+      if (std::any_of(judged.begin(), judged.end(), same)) continue;
+      judged.push_back(watched.thread);
+      if (watched.interruptible && watched.forced && now - watched.forcedAt >= kStopPoll)
+        pthread_kill(watched.thread, interruptSignal());
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
+  const bool interrupts_;  // whether the interrupting signal's handler is ours
   std::vector<ScriptRunBudget::Watched*> runs_;
   bool quit_ = false;
   // When the watchdog will look again by itself: the end of its timed wait, or never while
@@ -604,6 +659,8 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.deadline = currentDeadline.at;
   watched_.name = name;
   watched_.cancel = System::ObjectRunBudget::cancel();
+  watched_.thread = pthread_self();
+  watched_.interruptible = !memory || !memory->confined;
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);

@@ -16,6 +16,8 @@
 // script's own code runs. What the run's draws ask of the graphics device counts against
 // both: the run hands the device's queue over whenever enough waits in it, and waits, so
 // that the device's time shows on the run's clock and the driver's memory stays bounded.
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -48,6 +50,9 @@ struct ScriptMemory {
   std::size_t kept = 0;
   bool enforced = false;
   bool exceeded = false;  // an allocation was refused during the current run
+  // A state of a project's code, which reaches no blocking call of the C library: its runs
+  // are never interrupted (see ScriptRunBudget::Watched::interruptible).
+  bool confined = false;
 
   // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet.
   bool fits(std::size_t bytes) const {
@@ -237,6 +242,16 @@ class ScriptRunBudget {
     const std::string* name = nullptr;
     // The thread's cancel when the run began (System::ObjectRunBudget::cancel); null if none.
     const System::ObjectRunBudget::Cancel* cancel = nullptr;
+    // The thread the run goes on in, and whether a blocking call of the C library may hold
+    // it: a run of an installed script (or of a state the program did not make) keeps the
+    // stock io, os and ffi libraries. Once such a run has had its hook forced for a whole
+    // look of the watchdog and still goes on, the watchdog interrupts its thread at each
+    // look: a system call blocked there (a read of a pipe, the open of a named pipe, a
+    // sleep) returns with EINTR and the forced hook ends the run at its next instruction.
+    pthread_t thread{};
+    bool interruptible = false;
+    // When the watchdog forced the hook.
+    std::chrono::steady_clock::time_point forcedAt;
   };
 
  private:

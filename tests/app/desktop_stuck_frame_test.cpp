@@ -187,41 +187,109 @@ TEST_F(DesktopStuckFrame, TheCursorMovesAndEditsAreAnsweredWhileAFiguresFileHold
 std::string heldCallProject(const AppTest::EndHold& hold) {
   std::string text = stuckFrameProject().substr(0, stuckFrameProject().find("[1]\r\n"));
   text += "[1]\r\nlayer=1\r\nframe=0,0\r\n[1.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\n"
-          "サイズ=8\r\n色=0000ff\r\n[1.1]\r\neffect.name=" + std::string(hold.name) +
+          "サイズ=8\r\n色=0000ff\r\n[1.1]\r\neffect.name=" + hold.name +
           "\r\n[1.2]\r\neffect.name=標準描画\r\n";
   return text;
 }
 
-// An installed script waits inside one call that never looks at its clock (it opens a pipe
-// that nothing writes), which nothing can give up: it holds the edit data until the call
-// ends. An edit then waits in a window of its own while the program goes on answering; the
-// window goes and the edit is made once the call ends, and its button quits the program.
-class DesktopHeldCall : public DesktopStuckFrame {
+// An installed script that waits in `call` on a pipe that nothing writes the first time it
+// runs only (the frames drawn after the call ended go on), and logs that it is about to.
+// "pipe" in `call` is the pipe's path.
+AppTest::EndHold holdOnce(const std::string& name, const std::string& call) {
+  return {name,
+          "local pipe = [[PIPE]] local done = io.open(pipe .. '.done')\n"
+          "if done then done:close() else\n"
+          "  io.open(pipe .. '.done', 'w'):close() debug_print('opening') " + call + "\n"
+          "end\n",
+          "[SCRIPT] [" + name + "] opening\n"};
+}
+
+// Runs the installed script of `hold` on a small square on frame 0 in a program just started,
+// until it is about to wait in its call.
+class DesktopCallOnFrame0 : public DesktopStuckFrame {
  protected:
-  void SetUp() override {
-    DesktopStuckFrame::SetUp();
-    if (IsSkipped()) return;
-    AppTest::installEndHold(data(), hold());
+  void startHeld(const AppTest::EndHold& hold) {
+    AppTest::installEndHold(data(), hold);
     const fs::path project = work_ / "held.vlp2";
-    std::ofstream(project, std::ios::binary) << heldCallProject(hold());
+    std::ofstream(project, std::ios::binary) << heldCallProject(hold);
     ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-    ASSERT_TRUE(E2e::waitUntil([&] { return output().find(hold().holdsLine) != std::string::npos; },
+    ASSERT_TRUE(E2e::waitUntil([&] { return output().find(hold.holdsLine) != std::string::npos; },
                                kStartLimit))
         << output();
   }
-  // Opens the pipe the first time it runs only: the frames drawn after the call ended go on.
-  static const AppTest::EndHold& hold() {
-    static const AppTest::EndHold once{
-        "hold_pipe_once",
-        "local pipe = [[PIPE]] local done = io.open(pipe .. '.done')\n"
-        "if done then done:close() else\n"
-        "  io.open(pipe .. '.done', 'w'):close() debug_print('opening') io.open(pipe, 'r')\n"
-        "end\n",
-        "[SCRIPT] [hold_pipe_once] opening\n"};
-    return once;
+  void TearDown() override {
+    // Whatever the test asserted, no call stays held on the pipe, in the program or in a
+    // command it left behind: the program ends without waiting for it, and the command ends.
+    AppTest::releaseHoldingPipe(data());
+    DesktopStuckFrame::TearDown();
+    AppTest::releaseHoldingPipe(data());
   }
   fs::path data() const { return work_ / "data" / "velumo2"; }
   std::string output() const { return editor_->output(); }
+};
+
+// An installed script waits in a call of the C library on a pipe that nothing writes, a call
+// that never looks at the run's clock: once the preview gives the frame up (the user moved
+// the cursor), the call is interrupted and the run ends. The preview shows the frame moved
+// to, the frame held before is drawn again, an edit is made at once, and the program ends in
+// order.
+struct InterruptedCall {
+  const char* name;
+  const char* call;  // Lua, with "pipe" the pipe's path
+};
+
+void PrintTo(const InterruptedCall& call, std::ostream* out) { *out << call.name; }
+
+class DesktopInterruptedCall : public DesktopCallOnFrame0,
+                               public ::testing::WithParamInterface<InterruptedCall> {
+ private:
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd_;
+};
+
+TEST_P(DesktopInterruptedCall, ThePreviewMovesOnAndAnEditIsMadeAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(startHeld(holdOnce("hold_call_once", GetParam().call)));
+  const Milliseconds moved = greenShownAfter("End", "e2e-interrupted-call-moved.png");
+  RecordProperty("move_ms", static_cast<int>(moved.count()));
+  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+                                 << output();
+  // Frame 0 is drawn again: the run that held it ended.
+  const Milliseconds back = greenShownAfter("Home", "e2e-interrupted-call-back.png");
+  EXPECT_LT(back, kAnswerBound) << back.count() << " ms\n" << output();
+
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  const E2e::Picture focused = look("e2e-interrupted-call-focused.png");
+  const Milliseconds deleted = answered("Delete");
+  EXPECT_LT(deleted, kAnswerBound) << deleted.count() << " ms for the deletion\n" << output();
+  EXPECT_EQ(output().find("the edit waits for the edit data"), std::string::npos) << output();
+  EXPECT_FALSE(editor_->waitForBox(Milliseconds(1000))) << "a window shows a wait\n" << output();
+  EXPECT_GT(layerRowChanges(focused, look("e2e-interrupted-call-deleted.png")), 200)
+      << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DesktopInterruptedCall,
+    ::testing::Values(InterruptedCall{"OpenOfANamedPipe", "io.open(pipe, 'r')"},
+                      InterruptedCall{"ReadOfAPipe", "io.open(pipe, 'r+'):read('*l')"}),
+    [](const ::testing::TestParamInfo<InterruptedCall>& info) { return info.param.name; });
+
+// An installed script waits inside one call that nothing can give up or interrupt (a command
+// that opens a pipe nothing writes, which the C library waits for again after every
+// interruption): it holds the edit data until the call ends. An edit then waits in a window
+// of its own while the program goes on answering; the window goes and the edit is made once
+// the call ends, and its button quits the program.
+class DesktopHeldCall : public DesktopCallOnFrame0 {
+ protected:
+  void SetUp() override {
+    DesktopCallOnFrame0::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(startHeld(hold()));
+  }
+  static const AppTest::EndHold& hold() {
+    static const AppTest::EndHold once =
+        holdOnce("hold_pipe_once", "os.execute(\": < '\" .. pipe .. \"'\")");
+    return once;
+  }
   // Focuses the square in the timeline and deletes it: the deletion waits in its window.
   std::string deleteIntoTheWait(E2e::Picture& focused) {
     EXPECT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));

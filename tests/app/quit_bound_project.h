@@ -3,9 +3,11 @@
 // they run on does not end while the orderly shut-down waits for it. Script files the user
 // installed keep every library, as the program's own code does, and the engines run a
 // finalizer with the hook that stops a run off: an installed script can wait for ever inside
-// a library call, or loop for ever in a finalizer. What the whole-program tests of the bound
-// on the end open, headless and on the desktop.
+// a library call that goes on through an interruption, or loop for ever in a finalizer. What
+// the whole-program tests of the bound on the end open, headless and on the desktop.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,14 +23,18 @@ inline constexpr int kForcedEndStatus = 1;
 
 // One installed animation script that holds the end once it runs, and the line it logs then.
 struct EndHold {
-  const char* name;       // the script's name (its file's, without the extension)
-  const char* text;       // "PIPE" in it stands for the path of the pipe of holdingPipe()
-  const char* holdsLine;  // logged when it is about to hold
+  std::string name;       // the script's name (its file's, without the extension)
+  std::string text;       // "PIPE" in it stands for the path of the pipe of holdingPipe()
+  std::string holdsLine;  // logged when it is about to hold
 };
 
-// Opens a named pipe that nothing writes: the call waits for a writer, for ever.
+// Runs a command that opens a named pipe nothing writes: the command waits for a writer, for
+// ever. The C library waits for the command again whenever its wait is interrupted, so
+// nothing ends the script's call but the command's end. (io.open of the pipe would wait so
+// too, but a run past its time has that call interrupted.)
 inline const EndHold& pipeHold() {
-  static const EndHold hold{"hold_pipe", "debug_print('opening') io.open([[PIPE]], 'r')\n",
+  static const EndHold hold{"hold_pipe",
+                            "debug_print('opening') os.execute(\": < '\" .. [[PIPE]] .. \"'\")\n",
                             "[SCRIPT] [hold_pipe] opening\n"};
   return hold;
 }
@@ -49,6 +55,13 @@ inline std::filesystem::path holdingPipe(const std::filesystem::path& data) {
   return data / "holding.pipe";
 }
 
+// Lets every opener that waits on the holding pipe in `data` go (a command of pipeHold's, left
+// behind by a program whose end was forced): a writer comes and goes.
+inline void releaseHoldingPipe(const std::filesystem::path& data) {
+  const int writer = ::open(holdingPipe(data).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (writer >= 0) ::close(writer);
+}
+
 // Installs the script of `hold` in the program's data folder (XDG_DATA_HOME/velumo2), with
 // the pipe it may open.
 inline void installEndHold(const std::filesystem::path& data, const EndHold& hold) {
@@ -58,12 +71,12 @@ inline void installEndHold(const std::filesystem::path& data, const EndHold& hol
     mkfifo(holdingPipe(data).c_str(), 0600);
     text.replace(at, 4, holdingPipe(data).string());
   }
-  std::ofstream(data / "Script" / (std::string(hold.name) + ".anm2"), std::ios::binary) << text;
+  std::ofstream(data / "Script" / (hold.name + ".anm2"), std::ios::binary) << text;
 }
 
 // How the forced end names the run of `hold`: the script, on the object of the first layer.
 inline std::string endHoldRun(const EndHold& hold) {
-  return "'" + std::string(hold.name) + "' (layer 1, frame 0)";
+  return "'" + hold.name + "' (layer 1, frame 0)";
 }
 
 // A project of a small blue square on the first layer with the script of `hold` on it.

@@ -70,7 +70,11 @@ class HeldEndRun : public ::testing::TestWithParam<HeldEnd> {
         << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
            "[Edit]\r\nEditResume=1\r\n";
   }
-  void TearDown() override { fs::remove_all(dataHome_); }
+  void TearDown() override {
+    // The pipe's command, left behind by the forced end, ends.
+    AppTest::releaseHoldingPipe(data_);
+    fs::remove_all(dataHome_);
+  }
 
   fs::path dataHome_;
   fs::path data_;
@@ -143,7 +147,8 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
   EXPECT_NE(reopened.output().find(hold.holdsLine), std::string::npos) << reopened.output();
 }
 
-// The pipe's open waits in a system call; the finalizer loops on a processor.
+// The pipe's command is waited for in a system call that goes on through interruptions; the
+// finalizer loops on a processor.
 INSTANTIATE_TEST_SUITE_P(
     Holds, HeldEndRun,
     ::testing::Values(HeldEnd{&AppTest::pipeHold(), Opened::Unsaved},

@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -339,6 +344,68 @@ TEST_P(ConfinementTest, AMovementRunIsBoundedToo) {
   auto instance = movement.instance(*engine, context);
   EXPECT_THAT(whatOf([&] { instance->executeMovement("while true do end"); }),
               HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+}
+
+// An installed script keeps the C library's blocking calls: a run held in one past its time
+// (the open of a named pipe that nothing writes, a read of a pipe that nothing fills) has
+// the call interrupted and ends with its time-out error, without anybody letting the call go.
+TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
+  const struct {
+    const char* call;
+    const char* script;  // PIPE stands for the pipe's path
+  } calls[] = {
+      {"open", "io.open([[PIPE]], 'r')"},
+      {"read", "local f = io.open([[PIPE]], 'r+') f:read('*l')"},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.call);
+    // A pipe of its own: the state may still hold the file an earlier call opened.
+    const std::string pipe = folder / (std::string(call.call) + ".pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string script = call.script;
+    script.replace(script.find("PIPE"), 4, pipe);
+    ShortBudget budget;
+    std::future<std::string> outcome =
+        std::async(std::launch::async, [&] { return whatOf([&] { run(script, false); }); });
+    // Should the call stay held, the test lets it go: a writer with a line ends both.
+    bool letGo = false;
+    int writer = -1;
+    if (outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready) {
+      letGo = true;
+      writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+      EXPECT_EQ(::write(writer, "x\n", 2), 2);
+    }
+    EXPECT_THAT(outcome.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_FALSE(letGo) << "the call held the run until the test let it go";
+    if (writer >= 0) ::close(writer);
+    EXPECT_EQ(run("mes('next')", false), "next");
+  }
+}
+
+// A run whose time is not up is never interrupted: its read of a pipe waits for the line,
+// however many looks of the watchdog pass meanwhile.
+TEST_P(ConfinementTest, AnInstalledScriptsCallWaitsWhileItsTimeLasts) {
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
+  std::future<std::string> printed = std::async(std::launch::async, [&] {
+    return TestSupport::outcomeOf(
+        [&] { return run("mes(tostring(io.open([[" + pipe + "]], 'r'):read('*l')))", false); });
+  });
+  for (int look = 0; look < 1000; ++look) {
+    if (!Plugin::ScriptRunBudget::runsInProgress(std::chrono::seconds(1))
+             .value_or(std::vector<std::string>{})
+             .empty())
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Several looks of the watchdog (one every 100 ms while a run goes on).
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(::write(writer, "line\n", 5), 5);
+  EXPECT_EQ(printed.get(), "line");
+  ::close(writer);
 }
 
 }  // namespace
