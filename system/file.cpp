@@ -177,7 +177,9 @@ void File::open(const std::string& path, int mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Read:
-      flags |= O_RDONLY;
+      // Not held by a pipe with no writer: the open does not wait for one (and is refused
+      // below).
+      flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
       break;
     case WriteExclusive:
       // Not truncated here: a second writer must fail on the lock before it touches the file.
@@ -199,6 +201,12 @@ void File::open(const std::string& path, int mode) {
   if (::fstat(fd, &info) != 0) throwOpenFailure("fstat", path, errno);
   // A folder is not a file, even though the system lets it be opened for reading.
   if (S_ISDIR(info.st_mode)) throwOpenFailure("open", path, EISDIR);
+  if (mode == Read) {
+    if (!S_ISREG(info.st_mode)) throwOpenFailure("open", path, EINVAL);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+      throwOpenFailure("fcntl", path, errno);
+  }
 
   if (mode == WriteExclusive) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throwOpenFailure("flock", path, errno);
@@ -322,6 +330,11 @@ void File::createDirectory(const std::string& path) {
 bool File::exists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
+}
+
+bool File::isRegular(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Exception missingFileException(const std::string& path) {

@@ -79,6 +79,8 @@ class File {
   ~File() { close(); }
 
   // Opens an already expanded path; throws "failed to open file." with the path as note.
+  // Read opens only a regular file: a pipe nothing writes would hold the reader in its open
+  // or its first read for ever, and a device may never end.
   void open(const std::string& path, int mode);
   // Reads exactly `count` bytes; fewer (also at the end of the file) throws code 30.
   void readBlock(void* buffer, std::size_t count);
@@ -101,6 +103,9 @@ class File {
 
   static void createDirectory(const std::string& path);
   static bool exists(const std::string& path);
+  // Whether `path` names a regular file (a link to one too), found without waiting: a pipe,
+  // a socket, a device or a folder is none. For readers that open files by name themselves.
+  static bool isRegular(const std::string& path);
   static bool removeFile(const std::string& path);
 
   // Files matching a wildcard pattern with a concrete extension ("*.log"), in the order the

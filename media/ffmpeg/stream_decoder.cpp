@@ -13,6 +13,8 @@ extern "C" {
 
 #include "media/image/decode_room.h"
 #include "media/image/jpeg_scans.h"
+#include "system/exception.h"
+#include "system/file.h"
 
 namespace Media::Ffmpeg {
 
@@ -126,6 +128,9 @@ AVPixelFormat StreamDecoder::boundedFormat(AVCodecContext* codec, const AVPixelF
 StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::string_view place) {
   prepareLibrary();
   packet_ = makePacket(place);
+  // Only a regular file: FFmpeg's open of a pipe nothing writes waits for a writer for ever.
+  if (!System::File::isRegular(path))
+    throw System::makeFormattedException(place, "not a regular file.", "%s", path.c_str());
   AVDictionary* options = nullptr;
   // Only local files: a name such as "http://..." or "concat:..." is a file name here.
   library().av_dict_set(&options, "protocol_whitelist", "file", 0);

@@ -12,6 +12,7 @@
 #include "media/plugin/input_pipe32.h"
 #include "system/dialog.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/log.h"
 #include "system/setting_service.h"
 
@@ -145,6 +146,11 @@ InputService::PluginList InputService::readersFor(const std::string& extension, 
 std::shared_ptr<InputFile> InputService::openFile(const std::string& path, int kind) {
   constexpr const char* kPlace = "Plugin::InputService::openFile";
   System::Log::info(kPlace, "open media file [%s]", path.c_str());
+  // No reader is handed a pipe, a socket or a device: a pipe nothing writes would hold a
+  // reader's open for ever (and the frame that asked for it, or a script's run past its
+  // time), and a device may never end. A name of nothing goes on to the readers, which say so.
+  if (System::File::exists(path) && !System::File::isRegular(path))
+    throw System::makeFormattedException(kPlace, "not a regular file.", "%s", path.c_str());
   const PluginList readers = readersFor(System::FileName::getExtension(path), kind);
   if (readers.empty())
     throw System::makeFormattedException(kPlace, "not supported file.", "%s", path.c_str());

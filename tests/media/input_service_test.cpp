@@ -3,6 +3,7 @@
 #include "media/input/input_service.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <future>
@@ -10,6 +11,7 @@
 
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
+#include "system/temp_folder.h"
 
 namespace {
 
@@ -98,6 +100,21 @@ TEST(InputServiceTest, OpenFailuresSayWhy) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
     EXPECT_EQ(service.getInputFile(c.path, c.kind), nullptr);
+  }
+  // A pipe or a device is handed to no reader, whatever its name says: a reader's open of a
+  // pipe nothing writes would wait for ever.
+  TestSupport::TempFolder folder;
+  const std::string pipe = folder / "pipe.mp4";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {pipe, std::string("/dev/null")}) {
+    try {
+      service.openFile(path, 1);
+      ADD_FAILURE() << path;
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find("not a regular file."), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(service.getInputFile(path, 1), nullptr);
   }
 }
 

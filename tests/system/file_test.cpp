@@ -6,8 +6,13 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <optional>
 
@@ -67,6 +72,39 @@ TEST(File, OpenFailureNamesTheFile) {
   const std::string existing = folder.writeFile("e.txt", "e");
   EXPECT_EQ(whatOf([&] { file.open(existing, 3); }), openFailureText(existing));
   EXPECT_FALSE(file.isOpen());
+}
+
+TEST(File, OnlyARegularFileIsOpenedForReading) {
+  // A pipe nothing writes would hold the open (or the first read) for ever, and a device
+  // may never end: both are refused at once. Writing to them is the writer's choice.
+  TempFolder folder;
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Should the open wait for a writer after all, one comes after a while: the test fails
+  // instead of hanging.
+  std::atomic<bool> done{false};
+  std::thread rescue([&] {
+    for (int tick = 0; tick < 100 && !done; ++tick)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  });
+  File file;
+  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+    EXPECT_EQ(whatOf([&] { file.open(path, File::Read); }), openFailureText(path));
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(File::isRegular(path)) << path;
+  }
+  const std::string regular = folder.writeFile("r.txt", "abc");
+  EXPECT_TRUE(File::isRegular(regular));
+  file.open(regular, File::Read);
+  char read[3] = {};
+  file.readBlock(read, 3);
+  EXPECT_EQ(std::string(read, 3), "abc");
+  EXPECT_FALSE(File::isRegular(folder.path()));
+  EXPECT_FALSE(File::isRegular(folder / "missing"));
+  done = true;
+  rescue.join();
 }
 
 TEST(File, FailedOpenLeavesTheObjectWithoutAFile) {
