@@ -23,14 +23,15 @@ class LuaBase : public ScriptPlugin {
   // One pooled state with its allocator's count; it closes its state when it goes.
   struct PooledState {
     PooledState() = default;
-    ~PooledState() {
-      if (state && close) close(state);
-    }
+    // Closes the state with its engine's functions current and no run: finalizers an
+    // installed script left run now, and the interface functions they call refuse.
+    ~PooledState();
     PooledState(const PooledState&) = delete;
     PooledState& operator=(const PooledState&) = delete;
 
     lua_State* state = nullptr;
     decltype(&::lua_close) close = nullptr;  // the library's, loaded while the state lives
+    const LuaFunctions* functions = nullptr;  // the engine's, loaded while the state lives
     std::unique_ptr<ScriptMemory> memory;
     uint64_t project = 0;  // for a project's state: the project it was made for
     // For an installed script's state: the bytes the copies of project values made in it

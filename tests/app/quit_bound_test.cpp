@@ -158,6 +158,51 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
     });
 
+// An installed script leaves finalizers behind (a proxy's and a foreign value's) that call
+// the program's interface functions. They run as the script's state closes at the program's
+// end, outside every run: each call refuses, and the program ends in order (it crashed,
+// reaching for the run that was not there).
+TEST(QuitWithFinalizersThatCallTheProgram, EachCallRefusesAndTheProgramEndsInOrder) {
+  const fs::path dataHome =
+      fs::temp_directory_path() / ("velumo2-quit-finalizers-" + std::to_string(getpid()));
+  fs::remove_all(dataHome);
+  const fs::path data = dataHome / "velumo2";
+  const std::string calls =
+      "for _, call in ipairs({function() debug_print('late') end, function() mes('late') end,\n"
+      "    function() obj.load('figure', '円', 0xffffff, 100) end,\n"
+      "    function() return obj.getvalue('x') end, function() obj.draw() end}) do\n"
+      "  local ok, e = pcall(call) io.stderr:write('FINALIZER ', tostring(ok), ' ', tostring(e), '\\n')\n"
+      "end\n";
+  const AppTest::EndHold finalizers{
+      "late_finalizers",
+      "if not KEPT then\n"
+      "  KEPT = newproxy(true) getmetatable(KEPT).__gc = function()\n" + calls + "end\n"
+      "  local ffi = require('ffi')\n"
+      "  KEPT_TOO = ffi.gc(ffi.new('int[1]'), function()\n" + calls + "end)\n"
+      "end\n"
+      "debug_print('kept')\n",
+      "[SCRIPT] [late_finalizers] kept\n"};
+  AppTest::installEndHold(data, finalizers);
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+  const fs::path project = dataHome / "finalizers.vlp2";
+  std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(finalizers);
+  {
+    RunningProgram program(dataHome, {project.string()});
+    ASSERT_TRUE(program.waitForOutput(finalizers.holdsLine, kStartLimit)) << program.output();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.waitForExit(kExitLimit), 0) << program.output();
+    program.waitForOutput("FINALIZER", std::chrono::seconds(5));
+    // Five calls in each of the two finalizers (of each run that made them), each refused.
+    const int refused = AppTest::linesWith(program.output(), "FINALIZER false");
+    EXPECT_GE(refused, 10) << program.output();
+    EXPECT_EQ(AppTest::linesWith(program.output(), "FINALIZER true"), 0) << program.output();
+    EXPECT_EQ(AppTest::linesWith(program.output(), "no script run in progress"), refused)
+        << program.output();
+  }
+  fs::remove_all(dataHome);
+}
+
 // A figure object's SVG file that takes half a minute to draw holds the preview's frame when
 // the quit comes: the drawing is given up with the preview's work, and the orderly shut-down
 // ends without waiting for it.
