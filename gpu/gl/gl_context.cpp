@@ -1,11 +1,14 @@
 #include "gpu/gl/gl_context.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
 #include "gpu/gl/gl_pipeline_state.h"
 #include "gpu/gl/gl_texture.h"
+#include "system/log.h"
 
 namespace Media {
 namespace {
@@ -128,6 +131,50 @@ void GlContext::bindRasterizerState(const RasterizerState* state) {
 }
 
 void GlContext::finish() { glFinish(); }
+
+void GlContext::releaseDriverHolds() noexcept {
+  // Enough queues for the work a filter's bands leave in flight, measured: two draws let go
+  // of everything a loop of large filters had kept.
+  constexpr int kDraws = 4;
+  GlDevice* device = GlDevice::live();
+  if (!device) return;
+  try {
+    if (holdPipeline_ == 0) {
+      const auto [vertex, pixel] = device->emptyDrawPrograms("Media::GlContext::releaseDriverHolds");
+      glCreateFramebuffers(1, &holdFramebuffer_);
+      glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
+      glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
+      glCreateProgramPipelines(1, &holdPipeline_);
+      glUseProgramStages(holdPipeline_, GL_VERTEX_SHADER_BIT, vertex);
+      glUseProgramStages(holdPipeline_, GL_FRAGMENT_SHADER_BIT, pixel);
+    }
+  } catch (const std::exception& failure) {
+    System::Log::warn("Media::GlContext::releaseDriverHolds", "%s", failure.what());
+    return;
+  }
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  GLint vertexArray = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  const GLboolean cull = glIsEnabled(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_CULL_FACE);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, holdFramebuffer_);
+  glBindProgramPipeline(holdPipeline_);
+  glBindVertexArray(emptyVertexArray_);
+  glViewport(0, 0, 1, 1);
+  for (int i = 0; i < kDraws; ++i) {
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFlush();
+  }
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  glBindVertexArray(static_cast<GLuint>(vertexArray));
+  glBindProgramPipeline(programPipeline_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  if (cull) glEnable(GL_CULL_FACE);
+}
 
 void GlContext::bindPixelSampler0(const SamplerState* sampler) {
   if (sampler && cache_.samplerState.load(std::memory_order_relaxed) == sampler) return;

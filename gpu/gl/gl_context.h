@@ -122,6 +122,15 @@ class GlContext {
 
   // Waits until the device has carried out every command given on this context.
   void finish();
+  // Makes the driver let go of the textures deleted on this context. A software rasteriser
+  // keeps the last pictures a context sampled and drew into bound in its own state until the
+  // context's next draw, and each of its queues of finished work keeps the pictures of that
+  // work until the queue is taken again, which only happens when the queues before it are
+  // busy: a script's run that let go of a figure and a filter's output of 230 MB in all left
+  // them in memory while the next objects' runs went on, until the thread ended. A few empty
+  // draws, each given to the device at once, take those queues again. What the context had
+  // bound for its own draws stays bound. Failures are logged.
+  void releaseDriverHolds() noexcept;
 
   // Checks that the texture can be drawn into, with the scratch framebuffer.
   bool isRenderable(const GpuTexture& texture);
@@ -154,6 +163,9 @@ class GlContext {
   // it again costs a software rasteriser a pass of all its threads.
   std::weak_ptr<GpuTexture> attached_;
   std::shared_ptr<GlFence> pendingFence_;
+  // An empty framebuffer of 1 x 1 and a pipeline of releaseDriverHolds's draws.
+  GLuint holdFramebuffer_ = 0;
+  GLuint holdPipeline_ = 0;
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

@@ -6,6 +6,7 @@
 
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
+#include "gpu/gl/gl_program.h"
 #include "system/hand_over.h"
 #include "system/log.h"
 
@@ -182,6 +183,9 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
 }
 
 GlDevice::~GlDevice() {
+  // Deleted while the device is still the live one, through the thread's context if any.
+  emptyDrawVertex_.reset();
+  emptyDrawPixel_.reset();
   std::lock_guard live(liveMutex);
   if (liveDevice.load() == this) {
     liveDevice.store(nullptr);
@@ -325,6 +329,25 @@ bool GlDevice::supportsTextureFormat(GLenum internalFormat) const {
   GLint supported = GL_FALSE;
   glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
   return supported == GL_TRUE;
+}
+
+std::pair<GLuint, GLuint> GlDevice::emptyDrawPrograms(std::string_view place) {
+  std::lock_guard lock(emptyDrawMutex_);
+  if (!emptyDrawVertex_ || !emptyDrawPixel_) {
+    // One triangle that covers the target; the pixels it makes are written nowhere.
+    emptyDrawVertex_ = std::make_unique<GlProgram>(GL_VERTEX_SHADER, R"(#version 450 core
+out gl_PerVertex { vec4 gl_Position; };
+void main() {
+  gl_Position = vec4(vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0, 0.0, 1.0);
+}
+)", place);
+    emptyDrawPixel_ = std::make_unique<GlProgram>(GL_FRAGMENT_SHADER, R"(#version 450 core
+void main() {}
+)", place);
+  }
+  emptyDrawVertex_->waitReady();
+  emptyDrawPixel_->waitReady();
+  return {emptyDrawVertex_->name(), emptyDrawPixel_->name()};
 }
 
 bool GlDevice::bindLive(uint64_t deviceId) noexcept {

@@ -22,11 +22,14 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "gpu/gl/gl_context.h"
 
 namespace Media {
+
+class GlProgram;
 
 class GlDevice {
  public:
@@ -60,6 +63,10 @@ class GlDevice {
 
   // Clears every context's state cache of the object.
   void forgetCachedObject(const void* object);
+
+  // The vertex and pixel programs of GlContext::releaseDriverHolds's draws, made on the
+  // first call (a failure to make them throws at `place`).
+  std::pair<GLuint, GLuint> emptyDrawPrograms(std::string_view place);
 
   // The device that exists now, or null.
   static GlDevice* live();
@@ -105,6 +112,10 @@ class GlDevice {
   // contexts_ when that thread ends (rootReleased_), for the share group to live on.
   GlContext* rootContext_ = nullptr;
   bool rootReleased_ = false;
+
+  std::mutex emptyDrawMutex_;  // guards the programs below
+  std::unique_ptr<GlProgram> emptyDrawVertex_;
+  std::unique_ptr<GlProgram> emptyDrawPixel_;
 };
 
 }  // namespace Media

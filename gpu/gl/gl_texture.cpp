@@ -1,6 +1,7 @@
 #include "gpu/gl/gl_texture.h"
 
 #include "gpu/device_work.h"
+#include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
 #include "gpu/gl/gl_fence.h"
@@ -101,12 +102,22 @@ GpuTexture::~GpuTexture() {
     // goes back to the system: a large picture a script's work made and let go after its run
     // gives it back too (a figure of 4000 pixels a side loaded in a loop had raised the peak
     // by more than twice the bound, though no more than two of them lived at once).
+    // The driver may still hold a large one after its name is deleted, once the work queued
+    // before is done (releaseDriverHolds).
+    const bool deleted = static_cast<bool>(texture_);
     if (texture_ && DeviceWork::metered()) {
       texture_.reset();
       DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
                            info_->texelBytes * description_.sampleCount);
     } else if (large) {
       texture_.reset();
+      if (GlContext* context = GlDevice::currentIfAny()) context->finish();
+    }
+    if (deleted && large) {
+      if (GlContext* context = GlDevice::currentIfAny()) {
+        context->releaseDriverHolds();
+        context->finish();
+      }
       System::trimHeap(System::HeapTop::GiveBack);
     }
     return;

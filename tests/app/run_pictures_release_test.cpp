@@ -1,0 +1,108 @@
+// A script's run that let go of large pictures leaves none of their memory taken once it
+// ends: while the next object's run goes on, the program's resident size is back near what
+// it was before the run (the graphics driver once kept the last ones it had drawn with, 240
+// MB after a loop of filters that met the run's bound, until the program ended).
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "project_code_bounds.h"
+#include "project_code_project.h"
+#include "running_program.h"
+
+// A named namespace: the test programs are built in units of several files each.
+namespace RunPicturesReleaseTest {
+
+namespace fs = std::filesystem;
+using AppTest::ProjectCodeWay;
+using AppTest::RunningProgram;
+
+// What the resident size may differ by: the runs' own states and the program's caches.
+constexpr long kMarginMb = 60;
+
+struct ReleaseRow {
+  const char* name;
+  const char* code;
+};
+
+const ReleaseRow kRows[] = {
+    // A figure of 68 MB, a filter's output of 160 MB made from it, then filters refused by
+    // the run's bound until the run's time is up.
+    {"filters until the bound",
+     "obj.load('figure','四角形',0xffffff,3000) "
+     "for i=1,1e9 do pcall(obj.effect,'ラスター','横幅',2000,'高さ',2000) end"},
+    // A figure of 98 MB, drawn with the object.
+    {"one large figure", "obj.load('figure','四角形',0xffffff,3500)"},
+};
+
+// Code that keeps its run busy for `seconds`.
+std::string spin(int seconds) {
+  return "local c = os.clock() while os.clock() - c < " + std::to_string(seconds) + " do end";
+}
+
+class RunPicturesRelease : public ::testing::TestWithParam<ReleaseRow> {
+ protected:
+  void SetUp() override {
+    dataHome_ = fs::temp_directory_path() / ("velumo2-pictures-release-" + std::to_string(getpid()));
+    fs::remove_all(dataHome_);
+    const fs::path data = dataHome_ / "velumo2";
+    AppTest::installProbeScripts(data);
+    std::ofstream(data / "velumo2.ini", std::ios::binary)
+        << "[Logger]\r\nDebuggerLogLevel=1\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+    std::ofstream(data / "system.conf", std::ios::binary)
+        << "[Config]\r\nScriptMemoryLimit=" << AppTest::kRunBoundMb << "\r\n";
+  }
+  void TearDown() override { fs::remove_all(dataHome_); }
+
+  fs::path dataHome_;
+};
+
+TEST_P(RunPicturesRelease, TheNextRunFindsTheirMemoryGivenBack) {
+  const ReleaseRow& row = GetParam();
+  AppTest::ProbeProject project;
+  project.mark("before");
+  // The resident size is read while this run goes on, then the row's run follows.
+  project.projectRun(ProjectCodeWay::ScriptControl, spin(3));
+  project.projectRun(ProjectCodeWay::ScriptControl, row.code);
+  project.mark("after");
+  project.projectRun(ProjectCodeWay::ScriptControl, spin(6));
+  const fs::path file = dataHome_ / "release.vlp2";
+  std::ofstream(file, std::ios::binary) << project.text();
+
+  RunningProgram program(dataHome_, {file.string()}, {AppTest::smallQuarantine()});
+  const std::size_t before = program.waitForOutputFrom(AppTest::markLine("before"), 0,
+                                                       std::chrono::seconds(120));
+  ASSERT_NE(before, std::string::npos) << program.output();
+  sleep(1);
+  const long beforeKb = program.statusKilobytes("VmRSS");
+  ASSERT_GT(beforeKb, 0);
+  const std::size_t after = program.waitForOutputFrom(AppTest::markLine("after"), before + 1,
+                                                      std::chrono::seconds(60));
+  ASSERT_NE(after, std::string::npos) << program.output();
+  sleep(2);
+  ASSERT_TRUE(program.running()) << program.output();
+  const long afterKb = program.statusKilobytes("VmRSS");
+  EXPECT_LT((afterKb - beforeKb) >> 10, kMarginMb)
+      << (beforeKb >> 10) << " MB before the run, " << (afterKb >> 10) << " MB after it\n"
+      << program.output().substr(before);
+
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  const int status = program.waitForExit(std::chrono::seconds(30));
+  EXPECT_TRUE(status == 0 || status == 1) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RunPicturesRelease, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<ReleaseRow>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
+
+}  // namespace RunPicturesReleaseTest
