@@ -64,6 +64,10 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   System::trimHeap(System::HeapTop::GiveBack);
 }
 
+void DeviceWork::letGoOfReleasedPictures() noexcept {
+  if (GlContext* context = GlDevice::currentIfAny()) context->releasePendingDriverHolds();
+}
+
 uint64_t DeviceWork::targetPixels() {
   const GlContext* context = GlDevice::currentIfAny();
   return context ? uint64_t{context->targetWidth()} * context->targetHeight() : 0;

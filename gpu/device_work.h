@@ -85,6 +85,11 @@ class DeviceWork {
   // past the run's bound. From kSettleBytes on the meter settles the queue, so that the
   // memory goes back before the host makes more.
   static void released(uint64_t bytes) noexcept;
+  // Before a script's run starts: the driver lets go of the large textures deleted on this
+  // thread since the last run (a run's last picture, let go after it), which it may hold
+  // until its context draws again, so that the run's memory bound starts from what the
+  // program holds without them. Nothing when none was deleted.
+  static void letGoOfReleasedPictures() noexcept;
   // A texture of about 2000 x 2000 texels of 8 bytes: a picture of the frame's size is less.
   static constexpr uint64_t kSettleBytes = uint64_t{32} << 20;
   // Queues `count` primitives in pieces of about kPiecePixels: `pixelsOf(i)` the pixels that

@@ -9,6 +9,7 @@
 #include "gpu/gl/gl_pipeline_state.h"
 #include "gpu/gl/gl_texture.h"
 #include "system/log.h"
+#include "system/page_block.h"
 
 namespace Media {
 namespace {
@@ -174,6 +175,15 @@ void GlContext::releaseDriverHolds() noexcept {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
   if (scissor) glEnable(GL_SCISSOR_TEST);
   if (cull) glEnable(GL_CULL_FACE);
+}
+
+void GlContext::releasePendingDriverHolds() noexcept {
+  if (!driverHoldsPending_) return;
+  driverHoldsPending_ = false;
+  glFinish();
+  releaseDriverHolds();
+  glFinish();
+  System::trimHeap(System::HeapTop::GiveBack);
 }
 
 void GlContext::bindPixelSampler0(const SamplerState* sampler) {

@@ -131,6 +131,13 @@ class GlContext {
   // draws, each given to the device at once, take those queues again. What the context had
   // bound for its own draws stays bound. Failures are logged.
   void releaseDriverHolds() noexcept;
+  // A large texture was deleted outside a script's run (a run's last picture, let go after
+  // it): the driver may hold its memory, which the next run lets go before it starts
+  // (releasePendingDriverHolds), rather than every deletion waiting for the device.
+  void noteDriverHolds() noexcept { driverHoldsPending_ = true; }
+  // Waits for the device and lets go of what the driver holds, when a large texture was
+  // deleted since the last time; nothing otherwise.
+  void releasePendingDriverHolds() noexcept;
 
   // Checks that the texture can be drawn into, with the scratch framebuffer.
   bool isRenderable(const GpuTexture& texture);
@@ -166,6 +173,7 @@ class GlContext {
   // An empty framebuffer of 1 x 1 and a pipeline of releaseDriverHolds's draws.
   GLuint holdFramebuffer_ = 0;
   GLuint holdPipeline_ = 0;
+  bool driverHoldsPending_ = false;
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

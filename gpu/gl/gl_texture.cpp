@@ -103,21 +103,23 @@ GpuTexture::~GpuTexture() {
     // gives it back too (a figure of 4000 pixels a side loaded in a loop had raised the peak
     // by more than twice the bound, though no more than two of them lived at once).
     // The driver may still hold a large one after its name is deleted, once the work queued
-    // before is done (releaseDriverHolds).
-    const bool deleted = static_cast<bool>(texture_);
+    // before is done (releaseDriverHolds): inside a run, whose queue was just settled, it is
+    // let go now; outside, before the next run starts, so that a frame's large pictures
+    // (an export's, a 4K scene's) do not each wait for the device.
     if (texture_ && DeviceWork::metered()) {
       texture_.reset();
       DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
                            info_->texelBytes * description_.sampleCount);
+      if (large) {
+        if (GlContext* context = GlDevice::currentIfAny()) {
+          context->releaseDriverHolds();
+          context->finish();
+        }
+        System::trimHeap(System::HeapTop::GiveBack);
+      }
     } else if (large) {
       texture_.reset();
-      if (GlContext* context = GlDevice::currentIfAny()) context->finish();
-    }
-    if (deleted && large) {
-      if (GlContext* context = GlDevice::currentIfAny()) {
-        context->releaseDriverHolds();
-        context->finish();
-      }
+      if (GlContext* context = GlDevice::currentIfAny()) context->noteDriverHolds();
       System::trimHeap(System::HeapTop::GiveBack);
     }
     return;
