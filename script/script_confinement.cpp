@@ -597,8 +597,11 @@ void runPreparation(const LuaFunctions& lua, lua_State* state, const char* code,
 }  // namespace
 
 void installTrusted(const LuaFunctions& lua, lua_State* state) {
-  runPreparation(lua, state, "if jit then jit.off() end", nullptr, 0, "Plugin::installTrusted",
-                 "script state preparation failed.");
+  // Compiled code never calls the count hook that ends a run, so the engine interprets, and
+  // a script's own call to turn the compiler on (for speed, or to escape its time) does
+  // nothing: the module's table is the one `require('jit')` gives too.
+  runPreparation(lua, state, "if jit then jit.off() jit.on = function() end end", nullptr, 0,
+                 "Plugin::installTrusted", "script state preparation failed.");
 }
 
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {

@@ -107,6 +107,15 @@ TEST_P(ConfinementTest, AnInstalledScriptKeepsEveryLibrary) {
             "functionfunctiontable");
 }
 
+// Compiled code never calls the hook that ends a run: an installed script's call to turn
+// the compiler on leaves it off (and the script goes on, interpreted).
+TEST_P(ConfinementTest, AnInstalledScriptCannotTurnTheCompilerOn) {
+  EXPECT_EQ(run("if jit then jit.on() jit.on(function() end, true) mes(tostring(jit.status())) "
+                "else mes('off') end",
+                false),
+            GetParam() == std::string("luaJIT") ? "false" : "off");
+}
+
 TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
   ShortBudget budget;
   const char* loops[] = {
@@ -116,6 +125,7 @@ TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
       "while true do pcall(function() while true do end end) end",
       "local co = coroutine.wrap(function() while true do end end) co()",
       "loadstring('while true do end')()",
+      "if jit then jit.on() end local i = 0 while true do i = i + 1 end",
   };
   for (const bool fromProject : {true, false}) {
     for (const char* loop : loops) {
