@@ -111,9 +111,15 @@ GpuTexture::~GpuTexture() {
       DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
                            info_->texelBytes * description_.sampleCount);
       if (large) {
+        // Once the run's time is up its queue was not settled: the wait would outlast the
+        // run, and the next run lets the memory go instead.
         if (GlContext* context = GlDevice::currentIfAny()) {
-          context->releaseDriverHolds();
-          context->finish();
+          if (DeviceWork::stopped()) {
+            context->noteDriverHolds();
+          } else {
+            context->releaseDriverHolds();
+            context->finish();
+          }
         }
         System::trimHeap(System::HeapTop::GiveBack);
       }

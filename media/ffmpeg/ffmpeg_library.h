@@ -36,6 +36,7 @@ extern "C" {
   X(av_channel_layout_default)       \
   X(av_channel_layout_uninit)        \
   X(av_codec_get_id)                 \
+  X(av_demuxer_iterate)              \
   X(av_dict_free)                    \
   X(av_dict_set)                     \
   X(av_dict_set_int)                 \
@@ -74,6 +75,7 @@ extern "C" {
   X(avcodec_parameters_to_context)   \
   X(avcodec_receive_frame)           \
   X(avcodec_send_packet)             \
+  X(avformat_alloc_context)          \
   X(avformat_close_input)            \
   X(avformat_find_stream_info)       \
   X(avformat_get_riff_audio_tags)    \

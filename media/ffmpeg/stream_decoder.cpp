@@ -1,5 +1,9 @@
 #include "media/ffmpeg/stream_decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 extern "C" {
 #include <libavutil/dict.h>
 }
@@ -9,12 +13,12 @@ extern "C" {
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "media/image/decode_room.h"
 #include "media/image/jpeg_scans.h"
 #include "system/exception.h"
-#include "system/file.h"
 
 namespace Media::Ffmpeg {
 
@@ -118,6 +122,46 @@ int StreamDecoder::countBuffers(FrameBound& bound, AVFrame* frame) {
   return 0;
 }
 
+namespace {
+
+// The containers a file may be read as: every one FFmpeg has but those that read other files
+// a file names, each in a reader of its own (a concat list, a playlist, a manifest, a
+// script), which the open guard does not see: they could name pipes, or the list itself
+// again without end. Made once.
+const std::string& readableFormats() {
+  static const std::string formats = [] {
+    static constexpr std::string_view kListing[] = {"concat", "hls", "dash", "imf",
+                                                    "avisynth", "vapoursynth",
+                                                    "webm_dash_manifest"};
+    std::string list;
+    void* place = nullptr;
+    while (const AVInputFormat* format = library().av_demuxer_iterate(&place)) {
+      if (!format->name) continue;
+      const std::string_view name(format->name);
+      if (std::find(std::begin(kListing), std::end(kListing), name) != std::end(kListing))
+        continue;
+      if (!list.empty()) list += ',';
+      list += name;
+    }
+    return list;
+  }();
+  return formats;
+}
+
+}  // namespace
+
+int StreamDecoder::openOnlyTheFile(AVFormatContext* format, AVIOContext** io, const char* url,
+                                   int flags, AVDictionary** options) {
+  // A list of files (a concat list, a playlist) opens the files it names through here: they
+  // could be pipes, or the list itself again without end, each open taking a descriptor and
+  // memory. Only the file itself is read, once.
+  auto* guard = static_cast<OpenGuard*>(format->opaque);
+  if (!guard || guard->used || !guard->defaultOpen || !url || guard->url != url)
+    return AVERROR(EPERM);
+  guard->used = true;
+  return guard->defaultOpen(format, io, guard->opened.c_str(), flags, options);
+}
+
 AVPixelFormat StreamDecoder::boundedFormat(AVCodecContext* codec, const AVPixelFormat* formats) {
   if (refuses(codec, std::max(codec->width, codec->coded_width),
               std::max(codec->height, codec->coded_height)))
@@ -129,16 +173,36 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   prepareLibrary();
   packet_ = makePacket(place);
   // Only a regular file: FFmpeg's open of a pipe nothing writes waits for a writer for ever.
-  if (!System::File::isRegular(path))
+  // The file is opened here without waiting and checked, and the reader reads that very
+  // file through the descriptor's name, whatever the path names by then.
+  const int checked = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat status {};
+  const bool regular = checked >= 0 && ::fstat(checked, &status) == 0 && S_ISREG(status.st_mode);
+  if (!regular) {
+    if (checked >= 0) ::close(checked);
     throw System::makeFormattedException(place, "not a regular file.", "%s", path.c_str());
+  }
+  openGuard_ = std::make_unique<OpenGuard>();
+  openGuard_->url = "file:" + path;
+  openGuard_->opened = "file:/proc/self/fd/" + std::to_string(checked);
+  AVFormatContext* opened = library().avformat_alloc_context();
+  if (!opened) {
+    ::close(checked);
+    throw makeError("avformat_alloc_context", place, AVERROR(ENOMEM));
+  }
+  openGuard_->defaultOpen = opened->io_open;
+  opened->io_open = openOnlyTheFile;
+  opened->opaque = openGuard_.get();
   AVDictionary* options = nullptr;
   // Only local files: a name such as "http://..." or "concat:..." is a file name here.
   library().av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* opened = nullptr;
-  const std::string url = "file:" + path;
-  const int status = library().avformat_open_input(&opened, url.c_str(), nullptr, &options);
+  library().av_dict_set(&options, "format_whitelist", readableFormats().c_str(), 0);
+  // The context is freed by a failed open.
+  const int result =
+      library().avformat_open_input(&opened, openGuard_->url.c_str(), nullptr, &options);
   library().av_dict_free(&options);
-  if (status < 0) throw makeError("avformat_open_input", place, status);
+  ::close(checked);
+  if (result < 0) throw makeError("avformat_open_input", place, result);
   format_.reset(opened);
   // Reading the stream information decodes a few frames with decoders of its own: they get
   // the same bound on the frame size as ours, so a forged header cannot make them allocate

@@ -108,6 +108,19 @@ class StreamDecoder {
   // do not fit.
   static int countBuffers(FrameBound& bound, AVFrame* frame);
 
+  // What the container's reader may open: the file itself, once, through the descriptor
+  // the decoder checked (FormatContext's opaque pointer; it lives as long as the context).
+  struct OpenGuard {
+    std::string url;       // the name the reader was given
+    std::string opened;    // the checked descriptor's name
+    bool used = false;
+    int (*defaultOpen)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) =
+        nullptr;
+  };
+  static int openOnlyTheFile(AVFormatContext* format, AVIOContext** io, const char* url,
+                             int flags, AVDictionary** options);
+
+  std::unique_ptr<OpenGuard> openGuard_;
   FormatContext format_;
   CodecContext codec_;
   Packet packet_;

@@ -148,9 +148,11 @@ void writeLargeMovie(const fs::path& folder) {
   TestSupport::writeMedia((folder / "big.mp4").string(), movie, std::nullopt);
 }
 
-// A named pipe that nothing writes, named as a movie.
+// A named pipe that nothing writes, named as a movie, and a list of files (FFmpeg's concat
+// list) that names it.
 void writePipe(const fs::path& folder) {
   ASSERT_EQ(mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+  std::ofstream(folder / "list.mp4", std::ios::binary) << "ffconcat version 1.0\nfile pipe.mp4\n";
 }
 
 // `code` inside a script control `levels` deep: each level works for 4.5 seconds of
@@ -238,11 +240,12 @@ std::vector<BoundsRow> boundsRows() {
       {{"a movie whose frames grow",
         {"for i = 1, 1e9 do pcall(obj.load, 'movie', '{files}/grown.mpg', 2.01) end"}},
        Carrier::Code, true, false, nullptr, 0, writeGrowingMovie},
-      // A movie named by a pipe nothing writes: the movie reader's open would wait for a
-      // writer for ever, inside one call of a run that nothing interrupts.
+      // A movie named by a pipe nothing writes, directly or through a list of files: the
+      // movie reader's open would wait for a writer for ever, inside one call of a run that
+      // nothing interrupts.
       {{"a movie named by a pipe",
-        {"for i = 1, 3 do pcall(obj.load, 'movie', '{files}/pipe.mp4', 0) end "
-         "while true do end"}},
+        {"for i = 1, 3 do pcall(obj.load, 'movie', '{files}/pipe.mp4', 0) "
+         "pcall(obj.load, 'movie', '{files}/list.mp4', 0) end while true do end"}},
        Carrier::Code, true, false, nullptr, 0, writePipe},
       // A movie of large frames, each within the room, read frame by frame: the decoder's
       // frames in flight for the run do not add up past the bound.

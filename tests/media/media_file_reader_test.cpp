@@ -2,7 +2,13 @@
 // audio blocks and damaged files. Every file is written by the test.
 #include "media/ffmpeg/media_file_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
@@ -450,6 +456,46 @@ TEST_F(MediaFileReaderTest, DamagedFilesAreRefusedCleanly) {
   EXPECT_EQ(plain->description().frameCount, 3);
 }
 
+// A list of files (FFmpeg's concat list) opens none of the files it names: a pipe nothing
+// writes held the reader's open for ever, and a list naming itself opened itself again until
+// the program had no descriptor left. A pipe named directly is not opened either.
+TEST_F(MediaFileReaderTest, AFileListingOtherFilesOpensNoneOfThem) {
+  TestSupport::LogCapture log;
+  const std::string pipe = folder_ / "f.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A reader that opens the pipe waits for a writer: one comes, and the test fails instead
+  // of hanging.
+  std::atomic<bool> done{false};
+  std::atomic<bool> waited{false};
+  std::thread rescue([&] {
+    while (!done) {
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) {
+        waited = true;
+        ::close(writer);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  write("good.mp4", VideoSpec{}, std::nullopt);
+  const auto list = [&](const std::string& name, const std::string& named) {
+    return folder_.writeFile(name, "ffconcat version 1.0\nfile " + named + "\n");
+  };
+  const std::string paths[] = {list("pipe.mp4", "f.pipe"), list("self.mp4", "self.mp4"),
+                               list("movie.mp4", "good.mp4"), pipe};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const auto file = open(path);
+    EXPECT_TRUE(!file || !file->description().hasVideo());
+  }
+  done = true;
+  rescue.join();
+  EXPECT_FALSE(waited) << "a reader opened the pipe";
+  // The movie itself still opens.
+  const auto good = open(folder_ / "good.mp4");
+  ASSERT_TRUE(good);
+  EXPECT_TRUE(good->description().hasVideo());
+}
 
 // A RIFF file of 79 bytes whose INFO list names a tag of 1 953 391 988 bytes: FFmpeg's WAV
 // demuxer allocates and clears a block of the named size before it finds the file too short.
