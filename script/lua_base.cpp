@@ -27,37 +27,6 @@ int panicInsteadOfExit(lua_State* state) {
   throw LuaPanic(message ? message : "unprotected error in call to Lua API");
 }
 
-// What an interface function says when it is called outside every run: from a finalizer of
-// an installed script that runs as its state closes (the program's end), where no object,
-// frame or log name is there to act on.
-constexpr const char* kNoRun = "no script run in progress";
-
-// Every interface function is registered through this guard, its own function the closure's
-// upvalue: called with no run in progress it refuses instead of reaching for the run's
-// instance.
-int guardedHostFunction(lua_State* state) {
-  const LuaFunctions* lua = currentLuaFunctions();
-  // Without the engine's functions no error can be raised: the call does nothing.
-  if (!lua) return 0;
-  if (!currentScriptInstance()) return lua->luaL_error(state, "%s", kNoRun);
-  const auto function =
-      reinterpret_cast<lua_CFunction>(lua->lua_touserdata(state, lua_upvalueindex(1)));
-  return function(state);
-}
-
-// luaL_register's table (the global one for "_G"), filled with the guarded functions.
-void registerGuarded(const LuaFunctions& lua, lua_State* state, const char* name,
-                     const luaL_Reg* functions) {
-  static const luaL_Reg kNone[] = {{nullptr, nullptr}};
-  lua.luaL_register(state, name, kNone);
-  for (const luaL_Reg* entry = functions; entry->name; ++entry) {
-    lua.lua_pushlightuserdata(state, reinterpret_cast<void*>(entry->func));
-    lua.lua_pushcclosure(state, guardedHostFunction, 1);
-    lua.lua_setfield(state, -2, entry->name);
-  }
-  lua.lua_settop(state, -2);
-}
-
 }  // namespace
 
 LuaBase::PooledState::~PooledState() {
@@ -93,8 +62,8 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   // here only when memory runs out. A failure closes the state with `pooled`.
   lua.luaL_openlibs(state);
   installBoundedLibrary(lua, state);
-  registerGuarded(lua, state, "_G", LuaApi::globalFunctions());
-  registerGuarded(lua, state, "obj", LuaApi::objectFunctions());
+  lua.luaL_register(state, "_G", LuaApi::globalFunctions());
+  lua.luaL_register(state, "obj", LuaApi::objectFunctions());
   lua.lua_settop(state, 0);
   if (kind == StateKind::Project) {
     installConfinement(lua, state, LuaApi::globalFunctions());

@@ -33,51 +33,71 @@ namespace LuaApi {
 
 namespace {
 
+// What an interface function says when it is called outside every run: from a finalizer of
+// an installed script that runs as its state closes (the program's end), where no object,
+// frame or log name is there to act on.
+constexpr const char* kNoRun = "no script run in progress";
+
+int refuseOutsideRun(lua_State* state) {
+  const LuaFunctions* lua = currentLuaFunctions();
+  // Without the engine's functions no error can be raised: the call does nothing.
+  return lua ? lua->luaL_error(state, "%s", kNoRun) : 0;
+}
+
+// Every interface function is registered through this guard: called with no run in
+// progress it refuses instead of reaching for the run's instance.
+template <lua_CFunction Function>
+int guarded(lua_State* state) {
+  if (!currentScriptInstance()) [[unlikely]]
+    return refuseOutsideRun(state);
+  return Function(state);
+}
+
 // The functions of the later parts of the interface (values and options, drawing,
 // buffers, shaders, loading, filters, anchors, movement points, fonts) join these tables
 // in their places as they are built; until then a script that calls one finds nil.
 const luaL_Reg kGlobalFunctions[] = {
-    {"OR", OR},
-    {"AND", AND},
-    {"XOR", XOR},
-    {"SHIFT", SHIFT},
-    {"RGB", RGB},
-    {"HSV", HSV},
-    {"mes", mes},
-    {"rand", rand},
-    {"rotation", rotation},
-    {"debug_print", debug_print},
-    {"setfont", setfont},
+    {"OR", guarded<OR>},
+    {"AND", guarded<AND>},
+    {"XOR", guarded<XOR>},
+    {"SHIFT", guarded<SHIFT>},
+    {"RGB", guarded<RGB>},
+    {"HSV", guarded<HSV>},
+    {"mes", guarded<mes>},
+    {"rand", guarded<rand>},
+    {"rotation", guarded<rotation>},
+    {"debug_print", guarded<debug_print>},
+    {"setfont", guarded<setfont>},
     {nullptr, nullptr},
 };
 
 const luaL_Reg kObjectFunctions[] = {
-    {"mes", mes},
-    {"rand", rand},
-    {"interpolation", interpolation},
-    {"getinfo", getinfo},
-    {"getoption", getoption},
-    {"getvalue", getvalue},
-    {"getpoint", getpoint},
-    {"setoption", setoption},
-    {"setanchor", setanchor},
-    {"putpixel", unsupported},
-    {"copypixel", unsupported},
-    {"getpixeldata", unsupported},
-    {"putpixeldata", unsupported},
-    {"filter", unsupported},
-    {"load", load},
-    {"setfont", setfont},
-    {"draw", draw},
-    {"drawpoly", drawpoly},
-    {"effect", effect},
-    {"getaudio", getaudio},
-    {"copybuffer", copybuffer},
-    {"clearbuffer", clearbuffer},
-    {"getpixel", getpixel},
-    {"pixeloption", pixeloption},
-    {"pixelshader", pixelshader},
-    {"computeshader", computeshader},
+    {"mes", guarded<mes>},
+    {"rand", guarded<rand>},
+    {"interpolation", guarded<interpolation>},
+    {"getinfo", guarded<getinfo>},
+    {"getoption", guarded<getoption>},
+    {"getvalue", guarded<getvalue>},
+    {"getpoint", guarded<getpoint>},
+    {"setoption", guarded<setoption>},
+    {"setanchor", guarded<setanchor>},
+    {"putpixel", guarded<unsupported>},
+    {"copypixel", guarded<unsupported>},
+    {"getpixeldata", guarded<unsupported>},
+    {"putpixeldata", guarded<unsupported>},
+    {"filter", guarded<unsupported>},
+    {"load", guarded<load>},
+    {"setfont", guarded<setfont>},
+    {"draw", guarded<draw>},
+    {"drawpoly", guarded<drawpoly>},
+    {"effect", guarded<effect>},
+    {"getaudio", guarded<getaudio>},
+    {"copybuffer", guarded<copybuffer>},
+    {"clearbuffer", guarded<clearbuffer>},
+    {"getpixel", guarded<getpixel>},
+    {"pixeloption", guarded<pixeloption>},
+    {"pixelshader", guarded<pixelshader>},
+    {"computeshader", guarded<computeshader>},
     {nullptr, nullptr},
 };
 
