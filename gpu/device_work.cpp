@@ -55,6 +55,18 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   // cannot make) leaves the queue as it is, and the texture goes all the same.
   try {
     threadMeter->settle();
+    // The driver may still hold the texture once the work that used it is done
+    // (GlContext::releaseDriverHolds): let go now, after the settled queue; once the run's
+    // time is up the queue was not settled, the wait would outlast the run, and the next
+    // run lets the memory go instead.
+    if (GlContext* context = GlDevice::currentIfAny()) {
+      if (threadMeter->stopped()) {
+        context->noteDriverHolds();
+      } else {
+        context->releaseDriverHolds();
+        context->finish();
+      }
+    }
   } catch (const std::exception& failure) {
     System::Log::warn("Media::DeviceWork::released", "queue not settled.\n%s", failure.what());
   }

@@ -641,12 +641,12 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       savedMemory_(currentDeadline.memory),
       savedWatched_(currentDeadline.watched),
       savedBudget_(currentDeadline.budget) {
-  // A run inside another one (a script that applies a script filter) and the runs of one
-  // object's scope take no more than what is left of the outer budget: nesting or repeating
-  // runs never adds time.
   // What the driver still holds of the large pictures let go since the last run goes back
   // before this one starts counting.
   if (!savedBudget_) Media::DeviceWork::letGoOfReleasedPictures();
+  // A run inside another one (a script that applies a script filter) and the runs of one
+  // object's scope take no more than what is left of the outer budget: nesting or repeating
+  // runs never adds time.
   const auto now = std::chrono::steady_clock::now();
   auto deadline = std::min(now + limit(), savedDeadline_);
   if (const auto objectStart = System::ObjectRunBudget::start())

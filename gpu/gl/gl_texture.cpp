@@ -103,26 +103,13 @@ GpuTexture::~GpuTexture() {
     // gives it back too (a figure of 4000 pixels a side loaded in a loop had raised the peak
     // by more than twice the bound, though no more than two of them lived at once).
     // The driver may still hold a large one after its name is deleted, once the work queued
-    // before is done (releaseDriverHolds): inside a run, whose queue was just settled, it is
-    // let go now; outside, before the next run starts, so that a frame's large pictures
-    // (an export's, a 4K scene's) do not each wait for the device.
+    // before is done (GlContext::releaseDriverHolds): inside a run it is let go with the
+    // settled queue (released); outside, before the next run starts, so that a frame's large
+    // pictures (an export's, a 4K scene's) do not each wait for the device.
     if (texture_ && DeviceWork::metered()) {
       texture_.reset();
       DeviceWork::released(static_cast<uint64_t>(texelWidth()) * description_.height *
                            info_->texelBytes * description_.sampleCount);
-      if (large) {
-        // Once the run's time is up its queue was not settled: the wait would outlast the
-        // run, and the next run lets the memory go instead.
-        if (GlContext* context = GlDevice::currentIfAny()) {
-          if (DeviceWork::stopped()) {
-            context->noteDriverHolds();
-          } else {
-            context->releaseDriverHolds();
-            context->finish();
-          }
-        }
-        System::trimHeap(System::HeapTop::GiveBack);
-      }
     } else if (large) {
       texture_.reset();
       if (GlContext* context = GlDevice::currentIfAny()) context->noteDriverHolds();

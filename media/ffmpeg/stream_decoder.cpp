@@ -1,9 +1,5 @@
 #include "media/ffmpeg/stream_decoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 extern "C" {
 #include <libavutil/dict.h>
 }
@@ -19,6 +15,7 @@ extern "C" {
 #include "media/image/decode_room.h"
 #include "media/image/jpeg_scans.h"
 #include "system/exception.h"
+#include "system/file.h"
 
 namespace Media::Ffmpeg {
 
@@ -175,21 +172,14 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   // Only a regular file: FFmpeg's open of a pipe nothing writes waits for a writer for ever.
   // The file is opened here without waiting and checked, and the reader reads that very
   // file through the descriptor's name, whatever the path names by then.
-  const int checked = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  struct stat status {};
-  const bool regular = checked >= 0 && ::fstat(checked, &status) == 0 && S_ISREG(status.st_mode);
-  if (!regular) {
-    if (checked >= 0) ::close(checked);
-    throw System::makeFormattedException(place, "not a regular file.", "%s", path.c_str());
-  }
+  // (System::File's open for reading does both, and closes the descriptor on every path.)
+  System::File checked;
+  checked.open(path, System::File::Read);
   openGuard_ = std::make_unique<OpenGuard>();
   openGuard_->url = "file:" + path;
-  openGuard_->opened = "file:/proc/self/fd/" + std::to_string(checked);
+  openGuard_->opened = "file:/proc/self/fd/" + std::to_string(checked.descriptor());
   AVFormatContext* opened = library().avformat_alloc_context();
-  if (!opened) {
-    ::close(checked);
-    throw makeError("avformat_alloc_context", place, AVERROR(ENOMEM));
-  }
+  if (!opened) throw makeError("avformat_alloc_context", place, AVERROR(ENOMEM));
   openGuard_->defaultOpen = opened->io_open;
   opened->io_open = openOnlyTheFile;
   opened->opaque = openGuard_.get();
@@ -201,7 +191,7 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   const int result =
       library().avformat_open_input(&opened, openGuard_->url.c_str(), nullptr, &options);
   library().av_dict_free(&options);
-  ::close(checked);
+  checked.close();
   if (result < 0) throw makeError("avformat_open_input", place, result);
   format_.reset(opened);
   // Reading the stream information decodes a few frames with decoders of its own: they get

@@ -41,9 +41,10 @@ const ReleaseRow kRows[] = {
     {"one large figure", "obj.load('figure','四角形',0xffffff,3500)"},
 };
 
-// Code that keeps its run busy for `seconds`.
-std::string spin(int seconds) {
-  return "local c = os.clock() while os.clock() - c < " + std::to_string(seconds) + " do end";
+// Code that logs `name` as it starts, then keeps its run busy for `seconds`.
+std::string spin(const std::string& name, int seconds) {
+  return "debug_print('" + name + "') local c = os.clock() while os.clock() - c < " +
+         std::to_string(seconds) + " do end";
 }
 
 class RunPicturesRelease : public ::testing::TestWithParam<ReleaseRow> {
@@ -68,10 +69,10 @@ TEST_P(RunPicturesRelease, TheNextRunFindsTheirMemoryGivenBack) {
   AppTest::ProbeProject project;
   project.mark("before");
   // The resident size is read while this run goes on, then the row's run follows.
-  project.projectRun(ProjectCodeWay::ScriptControl, spin(3));
+  project.projectRun(ProjectCodeWay::ScriptControl, spin("spinning before", 3));
   project.projectRun(ProjectCodeWay::ScriptControl, row.code);
   project.mark("after");
-  project.projectRun(ProjectCodeWay::ScriptControl, spin(6));
+  project.projectRun(ProjectCodeWay::ScriptControl, spin("spinning after", 6));
   const fs::path file = dataHome_ / "release.vlp2";
   std::ofstream(file, std::ios::binary) << project.text();
 
@@ -79,13 +80,18 @@ TEST_P(RunPicturesRelease, TheNextRunFindsTheirMemoryGivenBack) {
   const std::size_t before = program.waitForOutputFrom(AppTest::markLine("before"), 0,
                                                        std::chrono::seconds(120));
   ASSERT_NE(before, std::string::npos) << program.output();
-  sleep(1);
+  const std::size_t spinning = program.waitForOutputFrom("spinning before", before,
+                                                         std::chrono::seconds(60));
+  ASSERT_NE(spinning, std::string::npos) << program.output();
   const long beforeKb = program.statusKilobytes("VmRSS");
   ASSERT_GT(beforeKb, 0);
-  const std::size_t after = program.waitForOutputFrom(AppTest::markLine("after"), before + 1,
+  const std::size_t after = program.waitForOutputFrom(AppTest::markLine("after"), spinning + 1,
                                                       std::chrono::seconds(60));
   ASSERT_NE(after, std::string::npos) << program.output();
-  sleep(2);
+  // The next run lets the driver's memory go as it starts, before it logs.
+  ASSERT_NE(program.waitForOutputFrom("spinning after", after, std::chrono::seconds(60)),
+            std::string::npos)
+      << program.output();
   ASSERT_TRUE(program.running()) << program.output();
   const long afterKb = program.statusKilobytes("VmRSS");
   EXPECT_LT((afterKb - beforeKb) >> 10, kMarginMb)
