@@ -3,6 +3,8 @@
 #include <locale.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/pidfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -403,6 +405,10 @@ class RunWatchdog {
       result.push_back(run->name ? *run->name : std::string("a script"));
     return result;
   }
+  void addChild(ScriptRunBudget::Watched* run, int pidfd) {
+    const std::lock_guard lock(mutex_);
+    run->children.push_back(pidfd);
+  }
   lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
     const std::lock_guard lock(mutex_);
     lua_State* previous = run->state;
@@ -447,8 +453,10 @@ class RunWatchdog {
   // functions end by themselves within that look of the force; a call of the stock
   // libraries may wait for ever. A thread is judged by its innermost run (the last
   // registered of its runs), the code it runs now: a run of a project's code inside an
-  // installed script's is never interrupted. Called under the lock: a run is registered
-  // until its end, so no thread is interrupted once its run has ended.
+  // installed script's is never interrupted. The commands such a run started and may wait
+  // for (noteChildProcess) are killed first: the C library waits for a command again after
+  // every interruption. Called under the lock: a run is registered until its end, so no
+  // thread is interrupted once its run has ended.
   void interruptHeldRuns(std::chrono::steady_clock::time_point now) {
     std::vector<pthread_t> judged;
     for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
@@ -456,8 +464,14 @@ class RunWatchdog {
       const auto same = [&](pthread_t thread) { return pthread_equal(thread, watched.thread); };
       if (std::any_of(judged.begin(), judged.end(), same)) continue;
       judged.push_back(watched.thread);
-      if (watched.interruptible && watched.forced && now - watched.forcedAt >= kStopPoll)
-        pthread_kill(watched.thread, interruptSignal());
+      if (!watched.interruptible || !watched.forced || now - watched.forcedAt < kStopPoll)
+        continue;
+      // Each run of the thread that is held (every run around the innermost one has its
+      // hook forced by then too).
+      for (auto outer = run; outer != runs_.rend(); ++outer)
+        if (pthread_equal((*outer)->thread, watched.thread))
+          for (const int pidfd : (*outer)->children) pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
+      pthread_kill(watched.thread, interruptSignal());
     }
   }
 
@@ -602,6 +616,7 @@ void installTrusted(const LuaFunctions& lua, lua_State* state) {
   // nothing: the module's table is the one `require('jit')` gives too.
   runPreparation(lua, state, "if jit then jit.off() jit.on = function() end end", nullptr, 0,
                  "Plugin::installTrusted", "script state preparation failed.");
+  installProcessCalls(lua, state);
 }
 
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {
@@ -674,6 +689,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
 
 ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
+  for (const int pidfd : watched_.children) ::close(pidfd);
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (currentDeadline.memory) currentDeadline.memory->kept = 0;
   uselocale(static_cast<locale_t>(savedLocale_));
@@ -713,6 +729,18 @@ bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
   return runsStopped.load(std::memory_order_relaxed) || System::ObjectRunBudget::cancelled() ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+void ScriptRunBudget::noteChildProcess(int pidfd) {
+  if (ScriptRunBudget* budget = currentDeadline.budget) {
+    // The watchdog reads the list under its lock; the vector grows here.
+    try {
+      RunWatchdog::instance().addChild(&budget->watched_, pidfd);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ::close(pidfd);
 }
 
 void ScriptRunBudget::noteRoomReads() {

@@ -90,9 +90,16 @@ bool takePanic(lua_State* state);
 inline constexpr const char* kMemoryExceeded = "script memory limit exceeded";
 
 // Prepares a new state of installed scripts once its libraries and interface tables are in:
-// turns the JIT compiler off (compiled loops never call the hook that bounds a run). Throws
-// when the state cannot be prepared.
+// turns the JIT compiler off (compiled loops never call the hook that bounds a run), and
+// gives os.execute and io.popen commands that end with a run held past its time
+// (installProcessCalls). Throws when the state cannot be prepared.
 void installTrusted(const LuaFunctions& lua, lua_State* state);
+
+// Replaces os.execute with one whose command runs in a process group of its own, which is
+// killed once the run is held past its time, and io.popen with the library's own whose
+// shell is noted for the run so (ScriptRunBudget::noteChildProcess); neither touches the
+// program's signals (the C library's system() ignores SIGINT while it waits).
+void installProcessCalls(const LuaFunctions& lua, lua_State* state);
 
 // Prepares a new state of a project's code once its libraries and interface tables are in:
 // the JIT compiler off, the confined global table built from the safe libraries and the
@@ -174,6 +181,12 @@ class ScriptRunBudget {
   // for the device work the run has queued (whose driver's bytes it holds until done).
   // False when the run's time ran out while it waited; true outside a run.
   static bool makeRoom(std::size_t bytes);
+  // Notes a process that the run of this thread started through a call that waits for its
+  // end (an installed script's io.popen, whose file's close waits for the command), by its
+  // pidfd, which the budget then owns: once the run is held past its time like a blocking
+  // call (Watched::interruptible), the watchdog kills that process, so that the wait ends.
+  // The pidfd is closed when the run ends; outside a run, at once.
+  static void noteChildProcess(int pidfd);
   // Notes that the run of this thread read a file within its room: a movie read so goes
   // through a reader of its own (Plugin::MediaFileReader). When the outermost run on this
   // thread ends, those readers close, but small ones the next run may read on, and the heap
@@ -252,6 +265,8 @@ class ScriptRunBudget {
     bool interruptible = false;
     // When the watchdog forced the hook.
     std::chrono::steady_clock::time_point forcedAt;
+    // The pidfds of noteChildProcess; changed under the watchdog's lock.
+    std::vector<int> children;
   };
 
  private:

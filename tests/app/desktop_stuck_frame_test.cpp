@@ -229,8 +229,9 @@ class DesktopCallOnFrame0 : public DesktopStuckFrame {
 };
 
 // An installed script waits in a call of the C library on a pipe that nothing writes, a call
-// that never looks at the run's clock: once the preview gives the frame up (the user moved
-// the cursor), the call is interrupted and the run ends. The preview shows the frame moved
+// that never looks at the run's clock, or for a command that does so: once the preview gives
+// the frame up (the user moved the cursor), the call is interrupted (the command killed) and
+// the run ends. The preview shows the frame moved
 // to, the frame held before is drawn again, an edit is made at once, and the program ends in
 // order.
 struct InterruptedCall {
@@ -270,12 +271,15 @@ TEST_P(DesktopInterruptedCall, ThePreviewMovesOnAndAnEditIsMadeAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, DesktopInterruptedCall,
     ::testing::Values(InterruptedCall{"OpenOfANamedPipe", "io.open(pipe, 'r')"},
-                      InterruptedCall{"ReadOfAPipe", "io.open(pipe, 'r+'):read('*l')"}),
+                      InterruptedCall{"ReadOfAPipe", "io.open(pipe, 'r+'):read('*l')"},
+                      InterruptedCall{"Command", "os.execute(\": < '\" .. pipe .. \"'\")"},
+                      InterruptedCall{"CloseOfACommandsPipe",
+                                      "io.popen(\": < '\" .. pipe .. \"'\"):close()"}),
     [](const ::testing::TestParamInfo<InterruptedCall>& info) { return info.param.name; });
 
-// An installed script waits inside one call that nothing can give up or interrupt (a command
-// that opens a pipe nothing writes, which the C library waits for again after every
-// interruption): it holds the edit data until the call ends. An edit then waits in a window
+// An installed script waits inside one call that nothing can give up or interrupt (the C
+// library's system(), through the foreign-function library, of a command that opens a pipe
+// nothing writes, which system() waits for again after every interruption): it holds the edit data until the call ends. An edit then waits in a window
 // of its own while the program goes on answering; the window goes and the edit is made once
 // the call ends, and its button quits the program.
 class DesktopHeldCall : public DesktopCallOnFrame0 {
@@ -287,7 +291,7 @@ class DesktopHeldCall : public DesktopCallOnFrame0 {
   }
   static const AppTest::EndHold& hold() {
     static const AppTest::EndHold once =
-        holdOnce("hold_pipe_once", "os.execute(\": < '\" .. pipe .. \"'\")");
+        holdOnce("hold_pipe_once", AppTest::kHeldSystemCall);
     return once;
   }
   // Focuses the square in the timeline and deletes it: the deletion waits in its window.

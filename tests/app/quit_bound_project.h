@@ -28,14 +28,30 @@ struct EndHold {
   std::string holdsLine;  // logged when it is about to hold
 };
 
-// Runs a command that opens a named pipe nothing writes: the command waits for a writer, for
-// ever. The C library waits for the command again whenever its wait is interrupted, so
-// nothing ends the script's call but the command's end. (io.open of the pipe would wait so
-// too, but a run past its time has that call interrupted.)
+// The C library's system(), called through the foreign-function library, of a command that
+// opens a named pipe nothing writes: the command waits for a writer, for ever, and system()
+// waits for the command again whenever its wait is interrupted, so nothing ends the
+// script's call but the command's end. (io.open of the pipe, or os.execute of the command,
+// would wait so too, but a run past its time has those calls interrupted, or the command
+// killed.) `call` is the call with "pipe" the pipe's path.
+inline constexpr const char* kHeldSystemCall =
+    "local ffi = require('ffi') ffi.cdef('int system(const char*);') "
+    "ffi.C.system(\": < '\" .. pipe .. \"'\")";
+
 inline const EndHold& pipeHold() {
-  static const EndHold hold{"hold_pipe",
-                            "debug_print('opening') os.execute(\": < '\" .. [[PIPE]] .. \"'\")\n",
-                            "[SCRIPT] [hold_pipe] opening\n"};
+  static const EndHold hold{
+      "hold_pipe",
+      std::string("local pipe = [[PIPE]] debug_print('opening') ") + kHeldSystemCall + "\n",
+      "[SCRIPT] [hold_pipe] opening\n"};
+  return hold;
+}
+
+// An installed script's os.execute of the same command: held until its run's end is due.
+inline const EndHold& commandHold() {
+  static const EndHold hold{
+      "hold_command",
+      "debug_print('opening') os.execute(\": < '\" .. [[PIPE]] .. \"'\")\n",
+      "[SCRIPT] [hold_command] opening\n"};
   return hold;
 }
 

@@ -158,6 +158,46 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
     });
 
+// An installed script waits for its command (os.execute of a command that waits on a named
+// pipe) when SIGINT comes, which the C library's system() ignored in the whole program while
+// it waited (the quit was lost): the program ends in order within the bound, and the command
+// with it.
+TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const fs::path dataHome =
+      fs::temp_directory_path() / ("velumo2-quit-command-" + std::to_string(getpid()));
+  fs::remove_all(dataHome);
+  const fs::path data = dataHome / "velumo2";
+  const AppTest::EndHold& hold = AppTest::commandHold();
+  AppTest::installEndHold(data, hold);
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+  const fs::path project = dataHome / "command.vlp2";
+  std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(hold);
+  {
+    RunningProgram program(dataHome, {project.string()});
+    ASSERT_TRUE(program.waitForOutput(hold.holdsLine, kStartLimit)) << program.output();
+    sleep(1);
+    ASSERT_TRUE(program.running()) << program.output();
+    const auto signalled = Clock::now();
+    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+    const int status = program.waitForExit(kExitLimit);
+    const auto took = Clock::now() - signalled;
+    const std::string tookText =
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+        " ms from the signal to the end (status " + std::to_string(status) + ")";
+    EXPECT_LT(took, kQuitBound) << tookText << "\n" << program.output();
+    EXPECT_EQ(status, 0) << tookText << "\n" << program.output();
+    // Nobody waits on the pipe any more: its opener for writing finds no reader.
+    const int writer =
+        open(AppTest::holdingPipe(data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_LT(writer, 0) << "the command still runs";
+    if (writer >= 0) close(writer);
+  }
+  AppTest::releaseHoldingPipe(data);
+  fs::remove_all(dataHome);
+}
+
 // An installed script leaves finalizers behind (a proxy's and a foreign value's) that call
 // the program's interface functions. They run as the script's state closes at the program's
 // end, outside every run: each call refuses, and the program ends in order (it crashed,

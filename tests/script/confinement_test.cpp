@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -356,21 +358,40 @@ TEST_P(ConfinementTest, AMovementRunIsBoundedToo) {
               HasSubstr(Plugin::ScriptRunBudget::kExceeded));
 }
 
+// Whether a process has the named pipe at `path` open for reading, a moment after whatever
+// was killed has gone. (The look lets such a reader's open go on.)
+bool pipeHasAReader(const std::string& path) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer < 0) return false;  // ENXIO: nobody reads
+  ::close(writer);
+  return true;
+}
+
 // An installed script keeps the C library's blocking calls: a run held in one past its time
 // (the open of a named pipe that nothing writes, a read of a pipe that nothing fills) has
 // the call interrupted and ends with its time-out error, without anybody letting the call go.
+// A command that waits so (os.execute, the close of io.popen's file) is killed, with what it
+// started.
 TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
   const struct {
     const char* call;
     const char* script;  // PIPE stands for the pipe's path
+    bool command;        // the pipe's reader is a command, which is not left behind
   } calls[] = {
-      {"open", "io.open([[PIPE]], 'r')"},
-      {"read", "local f = io.open([[PIPE]], 'r+') f:read('*l')"},
+      {"open", "io.open([[PIPE]], 'r')", false},
+      {"read", "local f = io.open([[PIPE]], 'r+') f:read('*l')", false},
+      {"command", "os.execute(\": < '\" .. [[PIPE]] .. \"'\")", true},
+      {"command's command", "os.execute(\"sh -c \\\": < '\" .. [[PIPE]] .. \"'\\\"; true\")", true},
+      {"close of a command's pipe", "io.popen(\": < '\" .. [[PIPE]] .. \"'\"):close()", true},
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.call);
     // A pipe of its own: the state may still hold the file an earlier call opened.
-    const std::string pipe = folder / (std::string(call.call) + ".pipe");
+    std::string file = call.call;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    std::replace(file.begin(), file.end(), '\'', '-');
+    const std::string pipe = folder / (file + ".pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string script = call.script;
     script.replace(script.find("PIPE"), 4, pipe);
@@ -388,8 +409,44 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
     EXPECT_THAT(outcome.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
     EXPECT_FALSE(letGo) << "the call held the run until the test let it go";
     if (writer >= 0) ::close(writer);
+    if (call.command) EXPECT_FALSE(pipeHasAReader(pipe)) << "a command was left behind";
     EXPECT_EQ(run("mes('next')", false), "next");
   }
+}
+
+// While an installed script waits for its command, the program's signals stay as they are
+// (the C library's system() ignores SIGINT in the whole program meanwhile, so a quit asked
+// by SIGINT was lost), and the command's status comes back as the library's os.execute
+// gives it.
+TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) {
+  struct sigaction own {};
+  own.sa_handler = [](int) {};
+  sigemptyset(&own.sa_mask);
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGINT, &own, &saved), 0);
+  const std::string pipe = folder / "pipe";
+  const std::string started = folder / "started";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
+  std::future<std::string> printed = std::async(std::launch::async, [&] {
+    return TestSupport::outcomeOf([&] {
+      return run("mes(tostring(os.execute(\"touch '" + started + "'; : < '" + pipe +
+                     "'; exit 3\")))",
+                 false);
+    });
+  });
+  for (int look = 0; look < 1000 && !std::filesystem::exists(started); ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The command waits on the pipe meanwhile.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  struct sigaction during {};
+  ASSERT_EQ(::sigaction(SIGINT, nullptr, &during), 0);
+  EXPECT_EQ(during.sa_handler, own.sa_handler) << "SIGINT's handler changed during the command";
+  const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  EXPECT_GE(writer, 0);
+  if (writer >= 0) ::close(writer);
+  EXPECT_EQ(printed.get(), "768");
+  ::sigaction(SIGINT, &saved, nullptr);
 }
 
 // A run whose time is not up is never interrupted: its read of a pipe waits for the line,

@@ -358,6 +358,28 @@ const LibraryCall kCalls[] = {
     {"type(load(function() end, 12))"},
 };
 
+// The calls of installed scripts that start a command (os.execute is the program's own,
+// io.popen the library's behind a check of its arguments).
+const LibraryCall kProcessCalls[] = {
+    {"os.execute()"},
+    {"os.execute(nil)"},
+    {"os.execute('exit 3')"},
+    {"os.execute('kill -9 $$')"},
+    {"os.execute('exit 1', 'extra')"},
+    {"os.execute(7)"},
+    {"os.execute({})"},
+    {"os.execute(true)"},
+    {"io.popen('echo hi'):read('*l')"},
+    {"io.popen('echo x', 'r'):read('*a')"},
+    {"io.popen('exit 2'):close()"},
+    {"io.type(io.popen('true'))"},
+    {"(function() local f = io.popen('cat > /dev/null', 'w') f:write('x') return f:close() end)()"},
+    {"io.popen()"},
+    {"io.popen({})"},
+    {"io.popen('true', {})"},
+    {"io.popen(5, 'r'):close()"},
+};
+
 // The chunk of a call: the harness's functions, then the call, whose results or error the
 // script prints with mes. The same text runs in every state, so positions agree.
 std::string chunkOf(const LibraryCall& call) {
@@ -421,6 +443,10 @@ INSTANTIATE_TEST_SUITE_P(Engines, LibraryConformanceTest, ::testing::Values("lua
 
 TEST_P(LibraryConformanceTest, EveryReplacedFunctionAnswersAsTheLibrary) {
   expectAsTheLibrary(kCalls, true);
+}
+
+TEST_P(LibraryConformanceTest, AnInstalledScriptsCommandsAnswerAsTheLibrary) {
+  expectAsTheLibrary(kProcessCalls, false);
 }
 
 // Project code's calls that would stop the collector or change its pace answer as the
