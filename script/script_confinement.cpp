@@ -454,8 +454,10 @@ class RunWatchdog {
   // libraries may wait for ever. A thread is judged by its innermost run (the last
   // registered of its runs), the code it runs now: a run of a project's code inside an
   // installed script's is never interrupted. The commands such a run started and may wait
-  // for (noteChildProcess) are killed first: the C library waits for a command again after
-  // every interruption. Called under the lock: a run is registered until its end, so no
+  // for (noteChildProcess) are killed once the interruption alone did not end it (a look
+  // later): the C library waits for a command again after every interruption, while a
+  // command the script only reads from or writes to is left alone when the interrupted read
+  // or write ends the run. Called under the lock: a run is registered until its end, so no
   // thread is interrupted once its run has ended.
   void interruptHeldRuns(std::chrono::steady_clock::time_point now) {
     std::vector<pthread_t> judged;
@@ -468,7 +470,8 @@ class RunWatchdog {
         continue;
       // Each run of the thread that is held (every run around the innermost one has its
       // hook forced by then too).
-      for (auto outer = run; outer != runs_.rend(); ++outer)
+      const bool kill = now - watched.forcedAt >= 2 * kStopPoll;
+      for (auto outer = run; kill && outer != runs_.rend(); ++outer)
         if (pthread_equal((*outer)->thread, watched.thread))
           for (const int pidfd : (*outer)->children) pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
       pthread_kill(watched.thread, interruptSignal());

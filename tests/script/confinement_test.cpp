@@ -414,6 +414,22 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
   }
 }
 
+// A command that the run only reads from, whose read the interruption ends, is not killed:
+// the run ends, and the command goes on (a script may keep it for its later runs).
+TEST_P(ConfinementTest, AnInstalledScriptsCommandItOnlyReadsFromIsLeftAlone) {
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  {
+    ShortBudget budget;
+    EXPECT_THAT(whatOf([&] {
+                  run("KEPT = io.popen(\": < '" + pipe + "'\") KEPT:read('*l')", false);
+                }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  }
+  EXPECT_TRUE(pipeHasAReader(pipe)) << "the command was killed";
+  EXPECT_EQ(run("mes(tostring(KEPT:read('*a')))", false), "");
+}
+
 // While an installed script waits for its command, the program's signals stay as they are
 // (the C library's system() ignores SIGINT in the whole program meanwhile, so a quit asked
 // by SIGINT was lost), and the command's status comes back as the library's os.execute
