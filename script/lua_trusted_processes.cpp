@@ -9,6 +9,7 @@
 // or the program quits) the interruption of the held run kills the whole group, which ends
 // the wait. io.popen stays the library's, so that its file is the library's own; the shell
 // it starts is noted for the run, and the watchdog kills it once the run is held.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +20,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
@@ -65,30 +71,131 @@ class SpawnAttributes {
 // The status system() gives for a shell that could not be started.
 constexpr int kNoShell = 127 << 8;
 
+// At most this many processes of one command are looked for and killed (a command that
+// forks faster than they are found keeps what it makes past it).
+constexpr std::size_t kTreeLimit = 4096;
+
+// Closes a descriptor when it goes.
+struct Descriptor {
+  int number;
+  explicit Descriptor(int opened) : number(opened) {}
+  ~Descriptor() {
+    if (number >= 0) ::close(number);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+// Reads the file at `path` in pieces, handing each whole number it holds to `each` (the
+// children files of /proc list numbers parted by spaces).
+template <typename Each>
+void readNumbers(const char* path, Each&& each) {
+  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (file.number < 0) return;
+  char text[512];
+  std::size_t kept = 0;  // the digits of a number cut by the end of the last piece
+  for (bool last = false; !last;) {
+    const ssize_t got = ::read(file.number, text + kept, sizeof text - kept);
+    if (got < 0 && errno == EINTR) continue;
+    last = got <= 0;
+    const std::size_t length = kept + static_cast<std::size_t>(last ? 0 : got);
+    std::size_t at = 0;
+    kept = 0;
+    while (at < length) {
+      if (text[at] < '0' || text[at] > '9') {
+        ++at;
+        continue;
+      }
+      std::size_t end = at;
+      while (end < length && text[end] >= '0' && text[end] <= '9') ++end;
+      if (end == length && !last && end - at < sizeof text) {
+        // Cut: moved to the front, read on after it.
+        kept = end - at;
+        std::memmove(text, text + at, kept);
+        break;
+      }
+      pid_t number = 0;
+      std::from_chars(text + at, text + end, number);
+      if (number > 0) each(number);
+      at = end;
+    }
+  }
+}
+
+// Adds the children of `pid` (of each of its threads) to `found`, stopping each first, so
+// that it neither forks nor reaps while the tree is looked at.
+void stopChildren(pid_t pid, std::vector<pid_t>& found) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(tasks.c_str()), &::closedir);
+  if (!folder) return;
+  while (const dirent* entry = ::readdir(folder.get())) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    const std::string children = tasks + "/" + entry->d_name + "/children";
+    readNumbers(children.c_str(), [&](pid_t child) {
+      if (found.size() >= kTreeLimit) return;
+      ::kill(child, SIGSTOP);
+      found.push_back(child);
+    });
+  }
+}
+
+}  // namespace
+
+void killProcessTree(pid_t pid, int pidfd) {
+  // The command's own process first, stopped: a pidfd names it whatever happens to its
+  // number, and a process gone already leaves nothing to look for under its number (which
+  // another process may have now). A stopped process reaps none of its children, whose
+  // numbers stay theirs until they are killed.
+  const int stopped = pidfd >= 0 ? pidfd_send_signal(pidfd, SIGSTOP, nullptr, 0)
+                                 : ::kill(pid, SIGSTOP);
+  if (stopped != 0) return;
+  try {
+    std::vector<pid_t> found;
+    stopChildren(pid, found);
+    for (std::size_t i = 0; i < found.size() && found.size() < kTreeLimit; ++i)
+      stopChildren(found[i], found);
+    for (const pid_t each : found) ::kill(each, SIGKILL);
+  } catch (const std::bad_alloc&) {
+  }
+  if (pidfd >= 0) pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
+  else ::kill(pid, SIGKILL);
+}
+
+namespace {
+
 // Runs `command` through the shell and waits for its end; its wait status, as system()
-// gives it. Once the run's end is due, the command's process group is killed (the watchdog
-// interrupts the wait of a held run at each of its looks).
+// gives it. Whenever the wait is interrupted once the run's end is due (the watchdog
+// interrupts the wait of a held run at each of its looks), the command is killed with its
+// process group and whatever it started that is still below it (a process may leave the
+// group).
 int runCommand(const char* command) {
   SpawnAttributes attributes;
   if (!attributes.prepare()) return -1;
   char shell[] = "sh";
   char option[] = "-c";
-  char end[] = "--";
-  char* const arguments[] = {shell, option, end, const_cast<char*>(command), nullptr};
+  char* const arguments[] = {shell, option, const_cast<char*>(command), nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, "/bin/sh", nullptr, attributes.get(), arguments, environ) != 0)
     return kNoShell;
-  bool killed = false;
   for (;;) {
     int status = 0;
     const pid_t ended = ::waitpid(child, &status, 0);
     if (ended == child) return status;
     if (ended < 0 && errno != EINTR) return -1;
-    if (!killed && ScriptRunBudget::expired()) {
+    if (ScriptRunBudget::expired()) {
+      // Not waited for yet, the child keeps its number.
+      killProcessTree(child, -1);
       ::kill(-child, SIGKILL);
-      killed = true;
     }
   }
+}
+
+// Raises the run's time-out error when its end is due: a script that calls on after it
+// (a loop in a library call that catches the error) starts no more commands.
+void refuseWhenDue(const LuaFunctions& lua, lua_State* state) {
+  if (!ScriptRunBudget::expired()) return;
+  ScriptRunBudget::lookAtEveryInstruction(state);
+  lua.luaL_error(state, "%s", ScriptRunBudget::kExceeded);
 }
 
 // os.execute([command]): the wait status of the command run through the shell, or, without
@@ -98,61 +205,17 @@ int executeCommand(lua_State* state) {
   // Without the engine's functions nothing can be read or answered.
   if (!lua) return 0;
   const char* command = lua->luaL_optlstring(state, 1, nullptr, nullptr);
+  refuseWhenDue(*lua, state);
   const int status = command ? runCommand(command) : (::access("/bin/sh", X_OK) == 0 ? 1 : 0);
   lua->lua_pushinteger(state, status);
   return 1;
 }
 
-// The children of the calling thread (the processes it started and has not waited for), up
-// to the size of `pids`; their number. None where the system does not list them.
-struct Children {
-  pid_t pids[256];
-  std::size_t count = 0;
-
-  void read() {
-    count = 0;
-    const int file = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
-    if (file < 0) return;
-    char text[4096];
-    std::size_t length = 0;
-    for (;;) {
-      const ssize_t got = ::read(file, text + length, sizeof text - 1 - length);
-      if (got > 0 && (length += static_cast<std::size_t>(got)) < sizeof text - 1) continue;
-      if (got < 0 && errno == EINTR) continue;
-      break;
-    }
-    ::close(file);
-    const char* at = text;
-    const char* const last = text + length;
-    while (at < last && count < std::size(pids)) {
-      if (*at == ' ' || *at == '\n') {
-        ++at;
-        continue;
-      }
-      pid_t pid = 0;
-      const auto [next, error] = std::from_chars(at, last, pid);
-      if (error != std::errc()) break;
-      pids[count++] = pid;
-      at = next;
-    }
-  }
-  bool has(pid_t pid) const {
-    for (std::size_t i = 0; i < count; ++i)
-      if (pids[i] == pid) return true;
-    return false;
-  }
-};
-
-// Notes for the run each child of this thread that is not in `before`.
-void noteNewChildren(const Children& before) {
-  Children after;
-  after.read();
-  for (std::size_t i = 0; i < after.count; ++i) {
-    if (before.has(after.pids[i])) continue;
-    // The child is not waited for yet (only the file's close waits for it): its pid is its.
-    const int pidfd = pidfd_open(after.pids[i], 0);
-    if (pidfd >= 0) ScriptRunBudget::noteChildProcess(pidfd);
-  }
+// The newest child of the calling thread (the last the system lists), or 0.
+pid_t newestChild() {
+  pid_t newest = 0;
+  readNumbers("/proc/thread-self/children", [&](pid_t pid) { newest = pid; });
+  return newest;
 }
 
 // io.popen(command [, mode]): the library's own (the first upvalue), whose shell is noted for
@@ -163,13 +226,22 @@ int openCommand(lua_State* state) {
   if (!lua) return 0;
   lua->luaL_checklstring(state, 1, nullptr);
   lua->luaL_optlstring(state, 2, "r", nullptr);
+  refuseWhenDue(*lua, state);
   // No object with a destructor lives across the call: an error leaves it by a long jump.
-  Children before;
-  before.read();
+  const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
   lua->lua_insert(state, 1);
   lua->lua_call(state, lua->lua_gettop(state) - 1, LUA_MULTRET);
-  noteNewChildren(before);
+  // The library's popen starts its shell last, after anything its file's allocation ran:
+  // the newest child, when it made one (a file came back).
+  if (lua->lua_gettop(state) >= 1 && lua->lua_type(state, 1) != LUA_TNIL) {
+    const pid_t shell = newestChild();
+    if (shell > 0 && shell != before) {
+      // Not waited for yet (only the file's close waits for it): the number is the shell's.
+      const int pidfd = pidfd_open(shell, 0);
+      if (pidfd >= 0) ScriptRunBudget::noteChildProcess(shell, pidfd);
+    }
+  }
   return lua->lua_gettop(state);
 }
 

@@ -3,7 +3,7 @@
 #include <locale.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -405,9 +405,22 @@ class RunWatchdog {
       result.push_back(run->name ? *run->name : std::string("a script"));
     return result;
   }
-  void addChild(ScriptRunBudget::Watched* run, int pidfd) {
+  // Notes a process for `run`, first dropping those that have ended (their pidfds read
+  // ready), and the oldest beyond kMaxChildren.
+  void addChild(ScriptRunBudget::Watched* run, ScriptRunBudget::Watched::Child child) {
     const std::lock_guard lock(mutex_);
-    run->children.push_back(pidfd);
+    auto& children = run->children;
+    std::erase_if(children, [](const ScriptRunBudget::Watched::Child& noted) {
+      pollfd ended{noted.pidfd, POLLIN, 0};
+      if (::poll(&ended, 1, 0) != 1) return false;
+      ::close(noted.pidfd);
+      return true;
+    });
+    if (children.size() >= kMaxChildren) {
+      ::close(children.front().pidfd);
+      children.erase(children.begin());
+    }
+    children.push_back(child);
   }
   lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
     const std::lock_guard lock(mutex_);
@@ -419,6 +432,7 @@ class RunWatchdog {
 
  private:
   static constexpr std::chrono::milliseconds kStopPoll{100};
+  static constexpr std::size_t kMaxChildren = 256;
 
   void watch() {
     std::unique_lock lock(mutex_);
@@ -473,7 +487,7 @@ class RunWatchdog {
       const bool kill = now - watched.forcedAt >= 2 * kStopPoll;
       for (auto outer = run; kill && outer != runs_.rend(); ++outer)
         if (pthread_equal((*outer)->thread, watched.thread))
-          for (const int pidfd : (*outer)->children) pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
+          for (const auto& child : (*outer)->children) killProcessTree(child.pid, child.pidfd);
       pthread_kill(watched.thread, interruptSignal());
     }
   }
@@ -692,7 +706,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
 
 ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
-  for (const int pidfd : watched_.children) ::close(pidfd);
+  for (const auto& child : watched_.children) ::close(child.pidfd);
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (currentDeadline.memory) currentDeadline.memory->kept = 0;
   uselocale(static_cast<locale_t>(savedLocale_));
@@ -734,11 +748,11 @@ bool ScriptRunBudget::expired() {
          std::chrono::steady_clock::now() >= currentDeadline.at;
 }
 
-void ScriptRunBudget::noteChildProcess(int pidfd) {
+void ScriptRunBudget::noteChildProcess(pid_t pid, int pidfd) {
   if (ScriptRunBudget* budget = currentDeadline.budget) {
     // The watchdog reads the list under its lock; the vector grows here.
     try {
-      RunWatchdog::instance().addChild(&budget->watched_, pidfd);
+      RunWatchdog::instance().addChild(&budget->watched_, {pid, pidfd});
       return;
     } catch (const std::bad_alloc&) {
     }

@@ -17,6 +17,7 @@
 // both: the run hands the device's queue over whenever enough waits in it, and waits, so
 // that the device's time shows on the run's clock and the driver's memory stays bounded.
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,6 +102,11 @@ void installTrusted(const LuaFunctions& lua, lua_State* state);
 // program's signals (the C library's system() ignores SIGINT while it waits).
 void installProcessCalls(const LuaFunctions& lua, lua_State* state);
 
+// Kills the process `pid` (through `pidfd` when it is not negative) and every process below
+// it, each stopped as it is found so that none forks or reaps meanwhile; up to 4096 of them.
+// A process that left the tree (reparented to another) is not found.
+void killProcessTree(pid_t pid, int pidfd);
+
 // Prepares a new state of a project's code once its libraries and interface tables are in:
 // the JIT compiler off, the confined global table built from the safe libraries and the
 // functions of `globals` (the interface's global registration array), kept in the registry
@@ -183,10 +189,12 @@ class ScriptRunBudget {
   static bool makeRoom(std::size_t bytes);
   // Notes a process that the run of this thread started through a call that waits for its
   // end (an installed script's io.popen, whose file's close waits for the command), by its
-  // pidfd, which the budget then owns: once the run is held past its time like a blocking
-  // call (Watched::interruptible), the watchdog kills that process, so that the wait ends.
-  // The pidfd is closed when the run ends; outside a run, at once.
-  static void noteChildProcess(int pidfd);
+  // number and pidfd, which the budget then owns: once the run is held past its time like a
+  // blocking call (Watched::interruptible), the watchdog kills that process with what it
+  // started (killProcessTree), so that the wait ends. The pidfd is closed when the run ends,
+  // or once the process has ended; outside a run, at once. Of the processes a run has going
+  // at once, the newest 256 are noted.
+  static void noteChildProcess(pid_t pid, int pidfd);
   // Notes that the run of this thread read a file within its room: a movie read so goes
   // through a reader of its own (Plugin::MediaFileReader). When the outermost run on this
   // thread ends, those readers close, but small ones the next run may read on, and the heap
@@ -265,8 +273,12 @@ class ScriptRunBudget {
     bool interruptible = false;
     // When the watchdog forced the hook.
     std::chrono::steady_clock::time_point forcedAt;
-    // The pidfds of noteChildProcess; changed under the watchdog's lock.
-    std::vector<int> children;
+    // The processes of noteChildProcess; changed under the watchdog's lock.
+    struct Child {
+      pid_t pid;
+      int pidfd;
+    };
+    std::vector<Child> children;
   };
 
  private:

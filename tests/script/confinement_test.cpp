@@ -12,7 +12,9 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -384,6 +386,17 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
       {"command", "os.execute(\": < '\" .. [[PIPE]] .. \"'\")", true},
       {"command's command", "os.execute(\"sh -c \\\": < '\" .. [[PIPE]] .. \"'\\\"; true\")", true},
       {"close of a command's pipe", "io.popen(\": < '\" .. [[PIPE]] .. \"'\"):close()", true},
+      // What the command started is killed with it: below its shell, and in a session of
+      // its own (out of the command's process group).
+      {"close of a command's command's pipe",
+       "io.popen(\"sh -c \\\": < '\" .. [[PIPE]] .. \"'\\\"; true\"):close()", true},
+      {"command in a session of its own",
+       "os.execute(\"setsid -w sh -c \\\": < '\" .. [[PIPE]] .. \"'\\\"\")", true},
+      // The shell is found among more than 256 commands the run has not waited for.
+      {"close of a command's pipe after 300 others",
+       "KEPT = {} for i = 1, 300 do KEPT[i] = io.popen('true') end "
+       "io.popen(\": < '\" .. [[PIPE]] .. \"'\"):close()",
+       true},
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.call);
@@ -412,6 +425,39 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
     if (call.command) EXPECT_FALSE(pipeHasAReader(pipe)) << "a command was left behind";
     EXPECT_EQ(run("mes('next')", false), "next");
   }
+}
+
+// The commands a run started and waited for hold nothing once they have ended: the
+// program's descriptors do not grow with them, and once the run's end is due (a library
+// call that goes on calling os.execute) no further command starts.
+TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
+  const auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator{});
+  };
+  const auto before = descriptors();
+  {
+    TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
+    const std::string counted =
+        run("for i = 1, 1100 do io.popen('true'):close() end "
+            "local f = io.popen('ls /proc/" + std::to_string(::getpid()) + "/fd | wc -l') "
+            "local n = f:read('*n') f:close() mes(tostring(n))",
+            false);
+    EXPECT_LT(std::stol(counted), before + 50) << counted << " descriptors, " << before << " before";
+  }
+  // The library calls os.execute for each line, with no instruction of the script between
+  // two calls: the first command outlasts the run's time.
+  const std::string log = folder / "started";
+  {
+    ShortBudget budget;
+    EXPECT_THAT(whatOf([&] {
+                  run("string.gsub('sleep 1\\necho >> " + log + "\\necho >> " + log +
+                          "\\n', '[^\\n]+', os.execute)",
+                      false);
+                }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  }
+  EXPECT_FALSE(std::filesystem::exists(log)) << "a command started after the run's time";
 }
 
 // A command that the run only reads from, whose read the interruption ends, is not killed:
