@@ -141,13 +141,15 @@ void GlContext::releaseDriverHolds() noexcept {
   if (!device) return;
   try {
     if (holdPipeline_ == 0) {
-      const auto [vertex, pixel] = device->emptyDrawPrograms("Media::GlContext::releaseDriverHolds");
+      const auto [vertex, pixel, compute] =
+          device->emptyDrawPrograms("Media::GlContext::releaseDriverHolds");
       glCreateFramebuffers(1, &holdFramebuffer_);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
       glCreateProgramPipelines(1, &holdPipeline_);
       glUseProgramStages(holdPipeline_, GL_VERTEX_SHADER_BIT, vertex);
       glUseProgramStages(holdPipeline_, GL_FRAGMENT_SHADER_BIT, pixel);
+      glUseProgramStages(holdPipeline_, GL_COMPUTE_SHADER_BIT, compute);
     }
   } catch (const std::exception& failure) {
     System::Log::warn("Media::GlContext::releaseDriverHolds", "%s", failure.what());
@@ -167,6 +169,12 @@ void GlContext::releaseDriverHolds() noexcept {
   glViewport(0, 0, 1, 1);
   for (int i = 0; i < kDraws; ++i) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFlush();
+  }
+  // The compute stage keeps the images and textures of its last dispatch (a filter's
+  // compute passes) as the draws keep theirs.
+  for (int i = 0; i < kDraws; ++i) {
+    glDispatchCompute(1, 1, 1);
     glFlush();
   }
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

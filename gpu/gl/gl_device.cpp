@@ -331,9 +331,9 @@ bool GlDevice::supportsTextureFormat(GLenum internalFormat) const {
   return supported == GL_TRUE;
 }
 
-std::pair<GLuint, GLuint> GlDevice::emptyDrawPrograms(std::string_view place) {
+GlDevice::EmptyPrograms GlDevice::emptyDrawPrograms(std::string_view place) {
   std::lock_guard lock(emptyDrawMutex_);
-  if (!emptyDrawVertex_ || !emptyDrawPixel_) {
+  if (!emptyDrawVertex_ || !emptyDrawPixel_ || !emptyCompute_) {
     // One triangle that covers the target; the pixels it makes are written nowhere.
     emptyDrawVertex_ = std::make_unique<GlProgram>(GL_VERTEX_SHADER, R"(#version 450 core
 out gl_PerVertex { vec4 gl_Position; };
@@ -344,10 +344,16 @@ void main() {
     emptyDrawPixel_ = std::make_unique<GlProgram>(GL_FRAGMENT_SHADER, R"(#version 450 core
 void main() {}
 )", place);
+    // One invocation that reads and writes nothing.
+    emptyCompute_ = std::make_unique<GlProgram>(GL_COMPUTE_SHADER, R"(#version 450 core
+layout(local_size_x = 1) in;
+void main() {}
+)", place);
   }
   emptyDrawVertex_->waitReady();
   emptyDrawPixel_->waitReady();
-  return {emptyDrawVertex_->name(), emptyDrawPixel_->name()};
+  emptyCompute_->waitReady();
+  return {emptyDrawVertex_->name(), emptyDrawPixel_->name(), emptyCompute_->name()};
 }
 
 bool GlDevice::bindLive(uint64_t deviceId) noexcept {

@@ -64,9 +64,14 @@ class GlDevice {
   // Clears every context's state cache of the object.
   void forgetCachedObject(const void* object);
 
-  // The vertex and pixel programs of GlContext::releaseDriverHolds's draws, made on the
-  // first call (a failure to make them throws at `place`).
-  std::pair<GLuint, GLuint> emptyDrawPrograms(std::string_view place);
+  // The vertex, pixel and compute programs of GlContext::releaseDriverHolds's draws and
+  // dispatches, made on the first call (a failure to make them throws at `place`).
+  struct EmptyPrograms {
+    GLuint vertex;
+    GLuint pixel;
+    GLuint compute;
+  };
+  EmptyPrograms emptyDrawPrograms(std::string_view place);
 
   // The device that exists now, or null.
   static GlDevice* live();
@@ -116,6 +121,7 @@ class GlDevice {
   std::mutex emptyDrawMutex_;  // guards the programs below
   std::unique_ptr<GlProgram> emptyDrawVertex_;
   std::unique_ptr<GlProgram> emptyDrawPixel_;
+  std::unique_ptr<GlProgram> emptyCompute_;
 };
 
 }  // namespace Media

@@ -39,6 +39,8 @@ const ReleaseRow kRows[] = {
      "for i=1,1e9 do pcall(obj.effect,'ラスター','横幅',2000,'高さ',2000) end"},
     // A figure of 98 MB, drawn with the object.
     {"one large figure", "obj.load('figure','四角形',0xffffff,3500)"},
+    // A blur's passes on the compute stage, of 54 MB pictures each.
+    {"a blur", "obj.load('figure','四角形',0xffffff,2000) obj.effect('ぼかし','範囲',300)"},
 };
 
 // Code that logs `name` as it starts, then keeps its run busy for `seconds`.
