@@ -405,12 +405,12 @@ class RunWatchdog {
       result.push_back(run->name ? *run->name : std::string("a script"));
     return result;
   }
-  // Notes a process for `run`, first dropping those that have ended (their pidfds read
-  // ready), and the oldest beyond kMaxChildren.
-  void addChild(ScriptRunBudget::Watched* run, ScriptRunBudget::Watched::Child child) {
+  // Notes a command for the state of `memory`, first dropping those that have ended (their
+  // pidfds read ready), and the oldest beyond kMaxChildren.
+  void addChild(ScriptMemory& memory, NotedCommand child) {
     const std::lock_guard lock(mutex_);
-    auto& children = run->children;
-    std::erase_if(children, [](const ScriptRunBudget::Watched::Child& noted) {
+    auto& children = memory.commands;
+    std::erase_if(children, [](const NotedCommand& noted) {
       pollfd ended{noted.pidfd, POLLIN, 0};
       if (::poll(&ended, 1, 0) != 1) return false;
       ::close(noted.pidfd);
@@ -482,12 +482,13 @@ class RunWatchdog {
       judged.push_back(watched.thread);
       if (!watched.interruptible || !watched.forced || now - watched.forcedAt < kStopPoll)
         continue;
-      // Each run of the thread that is held (every run around the innermost one has its
-      // hook forced by then too).
+      // The states of each run of the thread that is held (every run around the innermost
+      // one has its hook forced by then too).
       const bool kill = now - watched.forcedAt >= 2 * kStopPoll;
       for (auto outer = run; kill && outer != runs_.rend(); ++outer)
-        if (pthread_equal((*outer)->thread, watched.thread))
-          for (const auto& child : (*outer)->children) killProcessTree(child.pid, child.pidfd);
+        if (pthread_equal((*outer)->thread, watched.thread) && (*outer)->memory)
+          for (const NotedCommand& child : (*outer)->memory->commands)
+            killProcessTree(child.pid, child.pidfd);
       pthread_kill(watched.thread, interruptSignal());
     }
   }
@@ -699,6 +700,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.cancel = System::ObjectRunBudget::cancel();
   watched_.thread = pthread_self();
   watched_.interruptible = !memory || !memory->confined;
+  watched_.memory = memory;
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -706,7 +708,6 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
 
 ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
-  for (const auto& child : watched_.children) ::close(child.pidfd);
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (currentDeadline.memory) currentDeadline.memory->kept = 0;
   uselocale(static_cast<locale_t>(savedLocale_));
@@ -748,11 +749,16 @@ bool ScriptRunBudget::expired() {
          std::chrono::steady_clock::now() >= currentDeadline.at;
 }
 
+ScriptMemory::~ScriptMemory() {
+  // No run of the state goes on: the watchdog no longer looks at the list.
+  for (const NotedCommand& command : commands) ::close(command.pidfd);
+}
+
 void ScriptRunBudget::noteChildProcess(pid_t pid, int pidfd) {
-  if (ScriptRunBudget* budget = currentDeadline.budget) {
+  if (currentDeadline.budget && currentDeadline.memory) {
     // The watchdog reads the list under its lock; the vector grows here.
     try {
-      RunWatchdog::instance().addChild(&budget->watched_, {pid, pidfd});
+      RunWatchdog::instance().addChild(*currentDeadline.memory, {pid, pidfd});
       return;
     } catch (const std::bad_alloc&) {
     }

@@ -40,6 +40,13 @@ namespace Plugin {
 
 struct LuaFunctions;
 
+// A command a state's script started and may wait for (an installed script's io.popen,
+// whose file's close waits for it): its number and a pidfd that names it.
+struct NotedCommand {
+  pid_t pid;
+  int pidfd;
+};
+
 // What one Lua state holds and may hold. The allocator of the state counts every block; the
 // limit applies only while `enforced` (the script's own code runs), so that the host's calls
 // into the library, made where a Lua error could not be caught, never meet it.
@@ -54,6 +61,15 @@ struct ScriptMemory {
   // A state of a project's code, which reaches no blocking call of the C library: its runs
   // are never interrupted (see ScriptRunBudget::Watched::interruptible).
   bool confined = false;
+
+  // The commands of ScriptRunBudget::noteChildProcess, whose pidfds close with the state;
+  // changed under the run watchdog's lock.
+  std::vector<NotedCommand> commands;
+
+  ScriptMemory() = default;
+  ~ScriptMemory();
+  ScriptMemory(const ScriptMemory&) = delete;
+  ScriptMemory& operator=(const ScriptMemory&) = delete;
 
   // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet.
   bool fits(std::size_t bytes) const {
@@ -189,11 +205,13 @@ class ScriptRunBudget {
   static bool makeRoom(std::size_t bytes);
   // Notes a process that the run of this thread started through a call that waits for its
   // end (an installed script's io.popen, whose file's close waits for the command), by its
-  // number and pidfd, which the budget then owns: once the run is held past its time like a
-  // blocking call (Watched::interruptible), the watchdog kills that process with what it
-  // started (killProcessTree), so that the wait ends. The pidfd is closed when the run ends,
-  // or once the process has ended; outside a run, at once. Of the processes a run has going
-  // at once, the newest 256 are noted.
+  // number and pidfd, which the run's state then owns (ScriptMemory::commands): once a run
+  // of that state is held past its time like a blocking call (Watched::interruptible), the
+  // watchdog kills that process with what it started (killProcessTree), so that the wait
+  // ends, whichever run waits (a file kept in a global may be closed by a later run). The
+  // pidfd is closed once the process has ended, or with the state; outside a run, or for a
+  // state the program did not make, at once. Of the processes a state has going at once,
+  // the newest 256 are noted.
   static void noteChildProcess(pid_t pid, int pidfd);
   // Notes that the run of this thread read a file within its room: a movie read so goes
   // through a reader of its own (Plugin::MediaFileReader). When the outermost run on this
@@ -273,12 +291,9 @@ class ScriptRunBudget {
     bool interruptible = false;
     // When the watchdog forced the hook.
     std::chrono::steady_clock::time_point forcedAt;
-    // The processes of noteChildProcess; changed under the watchdog's lock.
-    struct Child {
-      pid_t pid;
-      int pidfd;
-    };
-    std::vector<Child> children;
+    // The run's state's memory (its noted commands); null for a state the program did not
+    // make.
+    ScriptMemory* memory = nullptr;
   };
 
  private:

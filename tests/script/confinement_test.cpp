@@ -380,6 +380,7 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
     const char* call;
     const char* script;  // PIPE stands for the pipe's path
     bool command;        // the pipe's reader is a command, which is not left behind
+    const char* earlier = nullptr;  // run before, in a run of its own that is not held
   } calls[] = {
       {"open", "io.open([[PIPE]], 'r')", false},
       {"read", "local f = io.open([[PIPE]], 'r+') f:read('*l')", false},
@@ -397,6 +398,9 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
        "KEPT = {} for i = 1, 300 do KEPT[i] = io.popen('true') end "
        "io.popen(\": < '\" .. [[PIPE]] .. \"'\"):close()",
        true},
+      // The file of a command an earlier run started, closed by this one.
+      {"close of an earlier run's command's pipe", "KEPT_COMMAND:close()", true,
+       "KEPT_COMMAND = io.popen(\": < '\" .. [[PIPE]] .. \"'\")"},
   };
   for (const auto& call : calls) {
     SCOPED_TRACE(call.call);
@@ -407,7 +411,12 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
     const std::string pipe = folder / (file + ".pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     std::string script = call.script;
-    script.replace(script.find("PIPE"), 4, pipe);
+    if (script.find("PIPE") != std::string::npos) script.replace(script.find("PIPE"), 4, pipe);
+    if (call.earlier) {
+      std::string earlier = call.earlier;
+      earlier.replace(earlier.find("PIPE"), 4, pipe);
+      run(earlier, false);
+    }
     ShortBudget budget;
     std::future<std::string> outcome =
         std::async(std::launch::async, [&] { return whatOf([&] { run(script, false); }); });
