@@ -139,16 +139,9 @@ void stopChildren(pid_t pid, std::vector<pid_t>& found) {
   }
 }
 
-}  // namespace
-
-void killProcessTree(pid_t pid, int pidfd) {
-  // The command's own process first, stopped: a pidfd names it whatever happens to its
-  // number, and a process gone already leaves nothing to look for under its number (which
-  // another process may have now). A stopped process reaps none of its children, whose
-  // numbers stay theirs until they are killed.
-  const int stopped = pidfd >= 0 ? pidfd_send_signal(pidfd, SIGSTOP, nullptr, 0)
-                                 : ::kill(pid, SIGSTOP);
-  if (stopped != 0) return;
+// Stops the process `pid` and every process below it, each as it is found, then kills
+// them all; up to kTreeLimit of them.
+void killProcessTree(pid_t pid) {
   try {
     std::vector<pid_t> found;
     stopChildren(pid, found);
@@ -157,6 +150,21 @@ void killProcessTree(pid_t pid, int pidfd) {
     for (const pid_t each : found) ::kill(each, SIGKILL);
   } catch (const std::bad_alloc&) {
   }
+}
+
+}  // namespace
+
+void killCommand(pid_t pid, int pidfd) {
+  // A pidfd names the process whatever happens to its number; a process not waited for yet
+  // keeps its number, and while it lives no other process group can have that number.
+  const int alive = pidfd >= 0 ? pidfd_send_signal(pidfd, SIGSTOP, nullptr, 0)
+                               : ::kill(pid, SIGSTOP);
+  if (alive != 0) return;
+  // The group first, at once (a command that forks in a loop forks no more), then what is
+  // below the command outside it, while a stopped parent reaps none of them.
+  ::kill(-pid, SIGSTOP);
+  killProcessTree(pid);
+  ::kill(-pid, SIGKILL);
   if (pidfd >= 0) pidfd_send_signal(pidfd, SIGKILL, nullptr, 0);
   else ::kill(pid, SIGKILL);
 }
@@ -166,8 +174,7 @@ namespace {
 // Runs `command` through the shell and waits for its end; its wait status, as system()
 // gives it. Whenever the wait is interrupted once the run's end is due (the watchdog
 // interrupts the wait of a held run at each of its looks), the command is killed with its
-// process group and whatever it started that is still below it (a process may leave the
-// group).
+// process group and whatever it started that is still below it (killCommand).
 int runCommand(const char* command) {
   SpawnAttributes attributes;
   if (!attributes.prepare()) return -1;
@@ -182,11 +189,8 @@ int runCommand(const char* command) {
     const pid_t ended = ::waitpid(child, &status, 0);
     if (ended == child) return status;
     if (ended < 0 && errno != EINTR) return -1;
-    if (ScriptRunBudget::expired()) {
-      // Not waited for yet, the child keeps its number.
-      killProcessTree(child, -1);
-      ::kill(-child, SIGKILL);
-    }
+    // Not waited for yet, the child keeps its number.
+    if (ScriptRunBudget::expired()) killCommand(child, -1);
   }
 }
 
@@ -218,30 +222,72 @@ pid_t newestChild() {
   return newest;
 }
 
-// io.popen(command [, mode]): the library's own (the first upvalue), whose shell is noted for
-// the run. The arguments are checked here first, so that a wrong one is named as the
-// library names it.
+// The program that gives a process a session and a process group of its own, in place.
+constexpr const char* kSetsid = "/usr/bin/setsid";
+
+// Pushes the command of io.popen's argument 1 as the library's shell is to run it: in a
+// process group of its own, led by that very shell (setsid replaces it, then the command's
+// shell replaces setsid), so that whatever it starts is killed with the group. The text is
+// quoted whole for the shell. Without setsid, the command as it is.
+void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
+  static const bool grouped = ::access(kSetsid, X_OK) == 0;
+  if (!grouped) {
+    lua.lua_pushvalue(state, 1);
+    return;
+  }
+  std::size_t length = 0;
+  const char* text = lua.lua_tolstring(state, 1, &length);
+  luaL_Buffer buffer;
+  lua.luaL_buffinit(state, &buffer);
+  lua.luaL_addlstring(&buffer, "exec ", 5);
+  lua.luaL_addlstring(&buffer, kSetsid, std::strlen(kSetsid));
+  lua.luaL_addlstring(&buffer, " sh -c '", 8);
+  // The shell's text ends at the first zero byte, as the library's popen reads it.
+  length = std::strlen(text) < length ? std::strlen(text) : length;
+  for (std::size_t at = 0; at < length;) {
+    const char* quote = static_cast<const char*>(std::memchr(text + at, '\'', length - at));
+    const std::size_t end = quote ? static_cast<std::size_t>(quote - text) : length;
+    lua.luaL_addlstring(&buffer, text + at, end - at);
+    if (!quote) break;
+    lua.luaL_addlstring(&buffer, "'\\''", 4);
+    at = end + 1;
+  }
+  lua.luaL_addlstring(&buffer, "'", 1);
+  lua.luaL_pushresult(&buffer);
+}
+
+// io.popen(command [, mode]): the library's own (the first upvalue), whose shell leads a
+// process group of its own and is noted for the script's state. The arguments are checked
+// here first, so that a wrong one is named as the library names it.
 int openCommand(lua_State* state) {
   const LuaFunctions* lua = currentLuaFunctions();
   if (!lua) return 0;
   lua->luaL_checklstring(state, 1, nullptr);
   lua->luaL_optlstring(state, 2, "r", nullptr);
   refuseWhenDue(*lua, state);
-  // No object with a destructor lives across the call: an error leaves it by a long jump.
+  // No object with a destructor lives across the calls: an error leaves them by a long jump.
+  const int top = lua->lua_gettop(state);
   const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
-  lua->lua_insert(state, 1);
-  lua->lua_call(state, lua->lua_gettop(state) - 1, LUA_MULTRET);
-  // The library's popen starts its shell last, after anything its file's allocation ran:
-  // the newest child, when it made one (a file came back).
-  if (lua->lua_gettop(state) >= 1 && lua->lua_type(state, 1) != LUA_TNIL) {
+  pushGroupCommand(*lua, state);
+  for (int argument = 2; argument <= top; ++argument) lua->lua_pushvalue(state, argument);
+  lua->lua_call(state, top, LUA_MULTRET);
+  if (lua->lua_gettop(state) > top && lua->lua_type(state, top + 1) != LUA_TNIL) {
+    // The library's popen starts its shell last, after anything its file's allocation ran:
+    // the newest child.
     const pid_t shell = newestChild();
     if (shell > 0 && shell != before) {
       // Not waited for yet (only the file's close waits for it): the number is the shell's.
       const int pidfd = pidfd_open(shell, 0);
       if (pidfd >= 0) ScriptRunBudget::noteChildProcess(shell, pidfd);
     }
+    return lua->lua_gettop(state) - top;
   }
+  // It failed (a mode the C library refuses): its answer names the command as it was given.
+  lua->lua_settop(state, top);
+  lua->lua_pushvalue(state, lua_upvalueindex(1));
+  lua->lua_insert(state, 1);
+  lua->lua_call(state, top, LUA_MULTRET);
   return lua->lua_gettop(state);
 }
 

@@ -1,5 +1,6 @@
 #include "script/script_confinement.h"
 
+#include <fcntl.h>
 #include <locale.h>
 #include <pthread.h>
 #include <signal.h>
@@ -270,6 +271,8 @@ return confine, evaluate, E
 
 std::atomic<long long> limitMilliseconds{5000};
 std::atomic<bool> runsStopped{false};
+// The number of the last run begun (Watched::serial).
+std::atomic<uint64_t> runSerials{0};
 static_assert(std::atomic<bool>::is_always_lock_free, "stopAllRuns runs in a signal handler");
 std::atomic<std::size_t> projectMemoryLimit{ScriptLimits::kDefaultProjectMegabytes << 20};
 std::atomic<std::size_t> installedMemoryLimit{ScriptLimits::kDefaultInstalledMegabytes << 20};
@@ -406,7 +409,9 @@ class RunWatchdog {
     return result;
   }
   // Notes a command for the state of `memory`, first dropping those that have ended (their
-  // pidfds read ready), and the oldest beyond kMaxChildren.
+  // pidfds read ready). Those that still run all stay: the file of each may be closed,
+  // which waits for it (each holds the file's descriptor too, so they are not without
+  // bound).
   void addChild(ScriptMemory& memory, NotedCommand child) {
     const std::lock_guard lock(mutex_);
     auto& children = memory.commands;
@@ -416,10 +421,6 @@ class RunWatchdog {
       ::close(noted.pidfd);
       return true;
     });
-    if (children.size() >= kMaxChildren) {
-      ::close(children.front().pidfd);
-      children.erase(children.begin());
-    }
     children.push_back(child);
   }
   lua_State* switchThread(ScriptRunBudget::Watched* run, lua_State* thread) {
@@ -432,7 +433,6 @@ class RunWatchdog {
 
  private:
   static constexpr std::chrono::milliseconds kStopPoll{100};
-  static constexpr std::size_t kMaxChildren = 256;
 
   void watch() {
     std::unique_lock lock(mutex_);
@@ -456,7 +456,18 @@ class RunWatchdog {
           next = std::min(next, run->deadline);
         }
       }
-      if (interrupts_) interruptHeldRuns(now);
+      if (interrupts_) {
+        std::vector<NotedCommand> held = interruptHeldRuns(now);
+        if (!held.empty()) {
+          // Killing a large command takes a while: runs start and end meanwhile.
+          lock.unlock();
+          for (const NotedCommand& command : held) {
+            killCommand(command.pid, command.pidfd);
+            ::close(command.pidfd);
+          }
+          lock.lock();
+        }
+      }
       wakeAt_ = next;
       wake_.wait_until(lock, next);
     }
@@ -467,13 +478,16 @@ class RunWatchdog {
   // functions end by themselves within that look of the force; a call of the stock
   // libraries may wait for ever. A thread is judged by its innermost run (the last
   // registered of its runs), the code it runs now: a run of a project's code inside an
-  // installed script's is never interrupted. The commands such a run started and may wait
-  // for (noteChildProcess) are killed once the interruption alone did not end it (a look
-  // later): the C library waits for a command again after every interruption, while a
-  // command the script only reads from or writes to is left alone when the interrupted read
-  // or write ends the run. Called under the lock: a run is registered until its end, so no
+  // installed script's is never interrupted. The commands the states of such a run started
+  // and may wait for (noteChildProcess) are to be killed once the interruption alone did not
+  // end it (a look later): the C library waits for a command again after every
+  // interruption, while a command the script only reads from or writes to is left alone
+  // when the interrupted read or write ends the run. Returns those commands, each with a
+  // pidfd of its own (the state's may be closed once the lock is let go), for the caller to
+  // kill without the lock. Called under the lock: a run is registered until its end, so no
   // thread is interrupted once its run has ended.
-  void interruptHeldRuns(std::chrono::steady_clock::time_point now) {
+  std::vector<NotedCommand> interruptHeldRuns(std::chrono::steady_clock::time_point now) {
+    std::vector<NotedCommand> held;
     std::vector<pthread_t> judged;
     for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
       const ScriptRunBudget::Watched& watched = **run;
@@ -488,9 +502,11 @@ class RunWatchdog {
       for (auto outer = run; kill && outer != runs_.rend(); ++outer)
         if (pthread_equal((*outer)->thread, watched.thread) && (*outer)->memory)
           for (const NotedCommand& child : (*outer)->memory->commands)
-            killProcessTree(child.pid, child.pidfd);
+            if (const int own = ::fcntl(child.pidfd, F_DUPFD_CLOEXEC, 0); own >= 0)
+              held.push_back({child.pid, own, child.run});
       pthread_kill(watched.thread, interruptSignal());
     }
+    return held;
   }
 
   std::mutex mutex_;
@@ -701,6 +717,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.thread = pthread_self();
   watched_.interruptible = !memory || !memory->confined;
   watched_.memory = memory;
+  watched_.serial = runSerials.fetch_add(1, std::memory_order_relaxed) + 1;
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -708,6 +725,13 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
 
 ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
+  // A run ended by its budget (its time, its work given up, the quit; found by the watchdog
+  // or by a look at the clock before it) takes the commands it started and noted along: a
+  // file of theirs left to the collector would wait for them in whichever run closes it.
+  // Only this thread changes the state's list.
+  if (watched_.memory && (watched_.forced || expired()))
+    for (const NotedCommand& command : watched_.memory->commands)
+      if (command.run == watched_.serial) killCommand(command.pid, command.pidfd);
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (currentDeadline.memory) currentDeadline.memory->kept = 0;
   uselocale(static_cast<locale_t>(savedLocale_));
@@ -758,7 +782,8 @@ void ScriptRunBudget::noteChildProcess(pid_t pid, int pidfd) {
   if (currentDeadline.budget && currentDeadline.memory) {
     // The watchdog reads the list under its lock; the vector grows here.
     try {
-      RunWatchdog::instance().addChild(*currentDeadline.memory, {pid, pidfd});
+      RunWatchdog::instance().addChild(*currentDeadline.memory,
+                                       {pid, pidfd, currentDeadline.watched->serial});
       return;
     } catch (const std::bad_alloc&) {
     }

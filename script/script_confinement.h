@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +46,7 @@ struct LuaFunctions;
 struct NotedCommand {
   pid_t pid;
   int pidfd;
+  uint64_t run;  // the serial of the run that started it (ScriptRunBudget::Watched::serial)
 };
 
 // What one Lua state holds and may hold. The allocator of the state counts every block; the
@@ -118,10 +120,12 @@ void installTrusted(const LuaFunctions& lua, lua_State* state);
 // program's signals (the C library's system() ignores SIGINT while it waits).
 void installProcessCalls(const LuaFunctions& lua, lua_State* state);
 
-// Kills the process `pid` (through `pidfd` when it is not negative) and every process below
-// it, each stopped as it is found so that none forks or reaps meanwhile; up to 4096 of them.
-// A process that left the tree (reparented to another) is not found.
-void killProcessTree(pid_t pid, int pidfd);
+// Kills a command that a script started: the process `pid` (named by `pidfd` when that is
+// not negative, whose end is looked at first: a process gone leaves nothing under its
+// number), the process group it leads, if any, and every process still below it (up to 4096
+// of them, each stopped as it is found so that none forks or reaps meanwhile). A process
+// that left both (a daemon, reparented) goes on.
+void killCommand(pid_t pid, int pidfd);
 
 // Prepares a new state of a project's code once its libraries and interface tables are in:
 // the JIT compiler off, the confined global table built from the safe libraries and the
@@ -207,11 +211,11 @@ class ScriptRunBudget {
   // end (an installed script's io.popen, whose file's close waits for the command), by its
   // number and pidfd, which the run's state then owns (ScriptMemory::commands): once a run
   // of that state is held past its time like a blocking call (Watched::interruptible), the
-  // watchdog kills that process with what it started (killProcessTree), so that the wait
-  // ends, whichever run waits (a file kept in a global may be closed by a later run). The
-  // pidfd is closed once the process has ended, or with the state; outside a run, or for a
-  // state the program did not make, at once. Of the processes a state has going at once,
-  // the newest 256 are noted.
+  // watchdog kills that process with what it started (killCommand), so that the wait ends,
+  // whichever run waits (a file kept in a global may be closed by a later run); and a run
+  // that ends by its budget kills those it started itself. The pidfd is closed once the
+  // process has ended, or with the state; outside a run, or for a state the program did not
+  // make, at once.
   static void noteChildProcess(pid_t pid, int pidfd);
   // Notes that the run of this thread read a file within its room: a movie read so goes
   // through a reader of its own (Plugin::MediaFileReader). When the outermost run on this
@@ -294,6 +298,8 @@ class ScriptRunBudget {
     // The run's state's memory (its noted commands); null for a state the program did not
     // make.
     ScriptMemory* memory = nullptr;
+    // Which run this is: each run's number differs from every other's.
+    uint64_t serial = 0;
   };
 
  private:

@@ -398,6 +398,14 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
        "KEPT = {} for i = 1, 300 do KEPT[i] = io.popen('true') end "
        "io.popen(\": < '\" .. [[PIPE]] .. \"'\"):close()",
        true},
+      // The oldest of 300 commands that all still run.
+      {"close of the first of 300 commands' pipes",
+       "KEPT = {io.popen(\": < '\" .. [[PIPE]] .. \"'\")} "
+       "for i = 2, 300 do KEPT[i] = io.popen('sleep 30') end KEPT[1]:close()",
+       true},
+      // A command's command that left it (a subshell's background job).
+      {"close of a command's pipe whose command left it",
+       "io.popen(\"(sh -c \\\": < '\" .. [[PIPE]] .. \"'\\\" &); sleep 30\"):close()", true},
       // The file of a command an earlier run started, closed by this one.
       {"close of an earlier run's command's pipe", "KEPT_COMMAND:close()", true,
        "KEPT_COMMAND = io.popen(\": < '\" .. [[PIPE]] .. \"'\")"},
@@ -469,19 +477,25 @@ TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
   EXPECT_FALSE(std::filesystem::exists(log)) << "a command started after the run's time";
 }
 
-// A command that the run only reads from, whose read the interruption ends, is not killed:
-// the run ends, and the command goes on (a script may keep it for its later runs).
-TEST_P(ConfinementTest, AnInstalledScriptsCommandItOnlyReadsFromIsLeftAlone) {
-  const std::string pipe = folder / "pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  {
+// A run that only reads from a command, whose read the interruption ends, ends with its
+// time-out: the command it started ends with it (its file, left to the collector, would wait
+// for it in whichever run closes it), but a command an earlier run started goes on (a script
+// may keep one for its later runs).
+TEST_P(ConfinementTest, ACommandEndsWithTheRunThatStartedIt) {
+  const std::string started = folder / "started.pipe";
+  const std::string kept = folder / "kept.pipe";
+  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+  run("KEPT = io.popen(\": < '" + kept + "'\")", false);
+  for (const std::string& pipe : {started, kept}) {
+    SCOPED_TRACE(pipe);
     ShortBudget budget;
-    EXPECT_THAT(whatOf([&] {
-                  run("KEPT = io.popen(\": < '" + pipe + "'\") KEPT:read('*l')", false);
-                }),
-                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    const std::string read = pipe == kept ? "KEPT:read('*l')"
+                                          : "io.popen(\": < '" + pipe + "'\"):read('*l')";
+    EXPECT_THAT(whatOf([&] { run(read, false); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   }
-  EXPECT_TRUE(pipeHasAReader(pipe)) << "the command was killed";
+  EXPECT_FALSE(pipeHasAReader(started)) << "the timed-out run's command goes on";
+  EXPECT_TRUE(pipeHasAReader(kept)) << "the earlier run's command was killed";
   EXPECT_EQ(run("mes(tostring(KEPT:read('*a')))", false), "");
 }
 
