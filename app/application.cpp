@@ -64,6 +64,7 @@
 #include "system/dialog.h"
 #include "system/event_service.h"
 #include "system/log.h"
+#include "system/pipe.h"
 #include "system/logger.h"
 #include "system/process.h"
 #include "system/service_holder.h"
@@ -226,6 +227,9 @@ int run(int argc, char** argv) {
   Window::QtExportUi exportUi;
   const ScopedInstall<Plugin::ExportUi> exportUiInstall(Plugin::setExportUi, &exportUi);
   QuitSignals quitSignals(quitBound);
+  // A write into a pipe whose reader has gone (a command an installed script started, a
+  // plug-in helper, a named pipe) fails with its error instead of ending the program.
+  System::ignoreBrokenPipeSignal();
   // Logs when the window is ready; with its option the program ends there (benchmarks).
   StartReady startReady(StartReady::quitOptionGiven(argc, argv));
 

@@ -34,6 +34,10 @@ LuaBase::PooledState::~PooledState() {
   ScriptPluginInstance* const savedInstance = currentScriptInstance();
   const LuaFunctions* const savedFunctions = currentLuaFunctions();
   setCurrentScript(nullptr, functions);
+  // At the program's end, the commands the state's scripts started and kept (their files
+  // are closed with the state, which waits for each) end first: the quit waits for none.
+  if (memory && ScriptRunBudget::stopping())
+    for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
   close(state);
   setCurrentScript(savedInstance, savedFunctions);
 }

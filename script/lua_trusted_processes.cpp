@@ -46,7 +46,8 @@ class SpawnAttributes {
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
   // A process group of the command's own (whatever it starts is ended with it), no signal
-  // blocked, and SIGINT and SIGQUIT as the C library's system() leaves them to a command.
+  // blocked, SIGINT and SIGQUIT as the C library's system() leaves them to a command, and
+  // SIGPIPE as a shell leaves it (the program ignores it).
   bool prepare() {
     if (!valid_) return false;
     sigset_t none;
@@ -55,6 +56,7 @@ class SpawnAttributes {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
     return posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
            posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
            posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
@@ -228,7 +230,9 @@ constexpr const char* kSetsid = "/usr/bin/setsid";
 // Pushes the command of io.popen's argument 1 as the library's shell is to run it: in a
 // process group of its own, led by that very shell (setsid replaces it, then the command's
 // shell replaces setsid), so that whatever it starts is killed with the group. The text is
-// quoted whole for the shell. Without setsid, the command as it is.
+// quoted whole for the shell (37 bytes more, and 3 for each single quote: a command that
+// fits the system's bound of one argument only as it was given, 128 KB, fails with the
+// library's "Argument list too long"). Without setsid, the command as it is.
 void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
   static const bool grouped = ::access(kSetsid, X_OK) == 0;
   if (!grouped) {
@@ -241,7 +245,7 @@ void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_buffinit(state, &buffer);
   lua.luaL_addlstring(&buffer, "exec ", 5);
   lua.luaL_addlstring(&buffer, kSetsid, std::strlen(kSetsid));
-  lua.luaL_addlstring(&buffer, " sh -c '", 8);
+  lua.luaL_addlstring(&buffer, " /bin/sh -c '", 13);
   // The shell's text ends at the first zero byte, as the library's popen reads it.
   length = std::strlen(text) < length ? std::strlen(text) : length;
   for (std::size_t at = 0; at < length;) {
@@ -252,7 +256,8 @@ void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
     lua.luaL_addlstring(&buffer, "'\\''", 4);
     at = end + 1;
   }
-  lua.luaL_addlstring(&buffer, "'", 1);
+  // The command's shell named as the library's is ($0, and in its messages).
+  lua.luaL_addlstring(&buffer, "' sh", 4);
   lua.luaL_pushresult(&buffer);
 }
 
@@ -283,12 +288,22 @@ int openCommand(lua_State* state) {
     }
     return lua->lua_gettop(state) - top;
   }
-  // It failed (a mode the C library refuses): its answer names the command as it was given.
-  lua->lua_settop(state, top);
-  lua->lua_pushvalue(state, lua_upvalueindex(1));
-  lua->lua_insert(state, 1);
-  lua->lua_call(state, top, LUA_MULTRET);
-  return lua->lua_gettop(state);
+  // It failed (a mode the C library refuses, a command too long): the library's answer,
+  // nil, the message and the error's number, with the message naming the command as it was
+  // given. (Started again as it was given, the command would run outside a group of its own,
+  // where no kill reaches what it starts.)
+  if (lua->lua_gettop(state) >= top + 3 && lua->lua_type(state, top + 3) == LUA_TNUMBER) {
+    char reason[256] = "";
+    const int error = static_cast<int>(lua->lua_tointeger(state, top + 3));
+    const char* text = strerror_r(error, reason, sizeof reason);
+    // Up to its first zero byte, as the library's message.
+    lua->lua_pushstring(state, lua->lua_tolstring(state, 1, nullptr));
+    lua->lua_pushstring(state, ": ");
+    lua->lua_pushstring(state, text);
+    lua->lua_concat(state, 3);
+    lua->lua_replace(state, top + 2);
+  }
+  return lua->lua_gettop(state) - top;
 }
 
 }  // namespace

@@ -497,13 +497,26 @@ class RunWatchdog {
       if (!watched.interruptible || !watched.forced || now - watched.forcedAt < kStopPoll)
         continue;
       // The states of each run of the thread that is held (every run around the innermost
-      // one has its hook forced by then too).
-      const bool kill = now - watched.forcedAt >= 2 * kStopPoll;
+      // one has its hook forced by then too): at the second look the commands those runs
+      // started (the one waited for, most likely), from the third those of earlier runs too
+      // (a file kept from an earlier run, closed by this one), which a script may keep
+      // for its later runs.
+      const auto since = now - watched.forcedAt;
+      const bool kill = since >= 2 * kStopPoll;
+      const bool killEarlier = since >= 3 * kStopPoll;
+      std::vector<uint64_t> heldRuns;
       for (auto outer = run; kill && outer != runs_.rend(); ++outer)
-        if (pthread_equal((*outer)->thread, watched.thread) && (*outer)->memory)
-          for (const NotedCommand& child : (*outer)->memory->commands)
-            if (const int own = ::fcntl(child.pidfd, F_DUPFD_CLOEXEC, 0); own >= 0)
-              held.push_back({child.pid, own, child.run});
+        if (pthread_equal((*outer)->thread, watched.thread)) heldRuns.push_back((*outer)->serial);
+      for (auto outer = run; kill && outer != runs_.rend(); ++outer) {
+        if (!pthread_equal((*outer)->thread, watched.thread) || !(*outer)->memory) continue;
+        for (const NotedCommand& child : (*outer)->memory->commands) {
+          const bool ofHeldRun =
+              std::find(heldRuns.begin(), heldRuns.end(), child.run) != heldRuns.end();
+          if (!ofHeldRun && !killEarlier) continue;
+          if (const int own = ::fcntl(child.pidfd, F_DUPFD_CLOEXEC, 0); own >= 0)
+            held.push_back({child.pid, own, child.run});
+        }
+      }
       pthread_kill(watched.thread, interruptSignal());
     }
     return held;

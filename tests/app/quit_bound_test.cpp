@@ -158,24 +158,42 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.opened == Opened::Unsaved ? "Unsaved" : "Saved");
     });
 
+// A fresh home for one program, with the installed script of `hold` and a project of a
+// square that carries it; every log line also goes to standard error. The pipe the script
+// may wait on is let go and the home removed when it goes.
+struct HoldHome {
+  HoldHome(const std::string& name, const AppTest::EndHold& hold)
+      : home(fs::temp_directory_path() / ("velumo2-" + name + "-" + std::to_string(getpid()))),
+        data(home / "velumo2"),
+        project(home / (name + ".vlp2")) {
+    fs::remove_all(home);
+    AppTest::installEndHold(data, hold);
+    std::ofstream(data / "velumo2.ini", std::ios::binary)
+        << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
+    std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(hold);
+  }
+  ~HoldHome() {
+    AppTest::releaseHoldingPipe(data);
+    fs::remove_all(home);
+  }
+  HoldHome(const HoldHome&) = delete;
+  HoldHome& operator=(const HoldHome&) = delete;
+
+  const fs::path home;
+  const fs::path data;
+  const fs::path project;
+};
+
 // An installed script waits for its command (os.execute of a command that waits on a named
 // pipe) when SIGINT comes, which the C library's system() ignored in the whole program while
 // it waited (the quit was lost): the program ends in order within the bound, and the command
 // with it.
 TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
-  const fs::path dataHome =
-      fs::temp_directory_path() / ("velumo2-quit-command-" + std::to_string(getpid()));
-  fs::remove_all(dataHome);
-  const fs::path data = dataHome / "velumo2";
   const AppTest::EndHold& hold = AppTest::commandHold();
-  AppTest::installEndHold(data, hold);
-  std::ofstream(data / "velumo2.ini", std::ios::binary)
-      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
-  const fs::path project = dataHome / "command.vlp2";
-  std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(hold);
+  const HoldHome home("quit-command", hold);
   {
-    RunningProgram program(dataHome, {project.string()});
+    RunningProgram program(home.home, {home.project.string()});
     ASSERT_TRUE(program.waitForOutput(hold.holdsLine, kStartLimit)) << program.output();
     sleep(1);
     ASSERT_TRUE(program.running()) << program.output();
@@ -190,12 +208,40 @@ TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
     EXPECT_EQ(status, 0) << tookText << "\n" << program.output();
     // Nobody waits on the pipe any more: its opener for writing finds no reader.
     const int writer =
-        open(AppTest::holdingPipe(data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        open(AppTest::holdingPipe(home.data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_LT(writer, 0) << "the command still runs";
     if (writer >= 0) close(writer);
   }
-  AppTest::releaseHoldingPipe(data);
-  fs::remove_all(dataHome);
+}
+
+// An installed script keeps a command in a global (its file is closed with the script's
+// state at the quit, which waits for the command) and writes into the pipe of a command that
+// has ended: the write fails with its error instead of ending the program, and the quit ends
+// in order, the kept command with it.
+TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold kept{
+      "kept_command",
+      "if not KEPT then KEPT = io.popen(\": < '\" .. [[PIPE]] .. \"'\") end\n"
+      "local f = io.popen('true', 'w') os.execute('sleep 0.3')\n"
+      "debug_print('refused ' .. tostring(f:write(string.rep('x', 100000)) == nil))\n",
+      "[SCRIPT] [kept_command] refused true\n"};
+  const HoldHome home("quit-kept", kept);
+  {
+    RunningProgram program(home.home, {home.project.string()});
+    ASSERT_TRUE(program.waitForOutput(kept.holdsLine, kStartLimit)) << program.output();
+    ASSERT_TRUE(program.running()) << program.output();
+    const auto signalled = Clock::now();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const int status = program.waitForExit(kExitLimit);
+    const auto took = Clock::now() - signalled;
+    EXPECT_LT(took, kQuitBound) << program.output();
+    EXPECT_EQ(status, 0) << program.output();
+    const int writer =
+        open(AppTest::holdingPipe(home.data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_LT(writer, 0) << "the kept command still runs";
+    if (writer >= 0) close(writer);
+  }
 }
 
 // An installed script leaves finalizers behind (a proxy's and a foreign value's) that call
@@ -203,10 +249,6 @@ TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
 // end, outside every run: each call refuses, and the program ends in order (it crashed,
 // reaching for the run that was not there).
 TEST(QuitWithFinalizersThatCallTheProgram, EachCallRefusesAndTheProgramEndsInOrder) {
-  const fs::path dataHome =
-      fs::temp_directory_path() / ("velumo2-quit-finalizers-" + std::to_string(getpid()));
-  fs::remove_all(dataHome);
-  const fs::path data = dataHome / "velumo2";
   const std::string calls =
       "for _, call in ipairs({function() debug_print('late') end, function() mes('late') end,\n"
       "    function() obj.load('figure', '円', 0xffffff, 100) end,\n"
@@ -222,13 +264,9 @@ TEST(QuitWithFinalizersThatCallTheProgram, EachCallRefusesAndTheProgramEndsInOrd
       "end\n"
       "debug_print('kept')\n",
       "[SCRIPT] [late_finalizers] kept\n"};
-  AppTest::installEndHold(data, finalizers);
-  std::ofstream(data / "velumo2.ini", std::ios::binary)
-      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n";
-  const fs::path project = dataHome / "finalizers.vlp2";
-  std::ofstream(project, std::ios::binary) << AppTest::endHoldProject(finalizers);
+  const HoldHome home("quit-finalizers", finalizers);
   {
-    RunningProgram program(dataHome, {project.string()});
+    RunningProgram program(home.home, {home.project.string()});
     ASSERT_TRUE(program.waitForOutput(finalizers.holdsLine, kStartLimit)) << program.output();
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     EXPECT_EQ(program.waitForExit(kExitLimit), 0) << program.output();
@@ -240,7 +278,6 @@ TEST(QuitWithFinalizersThatCallTheProgram, EachCallRefusesAndTheProgramEndsInOrd
     EXPECT_EQ(AppTest::linesWith(program.output(), "no script run in progress"), refused)
         << program.output();
   }
-  fs::remove_all(dataHome);
 }
 
 // A figure object's SVG file that takes half a minute to draw holds the preview's frame when

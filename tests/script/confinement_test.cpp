@@ -484,19 +484,41 @@ TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
 TEST_P(ConfinementTest, ACommandEndsWithTheRunThatStartedIt) {
   const std::string started = folder / "started.pipe";
   const std::string kept = folder / "kept.pipe";
-  ASSERT_EQ(::mkfifo(started.c_str(), 0600), 0);
-  ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+  const std::string closed = folder / "closed.pipe";
+  for (const std::string& pipe : {started, kept, closed})
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   run("KEPT = io.popen(\": < '" + kept + "'\")", false);
-  for (const std::string& pipe : {started, kept}) {
-    SCOPED_TRACE(pipe);
+  const std::string calls[] = {
+      "io.popen(\": < '" + started + "'\"):read('*l')",
+      "KEPT:read('*l')",
+      // Held in closing a command of its own: that one is killed, not the kept one.
+      "io.popen(\": < '" + closed + "'\"):close()",
+  };
+  for (const std::string& call : calls) {
+    SCOPED_TRACE(call);
     ShortBudget budget;
-    const std::string read = pipe == kept ? "KEPT:read('*l')"
-                                          : "io.popen(\": < '" + pipe + "'\"):read('*l')";
-    EXPECT_THAT(whatOf([&] { run(read, false); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_THAT(whatOf([&] { run(call, false); }), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   }
   EXPECT_FALSE(pipeHasAReader(started)) << "the timed-out run's command goes on";
+  EXPECT_FALSE(pipeHasAReader(closed)) << "the held close's command goes on";
   EXPECT_TRUE(pipeHasAReader(kept)) << "the earlier run's command was killed";
+  // (The look let the kept command's open go: its read ends.)
   EXPECT_EQ(run("mes(tostring(KEPT:read('*a')))", false), "");
+}
+
+// A command that fits the system's bound of one argument only as it was given fails as the
+// library's io.popen fails (the C library's error, the command as it was given), and does
+// not run: started again as it was given, it would run outside a group of its own.
+TEST_P(ConfinementTest, ACommandTooLongToRunInAGroupOfItsOwnFailsAsTheLibraryFails) {
+  const std::string made = folder / "made";
+  // The message names the command as it was given (its spaces first), and the error.
+  EXPECT_EQ(run("local c = 'touch " + made + "' "
+                "local f, e, n = io.popen(string.rep(' ', 131050 - #c) .. c) "
+                "mes(tostring(f) .. ' ' .. tostring(e:sub(1, 3) == '   ') .. ' ' .. type(n))",
+                false),
+            "nil true number");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(made));
 }
 
 // While an installed script waits for its command, the program's signals stay as they are

@@ -378,6 +378,8 @@ const LibraryCall kProcessCalls[] = {
     {"io.popen({})"},
     {"io.popen('true', {})"},
     {"io.popen(5, 'r'):close()"},
+    {"io.popen('true', 'x')"},
+    {"io.popen('echo \\'quoted\\' \"$0\" `echo x`; exit 4'):read('*a')"},
 };
 
 // The chunk of a call: the harness's functions, then the call, whose results or error the
