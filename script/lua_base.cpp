@@ -34,9 +34,11 @@ LuaBase::PooledState::~PooledState() {
   ScriptPluginInstance* const savedInstance = currentScriptInstance();
   const LuaFunctions* const savedFunctions = currentLuaFunctions();
   setCurrentScript(nullptr, functions);
-  // At the program's end, the commands the state's scripts started and kept (their files
-  // are closed with the state, which waits for each) end first: the quit waits for none.
-  if (memory && ScriptRunBudget::stopping())
+  // The commands the state's scripts started and kept end first: their files are closed
+  // with the state, which waits for each, and no run is left to read from them. Outside a
+  // run (at the program's end, or a state made anew after its run met its memory bound) no
+  // watchdog would end that wait.
+  if (memory)
     for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
   close(state);
   setCurrentScript(savedInstance, savedFunctions);

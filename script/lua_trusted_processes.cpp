@@ -45,9 +45,11 @@ class SpawnAttributes {
   SpawnAttributes(const SpawnAttributes&) = delete;
   SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 
-  // A process group of the command's own (whatever it starts is ended with it), no signal
-  // blocked, SIGINT and SIGQUIT as the C library's system() leaves them to a command, and
-  // SIGPIPE as a shell leaves it (the program ignores it).
+  // A session of the command's own, which it leads with a process group of its own
+  // (whatever it starts is ended with it; no terminal's job control stops it, as it would a
+  // group of the terminal's session that is not the one in front), no signal blocked, SIGINT
+  // and SIGQUIT as the C library's system() leaves them to a command, and SIGPIPE as a shell
+  // leaves it (the program ignores it).
   bool prepare() {
     if (!valid_) return false;
     sigset_t none;
@@ -59,9 +61,8 @@ class SpawnAttributes {
     sigaddset(&defaults, SIGPIPE);
     return posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
            posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
-           posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
            posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                                      POSIX_SPAWN_SETPGROUP) == 0;
+                                                      POSIX_SPAWN_SETSID) == 0;
   }
   const posix_spawnattr_t* get() const { return &attributes_; }
 
@@ -204,6 +205,14 @@ void refuseWhenDue(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_error(state, "%s", ScriptRunBudget::kExceeded);
 }
 
+// Whether the program is quitting and this is no run: a finalizer, as its state closes. A
+// command it started would hold the quit (the close of the state waits for the finalizer);
+// it is refused as a command that could not be started is.
+bool finalizingAtTheQuit() {
+  return ScriptRunBudget::stopping() &&
+         ScriptRunBudget::deadline() == std::chrono::steady_clock::time_point::max();
+}
+
 // os.execute([command]): the wait status of the command run through the shell, or, without
 // one, whether there is a shell (1 or 0), as both libraries' os.execute give.
 int executeCommand(lua_State* state) {
@@ -212,7 +221,10 @@ int executeCommand(lua_State* state) {
   if (!lua) return 0;
   const char* command = lua->luaL_optlstring(state, 1, nullptr, nullptr);
   refuseWhenDue(*lua, state);
-  const int status = command ? runCommand(command) : (::access("/bin/sh", X_OK) == 0 ? 1 : 0);
+  // -1: system()'s answer when it could not start the shell.
+  const int status = command && finalizingAtTheQuit() ? -1
+                     : command ? runCommand(command)
+                               : (::access("/bin/sh", X_OK) == 0 ? 1 : 0);
   lua->lua_pushinteger(state, status);
   return 1;
 }
@@ -227,23 +239,46 @@ pid_t newestChild() {
 // The program that gives a process a session and a process group of its own, in place.
 constexpr const char* kSetsid = "/usr/bin/setsid";
 
+// What gives a command SIGPIPE's default back before its shell starts: the library's popen
+// starts its shell with the program's dispositions, where SIGPIPE is ignored, and a shell
+// cannot take back a signal ignored when it started (a pipeline's writer would go on
+// writing into a pipe whose reader has ended). Used when this system's env knows the option.
+constexpr const char* kSignalDefaults = "/usr/bin/env --default-signal=PIPE ";
+
+bool envGivesSignalsTheirDefault() {
+  char program[] = "env";
+  char option[] = "--default-signal=PIPE";
+  char command[] = "/bin/true";
+  char* const arguments[] = {program, option, command, nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, arguments, environ) != 0)
+    return false;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Pushes the command of io.popen's argument 1 as the library's shell is to run it: in a
-// process group of its own, led by that very shell (setsid replaces it, then the command's
-// shell replaces setsid), so that whatever it starts is killed with the group. The text is
-// quoted whole for the shell (37 bytes more, and 3 for each single quote: a command that
-// fits the system's bound of one argument only as it was given, 128 KB, fails with the
-// library's "Argument list too long"). Without setsid, the command as it is.
+// process group of its own, led by that very shell (env gives it SIGPIPE's default and
+// replaces it by setsid, then the command's shell replaces setsid), so that whatever it
+// starts is killed with the group. The text is quoted whole for the shell (72 bytes more, and
+// 3 for each single quote: a command that fits the system's bound of one argument only as it
+// was given, 128 KB, fails with the library's "Argument list too long"). Without setsid, the
+// command as it is.
 void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
   static const bool grouped = ::access(kSetsid, X_OK) == 0;
   if (!grouped) {
     lua.lua_pushvalue(state, 1);
     return;
   }
+  static const bool signalDefaults = envGivesSignalsTheirDefault();
   std::size_t length = 0;
   const char* text = lua.lua_tolstring(state, 1, &length);
   luaL_Buffer buffer;
   lua.luaL_buffinit(state, &buffer);
   lua.luaL_addlstring(&buffer, "exec ", 5);
+  if (signalDefaults) lua.luaL_addlstring(&buffer, kSignalDefaults, std::strlen(kSignalDefaults));
   lua.luaL_addlstring(&buffer, kSetsid, std::strlen(kSetsid));
   lua.luaL_addlstring(&buffer, " /bin/sh -c '", 13);
   // The shell's text ends at the first zero byte, as the library's popen reads it.
@@ -261,6 +296,21 @@ void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_pushresult(&buffer);
 }
 
+// io.popen's answer for a command that was not started: nil, the message naming the command
+// as it was given (up to its first zero byte, as the library's) and the error, and the
+// error's number.
+int failedCommand(const LuaFunctions& lua, lua_State* state, int error) {
+  char reason[256] = "";
+  const char* text = strerror_r(error, reason, sizeof reason);
+  lua.lua_pushnil(state);
+  lua.lua_pushstring(state, lua.lua_tolstring(state, 1, nullptr));
+  lua.lua_pushstring(state, ": ");
+  lua.lua_pushstring(state, text);
+  lua.lua_concat(state, 3);
+  lua.lua_pushinteger(state, error);
+  return 3;
+}
+
 // io.popen(command [, mode]): the library's own (the first upvalue), whose shell leads a
 // process group of its own and is noted for the script's state. The arguments are checked
 // here first, so that a wrong one is named as the library names it.
@@ -272,6 +322,7 @@ int openCommand(lua_State* state) {
   refuseWhenDue(*lua, state);
   // No object with a destructor lives across the calls: an error leaves them by a long jump.
   const int top = lua->lua_gettop(state);
+  if (finalizingAtTheQuit()) return failedCommand(*lua, state, ECANCELED);
   const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
   pushGroupCommand(*lua, state);
@@ -284,7 +335,19 @@ int openCommand(lua_State* state) {
     if (shell > 0 && shell != before) {
       // Not waited for yet (only the file's close waits for it): the number is the shell's.
       const int pidfd = pidfd_open(shell, 0);
-      if (pidfd >= 0) ScriptRunBudget::noteChildProcess(shell, pidfd);
+      if (pidfd >= 0) {
+        ScriptRunBudget::noteChildProcess(shell, pidfd);
+      } else {
+        // Without its pidfd (no descriptor left) nothing could end the command once a run
+        // waits for it: it is killed, its file closed, and the call fails as popen fails.
+        const int error = errno;
+        killCommand(shell, -1);
+        lua->lua_getfield(state, top + 1, "close");
+        lua->lua_pushvalue(state, top + 1);
+        lua->lua_call(state, 1, 0);
+        lua->lua_settop(state, top);
+        return failedCommand(*lua, state, error);
+      }
     }
     return lua->lua_gettop(state) - top;
   }
@@ -293,15 +356,9 @@ int openCommand(lua_State* state) {
   // given. (Started again as it was given, the command would run outside a group of its own,
   // where no kill reaches what it starts.)
   if (lua->lua_gettop(state) >= top + 3 && lua->lua_type(state, top + 3) == LUA_TNUMBER) {
-    char reason[256] = "";
     const int error = static_cast<int>(lua->lua_tointeger(state, top + 3));
-    const char* text = strerror_r(error, reason, sizeof reason);
-    // Up to its first zero byte, as the library's message.
-    lua->lua_pushstring(state, lua->lua_tolstring(state, 1, nullptr));
-    lua->lua_pushstring(state, ": ");
-    lua->lua_pushstring(state, text);
-    lua->lua_concat(state, 3);
-    lua->lua_replace(state, top + 2);
+    lua->lua_settop(state, top);
+    return failedCommand(*lua, state, error);
   }
   return lua->lua_gettop(state) - top;
 }

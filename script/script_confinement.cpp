@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -513,8 +513,16 @@ class RunWatchdog {
           const bool ofHeldRun =
               std::find(heldRuns.begin(), heldRuns.end(), child.run) != heldRuns.end();
           if (!ofHeldRun && !killEarlier) continue;
+          // One that has ended (its pidfd reads) holds nothing; it takes no descriptor.
+          pollfd ended{child.pidfd, POLLIN, 0};
+          if (::poll(&ended, 1, 0) > 0) continue;
+          // Killed outside the lock through a pidfd of the watchdog's own; in place, through
+          // the state's, when no descriptor is left for one (the state closes its pidfds
+          // only once no run of it is watched).
           if (const int own = ::fcntl(child.pidfd, F_DUPFD_CLOEXEC, 0); own >= 0)
             held.push_back({child.pid, own, child.run});
+          else
+            killCommand(child.pid, child.pidfd);
         }
       }
       pthread_kill(watched.thread, interruptSignal());

@@ -215,14 +215,20 @@ TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
 }
 
 // An installed script keeps a command in a global (its file is closed with the script's
-// state at the quit, which waits for the command) and writes into the pipe of a command that
-// has ended: the write fails with its error instead of ending the program, and the quit ends
-// in order, the kept command with it.
+// state at the quit, which waits for the command), leaves a finalizer that starts commands as
+// the state closes, and writes into the pipe of a command that has ended: the write fails
+// with its error instead of ending the program, the finalizer's commands are refused as
+// commands that could not start, and the quit ends in order, the kept command with it.
 TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold kept{
       "kept_command",
-      "if not KEPT then KEPT = io.popen(\": < '\" .. [[PIPE]] .. \"'\") end\n"
+      "local pipe = [[PIPE]]\n"
+      "if not KEPT then KEPT = io.popen(\": < '\" .. pipe .. \"'\")\n"
+      "  FINAL = newproxy(true) getmetatable(FINAL).__gc = function()\n"
+      "    io.stderr:write('FINALIZER ', tostring(os.execute(\": < '\" .. pipe .. \"'\")), ' ',\n"
+      "                    tostring(io.popen(\": < '\" .. pipe .. \"'\")), '\\n') end\n"
+      "end\n"
       "local f = io.popen('true', 'w') os.execute('sleep 0.3')\n"
       "debug_print('refused ' .. tostring(f:write(string.rep('x', 100000)) == nil))\n",
       "[SCRIPT] [kept_command] refused true\n"};
@@ -237,6 +243,7 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
     const auto took = Clock::now() - signalled;
     EXPECT_LT(took, kQuitBound) << program.output();
     EXPECT_EQ(status, 0) << program.output();
+    EXPECT_EQ(AppTest::linesWith(program.output(), "FINALIZER -1 nil"), 1) << program.output();
     const int writer =
         open(AppTest::holdingPipe(home.data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     EXPECT_LT(writer, 0) << "the kept command still runs";

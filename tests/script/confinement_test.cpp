@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "lua_test_support.h"
 #include "edit/object.h"
 #include "script/script_confinement.h"
+#include "system/pipe.h"
 
 namespace {
 
@@ -506,6 +508,85 @@ TEST_P(ConfinementTest, ACommandEndsWithTheRunThatStartedIt) {
   EXPECT_EQ(run("mes(tostring(KEPT:read('*a')))", false), "");
 }
 
+// A state made anew (its run met its memory bound) closes the files of the commands its
+// scripts kept, which waits for each command, outside every run: the commands are ended
+// first, and the next run is served at once.
+TEST_P(ConfinementTest, AStateMadeAnewEndsTheCommandsItKept) {
+  const std::string pipe = folder / "kept.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  run("KEPT = io.popen(\": < '" + pipe + "'\")", false);
+  const TestSupport::SmallMemory memory(64, 16);
+  std::future<std::string> outcome = std::async(std::launch::async, [&] {
+    return whatOf([&] { run("local t = {} for i = 1, 1e8 do t[i] = {} end", false); });
+  });
+  // Should the close stay held, the test lets it go: a writer with a line ends the command.
+  int writer = -1;
+  const bool held = outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+  if (held) {
+    writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_EQ(::write(writer, "x\n", 2), 2);
+  }
+  EXPECT_THAT(outcome.get(), HasSubstr("memory"));
+  EXPECT_FALSE(held) << "the state's close waited for the kept command";
+  if (writer >= 0) ::close(writer);
+  EXPECT_FALSE(pipeHasAReader(pipe)) << "the kept command outlived its state";
+  EXPECT_EQ(run("mes(tostring(KEPT))", false), "nil");
+}
+
+// The program ignores SIGPIPE; a command's pipeline still ends when the reader it writes to
+// has ended, as it does in a shell: the writer is ended by the signal, not left writing.
+TEST_P(ConfinementTest, ACommandsPipelineEndsWithItsReader) {
+  System::ignoreBrokenPipeSignal();
+  TestSupport::RunBudgetOf budget(std::chrono::seconds(20));
+  EXPECT_EQ(TestSupport::outcomeOf([&] {
+              return run("mes(io.popen('while :; do echo x; done 2>/dev/null | head -1')"
+                         ":read('*a'))",
+                         false);
+            }),
+            "x\n");
+}
+
+// With no descriptor left in the program but the one the held close let go, the command it
+// waits for is still ended, though another command of the run comes before it: what the
+// watchdog cannot kill through a pidfd of its own it kills through the state's.
+TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
+  const std::string pipe = folder / "held.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                  std::filesystem::directory_iterator{});
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(open + 24);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  std::future<std::string> outcome;
+  {
+    TestSupport::RunBudgetOf budget(std::chrono::seconds(1));
+    outcome = std::async(std::launch::async, [&] {
+      return whatOf([&] {
+        run("FIRST = io.popen('sleep 30') "
+            "HELD = io.popen(\": < '" + pipe + "'\") "
+            "FILL = {} for i = 1, 100 do FILL[i] = io.open('/dev/null') "
+            "if not FILL[i] then break end end HELD:close()",
+            false);
+      });
+    });
+    const bool held =
+        outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    int writer = -1;
+    if (held) {
+      writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+      EXPECT_EQ(::write(writer, "x\n", 2), 2);
+    }
+    EXPECT_THAT(outcome.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_FALSE(held) << "the held close's command was not ended";
+    if (writer >= 0) ::close(writer);
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(run("FILL = nil FIRST:close() collectgarbage() mes('next')", false), "next");
+}
+
 // A command that fits the system's bound of one argument only as it was given fails as the
 // library's io.popen fails (the C library's error, the command as it was given), and does
 // not run: started again as it was given, it would run outside a group of its own.
@@ -554,6 +635,20 @@ TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) 
   if (writer >= 0) ::close(writer);
   EXPECT_EQ(printed.get(), "768");
   ::sigaction(SIGINT, &saved, nullptr);
+}
+
+// A command runs in a session of its own, which its shell leads: started from a terminal,
+// the program's commands are no group of the terminal's session that job control stops when
+// they touch it (a command that reads the terminal, or sets its modes).
+TEST_P(ConfinementTest, AnInstalledScriptsCommandRunsInASessionOfItsOwn) {
+  const std::string written = folder / "session";
+  run("os.execute(\"echo $$ $(cut -d' ' -f6 /proc/$$/stat) > '" + written + "'\")", false);
+  long shell = 0;
+  long session = 0;
+  std::ifstream(written) >> shell >> session;
+  EXPECT_GT(shell, 0);
+  EXPECT_EQ(session, shell);
+  EXPECT_NE(session, static_cast<long>(::getsid(0)));
 }
 
 // A run whose time is not up is never interrupted: its read of a pipe waits for the line,
