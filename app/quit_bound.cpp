@@ -1,5 +1,8 @@
 #include "app/quit_bound.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,11 @@ void QuitBound::noteUnsavedWork(bool unsaved) {
 }
 
 void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
+  // The bound behind this one: should the forced end itself be held (its log lines wait for
+  // a stream a stuck thread holds, or for a standard error nobody reads), the system ends the
+  // process a second later.
+  ::signal(SIGALRM, SIG_DFL);
+  ::alarm(kForcedEndSeconds);
   // Which script runs held the end: a run that a guard did not stop (a library call, an
   // error handler) holds its engine, and the render worker it runs on.
   const std::string runs =
@@ -73,8 +81,13 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   writeBackup();
   System::Log::error(kPlace, "the program ends without finishing its shut-down (status %d)",
                      kForcedEndStatus);
-  // The log file is written unbuffered; standard error and output may hold lines.
-  std::fflush(nullptr);
+  // The log file and standard error are written unbuffered; standard output may hold lines.
+  // Only when nobody holds it: a thread stuck in a write (a script's, into a pipe read
+  // slowly) holds its stream's lock for as long, and a flush of every stream waited for it.
+  if (::ftrylockfile(stdout) == 0) {
+    ::fflush_unlocked(stdout);
+    ::funlockfile(stdout);
+  }
   // No destructor, no exit handler: they would wait for the threads that hold the end.
   std::_Exit(kForcedEndStatus);
 }

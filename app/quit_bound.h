@@ -31,6 +31,9 @@ class QuitBound {
   // The status of a forced end: the orderly end (status 0) did not happen, and what it keeps
   // (the settings, the resume file, the recent files) may not have been written.
   static constexpr int kForcedEndStatus = 1;
+  // The second left of the five: a forced end that something holds past it (a stream that
+  // a stuck thread holds, a standard error nobody reads) is ended by the system (SIGALRM).
+  static constexpr unsigned kForcedEndSeconds = 1;
 
   QuitBound();
   // The orderly end finished: the bound is lifted, and its thread ends.

@@ -205,12 +205,11 @@ void refuseWhenDue(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_error(state, "%s", ScriptRunBudget::kExceeded);
 }
 
-// Whether the program is quitting and this is no run: a finalizer, as its state closes. A
-// command it started would hold the quit (the close of the state waits for the finalizer);
-// it is refused as a command that could not be started is.
-bool finalizingAtTheQuit() {
-  return ScriptRunBudget::stopping() &&
-         ScriptRunBudget::deadline() == std::chrono::steady_clock::time_point::max();
+// Whether this is no run: a finalizer, as its state closes (at the quit, or made anew after
+// its run met its memory bound) or collected while the host works on it. Nothing would end
+// the wait of a command it started: it is refused as a command that could not be started is.
+bool outsideEveryRun() {
+  return ScriptRunBudget::deadline() == std::chrono::steady_clock::time_point::max();
 }
 
 // os.execute([command]): the wait status of the command run through the shell, or, without
@@ -222,7 +221,7 @@ int executeCommand(lua_State* state) {
   const char* command = lua->luaL_optlstring(state, 1, nullptr, nullptr);
   refuseWhenDue(*lua, state);
   // -1: system()'s answer when it could not start the shell.
-  const int status = command && finalizingAtTheQuit() ? -1
+  const int status = command && outsideEveryRun() ? -1
                      : command ? runCommand(command)
                                : (::access("/bin/sh", X_OK) == 0 ? 1 : 0);
   lua->lua_pushinteger(state, status);
@@ -254,8 +253,11 @@ bool envGivesSignalsTheirDefault() {
   if (posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, arguments, environ) != 0)
     return false;
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0)
+  while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return false;
+    // An env that does not end is killed with the run that waits for it.
+    if (ScriptRunBudget::expired()) ::kill(child, SIGKILL);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -322,7 +324,7 @@ int openCommand(lua_State* state) {
   refuseWhenDue(*lua, state);
   // No object with a destructor lives across the calls: an error leaves them by a long jump.
   const int top = lua->lua_gettop(state);
-  if (finalizingAtTheQuit()) return failedCommand(*lua, state, ECANCELED);
+  if (outsideEveryRun()) return failedCommand(*lua, state, ECANCELED);
   const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
   pushGroupCommand(*lua, state);

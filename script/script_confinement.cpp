@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -409,15 +410,17 @@ class RunWatchdog {
     return result;
   }
   // Notes a command for the state of `memory`, first dropping those that have ended (their
-  // pidfds read ready). Those that still run all stay: the file of each may be closed,
-  // which waits for it (each holds the file's descriptor too, so they are not without
-  // bound).
+  // pidfds read ready) with nothing left in their process group (a background job the
+  // command left there may hold a run that reads its pipe). Those that still run all stay:
+  // the file of each may be closed, which waits for it (each holds the file's descriptor
+  // too, so they are not without bound).
   void addChild(ScriptMemory& memory, NotedCommand child) {
     const std::lock_guard lock(mutex_);
     auto& children = memory.commands;
     std::erase_if(children, [](const NotedCommand& noted) {
       pollfd ended{noted.pidfd, POLLIN, 0};
       if (::poll(&ended, 1, 0) != 1) return false;
+      if (::kill(-noted.pid, 0) == 0 || errno != ESRCH) return false;
       ::close(noted.pidfd);
       return true;
     });
@@ -513,12 +516,11 @@ class RunWatchdog {
           const bool ofHeldRun =
               std::find(heldRuns.begin(), heldRuns.end(), child.run) != heldRuns.end();
           if (!ofHeldRun && !killEarlier) continue;
-          // One that has ended (its pidfd reads) holds nothing; it takes no descriptor.
-          pollfd ended{child.pidfd, POLLIN, 0};
-          if (::poll(&ended, 1, 0) > 0) continue;
-          // Killed outside the lock through a pidfd of the watchdog's own; in place, through
-          // the state's, when no descriptor is left for one (the state closes its pidfds
-          // only once no run of it is watched).
+          // Killed outside the lock through a pidfd of the watchdog's own (also one whose
+          // shell has ended: what it left in its group, a background job that reads the
+          // pipe slowly, may hold the run); in place, through the state's, when no
+          // descriptor is left for one (the state closes its pidfds only once no run of it
+          // is watched).
           if (const int own = ::fcntl(child.pidfd, F_DUPFD_CLOEXEC, 0); own >= 0)
             held.push_back({child.pid, own, child.run});
           else

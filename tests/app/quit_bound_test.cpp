@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "project_code_bounds.h"
@@ -249,6 +251,47 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
     EXPECT_LT(writer, 0) << "the kept command still runs";
     if (writer >= 0) close(writer);
   }
+}
+
+// An installed script writes into a named pipe that is read slowly: its run is held inside
+// the C library's write, which holds the file's lock, past the orderly shut-down's time. The
+// forced end takes no lock of a stream another thread may hold (a flush of every stream
+// waited for that one until the write ended): the program ends within the bound.
+TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold writing{
+      "slow_write",
+      "local f = io.open([[PIPE]], 'w') debug_print('writing')\n"
+      "f:write(string.rep('x', 64 * 1024 * 1024))\n",
+      "[SCRIPT] [slow_write] writing\n"};
+  const HoldHome home("quit-slow-write", writing);
+  // The reader: 4 KB every 10 ms, until the program has ended.
+  const int reader =
+      open(AppTest::holdingPipe(home.data).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> reading{true};
+  std::thread slowly([&] {
+    char chunk[4096];
+    while (reading) {
+      [[maybe_unused]] const ssize_t got = read(reader, chunk, sizeof chunk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  {
+    RunningProgram program(home.home, {home.project.string()});
+    EXPECT_TRUE(program.waitForOutput(writing.holdsLine, kStartLimit)) << program.output();
+    sleep(1);
+    EXPECT_TRUE(program.running()) << program.output();
+    const auto signalled = Clock::now();
+    EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
+    const int status = program.waitForExit(kExitLimit);
+    const auto took = Clock::now() - signalled;
+    EXPECT_LT(took, kQuitBound) << program.output();
+    EXPECT_EQ(status, AppTest::kForcedEndStatus) << program.output();
+  }
+  reading = false;
+  slowly.join();
+  close(reader);
 }
 
 // An installed script leaves finalizers behind (a proxy's and a foreign value's) that call

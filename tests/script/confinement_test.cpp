@@ -509,12 +509,18 @@ TEST_P(ConfinementTest, ACommandEndsWithTheRunThatStartedIt) {
 }
 
 // A state made anew (its run met its memory bound) closes the files of the commands its
-// scripts kept, which waits for each command, outside every run: the commands are ended
-// first, and the next run is served at once.
+// scripts kept, which waits for each command, and runs its finalizers, outside every run:
+// the commands are ended first, a finalizer starts none (os.execute gives -1, as for a shell
+// that could not start), and the next run is served at once.
 TEST_P(ConfinementTest, AStateMadeAnewEndsTheCommandsItKept) {
   const std::string pipe = folder / "kept.pipe";
+  const std::string result = folder / "finalizer";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  run("KEPT = io.popen(\": < '" + pipe + "'\")", false);
+  run("KEPT = io.popen(\": < '" + pipe + "'\") "
+      "FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
+      "local r = os.execute(\": < '" + pipe + "'\") "
+      "local f = io.open('" + result + "', 'w') f:write(tostring(r)) f:close() end",
+      false);
   const TestSupport::SmallMemory memory(64, 16);
   std::future<std::string> outcome = std::async(std::launch::async, [&] {
     return whatOf([&] { run("local t = {} for i = 1, 1e8 do t[i] = {} end", false); });
@@ -531,6 +537,30 @@ TEST_P(ConfinementTest, AStateMadeAnewEndsTheCommandsItKept) {
   if (writer >= 0) ::close(writer);
   EXPECT_FALSE(pipeHasAReader(pipe)) << "the kept command outlived its state";
   EXPECT_EQ(run("mes(tostring(KEPT))", false), "nil");
+  std::string finalized;
+  std::ifstream(result) >> finalized;
+  EXPECT_EQ(finalized, "-1");
+}
+
+// A command whose shell has ended may leave a job in its group that reads its pipe slowly: a
+// run held writing into that pipe past its time has the job killed, though the shell it was
+// started by is gone.
+TEST_P(ConfinementTest, AHeldWriteEndsWhenACommandsJobReadsItsPipeSlowly) {
+  System::ignoreBrokenPipeSignal();
+  const std::string stop = folder / "stop";
+  run("SLOW = io.popen([[exec 3<&0; (while [ ! -e '" + stop + "' ]; do "
+      "head -c 4096 <&3 >/dev/null; sleep 0.01; done) & exit 0]], 'w') os.execute('sleep 0.3')",
+      false);
+  ShortBudget budget;
+  std::future<std::string> outcome = std::async(std::launch::async, [&] {
+    return whatOf([&] { run("SLOW:write(string.rep('x', 16 * 1024 * 1024))", false); });
+  });
+  // Should the write stay held, the test lets it go: the job stops reading.
+  const bool held = outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+  if (held) std::ofstream(stop) << "stop";
+  EXPECT_THAT(outcome.get(), HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+  EXPECT_FALSE(held) << "the job that read the pipe was not killed";
+  std::ofstream(stop) << "stop";
 }
 
 // The program ignores SIGPIPE; a command's pipeline still ends when the reader it writes to
