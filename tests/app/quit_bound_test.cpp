@@ -245,6 +245,8 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
     const auto took = Clock::now() - signalled;
     EXPECT_LT(took, kQuitBound) << program.output();
     EXPECT_EQ(status, 0) << program.output();
+    // What the program wrote last may still wait in the pipe.
+    program.waitForOutput("FINALIZER", std::chrono::seconds(5));
     EXPECT_EQ(AppTest::linesWith(program.output(), "FINALIZER -1 nil"), 1) << program.output();
     const int writer =
         open(AppTest::holdingPipe(home.data).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
