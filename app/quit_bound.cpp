@@ -66,9 +66,12 @@ void QuitBound::noteUnsavedWork(bool unsaved) {
 
 void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   // The bound behind this one: should the forced end itself be held (its log lines wait for
-  // a stream a stuck thread holds, or for a standard error nobody reads), the system ends the
-  // process a second later.
-  ::signal(SIGALRM, SIG_DFL);
+  // a stream a stuck thread holds, or for a standard error nobody reads), the alarm a second
+  // later ends the process with the same status, from whichever thread takes it.
+  struct sigaction ending {};
+  ending.sa_handler = [](int) { ::_exit(kForcedEndStatus); };
+  sigemptyset(&ending.sa_mask);
+  ::sigaction(SIGALRM, &ending, nullptr);
   ::alarm(kForcedEndSeconds);
   // Which script runs held the end: a run that a guard did not stop (a library call, an
   // error handler) holds its engine, and the render worker it runs on.

@@ -40,7 +40,10 @@ LuaBase::PooledState::~PooledState() {
   // watchdog would end that wait.
   if (memory)
     for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
-  close(state);
+  {
+    const ClosingState closing;
+    close(state);
+  }
   setCurrentScript(savedInstance, savedFunctions);
 }
 

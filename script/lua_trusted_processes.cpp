@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstddef>
@@ -205,11 +206,13 @@ void refuseWhenDue(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_error(state, "%s", ScriptRunBudget::kExceeded);
 }
 
-// Whether this is no run: a finalizer, as its state closes (at the quit, or made anew after
-// its run met its memory bound) or collected while the host works on it. Nothing would end
-// the wait of a command it started: it is refused as a command that could not be started is.
+// Whether this is a finalizer outside the runs of its state: as its state closes (at the
+// quit, or made anew after a run met its memory bound, also inside an outer run), or
+// collected while the host works outside every run. Nothing would end the wait of a command
+// it started: it is refused as a command that could not be started is.
 bool outsideEveryRun() {
-  return ScriptRunBudget::deadline() == std::chrono::steady_clock::time_point::max();
+  return ClosingState::active() ||
+         ScriptRunBudget::deadline() == std::chrono::steady_clock::time_point::max();
 }
 
 // os.execute([command]): the wait status of the command run through the shell, or, without
@@ -244,21 +247,38 @@ constexpr const char* kSetsid = "/usr/bin/setsid";
 // writing into a pipe whose reader has ended). Used when this system's env knows the option.
 constexpr const char* kSignalDefaults = "/usr/bin/env --default-signal=PIPE ";
 
-bool envGivesSignalsTheirDefault() {
+enum class EnvCheck { Unknown, Knows, DoesNot };
+
+// Runs env with the option once; Unknown when the check was cut (killed with the run that
+// waited for it), to be made again by the next command.
+EnvCheck checkEnv() {
   char program[] = "env";
   char option[] = "--default-signal=PIPE";
   char command[] = "/bin/true";
   char* const arguments[] = {program, option, command, nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, arguments, environ) != 0)
-    return false;
+    return EnvCheck::DoesNot;
   int status = 0;
+  bool killed = false;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return EnvCheck::Unknown;
     // An env that does not end is killed with the run that waits for it.
-    if (ScriptRunBudget::expired()) ::kill(child, SIGKILL);
+    if (ScriptRunBudget::expired()) killed = ::kill(child, SIGKILL) == 0;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (killed) return EnvCheck::Unknown;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? EnvCheck::Knows : EnvCheck::DoesNot;
+}
+
+// Whether this system's env knows the option, found once (again after a cut check).
+bool envGivesSignalsTheirDefault() {
+  static std::atomic<EnvCheck> known{EnvCheck::Unknown};
+  EnvCheck check = known.load();
+  if (check == EnvCheck::Unknown) {
+    check = checkEnv();
+    if (check != EnvCheck::Unknown) known.store(check);
+  }
+  return check == EnvCheck::Knows;
 }
 
 // Pushes the command of io.popen's argument 1 as the library's shell is to run it: in a
@@ -274,7 +294,7 @@ void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
     lua.lua_pushvalue(state, 1);
     return;
   }
-  static const bool signalDefaults = envGivesSignalsTheirDefault();
+  const bool signalDefaults = envGivesSignalsTheirDefault();
   std::size_t length = 0;
   const char* text = lua.lua_tolstring(state, 1, &length);
   luaL_Buffer buffer;

@@ -5,11 +5,12 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/pidfd.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -409,18 +410,19 @@ class RunWatchdog {
       result.push_back(run->name ? *run->name : std::string("a script"));
     return result;
   }
-  // Notes a command for the state of `memory`, first dropping those that have ended (their
-  // pidfds read ready) with nothing left in their process group (a background job the
-  // command left there may hold a run that reads its pipe). Those that still run all stay:
-  // the file of each may be closed, which waits for it (each holds the file's descriptor
-  // too, so they are not without bound).
+  // Notes a command for the state of `memory`, first dropping those whose shell has been
+  // waited for (its file closed or collected): nothing can be killed through them any more.
+  // A shell that has ended but was not waited for stays (a job it left in its group may hold
+  // a run that reads its pipe), as do those that still run: the file of each may be closed,
+  // which waits for it (each holds the file's descriptor too, so they are not without
+  // bound).
   void addChild(ScriptMemory& memory, NotedCommand child) {
     const std::lock_guard lock(mutex_);
     auto& children = memory.commands;
     std::erase_if(children, [](const NotedCommand& noted) {
       pollfd ended{noted.pidfd, POLLIN, 0};
       if (::poll(&ended, 1, 0) != 1) return false;
-      if (::kill(-noted.pid, 0) == 0 || errno != ESRCH) return false;
+      if (pidfd_send_signal(noted.pidfd, 0, nullptr, 0) == 0 || errno != ESRCH) return false;
       ::close(noted.pidfd);
       return true;
     });
@@ -577,6 +579,15 @@ void pushFromRegistry(const LuaFunctions& lua, lua_State* state, const char* key
 thread_local lua_State* panickedState = nullptr;
 
 }  // namespace
+
+namespace {
+// How many states this thread is closing (a close inside a finalizer nests).
+thread_local int statesClosing = 0;
+}  // namespace
+
+ClosingState::ClosingState() { ++statesClosing; }
+ClosingState::~ClosingState() { --statesClosing; }
+bool ClosingState::active() { return statesClosing > 0; }
 
 void notePanic(lua_State* state) { panickedState = state; }
 

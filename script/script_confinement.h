@@ -127,6 +127,18 @@ void installProcessCalls(const LuaFunctions& lua, lua_State* state);
 // that left both (a daemon, reparented) goes on.
 void killCommand(pid_t pid, int pidfd);
 
+// Marks this thread as closing a state while it lives: the state's finalizers run then, and
+// its scripts start no command, whose wait nothing would end (the close may come inside an
+// outer run, a nested state made anew, as well as outside every run).
+class ClosingState {
+ public:
+  ClosingState();
+  ~ClosingState();
+  ClosingState(const ClosingState&) = delete;
+  ClosingState& operator=(const ClosingState&) = delete;
+  static bool active();
+};
+
 // Prepares a new state of a project's code once its libraries and interface tables are in:
 // the JIT compiler off, the confined global table built from the safe libraries and the
 // functions of `globals` (the interface's global registration array), kept in the registry

@@ -66,13 +66,14 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     ~WritingScope() { flag = false; }
   } scope(writing);
   const std::string line = Log::formatLine(type.name, place, text);
-  if (reaches(debuggerLogLevel, type)) std::fputs(line.c_str(), stderr);
+  // The file first: standard error may be a pipe nobody reads, where the write waits.
   try {
     if (reaches(viewLogLevel, type)) addViewLines(type, line);
     if (reaches(fileLogLevel, type)) writeFile(line);
   } catch (const std::exception&) {
     // A sink that failed costs this line; the next record tries again.
   }
+  if (reaches(debuggerLogLevel, type)) std::fputs(line.c_str(), stderr);
 }
 
 void Logger::addViewLines(const Log::Type& type, std::string_view line) {

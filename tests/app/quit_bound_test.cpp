@@ -296,6 +296,57 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
   close(reader);
 }
 
+// The program's standard error is a pipe nobody reads, which an installed script's log lines
+// fill: every thread that logs waits, the orderly shut-down and the forced end's own log
+// lines too. The bound behind the forced end ends the program all the same, with the forced
+// end's status.
+TEST(QuitWithStandardErrorUnread, TheForcedEndIsEndedWithItsStatus) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold flood{
+      "log_flood",
+      "debug_print('flooding') for i = 1, 1e6 do debug_print(string.rep('x', 200)) end\n",
+      "[SCRIPT] [log_flood] flooding\n"};
+  const HoldHome home("quit-unread", flood);
+  RunningProgram program(home.home, {home.project.string()});
+  ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
+  // From here on nothing is read: the pipe fills.
+  sleep(2);
+  ASSERT_TRUE(program.running());
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  while (program.running() && Clock::now() - signalled < std::chrono::seconds(kExitLimit))
+    usleep(20000);
+  const auto took = Clock::now() - signalled;
+  ASSERT_FALSE(program.running()) << "the program still runs";
+  EXPECT_LT(took, kQuitBound);
+  EXPECT_EQ(program.waitForExit(kExitLimit), AppTest::kForcedEndStatus);
+}
+
+// An installed script runs another through obj.effect, whose state meets its memory bound and
+// is made anew inside the outer run: the closing state's finalizer starts no command (its
+// wait would hold the outer run to its end), and the outer run goes on at once.
+TEST(CommandsOfAClosingState, AFinalizerOfANestedStateMadeAnewStartsNone) {
+  const AppTest::EndHold outer{
+      "outer_run",
+      "debug_print('before') pcall(obj.effect, 'inner_hog') debug_print('after inner')\n",
+      "[SCRIPT] [outer_run] before\n"};
+  const HoldHome home("nested-close", outer);
+  std::ofstream(home.data / "Script" / "inner_hog.anm2", std::ios::binary)
+      << "if not G then G = newproxy(true) getmetatable(G).__gc = function()\n"
+         "  io.stderr:write('FINALIZER ', tostring(os.execute('sleep 30')), '\\n') end end\n"
+         "local t = {} for i = 1, 1e8 do t[i] = i end\n";
+  std::ofstream(home.data / "system.conf", std::ios::binary)
+      << "[Config]\r\nInstalledScriptMemoryLimit=16\r\n";
+  RunningProgram program(home.home, {home.project.string()});
+  ASSERT_TRUE(program.waitForOutput(outer.holdsLine, kStartLimit)) << program.output();
+  // Within the outer run's time of 5 s (the finalizer's command held it to its end).
+  EXPECT_TRUE(program.waitForOutput("[SCRIPT] [outer_run] after inner", std::chrono::seconds(4)))
+      << program.output();
+  EXPECT_EQ(AppTest::linesWith(program.output(), "FINALIZER -1"), 1) << program.output();
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  EXPECT_EQ(program.waitForExit(kExitLimit), 0) << program.output();
+}
+
 // An installed script leaves finalizers behind (a proxy's and a foreign value's) that call
 // the program's interface functions. They run as the script's state closes at the program's
 // end, outside every run: each call refuses, and the program ends in order (it crashed,

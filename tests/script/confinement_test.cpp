@@ -457,12 +457,17 @@ TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
   const auto before = descriptors();
   {
     TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
-    const std::string counted =
-        run("for i = 1, 1100 do io.popen('true'):close() end "
-            "local f = io.popen('ls /proc/" + std::to_string(::getpid()) + "/fd | wc -l') "
-            "local n = f:read('*n') f:close() mes(tostring(n))",
-            false);
-    EXPECT_LT(std::stol(counted), before + 50) << counted << " descriptors, " << before << " before";
+    // Also commands whose shells leave a job in their groups, which outlives the close.
+    for (const char* command : {"true", "sleep 5 >/dev/null 2>&1 & exit 0"}) {
+      SCOPED_TRACE(command);
+      const std::string counted =
+          run(std::string("for i = 1, 300 do io.popen('") + command + "'):close() end "
+              "local f = io.popen('ls /proc/" + std::to_string(::getpid()) + "/fd | wc -l') "
+              "local n = f:read('*n') f:close() mes(tostring(n))",
+              false);
+      EXPECT_LT(std::stol(counted), before + 50)
+          << counted << " descriptors, " << before << " before";
+    }
   }
   // The library calls os.execute for each line, with no instruction of the script between
   // two calls: the first command outlasts the run's time.
