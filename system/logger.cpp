@@ -57,7 +57,6 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
   // the same output) is dropped: it would recurse. Records of other threads wait their turn.
   thread_local bool writing = false;
   if (writing) return;
-  std::lock_guard lock(mutex_);
   // Cleared also when formatting the line throws (out of memory): a flag left set would
   // silence this thread for the rest of the run.
   struct WritingScope {
@@ -65,15 +64,22 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     explicit WritingScope(bool& f) : flag(f) { flag = true; }
     ~WritingScope() { flag = false; }
   } scope(writing);
-  const std::string line = Log::formatLine(type.name, place, text);
-  // The file first: standard error may be a pipe nobody reads, where the write waits.
-  try {
-    if (reaches(viewLogLevel, type)) addViewLines(type, line);
-    if (reaches(fileLogLevel, type)) writeFile(line);
-  } catch (const std::exception&) {
-    // A sink that failed costs this line; the next record tries again.
+  std::string line;
+  bool toStandardError = false;
+  {
+    std::lock_guard lock(mutex_);
+    line = Log::formatLine(type.name, place, text);
+    toStandardError = reaches(debuggerLogLevel, type);
+    try {
+      if (reaches(viewLogLevel, type)) addViewLines(type, line);
+      if (reaches(fileLogLevel, type)) writeFile(line);
+    } catch (const std::exception&) {
+      // A sink that failed costs this line; the next record tries again.
+    }
   }
-  if (reaches(debuggerLogLevel, type)) std::fputs(line.c_str(), stderr);
+  // Outside the lock (the stream keeps each line whole): standard error may be a pipe
+  // nobody reads, where the write waits, and the other threads' lines still reach the file.
+  if (toStandardError) std::fputs(line.c_str(), stderr);
 }
 
 void Logger::addViewLines(const Log::Type& type, std::string_view line) {

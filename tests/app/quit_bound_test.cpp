@@ -297,9 +297,11 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
 }
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
-// fill: every thread that logs waits, the orderly shut-down and the forced end's own log
-// lines too. The bound behind the forced end ends the program all the same, with the forced
-// end's status.
+// fill: every thread that logs waits there, the orderly shut-down and the forced end too. The
+// bound behind the forced end ends the program all the same, with the forced end's status,
+// and the forced end's line that names where the shut-down was held is in the log file,
+// written before standard error (the thread that waited on standard error held the log's
+// lock, and nothing more reached the file).
 TEST(QuitWithStandardErrorUnread, TheForcedEndIsEndedWithItsStatus) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold flood{
@@ -320,6 +322,11 @@ TEST(QuitWithStandardErrorUnread, TheForcedEndIsEndedWithItsStatus) {
   ASSERT_FALSE(program.running()) << "the program still runs";
   EXPECT_LT(took, kQuitBound);
   EXPECT_EQ(program.waitForExit(kExitLimit), AppTest::kForcedEndStatus);
+  std::string logged;
+  for (const auto& file : fs::directory_iterator(home.data / "Log"))
+    logged += AppTest::readFile(file.path());
+  EXPECT_NE(logged.find("[App::QuitBound] the shut-down did not end within "), std::string::npos)
+      << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
 }
 
 // An installed script runs another through obj.effect, whose state meets its memory bound and
