@@ -30,6 +30,7 @@
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
 #include "script/script_current.h"
+#include "system/descriptor.h"
 
 extern char** environ;
 
@@ -79,27 +80,16 @@ constexpr int kNoShell = 127 << 8;
 // forks faster than they are found keeps what it makes past it).
 constexpr std::size_t kTreeLimit = 4096;
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-  int number;
-  explicit Descriptor(int opened) : number(opened) {}
-  ~Descriptor() {
-    if (number >= 0) ::close(number);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
-
 // Reads the file at `path` in pieces, handing each whole number it holds to `each` (the
 // children files of /proc list numbers parted by spaces).
 template <typename Each>
 void readNumbers(const char* path, Each&& each) {
-  const Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
-  if (file.number < 0) return;
+  const System::UniqueDescriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+  if (!file) return;
   char text[512];
   std::size_t kept = 0;  // the digits of a number cut by the end of the last piece
   for (bool last = false; !last;) {
-    const ssize_t got = ::read(file.number, text + kept, sizeof text - kept);
+    const ssize_t got = ::read(file.get(), text + kept, sizeof text - kept);
     if (got < 0 && errno == EINTR) continue;
     last = got <= 0;
     const std::size_t length = kept + static_cast<std::size_t>(last ? 0 : got);
@@ -249,24 +239,12 @@ constexpr const char* kSignalDefaults = "/usr/bin/env --default-signal=PIPE ";
 
 enum class EnvCheck { Unknown, Knows, DoesNot };
 
-// Runs env with the option once; Unknown when the check was cut (killed with the run that
-// waited for it), to be made again by the next command.
+// Runs env with the option once, as a command of the run that asks; Unknown when the check
+// was cut (killed with that run), to be made again by the next command.
 EnvCheck checkEnv() {
-  char program[] = "env";
-  char option[] = "--default-signal=PIPE";
-  char command[] = "/bin/true";
-  char* const arguments[] = {program, option, command, nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, "/usr/bin/env", nullptr, nullptr, arguments, environ) != 0)
-    return EnvCheck::DoesNot;
-  int status = 0;
-  bool killed = false;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return EnvCheck::Unknown;
-    // An env that does not end is killed with the run that waits for it.
-    if (ScriptRunBudget::expired()) killed = ::kill(child, SIGKILL) == 0;
-  }
-  if (killed) return EnvCheck::Unknown;
+  const int status = runCommand("exec /usr/bin/env --default-signal=PIPE /bin/true");
+  if (status == -1 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+    return EnvCheck::Unknown;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? EnvCheck::Knows : EnvCheck::DoesNot;
 }
 

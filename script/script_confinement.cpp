@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <locale.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/pidfd.h>
@@ -21,6 +20,7 @@
 #include "media/avi/avi_file_input.h"
 #include "media/ffmpeg/media_file_reader.h"
 #include "script/lua_module.h"
+#include "system/descriptor.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
@@ -420,8 +420,7 @@ class RunWatchdog {
     const std::lock_guard lock(mutex_);
     auto& children = memory.commands;
     std::erase_if(children, [](const NotedCommand& noted) {
-      pollfd ended{noted.pidfd, POLLIN, 0};
-      if (::poll(&ended, 1, 0) != 1) return false;
+      if (!System::isReadable(noted.pidfd)) return false;
       if (pidfd_send_signal(noted.pidfd, 0, nullptr, 0) == 0 || errno != ESRCH) return false;
       ::close(noted.pidfd);
       return true;

@@ -36,6 +36,20 @@ constexpr std::chrono::seconds kStartLimit{120};
 constexpr std::chrono::seconds kQuitBound{5 + 2};
 constexpr std::chrono::seconds kExitLimit{20};
 
+// How a program ended after a signal: its status (-1 when it had not ended within
+// kExitLimit) and the time from the signal to its end.
+struct SignalledEnd {
+  int status;
+  Clock::duration took;
+};
+
+SignalledEnd endBySignal(RunningProgram& program, int signal) {
+  const auto signalled = Clock::now();
+  EXPECT_EQ(kill(program.pid(), signal), 0);
+  const int status = program.waitForExit(kExitLimit);
+  return {status, Clock::now() - signalled};
+}
+
 // How the project comes to the program: with unsaved work (the resume file of the last run,
 // whose edits exist nowhere else) or as the file the user saved (from the command line).
 enum class Opened { Unsaved, Saved };
@@ -199,10 +213,7 @@ TEST(QuitWhileACommandRuns, AnInterruptEndsTheProgramAndTheCommandInOrder) {
     ASSERT_TRUE(program.waitForOutput(hold.holdsLine, kStartLimit)) << program.output();
     sleep(1);
     ASSERT_TRUE(program.running()) << program.output();
-    const auto signalled = Clock::now();
-    ASSERT_EQ(kill(program.pid(), SIGINT), 0);
-    const int status = program.waitForExit(kExitLimit);
-    const auto took = Clock::now() - signalled;
+    const auto [status, took] = endBySignal(program, SIGINT);
     const std::string tookText =
         std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
         " ms from the signal to the end (status " + std::to_string(status) + ")";
@@ -239,10 +250,7 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
     RunningProgram program(home.home, {home.project.string()});
     ASSERT_TRUE(program.waitForOutput(kept.holdsLine, kStartLimit)) << program.output();
     ASSERT_TRUE(program.running()) << program.output();
-    const auto signalled = Clock::now();
-    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-    const int status = program.waitForExit(kExitLimit);
-    const auto took = Clock::now() - signalled;
+    const auto [status, took] = endBySignal(program, SIGTERM);
     EXPECT_LT(took, kQuitBound) << program.output();
     EXPECT_EQ(status, 0) << program.output();
     // What the program wrote last may still wait in the pipe.
@@ -284,10 +292,7 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
     EXPECT_TRUE(program.waitForOutput(writing.holdsLine, kStartLimit)) << program.output();
     sleep(1);
     EXPECT_TRUE(program.running()) << program.output();
-    const auto signalled = Clock::now();
-    EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
-    const int status = program.waitForExit(kExitLimit);
-    const auto took = Clock::now() - signalled;
+    const auto [status, took] = endBySignal(program, SIGTERM);
     EXPECT_LT(took, kQuitBound) << program.output();
     EXPECT_EQ(status, AppTest::kForcedEndStatus) << program.output();
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -639,14 +640,17 @@ TEST_P(ConfinementTest, ACommandTooLongToRunInAGroupOfItsOwnFailsAsTheLibraryFai
 
 // While an installed script waits for its command, the program's signals stay as they are
 // (the C library's system() ignores SIGINT in the whole program meanwhile, so a quit asked
-// by SIGINT was lost), and the command's status comes back as the library's os.execute
-// gives it.
+// by SIGINT was lost): a SIGINT then reaches the program's own handler. The command's
+// status comes back as the library's os.execute gives it.
+std::atomic<int> interruptsTaken{0};
+
 TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) {
   struct sigaction own {};
-  own.sa_handler = [](int) {};
+  own.sa_handler = [](int) { ++interruptsTaken; };
   sigemptyset(&own.sa_mask);
   struct sigaction saved {};
   ASSERT_EQ(::sigaction(SIGINT, &own, &saved), 0);
+  interruptsTaken = 0;
   const std::string pipe = folder / "pipe";
   const std::string started = folder / "started";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -658,13 +662,16 @@ TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) 
                  false);
     });
   });
+  // The command has started, and waits on the pipe until the test opens it.
   for (int look = 0; look < 1000 && !std::filesystem::exists(started); ++look)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  // The command waits on the pipe meanwhile.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   struct sigaction during {};
   ASSERT_EQ(::sigaction(SIGINT, nullptr, &during), 0);
   EXPECT_EQ(during.sa_handler, own.sa_handler) << "SIGINT's handler changed during the command";
+  ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+  for (int look = 0; look < 1000 && interruptsTaken == 0; ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(interruptsTaken, 1) << "the SIGINT did not reach the program's handler";
   const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
   EXPECT_GE(writer, 0);
   if (writer >= 0) ::close(writer);
