@@ -323,6 +323,8 @@ int openCommand(lua_State* state) {
   // No object with a destructor lives across the calls: an error leaves them by a long jump.
   const int top = lua->lua_gettop(state);
   if (outsideEveryRun()) return failedCommand(*lua, state, ECANCELED);
+  // The command's file and the pidfd noted for it keep two descriptors.
+  if (descriptorsRunLow()) return failedCommand(*lua, state, EMFILE);
   const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
   pushGroupCommand(*lua, state);

@@ -684,6 +684,7 @@ void installTrusted(const LuaFunctions& lua, lua_State* state) {
   runPreparation(lua, state, "if jit then jit.off() jit.on = function() end end", nullptr, 0,
                  "Plugin::installTrusted", "script state preparation failed.");
   installProcessCalls(lua, state);
+  installFileCalls(lua, state);
 }
 
 void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {

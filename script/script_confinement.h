@@ -111,7 +111,8 @@ inline constexpr const char* kMemoryExceeded = "script memory limit exceeded";
 // Prepares a new state of installed scripts once its libraries and interface tables are in:
 // turns the JIT compiler off (compiled loops never call the hook that bounds a run), and
 // gives os.execute and io.popen commands that end with a run held past its time
-// (installProcessCalls). Throws when the state cannot be prepared.
+// (installProcessCalls), and leaves the program descriptors of its own (installFileCalls).
+// Throws when the state cannot be prepared.
 void installTrusted(const LuaFunctions& lua, lua_State* state);
 
 // Replaces os.execute with one whose command runs in a process group of its own, which is
@@ -119,6 +120,15 @@ void installTrusted(const LuaFunctions& lua, lua_State* state);
 // shell is noted for the run so (ScriptRunBudget::noteChildProcess); neither touches the
 // program's signals (the C library's system() ignores SIGINT while it waits).
 void installProcessCalls(const LuaFunctions& lua, lua_State* state);
+
+// Replaces the io calls that open a file and keep it (io.open, io.tmpfile, and io.lines,
+// io.input and io.output of a name) with the library's own that first leave the program a
+// reserve of descriptors: once only the reserve is left, they fail as the library's fail
+// with none left. Throws when the state cannot be prepared.
+void installFileCalls(const LuaFunctions& lua, lua_State* state);
+// Whether only the program's reserve of descriptors is left (or none): a script's call that
+// would keep another is refused then.
+bool descriptorsRunLow();
 
 // Kills a command that a script started: the process `pid` (named by `pidfd` when that is
 // not negative, whose end is looked at first: a process gone leaves nothing under its

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -261,6 +263,44 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
     EXPECT_LT(writer, 0) << "the kept command still runs";
     if (writer >= 0) close(writer);
   }
+}
+
+// An installed script keeps every file it can open, in a global: it is refused while the
+// program still has descriptors of its own (its workers' events, the files it writes at the
+// quit), and the program goes on and ends in order.
+TEST(QuitWithFilesKept, TheProgramKeepsDescriptorsOfItsOwn) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold keep{
+      "keep_files",
+      "if not KEPT then KEPT = {} for i = 1, 1e6 do local f, e = io.open('/dev/null') "
+      "if not f then REFUSED = e break end KEPT[i] = f end end\n"
+      "debug_print('kept ' .. #KEPT .. ', ' .. tostring(REFUSED) .. '.')\n",
+      "[SCRIPT] [keep_files] kept "};
+  const HoldHome home("quit-files", keep);
+  RunningProgram program(home.home, {home.project.string()});
+  const std::size_t at = program.waitForOutputFrom(keep.holdsLine, 0, kStartLimit);
+  ASSERT_NE(at, std::string::npos) << program.output();
+  ASSERT_TRUE(program.waitForOutputFrom(".\n", at, std::chrono::seconds(10)) != std::string::npos);
+  const std::string output = program.output();
+  const std::string line = output.substr(at, output.find('\n', at) - at);
+  EXPECT_THAT(line, ::testing::EndsWith(", /dev/null: Too many open files.")) << line;
+  long kept = -1;
+  std::istringstream(line.substr(keep.holdsLine.size())) >> kept;
+  // The program's bound of descriptors, as the system has it.
+  long bound = -1;
+  std::ifstream limits("/proc/" + std::to_string(program.pid()) + "/limits");
+  for (std::string row; std::getline(limits, row);)
+    if (row.rfind("Max open files", 0) == 0) std::istringstream(row.substr(14)) >> bound;
+  ASSERT_GT(bound, 0);
+  EXPECT_GT(kept, 0);
+  // The program holds about 60 when idle, and its reserve is 256 (a quarter of a smaller bound).
+  EXPECT_LE(kept + std::min(200L, bound / 5), bound)
+      << "the script left the program " << bound - kept << " descriptors";
+  sleep(1);
+  ASSERT_TRUE(program.running()) << program.output();
+  const auto [status, took] = endBySignal(program, SIGTERM);
+  EXPECT_LT(took, kQuitBound) << program.output();
+  EXPECT_EQ(status, 0) << program.output();
 }
 
 // An installed script writes into a named pipe that is read slowly: its run is held inside

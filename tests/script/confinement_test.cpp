@@ -28,6 +28,7 @@
 #include "lua_test_support.h"
 #include "edit/object.h"
 #include "script/script_confinement.h"
+#include "system/descriptor.h"
 #include "system/pipe.h"
 
 namespace {
@@ -35,9 +36,16 @@ namespace {
 using TestSupport::LogCapture;
 using TestSupport::whatOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+
+// How many descriptors the test's process holds open.
+std::ptrdiff_t openDescriptors() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                       std::filesystem::directory_iterator{});
+}
 
 // A short time budget for the runs of one test.
 class ShortBudget : public TestSupport::RunBudgetOf {
@@ -451,11 +459,7 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
 // program's descriptors do not grow with them, and once the run's end is due (a library
 // call that goes on calling os.execute) no further command starts.
 TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
-  const auto descriptors = [] {
-    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                         std::filesystem::directory_iterator{});
-  };
-  const auto before = descriptors();
+  const auto before = openDescriptors();
   {
     TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
     // Also commands whose shells leave a job in their groups, which outlives the close.
@@ -582,18 +586,18 @@ TEST_P(ConfinementTest, ACommandsPipelineEndsWithItsReader) {
             "x\n");
 }
 
-// With no descriptor left in the program but the one the held close let go, the command it
-// waits for is still ended, though another command of the run comes before it: what the
-// watchdog cannot kill through a pidfd of its own it kills through the state's.
+// With no descriptor left in the program (the script's own io calls leave it a reserve, so the
+// test takes the rest once the run waits), the command the held close waits for is still
+// ended, though another command of the run comes before it: what the watchdog cannot kill
+// through a pidfd of its own it kills through the state's.
 TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
   const std::string pipe = folder / "held.pipe";
+  const std::string closing = folder / "closing";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  const auto open = std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                  std::filesystem::directory_iterator{});
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(open + 24);
+  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 24);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
   std::future<std::string> outcome;
   {
@@ -602,13 +606,20 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
       return whatOf([&] {
         run("FIRST = io.popen('sleep 30') "
             "HELD = io.popen(\": < '" + pipe + "'\") "
-            "FILL = {} for i = 1, 100 do FILL[i] = io.open('/dev/null') "
-            "if not FILL[i] then break end end HELD:close()",
+            "io.open('" + closing + "', 'w'):close() HELD:close()",
             false);
       });
     });
+    for (int look = 0; look < 200 && !std::filesystem::exists(closing); ++look)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<System::UniqueDescriptor> taken;
+    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
+         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
+      taken.push_back(std::move(next));
     const bool held =
         outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+    taken.clear();
     ::setrlimit(RLIMIT_NOFILE, &saved);
     int writer = -1;
     if (held) {
@@ -620,7 +631,57 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
     if (writer >= 0) ::close(writer);
   }
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(run("FILL = nil FIRST:close() collectgarbage() mes('next')", false), "next");
+  EXPECT_EQ(run("FIRST:close() collectgarbage() mes('next')", false), "next");
+}
+
+// A script that keeps the files it opens until none is left leaves the program a reserve of
+// its own (its workers' events, the files it writes, the movies it opens): a call that would
+// keep another fails then as the library's fails with none left, and the program still
+// opens what it needs. Closed, the files are open to the script again.
+TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 400);
+  const struct {
+    const char* call;
+    const char* answer;
+  } calls[] = {
+      {"io.open('/dev/null')", "nil /dev/null: Too many open files 24"},
+      {"io.open('/dev/null', 'w')", "nil /dev/null: Too many open files 24"},
+      {"io.tmpfile()", "nil Too many open files 24"},
+      {"io.popen('true')", "nil true: Too many open files 24"},
+      {"pcall(function() local f = io.lines('/dev/null') return f end)",
+       "bad argument #1 to 'lines' (/dev/null: Too many open files) nil"},
+      {"pcall(function() local f = io.input('/dev/null') return f end)",
+       "bad argument #1 to 'input' (/dev/null: Too many open files) nil"},
+      {"pcall(function() local f = io.output('/dev/null') return f end)",
+       "bad argument #1 to 'output' (/dev/null: Too many open files) nil"},
+  };
+  for (const auto& row : calls) {
+    SCOPED_TRACE(row.call);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const std::string answer = TestSupport::outcomeOf([&] {
+      return run(std::string("FILL = {} for i = 1, 1000 do FILL[i] = io.open('/dev/null') "
+                             "if not FILL[i] then break end end "
+                             "local a, b, c = ") +
+                     row.call + " mes(tostring(a) .. ' ' .. tostring(b) .. ' ' .. tostring(c))",
+                 false);
+    });
+    // The program's own opens, with the script's files still open.
+    std::vector<System::UniqueDescriptor> own;
+    for (int i = 0; i < 64; ++i) own.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    // (An error's message begins with the position of the call.)
+    EXPECT_THAT(answer, EndsWith(row.answer));
+    EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](const auto& d) { return bool(d); }))
+        << "the script left the program no descriptor";
+    own.clear();
+    EXPECT_EQ(run("for _, f in ipairs(FILL) do f:close() end FILL = nil "
+                  "local f = io.open('/dev/null') mes(io.type(f)) f:close()",
+                  false),
+              "file");
+  }
 }
 
 // A command that fits the system's bound of one argument only as it was given fails as the

@@ -382,6 +382,32 @@ const LibraryCall kProcessCalls[] = {
     {"io.popen('echo \\'quoted\\' \"$0\" `echo x`; exit 4'):read('*a')"},
 };
 
+// The calls of installed scripts that open a file and keep it.
+const LibraryCall kFileCalls[] = {
+    {"io.type(io.open('/dev/null'))"},
+    {"io.open('/nonexistent/file')"},
+    {"io.open('/dev/null', 'x')"},
+    {"io.open()"},
+    {"io.open({})"},
+    {"io.open('/dev/null', {})"},
+    {"io.open(5, 'r')"},
+    {"io.type(io.tmpfile())"},
+    {"io.type(io.lines('/dev/null'))"},
+    {"io.lines('/dev/null')()"},
+    {"io.lines('/nonexistent/file')"},
+    {"io.lines({})"},
+    {"io:lines('/dev/null')"},
+    {"(function() local lines = io.lines return lines('/nonexistent/file') end)()"},
+    {"io.type(io.input('/dev/null'))"},
+    {"io.input('/nonexistent/file')"},
+    {"io.input({})"},
+    {"io.input(io.stdin) == io.stdin"},
+    {"(function() local f = io.open('/dev/null') f:close() return io.input(f) end)()"},
+    {"io.output('/nonexistent/dir/file')"},
+    {"io.output(true)"},
+    {"io.output(io.stdout) == io.stdout"},
+};
+
 // The chunk of a call: the harness's functions, then the call, whose results or error the
 // script prints with mes. The same text runs in every state, so positions agree.
 std::string chunkOf(const LibraryCall& call) {
@@ -449,6 +475,10 @@ TEST_P(LibraryConformanceTest, EveryReplacedFunctionAnswersAsTheLibrary) {
 
 TEST_P(LibraryConformanceTest, AnInstalledScriptsCommandsAnswerAsTheLibrary) {
   expectAsTheLibrary(kProcessCalls, false);
+}
+
+TEST_P(LibraryConformanceTest, AnInstalledScriptsFilesAnswerAsTheLibrary) {
+  expectAsTheLibrary(kFileCalls, false);
 }
 
 // Project code's calls that would stop the collector or change its pace answer as the
