@@ -3,8 +3,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,25 @@ constexpr const char* kFileOpenPlace = "System::File::open";
 constexpr const char* kOpenFailed = "failed to open file.";
 // How much a safely written file grows between two starts of its writeback to disk.
 constexpr uint64_t kWritebackInterval = uint64_t{32} << 20;
+
+// The kernel's own file systems, whose files are no user's data.
+bool isKernelFileSystem(const struct statfs& system) {
+  switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct DirectoryCloser {
   void operator()(DIR* directory) const { ::closedir(directory); }
@@ -202,7 +223,9 @@ void File::open(const std::string& path, int mode) {
   // A folder is not a file, even though the system lets it be opened for reading.
   if (S_ISDIR(info.st_mode)) throwOpenFailure("open", path, EISDIR);
   if (mode == Read) {
-    if (!S_ISREG(info.st_mode)) throwOpenFailure("open", path, EINVAL);
+    // Nor is a file of the kernel's own, which may wait in its reads for ever.
+    if (!S_ISREG(info.st_mode) || isOnKernelFileSystem(fd))
+      throwOpenFailure("open", path, EINVAL);
     const int status = ::fcntl(fd, F_GETFL);
     if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
       throwOpenFailure("fcntl", path, errno);
@@ -334,7 +357,14 @@ bool File::exists(const std::string& path) {
 
 bool File::isRegular(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  struct statfs system {};
+  return ::statfs(path.c_str(), &system) == 0 && !isKernelFileSystem(system);
+}
+
+bool File::isOnKernelFileSystem(int descriptor) {
+  struct statfs system {};
+  return ::fstatfs(descriptor, &system) == 0 && isKernelFileSystem(system);
 }
 
 Exception missingFileException(const std::string& path) {

@@ -104,8 +104,14 @@ class File {
   static void createDirectory(const std::string& path);
   static bool exists(const std::string& path);
   // Whether `path` names a regular file (a link to one too), found without waiting: a pipe,
-  // a socket, a device or a folder is none. For readers that open files by name themselves.
+  // a socket, a device or a folder is none, nor a file of the kernel's own file systems
+  // (isOnKernelFileSystem). For readers that open files by name themselves.
   static bool isRegular(const std::string& path);
+  // Whether the open file `descriptor` lies on one of the kernel's own file systems (proc,
+  // sys, debug, trace and their kind): their files read as regular ones, but some wait in
+  // their reads for ever (a trace pipe) or never end, and no media, project or script file
+  // is kept there. Reading opens (open's Read) refuse them as they refuse a pipe.
+  static bool isOnKernelFileSystem(int descriptor);
   static bool removeFile(const std::string& path);
 
   // Files matching a wildcard pattern with a concrete extension ("*.log"), in the order the

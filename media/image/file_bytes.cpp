@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "media/image/imaging_codes.h"
+#include "system/file.h"
 #include "system/exception.h"
 #include "system/log.h"
 
@@ -58,7 +59,8 @@ std::vector<uint8_t> readFileBytes(const std::string& path, uint64_t maxBytes, c
   if (file.get() < 0) throw System::makeLastErrorException(call, place);
   struct stat status {};
   if (::fstat(file.get(), &status) != 0) throw System::makeLastErrorException(call, place);
-  if (!S_ISREG(status.st_mode)) throw System::makeErrnoException(call, place, EACCES);
+  if (!S_ISREG(status.st_mode) || System::File::isOnKernelFileSystem(file.get()))
+    throw System::makeErrnoException(call, place, EACCES);
   const auto size = static_cast<uint64_t>(status.st_size);
   if (size > maxBytes) {
     System::Log::warn(place, "file of %llu bytes refused\n%s",
@@ -74,7 +76,9 @@ std::vector<uint8_t> readFileStart(const std::string& path, std::size_t maxBytes
   whole = false;
   const Descriptor file = openForReading(path);
   struct stat status {};
-  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      System::File::isOnKernelFileSystem(file.get()))
+    return {};
   const auto size = static_cast<uint64_t>(status.st_size);
   std::vector<uint8_t> bytes(static_cast<std::size_t>(std::min<uint64_t>(size, maxBytes)));
   if (!readInto(file.get(), bytes)) return {};

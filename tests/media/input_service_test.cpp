@@ -101,12 +101,14 @@ TEST(InputServiceTest, OpenFailuresSayWhy) {
     }
     EXPECT_EQ(service.getInputFile(c.path, c.kind), nullptr);
   }
-  // A pipe or a device is handed to no reader, whatever its name says: a reader's open of a
-  // pipe nothing writes would wait for ever.
+  // A pipe, a device or a file of the kernel's own file systems is handed to no reader,
+  // whatever its name says: a reader's open of a pipe nothing writes would wait for ever, and
+  // so would its read of a kernel's trace pipe.
   TestSupport::TempFolder folder;
   const std::string pipe = folder / "pipe.mp4";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  for (const std::string& path : {pipe, std::string("/dev/null")}) {
+  for (const std::string& path :
+       {pipe, std::string("/dev/null"), std::string("/proc/self/status")}) {
     try {
       service.openFile(path, 1);
       ADD_FAILURE() << path;

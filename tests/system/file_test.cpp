@@ -90,7 +90,10 @@ TEST(File, OnlyARegularFileIsOpenedForReading) {
     if (writer >= 0) ::close(writer);
   });
   File file;
-  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+  // (A file of the kernel's own file systems reads as a regular one, but may wait in its
+  // reads for ever, as a trace pipe does.)
+  for (const std::string& path :
+       {std::string("/dev/zero"), pipe, std::string("/proc/self/status")}) {
     EXPECT_EQ(whatOf([&] { file.open(path, File::Read); }), openFailureText(path));
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(File::isRegular(path)) << path;
