@@ -38,8 +38,14 @@ LuaBase::PooledState::~PooledState() {
   // with the state, which waits for each, and no run is left to read from them. Outside a
   // run (at the program's end, or a state made anew after its run met its memory bound) no
   // watchdog would end that wait.
-  if (memory)
+  if (memory) {
     for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
+    // Its finalizers run as it closes, outside every run: within the state's bound all the
+    // same (what the state holds and what they make, together), as in a run of their own.
+    memory->kept = 0;
+    memory->exceeded = false;
+    memory->enforced = true;
+  }
   {
     const ClosingState closing;
     close(state);

@@ -85,8 +85,37 @@ int raiseAsTheLibrary(const LuaFunctions& lua, lua_State* state) {
   return lua.lua_error(state);
 }
 
+// How deeply this thread's calls of the wrappers are nested: a finalizer that the library's
+// allocation runs may call one again, but a script that made a wrapper its own library call
+// (through the debug library) would nest them without end, where no hook counts a step.
+thread_local int fileCallDepth = 0;
+constexpr int kMostNestedFileCalls = 32;
+
+// The call's answer when only the program's reserve of descriptors is left, as the library
+// answers when none is left.
+int refuseForTheReserve(const LuaFunctions& lua, lua_State* state, FileCall call) {
+  char reason[256] = "";
+  const char* text = strerror_r(EMFILE, reason, sizeof reason);
+  if (call == FileCall::Temporary) {
+    lua.lua_pushnil(state);
+    lua.lua_pushstring(state, text);
+    lua.lua_pushinteger(state, EMFILE);
+    return 3;
+  }
+  if (call == FileCall::Open) lua.lua_pushnil(state);
+  lua.lua_pushvalue(state, 1);
+  lua.lua_pushstring(state, ": ");
+  lua.lua_pushstring(state, text);
+  lua.lua_concat(state, 3);
+  if (call == FileCall::Named)
+    return lua.luaL_argerror(state, 1, lua.lua_tolstring(state, -1, nullptr));
+  lua.lua_pushinteger(state, EMFILE);
+  return 3;
+}
+
 // One of the library's calls (the first upvalue) of the kind the second upvalue names,
-// refused once only the program's reserve of descriptors is left.
+// refused once only the program's reserve of descriptors is left. Nothing with a destructor
+// lives here: an error leaves by a long jump.
 int guardedFileCall(lua_State* state) {
   const LuaFunctions* lua = currentLuaFunctions();
   if (!lua) return 0;
@@ -98,45 +127,40 @@ int guardedFileCall(lua_State* state) {
     lua->luaL_optlstring(state, 2, "r", nullptr);
   }
   const int type = lua->lua_type(state, 1);
-  const bool opens = call != FileCall::Named || type == LUA_TSTRING || type == LUA_TNUMBER;
-  if (opens && descriptorsRunLow()) {
-    char reason[256] = "";
-    const char* text = strerror_r(EMFILE, reason, sizeof reason);
-    if (call == FileCall::Temporary) {
-      lua->lua_pushnil(state);
-      lua->lua_pushstring(state, text);
-      lua->lua_pushinteger(state, EMFILE);
-      return 3;
-    }
-    if (call == FileCall::Open) lua->lua_pushnil(state);
-    lua->lua_pushvalue(state, 1);
-    lua->lua_pushstring(state, ": ");
-    lua->lua_pushstring(state, text);
-    lua->lua_concat(state, 3);
-    if (call == FileCall::Named)
-      return lua->luaL_argerror(state, 1, lua->lua_tolstring(state, -1, nullptr));
-    lua->lua_pushinteger(state, EMFILE);
-    return 3;
-  }
+  // What io.lines, io.input and io.output open stays with what they keep: they are refused
+  // before. io.open and io.tmpfile give back what they opened into the reserve (below), so
+  // that the library's own failures (a wrong mode, a missing file) come first, as they would.
+  if (call == FileCall::Named && (type == LUA_TSTRING || type == LUA_TNUMBER) &&
+      descriptorsRunLow())
+    return refuseForTheReserve(*lua, state, call);
+  if (fileCallDepth >= kMostNestedFileCalls) return lua->luaL_error(state, "C stack overflow");
+  // The library's call on copies of the arguments, which stay below its results.
   const int top = lua->lua_gettop(state);
+  lua->luaL_checkstack(state, top + 1, "too many arguments");
   lua->lua_pushvalue(state, lua_upvalueindex(1));
-  lua->lua_insert(state, 1);
-  // io.open and io.tmpfile raise nothing once their arguments are checked (but running out
-  // of memory, which passes as it is).
-  if (call != FileCall::Named) {
-    lua->lua_call(state, top, LUA_MULTRET);
-    return lua->lua_gettop(state);
-  }
+  for (int argument = 1; argument <= top; ++argument) lua->lua_pushvalue(state, argument);
+  ++fileCallDepth;
   const int status = lua->lua_pcall(state, top, LUA_MULTRET, 0);
-  if (status == 0) return lua->lua_gettop(state);
-  if (status != LUA_ERRRUN || lua->lua_type(state, -1) != LUA_TSTRING)
-    return lua->lua_error(state);
-  return raiseAsTheLibrary(*lua, state);
+  --fileCallDepth;
+  if (status != 0) {
+    if (call != FileCall::Named || status != LUA_ERRRUN || lua->lua_type(state, -1) != LUA_TSTRING)
+      return lua->lua_error(state);
+    return raiseAsTheLibrary(*lua, state);
+  }
+  if (call != FileCall::Named && lua->lua_type(state, top + 1) == LUA_TUSERDATA &&
+      descriptorsRunLow(1)) {
+    lua->lua_getfield(state, top + 1, "close");
+    lua->lua_pushvalue(state, top + 1);
+    lua->lua_pcall(state, 1, 0, 0);
+    lua->lua_settop(state, top);
+    return refuseForTheReserve(*lua, state, call);
+  }
+  return lua->lua_gettop(state) - top;
 }
 
 }  // namespace
 
-bool descriptorsRunLow() {
+bool descriptorsRunLow(int justTaken) {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
   const rlim_t reserve = std::min(kDescriptorReserve, limit.rlim_cur / 4);
@@ -144,7 +168,7 @@ bool descriptorsRunLow() {
   // than the reserve are left.
   const System::UniqueDescriptor probe(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!probe) return errno == EMFILE || errno == ENFILE;
-  return static_cast<rlim_t>(probe.get()) + reserve >= limit.rlim_cur;
+  return static_cast<rlim_t>(probe.get()) + reserve >= limit.rlim_cur + justTaken;
 }
 
 void installFileCalls(const LuaFunctions& lua, lua_State* state) {

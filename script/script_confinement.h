@@ -127,8 +127,9 @@ void installProcessCalls(const LuaFunctions& lua, lua_State* state);
 // with none left. Throws when the state cannot be prepared.
 void installFileCalls(const LuaFunctions& lua, lua_State* state);
 // Whether only the program's reserve of descriptors is left (or none): a script's call that
-// would keep another is refused then.
-bool descriptorsRunLow();
+// would keep another is refused then. After a call that took `justTaken` of them, whether
+// the call had found only the reserve left.
+bool descriptorsRunLow(int justTaken = 0);
 
 // Kills a command that a script started: the process `pid` (named by `pidfd` when that is
 // not negative, whose end is looked at first: a process gone leaves nothing under its

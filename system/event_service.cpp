@@ -288,4 +288,9 @@ int waitRunningSentCommands(std::span<const int> descriptors, const char* place,
   }
 }
 
+void runSentCommandsOnUiThread() {
+  EventService* service = commandTarget();
+  if (service && service->isUiThread()) service->runSentCommands();
+}
+
 }  // namespace Event

@@ -203,6 +203,9 @@ class EventService : public System::Service<EventService> {
 // is a plain wait. With a `limit`, -1 once it passed first. Failure: "poll" in `place`.
 int waitRunningSentCommands(std::span<const int> descriptors, const char* place,
                             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// On the UI thread, runs the sent commands queued now (for a wait that watches no
+// descriptor); elsewhere nothing.
+void runSentCommandsOnUiThread();
 
 // The mix-in that gives a component, control, menu or service the event service: the
 // pointer is copied from the process-wide one when the object is built.

@@ -2,9 +2,13 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "system/event_service.h"
 #include "system/format.h"
@@ -18,7 +22,35 @@ namespace {
 
 thread_local WorkerThread* currentWorker = nullptr;
 
+// How deeply this thread's waits for tasks are nested (a sent command the UI thread runs
+// while it waits may wait for another worker): each depth has a signal of its own.
+thread_local std::size_t waitDepth = 0;
+
 }  // namespace
+
+// What one thread's waits for a worker's tasks at one depth are signalled through. A wait's
+// marker signals only the wait it was posted for: one left by a wait that ran out of time
+// finds its generation gone.
+struct WorkerThread::TaskWaitSignal {
+  std::mutex mutex;
+  uint64_t generation = 0;
+  Sync::Event event;
+};
+
+WorkerThread::WaitDepth::WaitDepth() : level(waitDepth++) {}
+WorkerThread::WaitDepth::~WaitDepth() { --waitDepth; }
+
+std::shared_ptr<WorkerThread::TaskWaitSignal> WorkerThread::taskWaitSignal(std::size_t level) {
+  thread_local std::vector<std::shared_ptr<TaskWaitSignal>> signals;
+  if (level < signals.size()) return signals[level];
+  if (level > signals.size()) return {};
+  try {
+    signals.push_back(std::make_shared<TaskWaitSignal>());
+    return signals.back();
+  } catch (const std::exception&) {
+    return {};  // no descriptor or no memory for it now; a later wait makes it
+  }
+}
 
 WorkerThread::WorkerThread(std::string name) : name_(std::move(name)) {
   thread_ = std::thread(&WorkerThread::threadMain, this);
@@ -102,21 +134,60 @@ bool WorkerThread::waitForTasks(std::optional<std::chrono::milliseconds> limit) 
   throwIfOwnThread("Worker::WorkerThread::waitAllTasks");
   // The marker task signals when it is destroyed: after it has run, or when it is dropped
   // unrun (a stop, a stopped worker, a cancel of its key). So the wait ends in every case.
-  auto done = std::make_shared<Sync::Event>();
+  // Its signal is the waiting thread's own, made once and kept, so that a wait needs no new
+  // descriptor: the scopes that end with a wait cannot fail it, and a script that kept
+  // every descriptor it could would leave none for a new one.
+  const WaitDepth depth;
+  const std::shared_ptr<TaskWaitSignal> signal = taskWaitSignal(depth.level);
+  if (!signal) return waitForTasksWithoutSignal(limit);
+  uint64_t generation = 0;
+  {
+    std::lock_guard lock(signal->mutex);
+    generation = ++signal->generation;
+    signal->event.reset();
+  }
   struct Marker {
-    std::shared_ptr<Sync::Event> done;
-    explicit Marker(std::shared_ptr<Sync::Event> event) : done(std::move(event)) {}
+    std::shared_ptr<TaskWaitSignal> signal;
+    uint64_t generation;
+    Marker(std::shared_ptr<TaskWaitSignal> waiting, uint64_t posted)
+        : signal(std::move(waiting)), generation(posted) {}
     Marker(Marker&&) noexcept = default;
     Marker& operator=(Marker&&) = delete;
     ~Marker() {
-      if (done) done->set();
+      if (!signal) return;
+      // A marker of an earlier wait that ran out of time signals nothing.
+      std::lock_guard lock(signal->mutex);
+      if (signal->generation == generation) signal->event.set();
+    }
+  };
+  addTask(kWaitMarkerKey, [marker = Marker(signal, generation)] {});
+  const int descriptor = signal->event.descriptor();
+  if (Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait", limit) < 0)
+    return false;
+  (void)signal->event.isSet();  // pairs with the marker's set: the tasks' effects are visible
+  return true;
+}
+
+bool WorkerThread::waitForTasksWithoutSignal(std::optional<std::chrono::milliseconds> limit) {
+  // No signal could be made for this thread (no descriptor was left): the marker sets a flag,
+  // which the wait looks at every millisecond, running the UI thread's sent commands between.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  struct Marker {
+    std::shared_ptr<std::atomic<bool>> done;
+    explicit Marker(std::shared_ptr<std::atomic<bool>> flag) : done(std::move(flag)) {}
+    Marker(Marker&&) noexcept = default;
+    Marker& operator=(Marker&&) = delete;
+    ~Marker() {
+      if (done) done->store(true, std::memory_order_release);
     }
   };
   addTask(kWaitMarkerKey, [marker = Marker(done)] {});
-  const int descriptor = done->descriptor();
-  if (Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait", limit) < 0)
-    return false;
-  (void)done->isSet();  // pairs with the marker's set: the tasks' effects are visible here
+  const auto end = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  while (!done->load(std::memory_order_acquire)) {
+    if (limit && std::chrono::steady_clock::now() >= end) return false;
+    Event::runSentCommandsOnUiThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

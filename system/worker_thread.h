@@ -11,8 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <optional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -77,6 +78,19 @@ class WorkerThread {
 
  private:
   bool waitForTasks(std::optional<std::chrono::milliseconds> limit);
+  bool waitForTasksWithoutSignal(std::optional<std::chrono::milliseconds> limit);
+  struct TaskWaitSignal;
+  // The calling thread's depth of nested waits while it lives.
+  struct WaitDepth {
+    WaitDepth();
+    ~WaitDepth();
+    WaitDepth(const WaitDepth&) = delete;
+    WaitDepth& operator=(const WaitDepth&) = delete;
+    const std::size_t level;
+  };
+  // The calling thread's signal for waits at `level`, made at its first use; null when it
+  // cannot be made.
+  static std::shared_ptr<TaskWaitSignal> taskWaitSignal(std::size_t level);
   struct Task {
     int32_t key = 0;
     TaskFunction work;

@@ -303,6 +303,40 @@ TEST(QuitWithFilesKept, TheProgramKeepsDescriptorsOfItsOwn) {
   EXPECT_EQ(status, 0) << program.output();
 }
 
+// An installed script takes every descriptor left through the library's own io calls (the
+// library opened again through package.loadlib, which the program's reserve does not reach),
+// and objects go on using it: the program's own work that needs a descriptor fails and is
+// logged, and the rest goes on (a frame's end waited for its object thread through a new
+// descriptor, which ended the program every time); the quit ends it in order.
+TEST(QuitWithEveryDescriptorTaken, TheProgramGoesOnAndEndsInOrder) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold take{
+      "take_descriptors",
+      "if not TAKEN then TAKEN = {}\n"
+      "  local library\n"
+      "  for line in io.lines('/proc/self/maps') do\n"
+      "    library = library or line:match('(/%S*lib[%w%-]*lua[%w%-%.]*%.so[%.%d]*)')\n"
+      "  end\n"
+      "  package.loadlib(library, 'luaopen_io')()\n"
+      "  while true do local f = io.open('/dev/null') if not f then break end\n"
+      "    TAKEN[#TAKEN + 1] = f end\n"
+      "  debug_print('taken')\n"
+      "end\n",
+      "[SCRIPT] [take_descriptors] taken\n"};
+  const HoldHome home("quit-taken", take);
+  AppTest::ProbeProject project;
+  for (int object = 0; object < 24; ++object)
+    project.figure(8, "0000ff", {"effect.name=take_descriptors\r\n"});
+  std::ofstream(home.project, std::ios::binary) << project.text();
+  RunningProgram program(home.home, {home.project.string()});
+  ASSERT_TRUE(program.waitForOutput(take.holdsLine, kStartLimit)) << program.output();
+  sleep(2);
+  ASSERT_TRUE(program.running()) << program.output();
+  const auto [status, took] = endBySignal(program, SIGTERM);
+  EXPECT_LT(took, kQuitBound) << program.output();
+  EXPECT_EQ(status, 0) << program.output();
+}
+
 // An installed script writes into a named pipe that is read slowly: its run is held inside
 // the C library's write, which holds the file's lock, past the orderly shut-down's time. The
 // forced end takes no lock of a stream another thread may hold (a flush of every stream

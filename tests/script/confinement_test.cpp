@@ -35,6 +35,7 @@ namespace {
 
 using TestSupport::LogCapture;
 using TestSupport::whatOf;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -526,10 +527,11 @@ TEST_P(ConfinementTest, AStateMadeAnewEndsTheCommandsItKept) {
   const std::string pipe = folder / "kept.pipe";
   const std::string result = folder / "finalizer";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  run("KEPT = io.popen(\": < '" + pipe + "'\") "
+  // (The finalizer writes into a file opened before: the state it runs in is full.)
+  run("KEPT = io.popen(\": < '" + pipe + "'\") RESULT = io.open('" + result + "', 'w') "
       "FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
       "local r = os.execute(\": < '" + pipe + "'\") "
-      "local f = io.open('" + result + "', 'w') f:write(tostring(r)) f:close() end",
+      "RESULT:write(r == -1 and 'refused' or 'ran') RESULT:close() end",
       false);
   const TestSupport::SmallMemory memory(64, 16);
   std::future<std::string> outcome = std::async(std::launch::async, [&] {
@@ -549,7 +551,24 @@ TEST_P(ConfinementTest, AStateMadeAnewEndsTheCommandsItKept) {
   EXPECT_EQ(run("mes(tostring(KEPT))", false), "nil");
   std::string finalized;
   std::ifstream(result) >> finalized;
-  EXPECT_EQ(finalized, "-1");
+  EXPECT_EQ(finalized, "refused");
+}
+
+// A state's finalizers run as it closes, outside every run (a state made anew after its run
+// met its memory bound, or at the quit): within the state's memory bound all the same.
+TEST_P(ConfinementTest, AClosingStatesFinalizersStayWithinItsBound) {
+  const std::string result = folder / "finalizer";
+  run("RESULT = io.open('" + result + "', 'w') "
+      "FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
+      "local made = pcall(string.rep, 'x', 64 * 1024 * 1024) "
+      "RESULT:write(made and 'made' or 'refused') RESULT:close() end",
+      false);
+  const TestSupport::SmallMemory memory(64, 16);
+  EXPECT_THAT(whatOf([&] { run("local s = string.rep('x', 100 * 1024 * 1024)", false); }),
+              HasSubstr("memory"));
+  std::string finalized;
+  std::ifstream(result) >> finalized;
+  EXPECT_EQ(finalized, "refused") << "the finalizer made 64 MB in a state bound to 16";
 }
 
 // A command whose shell has ended may leave a job in its group that reads its pipe slowly: a
@@ -649,6 +668,9 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
   } calls[] = {
       {"io.open('/dev/null')", "nil /dev/null: Too many open files 24"},
       {"io.open('/dev/null', 'w')", "nil /dev/null: Too many open files 24"},
+      // The library's own failures come first, as they would with no descriptor left.
+      {"io.open('/dev/null', 'z')", "nil /dev/null: Invalid argument 22"},
+      {"io.open('/nonexistent/file')", "nil /nonexistent/file: No such file or directory 2"},
       {"io.tmpfile()", "nil Too many open files 24"},
       {"io.popen('true')", "nil true: Too many open files 24"},
       {"pcall(function() local f = io.lines('/dev/null') return f end)",
@@ -681,6 +703,21 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
                   "local f = io.open('/dev/null') mes(io.type(f)) f:close()",
                   false),
               "file");
+  }
+}
+
+// A script that makes a wrapped io call its own library call (LuaJIT's debug library reaches
+// a C function's upvalues) nests the calls without end, where no hook counts a step: the
+// nesting is bounded, and the call fails as a C stack overflow instead of ending the program.
+TEST_P(ConfinementTest, AnIoCallMadeItsOwnLibraryCallFailsInsteadOfEndingTheProgram) {
+  if (GetParam() != std::string("luaJIT")) GTEST_SKIP() << "Lua 5.1 keeps C upvalues from Lua";
+  for (const char* call : {"open", "lines", "tmpfile"}) {
+    SCOPED_TRACE(call);
+    EXPECT_THAT(run(std::string("debug.setupvalue(io.") + call + ", 1, io." + call + ") "
+                    "local ok, e = pcall(io." + call + ", '/dev/null') "
+                    "mes(tostring(ok) .. ' ' .. tostring(e))",
+                    false),
+                AllOf(::testing::StartsWith("false "), HasSubstr("C stack overflow")));
   }
 }
 

@@ -1,16 +1,21 @@
 #include "system/worker_thread.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "log_capture.h"
+#include "system/descriptor.h"
 #include "system/event_service.h"
 #include "thread_test_support.h"
 
@@ -178,6 +183,70 @@ TEST(WorkerThread, ABoundedWaitGoesOnWithoutATaskThatDoesNotEnd) {
   release.open();
   EXPECT_TRUE(worker.waitAllTasksFor(std::chrono::seconds(30)));
   EXPECT_TRUE(finished.load());
+}
+
+// A thread's waits share one signal: the marker of a wait that gave up, run later, does not
+// end the thread's next wait before the tasks that wait is for have run.
+TEST(WorkerThread, AMarkerOfAWaitThatGaveUpEndsNoLaterWait) {
+  Watchdog watchdog("waitAllTasks after a bounded wait");
+  Worker::WorkerThread worker("StaleMarker");
+  Gate firstStarted, releaseFirst, releaseSecond;
+  worker.addTask(1, [&] {
+    firstStarted.open();
+    releaseFirst.wait();
+  });
+  ASSERT_TRUE(firstStarted.wait());
+  EXPECT_FALSE(worker.waitAllTasksFor(std::chrono::milliseconds(20)));
+  std::atomic<bool> secondDone{false};
+  worker.addTask(1, [&] {
+    releaseSecond.wait();
+    secondDone = true;
+  });
+  // The first task ends, and the stale marker behind it runs, while the second task holds.
+  std::thread releaser([&] {
+    releaseFirst.open();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    releaseSecond.open();
+  });
+  worker.waitAllTasks();
+  EXPECT_TRUE(secondDone.load()) << "the wait ended before the task it waited for";
+  releaser.join();
+}
+
+// A wait for a worker's tasks needs no new descriptor: the scopes that end with one (a
+// frame's drawing waits for its object thread) cannot fail it, and a script may have kept
+// every descriptor the program could open. A thread that never waited before waits all the
+// same, bounded or not.
+TEST(WorkerThread, AWaitNeedsNoNewDescriptor) {
+  Watchdog watchdog("waitAllTasks without descriptors");
+  Worker::WorkerThread worker("NoDescriptor");
+  worker.waitAllTasks();
+  std::atomic<int> done{0};
+  std::atomic<bool> freshWaited{false};
+  std::atomic<bool> freshGaveUp{false};
+  Gate release;
+  {
+    std::vector<System::UniqueDescriptor> taken;
+    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
+         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
+      taken.push_back(std::move(next));
+    ASSERT_EQ(errno, EMFILE);
+    for (int i = 0; i < 20; ++i) worker.addTask(1, [&] { ++done; });
+    worker.waitAllTasks();
+    EXPECT_EQ(done.load(), 20);
+    std::thread fresh([&] {
+      worker.addTask(1, [&] { ++done; });
+      freshWaited = worker.waitAllTasksFor(std::chrono::seconds(30));
+      worker.addTask(1, [&] { release.wait(); });
+      freshGaveUp = !worker.waitAllTasksFor(std::chrono::milliseconds(20));
+    });
+    fresh.join();
+  }
+  release.open();
+  EXPECT_TRUE(freshWaited.load());
+  EXPECT_EQ(done.load(), 21);
+  EXPECT_TRUE(freshGaveUp.load());
+  worker.waitAllTasks();
 }
 
 TEST(WorkerThread, WaitAllTasksNeverHangsOnAStoppedWorkerOrItsOwnThread) {
