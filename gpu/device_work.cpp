@@ -19,6 +19,8 @@ namespace {
 thread_local DeviceWork::Meter* threadMeter = nullptr;
 thread_local const DeviceWork::Placement* threadPlacement = nullptr;
 thread_local uint64_t threadSamples = 1;
+// What this thread's metered work let go of since the queue was last settled for it.
+thread_local uint64_t releasedSinceSettle = 0;
 
 // What Mesa's software rasteriser keeps of a queued triangle (its set-up: the plane
 // equations of every input) and of each 64 x 64 tile it touches (a bin command), rounded up
@@ -50,7 +52,13 @@ void DeviceWork::upload(uint64_t bytes) {
 }
 
 void DeviceWork::released(uint64_t bytes) noexcept {
-  if (!threadMeter || bytes < kSettleBytes) return;
+  if (!threadMeter) return;
+  // Counted together: pictures of two sizes made in turn (each a little under the bound of
+  // one) left holes in the heap that the next did not fit, and the heap grew by hundreds of
+  // megabytes within a run whose own count stayed within its bound, and kept them after.
+  releasedSinceSettle += bytes;
+  if (releasedSinceSettle < kSettleBytes) return;
+  releasedSinceSettle = 0;
   // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
   // cannot make) leaves the queue as it is, and the texture goes all the same.
   try {

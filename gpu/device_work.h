@@ -82,8 +82,9 @@ class DeviceWork {
   // work queued before that uses it is done (a software rasteriser holds the pictures of
   // the scenes it has yet to draw, several deep), beside the textures made after it, which
   // the run counts alone: a loop of filters of large pictures rose hundreds of megabytes
-  // past the run's bound. From kSettleBytes on the meter settles the queue, so that the
-  // memory goes back before the host makes more.
+  // past the run's bound. Once kSettleBytes were let go since it last did (one large
+  // texture, or many smaller ones) the meter settles the queue, so that the memory goes back
+  // before the host makes more.
   static void released(uint64_t bytes) noexcept;
   // Before a script's run starts: the driver lets go of the large textures deleted on this
   // thread since the last run (a run's last picture, let go after it), which it may hold

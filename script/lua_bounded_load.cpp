@@ -14,7 +14,10 @@ namespace Plugin::Bounded {
 
 namespace {
 
-constexpr size_t kLoadPiece = size_t{1} << 16;
+// A piece is parsed without a look at the clock: small enough that its worst case stays a
+// fraction of a second (in Lua 5.1 number constants that fall in one chain of its hash
+// table cost their count each; 64 KB of them took up to a second).
+constexpr size_t kLoadPiece = size_t{1} << 12;
 // Parsing costs some tens of nanoseconds a character: a step for every 16.
 constexpr int kParseShift = 4;
 

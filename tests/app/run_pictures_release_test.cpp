@@ -41,6 +41,12 @@ const ReleaseRow kRows[] = {
     {"one large figure", "obj.load('figure','四角形',0xffffff,3500)"},
     // A blur's passes on the compute stage, of 54 MB pictures each.
     {"a blur", "obj.load('figure','四角形',0xffffff,2000) obj.effect('ぼかし','範囲',300)"},
+    // Temporary buffers of two sizes in turn, each of about 32 MB, until the run's time is up:
+    // each new one fitted none of the holes the others left in the heap, which grew by
+    // hundreds of megabytes though the run's own count stayed within its bound.
+    {"pictures of two sizes in turn",
+     "for i = 1, 1e9 do local s = (i % 2 == 0) and 2000 or 2001 "
+     "obj.setoption('drawtarget', 'tempbuffer', s, s) end"},
 };
 
 // Code that logs `name` as it starts, then keeps its run busy for `seconds`.

@@ -323,6 +323,12 @@ const LongWork kLongWork[] = {
     // (a comment that never ends).
     {"local s = string.rep('a = 1 ', 2^20) while true do loadstring(s) end"},
     {"local s = '--' .. string.rep('x', 2^22) load(function() return s end)"},
+    // Number constants that all fall in one chain of Lua 5.1's hash table: each one a piece
+    // holds costs the count of those parsed before it (pieces of 64 KB took seconds each).
+    {"while true do loadstring(prepared) end",
+     "local p = {} for a = 1, 200000 do p[a] = string.format('%.17g', "
+     "1 + (a * 4294967296 + 1048576 - a) / 4503599627370496) end "
+     "prepared = 'return {' .. table.concat(p, ',') .. '}'"},
     // Lua 5.1's old name of gmatch.
     {"for w in (string.gfind or string.gmatch)(string.rep('a', 3000), '.-.-.-.-b') do end"},
     // A set of fifty million characters is one class: each match step with it walks all of
