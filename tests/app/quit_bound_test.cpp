@@ -22,6 +22,7 @@
 #include "project_code_bounds.h"
 #include "quit_bound_project.h"
 #include "running_program.h"
+#include "../system/sanitized_build.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace QuitBoundTest {
@@ -309,6 +310,7 @@ TEST(QuitWithFilesKept, TheProgramKeepsDescriptorsOfItsOwn) {
 // logged, and the rest goes on (a frame's end waited for its object thread through a new
 // descriptor, which ended the program every time); the quit ends it in order.
 TEST(QuitWithEveryDescriptorTaken, TheProgramGoesOnAndEndsInOrder) {
+  if (TestSupport::kSanitized) GTEST_SKIP() << "the sanitizers' checks need descriptors";
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold take{
       "take_descriptors",

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "log_capture.h"
+#include "sanitized_build.h"
 #include "system/descriptor.h"
 #include "system/event_service.h"
 #include "thread_test_support.h"
@@ -218,6 +219,7 @@ TEST(WorkerThread, AMarkerOfAWaitThatGaveUpEndsNoLaterWait) {
 // every descriptor the program could open. A thread that never waited before waits all the
 // same, bounded or not.
 TEST(WorkerThread, AWaitNeedsNoNewDescriptor) {
+  if (TestSupport::kSanitized) GTEST_SKIP() << "the sanitizers' checks need descriptors";
   Watchdog watchdog("waitAllTasks without descriptors");
   Worker::WorkerThread worker("NoDescriptor");
   worker.waitAllTasks();
