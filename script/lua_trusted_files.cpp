@@ -114,8 +114,9 @@ int refuseForTheReserve(const LuaFunctions& lua, lua_State* state, FileCall call
 }
 
 // One of the library's calls (the first upvalue) of the kind the second upvalue names,
-// refused once only the program's reserve of descriptors is left. Nothing with a destructor
-// lives here: an error leaves by a long jump.
+// refused once only the program's reserve of descriptors is left; the third upvalue is the
+// library's close of a file. Nothing with a destructor lives here: an error leaves by a long
+// jump.
 int guardedFileCall(lua_State* state) {
   const LuaFunctions* lua = currentLuaFunctions();
   if (!lua) return 0;
@@ -149,7 +150,13 @@ int guardedFileCall(lua_State* state) {
   }
   if (call != FileCall::Named && lua->lua_type(state, top + 1) == LUA_TUSERDATA &&
       descriptorsRunLow(1)) {
-    lua->lua_getfield(state, top + 1, "close");
+    // Closed through the library's own close, taken as the wrapper was made: the files'
+    // methods are the script's to replace, and its own close would keep the file.
+    lua->lua_pushvalue(state, lua_upvalueindex(3));
+    if (lua->lua_type(state, -1) != LUA_TFUNCTION) {
+      lua->lua_settop(state, -2);
+      lua->lua_getfield(state, top + 1, "close");
+    }
     lua->lua_pushvalue(state, top + 1);
     lua->lua_pcall(state, 1, 0, 0);
     lua->lua_settop(state, top);
@@ -183,15 +190,24 @@ void installFileCalls(const LuaFunctions& lua, lua_State* state) {
   const int top = lua.lua_gettop(state);
   lua.lua_getfield(state, LUA_GLOBALSINDEX, "io");
   if (lua.lua_type(state, -1) == LUA_TTABLE) {
+    // The library's close of a file, as a file's method (nil when there is none).
+    lua.lua_getfield(state, -1, "stdout");
+    if (lua.lua_type(state, -1) == LUA_TUSERDATA)
+      lua.lua_getfield(state, -1, "close");
+    else
+      lua.lua_pushnil(state);
+    lua.lua_replace(state, -2);
+    const int close = lua.lua_gettop(state);
     for (const auto& entry : kCalls) {
-      lua.lua_getfield(state, -1, entry.name);
+      lua.lua_getfield(state, close - 1, entry.name);
       if (lua.lua_type(state, -1) != LUA_TFUNCTION) {
         lua.lua_settop(state, -2);
         continue;
       }
       lua.lua_pushinteger(state, static_cast<lua_Integer>(entry.call));
-      lua.lua_pushcclosure(state, guardedFileCall, 2);
-      lua.lua_setfield(state, -2, entry.name);
+      lua.lua_pushvalue(state, close);
+      lua.lua_pushcclosure(state, guardedFileCall, 3);
+      lua.lua_setfield(state, close - 1, entry.name);
     }
   }
   lua.lua_settop(state, top);

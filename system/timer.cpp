@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
 #include "system/exception.h"
+#include "system/log.h"
 #include "system/ui_bridge.h"
 
 namespace System {
@@ -84,8 +86,16 @@ void Timer::set(uint32_t periodMs, Callable callable) {
     return;
   }
 
-  UniqueDescriptor descriptor(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
-  if (!descriptor) throw makeLastErrorException("timerfd_create", kSetPlace);
+  // A timer set again takes the descriptor it kept when it was cleared: only its first set
+  // needs a new one. With none left (a script kept every descriptor the process may open),
+  // the timer stays unset, which the log says: a failure thrown here reached the UI loop.
+  UniqueDescriptor descriptor = std::move(descriptor_);
+  if (!descriptor)
+    descriptor.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK));
+  if (!descriptor) {
+    Log::error(kSetPlace, "timer not set: timerfd_create() failed [%s]", std::strerror(errno));
+    return;
+  }
   arm(descriptor.get(), periodMs);
 
   const Identifier identifier = nextIdentifier.fetch_add(1);
@@ -117,7 +127,12 @@ void Timer::clear() {
     std::lock_guard lock(tableMutex);
     table().erase(identifier_);
   }
-  descriptor_.reset();
+  // The descriptor is kept, disarmed and emptied, for the timer's next set.
+  const itimerspec stopped{};
+  if (::timerfd_settime(descriptor_.get(), 0, &stopped, nullptr) == 0)
+    takeExpirations(descriptor_.get());
+  else
+    descriptor_.reset();
   identifier_ = 0;
   watchedBy_ = nullptr;
 }

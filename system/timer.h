@@ -37,9 +37,10 @@ class Timer {
 
   // Runs `callable` every `periodMs` milliseconds from now on, on the UI thread. A timer
   // that is set already is re-armed with the new period under the same identifier (expiries
-  // not yet run are forgotten) and its callable is replaced. Failures: the failed system
-  // call "timerfd_create" or "timerfd_settime" in "System::Timer::set", thrown before the
-  // callable is stored.
+  // not yet run are forgotten) and its callable is replaced. A timer set again after a
+  // clear takes its own descriptor back; one that cannot get a first descriptor (none left)
+  // stays unset, with an error in the log. Failures: the failed system call
+  // "timerfd_settime" in "System::Timer::set", thrown before the callable is stored.
   void set(uint32_t periodMs, Callable callable);
   // Stops the timer and removes its callable; nothing when the timer is not set. Safe inside
   // the timer's own callable, which then runs to its end.
@@ -48,7 +49,7 @@ class Timer {
   Identifier identifier() const { return identifier_; }
   bool isSet() const { return identifier_ != 0; }
   // Readable while an expiry waits to be run; -1 while the timer is not set.
-  int descriptor() const { return descriptor_.get(); }
+  int descriptor() const { return identifier_ != 0 ? descriptor_.get() : -1; }
 
   // The loop's callback for one timer: takes the expiries waiting on the timer's descriptor
   // and runs its callable once. An identifier that the table does not hold (a timer that was

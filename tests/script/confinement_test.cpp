@@ -706,6 +706,34 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
   }
 }
 
+// A file that a call gives back into the reserve is closed through the library's own close,
+// taken when the call was made: a script that replaced the files' close method kept each one.
+TEST_P(ConfinementTest, AFileGivenBackIntoTheReserveIsClosedByTheLibrary) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 400);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const std::string kept = TestSupport::outcomeOf([&] {
+    return run("local methods = getmetatable(io.stdout) local close = methods.close "
+               "STOLEN = {} methods.close = function(f) STOLEN[#STOLEN + 1] = f return true end "
+               "FILL = {} for i = 1, 1000 do local f = io.open('/dev/null') "
+               "if f then FILL[#FILL + 1] = f end end "
+               "methods.close = close mes(tostring(#STOLEN))",
+               false);
+  });
+  std::vector<System::UniqueDescriptor> own;
+  for (int i = 0; i < 64; ++i) own.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(kept, "0");
+  EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](const auto& d) { return bool(d); }))
+      << "the script left the program no descriptor";
+  own.clear();
+  run("for _, f in ipairs(FILL) do f:close() end for _, f in ipairs(STOLEN) do f:close() end "
+      "FILL = nil STOLEN = nil",
+      false);
+}
+
 // A script that makes a wrapped io call its own library call (LuaJIT's debug library reaches
 // a C function's upvalues) nests the calls without end, where no hook counts a step: the
 // nesting is bounded, and the call fails as a C stack overflow instead of ending the program.

@@ -1,11 +1,15 @@
 #include "system/timer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "fake_ui_bridge.h"
+#include "log_capture.h"
+#include "sanitized_build.h"
 #include "system/descriptor.h"
 
 using namespace std::chrono_literals;
@@ -40,6 +44,32 @@ TEST(TimerTest, APeriodicTimerRunsOnTheLoopUntilCleared) {
   EXPECT_TRUE(bridge.handles.empty());
   EXPECT_FALSE(bridge.pumpOnce(50ms));
   EXPECT_EQ(runs, 3);
+}
+
+// A timer set again after a clear takes its own descriptor back, so that it needs no new
+// one; a timer that cannot get a first one (a script kept every descriptor the process may
+// open) stays unset and says so in the log, instead of throwing into the UI loop.
+TEST(TimerTest, ATimerSetAgainNeedsNoNewDescriptor) {
+  if (TestSupport::kSanitized) GTEST_SKIP() << "the sanitizers' checks need descriptors";
+  FakeUiBridge bridge;
+  TestSupport::LogCapture log;
+  Timer timer;
+  int runs = 0;
+  timer.set(10, [&] { ++runs; });
+  timer.clear();
+  Timer fresh;
+  {
+    std::vector<System::UniqueDescriptor> taken;
+    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
+         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
+      taken.push_back(std::move(next));
+    timer.set(10, [&] { ++runs; });
+    EXPECT_TRUE(timer.isSet());
+    EXPECT_NO_THROW(fresh.set(10, [] {}));
+    EXPECT_FALSE(fresh.isSet());
+  }
+  EXPECT_TRUE(pumpUntil(bridge, [&] { return runs == 2; }));
+  EXPECT_EQ(log.texts("ERROR").size(), 1u);
 }
 
 TEST(TimerTest, ATimerThatClearsItselfRunsOnce) {
