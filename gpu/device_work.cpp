@@ -53,11 +53,14 @@ void DeviceWork::upload(uint64_t bytes) {
 
 void DeviceWork::released(uint64_t bytes) noexcept {
   if (!threadMeter) return;
-  // Counted together: pictures of two sizes made in turn (each a little under the bound of
-  // one) left holes in the heap that the next did not fit, and the heap grew by hundreds of
-  // megabytes within a run whose own count stayed within its bound, and kept them after.
+  // Smaller pictures are counted together: made in two sizes in turn (each a little under
+  // kSettleBytes), they left holes in the heap that the next did not fit, and the heap grew
+  // by hundreds of megabytes within a run whose own count stayed within its bound, and kept
+  // them after. Settled once a few large pictures' worth were let go (a settle waits for the
+  // device: after each one's worth, a loop of blurs took a quarter longer); what is left
+  // goes back as the next run starts (letGoOfReleasedPictures).
   releasedSinceSettle += bytes;
-  if (releasedSinceSettle < kSettleBytes) return;
+  if (bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether) return;
   releasedSinceSettle = 0;
   // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
   // cannot make) leaves the queue as it is, and the texture goes all the same.
@@ -86,6 +89,11 @@ void DeviceWork::released(uint64_t bytes) noexcept {
 
 void DeviceWork::letGoOfReleasedPictures() noexcept {
   if (GlContext* context = GlDevice::currentIfAny()) context->releasePendingDriverHolds();
+  // Smaller pictures the last runs let go of, not settled within them.
+  if (releasedSinceSettle >= kSettleBytes) {
+    releasedSinceSettle = 0;
+    System::trimHeap(System::HeapTop::GiveBack);
+  }
 }
 
 uint64_t DeviceWork::targetPixels() {

@@ -82,17 +82,20 @@ class DeviceWork {
   // work queued before that uses it is done (a software rasteriser holds the pictures of
   // the scenes it has yet to draw, several deep), beside the textures made after it, which
   // the run counts alone: a loop of filters of large pictures rose hundreds of megabytes
-  // past the run's bound. Once kSettleBytes were let go since it last did (one large
-  // texture, or many smaller ones) the meter settles the queue, so that the memory goes back
-  // before the host makes more.
+  // past the run's bound. For a texture of kSettleBytes or more, or once smaller ones let go
+  // of kSettleBytesTogether since it last did, the meter settles the queue, so that the
+  // memory goes back before the host makes more.
   static void released(uint64_t bytes) noexcept;
   // Before a script's run starts: the driver lets go of the large textures deleted on this
   // thread since the last run (a run's last picture, let go after it), which it may hold
   // until its context draws again, so that the run's memory bound starts from what the
-  // program holds without them. Nothing when none was deleted.
+  // program holds without them, and the heap gives back what smaller ones the last runs let
+  // go of took. Nothing when none was deleted.
   static void letGoOfReleasedPictures() noexcept;
   // A texture of about 2000 x 2000 texels of 8 bytes: a picture of the frame's size is less.
   static constexpr uint64_t kSettleBytes = uint64_t{32} << 20;
+  // What smaller pictures let go of together settle the queue at.
+  static constexpr uint64_t kSettleBytesTogether = 4 * kSettleBytes;
   // Queues `count` primitives in pieces of about kPiecePixels: `pixelsOf(i)` the pixels that
   // primitive i may cover, `queue(first, n)` queues primitives first to first + n - 1, each
   // piece once it is admitted. False when a piece was refused: it and the rest are dropped.

@@ -1,5 +1,8 @@
 #include "script/lua_base.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "edit/project.h"
 #include "script/lua_api/lua_api.h"
 #include "script/lua_bounded_library.h"
@@ -12,6 +15,8 @@ namespace Plugin {
 namespace {
 
 constexpr const char* kCreatePlace = "Plugin::LuaBase::createLuaState";
+// The most a closing state's finalizers may make beyond what it holds.
+constexpr std::size_t kClosingRoom = std::size_t{1} << 20;
 
 // Called by the library for an error outside every protected call, where it would end the
 // process. The host makes no call that can raise there but when memory is exhausted; should
@@ -41,10 +46,15 @@ LuaBase::PooledState::~PooledState() {
   if (memory) {
     for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
     // Its finalizers run as it closes, outside every run: within the state's bound all the
-    // same (what the state holds and what they make, together), as in a run of their own.
+    // same (what the state holds and what they make, together), as in a run of their own,
+    // and with less room than the state holds, so that the collector never steps while it
+    // closes (Lua 5.1's, stepping inside a finalizer that made more than the state held as it
+    // closed, freed memory still in use: the program ended on a corrupted heap at its quit).
     memory->kept = 0;
     memory->exceeded = false;
     memory->enforced = true;
+    memory->limit = std::min(memory->limit,
+                             memory->used + std::min(kClosingRoom, memory->used / 2));
   }
   {
     const ClosingState closing;

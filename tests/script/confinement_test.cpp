@@ -571,6 +571,28 @@ TEST_P(ConfinementTest, AClosingStatesFinalizersStayWithinItsBound) {
   EXPECT_EQ(finalized, "refused") << "the finalizer made 64 MB in a state bound to 16";
 }
 
+// A closing state's finalizers get less room than the state holds, so that the collector
+// never steps while it closes: Lua 5.1's, stepping inside a finalizer that made more than
+// the state held, freed memory still in use, and the program ended on a corrupted heap at
+// its quit. A finalizer that makes more fails for its room, state after state.
+TEST_P(ConfinementTest, AClosingStatesFinalizersMakeLessThanItHolds) {
+  const std::string result = folder / "finalizer";
+  const TestSupport::SmallMemory memory(64, 16);
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    run("RESULT = io.open('" + result + "', 'w') "
+        "FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
+        "local made = pcall(function() for i = 1, 2e4 do local s = string.rep('ab', 50) end end) "
+        "RESULT:write(made and 'made' or 'refused') RESULT:close() end",
+        false);
+    EXPECT_THAT(whatOf([&] { run("local s = string.rep('x', 100 * 1024 * 1024)", false); }),
+                HasSubstr("memory"));
+    std::string finalized;
+    std::ifstream(result) >> finalized;
+    EXPECT_EQ(finalized, "refused");
+  }
+}
+
 // A command whose shell has ended may leave a job in its group that reads its pipe slowly: a
 // run held writing into that pipe past its time has the job killed, though the shell it was
 // started by is gone.
