@@ -91,24 +91,28 @@ int raiseAsTheLibrary(const LuaFunctions& lua, lua_State* state) {
 thread_local int fileCallDepth = 0;
 constexpr int kMostNestedFileCalls = 32;
 
-// The call's answer when only the program's reserve of descriptors is left, as the library
-// answers when none is left.
-int refuseForTheReserve(const LuaFunctions& lua, lua_State* state, FileCall call) {
+// "name: reason" as the library's file calls give it: argument 1 up to its first zero byte,
+// and the system's text of `error`.
+void pushFailureText(const LuaFunctions& lua, lua_State* state, int error) {
   char reason[256] = "";
-  const char* text = strerror_r(EMFILE, reason, sizeof reason);
-  if (call == FileCall::Temporary) {
-    lua.lua_pushnil(state);
-    lua.lua_pushstring(state, text);
-    lua.lua_pushinteger(state, EMFILE);
-    return 3;
-  }
-  if (call == FileCall::Open) lua.lua_pushnil(state);
-  lua.lua_pushvalue(state, 1);
+  const char* text = strerror_r(error, reason, sizeof reason);
+  lua.lua_pushstring(state, lua.lua_tolstring(state, 1, nullptr));
   lua.lua_pushstring(state, ": ");
   lua.lua_pushstring(state, text);
   lua.lua_concat(state, 3);
-  if (call == FileCall::Named)
+}
+
+// The call's answer when only the program's reserve of descriptors is left, as the library
+// answers when none is left.
+int refuseForTheReserve(const LuaFunctions& lua, lua_State* state, FileCall call) {
+  if (call == FileCall::Open) return failedFileCall(lua, state, EMFILE);
+  if (call == FileCall::Named) {
+    pushFailureText(lua, state, EMFILE);
     return lua.luaL_argerror(state, 1, lua.lua_tolstring(state, -1, nullptr));
+  }
+  char reason[256] = "";
+  lua.lua_pushnil(state);
+  lua.lua_pushstring(state, strerror_r(EMFILE, reason, sizeof reason));
   lua.lua_pushinteger(state, EMFILE);
   return 3;
 }
@@ -166,6 +170,13 @@ int guardedFileCall(lua_State* state) {
 }
 
 }  // namespace
+
+int failedFileCall(const LuaFunctions& lua, lua_State* state, int error) {
+  lua.lua_pushnil(state);
+  pushFailureText(lua, state, error);
+  lua.lua_pushinteger(state, error);
+  return 3;
+}
 
 bool descriptorsRunLow(int justTaken) {
   rlimit limit{};

@@ -296,21 +296,6 @@ void pushGroupCommand(const LuaFunctions& lua, lua_State* state) {
   lua.luaL_pushresult(&buffer);
 }
 
-// io.popen's answer for a command that was not started: nil, the message naming the command
-// as it was given (up to its first zero byte, as the library's) and the error, and the
-// error's number.
-int failedCommand(const LuaFunctions& lua, lua_State* state, int error) {
-  char reason[256] = "";
-  const char* text = strerror_r(error, reason, sizeof reason);
-  lua.lua_pushnil(state);
-  lua.lua_pushstring(state, lua.lua_tolstring(state, 1, nullptr));
-  lua.lua_pushstring(state, ": ");
-  lua.lua_pushstring(state, text);
-  lua.lua_concat(state, 3);
-  lua.lua_pushinteger(state, error);
-  return 3;
-}
-
 // io.popen(command [, mode]): the library's own (the first upvalue), whose shell leads a
 // process group of its own and is noted for the script's state. The arguments are checked
 // here first, so that a wrong one is named as the library names it.
@@ -322,9 +307,9 @@ int openCommand(lua_State* state) {
   refuseWhenDue(*lua, state);
   // No object with a destructor lives across the calls: an error leaves them by a long jump.
   const int top = lua->lua_gettop(state);
-  if (outsideEveryRun()) return failedCommand(*lua, state, ECANCELED);
+  if (outsideEveryRun()) return failedFileCall(*lua, state, ECANCELED);
   // The command's file and the pidfd noted for it keep two descriptors.
-  if (descriptorsRunLow()) return failedCommand(*lua, state, EMFILE);
+  if (descriptorsRunLow()) return failedFileCall(*lua, state, EMFILE);
   const pid_t before = newestChild();
   lua->lua_pushvalue(state, lua_upvalueindex(1));
   pushGroupCommand(*lua, state);
@@ -348,7 +333,7 @@ int openCommand(lua_State* state) {
         lua->lua_pushvalue(state, top + 1);
         lua->lua_call(state, 1, 0);
         lua->lua_settop(state, top);
-        return failedCommand(*lua, state, error);
+        return failedFileCall(*lua, state, error);
       }
     }
     return lua->lua_gettop(state) - top;
@@ -360,7 +345,7 @@ int openCommand(lua_State* state) {
   if (lua->lua_gettop(state) >= top + 3 && lua->lua_type(state, top + 3) == LUA_TNUMBER) {
     const int error = static_cast<int>(lua->lua_tointeger(state, top + 3));
     lua->lua_settop(state, top);
-    return failedCommand(*lua, state, error);
+    return failedFileCall(*lua, state, error);
   }
   return lua->lua_gettop(state) - top;
 }

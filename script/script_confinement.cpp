@@ -577,11 +577,9 @@ void pushFromRegistry(const LuaFunctions& lua, lua_State* state, const char* key
 // The state of this thread that met a Lua error outside every protected call.
 thread_local lua_State* panickedState = nullptr;
 
-}  // namespace
-
-namespace {
 // How many states this thread is closing (a close inside a finalizer nests).
 thread_local int statesClosing = 0;
+
 }  // namespace
 
 ClosingState::ClosingState() { ++statesClosing; }

@@ -130,6 +130,10 @@ void installFileCalls(const LuaFunctions& lua, lua_State* state);
 // would keep another is refused then. After a call that took `justTaken` of them, whether
 // the call had found only the reserve left.
 bool descriptorsRunLow(int justTaken = 0);
+// The io library's answer for a file or command its argument 1 names that was not opened:
+// nil, "name: reason" (the name up to its first zero byte, as the library's) and the error's
+// number; three results.
+int failedFileCall(const LuaFunctions& lua, lua_State* state, int error);
 
 // Kills a command that a script started: the process `pid` (named by `pidfd` when that is
 // not negative, whose end is looked at first: a process gone leaves nothing under its

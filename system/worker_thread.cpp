@@ -37,6 +37,17 @@ struct WorkerThread::TaskWaitSignal {
   Sync::Event event;
 };
 
+void WorkerThread::WaitMarker::signalWait() noexcept {
+  if (flag) flag->store(true, std::memory_order_release);
+  if (signal) {
+    // A marker of an earlier wait that ran out of time signals nothing.
+    std::lock_guard lock(signal->mutex);
+    if (signal->generation == generation) signal->event.set();
+  }
+  flag.reset();
+  signal.reset();
+}
+
 WorkerThread::WaitDepth::WaitDepth() : level(waitDepth++) {}
 WorkerThread::WaitDepth::~WaitDepth() { --waitDepth; }
 
@@ -132,58 +143,35 @@ bool WorkerThread::waitAllTasksFor(std::chrono::milliseconds limit) { return wai
 
 bool WorkerThread::waitForTasks(std::optional<std::chrono::milliseconds> limit) {
   throwIfOwnThread("Worker::WorkerThread::waitAllTasks");
-  // The marker task signals when it is destroyed: after it has run, or when it is dropped
-  // unrun (a stop, a stopped worker, a cancel of its key). So the wait ends in every case.
-  // Its signal is the waiting thread's own, made once and kept, so that a wait needs no new
-  // descriptor: the scopes that end with a wait cannot fail it, and a script that kept
-  // every descriptor it could would leave none for a new one.
+  // The wait is signalled through the waiting thread's own signal, made once and kept, so
+  // that a wait needs no new descriptor: the scopes that end with a wait cannot fail it,
+  // and a script that kept every descriptor it could would leave none for a new one. A
+  // thread that cannot make one (no descriptor was left) looks at a flag instead.
   const WaitDepth depth;
-  const std::shared_ptr<TaskWaitSignal> signal = taskWaitSignal(depth.level);
-  if (!signal) return waitForTasksWithoutSignal(limit);
-  uint64_t generation = 0;
-  {
-    std::lock_guard lock(signal->mutex);
-    generation = ++signal->generation;
-    signal->event.reset();
+  WaitMarker marker;
+  marker.signal = taskWaitSignal(depth.level);
+  if (marker.signal) {
+    std::lock_guard lock(marker.signal->mutex);
+    marker.generation = ++marker.signal->generation;
+    marker.signal->event.reset();
+  } else {
+    marker.flag = std::make_shared<std::atomic<bool>>(false);
   }
-  struct Marker {
-    std::shared_ptr<TaskWaitSignal> signal;
-    uint64_t generation;
-    Marker(std::shared_ptr<TaskWaitSignal> waiting, uint64_t posted)
-        : signal(std::move(waiting)), generation(posted) {}
-    Marker(Marker&&) noexcept = default;
-    Marker& operator=(Marker&&) = delete;
-    ~Marker() {
-      if (!signal) return;
-      // A marker of an earlier wait that ran out of time signals nothing.
-      std::lock_guard lock(signal->mutex);
-      if (signal->generation == generation) signal->event.set();
-    }
-  };
-  addTask(kWaitMarkerKey, [marker = Marker(signal, generation)] {});
-  const int descriptor = signal->event.descriptor();
-  if (Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait", limit) < 0)
-    return false;
-  (void)signal->event.isSet();  // pairs with the marker's set: the tasks' effects are visible
-  return true;
-}
-
-bool WorkerThread::waitForTasksWithoutSignal(std::optional<std::chrono::milliseconds> limit) {
-  // No signal could be made for this thread (no descriptor was left): the marker sets a flag,
-  // which the wait looks at every millisecond, running the UI thread's sent commands between.
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  struct Marker {
-    std::shared_ptr<std::atomic<bool>> done;
-    explicit Marker(std::shared_ptr<std::atomic<bool>> flag) : done(std::move(flag)) {}
-    Marker(Marker&&) noexcept = default;
-    Marker& operator=(Marker&&) = delete;
-    ~Marker() {
-      if (done) done->store(true, std::memory_order_release);
-    }
-  };
-  addTask(kWaitMarkerKey, [marker = Marker(done)] {});
+  const std::shared_ptr<TaskWaitSignal> signal = marker.signal;
+  const std::shared_ptr<std::atomic<bool>> flag = marker.flag;
+  // Run behind every task posted before, the marker signals the wait; dropped unrun (a
+  // stop, a stopped worker, a cancel of its key), it signals as it goes.
+  addTask(kWaitMarkerKey, [marker = std::move(marker)]() mutable { marker.signalWait(); });
+  if (signal) {
+    const int descriptor = signal->event.descriptor();
+    if (Event::waitRunningSentCommands({&descriptor, 1}, "Sync::Event::wait", limit) < 0)
+      return false;
+    (void)signal->event.isSet();  // pairs with the marker's set: the tasks' effects are visible
+    return true;
+  }
+  // Looked at every millisecond, the UI thread's sent commands run between.
   const auto end = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
-  while (!done->load(std::memory_order_acquire)) {
+  while (!flag->load(std::memory_order_acquire)) {
     if (limit && std::chrono::steady_clock::now() >= end) return false;
     Event::runSentCommandsOnUiThread();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

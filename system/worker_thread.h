@@ -78,8 +78,20 @@ class WorkerThread {
 
  private:
   bool waitForTasks(std::optional<std::chrono::milliseconds> limit);
-  bool waitForTasksWithoutSignal(std::optional<std::chrono::milliseconds> limit);
   struct TaskWaitSignal;
+  // The task a wait posts behind the tasks it waits for: it signals the wait once, through
+  // the waiting thread's signal (of the wait's generation) or a flag, when it runs or, dropped
+  // unrun, as it goes.
+  struct WaitMarker {
+    std::shared_ptr<TaskWaitSignal> signal;
+    uint64_t generation = 0;
+    std::shared_ptr<std::atomic<bool>> flag;
+    WaitMarker() = default;
+    WaitMarker(WaitMarker&&) noexcept = default;
+    WaitMarker& operator=(WaitMarker&&) = delete;
+    ~WaitMarker() { signalWait(); }
+    void signalWait() noexcept;
+  };
   // The calling thread's depth of nested waits while it lives.
   struct WaitDepth {
     WaitDepth();

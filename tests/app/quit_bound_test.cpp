@@ -22,7 +22,7 @@
 #include "project_code_bounds.h"
 #include "quit_bound_project.h"
 #include "running_program.h"
-#include "../system/sanitized_build.h"
+#include "../system/descriptor_support.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace QuitBoundTest {
@@ -51,6 +51,15 @@ SignalledEnd endBySignal(RunningProgram& program, int signal) {
   EXPECT_EQ(kill(program.pid(), signal), 0);
   const int status = program.waitForExit(kExitLimit);
   return {status, Clock::now() - signalled};
+}
+
+// Ends the running program by SIGTERM and expects its orderly end: within the bound, with
+// status 0.
+void expectOrderlyEnd(RunningProgram& program) {
+  ASSERT_TRUE(program.running()) << program.output();
+  const auto [status, took] = endBySignal(program, SIGTERM);
+  EXPECT_LT(took, kQuitBound) << program.output();
+  EXPECT_EQ(status, 0) << program.output();
 }
 
 // How the project comes to the program: with unsaved work (the resume file of the last run,
@@ -252,10 +261,7 @@ TEST(QuitWithKeptCommands, TheProgramEndsInOrderAndTheCommandsWithIt) {
   {
     RunningProgram program(home.home, {home.project.string()});
     ASSERT_TRUE(program.waitForOutput(kept.holdsLine, kStartLimit)) << program.output();
-    ASSERT_TRUE(program.running()) << program.output();
-    const auto [status, took] = endBySignal(program, SIGTERM);
-    EXPECT_LT(took, kQuitBound) << program.output();
-    EXPECT_EQ(status, 0) << program.output();
+    expectOrderlyEnd(program);
     // What the program wrote last may still wait in the pipe.
     program.waitForOutput("FINALIZER", std::chrono::seconds(5));
     EXPECT_EQ(AppTest::linesWith(program.output(), "FINALIZER -1 nil"), 1) << program.output();
@@ -297,11 +303,9 @@ TEST(QuitWithFilesKept, TheProgramKeepsDescriptorsOfItsOwn) {
   // The program holds about 60 when idle, and its reserve is 256 (a quarter of a smaller bound).
   EXPECT_LE(kept + std::min(200L, bound / 5), bound)
       << "the script left the program " << bound - kept << " descriptors";
+  // A while of the program's own work with the script's files kept.
   sleep(1);
-  ASSERT_TRUE(program.running()) << program.output();
-  const auto [status, took] = endBySignal(program, SIGTERM);
-  EXPECT_LT(took, kQuitBound) << program.output();
-  EXPECT_EQ(status, 0) << program.output();
+  expectOrderlyEnd(program);
 }
 
 // An installed script takes every descriptor left through the library's own io calls (the
@@ -332,11 +336,9 @@ TEST(QuitWithEveryDescriptorTaken, TheProgramGoesOnAndEndsInOrder) {
   std::ofstream(home.project, std::ios::binary) << project.text();
   RunningProgram program(home.home, {home.project.string()});
   ASSERT_TRUE(program.waitForOutput(take.holdsLine, kStartLimit)) << program.output();
+  // A while of the program's own work with no descriptor left (the frame's end, timers).
   sleep(2);
-  ASSERT_TRUE(program.running()) << program.output();
-  const auto [status, took] = endBySignal(program, SIGTERM);
-  EXPECT_LT(took, kQuitBound) << program.output();
-  EXPECT_EQ(status, 0) << program.output();
+  expectOrderlyEnd(program);
 }
 
 // An installed script writes into a named pipe that is read slowly: its run is held inside

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../system/comma_locale.h"
+#include "../system/descriptor_support.h"
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
 #include "lua_test_support.h"
@@ -41,12 +42,6 @@ using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// How many descriptors the test's process holds open.
-std::ptrdiff_t openDescriptors() {
-  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                       std::filesystem::directory_iterator{});
-}
 
 // A short time budget for the runs of one test.
 class ShortBudget : public TestSupport::RunBudgetOf {
@@ -460,7 +455,7 @@ TEST_P(ConfinementTest, AnInstalledScriptHeldInASystemCallEndsWhenItsTimeIsUp) {
 // program's descriptors do not grow with them, and once the run's end is due (a library
 // call that goes on calling os.execute) no further command starts.
 TEST_P(ConfinementTest, AnInstalledScriptsEndedCommandsHoldNothing) {
-  const auto before = openDescriptors();
+  const auto before = TestSupport::openDescriptors();
   {
     TestSupport::RunBudgetOf budget(std::chrono::minutes(1));
     // Also commands whose shells leave a job in their groups, which outlives the close.
@@ -635,11 +630,8 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
   const std::string pipe = folder / "held.pipe";
   const std::string closing = folder / "closing";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 24);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  TestSupport::LowDescriptorBound bound(24);
+  ASSERT_TRUE(bound.lowered());
   std::future<std::string> outcome;
   {
     TestSupport::RunBudgetOf budget(std::chrono::seconds(1));
@@ -653,15 +645,17 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
     });
     for (int look = 0; look < 200 && !std::filesystem::exists(closing); ++look)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // From here on every descriptor is taken as soon as it is let go (the marker's, the held
+    // close's pipe), until the run ends or the test gives up on it.
     std::vector<System::UniqueDescriptor> taken;
-    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
-         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
-      taken.push_back(std::move(next));
-    const bool held =
-        outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+    const auto giveUp = std::chrono::steady_clock::now() + TestSupport::kStoppedRunWallLimit;
+    bool held = true;
+    while (held && std::chrono::steady_clock::now() < giveUp) {
+      TestSupport::takeEveryDescriptor(taken);
+      held = outcome.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready;
+    }
     taken.clear();
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    bound.restore();
     int writer = -1;
     if (held) {
       writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
@@ -671,7 +665,6 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
     EXPECT_FALSE(held) << "the held close's command was not ended";
     if (writer >= 0) ::close(writer);
   }
-  ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(run("FIRST:close() collectgarbage() mes('next')", false), "next");
 }
 
@@ -680,10 +673,6 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
 // keep another fails then as the library's fails with none left, and the program still
 // opens what it needs. Closed, the files are open to the script again.
 TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 400);
   const struct {
     const char* call;
     const char* answer;
@@ -704,7 +693,8 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
   };
   for (const auto& row : calls) {
     SCOPED_TRACE(row.call);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    TestSupport::LowDescriptorBound bound(400);
+    ASSERT_TRUE(bound.lowered());
     const std::string answer = TestSupport::outcomeOf([&] {
       return run(std::string("FILL = {} for i = 1, 1000 do FILL[i] = io.open('/dev/null') "
                              "if not FILL[i] then break end end "
@@ -713,14 +703,10 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
                  false);
     });
     // The program's own opens, with the script's files still open.
-    std::vector<System::UniqueDescriptor> own;
-    for (int i = 0; i < 64; ++i) own.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(TestSupport::canOpenDescriptors(64)) << "the script left the program none";
+    bound.restore();
     // (An error's message begins with the position of the call.)
     EXPECT_THAT(answer, EndsWith(row.answer));
-    EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](const auto& d) { return bool(d); }))
-        << "the script left the program no descriptor";
-    own.clear();
     EXPECT_EQ(run("for _, f in ipairs(FILL) do f:close() end FILL = nil "
                   "local f = io.open('/dev/null') mes(io.type(f)) f:close()",
                   false),
@@ -731,11 +717,8 @@ TEST_P(ConfinementTest, AnInstalledScriptsFilesLeaveTheProgramDescriptors) {
 // A file that a call gives back into the reserve is closed through the library's own close,
 // taken when the call was made: a script that replaced the files' close method kept each one.
 TEST_P(ConfinementTest, AFileGivenBackIntoTheReserveIsClosedByTheLibrary) {
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit tight = saved;
-  tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + 400);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  TestSupport::LowDescriptorBound bound(400);
+  ASSERT_TRUE(bound.lowered());
   const std::string kept = TestSupport::outcomeOf([&] {
     return run("local methods = getmetatable(io.stdout) local close = methods.close "
                "STOLEN = {} methods.close = function(f) STOLEN[#STOLEN + 1] = f return true end "
@@ -744,13 +727,9 @@ TEST_P(ConfinementTest, AFileGivenBackIntoTheReserveIsClosedByTheLibrary) {
                "methods.close = close mes(tostring(#STOLEN))",
                false);
   });
-  std::vector<System::UniqueDescriptor> own;
-  for (int i = 0; i < 64; ++i) own.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(TestSupport::canOpenDescriptors(64)) << "the script left the program none";
+  bound.restore();
   EXPECT_EQ(kept, "0");
-  EXPECT_TRUE(std::all_of(own.begin(), own.end(), [](const auto& d) { return bool(d); }))
-      << "the script left the program no descriptor";
-  own.clear();
   run("for _, f in ipairs(FILL) do f:close() end for _, f in ipairs(STOLEN) do f:close() end "
       "FILL = nil STOLEN = nil",
       false);

@@ -1,15 +1,14 @@
 #include "system/timer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "descriptor_support.h"
 #include "fake_ui_bridge.h"
 #include "log_capture.h"
-#include "sanitized_build.h"
 #include "system/descriptor.h"
 
 using namespace std::chrono_literals;
@@ -58,17 +57,18 @@ TEST(TimerTest, ATimerSetAgainNeedsNoNewDescriptor) {
   timer.set(10, [&] { ++runs; });
   timer.clear();
   Timer fresh;
+  int freshRuns = 0;
   {
     std::vector<System::UniqueDescriptor> taken;
-    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
-         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
-      taken.push_back(std::move(next));
+    TestSupport::takeEveryDescriptor(taken);
     timer.set(10, [&] { ++runs; });
     EXPECT_TRUE(timer.isSet());
-    EXPECT_NO_THROW(fresh.set(10, [] {}));
+    EXPECT_NO_THROW(fresh.set(10, [&] { ++freshRuns; }));
     EXPECT_FALSE(fresh.isSet());
   }
   EXPECT_TRUE(pumpUntil(bridge, [&] { return runs == 2; }));
+  // The timer left unset never runs its callable.
+  EXPECT_EQ(freshRuns, 0);
   EXPECT_EQ(log.texts("ERROR").size(), 1u);
 }
 

@@ -1,9 +1,7 @@
 #include "system/worker_thread.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor_support.h"
 #include "log_capture.h"
-#include "sanitized_build.h"
 #include "system/descriptor.h"
 #include "system/event_service.h"
 #include "thread_test_support.h"
@@ -229,9 +227,7 @@ TEST(WorkerThread, AWaitNeedsNoNewDescriptor) {
   Gate release;
   {
     std::vector<System::UniqueDescriptor> taken;
-    for (System::UniqueDescriptor next(::open("/dev/null", O_RDONLY | O_CLOEXEC)); next;
-         next.reset(::open("/dev/null", O_RDONLY | O_CLOEXEC)))
-      taken.push_back(std::move(next));
+    TestSupport::takeEveryDescriptor(taken);
     ASSERT_EQ(errno, EMFILE);
     for (int i = 0; i < 20; ++i) worker.addTask(1, [&] { ++done; });
     worker.waitAllTasks();
