@@ -10,6 +10,7 @@
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
+#include "gpu/texture_bound.h"
 #include "system/log.h"
 #include "system/page_block.h"
 
@@ -57,10 +58,16 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   // kSettleBytes), they left holes in the heap that the next did not fit, and the heap grew
   // by hundreds of megabytes within a run whose own count stayed within its bound, and kept
   // them after. Settled once a few large pictures' worth were let go (a settle waits for the
-  // device: after each one's worth, a loop of blurs took a quarter longer); what is left
-  // goes back as the next run starts (letGoOfReleasedPictures).
+  // device: after each one's worth, a loop of blurs took a quarter longer), or sooner once
+  // what the driver may still hold of them would not fit in the room the run's bound leaves
+  // beside the pictures that live (this one's bytes leave its count as it goes): a figure of
+  // 4000 pixels a side, drawn in bands while the one it replaces lived, took the bound
+  // whole, and the bands let go raised the program's peak 35 MB past it. What is left goes
+  // back as the next run starts (letGoOfReleasedPictures).
   releasedSinceSettle += bytes;
-  if (bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether) return;
+  if (bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether &&
+      TextureBound::roomFor(releasedSinceSettle - bytes))
+    return;
   releasedSinceSettle = 0;
   // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
   // cannot make) leaves the queue as it is, and the texture goes all the same.

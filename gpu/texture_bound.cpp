@@ -77,16 +77,19 @@ TextureBound::~TextureBound() {
   threadRefusal = threadRefusal || savedRefusal_;
 }
 
-bool TextureBound::allows(uint64_t bytes) {
+bool TextureBound::roomFor(uint64_t bytes) {
   if (levelCount == 0) return true;
   for (const Level& level : levels) {
     const uint64_t live = level.live ? level.live->bytes.load(std::memory_order_relaxed) : 0;
-    if (bytes > level.limit || live > level.limit - bytes) {
-      threadRefusal = true;
-      return false;
-    }
+    if (bytes > level.limit || live > level.limit - bytes) return false;
   }
   return true;
+}
+
+bool TextureBound::allows(uint64_t bytes) {
+  if (roomFor(bytes)) return true;
+  threadRefusal = true;
+  return false;
 }
 
 TextureBound::Counted TextureBound::count(uint64_t bytes) {

@@ -49,6 +49,8 @@ class TextureBound {
   // Whether this thread may make a texture of `bytes` now, beside the live textures made
   // under its bounds.
   static bool allows(uint64_t bytes);
+  // The same as a question only: no refusal is noted (true without a bound).
+  static bool roomFor(uint64_t bytes);
   // Counts a texture of `bytes` this thread makes now against each of its bounds, until the
   // result is destroyed. Nothing without a bound.
   static Counted count(uint64_t bytes);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "gpu/device_work.h"
 #include "gpu/gl/cpu_access_buffer.h"
 #include "gpu/gpu_test_support.h"
 #include "gpu/pixel_format.h"
@@ -171,6 +172,42 @@ TEST_F(TextureShelfTest, ALargeTextureMadeUnderABoundIsNotKeptAfterIt) {
     texture.reset();
     EXPECT_EQ(TextureShelf::size(), c.kept ? 1u : 0u);
     EXPECT_EQ(glIsTexture(name) == GL_TRUE, c.kept);
+  }
+}
+
+// Counts the settles of the queue that the textures let go ask of a script's run.
+class CountingMeter final : public Media::DeviceWork::Meter {
+ public:
+  bool admit(const Media::DeviceWork::Piece&) override { return true; }
+  void settle() override { ++settles; }
+  int settles = 0;
+};
+
+TEST_F(TextureShelfTest, SmallPicturesLetGoSettleTheQueueOnceTheyWouldNotFitTheRunsRoom) {
+  struct Case {
+    const char* what;
+    uint64_t boundBytes;
+    uint32_t liveRows;  // a picture of 2048 x liveRows that lives throughout
+    bool settled;
+  };
+  // Eight pictures of 1 MiB made and let go in turn: together far less than the share at
+  // which smaller pictures settle the queue anyway.
+  const Case cases[] = {
+      {"a bound with room for them", uint64_t{1} << 30, 1536, false},
+      {"a bound with room for three beside a picture that lives", uint64_t{16} << 20, 1536,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingMeter meter;
+    {
+      Media::TextureBound bound(c.boundBytes);
+      const Media::DeviceWork::Scope metered(&meter);
+      const auto live = makeTexture(2048, c.liveRows, kRgba8, nullptr, true);
+      for (int i = 0; i < 8; ++i) makeTexture(512, 512, kRgba8, nullptr, true).reset();
+      EXPECT_EQ(Media::TextureBound::takeRefusal(), false);
+    }
+    EXPECT_EQ(meter.settles > 0, c.settled) << meter.settles << " settles";
   }
 }
 
