@@ -103,9 +103,9 @@ namespace ProjectConvert {
 
 void readKvoFile(IniFile& file, const std::string& path) {
   constexpr const char* place = "Edit::ProjectConvert::loadSceneFromKvo";
-  // Only a regular file: a folder is no timeline, and a pipe or device may never end.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error))
+  // Only a regular file: a folder is no timeline, and a pipe, a device or a file of the
+  // kernel's own file systems may never end.
+  if (!System::File::isRegular(path))
     throw System::makeException(place, "failed to open file.", path);
   System::File input;
   input.open(path, System::File::Read);

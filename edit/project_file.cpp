@@ -163,10 +163,9 @@ void Project::saveFile(const std::string& filePath) const {
 
 void Project::loadFile(const std::string& filePath) {
   constexpr const char* place = "Edit::Project::loadFile";
-  // Only a regular file is opened: a folder is no project, and a pipe or a device could
-  // block the reader or never end.
-  std::error_code typeError;
-  if (!std::filesystem::is_regular_file(filePath, typeError))
+  // Only a regular file is opened: a folder is no project, and a pipe, a device or a file of
+  // the kernel's own file systems (also through a link) could block the reader or never end.
+  if (!System::File::isRegular(filePath))
     throw System::makeException(place, "failed to open file.", filePath);
   IniFile ini;
   ini.loadFile(filePath);

@@ -46,10 +46,10 @@ locale_t classicLocale() {
 // Reads a whole file of at most IniFile::kMaxFileSize bytes. False when it cannot be opened
 // (silently: a missing file is normal) or is too large (reported).
 bool readWholeFile(const std::string& path, std::string_view callerPath, std::string& content) {
-  // Only a regular file is a settings file: a folder is not readable as one, and a pipe or a
-  // device could block or never end.
+  // Only a regular file is a settings file: a folder is not readable as one, and a pipe, a
+  // device or a file of the kernel's own file systems could block or never end.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
+  if (!File::isRegular(path)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   const auto reportTooLarge = [&](uint64_t size) {

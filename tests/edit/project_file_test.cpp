@@ -2,6 +2,7 @@
 // damaged file loses only what is damaged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -412,9 +413,15 @@ TEST_F(ProjectFile, FailuresOutsideTheObjectsFailTheWholeLoad) {
     const std::string what = whatOf([&] { project.loadFile(path()); });
     EXPECT_EQ(what.substr(0, c.error.size()), c.error) << what;
   }
-  Edit::Project project;
-  EXPECT_EQ(whatOf([&] { project.loadFile(path("none.vlp2")); }).substr(0, 20),
-            "failed to open file.");
+  // A missing file, and files of the kernel's own file systems (read as regular files, some
+  // never end), also through a link that looks like a project.
+  std::filesystem::create_symlink("/proc/self/status", path("status.vlp2"));
+  for (const std::string& file : {path("none.vlp2"), std::string("/proc/self/status"),
+                                  path("status.vlp2")}) {
+    SCOPED_TRACE(file);
+    Edit::Project project;
+    EXPECT_EQ(whatOf([&] { project.loadFile(file); }).substr(0, 20), "failed to open file.");
+  }
 }
 
 TEST_F(ProjectFile, SceneHelpers) {
