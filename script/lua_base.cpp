@@ -1,7 +1,11 @@
 #include "script/lua_base.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
+#include <list>
+#include <mutex>
+#include <thread>
 
 #include "edit/project.h"
 #include "script/lua_api/lua_api.h"
@@ -9,12 +13,14 @@
 #include "script/lua_instance.h"
 #include "script/script_current.h"
 #include "system/exception.h"
+#include "system/log.h"
 
 namespace Plugin {
 
 namespace {
 
 constexpr const char* kCreatePlace = "Plugin::LuaBase::createLuaState";
+constexpr const char* kClosePlace = "Plugin::LuaBase::discardState";
 // The most a closing state's finalizers may make beyond what it holds.
 constexpr std::size_t kClosingRoom = std::size_t{1} << 20;
 
@@ -63,16 +69,81 @@ LuaBase::PooledState::~PooledState() {
   setCurrentScript(savedInstance, savedFunctions);
 }
 
+struct LuaBase::Closes {
+  struct Close {
+    std::thread thread;
+    bool ended = false;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Close> list;  // each close's place stays while its thread runs
+
+  // Joins the threads whose close ended (under the lock).
+  void joinEnded() {
+    for (auto close = list.begin(); close != list.end();) {
+      if (!close->ended) {
+        ++close;
+        continue;
+      }
+      close->thread.join();
+      close = list.erase(close);
+    }
+  }
+
+  bool allEnded() const {
+    return std::all_of(list.begin(), list.end(), [](const Close& close) { return close.ended; });
+  }
+
+  // Starts closing `pooled` on a thread of its own, which holds the library while it runs
+  // (under the lock). Null, and `pooled` left as it was, when no thread could be had.
+  static Close* start(const std::shared_ptr<Closes>& closes, std::unique_ptr<PooledState>& pooled,
+                      const std::shared_ptr<LuaModule>& module) {
+    auto state = std::make_shared<std::unique_ptr<PooledState>>(std::move(pooled));
+    Close& close = closes->list.emplace_back();
+    try {
+      close.thread = std::thread([closes, state, &close, module] {
+        state->reset();
+        const std::lock_guard ended(closes->mutex);
+        close.ended = true;
+        closes->changed.notify_all();
+      });
+    } catch (const std::exception& failure) {
+      closes->list.pop_back();
+      pooled = std::move(*state);
+      System::Log::warn(kClosePlace, "no thread to close a script state on.\n%s", failure.what());
+      return nullptr;
+    }
+    return &close;
+  }
+};
+
 LuaBase::~LuaBase() {
-  // The states close before the library that made them goes.
-  for (auto& pool : pools_) pool.clear();
+  // The states close before the library that made them goes: installed scripts' aside, all
+  // at once, and waited for as long as one close. A finalizer that never returns is left to
+  // run until the process ends, with the library it runs in (its close holds it), so that
+  // the program still ends in order.
+  pools_[static_cast<int>(StateKind::Project)].clear();
+  if (!closes_) closes_ = std::make_shared<Closes>();
+  std::unique_lock lock(closes_->mutex);
+  for (std::unique_ptr<PooledState>& pooled : pools_[static_cast<int>(StateKind::Installed)]) {
+    if (!pooled || Closes::start(closes_, pooled, module_)) continue;
+    lock.unlock();
+    pooled.reset();
+    lock.lock();
+  }
+  pools_[static_cast<int>(StateKind::Installed)].clear();
   depth_ = 0;
-  module_.freeModule();
+  const bool ended = closes_->changed.wait_for(lock, kCloseWait, [&] { return closes_->allEnded(); });
+  closes_->joinEnded();
+  if (ended) return;
+  for (Closes::Close& close : closes_->list) close.thread.detach();
+  System::Log::warn("Plugin::LuaBase::~LuaBase",
+                    "a script state's finalizers still run: its library stays loaded.");
 }
 
 std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
-  module_.loadModule(libraryFile);
-  const LuaFunctions& lua = module_.functions();
+  module_->loadModule(libraryFile);
+  const LuaFunctions& lua = module_->functions();
   auto pooled = std::make_unique<PooledState>();
   // Its limit is set before each use (pooledState); none applies while it is prepared.
   pooled->memory = std::make_unique<ScriptMemory>();
@@ -123,7 +194,36 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
 
 void LuaBase::discardState(StateKind kind, int32_t level) {
   auto& pool = pools_[static_cast<int>(kind)];
-  if (pool.size() > static_cast<std::size_t>(level)) pool[level].reset();
+  if (pool.size() <= static_cast<std::size_t>(level) || !pool[level]) return;
+  // A project's code has no finalizers: its states close at once.
+  if (kind == StateKind::Installed)
+    closeAside(std::move(pool[level]));
+  else
+    pool[level].reset();
+}
+
+void LuaBase::closeAside(std::unique_ptr<PooledState> pooled) {
+  if (!closes_) closes_ = std::make_shared<Closes>();
+  std::unique_lock lock(closes_->mutex);
+  closes_->joinEnded();
+  // Each close goes on past its wait only while it lasts, and holds the state's memory:
+  // with enough of them under way, this one is waited for whole.
+  const Closes::Close* close = closes_->list.size() < kMostClosesLeft
+                                   ? Closes::start(closes_, pooled, module_)
+                                   : nullptr;
+  if (!close) {
+    lock.unlock();
+    pooled.reset();
+    return;
+  }
+  if (closes_->changed.wait_for(lock, kCloseWait, [&] { return close->ended; })) {
+    closes_->joinEnded();
+    return;
+  }
+  System::Log::warn(kClosePlace,
+                    "a script state's finalizers did not end within %lld ms: it goes on "
+                    "closing on a thread of its own.",
+                    static_cast<long long>(kCloseWait.count()));
 }
 
 std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(

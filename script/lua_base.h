@@ -1,6 +1,8 @@
 #pragma once
 // The two Lua engines: one Lua library each, loaded at the first run, with a pool of Lua
 // states (one per nesting level) and the lock that serialises the engine's runs.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,9 +64,16 @@ class LuaBase : public ScriptPlugin {
   PooledState& pooledState(StateKind kind, int32_t level);
   // Closes the state of `kind` at `level`, so that the next run there gets a new one: after
   // a failure that may have left it unusable (its memory bound met, an unprotected error).
+  // An installed scripts' state closes on a thread of its own, waited for kCloseWait at
+  // most: its finalizers run as it closes, with the libraries' hooks off, and one that never
+  // returns held the render worker that made the state anew for good. At most
+  // kMostClosesLeft closes go on past their wait; with that many, the next is waited for
+  // whole, as are the states' closes when the engine goes.
   void discardState(StateKind kind, int32_t level);
+  static constexpr std::chrono::milliseconds kCloseWait{1000};
+  static constexpr std::size_t kMostClosesLeft = 2;
 
-  const LuaFunctions& functions() const { return module_.functions(); }
+  const LuaFunctions& functions() const { return module_->functions(); }
   EngineLock& engineLock() { return lock_; }
   int32_t depth() const { return depth_; }
 
@@ -73,11 +82,17 @@ class LuaBase : public ScriptPlugin {
 
  private:
   std::unique_ptr<PooledState> makeState(StateKind kind);
+  void closeAside(std::unique_ptr<PooledState> pooled);
 
-  LuaModule module_;
+  // Shared with the states closing aside: the library and its table stay while one runs.
+  std::shared_ptr<LuaModule> module_ = std::make_shared<LuaModule>();
   // index = nesting depth; an empty slot is made at its next use
   std::vector<std::unique_ptr<PooledState>> pools_[2];
   int32_t depth_ = 0;  // states in use
+  // The closes of discarded states on threads of their own; made at the first, under the
+  // engine lock.
+  struct Closes;
+  std::shared_ptr<Closes> closes_;
   EngineLock lock_{name};
 };
 

@@ -588,6 +588,59 @@ TEST_P(ConfinementTest, AClosingStatesFinalizersMakeLessThanItHolds) {
   }
 }
 
+// The libraries run a finalizer with their hooks off, so nothing ends one that never returns:
+// a state made anew (its run met its memory bound) closes on a thread of its own, which such
+// a finalizer holds, while the run's thread goes on and the engine serves the next run. (The
+// finalizer looks for its release by renaming the file to itself: the failure's text is
+// made once, and is the same string after, where a failed open makes a file handle each
+// time, and would soon fail for the closing state's room.)
+TEST_P(ConfinementTest, AFinalizerThatNeverReturnsHoldsOnlyItsStatesClose) {
+  const std::string release = folder / "release";
+  run("FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
+      "while not os.rename('" + release + "', '" + release + "') do end end",
+      false);
+  const TestSupport::SmallMemory memory(64, 16);
+  std::future<std::string> outcome = std::async(std::launch::async, [&] {
+    return whatOf([&] { run("local s = string.rep('x', 100 * 1024 * 1024)", false); });
+  });
+  // Should the run stay held, the test lets the finalizer go.
+  const bool held = outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+  if (held) std::ofstream(release) << "x";
+  EXPECT_THAT(outcome.get(), HasSubstr("memory"));
+  EXPECT_FALSE(held) << "the run's thread waited for its state's finalizer";
+  EXPECT_EQ(run("mes(tostring(FINAL))", false), "nil");
+  std::ofstream(release) << "x";
+}
+
+// Each close left to go on holds its state's memory: with two of them under way, the next
+// state made anew is closed by its run's thread, which waits for it.
+TEST_P(ConfinementTest, NoMoreThanTwoStatesGoOnClosingAside) {
+  const std::string release = folder / "release";
+  const TestSupport::SmallMemory memory(64, 16);
+  const auto madeAnew = [&] {
+    run("FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
+        "while not os.rename('" + release + "', '" + release + "') do end end",
+        false);
+    return std::async(std::launch::async, [&] {
+      return whatOf([&] { run("local s = string.rep('x', 100 * 1024 * 1024)", false); });
+    });
+  };
+  for (int aside = 0; aside < 2; ++aside) {
+    SCOPED_TRACE(aside);
+    std::future<std::string> outcome = madeAnew();
+    const bool held =
+        outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+    if (held) std::ofstream(release) << "x";
+    EXPECT_THAT(outcome.get(), HasSubstr("memory"));
+    ASSERT_FALSE(held);
+  }
+  std::future<std::string> third = madeAnew();
+  EXPECT_EQ(third.wait_for(3 * Plugin::LuaBase::kCloseWait), std::future_status::timeout)
+      << "a third state went on closing aside";
+  std::ofstream(release) << "x";
+  EXPECT_THAT(third.get(), HasSubstr("memory"));
+}
+
 // A command whose shell has ended may leave a job in its group that reads its pipe slowly: a
 // run held writing into that pipe past its time has the job killed, though the shell it was
 // started by is gone.
