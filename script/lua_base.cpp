@@ -95,25 +95,34 @@ struct LuaBase::Closes {
   }
 
   // Starts closing `pooled` on a thread of its own, which holds the library while it runs
-  // (under the lock). Null, and `pooled` left as it was, when no thread could be had.
+  // (under the lock). Null, and `pooled` left as it was, when no thread (or no memory for
+  // its record) could be had.
   static Close* start(const std::shared_ptr<Closes>& closes, std::unique_ptr<PooledState>& pooled,
-                      const std::shared_ptr<LuaModule>& module) {
-    auto state = std::make_shared<std::unique_ptr<PooledState>>(std::move(pooled));
-    Close& close = closes->list.emplace_back();
+                      const std::shared_ptr<LuaModule>& module) noexcept {
     try {
-      close.thread = std::thread([closes, state, &close, module] {
-        state->reset();
-        const std::lock_guard ended(closes->mutex);
-        close.ended = true;
-        closes->changed.notify_all();
-      });
+      Close& close = closes->list.emplace_back();
+      try {
+        auto state = std::make_shared<std::unique_ptr<PooledState>>(std::move(pooled));
+        try {
+          close.thread = std::thread([closes, state, &close, module] {
+            state->reset();
+            const std::lock_guard ended(closes->mutex);
+            close.ended = true;
+            closes->changed.notify_all();
+          });
+        } catch (...) {
+          pooled = std::move(*state);
+          throw;
+        }
+      } catch (...) {
+        closes->list.pop_back();
+        throw;
+      }
+      return &close;
     } catch (const std::exception& failure) {
-      closes->list.pop_back();
-      pooled = std::move(*state);
-      System::Log::warn(kClosePlace, "no thread to close a script state on.\n%s", failure.what());
+      System::Log::warn(kClosePlace, "a script state is closed in place.\n%s", failure.what());
       return nullptr;
     }
-    return &close;
   }
 };
 
@@ -123,7 +132,14 @@ LuaBase::~LuaBase() {
   // run until the process ends, with the library it runs in (its close holds it), so that
   // the program still ends in order.
   pools_[static_cast<int>(StateKind::Project)].clear();
-  if (!closes_) closes_ = std::make_shared<Closes>();
+  if (!closes_) {
+    try {
+      closes_ = std::make_shared<Closes>();
+    } catch (const std::exception&) {
+      pools_[static_cast<int>(StateKind::Installed)].clear();
+      return;
+    }
+  }
   std::unique_lock lock(closes_->mutex);
   for (std::unique_ptr<PooledState>& pooled : pools_[static_cast<int>(StateKind::Installed)]) {
     if (!pooled || Closes::start(closes_, pooled, module_)) continue;
@@ -195,15 +211,20 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
 void LuaBase::discardState(StateKind kind, int32_t level) {
   auto& pool = pools_[static_cast<int>(kind)];
   if (pool.size() <= static_cast<std::size_t>(level) || !pool[level]) return;
-  // A project's code has no finalizers: its states close at once.
-  if (kind == StateKind::Installed)
-    closeAside(std::move(pool[level]));
-  else
-    pool[level].reset();
+  // A project's code has no finalizers: its states close at once, as does one whose close
+  // could not be started aside.
+  if (kind == StateKind::Installed) closeAside(pool[level]);
+  pool[level].reset();
 }
 
-void LuaBase::closeAside(std::unique_ptr<PooledState> pooled) {
-  if (!closes_) closes_ = std::make_shared<Closes>();
+void LuaBase::closeAside(std::unique_ptr<PooledState>& pooled) noexcept {
+  if (!closes_) {
+    try {
+      closes_ = std::make_shared<Closes>();
+    } catch (const std::exception&) {
+      return;
+    }
+  }
   std::unique_lock lock(closes_->mutex);
   closes_->joinEnded();
   // Each close goes on past its wait only while it lasts, and holds the state's memory:
@@ -211,11 +232,7 @@ void LuaBase::closeAside(std::unique_ptr<PooledState> pooled) {
   const Closes::Close* close = closes_->list.size() < kMostClosesLeft
                                    ? Closes::start(closes_, pooled, module_)
                                    : nullptr;
-  if (!close) {
-    lock.unlock();
-    pooled.reset();
-    return;
-  }
+  if (!close) return;
   if (closes_->changed.wait_for(lock, kCloseWait, [&] { return close->ended; })) {
     closes_->joinEnded();
     return;

@@ -82,7 +82,8 @@ class LuaBase : public ScriptPlugin {
 
  private:
   std::unique_ptr<PooledState> makeState(StateKind kind);
-  void closeAside(std::unique_ptr<PooledState> pooled);
+  // Closes `pooled` aside (discardState); leaves it to its caller when that cannot be done.
+  void closeAside(std::unique_ptr<PooledState>& pooled) noexcept;
 
   // Shared with the states closing aside: the library and its table stay while one runs.
   std::shared_ptr<LuaModule> module_ = std::make_shared<LuaModule>();
