@@ -29,6 +29,10 @@ thread_local uint64_t releasedSinceSettle = 0;
 constexpr uint64_t kBytesPerPrimitive = 512;
 constexpr uint64_t kPixelsPerHeldByte = 128;
 
+// What smaller pictures let go of may hold beyond the room a run's bound leaves before they
+// settle the queue.
+constexpr uint64_t kHeldPastTheRoom = uint64_t{8} << 20;
+
 // How long one wait for the device lasts before the caller's stop is asked again.
 constexpr GLuint64 kWaitSliceNanoseconds = 5'000'000;
 
@@ -60,13 +64,15 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   // them after. Settled once a few large pictures' worth were let go (a settle waits for the
   // device: after each one's worth, a loop of blurs took a quarter longer), or sooner once
   // what the driver may still hold of them would not fit in the room the run's bound leaves
-  // beside the pictures that live (this one's bytes leave its count as it goes): a figure of
-  // 4000 pixels a side, drawn in bands while the one it replaces lived, took the bound
-  // whole, and the bands let go raised the program's peak 35 MB past it. What is left goes
-  // back as the next run starts (letGoOfReleasedPictures).
+  // beside the pictures that live (this one's bytes leave its count as it goes), with a few
+  // megabytes over: a figure of 4000 pixels a side, drawn in bands while the one it replaced
+  // lived, took the bound whole, and the bands let go raised the program's peak 35 MB past
+  // it; and at the bound a settle for every picture of 4 MB let go made a loop of them three
+  // times slower. What is left goes back as the next run starts (letGoOfReleasedPictures).
   releasedSinceSettle += bytes;
-  if (bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether &&
-      TextureBound::roomFor(releasedSinceSettle - bytes))
+  const uint64_t held = releasedSinceSettle - bytes;
+  const bool forRoomOnly = bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether;
+  if (forRoomOnly && (held <= kHeldPastTheRoom || TextureBound::roomFor(held - kHeldPastTheRoom)))
     return;
   releasedSinceSettle = 0;
   // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
@@ -90,8 +96,9 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   }
   // The driver took the texture's memory from the heap, which keeps what is freed at its
   // top for the work that follows: given back, or the next textures of the run, placed
-  // beside it, add to it.
-  System::trimHeap(System::HeapTop::GiveBack);
+  // beside it, add to it. (Settled for the room, the pictures' memory is back in the heap for
+  // the next ones, which fit where they were.)
+  if (!forRoomOnly) System::trimHeap(System::HeapTop::GiveBack);
 }
 
 void DeviceWork::letGoOfReleasedPictures() noexcept {

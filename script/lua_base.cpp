@@ -201,6 +201,10 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
   // One project's code never sees what another's left in its states.
   if (slot && kind == StateKind::Project && slot->project != Edit::Project::resetCount())
     discardState(kind, level);
+  if (slot && slot->discarded) {
+    discardState(kind, level);
+    if (slot) throw System::makeException(kCreatePlace, "script state still closing.");
+  }
   if (!slot) slot = makeState(kind);
   const std::size_t limit = kind == StateKind::Project ? ScriptLimits::projectMemory()
                                                        : ScriptLimits::installedMemory();
@@ -213,34 +217,39 @@ void LuaBase::discardState(StateKind kind, int32_t level) {
   if (pool.size() <= static_cast<std::size_t>(level) || !pool[level]) return;
   // A project's code has no finalizers: its states close at once, as does one whose close
   // could not be started aside.
-  if (kind == StateKind::Installed) closeAside(pool[level]);
+  if (kind == StateKind::Installed && closeAside(pool[level]) == Aside::Full) {
+    if (!pool[level]->discarded)
+      System::Log::warn(kClosePlace,
+                        "a script state is kept unused until the states closing aside end.");
+    pool[level]->discarded = true;
+    return;
+  }
   pool[level].reset();
 }
 
-void LuaBase::closeAside(std::unique_ptr<PooledState>& pooled) noexcept {
+LuaBase::Aside LuaBase::closeAside(std::unique_ptr<PooledState>& pooled) noexcept {
   if (!closes_) {
     try {
       closes_ = std::make_shared<Closes>();
     } catch (const std::exception&) {
-      return;
+      return Aside::Failed;
     }
   }
   std::unique_lock lock(closes_->mutex);
   closes_->joinEnded();
-  // Each close goes on past its wait only while it lasts, and holds the state's memory:
-  // with enough of them under way, this one is waited for whole.
-  const Closes::Close* close = closes_->list.size() < kMostClosesLeft
-                                   ? Closes::start(closes_, pooled, module_)
-                                   : nullptr;
-  if (!close) return;
+  // Each close goes on past its wait only while it lasts, and holds the state's memory.
+  if (closes_->list.size() >= kMostClosesLeft) return Aside::Full;
+  const Closes::Close* close = Closes::start(closes_, pooled, module_);
+  if (!close) return Aside::Failed;
   if (closes_->changed.wait_for(lock, kCloseWait, [&] { return close->ended; })) {
     closes_->joinEnded();
-    return;
+    return Aside::Started;
   }
   System::Log::warn(kClosePlace,
                     "a script state's finalizers did not end within %lld ms: it goes on "
                     "closing on a thread of its own.",
                     static_cast<long long>(kCloseWait.count()));
+  return Aside::Started;
 }
 
 std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(

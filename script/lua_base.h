@@ -39,6 +39,9 @@ class LuaBase : public ScriptPlugin {
     // For an installed script's state: the bytes the copies of project values made in it
     // since its last full collection (the copies of earlier runs, garbage once those ended).
     std::size_t copiedValues = 0;
+    // Discarded while kMostClosesLeft closes went on aside: kept unused, and closed aside
+    // once one of those has ended.
+    bool discarded = false;
   };
 
   // Closes every pooled state, then frees the library.
@@ -60,15 +63,17 @@ class LuaBase : public ScriptPlugin {
 
   // The pooled state of `kind` at nesting level `level` (taken by createLuaState), made when
   // there is none, when it was discarded, or (for a project's code) when it was made for
-  // another project. Under the engine lock.
+  // another project. Under the engine lock. Throws "script state still closing." while a
+  // discarded state waits in its place for a close aside.
   PooledState& pooledState(StateKind kind, int32_t level);
   // Closes the state of `kind` at `level`, so that the next run there gets a new one: after
   // a failure that may have left it unusable (its memory bound met, an unprotected error).
   // An installed scripts' state closes on a thread of its own, waited for kCloseWait at
   // most: its finalizers run as it closes, with the libraries' hooks off, and one that never
   // returns held the render worker that made the state anew for good. At most
-  // kMostClosesLeft closes go on past their wait; with that many, the next is waited for
-  // whole, as are the states' closes when the engine goes.
+  // kMostClosesLeft closes go on past their wait (each holds its state's memory); with that
+  // many, the state stays in its place unused, and the runs there fail (pooledState) until
+  // one of them has ended. When the engine goes, its states close the same way, all at once.
   void discardState(StateKind kind, int32_t level);
   static constexpr std::chrono::milliseconds kCloseWait{1000};
   static constexpr std::size_t kMostClosesLeft = 2;
@@ -82,8 +87,10 @@ class LuaBase : public ScriptPlugin {
 
  private:
   std::unique_ptr<PooledState> makeState(StateKind kind);
-  // Closes `pooled` aside (discardState); leaves it to its caller when that cannot be done.
-  void closeAside(std::unique_ptr<PooledState>& pooled) noexcept;
+  // Closes `pooled` aside (discardState). Full: kMostClosesLeft closes go on, `pooled` is
+  // left as it is; Failed: no thread could be had, `pooled` is left to close in place.
+  enum class Aside { Started, Full, Failed };
+  Aside closeAside(std::unique_ptr<PooledState>& pooled) noexcept;
 
   // Shared with the states closing aside: the library and its table stay while one runs.
   std::shared_ptr<LuaModule> module_ = std::make_shared<LuaModule>();

@@ -29,6 +29,11 @@ constexpr const char* kOpenFailed = "failed to open file.";
 // How much a safely written file grows between two starts of its writeback to disk.
 constexpr uint64_t kWritebackInterval = uint64_t{32} << 20;
 
+// Kernel file systems the system's header names no constant for.
+constexpr unsigned long kConfigFsMagic = 0x62656570;
+constexpr unsigned long kFuseControlMagic = 0x65735543;
+constexpr unsigned long kMessageQueueMagic = 0x19800202;
+
 // The kernel's own file systems, whose files are no user's data.
 bool isKernelFileSystem(const struct statfs& system) {
   switch (static_cast<unsigned long>(system.f_type)) {
@@ -42,6 +47,12 @@ bool isKernelFileSystem(const struct statfs& system) {
     case BPF_FS_MAGIC:
     case PSTOREFS_MAGIC:
     case EFIVARFS_MAGIC:
+    case NSFS_MAGIC:
+    case SELINUX_MAGIC:
+    case BINFMTFS_MAGIC:
+    case kConfigFsMagic:
+    case kFuseControlMagic:
+    case kMessageQueueMagic:
       return true;
     default:
       return false;

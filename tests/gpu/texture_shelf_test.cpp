@@ -190,11 +190,12 @@ TEST_F(TextureShelfTest, SmallPicturesLetGoSettleTheQueueOnceTheyWouldNotFitTheR
     uint32_t liveRows;  // a picture of 2048 x liveRows that lives throughout
     bool settled;
   };
-  // Eight pictures of 1 MiB made and let go in turn: together far less than the share at
-  // which smaller pictures settle the queue anyway.
+  // Twenty-four pictures of 1 MiB made and let go in turn: together far less than the share
+  // at which smaller pictures settle the queue anyway, and more than the few megabytes they
+  // may hold past the room.
   const Case cases[] = {
       {"a bound with room for them", uint64_t{1} << 30, 1536, false},
-      {"a bound with room for three beside a picture that lives", uint64_t{16} << 20, 1536,
+      {"a bound with room for four beside a picture that lives", uint64_t{16} << 20, 1536,
        true},
   };
   for (const Case& c : cases) {
@@ -204,7 +205,7 @@ TEST_F(TextureShelfTest, SmallPicturesLetGoSettleTheQueueOnceTheyWouldNotFitTheR
       Media::TextureBound bound(c.boundBytes);
       const Media::DeviceWork::Scope metered(&meter);
       const auto live = makeTexture(2048, c.liveRows, kRgba8, nullptr, true);
-      for (int i = 0; i < 8; ++i) makeTexture(512, 512, kRgba8, nullptr, true).reset();
+      for (int i = 0; i < 24; ++i) makeTexture(512, 512, kRgba8, nullptr, true).reset();
       EXPECT_EQ(Media::TextureBound::takeRefusal(), false);
     }
     EXPECT_EQ(meter.settles > 0, c.settled) << meter.settles << " settles";

@@ -613,32 +613,34 @@ TEST_P(ConfinementTest, AFinalizerThatNeverReturnsHoldsOnlyItsStatesClose) {
 }
 
 // Each close left to go on holds its state's memory: with two of them under way, the next
-// state made anew is closed by its run's thread, which waits for it.
+// state made anew stays in its place unused, and the runs there fail at once, until one of
+// the closes has ended; then it closes aside in its turn and a new state serves.
 TEST_P(ConfinementTest, NoMoreThanTwoStatesGoOnClosingAside) {
   const std::string release = folder / "release";
   const TestSupport::SmallMemory memory(64, 16);
-  const auto madeAnew = [&] {
+  for (int aside = 0; aside < 3; ++aside) {
+    SCOPED_TRACE(aside);
     run("FINAL = newproxy(true) getmetatable(FINAL).__gc = function() "
         "while not os.rename('" + release + "', '" + release + "') do end end",
         false);
-    return std::async(std::launch::async, [&] {
+    std::future<std::string> outcome = std::async(std::launch::async, [&] {
       return whatOf([&] { run("local s = string.rep('x', 100 * 1024 * 1024)", false); });
     });
-  };
-  for (int aside = 0; aside < 2; ++aside) {
-    SCOPED_TRACE(aside);
-    std::future<std::string> outcome = madeAnew();
     const bool held =
         outcome.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
     if (held) std::ofstream(release) << "x";
     EXPECT_THAT(outcome.get(), HasSubstr("memory"));
     ASSERT_FALSE(held);
   }
-  std::future<std::string> third = madeAnew();
-  EXPECT_EQ(third.wait_for(3 * Plugin::LuaBase::kCloseWait), std::future_status::timeout)
-      << "a third state went on closing aside";
+  EXPECT_THAT(whatOf([&] { run("mes('served')", false); }), HasSubstr("still closing"));
   std::ofstream(release) << "x";
-  EXPECT_THAT(third.get(), HasSubstr("memory"));
+  // The closes end as soon as they see the release.
+  std::string served;
+  for (int attempt = 0; attempt < 100 && served != "nil"; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    served = TestSupport::outcomeOf([&] { return run("mes(tostring(FINAL))", false); });
+  }
+  EXPECT_EQ(served, "nil");
 }
 
 // A command whose shell has ended may leave a job in its group that reads its pipe slowly: a

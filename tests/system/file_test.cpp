@@ -92,8 +92,8 @@ TEST(File, OnlyARegularFileIsOpenedForReading) {
   File file;
   // (A file of the kernel's own file systems reads as a regular one, but may wait in its
   // reads for ever, as a trace pipe does.)
-  for (const std::string& path :
-       {std::string("/dev/zero"), pipe, std::string("/proc/self/status")}) {
+  for (const std::string& path : {std::string("/dev/zero"), pipe, std::string("/proc/self/status"),
+                                  std::string("/proc/self/ns/net")}) {
     EXPECT_EQ(whatOf([&] { file.open(path, File::Read); }), openFailureText(path));
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(File::isRegular(path)) << path;
