@@ -378,6 +378,13 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsWorkIsGivenUpWhenTheWorkStops) {
     std::optional<Media::DeviceWork::Scope> scope;
     std::optional<System::ObjectRunBudget::Cancellable> cancellable;
   };
+  // A drawing another test gave up may still be under way: the slow drawing below would wait
+  // for it and be given up before it began, and that one's end could let the small drawing
+  // through. Work with time enough waits for it to end first.
+  {
+    const StoppingWork patient(Work::ARun, std::chrono::minutes(2));
+    ASSERT_NE(SvgDocument::setSize(small, 10, 10, {1, 1, 1, 1}, 0, 0), nullptr);
+  }
   for (const Work work : {Work::ARun, Work::APreviewFrame}) {
     SCOPED_TRACE(work == Work::ARun ? "a run" : "a preview's frame");
     {
