@@ -20,8 +20,10 @@ namespace {
 thread_local DeviceWork::Meter* threadMeter = nullptr;
 thread_local const DeviceWork::Placement* threadPlacement = nullptr;
 thread_local uint64_t threadSamples = 1;
-// What this thread's metered work let go of since the queue was last settled for it.
+// What this thread's metered work let go of since the queue was last settled for it, and
+// what the settles for the room alone gave back since the heap was last trimmed.
 thread_local uint64_t releasedSinceSettle = 0;
+thread_local uint64_t settledSinceTrim = 0;
 
 // What Mesa's software rasteriser keeps of a queued triangle (its set-up: the plane
 // equations of every input) and of each 64 x 64 tile it touches (a bin command), rounded up
@@ -74,6 +76,7 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   const bool forRoomOnly = bytes < kSettleBytes && releasedSinceSettle < kSettleBytesTogether;
   if (forRoomOnly && (held <= kHeldPastTheRoom || TextureBound::roomFor(held - kHeldPastTheRoom)))
     return;
+  settledSinceTrim += releasedSinceSettle;
   releasedSinceSettle = 0;
   // Called as a texture goes (a destructor): a hand-over the device refuses (a fence it
   // cannot make) leaves the queue as it is, and the texture goes all the same.
@@ -96,9 +99,13 @@ void DeviceWork::released(uint64_t bytes) noexcept {
   }
   // The driver took the texture's memory from the heap, which keeps what is freed at its
   // top for the work that follows: given back, or the next textures of the run, placed
-  // beside it, add to it. (Settled for the room, the pictures' memory is back in the heap for
-  // the next ones, which fit where they were.)
-  if (!forRoomOnly) System::trimHeap(System::HeapTop::GiveBack);
+  // beside it, add to it. Settles for the room alone trim once a large picture's worth went
+  // back through them: a trim at each (every few megabytes at the bound) made a loop of small
+  // pictures three times slower, and none let pictures of several sizes grow the heap 100 MB
+  // past the bound.
+  if (forRoomOnly && settledSinceTrim < kSettleBytes) return;
+  settledSinceTrim = 0;
+  System::trimHeap(System::HeapTop::GiveBack);
 }
 
 void DeviceWork::letGoOfReleasedPictures() noexcept {

@@ -201,10 +201,9 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
   // One project's code never sees what another's left in its states.
   if (slot && kind == StateKind::Project && slot->project != Edit::Project::resetCount())
     discardState(kind, level);
-  if (slot && slot->discarded) {
-    discardState(kind, level);
-    if (slot) throw System::makeException(kCreatePlace, "script state still closing.");
-  }
+  // A state kept unused closes aside once one of the closes under way has ended; until then
+  // it is given out as it is, and no installed script runs in it (LuaInstance).
+  if (slot && slot->discarded) discardState(kind, level);
   if (!slot) slot = makeState(kind);
   const std::size_t limit = kind == StateKind::Project ? ScriptLimits::projectMemory()
                                                        : ScriptLimits::installedMemory();

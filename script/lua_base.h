@@ -63,8 +63,8 @@ class LuaBase : public ScriptPlugin {
 
   // The pooled state of `kind` at nesting level `level` (taken by createLuaState), made when
   // there is none, when it was discarded, or (for a project's code) when it was made for
-  // another project. Under the engine lock. Throws "script state still closing." while a
-  // discarded state waits in its place for a close aside.
+  // another project. Under the engine lock. A discarded state that waits in its place for a
+  // close aside (PooledState::discarded) is given out as it is: nothing may run in it.
   PooledState& pooledState(StateKind kind, int32_t level);
   // Closes the state of `kind` at `level`, so that the next run there gets a new one: after
   // a failure that may have left it unusable (its memory bound met, an unprotected error).
@@ -72,8 +72,8 @@ class LuaBase : public ScriptPlugin {
   // most: its finalizers run as it closes, with the libraries' hooks off, and one that never
   // returns held the render worker that made the state anew for good. At most
   // kMostClosesLeft closes go on past their wait (each holds its state's memory); with that
-  // many, the state stays in its place unused, and the runs there fail (pooledState) until
-  // one of them has ended. When the engine goes, its states close the same way, all at once.
+  // many, the state stays in its place unused, and installed scripts' runs there fail
+  // ("script state still closing.", LuaInstance) until one of them has ended. When the engine goes, its states close the same way, all at once.
   void discardState(StateKind kind, int32_t level);
   static constexpr std::chrono::milliseconds kCloseWait{1000};
   static constexpr std::size_t kMostClosesLeft = 2;

@@ -254,12 +254,19 @@ void LuaInstance::useState(StateKind kind) {
   run_ = pooled.state;
   runKind_ = kind;
   memory_ = pooled.memory.get();
+  if (kind == StateKind::Installed) installedKept_ = pooled.discarded;
+}
+
+void LuaInstance::refuseKeptState() const {
+  if (runKind_ == StateKind::Installed && installedKept_)
+    throw System::makeException("Plugin::LuaInstance::execute", "script state still closing.");
 }
 
 // ---- runs --------------------------------------------------------------------------------
 
 void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
+  refuseKeptState();
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   holdNamedBuffers();
@@ -314,6 +321,7 @@ void LuaInstance::executeEffect(const std::string& text) {
 }
 
 double LuaInstance::executeMovement(const std::string& text) {
+  refuseKeptState();
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   lua_.lua_settop(run_, 0);

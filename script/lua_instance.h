@@ -55,6 +55,8 @@ class LuaInstance final : public ScriptPluginInstance {
 
   // Makes the level's state of `kind` the run's.
   void useState(StateKind kind);
+  // Throws "script state still closing." for a run in an installed scripts' state kept unused.
+  void refuseKeptState() const;
   // Tells the engine's waiters until when the run whose budget has just started may go on.
   void noteRunDeadline();
   void setPackagePath();
@@ -85,6 +87,9 @@ class LuaInstance final : public ScriptPluginInstance {
   int32_t level_ = 0;
   lua_State* run_ = nullptr;       // the state the run uses
   StateKind runKind_ = StateKind::Installed;
+  // The installed scripts' state of the run's level waits unused for its close aside
+  // (LuaBase::discardState): an installed script's run fails at once.
+  bool installedKept_ = false;
   ScriptMemory* memory_ = nullptr;  // the run's state's
   bool discardRun_ = false;
   bool discardProject_ = false;  // the confined state that evaluated parameter values

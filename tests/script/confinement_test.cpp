@@ -613,8 +613,9 @@ TEST_P(ConfinementTest, AFinalizerThatNeverReturnsHoldsOnlyItsStatesClose) {
 }
 
 // Each close left to go on holds its state's memory: with two of them under way, the next
-// state made anew stays in its place unused, and the runs there fail at once, until one of
-// the closes has ended; then it closes aside in its turn and a new state serves.
+// state made anew stays in its place unused, and installed scripts' runs there fail at once
+// (a project's code still runs), until one of the closes has ended; then it closes aside in
+// its turn and a new state serves.
 TEST_P(ConfinementTest, NoMoreThanTwoStatesGoOnClosingAside) {
   const std::string release = folder / "release";
   const TestSupport::SmallMemory memory(64, 16);
@@ -633,6 +634,8 @@ TEST_P(ConfinementTest, NoMoreThanTwoStatesGoOnClosingAside) {
     ASSERT_FALSE(held);
   }
   EXPECT_THAT(whatOf([&] { run("mes('served')", false); }), HasSubstr("still closing"));
+  // A project's code has states of its own.
+  EXPECT_EQ(run("mes('project')", true), "project");
   std::ofstream(release) << "x";
   // The closes end as soon as they see the release.
   std::string served;
