@@ -100,21 +100,18 @@ struct LuaBase::Closes {
   static Close* start(const std::shared_ptr<Closes>& closes, std::unique_ptr<PooledState>& pooled,
                       const std::shared_ptr<LuaModule>& module) noexcept {
     try {
+      auto state = std::make_shared<std::unique_ptr<PooledState>>();
       Close& close = closes->list.emplace_back();
+      *state = std::move(pooled);
       try {
-        auto state = std::make_shared<std::unique_ptr<PooledState>>(std::move(pooled));
-        try {
-          close.thread = std::thread([closes, state, &close, module] {
-            state->reset();
-            const std::lock_guard ended(closes->mutex);
-            close.ended = true;
-            closes->changed.notify_all();
-          });
-        } catch (...) {
-          pooled = std::move(*state);
-          throw;
-        }
+        close.thread = std::thread([closes, state, &close, module] {
+          state->reset();
+          const std::lock_guard ended(closes->mutex);
+          close.ended = true;
+          closes->changed.notify_all();
+        });
       } catch (...) {
+        pooled = std::move(*state);
         closes->list.pop_back();
         throw;
       }

@@ -73,7 +73,8 @@ class LuaBase : public ScriptPlugin {
   // returns held the render worker that made the state anew for good. At most
   // kMostClosesLeft closes go on past their wait (each holds its state's memory); with that
   // many, the state stays in its place unused, and installed scripts' runs there fail
-  // ("script state still closing.", LuaInstance) until one of them has ended. When the engine goes, its states close the same way, all at once.
+  // ("script state still closing.", LuaInstance) until one of them has ended. When the
+  // engine goes, its states close the same way, all at once.
   void discardState(StateKind kind, int32_t level);
   static constexpr std::chrono::milliseconds kCloseWait{1000};
   static constexpr std::size_t kMostClosesLeft = 2;

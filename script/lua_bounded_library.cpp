@@ -11,6 +11,7 @@
 #include "script/lua_module.h"
 #include "script/script_confinement.h"
 #include "script/script_current.h"
+#include "system/sanitizers.h"
 
 // Every function here is called by the Lua library, whose errors are long jumps: they keep
 // no C++ object with a destructor alive, only plain values, arrays and the Lua stack.
@@ -709,11 +710,8 @@ ThreadStack readThreadStack() {
 // What a call back into Lua leaves free of the thread's stack: room for the interface
 // function at the deepest level (a text layout, a draw through the graphics driver) and for
 // the error's own unwinding. The sanitizers' frames are several times larger.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kStackReserve = size_t{3} << 20;
-#else
-constexpr size_t kStackReserve = size_t{1} << 20;
-#endif
+constexpr size_t kStackReserve =
+    System::kAddressSanitizer || System::kThreadSanitizer ? size_t{3} << 20 : size_t{1} << 20;
 // Whatever the thread's stack (the main thread's may be unlimited), runs use no more of it.
 constexpr size_t kMostStackForRuns = size_t{16} << 20;
 

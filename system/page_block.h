@@ -10,6 +10,8 @@
 // on first write.
 #include <cstdint>
 
+#include "system/sanitizers.h"
+
 namespace System {
 
 // Blocks from this size up are worth mapping on their own.
@@ -17,25 +19,11 @@ inline constexpr uint64_t kPageBlockMinimum = uint64_t{2} << 20;
 
 // Under AddressSanitizer large blocks stay on the heap, where the checker sees a read or write
 // past their end; a mapping of their own would hide it.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kPageBlocksInUse = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kPageBlocksInUse = false;
-#else
-inline constexpr bool kPageBlocksInUse = true;
-#endif
-#else
-inline constexpr bool kPageBlocksInUse = true;
-#endif
+inline constexpr bool kPageBlocksInUse = !kAddressSanitizer;
 
 // Under ThreadSanitizer the checker's own allocator serves the heap too, and ignores how the
 // heap is set up (setUpHeap); pictures still get blocks of their own.
-#if defined(__SANITIZE_THREAD__)
-inline constexpr bool kHeapSetUpInUse = false;
-#else
-inline constexpr bool kHeapSetUpInUse = kPageBlocksInUse;
-#endif
+inline constexpr bool kHeapSetUpInUse = kPageBlocksInUse && !kThreadSanitizer;
 
 // The bytes a block of `size` bytes takes (whole pages of 4 KB).
 uint64_t pageBlockBytes(uint64_t size);
