@@ -82,7 +82,7 @@ class RenderExportSource final : public ExportSource {
   void flush() override {
     Render::RenderService* service = Render::RenderService::instance();
     if (!service) return;
-    service->video().requestThread().waitAllTasks();
+    service->video().waitAllRequests();
     service->audio().requestThread().waitAllTasks();
   }
 

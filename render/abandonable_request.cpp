@@ -14,9 +14,9 @@ std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key,
   return cancel;
 }
 
-void AbandonableRequests::end() {
+void AbandonableRequests::end(const std::shared_ptr<Cancel>& cancel) {
   const std::lock_guard lock(mutex_);
-  current_.reset();
+  if (current_ == cancel) current_.reset();
 }
 
 void AbandonableRequests::abandon(int key, std::chrono::milliseconds ranFor, int unlessFrame) {

@@ -24,8 +24,9 @@ class AbandonableRequests {
   // run under, or null for a key that is never given up. A request that begins while the
   // preview's work is held given up (hold) is given up from the start.
   std::shared_ptr<Cancel> begin(int key, int frame = -1);
-  // The request that began last has ended.
-  void end();
+  // The request whose cancel is `cancel` has ended (a request of a thread that was replaced
+  // may end after a later one began; it leaves that one as it is).
+  void end(const std::shared_ptr<Cancel>& cancel);
 
   // Gives up the request of `key` in progress once it has run `ranFor`: at once when it has,
   // else when it will have (a request that ends before then is not given up). Not when it
@@ -42,7 +43,7 @@ class AbandonableRequests {
    public:
     Scope(AbandonableRequests& requests, int key, int frame = -1)
         : requests_(requests), cancel_(requests.begin(key, frame)) {}
-    ~Scope() { requests_.end(); }
+    ~Scope() { requests_.end(cancel_); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 

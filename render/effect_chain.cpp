@@ -7,6 +7,7 @@
 #include "effect/output_effect_base.h"
 #include "media/audio/audio_buffer.h"
 #include "render/control_state.h"
+#include "system/object_run_budget.h"
 
 namespace Render::Chain {
 namespace {
@@ -137,7 +138,12 @@ void controlVideo(EffectContext& context) {
       [&](EffectBase& e) { e.controlVideo(context); });
 }
 
+void dropHandlesOfAFrameGivenUp(EffectContext& context) {
+  if (context.anchorList && System::ObjectRunBudget::cancelled()) context.anchorList = nullptr;
+}
+
 void updateFilterAnchor(EffectContext& context, int width, int height) {
+  dropHandlesOfAFrameGivenUp(context);
   if (!context.anchorList) return;
   visitChain(
       context, [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
@@ -229,6 +235,7 @@ void outputAudio(EffectContext& context, Effect::OwnedAudio& audio) {
 
 void updateAnchor(EffectContext& context, int width, int height) {
   EffectBase* output = topOutputEffect(context);
+  dropHandlesOfAFrameGivenUp(context);
   if (!context.anchorList || !output) return;
   ObjectRestore restore(context);
   switchTo(context, context.objectChain->front());

@@ -52,8 +52,13 @@ void outputVideo(Effect::EffectContext& context, Effect::OwnedImage& image);
 bool drawsPictureUnfiltered(Effect::EffectContext& context);
 // Only a block that holds samples is mixed.
 void outputAudio(Effect::EffectContext& context, Effect::OwnedAudio& audio);
+// The handles of the object (of its filters): none once its frame was given up.
 void updateAnchor(Effect::EffectContext& context, int width, int height);
 void updateFilterAnchor(Effect::EffectContext& context, int width, int height);
+// A frame given up reaches nobody, and neither do its handles. Its task may have been held in
+// a call long enough for its lane to be set aside (render_video_worker.h): the handle list is
+// then filled by the lane that serves now, which this task must not touch.
+void dropHandlesOfAFrameGivenUp(Effect::EffectContext& context);
 // The object's view: its control effect's for a control object, else the chain's top
 // object's output effect's.
 Effect::OutputView getOutputView(Effect::EffectContext& context);

@@ -55,15 +55,15 @@ void VideoWorkerFrameSource::request(int frame, Rendered rendered) {
       });
 }
 
-void VideoWorkerFrameSource::withdrawWaiting() { video_.requestThread().cancelTask(key_); }
+void VideoWorkerFrameSource::withdrawWaiting() { video_.cancelRequests(key_); }
 
 bool VideoWorkerFrameSource::finish(std::chrono::milliseconds limit) {
-  video_.requestThread().cancelTask(key_);
-  return video_.requestThread().waitAllTasksFor(limit);
+  video_.cancelRequests(key_);
+  return video_.waitAllRequestsFor(limit);
 }
 
 std::size_t VideoWorkerFrameSource::waitingCount() {
-  return video_.requestThread().waitingTaskCount();
+  return video_.waitingRequestCount();
 }
 
 }  // namespace Render

@@ -11,14 +11,14 @@ namespace Render {
 class RecursionKey {
  public:
   RecursionKey(RenderWorkerBase& worker, int key) : worker_(worker), key_(key) {
-    inserted_ = worker_.sceneKeys.insert(key).second;
+    inserted_ = worker_.sceneKeys().insert(key).second;
     if (!inserted_)
       System::Log::warn("Render::RenderWorkerBase::RenderSection::RenderSection",
                         "recursive scene. index=%d num=%d", key,
-                        static_cast<int>(worker_.sceneKeys.size()));
+                        static_cast<int>(worker_.sceneKeys().size()));
   }
   ~RecursionKey() {
-    if (inserted_) worker_.sceneKeys.erase(key_);
+    if (inserted_) worker_.sceneKeys().erase(key_);
   }
   RecursionKey(const RecursionKey&) = delete;
   RecursionKey& operator=(const RecursionKey&) = delete;

@@ -110,7 +110,7 @@ void RenderAudioWorker::renderRequest(const AbandonableRequests::Scope& request,
                                   "EditService not created.");
     const Edit::ReadSection read = edit->beginRead();
     const System::ObjectRunBudget::Cancellable cancellable(currentCancel_.get());
-    sceneKeys.clear();
+    sceneKeys().clear();
     if (read.scene) {
       WaitForTasks wait{*objectThread_};
       AudioPass(*this, *read.scene, frame, &buffer).run();
@@ -167,7 +167,7 @@ void RenderAudioWorker::postBufferPass(const std::shared_ptr<RenderingBuffer>& b
 }
 
 void RenderAudioWorker::renderFramePass(Edit::Scene& scene, int frame, Media::AudioBuffer& audio) {
-  sceneKeys.clear();
+  sceneKeys().clear();
   WaitForTasks wait{*objectThread_};
   AudioPass(*this, scene, frame, &audio).run();
 }

@@ -1,9 +1,11 @@
 #include "render/render_video_worker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -30,6 +32,8 @@ namespace {
 constexpr int kRenderVideoWorkerObjectQueueBound = 10;
 constexpr int kRenderVideoWorkerPreviewKey = 1;
 constexpr int kNoLayerLimit = 2147483647;
+// How often the watch thread looks at a lane whose request may be held.
+constexpr std::chrono::milliseconds kLaneLook{250};
 
 std::unique_ptr<Media::RenderBuffer> makeFrameBuffer() {
   Media::Direct3DService& direct3D = Media::Direct3DService::Get();
@@ -121,12 +125,105 @@ struct RenderVideoWorker::KeptFrames : GivenBack<Media::RenderBuffer> {};
 // allocator handing out and clearing new pages.
 struct RenderVideoWorker::ReadbackImages : GivenBack<Media::ReadbackImage> {};
 
+// A request thread and the object thread it draws on, with what each keeps from one request
+// to the next. Each thread knows its lane (threadLane), so that the calls a pass makes reach
+// the lane that walks it.
+struct RenderVideoWorker::Lane {
+  explicit Lane(RenderVideoWorker& owner);
+  ~Lane();
+  Lane(const Lane&) = delete;
+  Lane& operator=(const Lane&) = delete;
+
+  RenderVideoWorker& worker;
+  Worker::WorkerThread requestThread{"RenderVideoWorker"};
+  std::unique_ptr<Worker::WorkerThread> objectThread;
+  // The request thread's: the failure record and the cancel of the request whose pass is
+  // walked, the scene keys of that pass, the last frame (a frame-sized texture made and
+  // zeroed by the driver for every request costs more than clearing the last one again) and
+  // the read-backs' conversion target.
+  std::shared_ptr<RequestFailure> currentFailure;
+  std::shared_ptr<AbandonableRequests::Cancel> currentCancel;
+  std::unordered_set<int> sceneKeys;
+  std::unique_ptr<Media::RenderBuffer> spareFrame;
+  std::unique_ptr<Media::ReadbackTarget> readbackTarget;
+  // The object thread's: the last drawn object's image.
+  Effect::OwnedImage spare;
+  // Under the worker's lanesMutex_: whether a request is in progress, and its cancel when it
+  // may be given up, and its frame.
+  bool busy = false;
+  std::shared_ptr<AbandonableRequests::Cancel> inProgress;
+  int frame = -1;
+
+  static thread_local Lane* threadLane;
+};
+
+thread_local RenderVideoWorker::Lane* RenderVideoWorker::Lane::threadLane = nullptr;
+
+RenderVideoWorker::Lane::Lane(RenderVideoWorker& owner)
+    : worker(owner),
+      objectThread(std::make_unique<Worker::WorkerThread>("RenderObjectWorkerVideo")),
+      readbackTarget(std::make_unique<Media::ReadbackTarget>()) {
+  objectThread->queueBound().setMax(kRenderVideoWorkerObjectQueueBound);
+  requestThread.addTask(0, [this] { threadLane = this; });
+  objectThread->addTask(0, [this] { threadLane = this; });
+}
+
+RenderVideoWorker::Lane::~Lane() {
+  // What holds the device's memory goes on the thread that made it, while that still runs (a
+  // lane set aside ends on the watch thread); a stopped thread drops the task, and it goes here.
+  const auto onOwnThread = [](Worker::WorkerThread& thread, Worker::TaskFunction release) {
+    try {
+      thread.addTask(0, std::move(release));
+      thread.waitAllTasks();
+    } catch (const std::exception& exception) {
+      System::Log::error("Render::RenderVideoWorker::Lane", "[%s] exception.\n%s",
+                         thread.name().c_str(), exception.what());
+    }
+  };
+  onOwnThread(requestThread, [this] {
+    spareFrame.reset();
+    readbackTarget.reset();
+  });
+  requestThread.stop();
+  onOwnThread(*objectThread, [this] { spare.reset(); });
+  objectThread->stop();
+}
+
+// Marks its lane busy with a request while it lives.
+class RenderVideoWorker::LaneBusy {
+ public:
+  LaneBusy(RenderVideoWorker& worker, int frame,
+           std::shared_ptr<AbandonableRequests::Cancel> cancel)
+      : worker_(worker), lane_(worker.lane()) {
+    {
+      const std::lock_guard lock(worker_.lanesMutex_);
+      lane_.busy = true;
+      lane_.inProgress = std::move(cancel);
+      lane_.frame = frame;
+    }
+    if (lane_.inProgress) worker_.lanesChanged_.notify_all();
+  }
+  ~LaneBusy() {
+    {
+      const std::lock_guard lock(worker_.lanesMutex_);
+      lane_.busy = false;
+      lane_.inProgress.reset();
+    }
+    worker_.lanesChanged_.notify_all();
+  }
+  LaneBusy(const LaneBusy&) = delete;
+  LaneBusy& operator=(const LaneBusy&) = delete;
+
+ private:
+  RenderVideoWorker& worker_;
+  Lane& lane_;
+};
+
 RenderVideoWorker::RenderingBuffer::RenderingBuffer() : buffer(makeFrameBuffer()) {}
 RenderVideoWorker::RenderingBuffer::~RenderingBuffer() = default;
 
 RenderVideoWorker::RenderVideoWorker()
     : keptFrames_(std::make_shared<KeptFrames>()),
-      readbackTarget_(std::make_unique<Media::ReadbackTarget>()),
       readbackImages_(std::make_shared<ReadbackImages>()) {
   const Setting::SettingService& settings = settingService();
   temporaryImageCacheSize_ =
@@ -136,8 +233,6 @@ RenderVideoWorker::RenderVideoWorker()
   binding_ = std::make_unique<System::Config::Binding>(config_,
                                                        Setting::ParameterIni::instance());
   binding_->load();
-  objectThread_ = std::make_unique<Worker::WorkerThread>("RenderObjectWorkerVideo");
-  objectThread_->queueBound().setMax(kRenderVideoWorkerObjectQueueBound);
   const auto mask =
       settings.style.findValue(settings.color.name(), Setting::Keys::Color::ClippingObjectMask)
           .toRGBA();
@@ -145,14 +240,15 @@ RenderVideoWorker::RenderVideoWorker()
   clippingMaskColor_[1] = mask[1] * mask[3];
   clippingMaskColor_[2] = mask[2] * mask[3];
   clippingMaskColor_[3] = mask[3];
+  serving_ = std::make_shared<Lane>(*this);
+  watch_ = std::jthread([this](std::stop_token stop) { watchLanes(stop); });
 }
 
 RenderVideoWorker::~RenderVideoWorker() {
   stop();
-  objectThread_.reset();
-  readbackTarget_.reset();
+  serving_.reset();
+  setAside_.clear();
   binding_.reset();  // writes "Render.video" back
-  spare_.reset();
 }
 
 void RenderVideoWorker::stop() {
@@ -160,8 +256,148 @@ void RenderVideoWorker::stop() {
   // drawing that looks at its request (an SVG figure's, a script's run) ends now instead of
   // holding the end (the threads' stop waits for their tasks). Never let go: the worker ends.
   previewRequests_.hold();
-  requestThread_.stop();
-  if (objectThread_) objectThread_->stop();
+  if (watch_.joinable()) {
+    watch_.request_stop();
+    watch_.join();
+  }
+  std::vector<std::shared_ptr<Lane>> lanes;
+  {
+    const std::lock_guard lock(lanesMutex_);
+    lanes.push_back(serving_);
+    lanes.insert(lanes.end(), setAside_.begin(), setAside_.end());
+  }
+  // The serving lane first: a lane set aside may still be held, and its stop waits for it.
+  for (const std::shared_ptr<Lane>& lane : lanes) {
+    lane->requestThread.stop();
+    lane->objectThread->stop();
+  }
+}
+
+RenderVideoWorker::Lane& RenderVideoWorker::lane() {
+  if (Lane::threadLane && &Lane::threadLane->worker == this) return *Lane::threadLane;
+  const std::lock_guard lock(lanesMutex_);
+  return *serving_;
+}
+
+std::shared_ptr<RenderVideoWorker::Lane> RenderVideoWorker::servingLane() {
+  const std::lock_guard lock(lanesMutex_);
+  return serving_;
+}
+
+Worker::WorkerThread& RenderVideoWorker::requestThread() { return servingLane()->requestThread; }
+
+Worker::WorkerThread& RenderVideoWorker::objectThread() { return *lane().objectThread; }
+
+std::unordered_set<int>& RenderVideoWorker::sceneKeys() { return lane().sceneKeys; }
+
+void RenderVideoWorker::postRequest(int key, Worker::TaskFunction task) {
+  // Under the lanes' lock: a lane set aside meanwhile has handed its queue over already.
+  const std::lock_guard lock(lanesMutex_);
+  serving_->requestThread.addTask(key, std::move(task));
+}
+
+void RenderVideoWorker::cancelRequests(int key) {
+  // The tasks withdrawn go outside the lanes' lock; should the lane be set aside meanwhile,
+  // the requests it handed over are withdrawn from the next one.
+  for (;;) {
+    const std::shared_ptr<Lane> lane = servingLane();
+    lane->requestThread.cancelTask(key);
+    if (servingLane() == lane) return;
+  }
+}
+
+void RenderVideoWorker::waitAllRequests() {
+  for (;;) {
+    const std::shared_ptr<Lane> lane = servingLane();
+    lane->requestThread.waitAllTasks();
+    if (servingLane() == lane) return;
+  }
+}
+
+bool RenderVideoWorker::waitAllRequestsFor(std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::shared_ptr<Lane> lane = servingLane();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (!lane->requestThread.waitAllTasksFor(std::max(left, std::chrono::milliseconds(0))))
+      return false;
+    if (servingLane() == lane) return true;
+  }
+}
+
+std::size_t RenderVideoWorker::waitingRequestCount() {
+  return servingLane()->requestThread.waitingTaskCount();
+}
+
+std::size_t RenderVideoWorker::heldLaneCount() {
+  const std::lock_guard lock(lanesMutex_);
+  return setAside_.size();
+}
+
+bool RenderVideoWorker::servingLaneHeld(std::chrono::steady_clock::time_point now) {
+  if (!serving_->inProgress) return false;
+  const auto since = serving_->inProgress->raisedSince();
+  return since && now - *since >= kHeldAfter &&
+         serving_->requestThread.waitingTaskCount() > 0;
+}
+
+void RenderVideoWorker::watchLanes(std::stop_token stop) {
+  constexpr const char* kPlace = "Render::RenderVideoWorker::watchLanes";
+  bool toldFull = false;
+  std::unique_lock lock(lanesMutex_);
+  while (!stop.stop_requested()) {
+    // Idle until a request that may be given up is in progress or a lane is set aside.
+    if (serving_->inProgress || !setAside_.empty())
+      lanesChanged_.wait_for(lock, stop, kLaneLook, [] { return false; });
+    else
+      lanesChanged_.wait(lock, stop,
+                         [this] { return serving_->inProgress || !setAside_.empty(); });
+    if (stop.stop_requested()) break;
+
+    // A lane set aside ends once its request is over (its threads are idle then).
+    std::vector<std::shared_ptr<Lane>> ended;
+    std::erase_if(setAside_, [&ended](const std::shared_ptr<Lane>& lane) {
+      if (lane->busy) return false;
+      ended.push_back(lane);
+      return true;
+    });
+    if (!ended.empty()) {
+      lock.unlock();
+      System::Log::info(kPlace, "[RenderVideoWorker] %zu lane(s) set aside ended.",
+                        ended.size());
+      ended.clear();
+      lock.lock();
+      toldFull = false;
+      continue;
+    }
+
+    if (!servingLaneHeld(std::chrono::steady_clock::now())) continue;
+    if (setAside_.size() >= kMostHeldLanes) {
+      if (!toldFull)
+        System::Log::warn(kPlace,
+                          "[RenderVideoWorker] video frame [%d] is held after it was given up, "
+                          "and %zu lanes set aside are still held: requests wait for it.",
+                          serving_->frame, setAside_.size());
+      toldFull = true;
+      continue;
+    }
+    std::shared_ptr<Lane> next;
+    try {
+      next = std::make_shared<Lane>(*this);
+    } catch (const std::exception& exception) {
+      System::Log::error(kPlace, "[RenderVideoWorker] no new lane.\n%s", exception.what());
+      continue;
+    }
+    const std::shared_ptr<Lane> held = std::exchange(serving_, next);
+    held->requestThread.moveQueuedTasksTo(next->requestThread);
+    setAside_.push_back(held);
+    System::Log::warn(kPlace,
+                      "[RenderVideoWorker] video frame [%d] is still held %lld ms after it was "
+                      "given up (a call its work cannot leave); the requests after it are "
+                      "drawn on new threads.",
+                      held->frame, static_cast<long long>(kHeldAfter.count()));
+  }
 }
 
 VideoSettings RenderVideoWorker::settings() const {
@@ -199,14 +435,15 @@ bool RenderVideoWorker::isVisibleClippingObject() const {
 void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback callback,
                                               FailureCallback failed) {
   if (key == kRenderVideoWorkerPreviewKey) {
-    requestThread_.cancelTask(kRenderVideoWorkerPreviewKey);
+    cancelRequests(kRenderVideoWorkerPreviewKey);
     // The same frame asked for again (a repaint, the window shown) lets the one under way
     // finish: giving it up would start it anew each time, and it might never be shown.
     previewRequests_.abandon(kRenderVideoWorkerPreviewKey, kMovedOnAfter, frame);
   }
-  requestThread_.addTask(key, [this, key, frame, callback = std::move(callback),
-                               failed = std::move(failed)] {
+  postRequest(key, [this, key, frame, callback = std::move(callback),
+                    failed = std::move(failed)] {
     const AbandonableRequests::Scope request(previewRequests_, key, frame);
+    const LaneBusy busy(*this, frame, request.cancel());
     try {
       renderRequest(request, key, frame, callback, failed);
     } catch (const std::exception& exception) {
@@ -226,27 +463,28 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
 std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& target,
                                                 Anchor::AnchorList* anchors,
                                                 std::shared_ptr<AbandonableRequests::Cancel> cancel) {
+  Lane& walking = lane();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
-  currentFailure_ = std::make_shared<RequestFailure>();
-  const std::shared_ptr<RequestFailure> failure = currentFailure_;
+  walking.currentFailure = std::make_shared<RequestFailure>();
+  const std::shared_ptr<RequestFailure> failure = walking.currentFailure;
   {
-    const AbandonableRequests::Walked walked(currentCancel_, std::move(cancel));
+    const AbandonableRequests::Walked walked(walking.currentCancel, std::move(cancel));
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit)
       throw System::makeException("Render::RenderVideoWorker::requestRenderingFrame",
                                   "EditService not created.");
     const Edit::ReadSection read = edit->beginRead();
     // What the walk itself runs of scripts is given up with the frame too.
-    const System::ObjectRunBudget::Cancellable cancellable(currentCancel_.get());
-    sceneKeys.clear();
+    const System::ObjectRunBudget::Cancellable cancellable(walking.currentCancel.get());
+    walking.sceneKeys.clear();
     if (read.scene) {
       ScenePassInput input = passInput(*read.scene, frame, &target, cache);
       input.anchors = anchors;
-      WaitForTasks wait{*objectThread_};
+      WaitForTasks wait{*walking.objectThread};
       ScenePass(*this, input).run();
     }
   }
-  currentFailure_.reset();
+  walking.currentFailure.reset();
   return failure->get();
 }
 
@@ -283,8 +521,8 @@ void RenderVideoWorker::renderRequest(const AbandonableRequests::Scope& request,
 
 void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback callback,
                                          FailureCallback failed) {
-  requestThread_.addTask(key, [this, frame, callback = std::move(callback),
-                               failed = std::move(failed)] {
+  postRequest(key, [this, frame, callback = std::move(callback), failed = std::move(failed)] {
+    const LaneBusy busy(*this, frame, nullptr);
     try {
       std::unique_ptr<Media::RenderBuffer> target = keptFrames_->take();
       if (!target || !fitsDevice(*target)) target = makeFrameBuffer();
@@ -309,13 +547,13 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
 std::shared_ptr<Media::ReadbackImage> RenderVideoWorker::readBackFrame(Media::RenderBuffer& frame) {
   std::unique_ptr<Media::ReadbackImage> image = readbackImages_->take();
   if (!image) image = std::make_unique<Media::ReadbackImage>();
-  image->fillImage(frame, *readbackTarget_);
+  image->fillImage(frame, *lane().readbackTarget);
   return ReadbackImages::share(readbackImages_, std::move(image),
                                [](Media::ReadbackImage&) { return true; });
 }
 
 std::unique_ptr<Media::RenderBuffer> RenderVideoWorker::takeSpareFrame() {
-  std::unique_ptr<Media::RenderBuffer> frame = std::move(spareFrame_);
+  std::unique_ptr<Media::RenderBuffer> frame = std::move(lane().spareFrame);
   if (frame && fitsDevice(*frame)) return frame;
   return makeFrameBuffer();
 }
@@ -324,7 +562,7 @@ void RenderVideoWorker::parkSpareFrame(std::unique_ptr<Media::RenderBuffer> fram
   if (!frame->holdsTextureAlone()) return;
   // The next pass clears the frame on the object thread, after the reads made here.
   if (!readyForNextFrame(*frame, "Render::RenderVideoWorker::requestRenderingFrame")) return;
-  spareFrame_ = std::move(frame);
+  lane().spareFrame = std::move(frame);
 }
 
 std::shared_ptr<RenderVideoWorker::RenderingBuffer> RenderVideoWorker::renderFrameBuffer(
@@ -359,9 +597,10 @@ void RenderVideoWorker::renderFrameImage(
 void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeClear) {
   // The task of a frame given up is still posted, to be dropped there: what it holds (the
   // frame's buffers, a read-back's receiver) goes on the object thread, as it would otherwise.
-  std::shared_ptr<RequestFailure> failure = currentFailure_;
-  objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure),
-                             cancel = currentCancel_, mayTakeClear] {
+  Lane& walking = lane();
+  std::shared_ptr<RequestFailure> failure = walking.currentFailure;
+  walking.objectThread->addTask(0, [task = std::move(task), failure = std::move(failure),
+                                    cancel = walking.currentCancel, mayTakeClear] {
     runRecordingFailure(
         [&task, mayTakeClear] {
           if (!mayTakeClear) PendingClear::settle();
@@ -375,10 +614,12 @@ void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeC
   });
 }
 
-Effect::OwnedImage RenderVideoWorker::takeSpareImage() { return std::move(spare_); }
+Effect::OwnedImage RenderVideoWorker::takeSpareImage() { return std::move(lane().spare); }
 
-void RenderVideoWorker::parkSpareImage(Effect::OwnedImage image) { spare_ = std::move(image); }
+void RenderVideoWorker::parkSpareImage(Effect::OwnedImage image) {
+  lane().spare = std::move(image);
+}
 
-void RenderVideoWorker::releaseSpareImage() { spare_.reset(); }
+void RenderVideoWorker::releaseSpareImage() { lane().spare.reset(); }
 
 }  // namespace Render

@@ -11,13 +11,26 @@
 // A failure inside a render task is logged and reported to the requester; it never ends the
 // program. The preview's and the player's requests can be given up while they are made
 // (abandonable_request.h): the user edits, or moves on to another frame.
+//
+// The two threads form a lane. A request given up ends within moments (its script runs end
+// at their next look at their clock), but a call that nothing interrupts (an installed
+// script's foreign-function call looping in C) holds its thread for as long as it lasts. So
+// when the request in progress is still held kHeldAfter after it was given up and other
+// requests wait, the lane is set aside and a new one takes the waiting requests: the frames
+// the user asks for are drawn, and the held lane ends once its call returns (its frame
+// reaches nobody). At most kMostHeldLanes lanes are held at once (each keeps a processor);
+// with that many, requests wait for the lane in progress again.
 #include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <stop_token>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "edit/render_switches.h"
 #include "effect/owned_buffer.h"
@@ -53,7 +66,14 @@ class PreInputBuffer {
 // The scene keys a worker's running pass tree is rendering (the recursion check).
 class RenderWorkerBase {
  public:
-  std::unordered_set<int> sceneKeys;
+  // The set of the pass tree the calling thread walks.
+  virtual std::unordered_set<int>& sceneKeys() { return sceneKeys_; }
+
+ protected:
+  ~RenderWorkerBase() = default;
+
+ private:
+  std::unordered_set<int> sceneKeys_;
 };
 
 // The "Render.video" settings. The UI thread writes them, workers read copies.
@@ -100,6 +120,10 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   static constexpr std::chrono::milliseconds kMovedOnAfter{200};
   // The requests of the preview and the player, which the preview may give up.
   AbandonableRequests& previewRequests() { return previewRequests_; }
+  // How long a request given up may go on holding its lane while others wait: a script run
+  // given up ends within a look at its clock, a state it discards closes within a second.
+  static constexpr std::chrono::milliseconds kHeldAfter{2000};
+  static constexpr std::size_t kMostHeldLanes = 3;
   // The same, the frame drawn into a buffer that the receiver keeps and may read on any
   // thread: handed over on the request thread as soon as it is drawn, so that the next
   // request is drawn while the receiver reads this one (an export packs and reads back one
@@ -148,11 +172,29 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // Where key-1 frames collect their handles (the preview installs it; none by default).
   void setAnchorList(Anchor::AnchorList* anchors) { anchors_ = anchors; }
 
-  Worker::WorkerThread& requestThread() { return requestThread_; }
-  Worker::WorkerThread& objectThread() { return *objectThread_; }
+  // The requests waiting and in progress, through the lane that serves them now (a lane set
+  // aside hands its waiting requests over, so these follow them).
+  // Withdraws the waiting requests of `key`.
+  void cancelRequests(int key);
+  // Returns when every request posted before has been made or dropped; the same for at most
+  // `limit`, false when one still waits or is made then.
+  void waitAllRequests();
+  bool waitAllRequestsFor(std::chrono::milliseconds limit);
+  std::size_t waitingRequestCount();
+  // The lanes set aside and still held by a request given up.
+  std::size_t heldLaneCount();
 
-  // Stops both threads (the running tasks finish; queued ones are dropped).
+  // The request thread of the lane that serves requests now; a lane set aside later moves
+  // its queue on, so work that must follow it uses the calls above.
+  Worker::WorkerThread& requestThread();
+  // The object thread of the calling thread's lane (of the lane that serves now, from any
+  // other thread).
+  Worker::WorkerThread& objectThread();
+
+  // Stops both threads of every lane (the running tasks finish; queued ones are dropped).
   void stop();
+
+  std::unordered_set<int>& sceneKeys() override;
 
  private:
   void renderRequest(const AbandonableRequests::Scope& request, int key, int frame,
@@ -165,13 +207,27 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
                                std::shared_ptr<AbandonableRequests::Cancel> cancel = nullptr);
   struct KeptFrames;
   struct ReadbackImages;
+  struct Lane;
+  class LaneBusy;
+  // The calling thread's lane, else the one that serves requests now.
+  Lane& lane();
+  std::shared_ptr<Lane> servingLane();
+  // Posts a request's task to the lane that serves now.
+  void postRequest(int key, Worker::TaskFunction task);
+  // The request of `lane` begins or ends (its request thread).
+  void requestBegins(Lane& lane, std::shared_ptr<AbandonableRequests::Cancel> cancel);
+  void requestEnds(Lane& lane);
+  // Sets the serving lane aside when its request was given up kHeldAfter ago and requests
+  // wait; ends the lanes set aside whose request is over. Runs on the watch thread.
+  void watchLanes(std::stop_token stop);
+  // Under lanesMutex_: whether the serving lane is held so.
+  bool servingLaneHeld(std::chrono::steady_clock::time_point now);
   // The frame of the last request, kept for the next one when its kind is still the
   // device's, else a new one (request thread only).
   std::unique_ptr<Media::RenderBuffer> takeSpareFrame();
   // Keeps a delivered frame for the next request when nothing else holds its texture.
   void parkSpareFrame(std::unique_ptr<Media::RenderBuffer> frame);
 
-  Worker::WorkerThread requestThread_{"RenderVideoWorker"};
   int32_t temporaryImageCacheSize_ = 0;
   mutable std::mutex settingsMutex_;
   VideoSettings settings_;
@@ -188,22 +244,19 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
                                                &settings_.cameraFreeView, 0};
   std::unique_ptr<System::Config::Binding> binding_;
   Anchor::AnchorList* anchors_ = nullptr;
-  std::unique_ptr<Worker::WorkerThread> objectThread_;
   float clippingMaskColor_[4] = {};
-  Effect::OwnedImage spare_;
-  // A frame-sized texture made and zeroed by the driver for every request costs more than
-  // clearing the last one again.
-  std::unique_ptr<Media::RenderBuffer> spareFrame_;
   // The buffers of kept frames that came back, shared with the buffers' deleters.
   std::shared_ptr<KeptFrames> keptFrames_;
-  // The read-backs' conversion target (request thread only) and their images given back.
-  std::unique_ptr<Media::ReadbackTarget> readbackTarget_;
+  // The read-backs' images given back.
   std::shared_ptr<ReadbackImages> readbackImages_;
-  // The failure record of the request whose pass is being walked (request thread only).
-  std::shared_ptr<RequestFailure> currentFailure_;
-  // The cancel of that request, when the preview may give it up (request thread only).
-  std::shared_ptr<AbandonableRequests::Cancel> currentCancel_;
   AbandonableRequests previewRequests_;
+  // The lane that serves requests and those set aside; the watch thread's wake-up.
+  std::mutex lanesMutex_;
+  std::condition_variable_any lanesChanged_;
+  std::shared_ptr<Lane> serving_;
+  std::vector<std::shared_ptr<Lane>> setAside_;
+  bool stopped_ = false;
+  std::jthread watch_;
 };
 
 }  // namespace Render

@@ -216,6 +216,7 @@ void ScenePass::postObjectTask(Effect::EffectContext& context,
     if (!image) return;
     Chain::outputVideo(copy, image);
     PendingClear::settle();
+    Chain::dropHandlesOfAFrameGivenUp(copy);
     const int width = static_cast<int>(image->width());
     const int height = static_cast<int>(image->height());
     if (!copy.noFilterAnchors) Chain::updateFilterAnchor(copy, width, height);
@@ -236,6 +237,7 @@ void ScenePass::postControlTask(const std::shared_ptr<Edit::Object>& object) {
     Effect::EffectBase* effect = effectAt(*copy.object, 0);
     if (!effect) return;
     effect->controlVideo(copy);
+    Chain::dropHandlesOfAFrameGivenUp(copy);
     if (copy.anchorList) {
       copy.controlAnchors = true;
       effect->updateAnchor(copy, 0, 0);

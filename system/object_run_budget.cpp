@@ -23,6 +23,11 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
   return openScopes.start;
 }
 
+void ObjectRunBudget::Cancel::raise() {
+  raiseAt(std::chrono::steady_clock::now());
+  raised_.store(true, std::memory_order_relaxed);
+}
+
 void ObjectRunBudget::Cancel::raiseAt(std::chrono::steady_clock::time_point when) {
   const auto ticks = when.time_since_epoch().count();
   auto from = raisedFrom_.load(std::memory_order_relaxed);
@@ -35,6 +40,12 @@ bool ObjectRunBudget::Cancel::raised() const {
   const auto from = raisedFrom_.load(std::memory_order_relaxed);
   return from != std::chrono::steady_clock::time_point::max().time_since_epoch().count() &&
          std::chrono::steady_clock::now().time_since_epoch().count() >= from;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::raisedSince() const {
+  if (!raised()) return std::nullopt;
+  using Clock = std::chrono::steady_clock;
+  return Clock::time_point(Clock::duration(raisedFrom_.load(std::memory_order_relaxed)));
 }
 
 ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {

@@ -30,10 +30,12 @@ class ObjectRunBudget {
   // never lowered again.
   class Cancel {
    public:
-    void raise() { raised_.store(true, std::memory_order_relaxed); }
+    void raise();
     // Raised from `when` on (or from an earlier time asked before).
     void raiseAt(std::chrono::steady_clock::time_point when);
     bool raised() const;
+    // Since when it is raised; none while it is not.
+    std::optional<std::chrono::steady_clock::time_point> raisedSince() const;
 
    private:
     std::atomic<bool> raised_{false};

@@ -132,6 +132,20 @@ void WorkerThread::cancelTask(int32_t key) {
   // `removed` goes here, unrun and outside the lock.
 }
 
+void WorkerThread::moveQueuedTasksTo(WorkerThread& other) {
+  std::deque<Task> moved;
+  {
+    std::lock_guard lock(mutex_);
+    int32_t units = 0;
+    for (const Task& task : queue_)
+      if (task.holdsQueueUnit) ++units;
+    moved.swap(queue_);
+    if (units > 0) bound_.release(units);
+  }
+  // Posted outside this queue's lock; what `other` refuses (it stopped) is dropped unrun.
+  for (Task& task : moved) other.addTask(task.key, std::move(task.work));
+}
+
 std::size_t WorkerThread::waitingTaskCount() {
   std::lock_guard lock(mutex_);
   return queue_.size();

@@ -59,6 +59,9 @@ class WorkerThread {
   // waits then (a task stuck in a call that nothing can end), which the caller goes on
   // without.
   bool waitAllTasksFor(std::chrono::milliseconds limit);
+  // Hands every queued task, in order and with its key, to `other` (this worker's running
+  // task goes on here): the queue of a worker that is held is taken over by its successor.
+  void moveQueuedTasksTo(WorkerThread& other);
   // The number of tasks queued and not yet started, read under the queue's lock: a
   // requester that keeps a fixed number of requests ahead counts what still waits.
   std::size_t waitingTaskCount();

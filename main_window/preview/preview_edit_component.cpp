@@ -73,8 +73,8 @@ PreviewEditComponent::~PreviewEditComponent() {
   if (Render::RenderVideoWorker* video = videoWorker()) {
     // A render still running fills the list and calls back into this window.
     video->setAnchorList(nullptr);
-    video->requestThread().cancelTask(kRequestKey);
-    video->requestThread().waitAllTasks();
+    video->cancelRequests(kRequestKey);
+    video->waitAllRequests();
   }
 }
 

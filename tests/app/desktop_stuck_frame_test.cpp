@@ -361,6 +361,22 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
       << output();
 }
 
+// The preview goes on while the call holds its frame: the frames the user moves to are
+// drawn on new threads once the held one has been given up a while, frame 0 too (the held
+// object fails there for the frame: its engine is held), and once the call ends the program
+// ends in order.
+TEST_F(DesktopHeldCall, ThePreviewShowsOtherFramesWhileTheCallHoldsItsFrame) {
+  const Milliseconds moved = greenShownAfter("End", "e2e-held-call-moved.png");
+  RecordProperty("move_ms", static_cast<int>(moved.count()));
+  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+                                 << output();
+  EXPECT_NE(output().find("drawn on new threads"), std::string::npos) << output();
+  const Milliseconds back = greenShownAfter("Home", "e2e-held-call-back.png");
+  EXPECT_LT(back, kAnswerBound) << back.count() << " ms back to frame 0\n" << output();
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 TEST_F(DesktopHeldCall, PlaybackStopsWhileTheCallHoldsItsFrame) {
   // The player asks for frames behind the held one; its stop does not wait for it.
   const Milliseconds play = answered("space");

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "edit/edit_service.h"
 #include "edit/update_section.h"
@@ -187,6 +190,146 @@ TEST_F(AbandonedFrameTest, AMoveGivesUpOnlyAFrameThatHasRunAWhile) {
     // Otherwise the short frame ran past that time on a slow machine (the sanitizers, other
     // work on every core) and was given up like any other, at any of its steps.
   }
+}
+
+// A solid whose draw stands for a call that nothing interrupts (an installed script's
+// foreign-function call looping in C): it does not look at its budget, and returns only once
+// the test lets it go.
+class HeldSolid : public TestSupport::SolidInput {
+ public:
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    started = true;
+    const auto end = Clock::now() + 60s;
+    while (!released && Clock::now() < end) std::this_thread::sleep_for(1ms);
+    returned = true;
+    return SolidInput::inputVideo(context);
+  }
+  std::atomic<bool> started{false};
+  std::atomic<bool> released{false};
+  std::atomic<bool> returned{false};
+};
+
+class HeldFrameTest : public AbandonedFrameTest {
+ protected:
+  void TearDown() override {
+    for (const auto& held : held_) held->released = true;
+    AbandonedFrameTest::TearDown();
+  }
+  // Frame `frame` holds a held solid on layer 0 and a counted one above it.
+  std::pair<std::shared_ptr<HeldSolid>, std::shared_ptr<CountingSolid>> placeHeld(int frame) {
+    auto held = std::make_shared<HeldSolid>();
+    auto above = std::make_shared<CountingSolid>();
+    world_->placeSolid(0, frame, frame, held);
+    world_->placeSolid(1, frame, frame, above);
+    held_.push_back(held);
+    return {held, above};
+  }
+  static bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  std::vector<std::shared_ptr<HeldSolid>> held_;
+};
+
+// The preview's frame held in a call after it was given up: once it has been held that long
+// and other requests wait, they are drawn on a new lane; the held frame reaches nobody, and
+// its lane ends once the call returns. An exported frame is never set aside.
+TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOnANewLane) {
+  struct Case {
+    const char* what;
+    int heldKey;
+    int nextKey;
+    bool setAside;
+  };
+  const Case cases[] = {
+      {"the preview moved on", 1, 1, true},
+      {"the player started behind the preview", 1, 2, true},
+      {"an exported frame", 3, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    TestSupport::LogCapture log;
+    auto [held, above] = placeHeld(0);
+    auto other = std::make_shared<CountingSolid>();
+    world_->placeSolid(0, 1, 1, other);
+    Heard first;
+    Heard second;
+    request(c.heldKey, 0, first);
+    ASSERT_TRUE(waitFor([&] { return held->started.load(); }));
+    const auto asked = Clock::now();
+    request(c.nextKey, 1, second);
+    if (c.nextKey != 1) world_->video().previewRequests().abandon(1);
+    if (c.setAside) {
+      ASSERT_TRUE(waitFor([&] { return second.delivered.load() == 1; }))
+          << "the frame asked for is drawn while the other is held";
+      EXPECT_GE(Clock::now() - asked, Render::RenderVideoWorker::kHeldAfter);
+      EXPECT_EQ(other->drawn, 1);
+      EXPECT_EQ(world_->video().heldLaneCount(), 1u);
+      EXPECT_FALSE(held->returned);
+      bool told = false;
+      for (const std::string& text : log.texts("WARN"))
+        told = told || text.find("drawn on new threads") != std::string::npos;
+      EXPECT_TRUE(told) << "the lane set aside is logged";
+    } else {
+      std::this_thread::sleep_for(Render::RenderVideoWorker::kHeldAfter + 1s);
+      EXPECT_EQ(second.delivered, 0) << "an exported frame is waited for";
+      EXPECT_EQ(world_->video().heldLaneCount(), 0u);
+    }
+    held->released = true;
+    ASSERT_TRUE(waitFor([&] { return world_->video().heldLaneCount() == 0; }))
+        << "the lane set aside ends once its call returns";
+    world_->video().waitAllRequests();
+    EXPECT_EQ(first.delivered, c.setAside ? 0 : 1);
+    EXPECT_EQ(first.failed, 0);
+    EXPECT_EQ(above->drawn, c.setAside ? 0 : 1) << "no further object of the frame given up";
+    EXPECT_EQ(second.delivered, 1);
+    // The lane that serves now draws as ever.
+    Heard again;
+    request(1, 1, again);
+    world_->video().waitAllRequests();
+    EXPECT_EQ(again.delivered, 1);
+  }
+}
+
+// At most kMostHeldLanes lanes are held at once: with that many, the next held frame keeps
+// the requests behind it waiting until a held call returns.
+TEST_F(HeldFrameTest, NoMoreThanSomeLanesAreHeldAtOnce) {
+  resize(64, 48);
+  TestSupport::LogCapture log;
+  constexpr int kHeldFrames = static_cast<int>(Render::RenderVideoWorker::kMostHeldLanes) + 1;
+  std::vector<std::shared_ptr<HeldSolid>> held;
+  for (int frame = 0; frame < kHeldFrames; ++frame) held.push_back(placeHeld(frame).first);
+  auto last = std::make_shared<CountingSolid>();
+  world_->placeSolid(0, kHeldFrames, kHeldFrames, last);
+  std::vector<std::unique_ptr<Heard>> heard;
+  for (int frame = 0; frame <= kHeldFrames; ++frame) {
+    heard.push_back(std::make_unique<Heard>());
+    request(1, frame, *heard.back());
+    if (frame < kHeldFrames)
+      ASSERT_TRUE(waitFor([&] { return held[frame]->started.load(); })) << "frame " << frame;
+  }
+  EXPECT_EQ(world_->video().heldLaneCount(), Render::RenderVideoWorker::kMostHeldLanes);
+  std::this_thread::sleep_for(Render::RenderVideoWorker::kHeldAfter + 1s);
+  EXPECT_EQ(heard.back()->delivered, 0) << "the last frame waits for the fourth held one";
+  EXPECT_EQ(world_->video().heldLaneCount(), Render::RenderVideoWorker::kMostHeldLanes);
+  bool told = false;
+  for (const std::string& text : log.texts("WARN"))
+    told = told || text.find("requests wait for it") != std::string::npos;
+  EXPECT_TRUE(told);
+  held[0]->released = true;
+  ASSERT_TRUE(waitFor([&] { return heard.back()->delivered.load() == 1; }))
+      << "a held lane that ended makes room for the next";
+  for (const auto& h : held) h->released = true;
+  ASSERT_TRUE(waitFor([&] { return world_->video().heldLaneCount() == 0; }));
+  world_->video().waitAllRequests();
+  for (int frame = 0; frame < kHeldFrames; ++frame)
+    EXPECT_EQ(heard[frame]->delivered, 0) << "frame " << frame << " was given up";
+  EXPECT_EQ(last->drawn, 1);
 }
 
 // Which request a give-up reaches: only one of the preview's keys, in progress, once it is
