@@ -5,6 +5,7 @@
 #include "gpu/gl/gl_context.h"
 #include "gpu/gl/gl_device.h"
 #include "gpu/gl/gl_error.h"
+#include "gpu/gl/gl_fence.h"
 #include "gpu/gl/gl_pixel_format.h"
 #include "gpu/gl/quad_draw_set.h"
 #include "gpu/render_buffer.h"
@@ -67,6 +68,10 @@ Direct3DService::~Direct3DService() = default;
 GlContext& Direct3DService::context() { return device_->current(); }
 
 bool Direct3DService::threadHasContext() noexcept { return GlDevice::currentIfAny() != nullptr; }
+
+std::shared_ptr<std::atomic<bool>> Direct3DService::threadHeldMark() {
+  return GlFence::threadHeldMark();
+}
 
 StateCache& Direct3DService::stateCache() { return context().stateCache(); }
 

@@ -11,6 +11,7 @@
 //
 // Any thread may create, fill and read back GPU images; drawing is serialised by the
 // callers as before, each thread drawing through its own context.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,9 @@ class Direct3DService : public System::Service<Direct3DService> {
   GlContext& context();
   // Whether the calling thread has a context already (it has used the device); makes none.
   static bool threadHasContext() noexcept;
+  // The calling thread's mark of being held in a call that nothing interrupts: once raised,
+  // other threads no longer wait for the drawing it has not published (see GlFence).
+  static std::shared_ptr<std::atomic<bool>> threadHeldMark();
   StateCache& stateCache();
   bool rovsSupported() const { return rovsSupported_; }
 

@@ -167,6 +167,9 @@ Effect::OwnedImage filterVideo(EffectContext& context, Effect::OwnedImage image,
         continue;
       }
       if (effect->disable || effect->effectType != Type::Filter || !hasVideo(*effect)) continue;
+      // A frame given up goes no further: nobody sees it, and its thread may have been held
+      // so long that the preview draws on without it (render_video_worker.h).
+      if (System::ObjectRunBudget::cancelled()) return {};
       image = effect->filterVideo(context, std::move(image));
       if (!image) break;
     }
@@ -210,6 +213,7 @@ Effect::OwnedAudio filterAudio(EffectContext& context, Effect::OwnedAudio audio)
 void outputVideo(EffectContext& context, Effect::OwnedImage& image) {
   EffectBase* output = topOutputEffect(context);
   if (!image || !output || !context.outputView.target) return;
+  if (System::ObjectRunBudget::cancelled()) return;  // a frame given up (see filterVideo)
   ObjectRestore restore(context);
   switchTo(context, context.objectChain->front());
   output->outputVideo(context, *context.outputView.target, image);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "render/output_drawer.h"
+#include "system/object_run_budget.h"
 
 namespace Render {
 namespace {
@@ -35,6 +36,9 @@ void QuadBatch::flush() {
     std::vector<Media::XYZ_UV>& vertices;
     ~Clear() { vertices.clear(); }
   } clear{list_->vertices};
+  // The quads of a frame given up are dropped: nobody sees the frame, and its thread may have
+  // been held so long that the preview draws on without it (render_video_worker.h).
+  if (System::ObjectRunBudget::cancelled()) return;
   OutputDrawer::drawGathered(state_, *list_);
 }
 

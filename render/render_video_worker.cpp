@@ -148,6 +148,10 @@ struct RenderVideoWorker::Lane {
   std::unique_ptr<Media::ReadbackTarget> readbackTarget;
   // The object thread's: the last drawn object's image.
   Effect::OwnedImage spare;
+  // The threads' marks of being held (Direct3DService::threadHeldMark), raised when the lane
+  // is set aside: the lane that serves then does not wait for what they have not published.
+  std::shared_ptr<std::atomic<bool>> requestHeld;
+  std::shared_ptr<std::atomic<bool>> objectHeld;
   // Under the worker's lanesMutex_: whether a request is in progress, and its cancel when it
   // may be given up, and its frame.
   bool busy = false;
@@ -164,8 +168,16 @@ RenderVideoWorker::Lane::Lane(RenderVideoWorker& owner)
       objectThread(std::make_unique<Worker::WorkerThread>("RenderObjectWorkerVideo")),
       readbackTarget(std::make_unique<Media::ReadbackTarget>()) {
   objectThread->queueBound().setMax(kRenderVideoWorkerObjectQueueBound);
-  requestThread.addTask(0, [this] { threadLane = this; });
-  objectThread->addTask(0, [this] { threadLane = this; });
+  requestThread.addTask(0, [this] {
+    threadLane = this;
+    const std::lock_guard lock(worker.lanesMutex_);
+    requestHeld = Media::Direct3DService::threadHeldMark();
+  });
+  objectThread->addTask(0, [this] {
+    threadLane = this;
+    const std::lock_guard lock(worker.lanesMutex_);
+    objectHeld = Media::Direct3DService::threadHeldMark();
+  });
 }
 
 RenderVideoWorker::Lane::~Lane() {
@@ -391,6 +403,8 @@ void RenderVideoWorker::watchLanes(std::stop_token stop) {
     }
     const std::shared_ptr<Lane> held = std::exchange(serving_, next);
     held->requestThread.moveQueuedTasksTo(next->requestThread);
+    for (const auto* mark : {&held->requestHeld, &held->objectHeld})
+      if (*mark) (*mark)->store(true, std::memory_order_release);
     setAside_.push_back(held);
     System::Log::warn(kPlace,
                       "[RenderVideoWorker] video frame [%d] is still held %lld ms after it was "

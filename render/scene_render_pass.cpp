@@ -102,8 +102,11 @@ void ScenePass::run() {
     RecursionKey recursion(worker_, key);
     if (recursion.inserted()) {
       walkLayers();
-      flushCameraScope();
-      compositeClippingScope();
+      // A frame given up ends its walk (see walkLayers); what its scopes hold goes with them.
+      if (!System::ObjectRunBudget::cancelled()) {
+        flushCameraScope();
+        compositeClippingScope();
+      }
     }
   } catch (...) {
     // The tasks already posted still run.
@@ -123,6 +126,10 @@ void ScenePass::postClosingTask() {
 void ScenePass::walkLayers() {
   const int last = std::min(input_.scene->layerCount() - 1, input_.layerLimit);
   for (int layer = 0; layer <= last; ++layer) {
+    // A frame given up draws no further object, and its walk ends here: the walk of a lane
+    // held so long that the preview draws on without it (render_video_worker.h) touches the
+    // scene's effects no more once its held call returns.
+    if (System::ObjectRunBudget::cancelled()) return;
     auto object = input_.scene->findObject(layer, input_.frame, Edit::Scene::Video);
     if (!object) continue;
     context_.layerIndex = layer;

@@ -27,7 +27,6 @@
 #include "script/lua_literal.h"
 #include "script/script_confinement.h"
 #include "system/exception.h"
-#include "system/hand_over.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/text.h"
@@ -263,21 +262,11 @@ void LuaInstance::refuseKeptState() const {
     throw System::makeException("Plugin::LuaInstance::execute", "script state still closing.");
 }
 
-void LuaInstance::handOverBeforeInstalledRun() const {
-  // An installed script may enter a call that nothing interrupts (through its foreign-function
-  // library) and hold this thread for good; the preview then draws on without this thread
-  // (render_video_worker.h), and needs what it drew before the run: this thread's writes are
-  // published now, as they are before any wait. Exported frames, which are never drawn
-  // without their thread, spare the flush.
-  if (runKind_ == StateKind::Installed && System::ObjectRunBudget::cancel()) System::handOver();
-}
-
 // ---- runs --------------------------------------------------------------------------------
 
 void LuaInstance::executeEffect(const std::string& text) {
   if (projectCode) useState(StateKind::Project);
   refuseKeptState();
-  handOverBeforeInstalledRun();
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   holdNamedBuffers();
@@ -333,7 +322,6 @@ void LuaInstance::executeEffect(const std::string& text) {
 
 double LuaInstance::executeMovement(const std::string& text) {
   refuseKeptState();
-  handOverBeforeInstalledRun();
   ScriptRunBudget budget(lua_, run_, memory_, &runName_);
   noteRunDeadline();
   lua_.lua_settop(run_, 0);

@@ -57,8 +57,6 @@ class LuaInstance final : public ScriptPluginInstance {
   void useState(StateKind kind);
   // Throws "script state still closing." for a run in an installed scripts' state kept unused.
   void refuseKeptState() const;
-  // Before an installed script's run of the preview's work: publishes this thread's drawing.
-  void handOverBeforeInstalledRun() const;
   // Tells the engine's waiters until when the run whose budget has just started may go on.
   void noteRunDeadline();
   void setPackagePath();

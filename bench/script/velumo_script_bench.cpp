@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/headless_editor.h"
 #include "edit/edit_service.h"
@@ -74,14 +75,36 @@ struct ScriptWorld {
     scope.close();
     placed.reset();
   }
-  // Renders frame 0 and waits for it; false when it failed.
-  bool renderFrame() {
+  // Custom objects of the script on layers 0 to count - 1.
+  void placeScripts(const std::string& text, int count) {
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.updateLayer = true;
+    for (int layer = 0; layer < count; ++layer) {
+      auto effect = std::make_shared<Effect::ScriptInput>("bench");
+      prepare(*effect, text);
+      auto object = scope.scene->createEmptyObject(layer, 0, 100);
+      object->effects.push_back(effect);
+      object->effects.push_back(Effect::EffectService::instance()->createEffect("標準描画"));
+      many.push_back(object);
+    }
+    scope.close();
+  }
+  void removeScripts() {
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.updateLayer = true;
+    for (const auto& object : many) scope.scene->removeObject(*object);
+    scope.close();
+    many.clear();
+  }
+  // Renders frame 0 under the request key `key` (3 an exported frame, 1 the preview's) and
+  // waits for it; false when it failed.
+  bool renderFrame(int key = 3) {
     bool done = false;
     Render::RenderVideoWorker& video = Render::RenderService::Get().video();
     video.requestRenderingFrame(
-        3, 0, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { done = true; },
+        key, 0, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { done = true; },
         [&](int, std::exception_ptr) { done = false; });
-    video.requestThread().waitAllTasks();
+    video.waitAllRequests();
     return done;
   }
   void prepare(Effect::ScriptEffect& effect, const std::string& text) {
@@ -95,6 +118,7 @@ struct ScriptWorld {
   Plugin::ScriptEffectHost host;
   std::shared_ptr<Plugin::LuaBase> engine = std::make_shared<Plugin::LuaJitScript>();
   std::shared_ptr<Edit::Object> placed;
+  std::vector<std::shared_ptr<Edit::Object>> many;
 };
 
 // A 1080p frame for a script run outside a render: the context a filter script draws into.
@@ -158,6 +182,20 @@ void BM_ScriptFigureBlur(benchmark::State& state) {
   renderFrames(state, "obj.load('figure', '円', 0xffffff, 500) obj.effect('ぼかし', '範囲', 20)");
 }
 BENCHMARK(BM_ScriptFigureBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame of 100 small objects, each drawn by an installed script. Argument: the request
+// key, 3 for an exported frame, 1 for the preview's (whose installed script runs publish
+// what their thread drew before they begin).
+void BM_ScriptObjectsFrame(benchmark::State& state) {
+  ScriptWorld& w = world();
+  w.placeScripts("obj.load('figure', '四角形', 0xff8000, 40) obj.ox = obj.layer * 15 - 750", 100);
+  const int key = static_cast<int>(state.range(0));
+  if (!w.renderFrame(key)) state.SkipWithError("the frame failed");
+  for (auto _ : state)
+    if (!w.renderFrame(key)) state.SkipWithError("the frame failed");
+  w.removeScripts();
+}
+BENCHMARK(BM_ScriptObjectsFrame)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScriptGetPixel(benchmark::State& state) {
   ScriptWorld& w = world();

@@ -31,7 +31,10 @@ std::shared_ptr<GlFence> GlFence::insert() {
   GlContext& context = device.current();
   if (!Worker::WorkerThread::current()) return placedNow(context.id(), device.id());
   std::shared_ptr<GlFence>& pending = context.pendingFence();
-  if (!pending) pending.reset(new GlFence(context.id(), device.id()));
+  if (!pending) {
+    pending.reset(new GlFence(context.id(), device.id()));
+    pending->writerHeld_ = threadHeldMark();
+  }
   return pending;
 }
 
@@ -50,6 +53,12 @@ void GlFence::placePendingOfThisThread(bool always) noexcept {
     glFinish();
     fence->settle();
   }
+}
+
+const std::shared_ptr<std::atomic<bool>>& GlFence::threadHeldMark() {
+  thread_local const std::shared_ptr<std::atomic<bool>> mark =
+      std::make_shared<std::atomic<bool>>(false);
+  return mark;
 }
 
 void GlFence::settlePending(GlContext& context) noexcept {
@@ -96,7 +105,15 @@ void GlFence::waitInCurrentContext() const {
       lock.lock();
       const auto start = std::chrono::steady_clock::now();
       bool warned = false;
+      const auto writerHeld = [this] {
+        return writerHeld_ && writerHeld_->load(std::memory_order_acquire);
+      };
       while (!settled_) {
+        if (writerHeld()) {
+          System::Log::verbose(kWaitPlace,
+                               "the drawing of a thread held in a call is not waited for.");
+          return;
+        }
         settledCondition_.wait_for(lock, std::chrono::seconds(1));
         if (settled_) break;
         const auto waited = std::chrono::steady_clock::now() - start;

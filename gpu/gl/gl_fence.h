@@ -35,6 +35,11 @@ class GlFence {
   // Gives up the pending fence of a context whose commands are complete or whose device is
   // going: its waiters go on at once. Callable from any thread.
   static void settlePending(GlContext& context) noexcept;
+  // The calling thread's mark of being given up: raised (from any thread) once the thread is
+  // held in a call that nothing interrupts and its work goes on elsewhere. The pending fences
+  // of a thread so marked are waited for no more: it would place them only once its call
+  // returned, if ever, and readers go on with what its context has done so far.
+  static const std::shared_ptr<std::atomic<bool>>& threadHeldMark();
 
   GlFence(const GlFence&) = delete;
   GlFence& operator=(const GlFence&) = delete;
@@ -64,6 +69,8 @@ class GlFence {
   GLsync sync_ = nullptr;   // set when placed
   bool settled_ = false;    // placed, or known to need no wait
   mutable std::atomic<bool> asked_{false};
+  // The writing thread's held mark (threadHeldMark), for a pending fence.
+  std::shared_ptr<const std::atomic<bool>> writerHeld_;
   uint64_t contextId_;
   uint64_t deviceId_;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "gpu/gpu_test_support.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
+#include "system/log_capture.h"
 #include "system/sync_event.h"
 #include "system/worker_thread.h"
 
@@ -116,6 +118,37 @@ TEST_F(GpuTest, AThreadReadingAWorkersDrawingSeesItWhileTheWorkerWaits) {
   worker.waitAllTasks();
   EXPECT_EQ(pixelsOtherThan(*pixels, 0x5a), 0);
   worker.addTask(0, [&] { target.reset(); });
+  worker.waitAllTasks();
+  worker.stop();
+}
+
+// A worker held inside a task (a call that nothing interrupts) never publishes its drawing;
+// once its held mark is raised, a reader no longer waits for it (the 10-second fallback, with
+// its error line, is not reached) and goes on while the worker is still held.
+TEST_F(GpuTest, AReaderDoesNotWaitForTheDrawingOfAWorkerMarkedHeld) {
+  service();
+  Worker::WorkerThread worker("pending fence");
+  const uint64_t deviceId = Media::GlDevice::live()->id();
+  std::shared_ptr<Media::GlFence> fence;
+  std::shared_ptr<std::atomic<bool>> held;
+  Gate written;
+  Gate release;
+  worker.addTask(0, [&] {
+    Media::GlDevice::live()->current();
+    Media::Gl::Object buffer = Media::Gl::Object::create(Media::Gl::ObjectType::Buffer, deviceId);
+    buffer.markWritten();
+    fence = buffer.fence();
+    held = Media::GlFence::threadHeldMark();
+    written.open();
+    release.wait();
+  });
+  written.wait();
+  TestSupport::LogCapture log;
+  held->store(true);
+  fence->waitInCurrentContext();
+  EXPECT_FALSE(fence->isSignaled()) << "the worker is still held and placed nothing";
+  EXPECT_TRUE(log.texts("ERROR").empty()) << "the reader waited for the held worker";
+  release.open();
   worker.waitAllTasks();
   worker.stop();
 }
