@@ -5,6 +5,7 @@
 
 #include "script/script_confinement.h"
 #include "system/exception.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 
@@ -48,12 +49,21 @@ EngineLock::Held EngineLock::take(std::string_view run) {
     // A run that waits for another engine inside its own run (a nested run) ends when its
     // time is up, as it would have without the wait.
     if (ScriptRunBudget::expired()) giveUp(ScriptRunBudget::kExceeded, run, false);
+    // The work the run is for was given up (the preview moved on): nothing waits for it.
+    if (System::ObjectRunBudget::cancelled())
+      giveUp("the work of the run was given up.", run, false);
     if (bound && threadWaits.hold == hold_)
       giveUp("script engine still held by the run this thread gave up on.", run, false);
     const Clock::time_point now = Clock::now();
     const Clock::time_point holderEnd =
         deadline_ < Clock::time_point::max() - kGrace ? deadline_ + kGrace : deadline_;
-    if (now >= holderEnd) giveUp("script engine held by a run past its time.", run, false);
+    if (now >= holderEnd) {
+      const std::string note =
+          engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+      throw EngineHeld(System::makeException(
+                           kTakePlace, "script engine held by a run past its time.", note)
+                           .what());
+    }
     if (now >= giveUpAt) giveUp("script engine busy past this thread's wait.", run, true);
     released_.wait_until(guard, std::min({holderEnd, giveUpAt, now + kStopPoll}));
   }

@@ -21,7 +21,17 @@
 #include <thread>
 #include <utility>
 
+#include "system/exception.h"
+
 namespace Plugin {
+
+// What a thread throws that gave up on an engine held by a run past its time: the runs it
+// wanted were not made. The preview fails the object for its frame; work that is never given
+// up (an exported frame) fails with it instead of going on without the script's work.
+class EngineHeld : public System::Exception {
+ public:
+  using System::Exception::Exception;
+};
 
 class EngineLock {
  public:

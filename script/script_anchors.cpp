@@ -7,6 +7,7 @@
 #include "effect/render_access.h"
 #include "effect/script_anchor_binding.h"
 #include "effect/setting_window_access.h"
+#include "system/object_run_budget.h"
 #include "system/setting_keys.h"
 
 namespace Plugin {
@@ -27,6 +28,9 @@ int bindingVariable(const Effect::ScriptEffect& effect, const AnchorRequest& req
 
 bool showsScriptAnchors(const Effect::ScriptEffect& effect, const Effect::EffectContext& context) {
   if (!context.anchorList || !context.object || effect.lock) return false;
+  // A frame given up collects no handles: its thread may have been held so long that the
+  // preview draws on without it, into the list of the lane that serves now.
+  if (System::ObjectRunBudget::cancelled()) return false;
   const Effect::SettingWindowAccess& edit = Effect::settingWindowAccess();
   return !edit.isLayerLocked(context.scene, context.layerIndex) &&
          edit.isFocusObject(context.scene, *context.object);

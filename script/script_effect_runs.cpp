@@ -10,12 +10,14 @@
 #include "effect/script_effect.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
+#include "script/engine_lock.h"
 #include "script/script_effect_host.h"
 #include "script/script_plugin_instance.h"
 #include "script/script_service.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/worker_thread.h"
 
 namespace Plugin {
 
@@ -58,6 +60,12 @@ bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectCo
     instance->executeEffect(edit ? edit->script.value : record->text);
     after(*instance);
     return true;
+  } catch (const EngineHeld& failure) {
+    // The engine is held by a run stuck in a call past its time: the preview draws the frame
+    // without this object, but an exported frame fails rather than lose the script's work.
+    if (Worker::WorkerThread::current() && !System::ObjectRunBudget::cancel()) throw;
+    System::Log::warn(place, "script exception: %s", failure.what());
+    return false;
   } catch (const std::exception& failure) {
     // A run given up with its work (the preview left its frame) did not fail by itself.
     if (System::ObjectRunBudget::cancelled())

@@ -16,6 +16,8 @@
 #include "effect/effect_item_string.h"
 #include "effect/script_anchor_binding.h"
 #include "lua_test_support.h"
+#include "script/script_anchors.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -340,6 +342,7 @@ TEST_P(AnchorFunctionsTest, ColourOptionColoursTheLines) {
 
 TEST_P(AnchorFunctionsTest, HandlesOnlyForTheEditedObject) {
   addTable("pos", "0,0,1,1,2,2");
+  System::ObjectRunBudget::Cancel givenUp;
   struct Case {
     const char* situation;
     std::function<void()> set;
@@ -364,6 +367,16 @@ TEST_P(AnchorFunctionsTest, HandlesOnlyForTheEditedObject) {
               c.result);
     EXPECT_EQ(list->size(), 0u);
   }
+  // Nor for a frame given up (a run ends at once then, but a call that held its thread past
+  // the give-up returns into the script): the thread may have been held so long that the
+  // preview draws on without it, into the list of the threads that serve now.
+  newFrame();
+  edit.focus = object.get();
+  edit.chains[object.get()] = {entry};
+  EXPECT_TRUE(Plugin::showsScriptAnchors(fixture.effect, context));
+  givenUp.raise();
+  const System::ObjectRunBudget::Cancellable frame(&givenUp);
+  EXPECT_FALSE(Plugin::showsScriptAnchors(fixture.effect, context));
 }
 
 TEST_P(AnchorFunctionsTest, DraggingATrackHandleMovesTheTracks) {

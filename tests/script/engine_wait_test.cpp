@@ -15,10 +15,13 @@
 
 #include "../system/log_capture.h"
 #include "effect/effect_item_number.h"
+#include "effect/script_effect.h"
 #include "effect/script_movement.h"
 #include "lua_test_support.h"
 #include "script/engine_lock.h"
 #include "script/script_effect_host.h"
+#include "system/object_run_budget.h"
+#include "system/worker_thread.h"
 
 namespace {
 
@@ -108,10 +111,13 @@ class EngineWaitTest : public ::testing::TestWithParam<const char*> {
     bool holderStuck = false;  // the holder was still inside its call when the run ended
     std::chrono::steady_clock::duration took;
   };
-  // One run of the script 'waiter' on a new thread whose waits are bounded by `bound`.
-  Waited runOnThread(std::optional<std::chrono::milliseconds> bound) {
+  // One run of the script 'waiter' on a new thread whose waits are bounded by `bound`, for
+  // work that `cancel` (when given) gives up.
+  Waited runOnThread(std::optional<std::chrono::milliseconds> bound,
+                     const System::ObjectRunBudget::Cancel* cancel = nullptr) {
     Waited waited;
     std::thread([&] {
+      const System::ObjectRunBudget::Cancellable cancellable(cancel);
       Plugin::EngineLock::setThreadWaitBound(bound);
       const auto start = std::chrono::steady_clock::now();
       waited.outcome = outcomeOf([&] { return waiter.run(*engine, "mes('waiter ran')"); });
@@ -131,16 +137,20 @@ class EngineWaitTest : public ::testing::TestWithParam<const char*> {
 INSTANTIATE_TEST_SUITE_P(Engines, EngineWaitTest, ::testing::Values("lua", "luaJIT"));
 
 // A holder within its time is waited for until its call ends; when runs are being stopped
-// (the quit) the waiter gives up at once.
+// (the quit), or the waiter's work is given up (the preview moved on), the waiter gives up at
+// once.
 TEST_P(EngineWaitTest, AHolderWithinItsTimeIsWaitedForUntilItEndsOrRunsAreStopped) {
+  enum class Then { LetGo, Stop, GiveUp };
   const struct {
     const char* what;
-    bool stop;
+    Then then;
     const char* outcome;
     bool holderStuck;
   } cases[] = {
-      {"the holder's call ends", false, "waiter ran", false},
-      {"runs are being stopped", true, "failed: script runs are being stopped.", true},
+      {"the holder's call ends", Then::LetGo, "waiter ran", false},
+      {"runs are being stopped", Then::Stop, "failed: script runs are being stopped.", true},
+      {"the waiter's work is given up", Then::GiveUp, "failed: the work of the run was given up.",
+       true},
   };
   const RunBudgetOf budget(60s);
   for (const auto& test : cases) {
@@ -148,10 +158,12 @@ TEST_P(EngineWaitTest, AHolderWithinItsTimeIsWaitedForUntilItEndsOrRunsAreStoppe
     StuckCall::instance().reset();
     holdEngineInStuckCall();
     std::optional<Waited> waited;
-    std::thread waiting([&] { waited = runOnThread(std::nullopt); });
+    System::ObjectRunBudget::Cancel cancel;
+    std::thread waiting([&] { waited = runOnThread(std::nullopt, &cancel); });
     // The waiter waits meanwhile, long before the holder's deadline.
     std::this_thread::sleep_for(300ms);
-    if (test.stop) Plugin::ScriptRunBudget::stopAllRuns();
+    if (test.then == Then::Stop) Plugin::ScriptRunBudget::stopAllRuns();
+    else if (test.then == Then::GiveUp) cancel.raise();
     else StuckCall::instance().letGo();
     waiting.join();
     Plugin::ScriptRunBudget::allowRuns();
@@ -194,6 +206,56 @@ TEST_P(EngineWaitTest, ARunStuckPastItsTimeFailsTheWaiterInsteadOfHoldingIt) {
   holder.join();
   EXPECT_THAT(holderOutcome, HasSubstr(Plugin::ScriptRunBudget::kExceeded));
   EXPECT_EQ(runOnThread(std::nullopt).outcome, "waiter ran");
+}
+
+// An effect's run that finds the engine held past its time: the preview's work (given up
+// when the user moves on) draws the frame without the object, but work that is never given up
+// (an exported frame, on a render worker) fails rather than go on without the script's work.
+TEST_P(EngineWaitTest, AnEngineHeldPastItsTimeFailsAnExportedFrameButOnlyThePreviewsObject) {
+  const RunBudgetOf budget(100ms);
+  holdEngineInStuckCall();
+  std::this_thread::sleep_for(100ms + Plugin::EngineLock::kGrace + 100ms);
+  Plugin::ScriptEffectHost host;
+  Effect::ScriptInput input("waiter");
+  input.createResource();
+  input.record()->name = "waiter";
+  input.record()->engine = engine;
+  input.record()->text = "obj.load('figure', '四角形', 0xffffff, 10)";
+  const System::ObjectRunBudget::Cancel previewsCancel;
+  const struct {
+    const char* what;
+    bool onWorker;
+    const System::ObjectRunBudget::Cancel* cancel;
+    bool throws;
+  } cases[] = {
+      {"an exported frame", true, nullptr, true},
+      {"the preview's frame", true, &previewsCancel, false},
+      {"a thread that is not a render worker", false, nullptr, false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    bool threw = false;
+    bool drew = true;
+    const auto run = [&] {
+      const System::ObjectRunBudget::Cancellable cancellable(test.cancel);
+      try {
+        drew = host.inputVideo(input, waiter.context) != nullptr;
+      } catch (const Plugin::EngineHeld& failure) {
+        threw = true;
+        drew = false;
+        EXPECT_THAT(failure.what(), HasSubstr("script engine held by a run past its time."));
+      }
+    };
+    if (test.onWorker) {
+      Worker::WorkerThread worker("RenderObjectWorkerVideo");
+      worker.addTask(0, run);
+      worker.waitAllTasks();
+    } else {
+      std::thread(run).join();
+    }
+    EXPECT_EQ(threw, test.throws);
+    EXPECT_FALSE(drew);
+  }
 }
 
 TEST_P(EngineWaitTest, ABoundedWaitGivesUpAfterItsBoundAndAtOnceOnTheSameHold) {
