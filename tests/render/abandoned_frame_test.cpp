@@ -254,7 +254,9 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     SCOPED_TRACE(c.what);
     resize(64, 48);
     TestSupport::LogCapture log;
-    auto [held, above] = placeHeld(0);
+    const auto placed = placeHeld(0);
+    const std::shared_ptr<HeldSolid> held = placed.first;
+    const std::shared_ptr<CountingSolid> above = placed.second;
     auto other = std::make_shared<CountingSolid>();
     world_->placeSolid(0, 1, 1, other);
     Heard first;
