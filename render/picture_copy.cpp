@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 
 #include "edit/edit_service.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "render/render_service.h"
 #include "system/clipboard.h"
+#include "system/dialog.h"
 
 namespace Render {
 
@@ -30,6 +32,14 @@ void copyFrameToClipboard(int frame, bool withAlpha) {
         picture.pixelFormat = static_cast<uint32_t>(format);
         picture.pixels = {image->data(), static_cast<std::size_t>(image->usedSize())};
         System::Clipboard::sendImage(picture);
+      },
+      [](int, std::exception_ptr failure) {
+        // The clipboard keeps what it held; the user learns why nothing was copied.
+        try {
+          std::rethrow_exception(failure);
+        } catch (const std::exception& exception) {
+          Dialog::postException(exception);
+        }
       });
 }
 

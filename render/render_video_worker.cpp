@@ -481,6 +481,16 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   walking.currentFailure = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = walking.currentFailure;
+  // Work that is never given up (an exported frame, a copy) fails when a part of it could not
+  // be made for a passing reason (a script whose engine a run stuck in a call held), wherever
+  // that failure was met and caught: counted on the walk's thread and the object thread's.
+  const bool whole = !cancel;
+  struct Parts {
+    uint64_t objectStart = 0;
+    bool objectWentWithout = false;
+  };
+  const auto parts = std::make_shared<Parts>();
+  const uint64_t walkStart = System::ObjectRunBudget::partsWentWithout();
   {
     const AbandonableRequests::Walked walked(walking.currentCancel, std::move(cancel));
     Edit::EditService* edit = Edit::EditService::instance();
@@ -495,11 +505,28 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
       ScenePassInput input = passInput(*read.scene, frame, &target, cache);
       input.anchors = anchors;
       WaitForTasks wait{*walking.objectThread};
+      if (whole)
+        postObjectTask(
+            [parts] { parts->objectStart = System::ObjectRunBudget::partsWentWithout(); }, true);
       ScenePass(*this, input).run();
+      if (whole)
+        postObjectTask(
+            [parts] {
+              parts->objectWentWithout =
+                  System::ObjectRunBudget::partsWentWithout() != parts->objectStart;
+            },
+            true);
     }
   }
   walking.currentFailure.reset();
-  return failure->get();
+  if (const std::exception_ptr failed = failure->get()) return failed;
+  if (whole && (parts->objectWentWithout ||
+                System::ObjectRunBudget::partsWentWithout() != walkStart))
+    return std::make_exception_ptr(System::makeException(
+        "Render::RenderVideoWorker::drawFrame",
+        "the frame could not be drawn whole: a script's engine was held by a run stuck in a "
+        "call."));
+  return nullptr;
 }
 
 void RenderVideoWorker::renderRequest(const AbandonableRequests::Scope& request, int key,
@@ -604,8 +631,29 @@ void RenderVideoWorker::renderFrameImage(
                                    std::make_shared<ResourceCache>(temporaryImageCacheSize_));
   // The pass's last task holds the buffer, however its walk ends.
   input.targetOwner = buffer;
+  // A picture drawn without a part that failed for a passing reason (a script whose engine a
+  // run stuck in a call held) is not handed on: the receiver keeps it (the frame cache), and
+  // would show it so after the call ended. Counted on the walk's thread and the object
+  // thread's, from before the pass to its end.
+  struct Parts {
+    uint64_t objectStart = 0;
+    std::atomic<bool> walkWentWithout{false};
+  };
+  auto parts = std::make_shared<Parts>();
+  const uint64_t walkStart = System::ObjectRunBudget::partsWentWithout();
+  postObjectTask([parts] { parts->objectStart = System::ObjectRunBudget::partsWentWithout(); },
+                 true);
   ScenePass(*this, input).run();
-  postObjectTask([buffer, delivery] { delivery->deliver(buffer->readBack()); });
+  if (System::ObjectRunBudget::partsWentWithout() != walkStart) parts->walkWentWithout = true;
+  postObjectTask([buffer, delivery, parts] {
+    if (parts->walkWentWithout ||
+        System::ObjectRunBudget::partsWentWithout() != parts->objectStart) {
+      System::Log::info("Render::RenderVideoWorker::renderFrameImage",
+                        "[RenderVideoWorker] a scene's frame drawn without a part is not kept.");
+      return;  // the receiver gets nothing, as for a failed pass
+    }
+    delivery->deliver(buffer->readBack());
+  });
 }
 
 void RenderVideoWorker::postObjectTask(std::function<void()> task, bool mayTakeClear) {

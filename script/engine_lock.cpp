@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
+#include "gpu/direct3d_service.h"
 #include "script/script_confinement.h"
 #include "system/exception.h"
+#include "system/exception_text.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -51,19 +53,15 @@ EngineLock::Held EngineLock::take(std::string_view run) {
     if (ScriptRunBudget::expired()) giveUp(ScriptRunBudget::kExceeded, run, false);
     // The work the run is for was given up (the preview moved on): nothing waits for it.
     if (System::ObjectRunBudget::cancelled())
-      giveUp("the work of the run was given up.", run, false);
+      giveUp("the work of the run was given up.", run, false, false);
+    if (holderHeld_ && holderHeld_->load(std::memory_order_acquire))
+      giveUpOnHolder("script engine held by a run stuck in a call.", run);
     if (bound && threadWaits.hold == hold_)
       giveUp("script engine still held by the run this thread gave up on.", run, false);
     const Clock::time_point now = Clock::now();
     const Clock::time_point holderEnd =
         deadline_ < Clock::time_point::max() - kGrace ? deadline_ + kGrace : deadline_;
-    if (now >= holderEnd) {
-      const std::string note =
-          engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
-      throw EngineHeld(System::makeException(
-                           kTakePlace, "script engine held by a run past its time.", note)
-                           .what());
-    }
+    if (now >= holderEnd) giveUpOnHolder("script engine held by a run past its time.", run);
     if (now >= giveUpAt) giveUp("script engine busy past this thread's wait.", run, true);
     released_.wait_until(guard, std::min({holderEnd, giveUpAt, now + kStopPoll}));
   }
@@ -73,13 +71,20 @@ EngineLock::Held EngineLock::take(std::string_view run) {
   // Before its first run starts the holder prepares it, which is bounded like a run.
   deadline_ = Clock::now() + ScriptRunBudget::limit();
   holderRun_ = run;
+  holderHeld_ = Media::Direct3DService::threadHeldMark();
   return Held(this);
 }
 
-void EngineLock::giveUp(const char* why, std::string_view run, bool remember) {
+void EngineLock::giveUp(const char* why, std::string_view run, bool remember, bool logged) {
   if (remember) threadWaits.hold = hold_;
   const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  if (!logged) throw System::makeUnloggedException(kTakePlace, why, std::string_view(note));
   throw System::makeException(kTakePlace, why, std::string_view(note));
+}
+
+void EngineLock::giveUpOnHolder(const char* why, std::string_view run) {
+  const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  throw EngineHeld(System::makeException(kTakePlace, why, std::string_view(note)).what());
 }
 
 void EngineLock::release() {
@@ -88,6 +93,7 @@ void EngineLock::release() {
     if (--depth_ > 0) return;
     holder_ = {};
     holderRun_.clear();
+    holderHeld_.reset();
   }
   released_.notify_all();
 }

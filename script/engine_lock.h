@@ -8,12 +8,16 @@
 //   grace for its orderly end after it; once the holder is past that, the waiter gives up;
 // - a thread whose waits are bounded (the UI thread, which must go on answering) gives up
 //   after its bound, and at once on a hold it already gave up on;
-// - every waiter gives up at once when runs are being stopped (the program's quit), and a
-//   waiter inside a run of its own once that run's time is up.
+// - every waiter gives up at once when runs are being stopped (the program's quit), a waiter
+//   inside a run of its own once that run's time is up, a waiter whose work was given up
+//   (the preview moved on), and every waiter when the holder's thread is known to be held in a
+//   call nothing interrupts (the preview drew on without it: render_video_worker.h).
 // Giving up throws: the caller fails the run as it fails a script that failed.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,15 +26,17 @@
 #include <utility>
 
 #include "system/exception.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 
-// What a thread throws that gave up on an engine held by a run past its time: the runs it
-// wanted were not made. The preview fails the object for its frame; work that is never given
-// up (an exported frame) fails with it instead of going on without the script's work.
-class EngineHeld : public System::Exception {
+// What a thread throws that gave up on an engine held by a run past its time, or stuck in a
+// call: the runs it wanted were not made. The preview fails the object for its frame; work
+// that is never given up (an exported frame) fails with it instead of going on without the
+// script's work (System::ObjectRunBudget::failsWhole).
+class EngineHeld : public System::ObjectRunBudget::HeldElsewhere {
  public:
-  using System::Exception::Exception;
+  using HeldElsewhere::HeldElsewhere;
 };
 
 class EngineLock {
@@ -88,7 +94,11 @@ class EngineLock {
 
  private:
   void release();
-  [[noreturn]] void giveUp(const char* why, std::string_view run, bool remember);
+  // `logged`: the reason goes to the log as an error (not for work that was given up).
+  [[noreturn]] void giveUp(const char* why, std::string_view run, bool remember,
+                           bool logged = true);
+  // Throws EngineHeld for the holder past its time or held in a call.
+  [[noreturn]] void giveUpOnHolder(const char* why, std::string_view run);
 
   const std::string engine_;
   std::mutex mutex_;
@@ -98,6 +108,8 @@ class EngineLock {
   uint64_t hold_ = 0;            // the current hold's number, which no other hold has
   Clock::time_point deadline_;   // the latest deadline of the holder's runs
   std::string holderRun_;        // the run that took the lock first in this hold
+  // The holder thread's mark of being held in a call (Media::Direct3DService::threadHeldMark).
+  std::shared_ptr<const std::atomic<bool>> holderHeld_;
 };
 
 }  // namespace Plugin

@@ -17,7 +17,6 @@
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
-#include "system/worker_thread.h"
 
 namespace Plugin {
 
@@ -60,10 +59,10 @@ bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectCo
     instance->executeEffect(edit ? edit->script.value : record->text);
     after(*instance);
     return true;
-  } catch (const EngineHeld& failure) {
+  } catch (const System::ObjectRunBudget::HeldElsewhere& failure) {
     // The engine is held by a run stuck in a call past its time: the preview draws the frame
     // without this object, but an exported frame fails rather than lose the script's work.
-    if (Worker::WorkerThread::current() && !System::ObjectRunBudget::cancel()) throw;
+    if (System::ObjectRunBudget::failsWhole()) throw;
     System::Log::warn(place, "script exception: %s", failure.what());
     return false;
   } catch (const std::exception& failure) {

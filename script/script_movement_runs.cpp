@@ -8,6 +8,7 @@
 #include "script/script_plugin_instance.h"
 #include "script/script_service.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 
@@ -29,6 +30,11 @@ double ScriptEffectHost::getValue(const Effect::ScriptMovement& movement,
     const std::unique_ptr<ScriptPluginInstance> instance =
         engine->createMovementInstance(movement, track, position, context);
     return instance->executeMovement(record.text);
+  } catch (const System::ObjectRunBudget::HeldElsewhere& failure) {
+    // As an effect's run (script_effect_runs.cpp): an exported frame fails.
+    if (System::ObjectRunBudget::failsWhole()) throw;
+    System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", failure.what());
+    return 0.0;
   } catch (const std::exception& failure) {
     System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", failure.what());
     return 0.0;

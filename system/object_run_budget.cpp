@@ -7,8 +7,10 @@ struct OpenScopes {
   int depth = 0;
   std::chrono::steady_clock::time_point start;
   const ObjectRunBudget::Cancel* cancel = nullptr;
+  int sections = 0;  // Cancellable sections open
 };
 thread_local OpenScopes openScopes;
+thread_local uint64_t partsWithout = 0;
 
 }  // namespace
 
@@ -50,12 +52,24 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::ra
 
 ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {
   openScopes.cancel = cancel;
+  ++openScopes.sections;
 }
 
-ObjectRunBudget::Cancellable::~Cancellable() { openScopes.cancel = saved_; }
+ObjectRunBudget::Cancellable::~Cancellable() {
+  openScopes.cancel = saved_;
+  --openScopes.sections;
+}
 
 const ObjectRunBudget::Cancel* ObjectRunBudget::cancel() { return openScopes.cancel; }
 
 bool ObjectRunBudget::cancelled() { return openScopes.cancel && openScopes.cancel->raised(); }
+
+ObjectRunBudget::HeldElsewhere::HeldElsewhere(const std::string& text) : Exception(text) {
+  ++partsWithout;
+}
+
+bool ObjectRunBudget::failsWhole() { return openScopes.sections > 0 && !openScopes.cancel; }
+
+uint64_t ObjectRunBudget::partsWentWithout() { return partsWithout; }
 
 }  // namespace System

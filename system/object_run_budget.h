@@ -12,7 +12,11 @@
 // budget, as if its time were up.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
+
+#include "system/exception.h"
 
 namespace System {
 
@@ -61,6 +65,21 @@ class ObjectRunBudget {
   static const Cancel* cancel();
   // Whether the work of this thread has been given up.
   static bool cancelled();
+
+  // A run that could not be made because another run held what it needs past that run's
+  // time (a script engine held by a run stuck in a call). It passes: later work gets it again.
+  class HeldElsewhere : public Exception {
+   public:
+    explicit HeldElsewhere(const std::string& text);
+  };
+  // Whether work of this thread that met HeldElsewhere must fail with it: a render worker's
+  // work that is never given up (inside a Cancellable section without a cancel: an exported
+  // frame, a copy) fails rather than lose a part; the preview's work (given up when the user
+  // moves on) and work outside the render workers go on without it.
+  static bool failsWhole();
+  // How many parts the work of this thread went without so far (each HeldElsewhere made
+  // counts one): a picture drawn meanwhile is not kept as if whole.
+  static uint64_t partsWentWithout();
 };
 
 }  // namespace System

@@ -127,6 +127,11 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
                                  : std::string(block);
   try {
     return scriptHost().runTextBlock(*this, context, script);
+  } catch (const System::ObjectRunBudget::HeldElsewhere& e) {
+    // The block's engine is held by a run stuck in a call: an exported frame fails rather
+    // than lose the block's text; the preview draws the text without it.
+    if (System::ObjectRunBudget::failsWhole()) throw;
+    System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (const std::exception& e) {
     System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (...) {

@@ -26,6 +26,7 @@
 #include "effect/script_host.h"
 #include "pieces_test_support.h"
 #include "system/log_capture.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -97,6 +98,23 @@ TEST_F(TextScriptTest, AFailingBlockLeavesAnEmptyPlaceAndOneWarning) {
   EXPECT_EQ(records[0].level, "WARN");
   EXPECT_EQ(records[0].place, "Effect::TextInput::expandScript");
   EXPECT_EQ(records[0].text, "script exception: attempt to call a nil value");
+}
+
+// A block whose engine a run stuck in a call holds: the preview's text goes on without it,
+// as without a failing block, but an exported frame (a render worker's work that is never
+// given up) fails rather than lose the block's text.
+TEST_F(TextScriptTest, ABlockWhoseEngineIsHeldFailsOnlyWorkThatIsNeverGivenUp) {
+  host.answers["held()"] = [](int) -> std::string {
+    throw System::ObjectRunBudget::HeldElsewhere("script engine held by a run stuck in a call.");
+  };
+  const System::ObjectRunBudget::Cancel preview;
+  {
+    const System::ObjectRunBudget::Cancellable previewsFrame(&preview);
+    EXPECT_EQ(expand("a<?held()?>b"), "ab");
+  }
+  EXPECT_EQ(expand("a<?held()?>b"), "ab") << "outside the render workers (the text's length)";
+  const System::ObjectRunBudget::Cancellable exportedFrame(nullptr);
+  EXPECT_THROW(expand("a<?held()?>b"), System::ObjectRunBudget::HeldElsewhere);
 }
 
 // Until a scripting host is installed, blocks leave nothing in the text.

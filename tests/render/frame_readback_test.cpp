@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "gpu/direct3d_service.h"
 #include "gpu/readback_image.h"
+#include "render/picture_copy.h"
 #include "render/render_test_support.h"
 #include "render/render_video_worker.h"
+#include "system/event_service.h"
+#include "system/log_capture.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -96,6 +102,106 @@ TEST_F(FrameReadbackTest, ARequestThreadThatReadsNoFrameMakesNoGraphicsContext) 
   EXPECT_EQ(centre(*readBack({0, 1, 0, 1})), (std::vector<int>{0, 255, 0, 255}));
   EXPECT_TRUE(requestThreadHasContext());
   EXPECT_EQ(centre(*readBack({1, 0, 0, 1})), (std::vector<int>{255, 0, 0, 255}));
+}
+
+// A copy of a frame that cannot be drawn leaves the clipboard as it was and tells the user why
+// in the exception box (its text reaches the log when the UI thread shows it).
+TEST_F(FrameReadbackTest, ACopyOfAFrameThatCannotBeDrawnTellsTheUserWhy) {
+  world_->placeSolid(1, 0, 0, std::make_shared<TestSupport::FailingInput>());
+  TestSupport::LogCapture log;
+  std::optional<Event::EventService> owned;
+  if (!Event::EventService::instance()) owned.emplace();
+  Render::copyFrameToClipboard(0, false);
+  world_->video().waitAllRequests();
+  Event::EventService::instance()->processEventCommands();
+  bool told = false;
+  for (const auto& record : log.records())
+    told = told || (record.place == "Dialog::showException" &&
+                    record.text.find("no picture.") != std::string::npos);
+  EXPECT_TRUE(told);
+}
+
+// A solid that stands for an object whose script's engine a run stuck in a call held: the
+// run fails with the passing failure, which the preview's draw goes on without.
+class DrawnWithoutItsScript : public SolidInput {
+ public:
+  Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
+    try {
+      throw System::ObjectRunBudget::HeldElsewhere("script engine held by a run stuck in a call.");
+    } catch (const System::ObjectRunBudget::HeldElsewhere&) {
+    }
+    return SolidInput::inputVideo(context);
+  }
+};
+
+// A scene's frame read back for a scene object (the frame cache keeps it) is handed on only
+// when it was drawn whole: one drawn without a part that failed for a passing reason would be
+// shown so after the reason passed.
+TEST_F(FrameReadbackTest, ASceneFrameDrawnWithoutAPartIsNotHandedOnToBeKept) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<SolidInput> input;
+    bool handedOn;
+  };
+  const Case cases[] = {
+      {"drawn whole", std::make_shared<SolidInput>(), true},
+      {"drawn without a script's work", std::make_shared<DrawnWithoutItsScript>(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    world_->placeSolid(1, 0, 0, c.input);
+    bool called = false;
+    std::shared_ptr<Media::ImageBuffer> picture;
+    Render::RenderVideoWorker& video = world_->video();
+    video.requestThread().addTask(9, [&] {
+      video.renderFrameImage(world_->scene(), 0, [&](std::shared_ptr<Media::ImageBuffer> made) {
+        called = true;
+        picture = std::move(made);
+      });
+    });
+    video.waitAllRequests();
+    video.objectThread().waitAllTasks();
+    EXPECT_TRUE(called);
+    EXPECT_EQ(picture != nullptr, c.handedOn);
+  }
+}
+
+// An exported frame drawn without a part that failed for a passing reason fails, wherever
+// that failure was caught (a script applied by another script, a text's block); the preview's
+// frame is shown without the part.
+TEST_F(FrameReadbackTest, AnExportedFrameDrawnWithoutAPartFailsButThePreviewsIsShown) {
+  struct Case {
+    const char* what;
+    int key;
+    std::shared_ptr<SolidInput> input;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {"an exported frame drawn whole", 3, std::make_shared<SolidInput>(), true},
+      {"an exported frame without a part", 3, std::make_shared<DrawnWithoutItsScript>(), false},
+      {"the preview's frame without a part", 1, std::make_shared<DrawnWithoutItsScript>(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    world_->placeSolid(1, 0, 0, c.input);
+    bool delivered = false;
+    std::string failure;
+    world_->video().requestRenderingFrame(
+        c.key, 0, [&](int, Media::RenderBuffer&, Anchor::AnchorList*) { delivered = true; },
+        [&](int, std::exception_ptr failed) {
+          try {
+            std::rethrow_exception(failed);
+          } catch (const std::exception& exception) {
+            failure = exception.what();
+          }
+        });
+    world_->video().waitAllRequests();
+    EXPECT_EQ(delivered, c.delivered);
+    if (!c.delivered)
+      EXPECT_NE(failure.find("the frame could not be drawn whole"), std::string::npos) << failure;
+  }
 }
 
 }  // namespace

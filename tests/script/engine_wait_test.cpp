@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -15,13 +16,13 @@
 
 #include "../system/log_capture.h"
 #include "effect/effect_item_number.h"
+#include "gpu/direct3d_service.h"
 #include "effect/script_effect.h"
 #include "effect/script_movement.h"
 #include "lua_test_support.h"
 #include "script/engine_lock.h"
 #include "script/script_effect_host.h"
 #include "system/object_run_budget.h"
-#include "system/worker_thread.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ class EngineWaitTest : public ::testing::TestWithParam<const char*> {
   // call; returns once it is inside.
   void holdEngineInStuckCall() {
     holder = std::thread([this] {
+      holderMark = Media::Direct3DService::threadHeldMark();
       holderOutcome = outcomeOf([this] {
         auto run = holderFixture.instance(*engine);
         TestSupport::setGlobalFunction(*engine, *run, "stuck", &StuckCall::call);
@@ -131,6 +133,7 @@ class EngineWaitTest : public ::testing::TestWithParam<const char*> {
   ScriptFixture holderFixture;
   ScriptFixture waiter;
   std::string holderOutcome;
+  std::shared_ptr<std::atomic<bool>> holderMark;  // the holder thread's held mark
   std::thread holder;
 };
 
@@ -173,6 +176,17 @@ TEST_P(EngineWaitTest, AHolderWithinItsTimeIsWaitedForUntilItEndsOrRunsAreStoppe
     EXPECT_THAT(waited->outcome, HasSubstr(test.outcome));
     EXPECT_EQ(waited->holderStuck, test.holderStuck);
   }
+}
+
+// A holder within its time whose thread is marked held (the preview drew on without it) is
+// not waited for: its call may never return.
+TEST_P(EngineWaitTest, AHolderMarkedHeldIsNotWaitedForEvenWithinItsTime) {
+  const RunBudgetOf budget(60s);
+  holdEngineInStuckCall();
+  holderMark->store(true);
+  const Waited waited = runOnThread(std::nullopt);
+  EXPECT_THAT(waited.outcome, HasSubstr("failed: script engine held by a run stuck in a call."));
+  EXPECT_TRUE(waited.holderStuck);
 }
 
 TEST_P(EngineWaitTest, ARunStuckPastItsTimeFailsTheWaiterInsteadOfHoldingIt) {
@@ -224,20 +238,22 @@ TEST_P(EngineWaitTest, AnEngineHeldPastItsTimeFailsAnExportedFrameButOnlyThePrev
   const System::ObjectRunBudget::Cancel previewsCancel;
   const struct {
     const char* what;
-    bool onWorker;
+    bool renderWork;  // inside a render worker's section of its request's work
     const System::ObjectRunBudget::Cancel* cancel;
     bool throws;
   } cases[] = {
       {"an exported frame", true, nullptr, true},
       {"the preview's frame", true, &previewsCancel, false},
-      {"a thread that is not a render worker", false, nullptr, false},
+      {"work outside the render workers", false, nullptr, false},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     bool threw = false;
     bool drew = true;
+    const uint64_t without = System::ObjectRunBudget::partsWentWithout();
     const auto run = [&] {
-      const System::ObjectRunBudget::Cancellable cancellable(test.cancel);
+      std::optional<System::ObjectRunBudget::Cancellable> section;
+      if (test.renderWork) section.emplace(test.cancel);
       try {
         drew = host.inputVideo(input, waiter.context) != nullptr;
       } catch (const Plugin::EngineHeld& failure) {
@@ -246,15 +262,11 @@ TEST_P(EngineWaitTest, AnEngineHeldPastItsTimeFailsAnExportedFrameButOnlyThePrev
         EXPECT_THAT(failure.what(), HasSubstr("script engine held by a run past its time."));
       }
     };
-    if (test.onWorker) {
-      Worker::WorkerThread worker("RenderObjectWorkerVideo");
-      worker.addTask(0, run);
-      worker.waitAllTasks();
-    } else {
-      std::thread(run).join();
-    }
+    run();
     EXPECT_EQ(threw, test.throws);
     EXPECT_FALSE(drew);
+    EXPECT_EQ(System::ObjectRunBudget::partsWentWithout(), without + 1)
+        << "the thread's work went without the object";
   }
 }
 
