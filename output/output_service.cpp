@@ -120,7 +120,19 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
     // never "complete".
     if (!file->save()) {
       file->setFailed();
-      if (!file->isAborted()) Dialog::postError("output file failed.");
+      if (!file->isAborted()) {
+        // A writer only says false; the frame or sound that could not be made says why.
+        std::string why;
+        if (const std::exception_ptr failure = file->failure()) {
+          try {
+            std::rethrow_exception(failure);
+          } catch (const std::exception& reason) {
+            why = reason.what();
+          }
+        }
+        if (why.empty()) Dialog::postError("output file failed.");
+        else Dialog::postError("output file failed.\n%s", why.c_str());
+      }
     }
   } catch (const std::exception& exception) {
     file->setFailed();

@@ -26,10 +26,8 @@ enum class Outcome { Complete, Throw, ReturnFalse, WaitForAbort };
 class ScriptedFile final : public Plugin::OutputFile {
  public:
   ScriptedFile(std::string path, bool notify, Outcome outcome, Plugin::ExportCaches& caches)
-      : OutputFile(std::move(path), notify, OutputTest::smallScene(10),
-                   std::make_shared<OutputTest::FakeExportSource>(OutputTest::smallScene(10)),
-                   caches),
-        outcome_(outcome) {}
+      : ScriptedFile(std::move(path), notify, outcome, caches,
+                     std::make_shared<OutputTest::FakeExportSource>(OutputTest::smallScene(10))) {}
 
   bool save() override {
     progress().position = 50;
@@ -41,7 +39,8 @@ class ScriptedFile final : public Plugin::OutputFile {
       case Outcome::Throw:
         throw std::runtime_error("disk full");
       case Outcome::ReturnFalse:
-        return false;
+        // As a still-picture writer does when its frame could not be made.
+        return getVideoFrame(0, Plugin::kFrameBgr24, true) != nullptr;
       case Outcome::WaitForAbort:
         while (!isAborted()) std::this_thread::sleep_for(1ms);
         return true;
@@ -52,6 +51,14 @@ class ScriptedFile final : public Plugin::OutputFile {
   std::atomic<bool> saving{false};
 
  private:
+  ScriptedFile(std::string path, bool notify, Outcome outcome, Plugin::ExportCaches& caches,
+               std::shared_ptr<OutputTest::FakeExportSource> source)
+      : OutputFile(std::move(path), notify, OutputTest::smallScene(10), source, caches),
+        outcome_(outcome) {
+    // The writer that says it failed does so after its frame failed.
+    if (outcome == Outcome::ReturnFalse) source->failVideo.insert(0);
+  }
+
   Outcome outcome_;
 };
 
@@ -223,11 +230,16 @@ TEST_F(OutputServiceTest, EndingsByOutcome) {
     ASSERT_FALSE(ui_.statuses.empty());
     EXPECT_EQ(ui_.statuses.back(), "|") << "the footer is cleared at the end";
   }
-  // The failure reached the user as an exception box.
+  // The failures reached the user in boxes; the writer that only said it failed with the
+  // reason its frame failed.
   bool shown = false;
-  for (const auto& record : log_.records())
+  bool why = false;
+  for (const auto& record : log_.records()) {
     shown |= record.text.find("output file failed.") != std::string::npos;
+    why |= record.text.find("output file failed.\nvideo frame failed") != std::string::npos;
+  }
   EXPECT_TRUE(shown);
+  EXPECT_TRUE(why);
 }
 
 TEST_F(OutputServiceTest, AbortAsksOnceAndEndsAsCancel) {
