@@ -21,6 +21,7 @@
 #include "render/worker_task_support.h"
 #include "render/resource_cache.h"
 #include "render/scene_render_pass.h"
+#include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/setting_service.h"
@@ -379,6 +380,7 @@ void RenderVideoWorker::watchLanes(std::stop_token stop) {
       System::Log::info(kPlace, "[RenderVideoWorker] %zu lane(s) set aside ended.",
                         ended.size());
       ended.clear();
+      Event::EventService::postCommand(Event::EventCommandType::FrameNotice3, 0);
       lock.lock();
       toldFull = false;
       continue;

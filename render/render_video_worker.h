@@ -124,6 +124,10 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // given up ends within a look at its clock, a state it discards closes within a second.
   static constexpr std::chrono::milliseconds kHeldAfter{2000};
   static constexpr std::size_t kMostHeldLanes = 3;
+  // The frame notice (list 6, through EventCommandType::FrameNotice3) posted when lanes set
+  // aside have ended: the frames drawn meanwhile went without the objects of the held call's
+  // engine, and the preview draws the frame on screen again.
+  static constexpr int kHeldLaneEndedNotice = 3;
   // The same, the frame drawn into a buffer that the receiver keeps and may read on any
   // thread: handed over on the request thread as soon as it is drawn, so that the next
   // request is drawn while the receiver reads this one (an export packs and reads back one

@@ -122,6 +122,10 @@ void PreviewEditComponent::deliverFrame(int kind, int) {
         preview.video.anchors.setAnchors(std::move(arrived));
       }
     }
+  } else if (kind == Render::RenderVideoWorker::kHeldLaneEndedNotice) {
+    // The frames drawn while a call held its lane went without the objects of its engine:
+    // the frame on screen is drawn again now that they can be.
+    requestCursorFrame();
   } else if (kind == kPlayerFrame) {
     const Edit::Scene* scene = editService ? editService->currentScene().get() : nullptr;
     Render::MoviePlayer* moviePlayer = player();

@@ -4,6 +4,7 @@
 // frame and hands it to nobody; exported frames are never given up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "render/abandonable_request.h"
 #include "render/preview_work_access.h"
 #include "render/render_test_support.h"
+#include "system/event_service.h"
 #include "system/log_capture.h"
 #include "system/object_run_budget.h"
 
@@ -254,6 +256,11 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     SCOPED_TRACE(c.what);
     resize(64, 48);
     TestSupport::LogCapture log;
+    // The world's event service hears the worker's notices (the preview listens there).
+    ASSERT_NE(Event::EventService::instance(), nullptr);
+    const auto notices = std::make_shared<std::vector<int>>();
+    Event::EventService::instance()->frameNotice().add(
+        [notices](int kind, int) { notices->push_back(kind); });
     const auto placed = placeHeld(0);
     const std::shared_ptr<HeldSolid> held = placed.first;
     const std::shared_ptr<CountingSolid> above = placed.second;
@@ -286,6 +293,15 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     ASSERT_TRUE(waitFor([&] { return world_->video().heldLaneCount() == 0; }))
         << "the lane set aside ends once its call returns";
     world_->video().waitAllRequests();
+    // The preview is told, to draw the frame on screen again without what the held lane
+    // kept from it.
+    const auto told = [&] {
+      Event::EventService::instance()->processEventCommands();
+      return std::count(notices->begin(), notices->end(),
+                        Render::RenderVideoWorker::kHeldLaneEndedNotice);
+    };
+    if (c.setAside) EXPECT_TRUE(waitFor([&] { return told() == 1; }, 10s));
+    else EXPECT_EQ(told(), 0);
     EXPECT_EQ(first.delivered, c.setAside ? 0 : 1);
     EXPECT_EQ(first.failed, 0);
     EXPECT_EQ(above->drawn, c.setAside ? 0 : 1) << "no further object of the frame given up";
