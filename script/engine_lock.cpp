@@ -55,13 +55,13 @@ EngineLock::Held EngineLock::take(std::string_view run) {
     if (System::ObjectRunBudget::cancelled())
       giveUp("the work of the run was given up.", run, false, false);
     if (holderHeld_ && holderHeld_->load(std::memory_order_acquire))
-      giveUpOnHolder("script engine held by a run stuck in a call.", run);
+      giveUpOnHolder("script engine held by a run stuck in a call.", run, true);
     if (bound && threadWaits.hold == hold_)
       giveUp("script engine still held by the run this thread gave up on.", run, false);
     const Clock::time_point now = Clock::now();
     const Clock::time_point holderEnd =
         deadline_ < Clock::time_point::max() - kGrace ? deadline_ + kGrace : deadline_;
-    if (now >= holderEnd) giveUpOnHolder("script engine held by a run past its time.", run);
+    if (now >= holderEnd) giveUpOnHolder("script engine held by a run past its time.", run, false);
     if (now >= giveUpAt) giveUp("script engine busy past this thread's wait.", run, true);
     released_.wait_until(guard, std::min({holderEnd, giveUpAt, now + kStopPoll}));
   }
@@ -82,8 +82,14 @@ void EngineLock::giveUp(const char* why, std::string_view run, bool remember, bo
   throw System::makeException(kTakePlace, why, std::string_view(note));
 }
 
-void EngineLock::giveUpOnHolder(const char* why, std::string_view run) {
+void EngineLock::giveUpOnHolder(const char* why, std::string_view run, bool stuck) {
   const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  // A holder known stuck in a call fails every run of its engine in every frame until it
+  // returns: a warning each, not an error (the lane set aside was the error's news).
+  if (stuck) {
+    System::Log::warn(kTakePlace, "%s [%s]", why, note.c_str());
+    throw EngineHeld(System::makeUnloggedException(kTakePlace, why, std::string_view(note)).what());
+  }
   throw EngineHeld(System::makeException(kTakePlace, why, std::string_view(note)).what());
 }
 

@@ -97,8 +97,9 @@ class EngineLock {
   // `logged`: the reason goes to the log as an error (not for work that was given up).
   [[noreturn]] void giveUp(const char* why, std::string_view run, bool remember,
                            bool logged = true);
-  // Throws EngineHeld for the holder past its time or held in a call.
-  [[noreturn]] void giveUpOnHolder(const char* why, std::string_view run);
+  // Throws EngineHeld for the holder past its time, or `stuck` in a call (then logged as a
+  // warning).
+  [[noreturn]] void giveUpOnHolder(const char* why, std::string_view run, bool stuck);
 
   const std::string engine_;
   std::mutex mutex_;
