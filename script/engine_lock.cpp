@@ -7,6 +7,7 @@
 #include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/exception_text.h"
+#include "system/log.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
