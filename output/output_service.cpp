@@ -1,5 +1,7 @@
 #include "output/output_service.h"
 
+#include <exception>
+#include <string>
 #include <typeinfo>
 
 #include "output/avi_file_save.h"

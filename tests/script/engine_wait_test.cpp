@@ -16,9 +16,9 @@
 
 #include "../system/log_capture.h"
 #include "effect/effect_item_number.h"
-#include "gpu/direct3d_service.h"
 #include "effect/script_effect.h"
 #include "effect/script_movement.h"
+#include "gpu/direct3d_service.h"
 #include "lua_test_support.h"
 #include "script/engine_lock.h"
 #include "script/script_effect_host.h"
