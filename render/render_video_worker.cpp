@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/setting_service.h"
 #include "system/setting_keys.h"
 
@@ -73,6 +76,31 @@ ScenePassInput passInput(Edit::Scene& scene, int frame, Media::RenderBuffer* tar
   input.cache = std::move(cache);
   input.layerLimit = kNoLayerLimit;
   return input;
+}
+
+// Whether a pass went without a part that failed for a passing reason (a script whose engine
+// a run stuck in a call held), wherever that failure was met and caught: counted on the walk's
+// thread from the count's start to endWalk, and on the object thread from the task that
+// countPassParts posts to the one that calls endObjects.
+struct PassParts {
+  const uint64_t walkStart = System::ObjectRunBudget::partsWentWithout();
+  uint64_t objectStart = 0;
+  std::atomic<bool> walkWentWithout{false};
+  std::atomic<bool> objectsWentWithout{false};
+
+  void endWalk() { walkWentWithout = System::ObjectRunBudget::partsWentWithout() != walkStart; }
+  void endObjects() {
+    objectsWentWithout = System::ObjectRunBudget::partsWentWithout() != objectStart;
+  }
+  bool wentWithout() const { return walkWentWithout || objectsWentWithout; }
+};
+
+// Starts the count for a pass about to be walked on this thread.
+std::shared_ptr<PassParts> countPassParts(RenderVideoWorker& worker) {
+  auto parts = std::make_shared<PassParts>();
+  worker.postObjectTask(
+      [parts] { parts->objectStart = System::ObjectRunBudget::partsWentWithout(); }, true);
+  return parts;
 }
 
 const Setting::SettingService& settingService() {
@@ -319,22 +347,26 @@ void RenderVideoWorker::cancelRequests(int key) {
   }
 }
 
-void RenderVideoWorker::waitAllRequests() {
-  for (;;) {
-    const std::shared_ptr<Lane> lane = servingLane();
-    lane->requestThread.waitAllTasks();
-    if (servingLane() == lane) return;
-  }
-}
+void RenderVideoWorker::waitAllRequests() { waitRequests(std::nullopt); }
 
 bool RenderVideoWorker::waitAllRequestsFor(std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
+  return waitRequests(limit);
+}
+
+bool RenderVideoWorker::waitRequests(std::optional<std::chrono::milliseconds> limit) {
+  const auto end = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
+  // Should the lane be set aside meanwhile, the requests it handed over are waited for on the
+  // next one.
   for (;;) {
     const std::shared_ptr<Lane> lane = servingLane();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (!lane->requestThread.waitAllTasksFor(std::max(left, std::chrono::milliseconds(0))))
-      return false;
+    if (!limit) {
+      lane->requestThread.waitAllTasks();
+    } else {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (!lane->requestThread.waitAllTasksFor(std::max(left, std::chrono::milliseconds(0))))
+        return false;
+    }
     if (servingLane() == lane) return true;
   }
 }
@@ -484,15 +516,9 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   walking.currentFailure = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = walking.currentFailure;
   // Work that is never given up (an exported frame, a copy) fails when a part of it could not
-  // be made for a passing reason (a script whose engine a run stuck in a call held), wherever
-  // that failure was met and caught: counted on the walk's thread and the object thread's.
+  // be made for a passing reason (PassParts).
   const bool whole = !cancel;
-  struct Parts {
-    uint64_t objectStart = 0;
-    bool objectWentWithout = false;
-  };
-  const auto parts = std::make_shared<Parts>();
-  const uint64_t walkStart = System::ObjectRunBudget::partsWentWithout();
+  std::shared_ptr<PassParts> parts;
   {
     const AbandonableRequests::Walked walked(walking.currentCancel, std::move(cancel));
     Edit::EditService* edit = Edit::EditService::instance();
@@ -507,23 +533,17 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
       ScenePassInput input = passInput(*read.scene, frame, &target, cache);
       input.anchors = anchors;
       WaitForTasks wait{*walking.objectThread};
-      if (whole)
-        postObjectTask(
-            [parts] { parts->objectStart = System::ObjectRunBudget::partsWentWithout(); }, true);
+      if (whole) parts = countPassParts(*this);
       ScenePass(*this, input).run();
-      if (whole)
-        postObjectTask(
-            [parts] {
-              parts->objectWentWithout =
-                  System::ObjectRunBudget::partsWentWithout() != parts->objectStart;
-            },
-            true);
+      if (whole) {
+        parts->endWalk();
+        postObjectTask([parts] { parts->endObjects(); }, true);
+      }
     }
   }
   walking.currentFailure.reset();
   if (const std::exception_ptr failed = failure->get()) return failed;
-  if (whole && (parts->objectWentWithout ||
-                System::ObjectRunBudget::partsWentWithout() != walkStart))
+  if (parts && parts->wentWithout())
     return std::make_exception_ptr(System::makeException(
         "Render::RenderVideoWorker::drawFrame",
         "the frame could not be drawn whole: a script's engine was held by a run stuck in a "
@@ -633,23 +653,14 @@ void RenderVideoWorker::renderFrameImage(
                                    std::make_shared<ResourceCache>(temporaryImageCacheSize_));
   // The pass's last task holds the buffer, however its walk ends.
   input.targetOwner = buffer;
-  // A picture drawn without a part that failed for a passing reason (a script whose engine a
-  // run stuck in a call held) is not handed on: the receiver keeps it (the frame cache), and
-  // would show it so after the call ended. Counted on the walk's thread and the object
-  // thread's, from before the pass to its end.
-  struct Parts {
-    uint64_t objectStart = 0;
-    std::atomic<bool> walkWentWithout{false};
-  };
-  auto parts = std::make_shared<Parts>();
-  const uint64_t walkStart = System::ObjectRunBudget::partsWentWithout();
-  postObjectTask([parts] { parts->objectStart = System::ObjectRunBudget::partsWentWithout(); },
-                 true);
+  // A picture drawn without a part that failed for a passing reason (PassParts) is not handed
+  // on: the receiver keeps it (the frame cache), and would show it so after the call ended.
+  const std::shared_ptr<PassParts> parts = countPassParts(*this);
   ScenePass(*this, input).run();
-  if (System::ObjectRunBudget::partsWentWithout() != walkStart) parts->walkWentWithout = true;
+  parts->endWalk();
   postObjectTask([buffer, delivery, parts] {
-    if (parts->walkWentWithout ||
-        System::ObjectRunBudget::partsWentWithout() != parts->objectStart) {
+    parts->endObjects();
+    if (parts->wentWithout()) {
       System::Log::info("Render::RenderVideoWorker::renderFrameImage",
                         "[RenderVideoWorker] a scene's frame drawn without a part is not kept.");
       return;  // the receiver gets nothing, as for a failed pass

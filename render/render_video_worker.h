@@ -27,6 +27,7 @@
 #include <memory>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <unordered_set>
@@ -216,6 +217,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // The calling thread's lane, else the one that serves requests now.
   Lane& lane();
   std::shared_ptr<Lane> servingLane();
+  // waitAllRequests (no limit) and waitAllRequestsFor.
+  bool waitRequests(std::optional<std::chrono::milliseconds> limit);
   // Posts a request's task to the lane that serves now.
   void postRequest(int key, Worker::TaskFunction task);
   // The request of `lane` begins or ends (its request thread).

@@ -223,7 +223,6 @@ void ScenePass::postObjectTask(Effect::EffectContext& context,
     if (!image) return;
     Chain::outputVideo(copy, image);
     PendingClear::settle();
-    Chain::dropHandlesOfAFrameGivenUp(copy);
     const int width = static_cast<int>(image->width());
     const int height = static_cast<int>(image->height());
     if (!copy.noFilterAnchors) Chain::updateFilterAnchor(copy, width, height);

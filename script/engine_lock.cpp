@@ -76,15 +76,19 @@ EngineLock::Held EngineLock::take(std::string_view run) {
   return Held(this);
 }
 
+std::string EngineLock::holdNote(std::string_view run) const {
+  return engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+}
+
 void EngineLock::giveUp(const char* why, std::string_view run, bool remember, bool logged) {
   if (remember) threadWaits.hold = hold_;
-  const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  const std::string note = holdNote(run);
   if (!logged) throw System::makeUnloggedException(kTakePlace, why, std::string_view(note));
   throw System::makeException(kTakePlace, why, std::string_view(note));
 }
 
 void EngineLock::giveUpOnHolder(const char* why, std::string_view run, bool stuck) {
-  const std::string note = engine_ + ": held by " + holderRun_ + ", wanted by " + std::string(run);
+  const std::string note = holdNote(run);
   // A holder known stuck in a call fails every run of its engine in every frame until it
   // returns: a warning each, not an error (the lane set aside was the error's news).
   if (stuck) {

@@ -97,6 +97,8 @@ class EngineLock {
   // `logged`: the reason goes to the log as an error (not for work that was given up).
   [[noreturn]] void giveUp(const char* why, std::string_view run, bool remember,
                            bool logged = true);
+  // "<engine>: held by <holder's run>, wanted by <run>", under the lock.
+  std::string holdNote(std::string_view run) const;
   // Throws EngineHeld for the holder past its time, or `stuck` in a call (then logged as a
   // warning).
   [[noreturn]] void giveUpOnHolder(const char* why, std::string_view run, bool stuck);

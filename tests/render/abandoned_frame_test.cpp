@@ -332,13 +332,15 @@ TEST_F(HeldFrameTest, NoMoreThanSomeLanesAreHeldAtOnce) {
       ASSERT_TRUE(waitFor([&] { return held[frame]->started.load(); })) << "frame " << frame;
   }
   EXPECT_EQ(world_->video().heldLaneCount(), Render::RenderVideoWorker::kMostHeldLanes);
-  std::this_thread::sleep_for(Render::RenderVideoWorker::kHeldAfter + 1s);
+  // The watch thread finds the fourth held frame too and, with no room, tells so.
+  const auto told = [&] {
+    for (const std::string& text : log.texts("WARN"))
+      if (text.find("requests wait for it") != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(waitFor(told));
   EXPECT_EQ(heard.back()->delivered, 0) << "the last frame waits for the fourth held one";
   EXPECT_EQ(world_->video().heldLaneCount(), Render::RenderVideoWorker::kMostHeldLanes);
-  bool told = false;
-  for (const std::string& text : log.texts("WARN"))
-    told = told || text.find("requests wait for it") != std::string::npos;
-  EXPECT_TRUE(told);
   held[0]->released = true;
   ASSERT_TRUE(waitFor([&] { return heard.back()->delivered.load() == 1; }))
       << "a held lane that ended makes room for the next";
