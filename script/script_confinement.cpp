@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <locale.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/pidfd.h>
@@ -594,16 +595,41 @@ bool takePanic(lua_State* state) {
   return true;
 }
 
-void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::size_t newSize) {
+namespace {
+
+// What a block of the C library's heap takes from the system: what it holds, rounded up to
+// the heap's alignment, and the word of size before it. A state of millions of small
+// objects (tables of 64 bytes, each a block of 80) counted by what it asked for took a
+// quarter more than its bound.
+std::size_t heapCost(void* block) noexcept {
+  return block ? malloc_usable_size(block) + sizeof(std::size_t) : 0;
+}
+
+// The same for a block of `size` before it is made: the heap's smallest block is 32 bytes,
+// each aligned to 16 with its size word; one it maps by itself (large ones) takes whole
+// pages.
+std::size_t heapCostOf(std::size_t size) noexcept {
+  constexpr std::size_t kWord = sizeof(std::size_t);
+  constexpr std::size_t kMapped = std::size_t{128} << 10;
+  if (size > (std::size_t{1} << 62)) return size;
+  if (size >= kMapped) return (size + 2 * kWord + 4095) & ~std::size_t{4095};
+  return std::max<std::size_t>((size + kWord + 15) & ~std::size_t{15}, 4 * kWord);
+}
+
+}  // namespace
+
+void* allocateScriptMemory(void* user, void* block, std::size_t /*oldSize*/, std::size_t newSize) {
   auto* memory = static_cast<ScriptMemory*>(user);
-  if (!block) oldSize = 0;
+  // Counted by what the blocks take from the heap, not by what the state asked for.
+  const std::size_t oldCost = heapCost(block);
   if (newSize == 0) {
     std::free(block);
-    memory->used -= oldSize;
+    memory->used -= std::min(oldCost, memory->used);
     return nullptr;
   }
-  if (newSize > oldSize && memory->enforced &&
-      (memory->exceeded || memory->used + memory->kept - oldSize + newSize > memory->limit)) {
+  const std::size_t newCost = heapCostOf(newSize);
+  if (newCost > oldCost && memory->enforced &&
+      (memory->exceeded || memory->used + memory->kept - oldCost + newCost > memory->limit)) {
     // Refused blocks stay refused for the rest of the run: a script that catches the error
     // cannot go on allocating past its bound a little at a time.
     memory->exceeded = true;
@@ -611,7 +637,7 @@ void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::si
   }
   void* grown = std::realloc(block, newSize);
   if (!grown) return nullptr;
-  memory->used = memory->used - oldSize + newSize;
+  memory->used = memory->used - std::min(oldCost, memory->used) + heapCost(grown);
   return grown;
 }
 

@@ -79,7 +79,8 @@ struct ScriptMemory {
   }
 };
 
-// The allocator of every state (lua_newstate's), with its ScriptMemory as the user data.
+// The allocator of every state (lua_newstate's), with its ScriptMemory as the user data: it
+// counts each block by what it takes from the C library's heap.
 void* allocateScriptMemory(void* memory, void* block, std::size_t oldSize, std::size_t newSize);
 
 // The memory bounds, in bytes: of the states of a project's code and of installed scripts.

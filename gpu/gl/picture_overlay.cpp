@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
@@ -58,12 +59,19 @@ const BlendState& premultipliedOver() {
   return state;
 }
 
+thread_local OverlayPictureScope* threadPictureScope = nullptr;
+
 const RasterizerState& solidWithoutCulling() {
   static const RasterizerState state{RasterizerDescription{FillMode::SOLID, CullMode::NONE}};
   return state;
 }
 
 }  // namespace
+
+OverlayPictureScope::OverlayPictureScope(uint32_t width, uint32_t height)
+    : width_(width), height_(height), saved_(std::exchange(threadPictureScope, this)) {}
+
+OverlayPictureScope::~OverlayPictureScope() { threadPictureScope = saved_; }
 
 void overlayPicture(ResourceBuffer& buffer, uint32_t x, uint32_t y, uint32_t width,
                     uint32_t height, const uint8_t* pixels, uint64_t stride) {
@@ -73,7 +81,25 @@ void overlayPicture(ResourceBuffer& buffer, uint32_t x, uint32_t y, uint32_t wid
   description.height = height;
   description.format = DxgiFormat::B8G8R8A8_UNORM;
   const TextureData data{pixels, stride, stride * (height - 1) + uint64_t{width} * 4};
-  const auto picture = GpuTexture::create(description, &data, "glTextureSubImage2D", kUploadPlace);
+  OverlayPictureScope* scope = threadPictureScope;
+  const bool fitsScope = scope && width <= scope->width_ && height <= scope->height_;
+  std::shared_ptr<GpuTexture> picture;
+  if (fitsScope && scope->picture_) {
+    // The driver orders the upload after the draws queued that read the texture.
+    picture = scope->picture_;
+    picture->waitReady();
+    picture->upload(0, 0, width, height, data, picture->info(), "glTextureSubImage2D",
+                    kUploadPlace);
+  } else if (fitsScope) {
+    description.width = scope->width_;
+    description.height = scope->height_;
+    picture = GpuTexture::create(description, nullptr, "glTextureStorage2D", kUploadPlace);
+    picture->upload(0, 0, width, height, data, picture->info(), "glTextureSubImage2D",
+                    kUploadPlace);
+    scope->picture_ = picture;
+  } else {
+    picture = GpuTexture::create(description, &data, "glTextureSubImage2D", kUploadPlace);
+  }
 
   Direct3DService& service = Direct3DService::Get();
   GlContext& context = service.context();

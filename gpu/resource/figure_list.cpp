@@ -6,6 +6,7 @@
 #include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/resource_surface.h"
+#include "gpu/gl/picture_overlay.h"
 #include "gpu/resource/file_choices.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/svg_document.h"
@@ -71,6 +72,9 @@ std::unique_ptr<Media::ResourceBuffer> FigureEntry::draw(int32_t width, int32_t 
   // (DeviceWork::stopped) leaves the bands after it out, rather than rasterising seconds
   // more of a large figure.
   const auto rows = static_cast<uint32_t>(std::max<int64_t>(1, FigureList::kBandPixels / width));
+  // Every band goes up to the device through one picture.
+  Media::OverlayPictureScope bandPicture(static_cast<uint32_t>(width),
+                                         std::min(rows, static_cast<uint32_t>(height)));
   for (uint32_t top = 0; top < static_cast<uint32_t>(height); top += rows) {
     if (Media::DeviceWork::stopped()) break;
     Media::ResourceBuffer::Surface surface(*buffer, top, rows);

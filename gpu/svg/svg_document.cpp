@@ -18,6 +18,7 @@
 #include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/resource_surface.h"
+#include "gpu/gl/picture_overlay.h"
 #include "gpu/hresult.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/svg/rsvg_library.h"
@@ -400,6 +401,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
     // Under a run, each band is drawn where the run may give it up: the weighing is an
     // estimate, and a document it misses would hold the run's thread inside librsvg for as
     // long as the drawing takes (a wide stroke over thousands of short edges drew for 70 s).
+    // Every band goes up to the device through one picture.
+    OverlayPictureScope bandPicture(buffer->width(), std::min(rows, buffer->height()));
     for (uint32_t top = 0; top < buffer->height(); top += rows) {
       if (drawingStopped()) break;
       const uint32_t bandRows = std::min(rows, buffer->height() - top);

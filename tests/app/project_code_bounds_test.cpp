@@ -29,6 +29,7 @@
 #include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
+#include "system/sanitizers.h"
 
 // A named namespace: the test programs are built in units of several files each.
 namespace CodeBoundsTest {
@@ -69,6 +70,9 @@ struct BoundsRow {
   long driverMb = 0;
   // Writes the files the row's code names into a folder, which the code calls "{files}".
   void (*makeFiles)(const fs::path& folder) = nullptr;
+  // Where set, in a build without the checker the peak rises no more than the bound and
+  // this over it (what the program's own drawing of the frame adds).
+  long plainOverMb = -1;
 };
 
 // A PNG of 16384 x 16384 transparent pixels: a file of about a megabyte whose picture takes
@@ -212,7 +216,7 @@ std::vector<BoundsRow> boundsRows() {
       // its copy into the installed script's state would take as much again.
       {{"a value of many tables",
         {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
-       Carrier::Value},
+       Carrier::Value, true, true, nullptr, 0, nullptr, 8},
       // Images each well within the bound, held together with a heap beside them: five of
       // 63 MB each fit alone, not together. (One image of nearly the whole bound costs the
       // software driver as much again beside it, which the run does not count.)
@@ -267,7 +271,7 @@ std::vector<BoundsRow> boundsRows() {
       {{"large pictures one after another",
         {"for i = 1, 1e9 do obj.load('figure', '四角形', 0xffffff, 4000) "
          "obj.load('figure', '円', 0xffffff, 3990) end"}},
-       Carrier::Code, true, false},
+       Carrier::Code, true, false, nullptr, 0, nullptr, 8},
       // A figure whose drawing would outlast the run by a minute, once let through by the
       // weighing: refused before it is drawn, or, were it missed, given up at the run's time.
       {{"an SVG figure the weighing once missed",
@@ -397,6 +401,10 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   ASSERT_GT(before, 0);
   const auto expectPeakWithinTheBound = [&](const char* when) {
     AppTest::expectPeakWithinTheRunBound(program, before, when, c.row.driverMb);
+    const long peak = program.statusKilobytes("VmHWM");
+    if (System::kAddressSanitizer || c.row.plainOverMb < 0 || peak < 0) return;
+    EXPECT_LE((peak - before) >> 10, kRunBoundMb + c.row.plainOverMb)
+        << "MB the program's peak rose above what it held before the runs, " << when;
   };
 
   // The first runs end, each within its budget and a margin, and fail on their own.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@
 #include "script/script_confinement.h"
 #include "system/descriptor.h"
 #include "system/pipe.h"
+#include "system/sanitizers.h"
 
 namespace {
 
@@ -275,6 +277,43 @@ TEST_P(ConfinementTest, TheBudgetsErrorsNeverRunTheScriptsErrorHandler) {
   EXPECT_EQ(run("local ok, e = xpcall(function() error('x', 0) end, function(m) "
                 "return 'handled ' .. m end) mes(tostring(ok) .. ' ' .. e)", true),
             "false handled x");
+}
+
+// What the C library's heap holds in blocks, small and mapped.
+std::size_t heapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A state's memory bound counts what its blocks take from the heap, not what it asked for:
+// each small table takes a block a quarter larger than itself, and a state of millions of
+// them had grown the heap by that much past its bound.
+TEST_P(ConfinementTest, TheMemoryBoundCountsWhatTheHeapGivesEachBlock) {
+  if (System::kAddressSanitizer) GTEST_SKIP() << "the checker's allocator keeps a heap of its own";
+  constexpr std::size_t kBoundMb = 64;
+  const TestSupport::SmallMemory memory(kBoundMb, kBoundMb);
+  static std::size_t before = 0;
+  static std::size_t grown = 0;
+  // An installed script's run, whose globals the test's functions can join.
+  auto instance = fixture.instance(*engine);
+  TestSupport::setGlobalFunction(*engine, *instance, "start", [](lua_State*) -> int {
+    before = heapInUse();
+    return 0;
+  });
+  TestSupport::setGlobalFunction(*engine, *instance, "measure", [](lua_State*) -> int {
+    grown = std::max(grown, heapInUse() - std::min(before, heapInUse()));
+    return 0;
+  });
+  grown = 0;
+  // The tables are made until the bound refuses one, and the heap is measured as they grow.
+  EXPECT_THAT(whatOf([&] {
+                instance->executeEffect(
+                    "start() local t = {} for i = 1, 1e8 do t[i] = {} "
+                    "if i % 4096 == 0 then measure() end end");
+              }),
+              HasSubstr("memory limit exceeded"));
+  EXPECT_GT(grown, (kBoundMb / 2) << 20);
+  EXPECT_LE(grown, (kBoundMb + 1) << 20) << grown << " bytes the heap grew by";
 }
 
 // The script that a run's C function starts (a filter run by obj.effect) ends no later than

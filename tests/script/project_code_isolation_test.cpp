@@ -223,7 +223,7 @@ TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
        "local e = {} local t = {} for i = 1, " + references + " do t[i] = e end return t"},
       {"many small tables", "local t = {} for i = 1, 1.5e5 do t[i] = {} end return t"},
       {"many texts",
-       "local t = {} for i = 1, 1e5 do t[i] = string.rep('x', 100) .. i end return t"},
+       "local t = {} for i = 1, 8e4 do t[i] = string.rep('x', 100) .. i end return t"},
   };
   Effect::EffectItemString& value = addValue(fixture, "1");
   const auto& installed = engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0);
@@ -249,15 +249,16 @@ TEST_P(ProjectCodeIsolationTest, TheCopyOfAValueCountsAgainstTheRunsBound) {
 // keeps the state within the bound of one run's copies.
 TEST_P(ProjectCodeIsolationTest, TheCopiesOfManyRunsDoNotPileUpInTheInstalledState) {
   SmallMemory bound(24, 48);
-  // Tables of their own each time, of about 6 MB in either state.
+  // Tables of their own each time, of about 6 MB in either state (each table with its
+  // entry takes 112 bytes of the heap in Lua 5.1).
   addValue(fixture,
-           "(function() collectgarbage() local t = {} for i = 1, 8e4 do t[i] = {i} end "
+           "(function() collectgarbage() local t = {} for i = 1, 6e4 do t[i] = {i} end "
            "return t end)()");
   const auto& installed = engine->pooledState(Plugin::LuaBase::StateKind::Installed, 0);
   std::size_t most = 0;
   for (int object = 0; object < 12; ++object) {
     SCOPED_TRACE(object);
-    ASSERT_EQ(run("mes(#v)", false), "80000");
+    ASSERT_EQ(run("mes(#v)", false), "60000");
     most = std::max(most, installed.memory->used);
   }
   // One run's copy, the garbage of the copies before the next collection (a quarter of the
