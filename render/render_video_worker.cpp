@@ -7,6 +7,8 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,12 +89,23 @@ struct PassParts {
   uint64_t objectStart = 0;
   std::atomic<bool> walkWentWithout{false};
   std::atomic<bool> objectsWentWithout{false};
+  // Why the last part each thread went without could not be made, for the user; written
+  // before the flag above it is raised, read once both counts have ended.
+  std::string walkWhy;
+  std::string objectsWhy;
 
-  void endWalk() { walkWentWithout = System::ObjectRunBudget::partsWentWithout() != walkStart; }
+  void endWalk() {
+    if (System::ObjectRunBudget::partsWentWithout() == walkStart) return;
+    walkWhy = System::ObjectRunBudget::lastPartWentWithout();
+    walkWentWithout = true;
+  }
   void endObjects() {
-    objectsWentWithout = System::ObjectRunBudget::partsWentWithout() != objectStart;
+    if (System::ObjectRunBudget::partsWentWithout() == objectStart) return;
+    objectsWhy = System::ObjectRunBudget::lastPartWentWithout();
+    objectsWentWithout = true;
   }
   bool wentWithout() const { return walkWentWithout || objectsWentWithout; }
+  const std::string& why() const { return objectsWentWithout ? objectsWhy : walkWhy; }
 };
 
 // Starts the count for a pass about to be walked on this thread.
@@ -543,11 +556,16 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   }
   walking.currentFailure.reset();
   if (const std::exception_ptr failed = failure->get()) return failed;
-  if (parts && parts->wentWithout())
+  if (parts && parts->wentWithout()) {
+    // The box names the script that could not be run and the run that held its engine (the
+    // failure's own text, without the place it was met).
+    const std::string_view why(parts->why());
     return std::make_exception_ptr(System::makeException(
         "Render::RenderVideoWorker::drawFrame",
         "the frame could not be drawn whole: a script's engine was held by a run stuck in a "
-        "call."));
+        "call.",
+        why.substr(0, why.find("\n\n[Place]"))));
+  }
   return nullptr;
 }
 

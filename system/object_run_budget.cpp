@@ -11,6 +11,8 @@ struct OpenScopes {
 };
 thread_local OpenScopes openScopes;
 thread_local uint64_t partsWithout = 0;
+// What the last of them said: the run that could not be made, and what held it.
+thread_local std::string lastPartWithout;
 
 }  // namespace
 
@@ -66,10 +68,13 @@ bool ObjectRunBudget::cancelled() { return openScopes.cancel && openScopes.cance
 
 ObjectRunBudget::HeldElsewhere::HeldElsewhere(const std::string& text) : Exception(text) {
   ++partsWithout;
+  lastPartWithout = text;
 }
 
 bool ObjectRunBudget::failsWhole() { return openScopes.sections > 0 && !openScopes.cancel; }
 
 uint64_t ObjectRunBudget::partsWentWithout() { return partsWithout; }
+
+const std::string& ObjectRunBudget::lastPartWentWithout() { return lastPartWithout; }
 
 }  // namespace System

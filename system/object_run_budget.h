@@ -80,6 +80,9 @@ class ObjectRunBudget {
   // How many parts the work of this thread went without so far (each HeldElsewhere made
   // counts one): a picture drawn meanwhile is not kept as if whole.
   static uint64_t partsWentWithout();
+  // Why the last of them could not be made (its HeldElsewhere's text, which names the run and
+  // the run that held what it needed); empty before the first.
+  static const std::string& lastPartWentWithout();
 };
 
 }  // namespace System

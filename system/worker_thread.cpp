@@ -157,6 +157,13 @@ bool WorkerThread::waitAllTasksFor(std::chrono::milliseconds limit) { return wai
 
 bool WorkerThread::waitForTasks(std::optional<std::chrono::milliseconds> limit) {
   throwIfOwnThread("Worker::WorkerThread::waitAllTasks");
+  {
+    // A worker that has stopped and dropped what it held queued runs nothing more: nothing
+    // to wait for, nor a signal to take (at the program's exit, a static object's wait comes
+    // after the exiting thread's own objects, its signals among them, are gone).
+    std::lock_guard lock(mutex_);
+    if (!running_.load() && exited_.isSet() && queue_.empty()) return true;
+  }
   // The wait is signalled through the waiting thread's own signal, made once and kept, so
   // that a wait needs no new descriptor: the scopes that end with a wait cannot fail it,
   // and a script that kept every descriptor it could would leave none for a new one. A

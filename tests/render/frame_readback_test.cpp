@@ -121,13 +121,18 @@ TEST_F(FrameReadbackTest, ACopyOfAFrameThatCannotBeDrawnTellsTheUserWhy) {
   EXPECT_TRUE(told);
 }
 
+// What the engine's lock says when a run stuck in a call holds it.
+constexpr const char* kHeldWhy =
+    "script engine held by a run stuck in a call. [LuaJIT: held by [spin] of layer 2, wanted by "
+    "[glow] of layer 1]";
+
 // A solid that stands for an object whose script's engine a run stuck in a call held: the
 // run fails with the passing failure, which the preview's draw goes on without.
 class DrawnWithoutItsScript : public SolidInput {
  public:
   Effect::OwnedImage inputVideo(Effect::EffectContext& context) override {
     try {
-      throw System::ObjectRunBudget::HeldElsewhere("script engine held by a run stuck in a call.");
+      throw System::ObjectRunBudget::HeldElsewhere(kHeldWhy);
     } catch (const System::ObjectRunBudget::HeldElsewhere&) {
     }
     return SolidInput::inputVideo(context);
@@ -199,8 +204,10 @@ TEST_F(FrameReadbackTest, AnExportedFrameDrawnWithoutAPartFailsButThePreviewsIsS
         });
     world_->video().waitAllRequests();
     EXPECT_EQ(delivered, c.delivered);
-    if (!c.delivered)
-      EXPECT_NE(failure.find("the frame could not be drawn whole"), std::string::npos) << failure;
+    if (c.delivered) continue;
+    EXPECT_NE(failure.find("the frame could not be drawn whole"), std::string::npos) << failure;
+    // It names the script left out and the run that held its engine.
+    EXPECT_NE(failure.find(kHeldWhy), std::string::npos) << failure;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -264,6 +265,24 @@ TEST(WorkerThread, WaitAllTasksNeverHangsOnAStoppedWorkerOrItsOwnThread) {
   worker.stop();
   worker.waitAllTasks();  // the marker is dropped unrun, and that ends the wait
   SUCCEED();
+}
+
+// What a program's static objects do as it exits: a worker stopped before is waited for in a
+// destructor that runs after the exiting thread's own objects are gone (a benchmark's editor,
+// kept in a function's static, hung at its end waiting for its stopped render threads).
+void exitWaitingForAStoppedWorker() {
+  struct Holder {
+    Worker::WorkerThread worker{"StoppedAtExit"};
+    ~Holder() { worker.waitAllTasks(); }
+  };
+  static Holder holder;
+  holder.worker.waitAllTasks();  // this thread's signal for waits is made, and goes first
+  holder.worker.stop();
+  std::exit(0);
+}
+
+TEST(WorkerThread, AStoppedWorkerWaitedForAtTheProgramsExitLetsItEnd) {
+  EXPECT_EXIT(exitWaitingForAStoppedWorker(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WorkerThread, AnExceptionInATaskIsLoggedAndTheNextTaskRuns) {
