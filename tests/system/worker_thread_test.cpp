@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -282,7 +283,12 @@ void exitWaitingForAStoppedWorker() {
 }
 
 TEST(WorkerThread, AStoppedWorkerWaitedForAtTheProgramsExitLetsItEnd) {
+  // A process that runs this test alone: a fork of this one would also end the objects other
+  // tests left, whose threads a fork does not copy.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exitWaitingForAStoppedWorker(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(WorkerThread, AnExceptionInATaskIsLoggedAndTheNextTaskRuns) {
