@@ -70,9 +70,11 @@ struct BoundsRow {
   long driverMb = 0;
   // Writes the files the row's code names into a folder, which the code calls "{files}".
   void (*makeFiles)(const fs::path& folder) = nullptr;
-  // Where set, in a build without the checker the peak rises no more than the bound and
-  // this over it (what the program's own drawing of the frame adds).
-  long plainOverMb = -1;
+  // In a build without the checker the peak rises no more than the bound and this over it:
+  // what the program's own drawing of the frame adds, and for the rows that say more, what
+  // README's "What it does not do yet" says they still take beside the count (a loop of
+  // filters of a large picture rose about 270 MB).
+  long plainOverMb = 32;
 };
 
 // A PNG of 16384 x 16384 transparent pixels: a file of about a megabyte whose picture takes
@@ -402,7 +404,7 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   const auto expectPeakWithinTheBound = [&](const char* when) {
     AppTest::expectPeakWithinTheRunBound(program, before, when, c.row.driverMb);
     const long peak = program.statusKilobytes("VmHWM");
-    if (System::kAddressSanitizer || c.row.plainOverMb < 0 || peak < 0) return;
+    if (System::kAddressSanitizer || peak < 0) return;
     EXPECT_LE((peak - before) >> 10, kRunBoundMb + c.row.plainOverMb)
         << "MB the program's peak rose above what it held before the runs, " << when;
   };
