@@ -59,7 +59,9 @@ class DesktopNumberRow : public DesktopWindow {
     EXPECT_TRUE(editor_->typeText(rest, editor_->window()));
     EXPECT_TRUE(editor_->key("Return"));
     EXPECT_TRUE(editor_->pointTo(kNumberRowRestX, kNumberRowRestY));
-    return textSpanOf(look(name));
+    // Once the picture settles: while the field is still being edited its cursor blinks (on
+    // a loaded machine a look came while the typed value was still in the field's editor).
+    return textSpanOf(lookUntil([](const E2e::Picture&) { return true; }, name));
   }
 };
 
