@@ -557,14 +557,18 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   walking.currentFailure.reset();
   if (const std::exception_ptr failed = failure->get()) return failed;
   if (parts && parts->wentWithout()) {
-    // The box names the script that could not be run and the run that held its engine (the
-    // failure's own text, without the place it was met).
-    const std::string_view why(parts->why());
+    // The box names the script that could not be run and the run that held its engine: the
+    // note of the failure met (its text without its headline and place, where it has them).
+    std::string_view why(parts->why());
+    why = why.substr(0, why.find("\n\n[Place]"));
+    constexpr std::string_view kNote = "[Note]\n";
+    if (const std::size_t note = why.find(kNote); note != std::string_view::npos)
+      why.remove_prefix(note + kNote.size());
     return std::make_exception_ptr(System::makeException(
         "Render::RenderVideoWorker::drawFrame",
         "the frame could not be drawn whole: a script's engine was held by a run stuck in a "
         "call.",
-        why.substr(0, why.find("\n\n[Place]"))));
+        why));
   }
   return nullptr;
 }

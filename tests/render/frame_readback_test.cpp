@@ -121,10 +121,12 @@ TEST_F(FrameReadbackTest, ACopyOfAFrameThatCannotBeDrawnTellsTheUserWhy) {
   EXPECT_TRUE(told);
 }
 
-// What the engine's lock says when a run stuck in a call holds it.
-constexpr const char* kHeldWhy =
-    "script engine held by a run stuck in a call. [LuaJIT: held by [spin] of layer 2, wanted by "
-    "[glow] of layer 1]";
+// What the engine's lock says when a run stuck in a call holds it, and the note in it that
+// names the runs.
+constexpr const char* kHeldNote =
+    "LuaJIT: held by 'spin' (layer 2, frame 0), wanted by 'glow' (layer 1, frame 0)";
+const std::string kHeldWhy = std::string("script engine held by a run stuck in a call.\n\n[Note]\n") +
+                             kHeldNote + "\n\n[Place]\nPlugin::EngineLock::take()";
 
 // A solid that stands for an object whose script's engine a run stuck in a call held: the
 // run fails with the passing failure, which the preview's draw goes on without.
@@ -206,8 +208,10 @@ TEST_F(FrameReadbackTest, AnExportedFrameDrawnWithoutAPartFailsButThePreviewsIsS
     EXPECT_EQ(delivered, c.delivered);
     if (c.delivered) continue;
     EXPECT_NE(failure.find("the frame could not be drawn whole"), std::string::npos) << failure;
-    // It names the script left out and the run that held its engine.
-    EXPECT_NE(failure.find(kHeldWhy), std::string::npos) << failure;
+    // Its note names the script left out and the run that held its engine, once.
+    EXPECT_NE(failure.find(std::string("[Note]\n") + kHeldNote + "\n"), std::string::npos)
+        << failure;
+    EXPECT_EQ(failure.find("[Note]"), failure.rfind("[Note]")) << failure;
   }
 }
 
