@@ -221,9 +221,6 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   bool waitRequests(std::optional<std::chrono::milliseconds> limit);
   // Posts a request's task to the lane that serves now.
   void postRequest(int key, Worker::TaskFunction task);
-  // The request of `lane` begins or ends (its request thread).
-  void requestBegins(Lane& lane, std::shared_ptr<AbandonableRequests::Cancel> cancel);
-  void requestEnds(Lane& lane);
   // Sets the serving lane aside when its request was given up kHeldAfter ago and requests
   // wait; ends the lanes set aside whose request is over. Runs on the watch thread.
   void watchLanes(std::stop_token stop);
@@ -262,7 +259,6 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   std::condition_variable_any lanesChanged_;
   std::shared_ptr<Lane> serving_;
   std::vector<std::shared_ptr<Lane>> setAside_;
-  bool stopped_ = false;
   std::jthread watch_;
 };
 

@@ -184,8 +184,8 @@ void BM_ScriptFigureBlur(benchmark::State& state) {
 BENCHMARK(BM_ScriptFigureBlur)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A frame of 100 small objects, each drawn by an installed script. Argument: the request
-// key, 3 for an exported frame, 1 for the preview's (whose installed script runs publish
-// what their thread drew before they begin).
+// key, 3 for an exported frame, 1 for the preview's (a request whose render lane may be set
+// aside when it is held).
 void BM_ScriptObjectsFrame(benchmark::State& state) {
   ScriptWorld& w = world();
   w.placeScripts("obj.load('figure', '四角形', 0xff8000, 40) obj.ox = obj.layer * 15 - 750", 100);
