@@ -61,6 +61,9 @@ LuaBase::PooledState::~PooledState() {
     memory->enforced = true;
     memory->limit = std::min(memory->limit,
                              memory->used + std::min(kClosingRoom, memory->used / 2));
+    // The collector steps once a finalizer made as much as the state holds by the library's
+    // own count, which a heap of whole pages can leave far below its own.
+    memory->askedLimit = memory->asked + std::min(kClosingRoom, memory->asked / 2);
   }
   {
     const ClosingState closing;
@@ -161,6 +164,11 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   // Its limit is set before each use (pooledState); none applies while it is prepared.
   pooled->memory = std::make_unique<ScriptMemory>();
   pooled->memory->confined = kind == StateKind::Project;
+  pooled->memory->heap = ScriptHeap::reserve(ScriptHeap::spanFor(
+      kind == StateKind::Project ? ScriptLimits::projectMemory() : ScriptLimits::installedMemory()));
+  if (!pooled->memory->heap)
+    System::Log::warn(kCreatePlace, "no addresses for a script state's heap: its blocks come "
+                      "from the program's");
   pooled->state = lua.lua_newstate(allocateScriptMemory, pooled->memory.get());
   if (!pooled->state) throw System::makeException(kCreatePlace, "luaL_newstate() failed.");
   pooled->close = lua.lua_close;

@@ -302,8 +302,10 @@ void letGo(uint64_t bytes) {
     memory->kept -= static_cast<std::size_t>(std::min<uint64_t>(memory->kept, bytes));
 }
 
-// What the run's heap and what the host keeps for it leave of its memory bound.
-std::size_t roomLeft(const ScriptMemory& memory) {
+// What the run's heap and what the host keeps for it leave of its memory bound (the pages the
+// heap holds for blocks to come among what it holds, no more than it keeps as a run ends).
+std::size_t roomLeft(ScriptMemory& memory) {
+  memory.giveBackIdle(ScriptMemory::kIdleKept);
   return memory.limit - std::min(memory.limit, memory.used + memory.kept);
 }
 
@@ -618,8 +620,10 @@ std::size_t heapCostOf(std::size_t size) noexcept {
 
 }  // namespace
 
-void* allocateScriptMemory(void* user, void* block, std::size_t /*oldSize*/, std::size_t newSize) {
-  auto* memory = static_cast<ScriptMemory*>(user);
+namespace {
+
+// Without a heap of its own, a state's blocks come from the C library's.
+void* allocateShared(ScriptMemory* memory, void* block, std::size_t newSize) {
   // Counted by what the blocks take from the heap, not by what the state asked for.
   const std::size_t oldCost = heapCost(block);
   if (newSize == 0) {
@@ -639,6 +643,43 @@ void* allocateScriptMemory(void* user, void* block, std::size_t /*oldSize*/, std
   if (!grown) return nullptr;
   memory->used = memory->used - std::min(oldCost, memory->used) + heapCost(grown);
   return grown;
+}
+
+void* allocateInHeap(ScriptMemory* memory, void* block, std::size_t newSize) {
+  ScriptHeap& heap = *memory->heap;
+  // While the bound applies, the heap holds no more than it leaves beside what is kept; once
+  // a block was refused, it grows no more for the rest of the run (a script that catches the
+  // error cannot go on a little at a time), and only blocks that fit what it holds are made.
+  std::size_t most = SIZE_MAX;
+  if (memory->enforced)
+    most = memory->exceeded ? heap.held() : memory->limit - std::min(memory->limit, memory->kept);
+  void* grown = heap.resize(block, newSize, most);
+  if (!grown && memory->enforced) memory->exceeded = true;
+  memory->used = heap.held();
+  return grown;
+}
+
+}  // namespace
+
+void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::size_t newSize) {
+  auto* memory = static_cast<ScriptMemory*>(user);
+  if (!block) oldSize = 0;
+  if (newSize > oldSize && memory->enforced &&
+      newSize - oldSize > memory->askedLimit - std::min(memory->askedLimit, memory->asked)) {
+    memory->exceeded = true;
+    return nullptr;
+  }
+  void* made = nullptr;
+  if (!memory->heap) {
+    made = allocateShared(memory, block, newSize);
+  } else if (newSize == 0) {
+    memory->heap->release(block);
+    memory->used = memory->heap->held();
+  } else {
+    made = allocateInHeap(memory, block, newSize);
+  }
+  if (made || newSize == 0) memory->asked = memory->asked - std::min(oldSize, memory->asked) + newSize;
+  return made;
 }
 
 std::size_t ScriptLimits::projectMemory() { return projectMemoryLimit.load(); }
@@ -791,7 +832,11 @@ ScriptRunBudget::~ScriptRunBudget() {
     for (const NotedCommand& command : watched_.memory->commands)
       if (command.run == watched_.serial) killCommand(command.pid, command.pidfd);
   lua_.lua_sethook(state_, nullptr, 0, 0);
-  if (currentDeadline.memory) currentDeadline.memory->kept = 0;
+  if (ScriptMemory* memory = currentDeadline.memory) {
+    memory->kept = 0;
+    // What the run's blocks let go goes back to the system, beyond a little for the next run.
+    if (savedMemory_ != memory) memory->giveBackIdle(ScriptMemory::kIdleKept);
+  }
   uselocale(static_cast<locale_t>(savedLocale_));
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
@@ -829,6 +874,12 @@ bool ScriptRunBudget::expired() {
   if (!currentDeadline.lua) return false;
   return runsStopped.load(std::memory_order_relaxed) || System::ObjectRunBudget::cancelled() ||
          std::chrono::steady_clock::now() >= currentDeadline.at;
+}
+
+void ScriptMemory::giveBackIdle(std::size_t keep) {
+  if (!heap) return;
+  heap->trim(keep);
+  used = heap->held();
 }
 
 ScriptMemory::~ScriptMemory() {
@@ -887,7 +938,7 @@ bool ScriptRunBudget::DeviceMeter::admit(const Media::DeviceWork::Piece& piece) 
   const uint64_t held = Media::DeviceWork::heldBytes(piece);
   const bool full = pixels_ + piece.pixels > kHandOverPixels || bytes_ + held > kHandOverBytes;
   if (full && (pixels_ > 0 || bytes_ > 0) && !handOver()) return refuse(kExceeded);
-  const ScriptMemory* memory = currentDeadline.memory;
+  ScriptMemory* memory = currentDeadline.memory;
   if (memory && !memory->fits(held) && (bytes_ > 0 || previousBytes_ > 0) && !drain())
     return refuse(kExceeded);
   if (!keep(held)) return refuse(kMemoryExceeded);
@@ -902,7 +953,7 @@ bool ScriptRunBudget::makeRoom(std::size_t bytes) {
 }
 
 bool ScriptRunBudget::DeviceMeter::makeRoom(std::size_t bytes) {
-  const ScriptMemory* memory = currentDeadline.memory;
+  ScriptMemory* memory = currentDeadline.memory;
   if (!memory || memory->fits(bytes) || (bytes_ == 0 && previousBytes_ == 0)) return true;
   if (!drain()) return false;
   // The textures of the rest of the host's work fit in the room the queue gave back.

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,7 @@
 
 #include "gpu/device_work.h"
 #include "gpu/texture_bound.h"
+#include "script/script_heap.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -53,7 +55,15 @@ struct NotedCommand {
 // limit applies only while `enforced` (the script's own code runs), so that the host's calls
 // into the library, made where a Lua error could not be caught, never meet it.
 struct ScriptMemory {
+  // Where the state's blocks lie, or null when they come from the C library's heap (no
+  // range of addresses could be reserved for it). It goes after the state has closed.
+  std::unique_ptr<ScriptHeap> heap;
+  // What the state holds: the pages of its heap (or the C library's blocks it was given).
   std::size_t used = 0;
+  // What the state holds by the library's own count (the sizes it asked for), and, as the
+  // state closes, the most it may hold by that count (see LuaBase::PooledState).
+  std::size_t asked = 0;
+  std::size_t askedLimit = SIZE_MAX;
   std::size_t limit = 0;
   // What interface functions keep on the current run's behalf outside the Lua heap (the
   // text it prints): counted with the heap against the limit, and let go when the run ends.
@@ -73,14 +83,23 @@ struct ScriptMemory {
   ScriptMemory(const ScriptMemory&) = delete;
   ScriptMemory& operator=(const ScriptMemory&) = delete;
 
-  // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet.
-  bool fits(std::size_t bytes) const {
-    return !exceeded && bytes <= limit && used + kept <= limit - bytes;
+  // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet; the
+  // pages the heap holds for blocks to come go back to the system first when they would not.
+  bool fits(std::size_t bytes) {
+    if (exceeded || bytes > limit) return false;
+    if (used + kept > limit - bytes) giveBackIdle();
+    return used + kept <= limit - bytes;
   }
+  // Gives the pages the heap holds unused back to the system, beyond `keep` bytes of them.
+  void giveBackIdle(std::size_t keep = 0);
+  // What the heap keeps of those pages as a run ends, or as its room is asked: the next
+  // blocks go there without the system's help.
+  static constexpr std::size_t kIdleKept = std::size_t{4} << 20;
 };
 
 // The allocator of every state (lua_newstate's), with its ScriptMemory as the user data: it
-// counts each block by what it takes from the C library's heap.
+// lays the state's blocks in its heap and counts the pages they take (or, without a heap of
+// its own, counts each block by what it takes from the C library's).
 void* allocateScriptMemory(void* memory, void* block, std::size_t oldSize, std::size_t newSize);
 
 // The memory bounds, in bytes: of the states of a project's code and of installed scripts.

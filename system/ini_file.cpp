@@ -1,16 +1,18 @@
 #include "system/ini_file.h"
 
+#include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <vector>
 
+#include "system/descriptor.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/format.h"
@@ -47,35 +49,49 @@ locale_t classicLocale() {
 // (silently: a missing file is normal) or is too large (reported).
 bool readWholeFile(const std::string& path, std::string_view callerPath, std::string& content) {
   // Only a regular file is a settings file: a folder is not readable as one, and a pipe, a
-  // device or a file of the kernel's own file systems could block or never end.
-  std::error_code error;
+  // device or a file of the kernel's own file systems could block or never end. The checks
+  // look at the file opened, which is the one read, whatever its name names by then.
+  // (Opened here, not by File, whose failures are logged: a missing file is normal. A device
+  // is not even opened.)
   if (!File::isRegular(path)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const auto reportTooLarge = [&](uint64_t size) {
+  int opened;
+  do opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (opened < 0 && errno == EINTR);
+  const UniqueDescriptor file(opened);
+  struct stat info {};
+  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      File::isOnKernelFileSystem(file.get()))
+    return false;
+  const int status = ::fcntl(file.get(), F_GETFL);
+  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return false;
+  const auto size = static_cast<uint64_t>(info.st_size);
+  const auto reportTooLarge = [&](uint64_t bytes) {
     Log::warn(kLoadPlace, "ini file too large. file=%s(size %llu)", std::string(callerPath).c_str(),
-              static_cast<unsigned long long>(size));
+              static_cast<unsigned long long>(bytes));
   };
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size > IniFile::kMaxFileSize) {
+  if (size > IniFile::kMaxFileSize) {
     reportTooLarge(size);
     return false;
   }
-  // The size is only a hint (the file may grow, or be a device): read in chunks and stop at
-  // the limit whatever it said.
-  content.reserve(error ? 0 : static_cast<std::size_t>(size));
-  char chunk[kReadChunk];
-  while (in) {
-    in.read(chunk, sizeof chunk);
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (content.size() + got > IniFile::kMaxFileSize) {
-      reportTooLarge(content.size() + got);
+  // The size is only a hint (the file may grow): read in chunks and stop at the limit
+  // whatever it said.
+  content.reserve(static_cast<std::size_t>(size));
+  std::vector<char> chunk(kReadChunk);
+  for (;;) {
+    const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
       content.clear();
       return false;
     }
-    content.append(chunk, got);
+    if (got == 0) return true;
+    if (content.size() + static_cast<std::size_t>(got) > IniFile::kMaxFileSize) {
+      reportTooLarge(content.size() + static_cast<std::size_t>(got));
+      content.clear();
+      return false;
+    }
+    content.append(chunk.data(), static_cast<std::size_t>(got));
   }
-  return !in.bad();
 }
 
 [[noreturn]] void throwValueError(const IniFile::VALUE& value, const char* place,

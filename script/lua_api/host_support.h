@@ -80,8 +80,9 @@ inline bool fitsRunMemory(lua_State* state, uint64_t bytes) {
 
 // The bytes the run's memory bound leaves beside what the run holds (0 once it was met).
 inline uint64_t runMemoryLeft(lua_State* state) {
-  const ScriptMemory* memory = runMemory(state);
+  ScriptMemory* memory = runMemory(state);
   if (!memory) return UINT64_MAX;
+  memory->giveBackIdle(ScriptMemory::kIdleKept);
   const std::size_t held = memory->used + memory->kept;
   return memory->exceeded || held >= memory->limit ? 0 : memory->limit - held;
 }

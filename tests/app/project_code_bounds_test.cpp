@@ -219,6 +219,18 @@ std::vector<BoundsRow> boundsRows() {
       {{"a value of many tables",
         {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
        Carrier::Value, true, true, nullptr, 0, nullptr, 8},
+      // Short texts that fill most of the bound, every other one let go, then longer ones:
+      // the holes between those that live, too small for the longer ones, stay in the
+      // state's count. And the hash part of a table grown to millions of keys, each growth
+      // letting go of the part before.
+      {{"holes between short texts",
+        {"local s = {} for i = 1, 2.5e6 do s[i] = ('s'):rep(24) .. i end "
+         "for i = 1, #s, 2 do s[i] = false end collectgarbage() "
+         "local l = {} for i = 1, 1e9 do l[i] = ('l'):rep(100) .. i end return l"}},
+       Carrier::Value, true, true, nullptr, 0, nullptr, 8},
+      {{"a hash part of millions of keys",
+        {"local t = {} for i = 1, 1e9 do t['k' .. i] = i end return t"}},
+       Carrier::Value, true, true, nullptr, 0, nullptr, 8},
       // Images each well within the bound, held together with a heap beside them: five of
       // 63 MB each fit alone, not together. (One image of nearly the whole bound costs the
       // software driver as much again beside it, which the run does not count.)

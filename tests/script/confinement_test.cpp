@@ -279,41 +279,63 @@ TEST_P(ConfinementTest, TheBudgetsErrorsNeverRunTheScriptsErrorHandler) {
             "false handled x");
 }
 
-// What the C library's heap holds in blocks, small and mapped.
-std::size_t heapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+// The pages the process holds in memory.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0;
+  std::size_t resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// A state's memory bound counts what its blocks take from the heap, not what it asked for:
-// each small table takes a block a quarter larger than itself, and a state of millions of
-// them had grown the heap by that much past its bound.
-TEST_P(ConfinementTest, TheMemoryBoundCountsWhatTheHeapGivesEachBlock) {
-  if (System::kAddressSanitizer) GTEST_SKIP() << "the checker's allocator keeps a heap of its own";
+// A state's memory bound holds what the process gives it, whatever its blocks' sizes and the
+// order they come and go: small tables (each took a block of the C library's heap a quarter
+// larger than itself, and millions of them grew the heap by that much past the bound), and
+// short texts of which every other one is let go before longer ones come (the holes they
+// left, too small for the longer ones, stayed in the process, in no count: the heap grew
+// about half again past the bound). The process is measured as the run goes on.
+TEST_P(ConfinementTest, TheMemoryBoundHoldsWhatTheProcessGivesTheState) {
   constexpr std::size_t kBoundMb = 64;
   const TestSupport::SmallMemory memory(kBoundMb, kBoundMb);
   static std::size_t before = 0;
   static std::size_t grown = 0;
-  // An installed script's run, whose globals the test's functions can join.
-  auto instance = fixture.instance(*engine);
-  TestSupport::setGlobalFunction(*engine, *instance, "start", [](lua_State*) -> int {
-    before = heapInUse();
-    return 0;
-  });
-  TestSupport::setGlobalFunction(*engine, *instance, "measure", [](lua_State*) -> int {
-    grown = std::max(grown, heapInUse() - std::min(before, heapInUse()));
-    return 0;
-  });
-  grown = 0;
-  // The tables are made until the bound refuses one, and the heap is measured as they grow.
-  EXPECT_THAT(whatOf([&] {
-                instance->executeEffect(
-                    "start() local t = {} for i = 1, 1e8 do t[i] = {} "
-                    "if i % 4096 == 0 then measure() end end");
-              }),
-              HasSubstr("memory limit exceeded"));
-  EXPECT_GT(grown, (kBoundMb / 2) << 20);
-  EXPECT_LE(grown, (kBoundMb + 1) << 20) << grown << " bytes the heap grew by";
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"small tables", "local t = {} for i = 1, 1e8 do t[i] = {} "
+                       "if i % 4096 == 0 then measure() end end"},
+      {"short texts, every other one let go, then longer ones",
+       "local short = {} for i = 1, 4e5 do short[i] = ('s'):rep(24) .. i end "
+       "for i = 1, #short, 2 do short[i] = false end collectgarbage() measure() "
+       "local long = {} for i = 1, 1e8 do long[i] = ('l'):rep(100) .. i "
+       "if i % 1024 == 0 then measure() end end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An installed script's run, whose globals the test's functions can join; each case in
+    // a state of its own.
+    engine->discardState(Plugin::LuaBase::StateKind::Installed, 0);
+    auto instance = fixture.instance(*engine);
+    TestSupport::setGlobalFunction(*engine, *instance, "start", [](lua_State*) -> int {
+      // What the C library's heap holds free goes back first: pages it gives out again
+      // would not show as the process's growth.
+      ::malloc_trim(0);
+      before = residentBytes();
+      return 0;
+    });
+    TestSupport::setGlobalFunction(*engine, *instance, "measure", [](lua_State*) -> int {
+      grown = std::max(grown, residentBytes() - std::min(before, residentBytes()));
+      return 0;
+    });
+    grown = 0;
+    EXPECT_THAT(whatOf([&] { instance->executeEffect(std::string("start() ") + c.script); }),
+                HasSubstr("memory limit exceeded"));
+    // The address checker's shadow of the blocks let go takes an eighth of them beside.
+    const std::size_t most = ((kBoundMb + 1) << 20) + (System::kAddressSanitizer ? (kBoundMb << 17) : 0);
+    EXPECT_GT(grown, (kBoundMb / 2) << 20);
+    EXPECT_LE(grown, most) << grown << " bytes the process grew by";
+  }
 }
 
 // The script that a run's C function starts (a filter run by obj.effect) ends no later than

@@ -262,8 +262,8 @@ TEST_P(ProjectCodeIsolationTest, TheCopiesOfManyRunsDoNotPileUpInTheInstalledSta
     most = std::max(most, installed.memory->used);
   }
   // One run's copy, the garbage of the copies before the next collection (a quarter of the
-  // bound) and what the script holds.
-  EXPECT_LT(most, std::size_t{16} << 20);
+  // bound), what the script holds, and the pages its heap keeps for the next run's blocks.
+  EXPECT_LT(most, (std::size_t{16} << 20) + Plugin::ScriptMemory::kIdleKept);
 }
 
 // The copy looks at the run's clock as it goes: a copy of much work and little memory (a
