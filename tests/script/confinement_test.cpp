@@ -331,8 +331,10 @@ TEST_P(ConfinementTest, TheMemoryBoundHoldsWhatTheProcessGivesTheState) {
     grown = 0;
     EXPECT_THAT(whatOf([&] { instance->executeEffect(std::string("start() ") + c.script); }),
                 HasSubstr("memory limit exceeded"));
-    // The address checker's shadow of the blocks let go takes an eighth of them beside.
-    const std::size_t most = ((kBoundMb + 1) << 20) + (System::kAddressSanitizer ? (kBoundMb << 17) : 0);
+    // Under the address checker, its shadow of the state's pages takes an eighth of them
+    // beside, and its own allocator's records more.
+    const std::size_t most =
+        ((kBoundMb + 1) << 20) + (System::kAddressSanitizer ? (kBoundMb << 18) : 0);
     EXPECT_GT(grown, (kBoundMb / 2) << 20);
     EXPECT_LE(grown, most) << grown << " bytes the process grew by";
   }
