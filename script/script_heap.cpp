@@ -39,21 +39,31 @@ struct LargeHead {
 };
 static_assert(sizeof(LargeHead) == kLargeHead);
 
-// The block sizes: by 16 bytes to 256, then four to each doubling, to 8192.
+// The block sizes: by 16 bytes to 256, then eight to each doubling to 8192 (a block at most an
+// eighth larger than asked), then the sizes of which seven, six, five and four fill a slab.
+constexpr std::size_t kSlabSizes[] = {9344, 10912, 13088, 16368};
+constexpr int kDoublingClasses = 56;
+
 constexpr std::size_t classSize(int sizeClass) {
   if (sizeClass < 16) return static_cast<std::size_t>(sizeClass + 1) * 16;
+  if (sizeClass >= kDoublingClasses) return kSlabSizes[sizeClass - kDoublingClasses];
   const int step = sizeClass - 16;
-  const int power = 8 + step / 4;
+  const int power = 8 + step / 8;
   return (std::size_t{1} << power) +
-         static_cast<std::size_t>(step % 4 + 1) * (std::size_t{1} << (power - 2));
+         static_cast<std::size_t>(step % 8 + 1) * (std::size_t{1} << (power - 3));
 }
 
 // The class of the smallest blocks that hold `size` bytes (1 to kSmallMax).
 int classOf(std::size_t size) {
   if (size <= 256) return size == 0 ? 0 : static_cast<int>((size + 15) / 16) - 1;
+  if (size > 8192) {
+    int sizeClass = kDoublingClasses;
+    while (kSlabSizes[sizeClass - kDoublingClasses] < size) ++sizeClass;
+    return sizeClass;
+  }
   const std::size_t last = size - 1;
   const int power = 63 - __builtin_clzll(last);
-  return 16 + (power - 8) * 4 + static_cast<int>((last >> (power - 2)) & 3);
+  return 16 + (power - 8) * 8 + static_cast<int>((last >> (power - 3)) & 7);
 }
 
 std::size_t pagesFor(std::size_t bytes) {
@@ -121,7 +131,7 @@ struct ScriptHeap::Slab {
   Slab* previous;
   Slab* next;
 };
-static_assert(classSize(35) == ScriptHeap::kSmallMax);
+static_assert(classSize(kDoublingClasses - 1) == 8192);
 
 std::unique_ptr<ScriptHeap> ScriptHeap::reserve(std::size_t span) {
   const std::size_t chunks = std::max<std::size_t>(chunksFor(std::min(span, kMostSpan)), 1);
@@ -144,8 +154,8 @@ std::unique_ptr<ScriptHeap> ScriptHeap::reserve(std::size_t span) {
 }
 
 std::size_t ScriptHeap::spanFor(std::size_t limit) {
-  if (limit > kMostSpan / 6) return kMostSpan;
-  return std::max(limit * 6, kLeastSpan);
+  if (limit > kMostSpan / 4) return kMostSpan;
+  return std::max(limit * 4, kLeastSpan);
 }
 
 ScriptHeap::ScriptHeap(std::byte* base, std::size_t chunks)
@@ -166,26 +176,28 @@ std::size_t ScriptHeap::indexOf(const void* address) const {
 }
 
 std::size_t ScriptHeap::findChunks(std::size_t count) const {
-  if (count == 1) {
-    for (std::size_t word = hint_ / 64; word < used_.size(); ++word)
-      if (used_[word] != ~uint64_t{0})
-        return word * 64 + static_cast<std::size_t>(__builtin_ctzll(~used_[word]));
-    return chunks_;
-  }
-  std::size_t index = hint_;
-  while (count <= chunks_ && index <= chunks_ - count) {
-    if (index % 64 == 0 && used_[index / 64] == ~uint64_t{0}) {
-      index += 64;
+  // Word by word: a run of free chunks goes on from the free chunks at the end of the word
+  // before, or lies inside a word, or starts at a word's end.
+  std::size_t runStart = 0;
+  std::size_t run = 0;
+  for (std::size_t word = hint_ / 64; word < used_.size(); ++word) {
+    const uint64_t bits = used_[word];
+    const std::size_t base = word * 64;
+    if (run == 0) runStart = base;
+    if (bits == 0) {
+      run += 64;
+      if (run >= count) return runStart;
       continue;
     }
-    if (isUsed(index)) {
-      ++index;
-      continue;
+    if (run + static_cast<std::size_t>(__builtin_ctzll(bits)) >= count) return runStart;
+    if (count <= 64) {
+      // Bit k of `starts` is set where `count` free chunks begin at chunk k of the word.
+      uint64_t starts = ~bits;
+      for (std::size_t k = 1; k < count && starts; ++k) starts &= starts >> 1;
+      if (starts) return base + static_cast<std::size_t>(__builtin_ctzll(starts));
     }
-    std::size_t end = index + 1;
-    while (end < index + count && !isUsed(end)) ++end;
-    if (end == index + count) return index;
-    index = end + 1;
+    run = static_cast<std::size_t>(__builtin_clzll(bits));
+    runStart = base + 64 - run;
   }
   return chunks_;
 }
@@ -279,6 +291,7 @@ void ScriptHeap::unlist(Slab& slab) {
 
 ScriptHeap::Slab* ScriptHeap::newSlab(int sizeClass, std::size_t most) {
   static_assert(sizeof(Slab) <= kSlabHead);
+  static_assert(classSize(kClasses - 1) == kSmallMax);
   const std::size_t first = findChunks(1);
   if (first >= chunks_) return nullptr;
   // The slab's pages count as its blocks reach them: its head and first block now.

@@ -24,14 +24,14 @@ class ScriptHeap {
  public:
   static constexpr std::size_t kChunk = std::size_t{64} << 10;
   static constexpr std::size_t kPage = 4096;
-  static constexpr std::size_t kSmallMax = 8192;
+  static constexpr std::size_t kSmallMax = 16368;
 
   // A heap of `span` bytes of addresses (rounded up to chunks), none of them memory until a block
   // is laid there; null when the system gives no such range (a limit on the process's addresses),
   // and the state then takes its memory from the C library.
   static std::unique_ptr<ScriptHeap> reserve(std::size_t span);
   // The addresses a state of a memory bound of `limit` bytes reserves: enough for blocks of any
-  // size to fill the bound (a block of just over kSmallMax bytes counts three pages of its chunk of
+  // size to fill the bound (a block of just over kSmallMax bytes counts five pages of its chunk of
   // sixteen).
   static std::size_t spanFor(std::size_t limit);
 
@@ -59,7 +59,7 @@ class ScriptHeap {
 
  private:
   struct Slab;
-  static constexpr int kClasses = 36;
+  static constexpr int kClasses = 60;
 
   ScriptHeap(std::byte* base, std::size_t chunks);
 

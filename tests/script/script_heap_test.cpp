@@ -25,9 +25,9 @@ std::unique_ptr<ScriptHeap> heapOf(std::size_t span) {
 // aligned, and take at least what they were asked for.
 TEST(ScriptHeap, BlocksOfEverySizeHoldTheirBytes) {
   auto heap = heapOf(std::size_t{256} << 20);
-  const std::size_t sizes[] = {0,    1,    15,    16,    17,    255,    256,
-                               257,  320,  321,   1024,  1025,  4095,   8191,
-                               8192, 8193, 65519, 65520, 65521, 200000, std::size_t{5} << 20};
+  const std::size_t sizes[] = {0,     1,     15,    16,    17,    255,   256,    257,
+                               288,   289,   1024,  1025,  4095,  8191,  8192,   8193,
+                               16368, 16369, 65519, 65520, 65521, 200000, std::size_t{5} << 20};
   std::vector<std::pair<unsigned char*, std::size_t>> blocks;
   for (std::size_t size : sizes) {
     auto* block = static_cast<unsigned char*>(heap->allocate(size, kNoBound));
@@ -118,7 +118,7 @@ TEST(ScriptHeap, RandomWorkKeepsContentsAndStaysWithinItsBound) {
       heap->release(block.data);
     }
     heap->trim(0);
-    EXPECT_LE(heap->held(), std::size_t{36} << 16);
+    EXPECT_LE(heap->held(), std::size_t{60} << 16);
   }
 }
 
@@ -168,6 +168,45 @@ TEST(ScriptHeap, LargeBlocksGoBackAndGrowInPlace) {
   EXPECT_EQ(heap->allocate(SIZE_MAX, kNoBound), nullptr);
   EXPECT_EQ(heap->allocate(2 * kMb, kMb), nullptr);
   EXPECT_LE(heap->held(), 64u << 10);
+}
+
+// Many blocks of one size take little more than their bytes: a size just past a class's
+// takes the next class (an eighth more to 8 KB, and what a slab leaves over), or whole pages;
+// blocks just over 8 KB had taken three pages each, half again their size.
+TEST(ScriptHeap, ManyBlocksOfOneSizeTakeLittleMoreThanTheirBytes) {
+  const struct {
+    std::size_t size;
+    double most;  // what the heap holds over what the blocks asked for
+  } cases[] = {{100, 1.15}, {257, 1.15}, {1025, 1.15}, {8193, 1.15}, {16369, 1.26},
+               {100000, 1.05}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    auto heap = heapOf(std::size_t{256} << 20);
+    const std::size_t count = (std::size_t{16} << 20) / c.size;
+    for (std::size_t k = 0; k < count; ++k)
+      ASSERT_NE(heap->allocate(c.size, kNoBound), nullptr);
+    EXPECT_LE(static_cast<double>(heap->held()), c.most * static_cast<double>(count * c.size));
+  }
+}
+
+// A block of several chunks goes to the first run of free chunks that holds it, also where
+// the run crosses from one word of the heap's map of chunks into the next, past single free
+// chunks that do not hold it.
+TEST(ScriptHeap, ALargeBlockTakesTheFirstRunOfFreeChunksThatHoldsIt) {
+  auto heap = heapOf(std::size_t{256} << 20);
+  constexpr std::size_t kOneChunk = 40000;
+  std::vector<void*> blocks;
+  for (int k = 0; k < 130; ++k) blocks.push_back(heap->allocate(kOneChunk, kNoBound));
+  for (std::size_t k = 0; k < blocks.size(); k += 2) heap->release(blocks[k]);
+  // Chunks 62 to 66 free: a run across the words' edge at 64.
+  heap->release(blocks[63]);
+  heap->release(blocks[65]);
+  void* fiveChunks = heap->allocate(4 * ScriptHeap::kChunk + 1000, kNoBound);
+  EXPECT_EQ(fiveChunks, blocks[62]);
+  void* oneChunk = heap->allocate(kOneChunk, kNoBound);
+  EXPECT_EQ(oneChunk, blocks[0]);
+  void* sixChunks = heap->allocate(5 * ScriptHeap::kChunk + 1000, kNoBound);
+  EXPECT_GT(sixChunks, blocks[129]) << "no run of six lies among the blocks";
 }
 
 }  // namespace
