@@ -270,6 +270,18 @@ void ScriptHeap::trim(std::size_t keep) {
   }
 }
 
+void ScriptHeap::giveBackPast(std::size_t first, std::size_t count, std::size_t pages) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t index = first + k;
+    const std::size_t wanted =
+        std::min(kPagesPerChunk, pages - std::min(pages, k * kPagesPerChunk));
+    if (pages_[index] <= wanted) continue;
+    ::madvise(chunkAt(index) + wanted * kPage, (pages_[index] - wanted) * kPage, MADV_DONTNEED);
+    heldPages_ -= pages_[index] - wanted;
+    pages_[index] = static_cast<uint8_t>(wanted);
+  }
+}
+
 void ScriptHeap::list(Slab& slab) {
   Slab*& head = roomy_[slab.sizeClass];
   slab.previous = nullptr;
@@ -311,32 +323,49 @@ ScriptHeap::Slab* ScriptHeap::newSlab(int sizeClass, std::size_t most) {
   return slab;
 }
 
-void* ScriptHeap::allocateSmall(std::size_t size, std::size_t most) {
-  const int sizeClass = classOf(size);
-  const std::size_t room = classSize(sizeClass);
-  Slab* slab = roomy_[sizeClass];
-  if (!slab) slab = newSlab(sizeClass, most);
-  if (!slab) return nullptr;
+void* ScriptHeap::takeBlock(Slab& slab, std::size_t most) {
+  const std::size_t room = classSize(static_cast<int>(slab.sizeClass));
   void* block;
-  if (slab->free) {
-    block = slab->free;
+  if (slab.free) {
+    block = slab.free;
     unpoison(block, sizeof(void*));
-    std::memcpy(&slab->free, block, sizeof(void*));
+    std::memcpy(&slab.free, block, sizeof(void*));
   } else {
     // A block carved from the slab's untouched end may reach pages the slab did not hold.
-    const std::size_t index = indexOf(slab);
-    const std::size_t pages = pagesFor(kSlabHead + (slab->carved + 1) * room);
+    const std::size_t index = indexOf(&slab);
+    const std::size_t pages = pagesFor(kSlabHead + (slab.carved + 1) * room);
     if (pages > pages_[index]) {
       std::size_t growth = pages - pages_[index];
       if (!makeRoom(growth, index, 1, pages, most)) return nullptr;
       take(index, 1, pages);
     }
-    block = reinterpret_cast<std::byte*>(slab) + kSlabHead + slab->carved * room;
-    ++slab->carved;
+    block = reinterpret_cast<std::byte*>(&slab) + kSlabHead + slab.carved * room;
+    ++slab.carved;
   }
-  ++slab->live;
-  if (!slab->free && slab->carved == slab->capacity) unlist(*slab);
-  handOut(block, std::max<std::size_t>(size, 1), room);
+  ++slab.live;
+  if (!slab.free && slab.carved == slab.capacity) unlist(slab);
+  return block;
+}
+
+void* ScriptHeap::allocateSmall(std::size_t size, std::size_t most) {
+  const int sizeClass = classOf(size);
+  Slab* slab = roomy_[sizeClass];
+  if (!slab) slab = newSlab(sizeClass, most);
+  void* block = slab ? takeBlock(*slab, most) : nullptr;
+  if (!block) {
+    // Past the bound, a block let go of a larger class, up to twice the size, serves: the holes
+    // that blocks of other sizes left do not keep their room from a script that needs it. (Of
+    // a class's slabs with room, only the newest may have none let go.)
+    const int largest = classOf(std::min(kSmallMax, 2 * std::max<std::size_t>(size, 16)));
+    for (int larger = sizeClass + 1; larger <= largest && !block; ++larger)
+      for (Slab* other = roomy_[larger]; other && !block; other = other->next)
+        if (other->free) {
+          slab = other;
+          block = takeBlock(*other, most);
+        }
+    if (!block) return nullptr;
+  }
+  handOut(block, std::max<std::size_t>(size, 1), classSize(static_cast<int>(slab->sizeClass)));
   return block;
 }
 
@@ -437,6 +466,7 @@ void* ScriptHeap::resizeLarge(void* block, std::size_t size, std::size_t most) {
     } else {
       take(first, wanted, pages);
     }
+    if (size < had) giveBackPast(first, wanted, pages);
     head->chunks = static_cast<uint32_t>(wanted);
     head->size = size;
     handOut(block, size, wanted * kChunk - kLargeHead);

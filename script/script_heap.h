@@ -76,9 +76,13 @@ class ScriptHeap {
                 std::size_t most);
   // Makes chunks `first` to `first + count` a block's and counts its `pages`.
   void take(std::size_t first, std::size_t count, std::size_t pages);
+  // Gives back the pages of chunks `first` to `first + count` past the first `pages` of them.
+  void giveBackPast(std::size_t first, std::size_t count, std::size_t pages);
   // Frees chunks `first` to `first + count`; their pages stay held until trimmed.
   void drop(std::size_t first, std::size_t count);
 
+  // A block of `slab`'s (which has room), or null when the bound refuses the page it reaches.
+  void* takeBlock(Slab& slab, std::size_t most);
   void* allocateSmall(std::size_t size, std::size_t most);
   void* allocateLarge(std::size_t size, std::size_t most);
   Slab* newSlab(int sizeClass, std::size_t most);

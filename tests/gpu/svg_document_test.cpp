@@ -388,7 +388,11 @@ TEST_F(SvgFiles, ADrawingThatOutlastsItsWorkIsGivenUpWhenTheWorkStops) {
   for (const Work work : {Work::ARun, Work::APreviewFrame}) {
     SCOPED_TRACE(work == Work::ARun ? "a run" : "a preview's frame");
     {
-      const StoppingWork stopping(work, std::chrono::milliseconds(100));
+      // The drawing takes seconds; its work stops after one, when the drawing is under way
+      // also on a loaded machine (a tenth of a second could pass while the figure was read
+      // and weighed: the drawing was given up before it began, and the small one below was
+      // let through).
+      const StoppingWork stopping(work, std::chrono::seconds(1));
       const auto image = SvgDocument::setSize(slow, 1000, 1000, {1, 1, 1, 1}, 0,
                                               std::numeric_limits<int64_t>::max());
       ASSERT_NE(image, nullptr);

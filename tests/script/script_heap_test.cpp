@@ -189,6 +189,41 @@ TEST(ScriptHeap, ManyBlocksOfOneSizeTakeLittleMoreThanTheirBytes) {
   }
 }
 
+// A large block made smaller in place holds only the pages it still covers (a table cut from
+// 8192 entries to 2048 had held all of its former pages).
+TEST(ScriptHeap, ALargeBlockMadeSmallerHoldsOnlyWhatItCovers) {
+  auto heap = heapOf(std::size_t{256} << 20);
+  void* block = heap->allocate(60000, kNoBound);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 7, 60000);
+  EXPECT_EQ(heap->held(), 15 * ScriptHeap::kPage);
+  void* shrunk = heap->resize(block, 17000, kNoBound);
+  EXPECT_EQ(shrunk, block);
+  EXPECT_EQ(heap->held(), 5 * ScriptHeap::kPage);
+  EXPECT_EQ(static_cast<unsigned char*>(shrunk)[16999], 7);
+}
+
+// Past the bound, blocks let go of larger sizes (to twice the size asked for) take smaller
+// blocks: the holes that one in eight kept blocks of other sizes leave are not lost to a
+// script that then makes blocks of a size of its own.
+TEST(ScriptHeap, HolesOfLargerSizesServeSmallerBlocksPastTheBound) {
+  constexpr std::size_t kBound = std::size_t{8} << 20;
+  auto heap = heapOf(std::size_t{256} << 20);
+  const std::size_t sizes[] = {144, 176, 208};
+  std::vector<void*> blocks;
+  for (std::size_t k = 0;; ++k) {
+    void* block = heap->allocate(sizes[k % 3], kBound);
+    if (!block) break;
+    blocks.push_back(block);
+  }
+  for (std::size_t k = 0; k < blocks.size(); ++k)
+    if (k % 8 != 0) heap->release(blocks[k]);
+  std::size_t made = 0;
+  while (heap->allocate(100, kBound)) made += 100;
+  EXPECT_GT(made, kBound / 4) << "bytes of 100-byte blocks made in the holes";
+  EXPECT_LE(heap->held(), kBound);
+}
+
 // A block of several chunks goes to the first run of free chunks that holds it, also where
 // the run crosses from one word of the heap's map of chunks into the next, past single free
 // chunks that do not hold it.
