@@ -39,18 +39,18 @@ struct LargeHead {
 };
 static_assert(sizeof(LargeHead) == kLargeHead);
 
-// The block sizes: by 16 bytes to 256, then eight to each doubling to 8192 (a block at most an
-// eighth larger than asked), then the sizes of which seven, six, five and four fill a slab.
+// The block sizes: by 16 bytes to 256, then sixteen to each doubling to 8192 (a block at most
+// a sixteenth larger than asked), then the sizes of which seven, six, five and four fill a slab.
 constexpr std::size_t kSlabSizes[] = {9344, 10912, 13088, 16368};
-constexpr int kDoublingClasses = 56;
+constexpr int kDoublingClasses = 96;
 
 constexpr std::size_t classSize(int sizeClass) {
   if (sizeClass < 16) return static_cast<std::size_t>(sizeClass + 1) * 16;
   if (sizeClass >= kDoublingClasses) return kSlabSizes[sizeClass - kDoublingClasses];
   const int step = sizeClass - 16;
-  const int power = 8 + step / 8;
+  const int power = 8 + step / 16;
   return (std::size_t{1} << power) +
-         static_cast<std::size_t>(step % 8 + 1) * (std::size_t{1} << (power - 3));
+         static_cast<std::size_t>(step % 16 + 1) * (std::size_t{1} << (power - 4));
 }
 
 // The class of the smallest blocks that hold `size` bytes (1 to kSmallMax).
@@ -63,7 +63,7 @@ int classOf(std::size_t size) {
   }
   const std::size_t last = size - 1;
   const int power = 63 - __builtin_clzll(last);
-  return 16 + (power - 8) * 8 + static_cast<int>((last >> (power - 3)) & 7);
+  return 16 + (power - 8) * 16 + static_cast<int>((last >> (power - 4)) & 15);
 }
 
 std::size_t pagesFor(std::size_t bytes) {
@@ -353,11 +353,10 @@ void* ScriptHeap::allocateSmall(std::size_t size, std::size_t most) {
   if (!slab) slab = newSlab(sizeClass, most);
   void* block = slab ? takeBlock(*slab, most) : nullptr;
   if (!block) {
-    // Past the bound, a block let go of a larger class, up to twice the size, serves: the holes
-    // that blocks of other sizes left do not keep their room from a script that needs it. (Of
-    // a class's slabs with room, only the newest may have none let go.)
-    const int largest = classOf(std::min(kSmallMax, 2 * std::max<std::size_t>(size, 16)));
-    for (int larger = sizeClass + 1; larger <= largest && !block; ++larger)
+    // Past the bound, a block let go of a larger class serves, the smallest there is: the
+    // holes that blocks of other sizes left do not keep their room from a script that needs
+    // it. (Of a class's slabs with room, only the newest may have none let go.)
+    for (int larger = sizeClass + 1; larger < kClasses && !block; ++larger)
       for (Slab* other = roomy_[larger]; other && !block; other = other->next)
         if (other->free) {
           slab = other;

@@ -59,7 +59,7 @@ class ScriptHeap {
 
  private:
   struct Slab;
-  static constexpr int kClasses = 60;
+  static constexpr int kClasses = 100;
 
   ScriptHeap(std::byte* base, std::size_t chunks);
 

@@ -118,7 +118,7 @@ TEST(ScriptHeap, RandomWorkKeepsContentsAndStaysWithinItsBound) {
       heap->release(block.data);
     }
     heap->trim(0);
-    EXPECT_LE(heap->held(), std::size_t{60} << 16);
+    EXPECT_LE(heap->held(), std::size_t{100} << 16);
   }
 }
 
@@ -171,13 +171,13 @@ TEST(ScriptHeap, LargeBlocksGoBackAndGrowInPlace) {
 }
 
 // Many blocks of one size take little more than their bytes: a size just past a class's
-// takes the next class (an eighth more to 8 KB, and what a slab leaves over), or whole pages;
+// takes the next class (a sixteenth more to 8 KB, and what a slab leaves over), or whole pages;
 // blocks just over 8 KB had taken three pages each, half again their size.
 TEST(ScriptHeap, ManyBlocksOfOneSizeTakeLittleMoreThanTheirBytes) {
   const struct {
     std::size_t size;
     double most;  // what the heap holds over what the blocks asked for
-  } cases[] = {{100, 1.15}, {257, 1.15}, {1025, 1.15}, {8193, 1.15}, {16369, 1.26},
+  } cases[] = {{100, 1.15}, {257, 1.08}, {1025, 1.08}, {8193, 1.15}, {16369, 1.26},
                {100000, 1.05}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -203,16 +203,15 @@ TEST(ScriptHeap, ALargeBlockMadeSmallerHoldsOnlyWhatItCovers) {
   EXPECT_EQ(static_cast<unsigned char*>(shrunk)[16999], 7);
 }
 
-// Past the bound, blocks let go of larger sizes (to twice the size asked for) take smaller
-// blocks: the holes that one in eight kept blocks of other sizes leave are not lost to a
+// Past the bound, blocks let go of larger sizes take smaller blocks: the holes that one in eight kept blocks of other sizes leave are not lost to a
 // script that then makes blocks of a size of its own.
 TEST(ScriptHeap, HolesOfLargerSizesServeSmallerBlocksPastTheBound) {
   constexpr std::size_t kBound = std::size_t{8} << 20;
   auto heap = heapOf(std::size_t{256} << 20);
-  const std::size_t sizes[] = {144, 176, 208};
+  const std::size_t sizes[] = {144, 176, 208, 3000};
   std::vector<void*> blocks;
   for (std::size_t k = 0;; ++k) {
-    void* block = heap->allocate(sizes[k % 3], kBound);
+    void* block = heap->allocate(sizes[k % 4], kBound);
     if (!block) break;
     blocks.push_back(block);
   }
