@@ -215,10 +215,12 @@ std::vector<BoundsRow> boundsRows() {
        false},
       {{"nested script controls", {nestedScriptControls(4)}}, Carrier::Code, true, false},
       // A value of millions of tables, which the project's state holds within its bound:
-      // its copy into the installed script's state would take as much again.
+      // its copy into the installed script's state would take as much again. (Beside the
+      // bound, the pages each of the two states keeps for its next run's blocks, 4 MB at
+      // most, and the frame's drawing: 253 to 261 MB alone, 266 in the whole suite.)
       {{"a value of many tables",
         {"local t = {} for i = 1, 2.5e6 do t[i] = {} end return t"}},
-       Carrier::Value, true, true, nullptr, 0, nullptr, 8},
+       Carrier::Value, true, true, nullptr, 0, nullptr, 16},
       // Short texts that fill most of the bound, every other one let go, then longer ones:
       // the holes between those that live, too small for the longer ones, stay in the
       // state's count. And the hash part of a table grown to millions of keys, each growth
