@@ -325,7 +325,8 @@ TEST_P(ConfinementTest, TheMemoryBoundHoldsWhatTheProcessGivesTheState) {
       return 0;
     });
     TestSupport::setGlobalFunction(*engine, *instance, "measure", [](lua_State*) -> int {
-      grown = std::max(grown, residentBytes() - std::min(before, residentBytes()));
+      const std::size_t now = residentBytes();
+      grown = std::max(grown, now - std::min(before, now));
       return 0;
     });
     grown = 0;
