@@ -204,15 +204,49 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+int File::openRegular(const std::string& path, const char*& call) noexcept {
+  call = "open";
+  // Not held by a pipe with no writer: the open does not wait for one (and is refused below).
+  int fd;
+  do fd = ::open(path.c_str(), O_CLOEXEC | O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  DescriptorGuard guard(fd);
+  struct stat info {};
+  int error = 0;
+  if (::fstat(fd, &info) != 0) {
+    call = "fstat";
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    // A folder is not a file, even though the system lets it be opened for reading.
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode) || isOnKernelFileSystem(fd)) {
+    // Nor is a file of the kernel's own, which may wait in its reads for ever.
+    error = EINVAL;
+  } else if (const int status = ::fcntl(fd, F_GETFL);
+             status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    call = "fcntl";
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(guard.release());
+    errno = error;
+    return -1;
+  }
+  return guard.release();
+}
+
 void File::open(const std::string& path, int mode) {
   close();
+  if (mode == Read) {
+    const char* call = nullptr;
+    const int fd = openRegular(path, call);
+    if (fd < 0) throwOpenFailure(call, path, errno);
+    fd_ = fd;
+    return;
+  }
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Read:
-      // Not held by a pipe with no writer: the open does not wait for one (and is refused
-      // below).
-      flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
-      break;
     case WriteExclusive:
       // Not truncated here: a second writer must fail on the lock before it touches the file.
       flags |= O_WRONLY | O_CREAT;
@@ -231,16 +265,8 @@ void File::open(const std::string& path, int mode) {
 
   struct stat info {};
   if (::fstat(fd, &info) != 0) throwOpenFailure("fstat", path, errno);
-  // A folder is not a file, even though the system lets it be opened for reading.
+  // A folder is not a file.
   if (S_ISDIR(info.st_mode)) throwOpenFailure("open", path, EISDIR);
-  if (mode == Read) {
-    // Nor is a file of the kernel's own, which may wait in its reads for ever.
-    if (!S_ISREG(info.st_mode) || isOnKernelFileSystem(fd))
-      throwOpenFailure("open", path, EINVAL);
-    const int status = ::fcntl(fd, F_GETFL);
-    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-      throwOpenFailure("fcntl", path, errno);
-  }
 
   if (mode == WriteExclusive) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) throwOpenFailure("flock", path, errno);

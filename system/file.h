@@ -82,6 +82,10 @@ class File {
   // Read opens only a regular file: a pipe nothing writes would hold the reader in its open
   // or its first read for ever, and a device may never end.
   void open(const std::string& path, int mode);
+  // Read's open without an exception (nothing logged): the descriptor of `path`, a regular
+  // file off the kernel's own file systems, opened for reading; -1 with errno set, and `call`
+  // the system call that failed, otherwise. The caller closes it.
+  static int openRegular(const std::string& path, const char*& call) noexcept;
   // Reads exactly `count` bytes; fewer (also at the end of the file) throws code 30.
   void readBlock(void* buffer, std::size_t count);
   // Writes exactly `count` bytes; a short write throws code 29.

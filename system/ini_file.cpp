@@ -1,6 +1,5 @@
 #include "system/ini_file.h"
 
-#include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,19 +50,13 @@ bool readWholeFile(const std::string& path, std::string_view callerPath, std::st
   // Only a regular file is a settings file: a folder is not readable as one, and a pipe, a
   // device or a file of the kernel's own file systems could block or never end. The checks
   // look at the file opened, which is the one read, whatever its name names by then.
-  // (Opened here, not by File, whose failures are logged: a missing file is normal. A device
-  // is not even opened.)
+  // (Without File's exception, which is logged: a missing file is normal. A device is not
+  // even opened.)
   if (!File::isRegular(path)) return false;
-  int opened;
-  do opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (opened < 0 && errno == EINTR);
-  const UniqueDescriptor file(opened);
+  const char* call = nullptr;
+  const UniqueDescriptor file(File::openRegular(path, call));
   struct stat info {};
-  if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      File::isOnKernelFileSystem(file.get()))
-    return false;
-  const int status = ::fcntl(file.get(), F_GETFL);
-  if (status < 0 || ::fcntl(file.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return false;
+  if (!file || ::fstat(file.get(), &info) != 0) return false;
   const auto size = static_cast<uint64_t>(info.st_size);
   const auto reportTooLarge = [&](uint64_t bytes) {
     Log::warn(kLoadPlace, "ini file too large. file=%s(size %llu)", std::string(callerPath).c_str(),
