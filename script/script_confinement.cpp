@@ -341,22 +341,48 @@ int interruptSignal() { return SIGRTMIN + 2; }
 
 extern "C" void onRunInterrupt(int) {}
 
-// Installs the handler of interruptSignal; false when the signal has another handler
-// already (whose owner it is then left to: runs are not interrupted).
-bool installRunInterrupt() {
-  const int number = interruptSignal();
+// The signal with which the watchdog has the thread of a run past its end force that run's
+// hook itself. A state's hook is changed only on the thread that runs it: LuaJIT keeps the
+// hook's event mask in one byte with the flag that says a hook is running, and lua_sethook
+// reads that byte and writes it back. Set from another thread just as the run's thread left
+// its hook (or unwound an error raised there), the write put the flag back for good, and no
+// hook of that state ran again: its runs went on past every bound. A signal's handler runs
+// between two instructions of the thread it interrupts, so the byte is always whole. The
+// handler is installed with SA_RESTART: a system call of the host inside the run goes on.
+int forceSignal() { return SIGRTMIN + 3; }
+
+extern "C" void onRunForce(int) {
+  // Only a run that the watchdog found past its end, and that is still this thread's
+  // innermost (the signal may arrive once its run is over).
+  const ScriptRunBudget::Watched* run = currentDeadline.watched;
+  if (run && run->timeUp.load(std::memory_order_relaxed)) forceHook(*run->lua, run->state);
+}
+
+// Installs `handler` for signal `number` (with `flags`); false when the signal has another
+// handler already (whose owner it is then left to), with a warning that says what is lost.
+bool installHandler(int number, void (*handler)(int), int flags, const char* lost) {
   struct sigaction current {};
   if (::sigaction(number, nullptr, &current) != 0) return false;
   if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
-    System::Log::warn("Plugin::ScriptRunBudget", "signal %d has a handler already: a run held "
-                      "in a system call is not interrupted", number);
+    System::Log::warn("Plugin::ScriptRunBudget", "signal %d has a handler already: %s", number,
+                      lost);
     return false;
   }
   struct sigaction action {};
-  action.sa_handler = onRunInterrupt;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
+  action.sa_flags = flags;
   return ::sigaction(number, &action, nullptr) == 0;
+}
+
+bool installRunInterrupt() {
+  return installHandler(interruptSignal(), onRunInterrupt, 0,
+                        "a run held in a system call is not interrupted");
+}
+
+bool installRunForce() {
+  return installHandler(forceSignal(), onRunForce, SA_RESTART,
+                        "a LuaJIT run past its end stops at its hook's next look at the clock");
 }
 
 // The thread that forces the hook of every run past its deadline, of every run once runs
@@ -364,17 +390,18 @@ bool installRunInterrupt() {
 // giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes
 // on. A run that still goes on a look after its hook was forced may be held in a system call
 // (an installed script's read of a pipe): its thread is interrupted then, at each look. A
-// run is registered from the start of its budget to its end, and its hook is changed and its
-// thread interrupted only under the lock, so the watchdog never touches a state or a thread
-// whose run has ended. lua_sethook may be called while the state runs: it only sets the
-// fields the interpreter reads before each instruction.
+// run is registered from the start of its budget to its end, and its thread is signalled
+// only under the lock, so the watchdog never signals a thread whose run has ended (a signal
+// that arrives once it has finds no run past its end there). The hook is changed by the
+// run's own thread: in the signal's handler, at the hook's own look, or when the run goes
+// into or out of a coroutine.
 class RunWatchdog {
  public:
   static RunWatchdog& instance() {
     static RunWatchdog watchdog;
     return watchdog;
   }
-  RunWatchdog() : interrupts_(installRunInterrupt()) {}
+  RunWatchdog() : interrupts_(installRunInterrupt()), forces_(installRunForce()) {}
   ~RunWatchdog() {
     {
       const std::lock_guard lock(mutex_);
@@ -455,10 +482,10 @@ class RunWatchdog {
       for (ScriptRunBudget::Watched* run : runs_) {
         if (run->forced) continue;
         if (stopping || now >= run->deadline || (run->cancel && run->cancel->raised())) {
-          forceHook(*run->lua, run->state);
           run->forced = true;
           run->forcedAt = now;
           run->timeUp.store(true, std::memory_order_relaxed);
+          force(*run);
         } else {
           next = std::min(next, run->deadline);
         }
@@ -478,6 +505,17 @@ class RunWatchdog {
       wakeAt_ = next;
       wake_.wait_until(lock, next);
     }
+  }
+
+  // Has the hook of `run` fire at every instruction, by the run's own thread (forceSignal).
+  // Without that signal, a Lua 5.1 state's hook is set from here: its fields are the
+  // state's own, each written whole, and the interpreter keeps no flag among them. A LuaJIT
+  // run is then left to its hook's next look at the clock.
+  void force(const ScriptRunBudget::Watched& run) {
+    if (forces_)
+      pthread_kill(run.thread, forceSignal());
+    else if (run.lua->lua_setlevel)
+      forceHook(*run.lua, run.state);
   }
 
   // Interrupts the thread of each run that still goes on a look after its hook was forced,
@@ -539,6 +577,7 @@ class RunWatchdog {
   std::mutex mutex_;
   std::condition_variable wake_;
   const bool interrupts_;  // whether the interrupting signal's handler is ours
+  const bool forces_;      // whether the forcing signal's handler is ours
   std::vector<ScriptRunBudget::Watched*> runs_;
   bool quit_ = false;
   // When the watchdog will look again by itself: the end of its timed wait, or never while
@@ -824,6 +863,10 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
 
 ScriptRunBudget::~ScriptRunBudget() {
   RunWatchdog::instance().remove(&watched_);
+  // The forcing signal's handler looks at the outer run from here on: once the hook is off,
+  // nothing turns it on again for this one.
+  currentDeadline.watched = savedWatched_;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   // A run ended by its budget (its time, its work given up, the quit; found by the watchdog
   // or by a look at the clock before it) takes the commands it started and noted along: a
   // file of theirs left to the collector would wait for them in whichever run closes it.
@@ -841,8 +884,11 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.at = savedDeadline_;
   currentDeadline.lua = savedFunctions_;
   currentDeadline.memory = savedMemory_;
-  currentDeadline.watched = savedWatched_;
   currentDeadline.budget = savedBudget_;
+  // An outer run already past its end (its signal may have found this run innermost) stops
+  // at its next instruction too.
+  if (savedWatched_ && savedWatched_->timeUp.load(std::memory_order_relaxed))
+    forceHook(*savedWatched_->lua, savedWatched_->state);
   if (savedBudget_) savedBudget_->deviceMeter_.takeOver(deviceMeter_);
   if (roomReads_) {
     if (savedBudget_) {

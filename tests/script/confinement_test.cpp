@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -177,6 +178,55 @@ TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
       EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     }
   }
+}
+
+// Counts the calls of an engine's lua_sethook, and those made on another thread than the one
+// a test runs its scripts on. Read and written from a signal's handler too: atomics only.
+struct HookSetters {
+  static int record(lua_State* state, lua_Hook hook, int mask, int count) {
+    calls.fetch_add(1);
+    if (!pthread_equal(pthread_self(), runThread)) elsewhere.fetch_add(1);
+    return original(state, hook, mask, count);
+  }
+  static inline decltype(Plugin::LuaFunctions::lua_sethook) original = nullptr;
+  static inline pthread_t runThread{};
+  static inline std::atomic<int> calls{0};
+  static inline std::atomic<int> elsewhere{0};
+};
+
+// The watchdog stops a run of long instructions (which its hook alone would let go on for
+// seconds) through the run's own thread: LuaJIT's lua_sethook writes back the byte that also
+// holds the flag of a hook running, which the run's thread sets and clears as it goes through
+// its hook, and a write from another thread at that moment left the state without a hook for
+// good (once in a whole suite: a later run of the state went on for minutes).
+TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
+  ShortBudget budget;
+  // The engine loads its library with its first states.
+  for (const bool fromProject : {true, false}) ASSERT_EQ(run("mes('made')", fromProject), "made");
+  auto& lua = const_cast<Plugin::LuaFunctions&>(engine->functions());
+  HookSetters::original = lua.lua_sethook;
+  HookSetters::runThread = pthread_self();
+  HookSetters::calls = 0;
+  HookSetters::elsewhere = 0;
+  lua.lua_sethook = &HookSetters::record;
+  struct Restore {
+    Plugin::LuaFunctions& lua;
+    ~Restore() { lua.lua_sethook = HookSetters::original; }
+  } restore{lua};
+  for (const bool fromProject : {true, false}) {
+    SCOPED_TRACE(fromProject);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THAT(whatOf([&] {
+                  run("local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
+                      "while true do local _ = b < a end",
+                      fromProject);
+                }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
+  // The runs' own settings, on and off, and the stops.
+  EXPECT_GE(HookSetters::calls.load(), 6);
+  EXPECT_EQ(HookSetters::elsewhere.load(), 0);
 }
 
 // A library function that finds the run's time up raises the time-out, and a script that
