@@ -385,6 +385,36 @@ bool installRunForce() {
                         "a LuaJIT run past its end stops at its hook's next look at the clock");
 }
 
+// Puts back the handler installed for `number` when something in the process changed it
+// since (an installed script's foreign-function call): the signal would be ignored then, or
+// end the program by its default action. Called before each time the signal is sent.
+void keepHandler(int number, void (*handler)(int), int flags) {
+  struct sigaction current {};
+  if (::sigaction(number, nullptr, &current) != 0) return;
+  if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == handler) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  if (::sigaction(number, &action, nullptr) == 0)
+    System::Log::warn("Plugin::ScriptRunBudget",
+                      "the handler of signal %d was changed by a script: put back", number);
+}
+
+// Unblocks the two signals on this thread, which an installed script's foreign-function
+// call may have blocked there: the runs that come later on this thread, a project's code
+// too, would not be stopped through them otherwise.
+void unblockRunSignals() {
+  static const sigset_t signals = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, interruptSignal());
+    sigaddset(&set, forceSignal());
+    return set;
+  }();
+  pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 // The thread that forces the hook of every run past its deadline, of every run once runs
 // are being stopped, and of a run whose work was given up (neither a signal handler nor the
 // giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes
@@ -508,14 +538,15 @@ class RunWatchdog {
   }
 
   // Has the hook of `run` fire at every instruction, by the run's own thread (forceSignal).
-  // Without that signal, a Lua 5.1 state's hook is set from here: its fields are the
-  // state's own, each written whole, and the interpreter keeps no flag among them. A LuaJIT
-  // run is then left to its hook's next look at the clock.
+  // A Lua 5.1 state's hook is also set from here, which holds where the signal is blocked
+  // or its handler not ours: its fields are the state's own, each written whole, and the
+  // interpreter keeps no flag among them. A LuaJIT run is then left to its hook's next look
+  // at the clock.
   void force(const ScriptRunBudget::Watched& run) {
-    if (forces_)
-      pthread_kill(run.thread, forceSignal());
-    else if (run.lua->lua_setlevel)
-      forceHook(*run.lua, run.state);
+    if (run.lua->lua_setlevel) forceHook(*run.lua, run.state);
+    if (!forces_) return;
+    keepHandler(forceSignal(), onRunForce, SA_RESTART);
+    pthread_kill(run.thread, forceSignal());
   }
 
   // Interrupts the thread of each run that still goes on a look after its hook was forced,
@@ -569,6 +600,7 @@ class RunWatchdog {
             killCommand(child.pid, child.pidfd);
         }
       }
+      keepHandler(interruptSignal(), onRunInterrupt, 0);
       pthread_kill(watched.thread, interruptSignal());
     }
     return held;
@@ -867,6 +899,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   // nothing turns it on again for this one.
   currentDeadline.watched = savedWatched_;
   std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (watched_.interruptible) unblockRunSignals();
   // A run ended by its budget (its time, its work given up, the quit; found by the watchdog
   // or by a look at the clock before it) takes the commands it started and noted along: a
   // file of theirs left to the collector would wait for them in whichever run closes it.

@@ -194,12 +194,15 @@ struct HookSetters {
   static inline std::atomic<int> elsewhere{0};
 };
 
-// The watchdog stops a run of long instructions (which its hook alone would let go on for
-// seconds) through the run's own thread: LuaJIT's lua_sethook writes back the byte that also
+// The watchdog stops a LuaJIT run of long instructions (which its hook alone would let go on
+// for seconds) through the run's own thread: LuaJIT's lua_sethook writes back the byte that also
 // holds the flag of a hook running, which the run's thread sets and clears as it goes through
 // its hook, and a write from another thread at that moment left the state without a hook for
 // good (once in a whole suite: a later run of the state went on for minutes).
 TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
+  // Lua 5.1 keeps a hook's fields in each coroutine's own state, each written whole: the
+  // watchdog sets them from its thread too, in case the signal is blocked.
+  if (std::string(GetParam()) == "lua") GTEST_SKIP() << "Lua 5.1's hook is set from both";
   ShortBudget budget;
   // The engine loads its library with its first states.
   for (const bool fromProject : {true, false}) ASSERT_EQ(run("mes('made')", fromProject), "made");
@@ -227,6 +230,55 @@ TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
   // The runs' own settings, on and off, and the stops.
   EXPECT_GE(HookSetters::calls.load(), 6);
   EXPECT_EQ(HookSetters::elsewhere.load(), 0);
+}
+
+// An installed script's foreign-function calls can change the signal through which the
+// watchdog stops runs: ignore it, give it back its default action (which ends the process),
+// or block it on the script's thread. The script is still stopped, the program goes on, and
+// the runs after it on that thread, of a project's code too, stop at their time again.
+TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignal) {
+  ShortBudget budget;
+  const std::string declarations =
+      "local ffi = require('ffi') ffi.cdef[[ typedef void (*handler_t)(int); "
+      "handler_t signal(int, handler_t); int __libc_current_sigrtmin(void); "
+      "typedef struct { unsigned long bits[16]; } signals_t; int sigemptyset(signals_t*); "
+      "int sigaddset(signals_t*, int); "
+      "int pthread_sigmask(int, const signals_t*, signals_t*); ]] "
+      "local number = ffi.C.__libc_current_sigrtmin() + 3 ";
+  struct Change {
+    const char* name;
+    const char* code;
+    bool putBack;  // whether the watchdog finds another handler and puts its own back
+  };
+  const Change changes[] = {
+      {"ignored", "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
+      {"default action", "ffi.C.signal(number, nil)", true},
+      {"blocked", "local set = ffi.new('signals_t') ffi.C.sigemptyset(set) "
+                  "ffi.C.sigaddset(set, number) ffi.C.pthread_sigmask(0, set, nil)", false},
+  };
+  // Only LuaJIT's installed scripts have the foreign-function library.
+  const auto changer = TestSupport::makeEngine("luaJIT");
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    LogCapture log;
+    auto script = fixture.instance(*changer);
+    script->projectCode = false;
+    EXPECT_THAT(whatOf([&] {
+                  script->executeEffect(declarations + change.code + " while true do end");
+                }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    for (const bool fromProject : {true, false}) {
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_THAT(whatOf([&] {
+                    run("local a = string.rep('a', 2^26) collectgarbage() "
+                        "local b = a:sub(1, -2) while true do local _ = b < a end",
+                        fromProject);
+                  }),
+                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+    EXPECT_EQ(log.texts("WARN").size(), change.putBack ? 1u : 0u);
+  }
 }
 
 // A library function that finds the run's time up raises the time-out, and a script that
