@@ -56,6 +56,25 @@ class ConfinementTest : public TestSupport::EngineRunTest {
  protected:
   std::string marker() const { return folder.path() + "/made"; }
 
+  // A loop of comparisons of a text of 64 MB with one a byte shorter, each of which reads
+  // both: the count hook alone would look at the clock a thousand comparisons on, seconds
+  // past the budget. The run stops at its time.
+  void expectALoopOfLongInstructionsStopped(bool fromProject) {
+    SCOPED_TRACE(fromProject ? "project code" : "installed script");
+    const auto started = std::chrono::steady_clock::now();
+    // The shorter text is cut from the longer, which takes no more than its own bytes (a
+    // concatenation would take a buffer twice as large on LuaJIT, and meet the memory bound
+    // before the time's).
+    EXPECT_THAT(whatOf([&] {
+                  run("local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
+                      "local n = 0 while true do if b < a then n = n + 1 end end",
+                      fromProject);
+                }),
+                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    // Far above the budget, far below what the hook alone would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  }
+
   TestSupport::TempFolder folder;
 };
 
@@ -160,24 +179,7 @@ TEST_P(ConfinementTest, AnEndlessRunIsStoppedAndTheNextRunWorks) {
 // at the clock (a thousand comparisons later, seconds past the budget).
 TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
   ShortBudget budget;
-  const char* loops[] = {
-      // The shorter text is cut from the longer, which takes no more than its own bytes (a
-      // concatenation would take a buffer twice as large on LuaJIT, and meet the memory bound
-      // before the time's).
-      "local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) local n = 0 "
-      "while true do if b < a then n = n + 1 end end",
-  };
-  for (const bool fromProject : {true, false}) {
-    for (const char* loop : loops) {
-      SCOPED_TRACE(loop);
-      LogCapture log;
-      const auto started = std::chrono::steady_clock::now();
-      EXPECT_THAT(whatOf([&] { run(loop, fromProject); }),
-                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-      // Far above the budget, far below what the hook alone would take.
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    }
-  }
+  for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
 }
 
 // Counts the calls of an engine's lua_sethook, and those made on another thread than the one
@@ -216,17 +218,7 @@ TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
     Plugin::LuaFunctions& lua;
     ~Restore() { lua.lua_sethook = HookSetters::original; }
   } restore{lua};
-  for (const bool fromProject : {true, false}) {
-    SCOPED_TRACE(fromProject);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_THAT(whatOf([&] {
-                  run("local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
-                      "while true do local _ = b < a end",
-                      fromProject);
-                }),
-                HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-  }
+  for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
   // The runs' own settings, on and off, and the stops.
   EXPECT_GE(HookSetters::calls.load(), 6);
   EXPECT_EQ(HookSetters::elsewhere.load(), 0);
@@ -267,16 +259,7 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignal)
                   script->executeEffect(declarations + change.code + " while true do end");
                 }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-    for (const bool fromProject : {true, false}) {
-      const auto started = std::chrono::steady_clock::now();
-      EXPECT_THAT(whatOf([&] {
-                    run("local a = string.rep('a', 2^26) collectgarbage() "
-                        "local b = a:sub(1, -2) while true do local _ = b < a end",
-                        fromProject);
-                  }),
-                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-    }
+    for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
     EXPECT_EQ(log.texts("WARN").size(), change.putBack ? 1u : 0u);
   }
 }
