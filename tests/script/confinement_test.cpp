@@ -996,8 +996,9 @@ TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) 
                  false);
     });
   });
-  // The command has started, and waits on the pipe until the test opens it.
-  for (int look = 0; look < 1000 && !std::filesystem::exists(started); ++look)
+  // The command has started, and waits on the pipe until the test opens it (a loaded machine
+  // can take seconds to start a shell).
+  for (int look = 0; look < 3000 && !std::filesystem::exists(started); ++look)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   struct sigaction during {};
   ASSERT_EQ(::sigaction(SIGINT, nullptr, &during), 0);
@@ -1006,7 +1007,13 @@ TEST_P(ConfinementTest, AnInstalledScriptsCommandLeavesTheProgramsSignalsAlone) 
   for (int look = 0; look < 1000 && interruptsTaken == 0; ++look)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(interruptsTaken, 1) << "the SIGINT did not reach the program's handler";
-  const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+  // The shell opens the pipe to read a moment after it marked its start: until then a
+  // writer finds no reader.
+  int writer = -1;
+  for (int look = 0; look < 3000 && writer < 0; ++look) {
+    writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   EXPECT_GE(writer, 0);
   if (writer >= 0) ::close(writer);
   EXPECT_EQ(printed.get(), "768");
