@@ -354,8 +354,10 @@ int forceSignal() { return SIGRTMIN + 3; }
 extern "C" void onRunForce(int) {
   // Only a run that the watchdog found past its end, and that is still this thread's
   // innermost (the signal may arrive once its run is over).
-  const ScriptRunBudget::Watched* run = currentDeadline.watched;
-  if (run && run->timeUp.load(std::memory_order_relaxed)) forceHook(*run->lua, run->state);
+  ScriptRunBudget::Watched* run = currentDeadline.watched;
+  if (!run || !run->timeUp.load(std::memory_order_relaxed)) return;
+  forceHook(*run->lua, run->state);
+  run->hookForced.store(true, std::memory_order_relaxed);
 }
 
 // Installs `handler` for signal `number` (with `flags`); false when the signal has another
@@ -382,23 +384,31 @@ bool installRunInterrupt() {
 
 bool installRunForce() {
   return installHandler(forceSignal(), onRunForce, SA_RESTART,
-                        "a LuaJIT run past its end stops at its hook's next look at the clock");
+                        "a LuaJIT run past its end has its hook set a look later");
 }
 
 // Puts back the handler installed for `number` when something in the process changed it
-// since (an installed script's foreign-function call): the signal would be ignored then, or
-// end the program by its default action. Called before each time the signal is sent.
-void keepHandler(int number, void (*handler)(int), int flags) {
+// since (an installed script's foreign-function call): the signal would be ignored then,
+// end the program by its default action, or restart the system call it is to interrupt.
+// Called right before each time the signal is sent; true when the handler was put back,
+// which the caller logs once the signal is sent (a script that changes it again and again
+// would otherwise have the log's write as its time to do so).
+bool keepHandler(int number, void (*handler)(int), int flags) {
+  constexpr int kFlagsThatMatter = SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER;
   struct sigaction current {};
-  if (::sigaction(number, nullptr, &current) != 0) return;
-  if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == handler) return;
+  if (::sigaction(number, nullptr, &current) != 0) return false;
+  if (current.sa_handler == handler && (current.sa_flags & kFlagsThatMatter) == flags)
+    return false;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  if (::sigaction(number, &action, nullptr) == 0)
-    System::Log::warn("Plugin::ScriptRunBudget",
-                      "the handler of signal %d was changed by a script: put back", number);
+  return ::sigaction(number, &action, nullptr) == 0;
+}
+
+void notePutBack(int number) {
+  System::Log::warn("Plugin::ScriptRunBudget",
+                    "the handler of signal %d was changed by a script: put back", number);
 }
 
 // Unblocks the two signals on this thread, which an installed script's foreign-function
@@ -424,7 +434,8 @@ void unblockRunSignals() {
 // only under the lock, so the watchdog never signals a thread whose run has ended (a signal
 // that arrives once it has finds no run past its end there). The hook is changed by the
 // run's own thread: in the signal's handler, at the hook's own look, or when the run goes
-// into or out of a coroutine.
+// into or out of a coroutine; by the watchdog only for Lua 5.1, and for a run whose thread
+// did not take the signal within a look.
 class RunWatchdog {
  public:
   static RunWatchdog& instance() {
@@ -510,7 +521,18 @@ class RunWatchdog {
       const bool stopping = runsStopped.load(std::memory_order_relaxed);
       auto next = now + kStopPoll;
       for (ScriptRunBudget::Watched* run : runs_) {
-        if (run->forced) continue;
+        if (run->forced) {
+          // The run's thread has not taken the forcing signal a look after it was sent (it
+          // is blocked there, or never ours): its hook is set from here then, once, with the
+          // small risk that LuaJIT's flag of a hook running is left set (above), rather than
+          // leave a loop of slow instructions to its hook's look, seconds on.
+          if (!run->hookForced.load(std::memory_order_relaxed) && !run->forcedHere &&
+              now - run->forcedAt >= kStopPoll) {
+            forceHook(*run->lua, run->state);
+            run->forcedHere = true;
+          }
+          continue;
+        }
         if (stopping || now >= run->deadline || (run->cancel && run->cancel->raised())) {
           run->forced = true;
           run->forcedAt = now;
@@ -538,15 +560,16 @@ class RunWatchdog {
   }
 
   // Has the hook of `run` fire at every instruction, by the run's own thread (forceSignal).
-  // A Lua 5.1 state's hook is also set from here, which holds where the signal is blocked
-  // or its handler not ours: its fields are the state's own, each written whole, and the
-  // interpreter keeps no flag among them. A LuaJIT run is then left to its hook's next look
-  // at the clock.
+  // A Lua 5.1 state's hook is also set from here at once, which holds where the signal is
+  // blocked or its handler not ours: its fields are the state's own, each written whole, and
+  // the interpreter keeps no flag among them. A LuaJIT run whose thread does not take the
+  // signal has its hook set from here a look later (watch).
   void force(const ScriptRunBudget::Watched& run) {
     if (run.lua->lua_setlevel) forceHook(*run.lua, run.state);
     if (!forces_) return;
-    keepHandler(forceSignal(), onRunForce, SA_RESTART);
+    const bool putBack = keepHandler(forceSignal(), onRunForce, SA_RESTART);
     pthread_kill(run.thread, forceSignal());
+    if (putBack) notePutBack(forceSignal());
   }
 
   // Interrupts the thread of each run that still goes on a look after its hook was forced,
@@ -600,8 +623,9 @@ class RunWatchdog {
             killCommand(child.pid, child.pidfd);
         }
       }
-      keepHandler(interruptSignal(), onRunInterrupt, 0);
+      const bool putBack = keepHandler(interruptSignal(), onRunInterrupt, 0);
       pthread_kill(watched.thread, interruptSignal());
+      if (putBack) notePutBack(interruptSignal());
     }
     return held;
   }
@@ -920,8 +944,10 @@ ScriptRunBudget::~ScriptRunBudget() {
   currentDeadline.budget = savedBudget_;
   // An outer run already past its end (its signal may have found this run innermost) stops
   // at its next instruction too.
-  if (savedWatched_ && savedWatched_->timeUp.load(std::memory_order_relaxed))
+  if (savedWatched_ && savedWatched_->timeUp.load(std::memory_order_relaxed)) {
     forceHook(*savedWatched_->lua, savedWatched_->state);
+    savedWatched_->hookForced.store(true, std::memory_order_relaxed);
+  }
   if (savedBudget_) savedBudget_->deviceMeter_.takeOver(deviceMeter_);
   if (roomReads_) {
     if (savedBudget_) {

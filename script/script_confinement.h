@@ -329,6 +329,10 @@ class ScriptRunBudget {
     bool forced = false;
     // Set with the forced hook: what spent() reads without a look at the clock.
     std::atomic<bool> timeUp{false};
+    // Whether the run's own thread has forced its hook since (the forcing signal's handler),
+    // and whether the watchdog did, when that thread did not within a look.
+    std::atomic<bool> hookForced{false};
+    bool forcedHere = false;
     const std::string* name = nullptr;
     // The thread's cancel when the run began (System::ObjectRunBudget::cancel); null if none.
     const System::ObjectRunBudget::Cancel* cancel = nullptr;

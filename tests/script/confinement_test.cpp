@@ -224,29 +224,47 @@ TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
   EXPECT_EQ(HookSetters::elsewhere.load(), 0);
 }
 
-// An installed script's foreign-function calls can change the signal through which the
-// watchdog stops runs: ignore it, give it back its default action (which ends the process),
-// or block it on the script's thread. The script is still stopped, the program goes on, and
-// the runs after it on that thread, of a project's code too, stop at their time again.
-TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignal) {
+// An installed script's foreign-function calls can change the signals through which the
+// watchdog stops runs (SIGRTMIN + 3, which has the run's thread force its hook, and
+// SIGRTMIN + 2, which interrupts a held system call): ignore one, give it back its default
+// action (which ends the process), have it restart what it interrupts, or block it on the
+// script's thread. The script itself is still stopped at its time, with the program going on,
+// and the runs after it on that thread, of a project's code too, stop at their time again.
+TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals) {
   ShortBudget budget;
   const std::string declarations =
       "local ffi = require('ffi') ffi.cdef[[ typedef void (*handler_t)(int); "
       "handler_t signal(int, handler_t); int __libc_current_sigrtmin(void); "
       "typedef struct { unsigned long bits[16]; } signals_t; int sigemptyset(signals_t*); "
       "int sigaddset(signals_t*, int); "
-      "int pthread_sigmask(int, const signals_t*, signals_t*); ]] "
-      "local number = ffi.C.__libc_current_sigrtmin() + 3 ";
+      "int pthread_sigmask(int, const signals_t*, signals_t*); "
+      "typedef struct { void* handler; signals_t mask; int flags; void* restorer; } action_t; "
+      "int sigaction(int, const action_t*, action_t*); ]] ";
+  const std::string slowLoop =
+      " local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
+      "local n = 0 while true do if b < a then n = n + 1 end end";
+  const std::string pipe = folder / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string heldOpen = " io.open([[" + pipe + "]], 'r')";
   struct Change {
     const char* name;
+    int signal;  // above SIGRTMIN
     const char* code;
     bool putBack;  // whether the watchdog finds another handler and puts its own back
   };
   const Change changes[] = {
-      {"ignored", "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
-      {"default action", "ffi.C.signal(number, nil)", true},
-      {"blocked", "local set = ffi.new('signals_t') ffi.C.sigemptyset(set) "
-                  "ffi.C.sigaddset(set, number) ffi.C.pthread_sigmask(0, set, nil)", false},
+      {"force ignored", 3, "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
+      {"force given its default action", 3, "ffi.C.signal(number, nil)", true},
+      {"force blocked", 3,
+       "local set = ffi.new('signals_t') ffi.C.sigemptyset(set) ffi.C.sigaddset(set, number) "
+       "ffi.C.pthread_sigmask(0, set, nil)",
+       false},
+      {"interruption ignored", 2, "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
+      {"interruption given its default action", 2, "ffi.C.signal(number, nil)", true},
+      {"interruption made to restart", 2,
+       "local action = ffi.new('action_t') ffi.C.sigaction(number, nil, action) "
+       "action.flags = bit.bor(action.flags, 0x10000000) ffi.C.sigaction(number, action, nil)",
+       true},
   };
   // Only LuaJIT's installed scripts have the foreign-function library.
   const auto changer = TestSupport::makeEngine("luaJIT");
@@ -255,10 +273,15 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignal)
     LogCapture log;
     auto script = fixture.instance(*changer);
     script->projectCode = false;
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_THAT(whatOf([&] {
-                  script->executeEffect(declarations + change.code + " while true do end");
+                  script->executeEffect(declarations + "local number = " +
+                                        "ffi.C.__libc_current_sigrtmin() + " +
+                                        std::to_string(change.signal) + " " + change.code +
+                                        (change.signal == 3 ? slowLoop : heldOpen));
                 }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
     EXPECT_EQ(log.texts("WARN").size(), change.putBack ? 1u : 0u);
   }
