@@ -349,7 +349,10 @@ extern "C" void onRunInterrupt(int) {}
 // hook of that state ran again: its runs went on past every bound. A signal's handler runs
 // between two instructions of the thread it interrupts, so the byte is always whole. The
 // handler is installed with SA_RESTART: a system call of the host inside the run goes on.
-int forceSignal() { return SIGRTMIN + 3; }
+// SIGURG, which the program's sockets never ask for, and whose default action is to be
+// ignored: should an installed script give it back its default, a signal already on its way
+// is lost (the watchdog then sets the hook itself) rather than end the program.
+int forceSignal() { return SIGURG; }
 
 extern "C" void onRunForce(int) {
   // Only a run that the watchdog found past its end, and that is still this thread's
@@ -365,7 +368,9 @@ extern "C" void onRunForce(int) {
 bool installHandler(int number, void (*handler)(int), int flags, const char* lost) {
   struct sigaction current {};
   if (::sigaction(number, nullptr, &current) != 0) return false;
-  if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
+  // Ignored is the default's equal here (a signal the program's parent ignored stays so).
+  if ((current.sa_flags & SA_SIGINFO) ||
+      (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) {
     System::Log::warn("Plugin::ScriptRunBudget", "signal %d has a handler already: %s", number,
                       lost);
     return false;
@@ -390,11 +395,12 @@ bool installRunForce() {
 // Puts back the handler installed for `number` when something in the process changed it
 // since (an installed script's foreign-function call): the signal would be ignored then,
 // end the program by its default action, or restart the system call it is to interrupt.
-// Called right before each time the signal is sent; true when the handler was put back,
-// which the caller logs once the signal is sent (a script that changes it again and again
-// would otherwise have the log's write as its time to do so).
+// Called right before each time the signal is sent; true when the handler was put back
+// (which the caller logs, once the signal is sent or instead of sending it).
 bool keepHandler(int number, void (*handler)(int), int flags) {
-  constexpr int kFlagsThatMatter = SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER;
+  constexpr int kFlagsThatMatter =
+      SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER | SA_ONSTACK | SA_NOCLDSTOP |
+      SA_NOCLDWAIT;
   struct sigaction current {};
   if (::sigaction(number, nullptr, &current) != 0) return false;
   if (current.sa_handler == handler && (current.sa_flags & kFlagsThatMatter) == flags)
@@ -413,7 +419,9 @@ void notePutBack(int number) {
 
 // Unblocks the two signals on this thread, which an installed script's foreign-function
 // call may have blocked there: the runs that come later on this thread, a project's code
-// too, would not be stopped through them otherwise.
+// too, would not be stopped through them otherwise. An interruption sent while it was
+// blocked comes as it is unblocked: its handler is put back first, should the script have
+// given it its default action (which would end the program then).
 void unblockRunSignals() {
   static const sigset_t signals = [] {
     sigset_t set;
@@ -422,6 +430,10 @@ void unblockRunSignals() {
     sigaddset(&set, forceSignal());
     return set;
   }();
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, interruptSignal()) == 1 &&
+      keepHandler(interruptSignal(), onRunInterrupt, 0))
+    notePutBack(interruptSignal());
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -623,9 +635,13 @@ class RunWatchdog {
             killCommand(child.pid, child.pidfd);
         }
       }
-      const bool putBack = keepHandler(interruptSignal(), onRunInterrupt, 0);
-      pthread_kill(watched.thread, interruptSignal());
-      if (putBack) notePutBack(interruptSignal());
+      // Where the handler had to be put back, the signal waits for the next look: a script
+      // that changes it again and again would otherwise meet the send with its default
+      // action at times, which ends the program.
+      if (keepHandler(interruptSignal(), onRunInterrupt, 0))
+        notePutBack(interruptSignal());
+      else
+        pthread_kill(watched.thread, interruptSignal());
     }
     return held;
   }

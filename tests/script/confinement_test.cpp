@@ -225,11 +225,11 @@ TEST_P(ConfinementTest, TheWatchdogStopsARunThroughTheRunsOwnThread) {
 }
 
 // An installed script's foreign-function calls can change the signals through which the
-// watchdog stops runs (SIGRTMIN + 3, which has the run's thread force its hook, and
-// SIGRTMIN + 2, which interrupts a held system call): ignore one, give it back its default
-// action (which ends the process), have it restart what it interrupts, or block it on the
-// script's thread. The script itself is still stopped at its time, with the program going on,
-// and the runs after it on that thread, of a project's code too, stop at their time again.
+// watchdog stops runs (SIGURG, which has the run's thread force its hook, and SIGRTMIN + 2,
+// which interrupts a held system call): ignore one, give it back its default action (which
+// for the interruption ends the process), have it restart what it interrupts, or block it on
+// the script's thread. The script itself is still stopped at its time, with the program going
+// on, and the runs after it on that thread, of a project's code too, stop at their time again.
 TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals) {
   ShortBudget budget;
   const std::string declarations =
@@ -239,31 +239,38 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
       "int sigaddset(signals_t*, int); "
       "int pthread_sigmask(int, const signals_t*, signals_t*); "
       "typedef struct { void* handler; signals_t mask; int flags; void* restorer; } action_t; "
-      "int sigaction(int, const action_t*, action_t*); ]] ";
-  const std::string slowLoop =
-      " local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
-      "local n = 0 while true do if b < a then n = n + 1 end end";
+      "int sigaction(int, const action_t*, action_t*); ]] "
+      "local force, interruption = 23, ffi.C.__libc_current_sigrtmin() + 2 "
+      "local function block(number) local set = ffi.new('signals_t') ffi.C.sigemptyset(set) "
+      "ffi.C.sigaddset(set, number) ffi.C.pthread_sigmask(0, set, nil) end ";
+  // A loop of slow comparisons, with `also` in each turn.
+  const auto slowLoop = [](const std::string& also) {
+    return " local a = string.rep('a', 2^26) collectgarbage() local b = a:sub(1, -2) "
+           "local n = 0 while true do if b < a then n = n + 1 end " + also + " end";
+  };
   const std::string pipe = folder / "pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string heldOpen = " io.open([[" + pipe + "]], 'r')";
   struct Change {
     const char* name;
-    int signal;  // above SIGRTMIN
-    const char* code;
+    std::string script;
     bool putBack;  // whether the watchdog finds another handler and puts its own back
   };
   const Change changes[] = {
-      {"force ignored", 3, "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
-      {"force given its default action", 3, "ffi.C.signal(number, nil)", true},
-      {"force blocked", 3,
-       "local set = ffi.new('signals_t') ffi.C.sigemptyset(set) ffi.C.sigaddset(set, number) "
-       "ffi.C.pthread_sigmask(0, set, nil)",
-       false},
-      {"interruption ignored", 2, "ffi.C.signal(number, ffi.cast('handler_t', 1))", true},
-      {"interruption given its default action", 2, "ffi.C.signal(number, nil)", true},
-      {"interruption made to restart", 2,
-       "local action = ffi.new('action_t') ffi.C.sigaction(number, nil, action) "
-       "action.flags = bit.bor(action.flags, 0x10000000) ffi.C.sigaction(number, action, nil)",
+      {"force ignored", "ffi.C.signal(force, ffi.cast('handler_t', 1))" + slowLoop(""), true},
+      {"force given its default action", "ffi.C.signal(force, nil)" + slowLoop(""), true},
+      {"force blocked", "block(force)" + slowLoop(""), false},
+      // The signal the watchdog sent waits until the run's end unblocks it.
+      {"force blocked, given its default action at every turn",
+       "block(force)" + slowLoop("ffi.C.signal(force, nil)"), true},
+      {"interruption ignored", "ffi.C.signal(interruption, ffi.cast('handler_t', 1))" + heldOpen,
+       true},
+      {"interruption given its default action", "ffi.C.signal(interruption, nil)" + heldOpen,
+       true},
+      {"interruption made to restart",
+       "local action = ffi.new('action_t') ffi.C.sigaction(interruption, nil, action) "
+       "action.flags = bit.bor(action.flags, 0x10000000) "
+       "ffi.C.sigaction(interruption, action, nil)" + heldOpen,
        true},
   };
   // Only LuaJIT's installed scripts have the foreign-function library.
@@ -274,16 +281,11 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
     auto script = fixture.instance(*changer);
     script->projectCode = false;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_THAT(whatOf([&] {
-                  script->executeEffect(declarations + "local number = " +
-                                        "ffi.C.__libc_current_sigrtmin() + " +
-                                        std::to_string(change.signal) + " " + change.code +
-                                        (change.signal == 3 ? slowLoop : heldOpen));
-                }),
+    EXPECT_THAT(whatOf([&] { script->executeEffect(declarations + change.script); }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
-    EXPECT_EQ(log.texts("WARN").size(), change.putBack ? 1u : 0u);
+    EXPECT_EQ(log.texts("WARN").size() > 0, change.putBack);
   }
 }
 
