@@ -398,13 +398,11 @@ bool installRunForce() {
 // Called right before each time the signal is sent; true when the handler was put back
 // (which the caller logs, once the signal is sent or instead of sending it).
 bool keepHandler(int number, void (*handler)(int), int flags) {
-  constexpr int kFlagsThatMatter =
-      SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER | SA_ONSTACK | SA_NOCLDSTOP |
-      SA_NOCLDWAIT;
+  constexpr int kFlagsThatMatter = SA_SIGINFO | SA_RESTART | SA_RESETHAND | SA_NODEFER |
+                                   SA_ONSTACK | SA_NOCLDSTOP | SA_NOCLDWAIT;
   struct sigaction current {};
   if (::sigaction(number, nullptr, &current) != 0) return false;
-  if (current.sa_handler == handler && (current.sa_flags & kFlagsThatMatter) == flags)
-    return false;
+  if (current.sa_handler == handler && (current.sa_flags & kFlagsThatMatter) == flags) return false;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -419,9 +417,10 @@ void notePutBack(int number) {
 
 // Unblocks the two signals on this thread, which an installed script's foreign-function
 // call may have blocked there: the runs that come later on this thread, a project's code
-// too, would not be stopped through them otherwise. An interruption sent while it was
-// blocked comes as it is unblocked: its handler is put back first, should the script have
-// given it its default action (which would end the program then).
+// too, would not be stopped through them otherwise. A signal sent to the run while they
+// were blocked is dropped first: it was for the run that has ended, and would come, as they
+// are unblocked, to whatever handler the script left (its default, or one that ends the
+// program).
 void unblockRunSignals() {
   static const sigset_t signals = [] {
     sigset_t set;
@@ -431,9 +430,12 @@ void unblockRunSignals() {
     return set;
   }();
   sigset_t pending;
-  if (sigpending(&pending) == 0 && sigismember(&pending, interruptSignal()) == 1 &&
-      keepHandler(interruptSignal(), onRunInterrupt, 0))
-    notePutBack(interruptSignal());
+  if (sigpending(&pending) == 0 && (sigismember(&pending, interruptSignal()) == 1 ||
+                                    sigismember(&pending, forceSignal()) == 1)) {
+    const timespec now{};
+    while (sigtimedwait(&signals, nullptr, &now) > 0) {
+    }
+  }
   pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
@@ -579,9 +581,12 @@ class RunWatchdog {
   void force(const ScriptRunBudget::Watched& run) {
     if (run.lua->lua_setlevel) forceHook(*run.lua, run.state);
     if (!forces_) return;
-    const bool putBack = keepHandler(forceSignal(), onRunForce, SA_RESTART);
-    pthread_kill(run.thread, forceSignal());
-    if (putBack) notePutBack(forceSignal());
+    // Where the handler had to be put back, the signal is not sent: the script may change
+    // it again before it comes. The hook is set from here a look later instead.
+    if (keepHandler(forceSignal(), onRunForce, SA_RESTART))
+      notePutBack(forceSignal());
+    else
+      pthread_kill(run.thread, forceSignal());
   }
 
   // Interrupts the thread of each run that still goes on a look after its hook was forced,

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,7 +234,7 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
   ShortBudget budget;
   const std::string declarations =
       "local ffi = require('ffi') ffi.cdef[[ typedef void (*handler_t)(int); "
-      "handler_t signal(int, handler_t); int __libc_current_sigrtmin(void); "
+      "handler_t signal(int, handler_t); int __libc_current_sigrtmin(void); void abort(void); "
       "typedef struct { unsigned long bits[16]; } signals_t; int sigemptyset(signals_t*); "
       "int sigaddset(signals_t*, int); "
       "int pthread_sigmask(int, const signals_t*, signals_t*); "
@@ -260,9 +260,11 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
       {"force ignored", "ffi.C.signal(force, ffi.cast('handler_t', 1))" + slowLoop(""), true},
       {"force given its default action", "ffi.C.signal(force, nil)" + slowLoop(""), true},
       {"force blocked", "block(force)" + slowLoop(""), false},
-      // The signal the watchdog sent waits until the run's end unblocks it.
-      {"force blocked, given its default action at every turn",
-       "block(force)" + slowLoop("ffi.C.signal(force, nil)"), true},
+      // A signal the watchdog sent would wait until the run's end unblocks it, for a
+      // handler that ends the program.
+      {"force blocked, given another handler at every turn",
+       "block(force)" + slowLoop("ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort))"),
+       true},
       {"interruption ignored", "ffi.C.signal(interruption, ffi.cast('handler_t', 1))" + heldOpen,
        true},
       {"interruption given its default action", "ffi.C.signal(interruption, nil)" + heldOpen,
