@@ -415,13 +415,10 @@ void notePutBack(int number) {
                     "the handler of signal %d was changed by a script: put back", number);
 }
 
-// Unblocks the two signals on this thread, which an installed script's foreign-function
-// call may have blocked there: the runs that come later on this thread, a project's code
-// too, would not be stopped through them otherwise. A signal sent to the run while they
-// were blocked is dropped first: it was for the run that has ended, and would come, as they
-// are unblocked, to whatever handler the script left (its default, or one that ends the
-// program).
-void unblockRunSignals() {
+// The two signals, which an installed script's foreign-function call may block on its
+// thread: the runs that come later there, a project's code too, would not be stopped through
+// them otherwise.
+const sigset_t& runSignals() {
   static const sigset_t signals = [] {
     sigset_t set;
     sigemptyset(&set);
@@ -429,7 +426,21 @@ void unblockRunSignals() {
     sigaddset(&set, forceSignal());
     return set;
   }();
+  return signals;
+}
+
+// Unblocks them on this thread: as an installed script's run starts (the run that is to be
+// interrupted), and as a run that was stopped ends. A signal sent to a run while they were
+// blocked is dropped first: it was for the run that has ended, and would come, as they are
+// unblocked, to whatever handler the script left (its default, or one that ends the
+// program). Only a stopped run was sent one.
+void unblockRunSignals(bool dropPending) {
+  const sigset_t& signals = runSignals();
   sigset_t pending;
+  if (!dropPending) {
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    return;
+  }
   if (sigpending(&pending) == 0 && (sigismember(&pending, interruptSignal()) == 1 ||
                                     sigismember(&pending, forceSignal()) == 1)) {
     const timespec now{};
@@ -933,6 +944,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.interruptible = !memory || !memory->confined;
   watched_.memory = memory;
   watched_.serial = runSerials.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (watched_.interruptible) unblockRunSignals(false);
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -944,7 +956,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   // nothing turns it on again for this one.
   currentDeadline.watched = savedWatched_;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (watched_.interruptible) unblockRunSignals();
+  if (watched_.forced) unblockRunSignals(true);
   // A run ended by its budget (its time, its work given up, the quit; found by the watchdog
   // or by a look at the clock before it) takes the commands it started and noted along: a
   // file of theirs left to the collector would wait for them in whichever run closes it.

@@ -255,6 +255,7 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
     const char* name;
     std::string script;
     bool putBack;  // whether the watchdog finds another handler and puts its own back
+    std::string earlier = {};  // the change, made by an earlier run that ends by itself
   };
   const Change changes[] = {
       {"force ignored", "ffi.C.signal(force, ffi.cast('handler_t', 1))" + slowLoop(""), true},
@@ -274,6 +275,8 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
        "action.flags = bit.bor(action.flags, 0x10000000) "
        "ffi.C.sigaction(interruption, action, nil)" + heldOpen,
        true},
+      {"interruption blocked by an earlier run", heldOpen, false, "block(interruption)"},
+      {"force blocked by an earlier run", slowLoop(""), false, "block(force)"},
   };
   // Only LuaJIT's installed scripts have the foreign-function library.
   const auto changer = TestSupport::makeEngine("luaJIT");
@@ -282,6 +285,7 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
     LogCapture log;
     auto script = fixture.instance(*changer);
     script->projectCode = false;
+    if (!change.earlier.empty()) script->executeEffect(declarations + change.earlier);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_THAT(whatOf([&] { script->executeEffect(declarations + change.script); }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
