@@ -430,17 +430,13 @@ const sigset_t& runSignals() {
 }
 
 // Unblocks them on this thread: as an installed script's run starts (the run that is to be
-// interrupted), and as a run that was stopped ends. A signal sent to a run while they were
-// blocked is dropped first: it was for the run that has ended, and would come, as they are
-// unblocked, to whatever handler the script left (its default, or one that ends the
-// program). Only a stopped run was sent one.
-void unblockRunSignals(bool dropPending) {
+// interrupted), and as a run that was stopped ends. A signal that waits while they are
+// blocked is dropped first: it was for a run that has ended (or the script raised it), and
+// would come, as they are unblocked, to whatever handler the script left (its default, or
+// one that ends the program).
+void unblockRunSignals() {
   const sigset_t& signals = runSignals();
   sigset_t pending;
-  if (!dropPending) {
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
-    return;
-  }
   if (sigpending(&pending) == 0 && (sigismember(&pending, interruptSignal()) == 1 ||
                                     sigismember(&pending, forceSignal()) == 1)) {
     const timespec now{};
@@ -944,7 +940,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.interruptible = !memory || !memory->confined;
   watched_.memory = memory;
   watched_.serial = runSerials.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (watched_.interruptible) unblockRunSignals(false);
+  if (watched_.interruptible) unblockRunSignals();
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);
@@ -956,7 +952,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   // nothing turns it on again for this one.
   currentDeadline.watched = savedWatched_;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (watched_.forced) unblockRunSignals(true);
+  if (watched_.forced) unblockRunSignals();
   // A run ended by its budget (its time, its work given up, the quit; found by the watchdog
   // or by a look at the clock before it) takes the commands it started and noted along: a
   // file of theirs left to the collector would wait for them in whichever run closes it.

@@ -235,6 +235,7 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
   const std::string declarations =
       "local ffi = require('ffi') ffi.cdef[[ typedef void (*handler_t)(int); "
       "handler_t signal(int, handler_t); int __libc_current_sigrtmin(void); void abort(void); "
+      "int raise(int); "
       "typedef struct { unsigned long bits[16]; } signals_t; int sigemptyset(signals_t*); "
       "int sigaddset(signals_t*, int); "
       "int pthread_sigmask(int, const signals_t*, signals_t*); "
@@ -277,6 +278,11 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
        true},
       {"interruption blocked by an earlier run", heldOpen, false, "block(interruption)"},
       {"force blocked by an earlier run", slowLoop(""), false, "block(force)"},
+      // What waits is dropped before the next run unblocks it, not given to the handler.
+      {"interruption blocked and raised by an earlier run with its default action", heldOpen,
+       true, "block(interruption) ffi.C.signal(interruption, nil) ffi.C.raise(interruption)"},
+      {"force blocked and raised by an earlier run with another handler", slowLoop(""), true,
+       "block(force) ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort)) ffi.C.raise(force)"},
   };
   // Only LuaJIT's installed scripts have the foreign-function library.
   const auto changer = TestSupport::makeEngine("luaJIT");
