@@ -429,11 +429,11 @@ const sigset_t& runSignals() {
   return signals;
 }
 
-// Unblocks them on this thread: as an installed script's run starts (the run that is to be
-// interrupted), and as a run that was stopped ends. A signal that waits while they are
-// blocked is dropped first: it was for a run that has ended (or the script raised it), and
-// would come, as they are unblocked, to whatever handler the script left (its default, or
-// one that ends the program).
+// Unblocks them on this thread as a run that was stopped ends (a run that is not stopped
+// pays nothing: the two system calls would cost an installed script's short run a tenth of
+// its time). A signal that waits while they are blocked is dropped first: it was for a run
+// that has ended (or the script raised it), and would come, as they are unblocked, to
+// whatever handler the script left (its default, or one that ends the program).
 void unblockRunSignals() {
   const sigset_t& signals = runSignals();
   sigset_t pending;
@@ -940,7 +940,6 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   watched_.interruptible = !memory || !memory->confined;
   watched_.memory = memory;
   watched_.serial = runSerials.fetch_add(1, std::memory_order_relaxed) + 1;
-  if (watched_.interruptible) unblockRunSignals();
   currentDeadline.watched = &watched_;
   currentDeadline.budget = this;
   RunWatchdog::instance().add(&watched_);

@@ -276,11 +276,8 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
        "action.flags = bit.bor(action.flags, 0x10000000) "
        "ffi.C.sigaction(interruption, action, nil)" + heldOpen,
        true},
-      {"interruption blocked by an earlier run", heldOpen, false, "block(interruption)"},
       {"force blocked by an earlier run", slowLoop(""), false, "block(force)"},
-      // What waits is dropped before the next run unblocks it, not given to the handler.
-      {"interruption blocked and raised by an earlier run with its default action", heldOpen,
-       true, "block(interruption) ffi.C.signal(interruption, nil) ffi.C.raise(interruption)"},
+      // What waits is dropped before the stopped run unblocks it, not given to the handler.
       {"force blocked and raised by an earlier run with another handler", slowLoop(""), true,
        "block(force) ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort)) ffi.C.raise(force)"},
   };
