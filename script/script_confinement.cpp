@@ -363,6 +363,14 @@ extern "C" void onRunForce(int) {
   run->hookForced.store(true, std::memory_order_relaxed);
 }
 
+bool setHandler(int number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  return ::sigaction(number, &action, nullptr) == 0;
+}
+
 // Installs `handler` for signal `number` (with `flags`); false when the signal has another
 // handler already (whose owner it is then left to), with a warning that says what is lost.
 bool installHandler(int number, void (*handler)(int), int flags, const char* lost) {
@@ -375,11 +383,7 @@ bool installHandler(int number, void (*handler)(int), int flags, const char* los
                       lost);
     return false;
   }
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  return ::sigaction(number, &action, nullptr) == 0;
+  return setHandler(number, handler, flags);
 }
 
 bool installRunInterrupt() {
@@ -403,11 +407,7 @@ bool keepHandler(int number, void (*handler)(int), int flags) {
   struct sigaction current {};
   if (::sigaction(number, nullptr, &current) != 0) return false;
   if (current.sa_handler == handler && (current.sa_flags & kFlagsThatMatter) == flags) return false;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  return ::sigaction(number, &action, nullptr) == 0;
+  return setHandler(number, handler, flags);
 }
 
 void notePutBack(int number) {
@@ -430,7 +430,7 @@ const sigset_t& runSignals() {
 }
 
 // Unblocks them on this thread as a run that was stopped ends (a run that is not stopped
-// pays nothing: the two system calls would cost an installed script's short run a tenth of
+// pays nothing: the two system calls cost an installed script's short run about a fifth of
 // its time). A signal that waits while they are blocked is dropped first: it was for a run
 // that has ended (or the script raised it), and would come, as they are unblocked, to
 // whatever handler the script left (its default, or one that ends the program).
@@ -546,9 +546,11 @@ class RunWatchdog {
           // The run's thread has not taken the forcing signal a look after it was sent (it
           // is blocked there, or never ours): its hook is set from here then, once, with the
           // small risk that LuaJIT's flag of a hook running is left set (above), rather than
-          // leave a loop of slow instructions to its hook's look, seconds on.
+          // leave a loop of slow instructions to its hook's look, seconds on. Not while a run
+          // inside it goes on in its thread (the signal forced that one): none of its code
+          // runs meanwhile, and that run's end forces its hook.
           if (!run->hookForced.load(std::memory_order_relaxed) && !run->forcedHere &&
-              now - run->forcedAt >= kStopPoll) {
+              now - run->forcedAt >= kStopPoll && innermost(*run)) {
             forceHook(*run->lua, run->state);
             run->forcedHere = true;
           }
@@ -578,6 +580,14 @@ class RunWatchdog {
       wakeAt_ = next;
       wake_.wait_until(lock, next);
     }
+  }
+
+  // Whether `run` is the last registered of the runs of its thread: the code that runs there.
+  bool innermost(const ScriptRunBudget::Watched& run) const {
+    const auto inner = std::find_if(runs_.rbegin(), runs_.rend(), [&](const auto* other) {
+      return pthread_equal(other->thread, run.thread);
+    });
+    return inner != runs_.rend() && *inner == &run;
   }
 
   // Has the hook of `run` fire at every instruction, by the run's own thread (forceSignal).
