@@ -1,6 +1,9 @@
 #include "system/config.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 #include "system/ini_file.h"
 #include "system/text.h"
@@ -91,8 +94,41 @@ void Section::setDefault() {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The bindings that exist, for saveAllLive. Owners live on any thread that makes them.
+std::mutex liveBindingsMutex;
+std::vector<Binding*>& liveBindings() {
+  static std::vector<Binding*> bindings;
+  return bindings;
+}
+
+}  // namespace
+
+Binding::Binding(Section& section, IniFile* store) : section_(&section), store_(store) {
+  if (!store_) return;
+  const std::lock_guard lock(liveBindingsMutex);
+  liveBindings().push_back(this);
+}
+
+void Binding::saveAllLive() {
+  const std::lock_guard lock(liveBindingsMutex);
+  for (Binding* binding : liveBindings()) {
+    try {
+      binding->section_->save(*binding->store_);
+    } catch (...) {
+      // As at the destruction: this section's changes stay unsaved, the others go on.
+    }
+  }
+}
+
 Binding::~Binding() {
   if (!store_) return;
+  {
+    const std::lock_guard lock(liveBindingsMutex);
+    auto& bindings = liveBindings();
+    bindings.erase(std::remove(bindings.begin(), bindings.end(), this), bindings.end());
+  }
   try {
     section_->save(*store_);
   } catch (...) {

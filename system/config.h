@@ -138,13 +138,17 @@ class Section {
 // section loads its defaults and saves nothing.
 class Binding {
  public:
-  Binding(Section& section, IniFile* store) : section_(&section), store_(store) {}
+  Binding(Section& section, IniFile* store);
   Binding(const Binding&) = delete;
   Binding& operator=(const Binding&) = delete;
   ~Binding();
 
   void load();
   IniFile* store() const { return store_; }
+  // Saves the section of every live binding into its store now, as their destruction would:
+  // the shut-down writes the settings file before the steps that a held run can stop, and a
+  // forced end after them then loses nothing of the session's settings.
+  static void saveAllLive();
 
  private:
   Section* section_;

@@ -323,6 +323,16 @@ void IniFile::release() noexcept {
   }
 }
 
+bool IniFile::writeBackNow() noexcept {
+  if (!writeBack_) return true;
+  try {
+    const Save written(*this, path_);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool IniFile::hasSection(std::string_view name) const {
   return sections_.find(name) != sections_.end();
 }

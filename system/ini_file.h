@@ -165,6 +165,10 @@ class IniFile {
   // Writes the store to its remembered path when the write-back flag is set and clears the
   // flag. A failure is logged by the exception it raises and dropped.
   void release() noexcept;
+  // Writes the store to its remembered path now when the write-back flag is set, and keeps
+  // the flag: the release writes it again only if it changed since. False when the write
+  // failed (logged by the exception it raised).
+  bool writeBackNow() noexcept;
 
   // Writes key, "=", the value and CR LF to an open file: the line writer of the files that
   // other parts of the program write directly in this format.

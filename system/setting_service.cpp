@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "system/config.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/text.h"
@@ -106,6 +107,12 @@ SettingService::~SettingService() {
   style.release();
   releaseParameterIni();
   system.store.release();
+}
+
+bool writeSettingsNow() {
+  System::Config::Binding::saveAllLive();
+  ParameterIni* parameters = ParameterIni::instance();
+  return !parameters || parameters->writeBackNow();
 }
 
 void SettingService::releaseParameterIni() { system.parameterIni.reset(); }

@@ -67,6 +67,12 @@ class SettingService : public System::Service<SettingService> {
 // Registers a process-wide integer of the window layout that follows style.conf. The
 // settings service computes every registered value once, in registration order, after the
 // style has been read and scaled. Used by static initialisation only.
+// Saves every live settings section into the parameter store and writes velumo2.ini now, as
+// the release of the settings would. The shut-down calls it before the steps a held script
+// run can stop, so that a forced end keeps the session's settings. False when the file could
+// not be written (logged).
+bool writeSettingsNow();
+
 void bindStyleValue(int32_t& target, std::function<int32_t(SettingService&)> compute);
 void bindStyleText(std::string& target,
                    std::function<std::string(SettingService&)> compute);

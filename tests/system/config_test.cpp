@@ -149,6 +149,25 @@ TEST_F(ConfigTest, DestroyingTheOwnerSavesIntoTheStoreOnly) {
   EXPECT_EQ(readWholeFile(folder_ / "velumo2.ini"), onDisk);
 }
 
+// The shut-down writes the settings file before its steps that a held run can stop: what the
+// live owners hold goes into the file then, and again at the release only if it changed.
+TEST_F(ConfigTest, TheLiveOwnersAreWrittenToTheFileBeforeTheirEnd) {
+  loadStore("[Owner]\r\nWidth=10\r\n");
+  store_.setWriteBack(true);
+  Owner owner(&store_);
+  owner.width = 77;
+  Config::Binding::saveAllLive();
+  ASSERT_TRUE(store_.writeBackNow());
+  const std::string written = readWholeFile(folder_ / "velumo2.ini");
+  EXPECT_NE(written.find("Width=77\r\n"), std::string::npos) << written;
+  // The flag stays: a change after this still reaches the file at the release.
+  EXPECT_TRUE(store_.isWriteBack());
+  // An owner without a store is no live owner: nothing to save, nothing fails.
+  Owner storeless(nullptr);
+  Config::Binding::saveAllLive();
+  EXPECT_EQ(readWholeFile(folder_ / "velumo2.ini"), written);
+}
+
 TEST_F(ConfigTest, OwnersSharingASectionEachWriteTheirKeysAndTheLastWins) {
   struct Other {
     explicit Other(IniFile* store) : binding(section, store) { binding.load(); }
