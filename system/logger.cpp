@@ -1,5 +1,7 @@
 #include "system/logger.h"
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +38,12 @@ bool isSameFile(const std::string& path, int descriptor) {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> standardErrorStopped{false};
+}  // namespace
+
+void Logger::stopStandardError() noexcept { standardErrorStopped.store(true); }
+
 Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
   binding_.load();
   Log::setOutput([this](const Log::Type& type, std::string_view place, std::string_view text) {
@@ -65,6 +73,7 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     ~WritingScope() { flag = false; }
   } scope(writing);
   std::string line;
+  std::string notice;
   bool toStandardError = false;
   {
     std::lock_guard lock(mutex_);
@@ -76,10 +85,12 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     } catch (const std::exception&) {
       // A sink that failed costs this line; the next record tries again.
     }
+    notice.swap(pendingNotice_);
   }
+  if (!notice.empty() && !standardErrorStopped.load()) std::fputs(notice.c_str(), stderr);
   // Outside the lock (the stream keeps each line whole): standard error may be a pipe
   // nobody reads, where the write waits, and the other threads' lines still reach the file.
-  if (toStandardError) std::fputs(line.c_str(), stderr);
+  if (toStandardError && !standardErrorStopped.load()) std::fputs(line.c_str(), stderr);
 }
 
 void Logger::addViewLines(const Log::Type& type, std::string_view line) {
@@ -120,8 +131,8 @@ void Logger::writeFile(std::string_view line) {
                    "left out of it for the rest of this run",
                    std::max(1, maxFileSize)));
   // The other sinks show the notice too: the user watching the log window learns why the
-  // file stopped.
-  if (reaches(debuggerLogLevel, Log::WARN)) std::fputs(notice.c_str(), stderr);
+  // file stopped. Standard error gets it after the lock, with the line that met the bound.
+  if (reaches(debuggerLogLevel, Log::WARN)) pendingNotice_ = notice;
   if (reaches(viewLogLevel, Log::WARN)) addViewLines(Log::WARN, notice);
   fileBytes_ += notice.size();
   file_.write(notice);

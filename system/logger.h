@@ -35,6 +35,11 @@ class Logger : public Service<Logger> {
 
   void write(const Log::Type& type, std::string_view place, std::string_view text);
 
+  // From now on no record goes to standard error, which may be a pipe nobody reads, where a
+  // write waits for good: the forced end of the program writes its backup and its lines
+  // without that wait. The file and the view still get them. Async-signal-safe.
+  static void stopStandardError() noexcept;
+
   // The log window reads the view lines (newest first) and the change counter under the
   // logger's lock.
   template <class Reader>
@@ -82,6 +87,7 @@ class Logger : public Service<Logger> {
   bool oldFilesDeleted_ = false;
   uint64_t fileBytes_ = 0;     // written to (or tried on) the open file
   uint64_t droppedLines_ = 0;  // lines the file's bound kept out of it
+  std::string pendingNotice_;  // the bound's notice, for standard error once the lock is let go
 };
 
 }  // namespace System
