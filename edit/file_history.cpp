@@ -7,6 +7,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/project.h"
+#include "edit/recovery_backup.h"
 #include "edit/update_section.h"
 #include "system/dialog.h"
 #include "system/exception.h"
@@ -27,9 +28,15 @@ void FileHistory::add(const std::string& path) {
 }
 
 void FileHistory::trimToMax() {
-  while (static_cast<int64_t>(entries.size()) > std::max(maximum, 0)) {
-    onRemove(entries.back());
-    entries.pop_back();
+  int64_t counted = 0;
+  for (const std::string& entry : entries)
+    if (!keptWhileTrimming(entry)) ++counted;
+  for (auto entry = entries.end(); counted > std::max(maximum, 0) && entry != entries.begin();) {
+    --entry;
+    if (keptWhileTrimming(*entry)) continue;
+    onRemove(*entry);
+    entry = entries.erase(entry);
+    --counted;
   }
 }
 
@@ -129,6 +136,10 @@ void BackupHistory::load() {
 }
 
 void BackupHistory::onRemove(const std::string& path) { System::File::removeFile(path); }
+
+bool BackupHistory::keptWhileTrimming(const std::string& path) const {
+  return isOfferPending(path);
+}
 
 void BackupHistory::updateTimer(int autoBackup, int intervalMinutes, int fileMax) {
   if (autoBackup == 0 || intervalMinutes <= 0 || fileMax <= 0) {

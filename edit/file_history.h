@@ -32,12 +32,18 @@ class FileHistory {
   virtual void save() {}
   // Called with the path of an entry that trimToMax drops, before it goes.
   virtual void onRemove(const std::string& path) { (void)path; }
+  // Whether trimToMax must keep this entry whatever the maximum.
+  virtual bool keptWhileTrimming(const std::string& path) const {
+    (void)path;
+    return false;
+  }
 
   // Puts the path at the front, after removing every equal entry (exact comparison: a path
   // that differs in letter case is another file here). Ignored for an empty path or one
   // without a file name after its last separator. Then trims to the maximum.
   void add(const std::string& path);
-  // Drops entries from the back while there are more than the maximum.
+  // Drops entries from the back, the oldest first, while there are more than the maximum;
+  // entries the history keeps (keptWhileTrimming) stay and are not counted.
   void trimToMax();
   // The paths, the most recent first.
   std::vector<std::string> getList() const;
@@ -81,6 +87,9 @@ class BackupHistory : public FileHistory {
   void load() override;
   // Deletes the backup file; a failure is ignored.
   void onRemove(const std::string& path) override;
+  // A recovery backup that no start has offered yet is kept: it may hold the only copy of
+  // the work a quit or a crash left unsaved.
+  bool keptWhileTrimming(const std::string& path) const override;
 
   // Runs the timer every `intervalMinutes` minutes while `autoBackup` is on and both the
   // interval and `fileMax` are above 0; stops it otherwise.

@@ -19,6 +19,18 @@ bool confirmWithUser(const char* question) {
       kConfirmCaption);
 }
 
+bool confirmTranslated(const std::string& question) {
+  return editUi().confirm(question, kConfirmCaption);
+}
+
+std::string translatedWithPath(const char* text, const std::string& path) {
+  std::string translated =
+      Translate::translateText(Translate::TranslateService::TextKind::Message, text);
+  const auto slot = translated.find("%s");
+  if (slot != std::string::npos) translated.replace(slot, 2, path);
+  return translated;
+}
+
 void applySceneSettings(Scene& scene, const SceneSettings& settings) {
   scene.name = settings.name;
   if (settings.width > 0) scene.width = settings.width;

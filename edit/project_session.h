@@ -56,9 +56,12 @@ class ProjectSession {
   void setCommandLine(std::vector<std::string> arguments) { commandLine_ = std::move(arguments); }
   // The last argument that names a project file (.vlp2 in any letter case), or "".
   std::string processCommandLine() const;
-  // Listeners of the start and exit events: open the command line's project or the resume
-  // file (a resumed project counts as modified) and apply the history settings; stop the
-  // backup timer and write the resume file.
+  // Listeners of the start and exit events. The start offers the newest recovery backup that
+  // no start has offered yet (opened, it counts as modified), else opens the command line's
+  // project or the resume file (a resumed project counts as modified; one that does not load
+  // whole is moved aside to %AppData%/resume_damaged_<time stamp>.vlp2 and the user told),
+  // and applies the history settings. The exit stops the backup timer and writes the resume
+  // file (exitSaveFailed when it could not).
   void onStart();
   void onExit();
   // An exception ended the event loop: show it, back the project up into %Backup% and remove
@@ -68,12 +71,23 @@ class ProjectSession {
 
   // Set once an exception ended the message loop.
   bool exceptionExit = false;
+  // Set when the exit could not write the resume file: the work it held is still unsaved.
+  bool exitSaveFailed = false;
   // The recently used project files and the backup files with the automatic backup timer.
   ProjectHistory projectHistory;
   BackupHistory backupHistory;
 
  private:
+  // Asks whether to open the newest of the recovery backups no start has offered yet; true
+  // when it was opened (as unsaved work).
+  bool offerRecoveryBackup(const std::vector<std::string>& backups);
+  // Opens the resume file as unsaved work; one that does not load whole moves aside.
+  void resumeProject();
+
   EditService& edit_;
+  // The resume file did not load whole and could not be moved aside: this run never writes
+  // over it.
+  bool keepResumeFile_ = false;
   std::vector<std::string> commandLine_;
   // The start and exit listeners outlive the session in the event service's lists; they
   // reach it through this token, which dies with it.

@@ -2,12 +2,17 @@
 // line, the start and exit events, and the end on an unhandled exception.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "edit/edit_service.h"
+#include "edit/project_prompts.h"
 #include "edit/project_session.h"
+#include "edit/recovery_backup.h"
 #include "edit/resume_file.h"
 #include "edit/undo_service.h"
 #include "system/dialog.h"
@@ -20,6 +25,8 @@ namespace Edit {
 namespace {
 
 constexpr const char* kExceptionPlace = "Edit::EditService::applicationException";
+constexpr const char* kStartPlace = "Edit::EditService::onStart";
+constexpr const char* kExitPlace = "Edit::EditService::onExit";
 
 std::string toLowerAscii(std::string_view text) {
   std::string lower(text);
@@ -71,25 +78,81 @@ std::string ProjectSession::processCommandLine() const {
 }
 
 void ProjectSession::onStart() {
+  // What an earlier quit kept of unsaved work is offered before anything else opens; the
+  // backups stay marked (and untrimmed) until the histories have their settings.
+  const std::vector<std::string> recoveryBackups = pendingRecoveryBackups();
+  const bool recovered = offerRecoveryBackup(recoveryBackups);
   const std::string commandLinePath = processCommandLine();
-  if (!commandLinePath.empty()) {
+  if (recovered) {
+    // Opened instead of the command line's project or the resume file, which stay as they
+    // are on disk.
+  } else if (!commandLinePath.empty()) {
     loadProject(commandLinePath, false, true);
   } else if (edit_.settings.editResume) {
-    const std::string resumePath = getResumeFilePath();
-    // The resumed edits exist only in the resume file, which the next exit overwrites:
-    // they count as unsaved, so nothing discards them without asking.
-    if (System::File::exists(resumePath) && loadProject(resumePath, false, false) &&
-        edit_.undoService)
-      edit_.undoService->modified = true;
+    resumeProject();
   } else if (edit_.eventService) {
     edit_.eventService->sceneChanged().fire(edit_.project.currentSceneId);
   }
   applyHistorySettings(projectHistory, backupHistory);
+  dropOfferMarks(recoveryBackups);
+}
+
+bool ProjectSession::offerRecoveryBackup(const std::vector<std::string>& backups) {
+  if (backups.empty()) return false;
+  const std::string& newest = backups.front();
+  System::Log::info(kStartPlace, "a recovery backup holds work an earlier end left unsaved : %s",
+                    newest.c_str());
+  const std::string question = translatedWithPath(
+      "前回の終了時に保存されていなかった編集データを、次の回復用バックアップに残しました。\n%s\n\n"
+      "このバックアップを開きますか？",
+      newest);
+  if (!confirmTranslated(question)) {
+    System::Log::info(kStartPlace, "the recovery backup was not opened; it stays : %s",
+                      newest.c_str());
+    return false;
+  }
+  // The project keeps the path of the user's own file that the backup records, so that a
+  // save goes there; until then the recovered edits are unsaved work.
+  if (!loadProject(newest, false, false)) return false;
+  if (edit_.undoService) edit_.undoService->modified = true;
+  return true;
+}
+
+void ProjectSession::resumeProject() {
+  const std::string resumePath = getResumeFilePath();
+  if (!System::File::exists(resumePath)) return;
+  // The resumed edits exist only in the resume file, which the next exit overwrites: they
+  // count as unsaved, so nothing discards them without asking.
+  const bool loaded = loadProject(resumePath, false, false);
+  if (loaded && edit_.undoService) edit_.undoService->modified = true;
+  if (loaded) return;
+  // A resume file that did not load whole must not be overwritten by what was read of it at
+  // the next exit: it moves aside, under a name that says so, and the user is told where.
+  const std::string keptPath =
+      System::FileName::makeTimeStampName("%AppData%/", "resume_damaged", "vlp2");
+  if (::rename(resumePath.c_str(), keptPath.c_str()) != 0) {
+    System::Log::error(kStartPlace, "the damaged resume file could not be moved aside (%s); "
+                       "it is not written at this exit : %s", std::strerror(errno),
+                       resumePath.c_str());
+    keepResumeFile_ = true;
+    return;
+  }
+  System::Log::warn(kStartPlace, "the resume file did not load whole; it is kept as %s",
+                    keptPath.c_str());
+  Dialog::postError(
+      "%s", translatedWithPath("再開用のファイルを読み込めなかったため、次の名前で残しました。\n%s",
+                               keptPath)
+                .c_str());
 }
 
 void ProjectSession::onExit() {
   backupHistory.stopTimer();
-  if (edit_.settings.editResume && !exceptionExit) saveProject(getResumeFilePath(), false);
+  if (!edit_.settings.editResume || exceptionExit || keepResumeFile_) return;
+  if (!saveProject(getResumeFilePath(), false)) {
+    exitSaveFailed = true;
+    System::Log::error(kExitPlace, "the resume file could not be written : %s",
+                       getResumeFilePath().c_str());
+  }
 }
 
 void ProjectSession::applicationException(const std::exception& exception) noexcept {

@@ -26,10 +26,16 @@ void saveResumeFile(const Project& project);
 // resume file's own. The file stays. A damaged file throws as Project::loadFile does.
 bool loadResumeFile(Project& project);
 
-// Writes the project to %Backup%/<prefix>_<time stamp>.vlp2, logging the path under `place`;
-// gives the path, or empty when the file could not be written. Never throws.
+// Writes the project to %Backup%/<prefix>_<time stamp>.vlp2, marked for the next start to
+// offer, logging the path under `place` once it is written. Gives the path, or empty when the
+// file could not be written. Never throws.
 std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
                                const char* place);
+// The same, and when the data folder cannot take it (full, read-only) the project goes to the
+// temporary folder (TMPDIR, else /tmp) as velumo2-<prefix>_<time stamp>.vlp2 instead: the
+// quit's last chance to keep the work. Never throws.
+std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
+                                       const char* place);
 
 // Writes the exception backup and then removes the resume file; gives the backup's path.
 // Never throws: this runs while the program ends on an exception. When the backup cannot be
