@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@
 #include "edit/edit_model_access.h"
 #include "edit/edit_service.h"
 #include "edit/edit_ui.h"
+#include "edit/project_session.h"
+#include "edit/resume_file.h"
 #include "edit/language_refresh.h"
 #include "edit/render_switches.h"
 #include "edit/selection_input.h"
@@ -84,6 +87,10 @@
 
 namespace App {
 namespace {
+
+// The status of a start or a shut-down that failed, and of an end whose exit could not save
+// the user's work where it was asked to go.
+constexpr int kFailedStatus = 1;
 
 // How many media explorers style.conf's [Layout] ExplorerWindowNum asks for: 1 when the
 // key is missing or unreadable, and never more than a window can hold.
@@ -199,7 +206,29 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
   } catch (const std::exception& failure) {
     System::Log::error("App::run", "exception not shown.\n%s", failure.what());
   }
-  return 0;
+  // Whoever started the program learns that it failed.
+  return kFailedStatus;
+}
+
+// The user's work that the end would otherwise lose: unsaved edits the user did not agree to
+// discard (the quit came by a signal: a logout, a shut-down, a closed terminal), or that the
+// exit could not write to the resume file, go to a recovery backup that the next start
+// offers. Whoever started the program is told where, on standard error as well as in the log.
+void keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
+  Edit::EditService* edit = Edit::EditService::instance();
+  const Undo::UndoService* undo = Undo::UndoService::instance();
+  if (!edit || !undo || !undo->modified) return;
+  Edit::ProjectSession& session = edit->projectSession();
+  if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed)) return;
+  const std::string path =
+      Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
+  if (path.empty()) {
+    System::Log::error("App::run", "the unsaved work could not be kept anywhere");
+    std::fprintf(stderr, "velumo2: the unsaved work could not be kept anywhere\n");
+    return;
+  }
+  quitBound.noteBackupWritten();
+  std::fprintf(stderr, "velumo2: the unsaved work was kept in %s\n", path.c_str());
 }
 
 }  // namespace
@@ -215,6 +244,8 @@ int run(int argc, char** argv) {
   // closing edit scopes refresh the object setting window through it.
   Component::SettingEditUi editUi;
   const ScopedInstall<Edit::EditUi> editUiInstall(Edit::setEditUi, &editUi);
+  // Set once the user agreed to close the window with its unsaved work.
+  bool discardAgreed = false;
   // Its frame range and its pointer over the timeline's rows are the timeline window's.
   Component::TimelineWindowAccess timelineAccess;
   const ScopedInstall<Window::TimelineAccess> timelineAccessInstall(
@@ -295,10 +326,13 @@ int run(int argc, char** argv) {
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
     // Once it is answered, the end is bounded.
-    Window::WindowService::instance()->setCloseQuery([&quitBound] {
+    Window::WindowService::instance()->setCloseQuery([&quitBound, &discardAgreed] {
       Edit::EditService* edit = Edit::EditService::instance();
       const bool consent = !edit || edit->confirmDiscard();
-      if (consent) quitBound.arm();
+      if (consent) {
+        discardAgreed = true;
+        quitBound.arm();
+      }
       return consent;
     });
     // The edit service's start listener opens the project the command line names.
@@ -333,9 +367,22 @@ int run(int argc, char** argv) {
     quitBound.noteUnsavedWork(undo->modified);
   System::Log::info("App::run", "shutting down");
 
+  bool exitSaveFailed = false;
   try {
     quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
+    quitBound.enterStep("keeping the unsaved work");
+    keepUnsavedWork(quitBound, discardAgreed);
+    if (Edit::EditService* edit = Edit::EditService::instance())
+      exitSaveFailed = edit->projectSession().exitSaveFailed;
+    // The settings and the recent files are written now, before the steps below that a held
+    // script run can stop: a forced end then loses none of them. The release writes them
+    // again only if they changed since.
+    quitBound.enterStep("writing the settings");
+    if (!Setting::writeSettingsNow())
+      System::Log::error("App::run", "the settings could not be written");
+    if (Edit::EditService* edit = Edit::EditService::instance())
+      edit->projectSession().projectHistory.save();
     // The caches wake whoever waits for them (later requests return at once), then the render
     // threads stop, before anything they use is released. A running export is aborted
     // first: its writer ends its file between two frames.
@@ -359,7 +406,9 @@ int run(int argc, char** argv) {
     quitBound.enterStep("showing a failure of the shut-down");
     return endWithException(services, exception);
   }
-  return 0;
+  // The exit could not write the resume file: the work is in the recovery backup, and the
+  // status says the end did not go as asked.
+  return exitSaveFailed ? kFailedStatus : 0;
 }
 
 }  // namespace App

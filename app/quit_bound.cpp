@@ -15,6 +15,8 @@
 #include "edit/undo_service.h"
 #include "script/script_confinement.h"
 #include "system/log.h"
+#include "system/logger.h"
+#include "system/process_tree.h"
 #include "system/try_lock.h"
 
 namespace App {
@@ -64,6 +66,11 @@ void QuitBound::noteUnsavedWork(bool unsaved) {
   unsaved_ = unsaved;
 }
 
+void QuitBound::noteBackupWritten() {
+  const std::lock_guard lock(projectMutex_);
+  backupWritten_ = true;
+}
+
 void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   // The bound behind this one: should the forced end itself be held (its log lines wait for
   // a stream a stuck thread holds, or for a standard error nobody reads), the alarm a second
@@ -73,6 +80,13 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   sigemptyset(&ending.sa_mask);
   ::sigaction(SIGALRM, &ending, nullptr);
   ::alarm(kForcedEndSeconds);
+  // Nothing below waits on standard error, which may be a pipe nobody reads.
+  System::Logger::stopStandardError();
+  // The commands the program's scripts and plug-ins started are asked to end; the backup's
+  // writing is their time to do so, and what still runs after it is killed.
+  System::signalDescendants(SIGTERM);
+  // The user's work first: before any log line, and before anything else that can wait.
+  writeBackup();
   // Which script runs held the end: a run that a guard did not stop (a library call, an
   // error handler) holds its engine, and the render worker it runs on.
   const std::string runs =
@@ -81,7 +95,7 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
                      "the shut-down did not end within %lld ms of the quit; it was held in %s. "
                      "Script runs in progress: %s",
                      static_cast<long long>(armedFor.count()), step_.load(), runs.c_str());
-  writeBackup();
+  System::signalDescendants(SIGKILL);
   System::Log::error(kPlace, "the program ends without finishing its shut-down (status %d)",
                      kForcedEndStatus);
   // The log file and standard error are written unbuffered; standard output may hold lines.
@@ -105,6 +119,7 @@ void QuitBound::writeBackup() noexcept {
       return;
     }
     if (!edit_) return;  // released already, in order
+    if (backupWritten_) return;  // the orderly end wrote it
     // Only the UI thread changes the project, inside an edit-update scope that holds the edit
     // lock exclusively: a render worker stuck in a frame holds it shared, which does not
     // stop this. A UI thread stuck inside an edit leaves the project half-changed: no backup.
@@ -121,7 +136,7 @@ void QuitBound::writeBackup() noexcept {
       System::Log::info(kPlace, "no unsaved work: no recovery backup");
       return;
     }
-    if (Edit::saveRecoveryBackup(edit_->project, "QuitBackup", kPlace).empty())
+    if (Edit::saveRecoveryBackupAnywhere(edit_->project, "QuitBackup", kPlace).empty())
       System::Log::error(kPlace, "the recovery backup could not be written");
   } catch (const std::exception& failure) {
     System::Log::error(kPlace, "no recovery backup.\n%s", failure.what());

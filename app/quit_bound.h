@@ -3,10 +3,11 @@
 // once its question about unsaved work is answered, or the end of the event loop for any
 // other reason) the process ends within five seconds, whatever a script run, a draw or the
 // graphics device's queue is doing. The orderly shut-down comes first and has kOrderlyEnd.
-// When it has not finished by then, a thread of the bound's own ends the program: it logs
-// where the shut-down was held and which script runs were in progress, writes a recovery
-// backup of the project when it holds unsaved work, and ends the process with
-// kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
+// When it has not finished by then, a thread of the bound's own ends the program: it stops
+// writing to standard error (a pipe nobody reads would hold it), asks the commands the
+// program started to end, writes a recovery backup of the project when it holds unsaved work,
+// logs where the shut-down was held and which script runs were in progress, kills the
+// commands still running and ends the process with kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
 // a stuck thread could hold only a moment (kLockWait).
 #include <atomic>
 #include <chrono>
@@ -53,6 +54,9 @@ class QuitBound {
   // shut-down's own steps may save the project to the resume file, which clears the
   // project's modified flag; a forced end goes by what it was when the quit began.
   void noteUnsavedWork(bool unsaved);
+  // UI thread: the orderly shut-down wrote the recovery backup itself; a forced end after
+  // this writes none.
+  void noteBackupWritten();
 
  private:
   // The deadline's thread: logs, backs the project up and ends the process.
@@ -63,6 +67,7 @@ class QuitBound {
   std::mutex projectMutex_;
   Edit::EditService* edit_ = nullptr;
   std::optional<bool> unsaved_;
+  bool backupWritten_ = false;
   System::QuitDeadline deadline_;  // last: its thread ends before what it uses goes
 };
 

@@ -172,12 +172,13 @@ TEST_F(ProgramRun, TheStartRegistersTheWholeCatalogue) {
   }
 }
 
-// A machine without the device's requirements ends the start with the device's message, and
-// every service made before it is released: the settings are still written back.
+// A machine without the device's requirements ends the start with the device's message and a
+// status that says the start failed, and every service made before it is released: the
+// settings are still written back.
 TEST_F(ProgramRun, WithoutTheGraphicsDeviceTheStartEndsWithItsMessage) {
   const fs::path data = dataHome_ / "velumo2";
   RunningProgram program(dataHome_, {}, {"MESA_GL_VERSION_OVERRIDE=4.3"});
-  EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0);
+  EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 1);
   program.waitForOutput("Media::Direct3DService::Direct3DService", std::chrono::seconds(5));
   EXPECT_NE(program.output().find("Velumo Kivrun2 : Application Exception\neglCreateContext() failed."),
             std::string::npos)

@@ -1,0 +1,357 @@
+// The ways a user's work could be lost, one row each: what the user had, what happened to the
+// program, and where the work must be afterwards. Each row runs the whole program on a
+// virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
+// closed terminal (a quit signal) after an edit made through the window, with a question or
+// a box open, a resume file that does not load, an exit whose save fails, an end that a held
+// script run forces, a start that fails.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop_fixture.h"
+#include "quit_bound_project.h"
+
+// Named apart: the test programs are built from unity sources, which share the unnamed one.
+namespace DesktopDataSafetyTest {
+
+using namespace DesktopTest;
+
+// A project of one figure on the first layer, the object an edit deletes.
+const std::string kProject = squareFigureProject("100", "ff0000");
+// The object's section in a saved project: gone once the edit deleted it.
+constexpr const char* kObjectSection = "\r\n[0]\r\nlayer=0\r\n";
+
+class DataSafety : public DesktopWindow {
+ protected:
+  fs::path data() const { return work_ / "data" / "velumo2"; }
+  fs::path project() const { return work_ / "p.vlp2"; }
+  void addSettings(const std::string& lines) {
+    std::ofstream(settingsFile(), std::ios::binary | std::ios::app) << lines;
+  }
+  // The files of `folder` whose names begin with `prefix` and end with `suffix`.
+  static std::vector<fs::path> filesOf(const fs::path& folder, const std::string& prefix,
+                                       const std::string& suffix = ".vlp2") {
+    std::vector<fs::path> found;
+    if (!fs::is_directory(folder)) return found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0 && name.size() >= suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        found.push_back(entry.path());
+    }
+    return found;
+  }
+  std::vector<fs::path> quitBackups() const { return filesOf(data() / "Backup", "QuitBackup_"); }
+
+  // The user's edit: the figure selected in the timeline and deleted. Unsaved from now on.
+  // Input that comes while the start still opens the project is not the user's yet: the
+  // edit waits for the end of the start, and is made again until the program says it is.
+  void deleteTheObject() {
+    const auto logged = [&](const char* line) {
+      return editor_->output().find(line) != std::string::npos;
+    };
+    ASSERT_TRUE(E2e::waitUntil([&] { return logged("[App::run] started"); }, kStartLimit))
+        << editor_->output();
+    constexpr const char* kDeleted = "delete object num=1";
+    for (int attempt = 0; attempt < 3 && !logged(kDeleted); ++attempt) {
+      ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+      ASSERT_TRUE(editor_->key("Delete"));
+      ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+      (void)E2e::waitUntil([&] { return logged(kDeleted); }, Milliseconds(5000));
+    }
+    ASSERT_TRUE(logged(kDeleted)) << "the edit was not made\n" << editor_->output();
+  }
+  // The window's close button, as the window manager sends it; the question about the unsaved
+  // edit it brings up. A request that reached a busy program too early is sent again.
+  std::optional<std::string> askToClose() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      EXPECT_TRUE(editor_->requestClose());
+      if (std::optional<std::string> box = editor_->waitForBox(Milliseconds(10000))) return box;
+    }
+    ADD_FAILURE() << "no question before closing\n" << editor_->output();
+    return std::nullopt;
+  }
+  // Sends `signal` and waits for the end; its status.
+  int endWith(int signal) {
+    EXPECT_TRUE(editor_->process()->signal(signal));
+    const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
+    EXPECT_TRUE(status) << "the program still runs\n" << editor_->output();
+    return status.value_or(-1);
+  }
+  // The one recovery backup the end left: it holds the edit (the figure deleted, the scene
+  // kept) and is marked for the next start.
+  void expectTheEditKeptInOneRecoveryBackup() {
+    const std::vector<fs::path> backups = quitBackups();
+    ASSERT_EQ(backups.size(), 1u) << editor_->output();
+    const std::string kept = readFile(backups[0]);
+    EXPECT_NE(kept.find("video.width=640"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find(kObjectSection), std::string::npos) << "the edit is not in it\n" << kept;
+    EXPECT_TRUE(fs::exists(backups[0].string() + ".offer")) << "not offered at the next start";
+    EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
+        << "nobody is told where the work went\n" << editor_->output();
+  }
+  // Starts the program again and answers the start's question about the recovery backup
+  // with OK: the backup opens as unsaved work.
+  void restartAndOpenTheRecoveryBackup(const fs::path& backup) {
+    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
+    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
+    // The start's warnings about the graphics device come first and are answered as a user
+    // would; the log says when the question about the backup comes.
+    const auto offered = [&] {
+      return editor_->output().find("a recovery backup holds work an earlier end left unsaved : " +
+                                    backup.string()) != std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!offered() && std::chrono::steady_clock::now() < deadline) {
+      if (const std::optional<std::string> warning = editor_->waitForBox(Milliseconds(200))) {
+        if (offered()) break;
+        (void)editor_->key("Return", *warning);
+        (void)editor_->waitUntilGone(*warning, kPlacementLimit);
+      }
+    }
+    ASSERT_TRUE(offered()) << "the start offers nothing\n" << editor_->output();
+    const std::optional<std::string> box = editor_->waitForBox(kStartLimit);
+    ASSERT_TRUE(box) << "no question about the backup\n" << editor_->output();
+    // OK is the button beside the default Cancel.
+    ASSERT_TRUE(editor_->key("Tab", *box));
+    ASSERT_TRUE(editor_->key("space", *box));
+    ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] {
+          return editor_->output().find("load project file : " + backup.string()) !=
+                 std::string::npos;
+        },
+        kStartLimit))
+        << editor_->output();
+  }
+};
+
+// A row of the table: what the user had and did, what happened, and where the work must be.
+struct LossCase {
+  const char* name;
+  // Prepares the data folder and starts the program (through the fixture).
+  std::function<void(DataSafety&)> setUpAndStart;
+  // What happens to the program, up to its end; gives the exit status.
+  std::function<int(DataSafety&)> happen;
+  int expectedStatus;
+  // Where the work must be now.
+  std::function<void(DataSafety&)> check;
+};
+
+// The fixture's steps, reachable from the rows.
+class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<LossCase> {
+ public:
+  using DataSafety::addSettings;
+  using DataSafety::askToClose;
+  using DataSafety::data;
+  using DataSafety::deleteTheObject;
+  using DataSafety::editor_;
+  using DataSafety::endWith;
+  using DataSafety::expectTheEditKeptInOneRecoveryBackup;
+  using DataSafety::project;
+  using DataSafety::quitBackups;
+  using DataSafety::startEditor;
+  using DataSafety::work_;
+  using DataSafety::filesOf;
+  using DataSafety::settingsFile;
+};
+
+void startWithTheProject(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  std::ofstream(self.project(), std::ios::binary) << kProject;
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+}
+
+int signalAfterTheEdit(DataSafety& row, int signal) {
+  return static_cast<DataSafetyRow&>(row).endWith(signal);
+}
+
+void theEditIsInTheRecoveryBackupAndTheFileUntouched(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  self.expectTheEditKeptInOneRecoveryBackup();
+  // The user's own file is not written behind their back.
+  EXPECT_EQ(readFile(self.project()), kProject);
+}
+
+// The damaged resume file of the resume row: a scene section without its id.
+const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
+
+const LossCase kLosses[] = {
+    // A logout, a shut-down or a closed terminal ends the program by signal, with the
+    // default settings (no resume file).
+    {"QuitSignalAfterAnEdit_TERM", startWithTheProject,
+     [](DataSafety& row) { return signalAfterTheEdit(row, SIGTERM); }, 0,
+     theEditIsInTheRecoveryBackupAndTheFileUntouched},
+    {"QuitSignalAfterAnEdit_HUP", startWithTheProject,
+     [](DataSafety& row) { return signalAfterTheEdit(row, SIGHUP); }, 0,
+     theEditIsInTheRecoveryBackupAndTheFileUntouched},
+    {"QuitSignalAfterAnEdit_INT", startWithTheProject,
+     [](DataSafety& row) { return signalAfterTheEdit(row, SIGINT); }, 0,
+     theEditIsInTheRecoveryBackupAndTheFileUntouched},
+    // The signal comes while the question about discarding the edit is open, unanswered.
+    {"QuitSignalWhileTheDiscardQuestionIsOpen", startWithTheProject,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_TRUE(self.askToClose());
+       return self.endWith(SIGTERM);
+     },
+     0, theEditIsInTheRecoveryBackupAndTheFileUntouched},
+    // The user agreed to discard the edit: nothing is kept against their word.
+    {"ClosedWithTheUsersConsent", startWithTheProject,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::optional<std::string> box = self.askToClose();
+       if (box) {
+         EXPECT_TRUE(self.editor_->key("Tab", *box));
+         EXPECT_TRUE(self.editor_->key("space", *box));
+       }
+       return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_TRUE(self.quitBackups().empty());
+       EXPECT_EQ(readFile(self.project()), kProject);
+     }},
+    // With resuming on, a resume file that does not load whole is moved aside whole, and the
+    // exit writes what it has without touching it.
+    {"ResumeFileThatDoesNotLoad",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.addSettings("[Edit]\r\nEditResume=1\r\n");
+       std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kDamagedResume;
+       ASSERT_NO_FATAL_FAILURE(self.startEditor());
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> kept = self.filesOf(self.data(), "resume_damaged_");
+       ASSERT_EQ(kept.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(kept[0]), kDamagedResume);
+     }},
+    // The exit cannot write the resume file (here a folder stands in its way, as a full or
+    // read-only disk would make the write fail): the work goes to a recovery backup, the user
+    // is told, and the status says the end did not go as asked.
+    {"ExitWhoseResumeSaveFails",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.addSettings("[Edit]\r\nEditResume=1\r\n");
+       std::ofstream(self.project(), std::ios::binary) << kProject;
+       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+       fs::create_directories(self.data() / "resume.vlp2" / "in-the-way");
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 1,
+     theEditIsInTheRecoveryBackupAndTheFileUntouched},
+    // A script run that no guard stops holds the end, which is forced: the edit, the window's
+    // place and the recent files are kept, and the command the script started ends with the
+    // program. No automatic backups are kept (AutoBackupFileMax=0): the recovery backup stays
+    // for the next start all the same.
+    {"ForcedEndWhileARunHolds",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const AppTest::EndHold& hold = AppTest::pipeHold();
+       AppTest::installEndHold(self.data(), hold);
+       self.addSettings("[Edit]\r\nAutoBackupFileMax=0\r\n");
+       // The held script on a second object later in the scene, the figure to delete on the
+       // first layer: the edit is made first, then the cursor goes to the last frame, where
+       // the script runs and holds.
+       std::string project = kProject;
+       project += "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
+                  "effect.name=" + hold.name + "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+       std::ofstream(self.project(), std::ios::binary) << project;
+       {
+         // The program gets its own time for the orderly end, not the longer one of the
+         // other tests' programs.
+         const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+         ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+       }
+       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+       ASSERT_TRUE(self.editor_->key("End"));
+       ASSERT_TRUE(E2e::waitUntil(
+           [&] { return self.editor_->output().find(hold.holdsLine) != std::string::npos; },
+           kStartLimit))
+           << self.editor_->output();
+       ASSERT_TRUE(self.editor_->move(123, 77));
+       ASSERT_TRUE(self.editor_->waitForGeometry({123, 77, 1280, 720}, kPlacementLimit));
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); },
+     AppTest::kForcedEndStatus,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> backups = self.quitBackups();
+       ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
+       const std::string ini = readFile(self.settingsFile());
+       EXPECT_EQ(iniValue(ini, "Window", "x"), "123") << ini;
+       const std::string history = readFile(self.data() / "history.ini");
+       EXPECT_NE(history.find(self.project().string()), std::string::npos) << history;
+       // The command waiting on the pipe ended with the program: a writer finds no reader.
+       const int writer =
+           ::open(AppTest::holdingPipe(self.data()).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+       EXPECT_LT(writer, 0) << "the script's command still runs";
+       if (writer >= 0) ::close(writer);
+       AppTest::releaseHoldingPipe(self.data());
+     }},
+    // The data folder cannot be made: the start fails with its message and says so in its
+    // status.
+    {"StartThatFails",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       fs::remove_all(self.work_ / "data");
+       std::ofstream(self.work_ / "data", std::ios::binary) << "not a folder";
+       ASSERT_TRUE(self.editor_->start()) << self.editor_->process()->error();
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       // Its message box, if the desktop shows one, is answered as a user would.
+       if (const std::optional<std::string> box = self.editor_->waitForBox(kStartLimit))
+         (void)self.editor_->key("Return", *box);
+       return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
+     },
+     1, [](DataSafety&) {}},
+};
+
+TEST_P(DataSafetyRow, TheWorkIsWhereTheUserCanGetItBack) {
+  const LossCase& row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(row.setUpAndStart(*this));
+  const int status = row.happen(*this);
+  EXPECT_EQ(status, row.expectedStatus) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(row.check(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysToLoseWork, DataSafetyRow, ::testing::ValuesIn(kLosses),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop user's whole way: an edit made through the window, a logout's signal, and the
+// next start offers the edit back, opened as unsaved work.
+TEST_F(DataSafety, AnEditEndedByASignalComesBackAtTheNextStart) {
+  std::ofstream(project(), std::ios::binary) << kProject;
+  ASSERT_NO_FATAL_FAILURE(startEditor({project().string()}));
+  ASSERT_NO_FATAL_FAILURE(deleteTheObject());
+  ASSERT_EQ(endWith(SIGHUP), 0);
+  const std::vector<fs::path> backups = quitBackups();
+  ASSERT_EQ(backups.size(), 1u) << editor_->output();
+
+  ASSERT_NO_FATAL_FAILURE(restartAndOpenTheRecoveryBackup(backups[0]));
+  // Recovered, the edit is unsaved work: closing asks first.
+  EXPECT_TRUE(askToClose());
+  // Offered once: the mark is gone, the backup stays.
+  EXPECT_FALSE(fs::exists(backups[0].string() + ".offer"));
+  EXPECT_TRUE(fs::exists(backups[0]));
+  editor_->stop();
+}
+
+}  // namespace DesktopDataSafetyTest
