@@ -74,6 +74,12 @@ OutputFile::~OutputFile() {
   }
 }
 
+void OutputFile::setAbort(Abort how) {
+  if (how == Abort::None) return;
+  Abort none = Abort::None;
+  abort_.compare_exchange_strong(none, how);
+}
+
 void OutputFile::resetCaches() {
   caches_.clear();
   caches_.image.setLimit(static_cast<uint64_t>(videoDepth_));
