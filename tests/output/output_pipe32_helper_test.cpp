@@ -87,7 +87,7 @@ TEST(OutputPipe32HelperTest, FramesComeInTheFormThePluginAsks) {
 TEST(OutputPipe32HelperTest, AnAbortReachesThePlugin) {
   HelperWriter helper;
   OutputPipe32File file = helper.file("aborted.txt");
-  file.setAbort();
+  file.setAbort(Plugin::OutputFile::Abort::KeepWritten);
   EXPECT_TRUE(file.save());
   EXPECT_EQ(readText(helper.folder / "aborted.txt"), "job 3 4 2 30 1 2 3000 2 200\nabort\nend\n");
 }
