@@ -72,10 +72,10 @@ void ExportTarget::putBack() {
                       std::strerror(errno), path_.c_str());
 }
 
-bool finishExportTarget(const OutputFile& file, ExportTarget& target, bool written) {
+bool finishExportTarget(OutputFile& file, ExportTarget& target, bool written) {
   // A frame or sound that could not be made reached the plug-in as zeros or silence: its
   // file is not the export.
-  const bool whole = written && !file.isAborted() && !file.failure();
+  const bool whole = written && !file.isAborted() && !file.failure() && file.claimTarget();
   const bool kept = whole || file.abortKind() == OutputFile::Abort::KeepWritten;
   target.finish(kept);
   return kept && written;

@@ -42,6 +42,6 @@ class ExportTarget {
 // writer left stays when the export completed (written, not stopped, every frame and sound
 // made) or when the user stopped it and kept what was written; otherwise the earlier file
 // goes back. Returns whether the file at the target is the export's.
-bool finishExportTarget(const OutputFile& file, ExportTarget& target, bool written);
+bool finishExportTarget(OutputFile& file, ExportTarget& target, bool written);
 
 }  // namespace Plugin

@@ -107,13 +107,18 @@ class OutputFile {
   int64_t sampleCount() const { return sampleCount_; }
   int32_t lastFrame() const { return scene_.lastFrame; }
   bool notify() const { return notify_; }
-  bool isAborted() const { return abort_.load() != Abort::None; }
-  Abort abortKind() const { return abort_.load(); }
-  // Stops the export before its next frame. Only the first call counts: a quit after the
-  // user's confirmed stop leaves that stop's frames kept.
+  bool isAborted() const { return abortKind() != Abort::None; }
+  Abort abortKind() const;
+  // Stops the export before its next frame. Only the first call counts, and none after the
+  // writer claimed its target: a quit after the user's confirmed stop leaves that stop's
+  // frames kept, and a quit after the last frame leaves the complete file.
   void setAbort(Abort how);
   // Aborted, and what was written must not replace the target's earlier file.
-  bool dropsWritten() const { return abort_.load() == Abort::Drop; }
+  bool dropsWritten() const { return abortKind() == Abort::Drop; }
+  // Called by a writer once its file is whole, before the file takes the target's name or
+  // is let stand there: from then on no stop drops it. False when the export was dropped
+  // first; the earlier file must then stay.
+  bool claimTarget();
   // Set by the export run when save() threw or returned false.
   bool hasFailed() const { return failed_.load(); }
   void setFailed() { failed_ = true; }
@@ -141,7 +146,10 @@ class OutputFile {
   int32_t frameCount_ = 0;
   int64_t startSample_ = 0;
   int64_t sampleCount_ = 0;
-  std::atomic<Abort> abort_{Abort::None};
+  // An Abort, or kTargetClaimed: the writer's file takes the target, the export can no
+  // longer be stopped.
+  static constexpr uint8_t kTargetClaimed = 0xff;
+  std::atomic<uint8_t> abort_{static_cast<uint8_t>(Abort::None)};
   std::atomic<bool> failed_{false};
   bool notify_ = false;
   Progress progress_;

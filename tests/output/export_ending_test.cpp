@@ -205,16 +205,28 @@ TEST_F(ExportEndingTest, TheTargetHoldsTheEarlierFileUnlessTheExportCompletedOrT
 }
 
 // The user's stop keeps what was written; a quit that follows it while the writer finishes
-// does not undo that, and a quit first is not turned into a kept file by a later stop.
+// does not undo that, a quit first is not turned into a kept file by a later stop, and once
+// the writer claimed the target with a whole file no stop undoes the export.
 TEST_F(ExportEndingTest, TheFirstReasonToStopStands) {
-  const auto file = makeFile("AVI", folder_ / "first.avi", 2);
-  file->setAbort(Abort::KeepWritten);
-  file->setAbort(Abort::Drop);
-  EXPECT_EQ(file->abortKind(), Abort::KeepWritten);
-  const auto other = makeFile("AVI", folder_ / "second.avi", 2);
-  other->setAbort(Abort::Drop);
-  other->setAbort(Abort::KeepWritten);
-  EXPECT_TRUE(other->dropsWritten());
+  struct Case {
+    std::vector<Abort> stops;
+    bool claimedFirst;
+    Abort kind;
+    bool claims;
+  };
+  const Case cases[] = {
+      {{Abort::KeepWritten, Abort::Drop}, false, Abort::KeepWritten, true},
+      {{Abort::Drop, Abort::KeepWritten}, false, Abort::Drop, false},
+      {{Abort::Drop}, true, Abort::None, true},
+      {{}, false, Abort::None, true},
+  };
+  for (const Case& c : cases) {
+    const auto file = makeFile("AVI", folder_ / "first.avi", 2);
+    if (c.claimedFirst) EXPECT_TRUE(file->claimTarget());
+    for (const Abort stop : c.stops) file->setAbort(stop);
+    EXPECT_EQ(file->abortKind(), c.kind);
+    EXPECT_EQ(file->claimTarget(), c.claims);
+  }
 }
 
 }  // namespace

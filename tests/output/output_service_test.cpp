@@ -266,6 +266,23 @@ TEST_F(OutputServiceTest, AbortAsksOnceAndEndsAsCancel) {
   EXPECT_FALSE(completed_);
 }
 
+// The program's end stops a running export without asking: the export is dropped (the
+// user never said to keep its frames) and its end is logged with the reason, although the
+// end notice never reaches the ended loop.
+TEST_F(OutputServiceTest, TheProgramsEndDropsARunningExportAndLogsTheCancel) {
+  service().outputFile(4);
+  const std::shared_ptr<ScriptedFile> file = writer(4).lastFile;
+  while (!file->saving) std::this_thread::sleep_for(1ms);
+  service().stop();
+  EXPECT_TRUE(file->dropsWritten());
+  EXPECT_FALSE(service().isRunning());
+  EXPECT_TRUE(contains(infoTexts(), "export file cancel : the program is ending, nothing was "
+                                    "written to /tmp/export.tst"));
+  EXPECT_TRUE(ended_);
+  EXPECT_FALSE(completed_);
+  EXPECT_TRUE(ui_.questions.empty()) << "nobody is asked";
+}
+
 TEST_F(OutputServiceTest, NothingStartsWhileAnExportRunsOrWhenTheDialogIsCancelled) {
   service().outputFile(4);
   auto running = service().currentOutputFile();
