@@ -45,16 +45,17 @@ ExportTarget::~ExportTarget() {
   if (!finished_) putBack();
 }
 
-void ExportTarget::finish(bool keepWritten) {
-  if (finished_) return;
+bool ExportTarget::finish(bool keepWritten) {
+  if (finished_) return false;
   finished_ = true;
   if (keepWritten && holdsFile(path_)) {
     if (!aside_.empty() && ::unlink(aside_.c_str()) != 0)
       System::Log::warn(kTargetPlace, "the earlier file could not be removed. %s\n%s",
                         std::strerror(errno), aside_.c_str());
-    return;
+    return true;
   }
   putBack();
+  return false;
 }
 
 void ExportTarget::putBack() {
@@ -76,9 +77,17 @@ bool finishExportTarget(OutputFile& file, ExportTarget& target, bool written) {
   // A frame or sound that could not be made reached the plug-in as zeros or silence: its
   // file is not the export.
   const bool whole = written && !file.isAborted() && !file.failure() && file.claimTarget();
-  const bool kept = whole || file.abortKind() == OutputFile::Abort::KeepWritten;
-  target.finish(kept);
-  return kept && written;
+  // A plug-in may name its files otherwise (a picture sequence): its word counts, not
+  // whether a file of the chosen name is there.
+  if (whole) {
+    target.finish(true);
+    return true;
+  }
+  // The user's stop keeps what the plug-in wrote, also when it says it failed because it
+  // was stopped.
+  const bool userStop = file.abortKind() == OutputFile::Abort::KeepWritten;
+  const bool kept = target.finish(userStop);
+  return userStop && (kept || written);
 }
 
 }  // namespace Plugin

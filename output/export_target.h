@@ -24,8 +24,8 @@ class ExportTarget {
 
   // `keepWritten`: the file the writer left at the target stays and the earlier one is
   // removed; when the writer left none, the earlier file goes back. Otherwise as the
-  // destructor.
-  void finish(bool keepWritten);
+  // destructor. True when the writer's file stays.
+  bool finish(bool keepWritten);
 
   // The name the earlier file waits under; empty when there was none.
   const std::string& asidePath() const { return aside_; }
@@ -41,7 +41,8 @@ class ExportTarget {
 // Ends `target` as the export `file` ended, its writer having said `written`: what the
 // writer left stays when the export completed (written, not stopped, every frame and sound
 // made) or when the user stopped it and kept what was written; otherwise the earlier file
-// goes back. Returns whether the file at the target is the export's.
+// goes back. Returns whether the export was written: the writer's word when it completed;
+// after the user's stop, also when it said it failed but left a file at the target.
 bool finishExportTarget(OutputFile& file, ExportTarget& target, bool written);
 
 }  // namespace Plugin

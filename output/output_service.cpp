@@ -79,8 +79,12 @@ bool OutputService::logEnd(const OutputFile& file) {
   constexpr const char* place = "Plugin::OutputService::outputFileEnd";
   switch (file.abortKind()) {
     case OutputFile::Abort::KeepWritten:
-      System::Log::info(place, "export file cancel : stopped by the user, the frames written "
-                               "so far are kept in %s", file.path().c_str());
+      if (file.hasFailed())
+        System::Log::info(place, "export file cancel : stopped by the user, nothing was "
+                                 "written to %s", file.path().c_str());
+      else
+        System::Log::info(place, "export file cancel : stopped by the user, the frames "
+                                 "written so far are kept in %s", file.path().c_str());
       return false;
     case OutputFile::Abort::Drop:
       System::Log::info(place, "export file cancel : the program is ending, nothing was written "
@@ -170,9 +174,9 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
     }
   } catch (const std::exception& exception) {
     file->setFailed();
-    // A frame that could no longer be had because the export was being stopped is no
-    // failure to show.
-    if (file->isAborted())
+    // A frame that could no longer be had because the program is ending is no failure to
+    // show; one after the user's stop is: the frames the user meant to keep are lost.
+    if (file->dropsWritten())
       System::Log::info("Plugin::OutputService::saveTask", "export stopped : %s",
                         exception.what());
     else
