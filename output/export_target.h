@@ -27,9 +27,6 @@ class ExportTarget {
   // destructor. True when the writer's file stays.
   bool finish(bool keepWritten);
 
-  // The name the earlier file waits under; empty when there was none.
-  const std::string& asidePath() const { return aside_; }
-
  private:
   void putBack();
 
