@@ -67,6 +67,8 @@ bool AviFileSaveFile::save() {
     writeAudioFrame(riff, startFrame() + i);
   }
   finishRiffChunk(riff);
+  // A stop nobody confirmed (the program ends) keeps the earlier file: the temporary goes.
+  if (!claimTarget()) return false;
   // Written back and checked for write errors, not flushed through the disk's cache: an
   // export can be made again, and the flush after gigabytes holds its end back.
   target.commit(System::SafeFileWriter::Commit::Written);

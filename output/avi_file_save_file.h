@@ -9,7 +9,8 @@
 //
 // The file is written under a temporary name in the target folder and renamed over the
 // target once it is complete: a failed export leaves no partial file and never replaces an
-// existing one. An aborted export is complete: it holds the frames written so far.
+// existing one. An export the user stopped is complete: it holds the frames written so far.
+// One stopped because the program ends is dropped like a failed one.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,9 +34,9 @@ class AviFileSaveFile final : public OutputFile {
                   std::shared_ptr<ExportSource> source, ExportCaches& caches);
   ~AviFileSaveFile() override;
 
-  // Writes the file; true when it is complete (also after an abort). A frame or a frame's
-  // sound that cannot be made, a write failure or more than 100 parts throw, and no file
-  // is left.
+  // Writes the file; true when it is complete (also after a stop the user confirmed). A
+  // frame or a frame's sound that cannot be made, a write failure or more than 100 parts
+  // throw, and no file is left; a dropping abort gives false, with no file left either.
   bool save() override;
 
   // Lowers the part size (tests: OpenDML parts with small frames).

@@ -7,6 +7,7 @@
 #include "media/plugin/plugin_call.h"
 #include "media/plugin/plugin_table.h"
 #include "media/plugin/plugin_text.h"
+#include "output/export_target.h"
 #include "output/external_output_callbacks.h"
 #include "system/exception.h"
 #include "system/text.h"
@@ -114,8 +115,12 @@ bool ExternalOutputFile::save() {
 
   const auto output = module_->table.fnOutput;
   VelumoOutputJobInfo* job = &info;
-  return callPluginFunction("table.fnOutput", "Plugin::ExternalOutputFile::save",
-                            [&] { return output(job); });
+  // The plug-in writes the target itself: its earlier file waits aside until the end. A
+  // crash of the plug-in puts it back.
+  ExportTarget target(path());
+  const bool written = callPluginFunction("table.fnOutput", "Plugin::ExternalOutputFile::save",
+                                          [&] { return output(job); });
+  return finishExportTarget(*this, target, written);
 }
 
 }  // namespace Plugin

@@ -74,6 +74,23 @@ OutputFile::~OutputFile() {
   }
 }
 
+OutputFile::Abort OutputFile::abortKind() const {
+  const uint8_t state = abort_.load();
+  return state == kTargetClaimed ? Abort::None : static_cast<Abort>(state);
+}
+
+void OutputFile::setAbort(Abort how) {
+  if (how == Abort::None) return;
+  auto none = static_cast<uint8_t>(Abort::None);
+  abort_.compare_exchange_strong(none, static_cast<uint8_t>(how));
+}
+
+bool OutputFile::claimTarget() {
+  auto none = static_cast<uint8_t>(Abort::None);
+  if (abort_.compare_exchange_strong(none, kTargetClaimed)) return true;
+  return none != static_cast<uint8_t>(Abort::Drop);
+}
+
 void OutputFile::resetCaches() {
   caches_.clear();
   caches_.image.setLimit(static_cast<uint64_t>(videoDepth_));

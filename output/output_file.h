@@ -36,6 +36,17 @@ uint64_t monotonicMilliseconds();
 
 class OutputFile {
  public:
+  // Why an export was stopped before its end; the first reason given stands.
+  enum class Abort : uint8_t {
+    None,
+    // The user confirmed the question to stop the export: what was written so far is kept,
+    // finished as a file of its own, under the target's name.
+    KeepWritten,
+    // The program is ending: nobody asked for the frames so far, so the export is dropped
+    // and the target keeps what it held before (or stays absent).
+    Drop,
+  };
+
   // Written by the writer (the worker), read by the UI thread's progress display.
   struct Progress {
     std::atomic<uint32_t> position{0};
@@ -55,7 +66,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Writes the whole export; runs once, on the export worker. True when the file was
-  // written (also after an abort).
+  // written (also after an abort that keeps what was written). False, or an exception,
+  // when it was not: the target then holds what it held before, and no partial file or
+  // temporary is left.
   virtual bool save() = 0;
 
   // The frame (an absolute scene frame, clamped to the scene) in `format`, with straight
@@ -94,8 +107,18 @@ class OutputFile {
   int64_t sampleCount() const { return sampleCount_; }
   int32_t lastFrame() const { return scene_.lastFrame; }
   bool notify() const { return notify_; }
-  bool isAborted() const { return abort_.load(); }
-  void setAbort() { abort_ = true; }
+  bool isAborted() const { return abortKind() != Abort::None; }
+  Abort abortKind() const;
+  // Stops the export before its next frame. Only the first call counts, and none after the
+  // writer claimed its target: a quit after the user's confirmed stop leaves that stop's
+  // frames kept, and a quit after the last frame leaves the complete file.
+  void setAbort(Abort how);
+  // Aborted, and what was written must not replace the target's earlier file.
+  bool dropsWritten() const { return abortKind() == Abort::Drop; }
+  // Called by a writer once its file is whole, before the file takes the target's name or
+  // is let stand there: from then on no stop drops it. False when the export was dropped
+  // first; the earlier file must then stay.
+  bool claimTarget();
   // Set by the export run when save() threw or returned false.
   bool hasFailed() const { return failed_.load(); }
   void setFailed() { failed_ = true; }
@@ -123,7 +146,10 @@ class OutputFile {
   int32_t frameCount_ = 0;
   int64_t startSample_ = 0;
   int64_t sampleCount_ = 0;
-  std::atomic<bool> abort_{false};
+  // An Abort, or kTargetClaimed: the writer's file takes the target, the export can no
+  // longer be stopped.
+  static constexpr uint8_t kTargetClaimed = 0xff;
+  std::atomic<uint8_t> abort_{static_cast<uint8_t>(Abort::None)};
   std::atomic<bool> failed_{false};
   bool notify_ = false;
   Progress progress_;

@@ -5,6 +5,7 @@
 
 #include "media/image/dib_convert.h"
 #include "media/input/read_buffers.h"
+#include "output/export_target.h"
 #include "system/exception.h"
 #include "system/log.h"
 
@@ -174,7 +175,10 @@ bool OutputPipe32File::save() {
   setVideoBufferSize(OutputPipe32Process::kReadAhead);
   setAudioBufferSize(OutputPipe32Process::kReadAhead);
   std::lock_guard lock(control_->mutex());
-  return control_->processOutputFile(*this);
+  // The helper's plug-in writes the target itself: its earlier file waits aside until the
+  // end.
+  ExportTarget target(path());
+  return finishExportTarget(*this, target, control_->processOutputFile(*this));
 }
 
 }  // namespace Plugin

@@ -60,10 +60,46 @@ OutputService::~OutputService() {
 }
 
 void OutputService::stop() {
-  // A running writer stops between two frames; a wait for a frame returns at once.
-  if (current_) current_->setAbort();
+  // A running writer stops between two frames; a wait for a frame returns at once. Nobody
+  // asked for the frames written so far: the export is dropped and the target keeps its
+  // earlier file.
+  if (current_) current_->setAbort(OutputFile::Abort::Drop);
   caches_.stop();
   worker_.stop();
+  // The end notice the worker posted is never taken off the ended loop: the end is logged
+  // here.
+  if (current_) {
+    logEnd(*current_);
+    current_.reset();
+    if (endListener_) endListener_(false);
+  }
+}
+
+bool OutputService::logEnd(const OutputFile& file) {
+  constexpr const char* place = "Plugin::OutputService::outputFileEnd";
+  switch (file.abortKind()) {
+    case OutputFile::Abort::KeepWritten:
+      if (file.hasFailed())
+        System::Log::info(place, "export file cancel : stopped by the user, nothing was "
+                                 "written to %s", file.path().c_str());
+      else
+        System::Log::info(place, "export file cancel : stopped by the user, the frames "
+                                 "written so far are kept in %s", file.path().c_str());
+      return false;
+    case OutputFile::Abort::Drop:
+      System::Log::info(place, "export file cancel : the program is ending, nothing was written "
+                               "to %s", file.path().c_str());
+      return false;
+    case OutputFile::Abort::None:
+      break;
+  }
+  if (file.hasFailed()) {
+    System::Log::info(place, "export file failed : nothing was written to %s",
+                      file.path().c_str());
+    return false;
+  }
+  System::Log::info(place, "export file complete");
+  return true;
 }
 
 void OutputService::registerPlugin(const std::string& typeName,
@@ -138,7 +174,13 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
     }
   } catch (const std::exception& exception) {
     file->setFailed();
-    Dialog::postException(exception);
+    // A frame that could no longer be had because the program is ending is no failure to
+    // show; one after the user's stop is: the frames the user meant to keep are lost.
+    if (file->dropsWritten())
+      System::Log::info("Plugin::OutputService::saveTask", "export stopped : %s",
+                        exception.what());
+    else
+      Dialog::postException(exception);
   }
   file.reset();
   if (!Event::EventService::postCommand(Event::EventCommandType::OutputFileEnd,
@@ -163,17 +205,9 @@ void OutputService::outputFileEnd() {
   ui.setStatus({}, {}, 0.0f);
   ui.enableMenus(true);
 
-  const char* text = "export file complete";
-  bool completed = false;
-  if (current_->isAborted()) {
-    text = "export file cancel";
-  } else if (current_->hasFailed()) {
-    text = "export file failed";
-  } else {
-    completed = true;
-    if (current_->notify()) ui.showNotice("Velumo Kivrun2", message("ファイル出力が完了しました"));
-  }
-  System::Log::info("Plugin::OutputService::outputFileEnd", "%s", text);
+  const bool completed = logEnd(*current_);
+  if (completed && current_->notify())
+    ui.showNotice("Velumo Kivrun2", message("ファイル出力が完了しました"));
   current_.reset();
   // The export's frames and buffers went with it: their memory goes back to the system.
   System::trimHeap(System::HeapTop::GiveBack);
@@ -184,7 +218,7 @@ void OutputService::confirmAbort() {
   if (!current_ || current_->isAborted()) return;
   System::stopPreviewPlayer();
   if (exportUi().confirm(message("ファイル出力を中断しますか？"), "Velumo Kivrun2") && current_)
-    current_->setAbort();
+    current_->setAbort(OutputFile::Abort::KeepWritten);
 }
 
 void OutputService::updateProgress() {

@@ -45,8 +45,8 @@ class OutputService : public System::Service<OutputService> {
   void startOutputFile(std::shared_ptr<OutputFile> file);
   // Ends the current export on the UI thread; the worker's end notice calls it.
   void outputFileEnd();
-  // The abort question (close or Esc while the menus are grey): asks once; OK sets the
-  // export's abort flag. UI thread.
+  // The abort question (close or Esc while the menus are grey): asks once; OK stops the
+  // export and keeps the frames written so far as the file at its target. UI thread.
   void confirmAbort();
   // Refreshes the footer's progress of the current export. UI thread.
   void updateProgress();
@@ -61,10 +61,14 @@ class OutputService : public System::Service<OutputService> {
   void setEndListener(std::function<void(bool)> listener) { endListener_ = std::move(listener); }
 
   // Ends the caches' and the worker's threads (shut-down); a running export is aborted
-  // first, so its writer ends between two frames.
+  // first, so its writer ends between two frames, and dropped: the target keeps what it
+  // held before. Its end is logged as a cancel.
   void stop();
 
  private:
+  // Logs how the export ended ("export file complete", "... cancel : why", "... failed");
+  // true when it completed.
+  static bool logEnd(const OutputFile& file);
   void saveTask(std::shared_ptr<OutputFile> file);
   // The writer libraries of the plug-in folder ("*.vlo2"), then the legacy writers run by
   // the helper program ("*.vlo").

@@ -92,7 +92,8 @@ bool PngFileSaveFile::save() {
   const bool transparent = plugin_.transparent();
   const auto image =
       getVideoFrame(scene().cursorFrame, transparent ? kFrameBgra32 : kFrameBgr24, false);
-  if (!image) return false;
+  // A stop while the frame was made drops the export before the file is touched.
+  if (!image || !claimTarget()) return false;
   encode(path(), *image,
          transparent ? Media::ImageFormat::kPixel32bppPbgra : Media::ImageFormat::kPixel32bppBgr,
          Media::ImageFormat::kContainerPng, std::nullopt);
@@ -131,7 +132,7 @@ JpgFileSaveFile::JpgFileSaveFile(std::string path, const JpgFileSave& plugin,
 
 bool JpgFileSaveFile::save() {
   const auto image = getVideoFrame(scene().cursorFrame, kFrameBgr24, false);
-  if (!image) return false;
+  if (!image || !claimTarget()) return false;
   // A stored quality outside 1 to 100 (an edited settings file) is brought into range.
   const int32_t quality =
       std::clamp(plugin_.quality(), JpgFileSave::kMinQuality, JpgFileSave::kMaxQuality);

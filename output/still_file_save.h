@@ -1,6 +1,8 @@
 #pragma once
 // The still-picture writers: one PNG or JPEG file of the frame at the scene's cursor,
-// encoded through the image service. No numbering, no sequence: one export, one file.
+// encoded through the image service. No numbering, no sequence: one export, one file. The
+// file takes the target's name only when whole; a failure or a stop leaves an earlier file
+// of that name as it was.
 #include <cstdint>
 #include <memory>
 #include <string>

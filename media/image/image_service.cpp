@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "gpu/image/image_buffer.h"
@@ -17,8 +19,31 @@
 namespace Media {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// A stream whose bytes collect in memory: the encoders write one picture into it.
+class PictureBytesStream {
+ public:
+  PictureBytesStream() : file_(::open_memstream(&bytes_, &size_)) {}
+  ~PictureBytesStream() {
+    if (file_) std::fclose(file_);
+    std::free(bytes_);
+  }
+  PictureBytesStream(const PictureBytesStream&) = delete;
+  PictureBytesStream& operator=(const PictureBytesStream&) = delete;
+
+  std::FILE* file() const { return file_; }
+  // Ends the writing; false when the last bytes could not be kept. The bytes stay.
+  bool close() {
+    const int result = std::fclose(file_);
+    file_ = nullptr;
+    return result == 0;
+  }
+  const char* data() const { return bytes_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
 };
 
 // The largest file worth reading: an uncompressed picture at the pixel limit with 16-bit
@@ -63,10 +88,15 @@ void ImageService::saveToFile(const std::string& path, const uint8_t* pixels, ui
                               FormatGuid& pixelFormatRequest,
                               const std::optional<EncoderOption>& option) const {
   constexpr const char* kPlace = "Media::ImageService::saveToFile";
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wbe"));
-  if (!file) throw System::makeLastErrorException("stream->InitializeFromFilename", kPlace);
-  // From here on a failure removes the file again.
-  System::File::DeleteGuard removeOnFailure(&path);
+  // The picture is written beside the target under a temporary name and takes the target's
+  // name only when whole: a failure leaves an earlier file of that name as it was.
+  std::optional<System::SafeFileWriter> target;
+  try {
+    target.emplace(path);
+  } catch (const std::exception& error) {
+    throw System::makeFormattedException(kPlace, "stream->InitializeFromFilename() failed.",
+                                         "%s", error.what());
+  }
 
   const StillEncoder* encoder = findEncoder(pixelFormatRequest);
   if (!encoder)
@@ -103,15 +133,18 @@ void ImageService::saveToFile(const std::string& path, const uint8_t* pixels, ui
     convertPixelRow(*from, pixels + std::size_t{y} * pitch, *to, converted.data() + y * stride,
                     width);
 
+  PictureBytesStream stream;
+  if (!stream.file()) throw System::makeLastErrorException("stream->InitializeFromFilename", kPlace);
   const std::string reason =
-      encoder->write(file.get(), {converted.data(), width, height, stride, *to}, quality);
+      encoder->write(stream.file(), {converted.data(), width, height, stride, *to}, quality);
+  const bool closed = stream.close();
   if (!reason.empty()) {
     System::Log::warn(kPlace, "%s\n%s", reason.c_str(), path.c_str());
     throw System::makeHresultException("frame->WriteSource", kPlace, ImagingCode::kStreamWrite);
   }
-  if (std::fclose(file.release()) != 0)
-    throw System::makeLastErrorException("encoder->Commit", kPlace);
-  removeOnFailure.clear();
+  if (!closed) throw System::makeLastErrorException("encoder->Commit", kPlace);
+  target->write(stream.data(), stream.size());
+  target->commit(System::SafeFileWriter::Commit::Written);
 }
 
 }  // namespace Media

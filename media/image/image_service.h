@@ -50,8 +50,9 @@ class ImageService : public System::Service<ImageService> {
   // which selects the encoder, and receives the pixel layout the encoder writes (PNG:
   // 32bppBGRA when the source has alpha, else 24bppBGR; JPEG: 24bppBGR); the caller's
   // pixels are converted to it. The option may be absent.
-  // Throws on any failure at the place "Media::ImageService::saveToFile"; a file that was
-  // created is removed again.
+  // Throws on any failure at the place "Media::ImageService::saveToFile"; the file is
+  // written beside the target and renamed over it only when whole, so a failure leaves no
+  // file behind and an earlier file of that name as it was.
   void saveToFile(const std::string& path, const uint8_t* pixels, uint32_t width,
                   uint32_t height, uint32_t pitch, const FormatGuid& sourceFormat,
                   FormatGuid& pixelFormatRequest,

@@ -331,7 +331,7 @@ TEST_F(AviExportTest, AnAbortedExportIsAWellFormedFile) {
     if (frame == 1) EXPECT_TRUE(waitFor([&] { return file->progress().position.load() == 1; }));
     std::lock_guard lock(mutex);
     progress.emplace_back(file->progress().position.load(), file->progress().total.load());
-    if (frame == 1) file->setAbort();
+    if (frame == 1) file->setAbort(Plugin::OutputFile::Abort::KeepWritten);
   };
   ASSERT_TRUE(file->save());
   const std::vector<int> made = source_->videoFrames();

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,11 +227,18 @@ TEST_F(ExternalOutputPluginTest, ThePluginsReadAheadDepthsApply) {
   EXPECT_EQ(*std::max_element(audio.begin(), audio.end()), 9);
 }
 
-TEST_F(ExternalOutputPluginTest, WhatCannotBeHadComesAsZerosOrNoSamples) {
-  const auto lines = save("failing.fakeout", scene(4), [](RowSource& source, ExternalOutputFile&) {
-    source.failVideo = {1};
-    source.failAudio = {2};
-  });
+// The plug-in goes on with zeros and silence, but its file is not the export: it is removed.
+TEST_F(ExternalOutputPluginTest, WhatCannotBeHadComesAsZerosOrNoSamplesAndFailsTheExport) {
+  const Plugin::ExportScene s = scene(4);
+  source_ = std::make_shared<RowSource>(s);
+  source_->failVideo = {1};
+  source_->failAudio = {2};
+  const std::string target = folder_ / "failing-mirror.fakeout";
+  file_ = std::make_unique<ExternalOutputFile>(target, plugin_.module(), s, source_, caches_);
+  EXPECT_FALSE(file_->save());
+  caches_.clear();
+  EXPECT_FALSE(std::filesystem::exists(target));
+  const auto lines = linesOf(TestSupport::readWholeFile(target + ".record"));
   const auto video = linesStartingWith(lines, "video");
   ASSERT_EQ(video.size(), 4u);
   EXPECT_EQ(video[1], "video 1 0 0 0 0 0");
@@ -249,7 +257,7 @@ TEST_F(ExternalOutputPluginTest, UnknownFormatsGiveNoFrameAndNoSamples) {
 
 TEST_F(ExternalOutputPluginTest, AnAbortStopsThePluginBeforeTheNextFrame) {
   const auto lines = save("abort.fakeout", scene(4),
-                          [](RowSource&, ExternalOutputFile& file) { file.setAbort(); });
+                          [](RowSource&, ExternalOutputFile& file) { file.setAbort(Plugin::OutputFile::Abort::KeepWritten); });
   EXPECT_TRUE(linesStartingWith(lines, "video").empty());
   EXPECT_EQ(linesStartingWith(lines, "abort").size(), 1u);
 }

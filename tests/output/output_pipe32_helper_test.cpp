@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "fake_export_source.h"
 #include "media/pipe_test_peer.h"
@@ -87,7 +89,7 @@ TEST(OutputPipe32HelperTest, FramesComeInTheFormThePluginAsks) {
 TEST(OutputPipe32HelperTest, AnAbortReachesThePlugin) {
   HelperWriter helper;
   OutputPipe32File file = helper.file("aborted.txt");
-  file.setAbort();
+  file.setAbort(Plugin::OutputFile::Abort::KeepWritten);
   EXPECT_TRUE(file.save());
   EXPECT_EQ(readText(helper.folder / "aborted.txt"), "job 3 4 2 30 1 2 3000 2 200\nabort\nend\n");
 }
@@ -104,6 +106,48 @@ TEST(OutputPipe32HelperTest, AHelperThatCrashesFailsThisExportAndTheNext) {
   EXPECT_FALSE(next.save());
   EXPECT_EQ(log.texts("ERROR").back(), "output file failed.");
   EXPECT_FALSE(std::filesystem::exists(helper.folder / "record.txt"));
+}
+
+// The plug-in in the helper writes the chosen name itself: an earlier file of that name is
+// back byte for byte unless the export completed or the user kept its frames, and nothing is
+// left beside it.
+TEST(OutputPipe32HelperTest, TheTargetKeepsItsEarlierFileUnlessTheExportCompletedOrWasKept) {
+  using Abort = Plugin::OutputFile::Abort;
+  const std::string earlier = "the earlier complete export\n";
+  struct Case {
+    const char* name;  // "crash" in it crashes the plug-in
+    Abort stop;
+    bool frameFails;
+    const char* after;  // what the target holds: "earlier", or the record's end
+  };
+  const Case cases[] = {
+      {"done.txt", Abort::None, false, "progress 2 2\naudio 0 100 100 100\n"},
+      {"kept.txt", Abort::KeepWritten, false, "abort\nend\n"},
+      {"quit.txt", Abort::Drop, false, "earlier"},
+      {"frame.txt", Abort::None, true, "earlier"},
+      {"crash.txt", Abort::None, false, "earlier"},
+  };
+  for (const Case& c : cases) {
+    HelperWriter helper;
+    const std::string target = helper.folder.writeFile(c.name, earlier);
+    if (c.frameFails) helper.source->failVideo = {2};
+    OutputPipe32File file = helper.file(c.name);
+    file.setAbort(c.stop);
+    const bool written = file.save();
+    helper.caches.clear();
+    const std::string bytes = readText(target);
+    if (std::string(c.after) == "earlier") {
+      EXPECT_FALSE(written) << c.name;
+      EXPECT_EQ(bytes, earlier) << c.name;
+    } else {
+      EXPECT_TRUE(written) << c.name;
+      EXPECT_NE(bytes.find(c.after), std::string::npos) << c.name << "\n" << bytes;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(helper.folder.path()))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{c.name}) << "nothing beside the target";
+  }
 }
 
 TEST(OutputPipe32HelperTest, TheServiceRegistersThePluginFolderWriters) {

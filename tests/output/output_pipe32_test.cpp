@@ -155,7 +155,7 @@ TEST(OutputPipe32Test, AnAbortedExportAnswersTheAbortQuestionWithOne) {
   helper.peer->reply(Bytes().i32(23).i32(20).i32(1));
   OutputPipe32File file(kPath, helper.writer->controlSection(), sceneOutputPipe32(), helper.source,
                         helper.caches);
-  file.setAbort();
+  file.setAbort(Plugin::OutputFile::Abort::KeepWritten);
   EXPECT_TRUE(file.save());
   EXPECT_EQ(helper.peer->sent(), outputCommand().i32(1));
 }

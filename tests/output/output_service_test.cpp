@@ -206,8 +206,9 @@ TEST_F(OutputServiceTest, EndingsByOutcome) {
   const Case cases[] = {
       {0, "export file complete", true, true},
       {1, "export file complete", false, true},  // stills show no balloon
-      {2, "export file failed", false, false},   // an exception is never "complete"
-      {3, "export file failed", false, false},   // nor is a writer that says it failed
+      // an exception is never "complete", nor is a writer that says it failed
+      {2, "export file failed : nothing was written to /tmp/export.tst", false, false},
+      {3, "export file failed : nothing was written to /tmp/export.tst", false, false},
   };
   for (const Case& c : cases) {
     ended_ = false;
@@ -259,9 +260,27 @@ TEST_F(OutputServiceTest, AbortAsksOnceAndEndsAsCancel) {
   EXPECT_EQ(ui_.questions.size(), 2u);
   EXPECT_EQ(ui_.questions[0], "ファイル出力を中断しますか？");
   runUntilEnded();
-  EXPECT_TRUE(contains(infoTexts(), "export file cancel"));
+  EXPECT_TRUE(contains(infoTexts(), "export file cancel : stopped by the user, the frames "
+                                    "written so far are kept in /tmp/export.tst"));
   EXPECT_TRUE(ui_.notices.empty());
   EXPECT_FALSE(completed_);
+}
+
+// The program's end stops a running export without asking: the export is dropped (the
+// user never said to keep its frames) and its end is logged with the reason, although the
+// end notice never reaches the ended loop.
+TEST_F(OutputServiceTest, TheProgramsEndDropsARunningExportAndLogsTheCancel) {
+  service().outputFile(4);
+  const std::shared_ptr<ScriptedFile> file = writer(4).lastFile;
+  while (!file->saving) std::this_thread::sleep_for(1ms);
+  service().stop();
+  EXPECT_TRUE(file->dropsWritten());
+  EXPECT_FALSE(service().isRunning());
+  EXPECT_TRUE(contains(infoTexts(), "export file cancel : the program is ending, nothing was "
+                                    "written to /tmp/export.tst"));
+  EXPECT_TRUE(ended_);
+  EXPECT_FALSE(completed_);
+  EXPECT_TRUE(ui_.questions.empty()) << "nobody is asked";
 }
 
 TEST_F(OutputServiceTest, NothingStartsWhileAnExportRunsOrWhenTheDialogIsCancelled) {
@@ -270,7 +289,7 @@ TEST_F(OutputServiceTest, NothingStartsWhileAnExportRunsOrWhenTheDialogIsCancell
   service().outputFile(0);
   EXPECT_EQ(ui_.titles.size(), 1u) << "no second dialog";
   EXPECT_EQ(service().currentOutputFile(), running);
-  running->setAbort();
+  running->setAbort(Plugin::OutputFile::Abort::KeepWritten);
   runUntilEnded();
 
   log_.clear();

@@ -15,6 +15,8 @@
 //   yuy2        the frames as "YUY2"
 //   badformat   one frame as an unknown code and one run of sound in format 2
 //   crash       writes through a null pointer (anywhere in the path)
+//   mirror      also copies the record into "<save path>.record" at the end, where it
+//               stays when the program removes the save path's file
 //
 // It checks the abort question before each frame and stops ("abort") when it is asked to.
 // The environment variable VELUMO_FAKE_PLUGIN, read when the table is asked for, leaves out
@@ -144,7 +146,16 @@ bool fakeOutput(VelumoOutputJobInfo* info) {
       recordAudio(out, *info, start, run, 1);
   }
   fprintf(out, "end\n");
-  return fclose(out) == 0;
+  if (fclose(out) != 0) return false;
+  if (nameHas(path, "mirror")) {
+    FILE* from = fopen(path.c_str(), "r");
+    FILE* to = fopen((path + ".record").c_str(), "w");
+    if (from && to)
+      for (int c = fgetc(from); c != EOF; c = fgetc(from)) fputc(c, to);
+    if (from) fclose(from);
+    if (to) fclose(to);
+  }
+  return true;
 }
 
 bool fakeConfigure(void*, void*) {

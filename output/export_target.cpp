@@ -1,0 +1,93 @@
+#include "output/export_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "output/output_file.h"
+#include "system/exception.h"
+#include "system/log.h"
+
+namespace Plugin {
+namespace {
+
+constexpr const char* kTargetPlace = "Plugin::ExportTarget";
+
+// Something other than a folder is at `path` (a file, a link, a pipe).
+bool holdsFile(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+ExportTarget::ExportTarget(std::string path) : path_(std::move(path)) {
+  if (!holdsFile(path_)) return;
+  // The name is taken first, then the earlier file is renamed onto it: nothing else of that
+  // name is ever replaced.
+  std::string pattern = path_ + ".earlier.XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) throw System::makeErrnoException("mkstemp", kTargetPlace, errno);
+  ::close(fd);
+  if (::rename(path_.c_str(), pattern.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(pattern.c_str());
+    throw System::makeErrnoException("rename", kTargetPlace, error);
+  }
+  aside_ = std::move(pattern);
+}
+
+ExportTarget::~ExportTarget() {
+  if (!finished_) putBack();
+}
+
+bool ExportTarget::finish(bool keepWritten) {
+  if (finished_) return false;
+  finished_ = true;
+  if (keepWritten && holdsFile(path_)) {
+    if (!aside_.empty() && ::unlink(aside_.c_str()) != 0)
+      System::Log::warn(kTargetPlace, "the earlier file could not be removed. %s\n%s",
+                        std::strerror(errno), aside_.c_str());
+    return true;
+  }
+  putBack();
+  return false;
+}
+
+void ExportTarget::putBack() {
+  finished_ = true;
+  // What the writer left is no export: the earlier file takes its place in one step, or,
+  // when there was none, it goes.
+  if (!aside_.empty()) {
+    if (::rename(aside_.c_str(), path_.c_str()) != 0)
+      System::Log::error(kTargetPlace, "the earlier file could not be put back. %s\n%s -> %s",
+                         std::strerror(errno), aside_.c_str(), path_.c_str());
+    return;
+  }
+  if (holdsFile(path_) && ::unlink(path_.c_str()) != 0)
+    System::Log::warn(kTargetPlace, "the unfinished file could not be removed. %s\n%s",
+                      std::strerror(errno), path_.c_str());
+}
+
+bool finishExportTarget(OutputFile& file, ExportTarget& target, bool written) {
+  // A frame or sound that could not be made reached the plug-in as zeros or silence: its
+  // file is not the export.
+  const bool whole = written && !file.isAborted() && !file.failure() && file.claimTarget();
+  // A plug-in may name its files otherwise (a picture sequence): its word counts, not
+  // whether a file of the chosen name is there.
+  if (whole) {
+    target.finish(true);
+    return true;
+  }
+  // The user's stop keeps what the plug-in wrote, also when it says it failed because it
+  // was stopped.
+  const bool userStop = file.abortKind() == OutputFile::Abort::KeepWritten;
+  const bool kept = target.finish(userStop);
+  return userStop && (kept || written);
+}
+
+}  // namespace Plugin
