@@ -25,7 +25,6 @@ using namespace DesktopTest;
 constexpr int kDesktopSettingWindowLayer1Y = 543;   // the middle of the first layer's row
 constexpr int kRulerY = 515;    // the timeline's time ruler
 constexpr int kObjectX = 420;   // where the figure is put on the first layer
-constexpr Geometry kPreview{260, 30, 695, 425};  // inside the preview's picture
 // The object setting window: its header's add-filter button, the middle of a number row's
 // value, and two rows of the figure's blocks (before and after scrolling down three steps).
 constexpr int kAddFilterX = 1250;

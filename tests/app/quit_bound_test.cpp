@@ -380,19 +380,22 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
 }
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
-// fill: every thread that logs waits there, the orderly shut-down and the forced end too. The
-// bound behind the forced end ends the program all the same, with the forced end's status,
-// and the forced end's line that names where the shut-down was held is in the log file,
-// written before standard error (the thread that waited on standard error held the log's
-// lock, and nothing more reached the file).
-TEST(QuitWithStandardErrorUnread, TheForcedEndIsEndedWithItsStatus) {
+// fill: every thread that logs waits there, the orderly shut-down too. The forced end writes
+// nothing more there: it keeps the unsaved work (the project resumed from the resume file) in
+// its recovery backup first, logs where the shut-down was held to the log file, and ends the
+// program with its status.
+TEST(QuitWithStandardErrorUnread, TheForcedEndKeepsTheWorkAndEndsWithItsStatus) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold flood{
       "log_flood",
       "debug_print('flooding') for i = 1, 1e6 do debug_print(string.rep('x', 200)) end\n",
       "[SCRIPT] [log_flood] flooding\n"};
   const HoldHome home("quit-unread", flood);
-  RunningProgram program(home.home, {home.project.string()});
+  // Resumed, the project counts as unsaved work.
+  std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
+      << "[Edit]\r\nEditResume=1\r\n";
+  fs::copy_file(home.project, home.data / "resume.vlp2");
+  RunningProgram program(home.home);
   ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
   // From here on nothing is read: the pipe fills.
   sleep(2);
@@ -410,6 +413,14 @@ TEST(QuitWithStandardErrorUnread, TheForcedEndIsEndedWithItsStatus) {
     logged += AppTest::readFile(file.path());
   EXPECT_NE(logged.find("[App::QuitBound] the shut-down did not end within "), std::string::npos)
       << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
+  int backups = 0;
+  for (const auto& file : fs::directory_iterator(home.data / "Backup")) {
+    const std::string name = file.path().filename().string();
+    if (name.rfind("QuitBackup_", 0) != 0 || file.path().extension() != ".vlp2") continue;
+    ++backups;
+    EXPECT_NE(AppTest::readFile(file.path()).find("effect.name=log_flood"), std::string::npos);
+  }
+  EXPECT_EQ(backups, 1) << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
 }
 
 // An installed script runs another through obj.effect, whose state meets its memory bound and
