@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,19 @@ std::chrono::milliseconds orderlyEnd() {
   return std::chrono::milliseconds(value);
 }
 
+// Ends the processes the program started: SIGTERM, then SIGKILL for those that still run
+// after kCommandsGrace.
+void endCommands() noexcept {
+  constexpr auto kCommandsGrace = std::chrono::milliseconds(100);
+  if (System::signalDescendants(SIGTERM) == 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + kCommandsGrace;
+  while (std::chrono::steady_clock::now() < deadline) {
+    ::usleep(10000);
+    if (System::descendantProcesses().empty()) return;
+  }
+  System::signalDescendants(SIGKILL);
+}
+
 }  // namespace
 
 QuitBound::QuitBound()
@@ -80,24 +94,30 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   sigemptyset(&ending.sa_mask);
   ::sigaction(SIGALRM, &ending, nullptr);
   ::alarm(kForcedEndSeconds);
-  // Nothing below waits on standard error, which may be a pipe nobody reads.
-  System::Logger::stopStandardError();
-  // The commands the program's scripts and plug-ins started are asked to end; the backup's
-  // writing is their time to do so, and what still runs after it is killed.
-  System::signalDescendants(SIGTERM);
-  // The user's work first: before any log line, and before anything else that can wait.
-  writeBackup();
+  // Where the end was held and which script runs held it, as they are now: nothing below
+  // may change them first.
+  const char* const heldIn = step_.load();
   // Which script runs held the end: a run that a guard did not stop (a library call, an
   // error handler) holds its engine, and the render worker it runs on.
   const std::string runs =
       describeRuns(Plugin::ScriptRunBudget::runsInProgress(kLockWait));
+  // The user's work first, before anything that can wait: every line the forced end logs
+  // goes to the log file at once, and to standard error (which may be a pipe nobody reads)
+  // only once all is done.
+  System::Logger::WithoutStandardError quiet;
+  const BackupOutcome backup = writeBackup();
+  // The commands the program's scripts and plug-ins started end with it: asked first, killed
+  // when they have not ended a moment later.
+  endCommands();
+  if (backup.sound) System::Log::info(kPlace, "%s", backup.text.c_str());
+  else System::Log::error(kPlace, "%s", backup.text.c_str());
   System::Log::error(kPlace,
                      "the shut-down did not end within %lld ms of the quit; it was held in %s. "
                      "Script runs in progress: %s",
-                     static_cast<long long>(armedFor.count()), step_.load(), runs.c_str());
-  System::signalDescendants(SIGKILL);
+                     static_cast<long long>(armedFor.count()), heldIn, runs.c_str());
   System::Log::error(kPlace, "the program ends without finishing its shut-down (status %d)",
                      kForcedEndStatus);
+  quiet.writeHeldLines();
   // The log file and standard error are written unbuffered; standard output may hold lines.
   // Only when nobody holds it: a thread stuck in a write (a script's, into a pipe read
   // slowly) holds its stream's lock for as long, and a flush of every stream waited for it.
@@ -109,37 +129,31 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   std::_Exit(kForcedEndStatus);
 }
 
-void QuitBound::writeBackup() noexcept {
+QuitBound::BackupOutcome QuitBound::writeBackup() noexcept {
   try {
     // The UI thread holds this only a moment, to hand over or take back the edit service; a
     // UI thread that wants it later waits here until the process ends.
     std::unique_lock watch(projectMutex_, std::defer_lock);
-    if (!System::tryLockWithin(watch, kLockWait)) {
-      System::Log::error(kPlace, "no recovery backup: the project could not be reached");
-      return;
-    }
-    if (!edit_) return;  // released already, in order
-    if (backupWritten_) return;  // the orderly end wrote it
+    if (!System::tryLockWithin(watch, kLockWait))
+      return {false, "no recovery backup: the project could not be reached"};
+    if (!edit_) return {true, "no recovery backup: the project was released in order"};
+    if (backupWritten_) return {true, "the orderly end wrote the recovery backup"};
     // Only the UI thread changes the project, inside an edit-update scope that holds the edit
     // lock exclusively: a render worker stuck in a frame holds it shared, which does not
     // stop this. A UI thread stuck inside an edit leaves the project half-changed: no backup.
     const auto read = edit_->tryLockRead(kLockWait);
-    if (!read.owns_lock()) {
-      System::Log::error(kPlace, "no recovery backup: an edit held the project");
-      return;
-    }
+    if (!read.owns_lock()) return {false, "no recovery backup: an edit held the project"};
     // Noted when the shut-down began; when the UI thread never got there, it has not changed
     // the flag since it became stuck.
     const bool unsaved =
         unsaved_.value_or(edit_->undoService && edit_->undoService->modified);
-    if (!unsaved) {
-      System::Log::info(kPlace, "no unsaved work: no recovery backup");
-      return;
-    }
-    if (Edit::saveRecoveryBackupAnywhere(edit_->project, "QuitBackup", kPlace).empty())
-      System::Log::error(kPlace, "the recovery backup could not be written");
+    if (!unsaved) return {true, "no unsaved work: no recovery backup"};
+    const std::string path =
+        Edit::saveRecoveryBackupAnywhere(edit_->project, "QuitBackup", kPlace);
+    if (path.empty()) return {false, "the recovery backup could not be written"};
+    return {true, "the unsaved work is kept in " + path};
   } catch (const std::exception& failure) {
-    System::Log::error(kPlace, "no recovery backup.\n%s", failure.what());
+    return {false, std::string("no recovery backup.\n") + failure.what()};
   }
 }
 

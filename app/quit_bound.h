@@ -3,16 +3,17 @@
 // once its question about unsaved work is answered, or the end of the event loop for any
 // other reason) the process ends within five seconds, whatever a script run, a draw or the
 // graphics device's queue is doing. The orderly shut-down comes first and has kOrderlyEnd.
-// When it has not finished by then, a thread of the bound's own ends the program: it stops
-// writing to standard error (a pipe nobody reads would hold it), asks the commands the
-// program started to end, writes a recovery backup of the project when it holds unsaved work,
-// logs where the shut-down was held and which script runs were in progress, kills the
-// commands still running and ends the process with kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
+// When it has not finished by then, a thread of the bound's own ends the program: it writes
+// a recovery backup of the project when it holds unsaved work (its lines to the log file
+// alone: standard error may be a pipe nobody reads), ends the commands the program started,
+// logs where the shut-down was held and which script runs were in progress, and ends the
+// process with kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
 // a stuck thread could hold only a moment (kLockWait).
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "system/quit_deadline.h"
 
@@ -61,7 +62,12 @@ class QuitBound {
  private:
   // The deadline's thread: logs, backs the project up and ends the process.
   [[noreturn]] void forceEnd(std::chrono::milliseconds armedFor) noexcept;
-  void writeBackup() noexcept;
+  // What the backup came to, logged once the backup is done.
+  struct BackupOutcome {
+    bool sound = true;  // false: work that should have been kept was not
+    std::string text;
+  };
+  BackupOutcome writeBackup() noexcept;
 
   std::atomic<const char*> step_{"the event loop"};
   std::mutex projectMutex_;

@@ -1,11 +1,12 @@
 #include "system/logger.h"
 
-#include <atomic>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <utility>
 
 #include "system/format.h"
 #include "system/setting_service.h"
@@ -39,10 +40,33 @@ bool isSameFile(const std::string& path, int descriptor) {
 }  // namespace
 
 namespace {
-std::atomic<bool> standardErrorStopped{false};
+// The lines for standard error that this thread's innermost WithoutStandardError holds back.
+thread_local std::vector<std::string>* heldStandardErrorLines = nullptr;
+
+// Sends a line to standard error, or to the lines held back for it.
+void toStandardError(const std::string& line) {
+  if (std::vector<std::string>* held = heldStandardErrorLines) {
+    try {
+      held->push_back(line);
+    } catch (const std::exception&) {
+      // Out of memory: the line is in the file.
+    }
+    return;
+  }
+  std::fputs(line.c_str(), stderr);
+}
+
 }  // namespace
 
-void Logger::stopStandardError() noexcept { standardErrorStopped.store(true); }
+Logger::WithoutStandardError::WithoutStandardError() noexcept
+    : outer_(std::exchange(heldStandardErrorLines, &held_)) {}
+
+Logger::WithoutStandardError::~WithoutStandardError() { heldStandardErrorLines = outer_; }
+
+void Logger::WithoutStandardError::writeHeldLines() noexcept {
+  for (const std::string& line : held_) std::fputs(line.c_str(), stderr);
+  held_.clear();
+}
 
 Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
   binding_.load();
@@ -74,11 +98,11 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
   } scope(writing);
   std::string line;
   std::string notice;
-  bool toStandardError = false;
+  bool sendToStandardError = false;
   {
     std::lock_guard lock(mutex_);
     line = Log::formatLine(type.name, place, text);
-    toStandardError = reaches(debuggerLogLevel, type);
+    sendToStandardError = reaches(debuggerLogLevel, type);
     try {
       if (reaches(viewLogLevel, type)) addViewLines(type, line);
       if (reaches(fileLogLevel, type)) writeFile(line);
@@ -87,10 +111,10 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     }
     notice.swap(pendingNotice_);
   }
-  if (!notice.empty() && !standardErrorStopped.load()) std::fputs(notice.c_str(), stderr);
+  if (!notice.empty()) toStandardError(notice);
   // Outside the lock (the stream keeps each line whole): standard error may be a pipe
   // nobody reads, where the write waits, and the other threads' lines still reach the file.
-  if (toStandardError && !standardErrorStopped.load()) std::fputs(line.c_str(), stderr);
+  if (sendToStandardError) toStandardError(line);
 }
 
 void Logger::addViewLines(const Log::Type& type, std::string_view line) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/config.h"
 #include "system/file.h"
@@ -35,10 +36,23 @@ class Logger : public Service<Logger> {
 
   void write(const Log::Type& type, std::string_view place, std::string_view text);
 
-  // From now on no record goes to standard error, which may be a pipe nobody reads, where a
-  // write waits for good: the forced end of the program writes its backup and its lines
-  // without that wait. The file and the view still get them. Async-signal-safe.
-  static void stopStandardError() noexcept;
+  // While it lives, the records of the thread that made it reach the file and the view at
+  // once, while their lines for standard error, which may be a pipe nobody reads where a
+  // write waits for good, are held back until writeHeldLines(): the forced end of the program
+  // writes its backup and its lines to the file without that wait.
+  class WithoutStandardError {
+   public:
+    WithoutStandardError() noexcept;
+    ~WithoutStandardError();
+    WithoutStandardError(const WithoutStandardError&) = delete;
+    WithoutStandardError& operator=(const WithoutStandardError&) = delete;
+    // Writes the lines held back so far to standard error (which may wait) and forgets them.
+    void writeHeldLines() noexcept;
+
+   private:
+    std::vector<std::string> held_;
+    std::vector<std::string>* outer_;
+  };
 
   // The log window reads the view lines (newest first) and the change counter under the
   // logger's lock.

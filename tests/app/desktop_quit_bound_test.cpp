@@ -57,7 +57,8 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHolds
   int backups = 0;
   ASSERT_TRUE(fs::is_directory(data / "Backup")) << editor_->output();
   for (const auto& entry : fs::directory_iterator(data / "Backup"))
-    backups += entry.path().filename().string().rfind("QuitBackup_", 0) == 0;
+    backups += entry.path().filename().string().rfind("QuitBackup_", 0) == 0 &&
+               entry.path().extension() == ".vlp2";
   EXPECT_EQ(backups, 1) << editor_->output();
 }
 

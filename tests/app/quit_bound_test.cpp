@@ -80,7 +80,9 @@ std::vector<fs::path> quitBackups(const fs::path& data) {
   std::vector<fs::path> found;
   if (!fs::is_directory(data / "Backup")) return found;
   for (const auto& entry : fs::directory_iterator(data / "Backup"))
-    if (entry.path().filename().string().rfind("QuitBackup_", 0) == 0) found.push_back(entry.path());
+    if (entry.path().filename().string().rfind("QuitBackup_", 0) == 0 &&
+        entry.path().extension() == ".vlp2")
+      found.push_back(entry.path());
   return found;
 }
 
@@ -157,7 +159,7 @@ TEST_P(HeldEndRun, AQuitSignalEndsTheProgramWithinTheBoundWhateverHoldsIt) {
     return;
   }
   ASSERT_EQ(backups.size(), 1u) << output;
-  EXPECT_NE(output.find("recovery backup : " + backups[0].string()), std::string::npos)
+  EXPECT_NE(output.find("the unsaved work is kept in " + backups[0].string()), std::string::npos)
       << output;
   // The backup opens as the project: its script runs again. A writer the test holds on the
   // pipe lets the script's open return this time (only the pipe's hold can be let go).

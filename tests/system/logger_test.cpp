@@ -251,6 +251,34 @@ TEST_F(LoggerTest, DebuggerSinkWritesFromItsLevel) {
   EXPECT_THAT(output, testing::Not(HasSubstr("quiet")));
 }
 
+// The forced end of the program logs to the file at once and to standard error, which may be
+// a pipe nobody reads, only once its work is done.
+TEST_F(LoggerTest, LinesHeldBackFromStandardErrorReachItOnlyWhenAsked) {
+  configure("DebuggerLogLevel=3\nFileLogLevel=3\n");
+  start();
+  testing::internal::CaptureStderr();
+  {
+    System::Logger::WithoutStandardError quiet;
+    System::Log::warn("Test::held", "first");
+    System::Log::error("Test::held", "second");
+    const auto files = logFileNames();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_THAT(TestSupport::readWholeFile(logFolder() + "/" + files[0]),
+                HasSubstr("[Test::held] second"));
+    std::string meanwhile = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(meanwhile, testing::Not(HasSubstr("Test::held")));
+    testing::internal::CaptureStderr();
+    quiet.writeHeldLines();
+  }
+  // Past the scope, lines go to standard error at once again.
+  System::Log::warn("Test::held", "after");
+  const std::string output = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(output, HasSubstr("] [WARN] [Test::held] first\n"));
+  EXPECT_THAT(output, HasSubstr("] [ERROR] [Test::held] second\n"));
+  EXPECT_THAT(output, HasSubstr("] [WARN] [Test::held] after\n"));
+  EXPECT_LT(output.find("first"), output.find("second"));
+}
+
 TEST_F(LoggerTest, TheFirstFileOfARunLeavesTheNewestFilesByName) {
   // Seven older files made in an order that is neither name order nor its reverse, and
   // with modification times that run against their names.
