@@ -142,6 +142,8 @@ class File {
 // commit() sends them to disk and renames the file over the target. Without a commit (an
 // exception, a full disk) the temporary file is removed and the old file stays as it was. A
 // long file is sent to disk while it grows, so that the commit waits only for its last part.
+// What a killed program's save leaves goes at the next save of its target (removeLeftovers),
+// and in the data folder at the next start.
 class SafeFileWriter {
  public:
   // How far commit() takes the bytes before the file takes the target's name.
