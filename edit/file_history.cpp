@@ -188,8 +188,8 @@ void BackupHistory::autoBackupProject() {
     }
     // A failed backup is not one: the next tick tries again, changed or not.
     backedUpCount_ = count;
-  } catch (const std::exception&) {
-    Dialog::postError("%s", "プロジェクトの保存に失敗しました");
+  } catch (const std::exception& failure) {
+    Dialog::postSaveFailure("プロジェクトの保存に失敗しました", failure);
   }
 }
 

@@ -101,10 +101,10 @@ class BackupHistory : public FileHistory {
 
   // One automatic backup: %Backup%/AutoBackup_<time stamp>.vlp2 goes to the front of the
   // list (dropping and deleting the oldest files beyond the maximum), then the project is
-  // saved there. A failed save posts "プロジェクトの保存に失敗しました"; the entry stays and
-  // the timer runs on. With a change count, a tick whose count equals that of the last
-  // backup that succeeded writes nothing: idle time must not push the earlier, different
-  // states out of the list with copies of one.
+  // saved there. A failed save posts "プロジェクトの保存に失敗しました" with its reason;
+  // the entry stays and the timer runs on. With a change count, a tick whose count equals
+  // that of the last backup that succeeded writes nothing: idle time must not push the
+  // earlier, different states out of the list with copies of one.
   void autoBackupProject();
 
   // How the backup saves the project. Without one, the edit service's project is written

@@ -113,8 +113,8 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
   try {
     edit_.project.saveFile(path);
     if (edit_.undoService) edit_.undoService->modified = false;
-  } catch (const std::exception&) {
-    Dialog::postError("%s", "プロジェクトの保存に失敗しました");
+  } catch (const std::exception& failure) {
+    Dialog::postSaveFailure("プロジェクトの保存に失敗しました", failure);
     saved = false;
   }
   if (!silent) {

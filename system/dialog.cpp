@@ -1,5 +1,7 @@
 #include "system/dialog.h"
 
+#include <cerrno>
+
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -52,6 +54,37 @@ void postException(const std::exception& exception) {
   auto copy = std::make_exception_ptr(System::Exception(exception.what()));
   if (!Event::EventService::postCommand(Event::EventCommandType::ShowException, std::move(copy)))
     System::Log::warn("Dialog::postException", "exception not shown.\n%s", exception.what());
+}
+
+std::string saveFailureReason(const std::exception& failure) {
+  const auto* exception = dynamic_cast<const System::Exception*>(&failure);
+  if (!exception || exception->code() == 0) return {};
+  switch (System::errnoFromHresult(exception->code())) {
+    case ENOSPC:
+    case EDQUOT:
+      return "ディスクの空き容量が足りません";
+    case EROFS:
+      return "保存先のフォルダーは読み取り専用です";
+    case EACCES:
+    case EPERM:
+      return "アクセスが拒否されました";
+    case EFBIG:
+      return "ファイルが大きすぎます";
+    case ENOENT:
+    case ENOTDIR:
+      return "保存先のフォルダーがありません";
+    default:
+      return System::systemMessage(exception->code());
+  }
+}
+
+void postSaveFailure(const char* failedText, const std::exception& failure) {
+  using Translate::TranslateService;
+  std::string text = Translate::translateText(TranslateService::TextKind::Message, failedText);
+  const std::string reason = saveFailureReason(failure);
+  if (!reason.empty())
+    text += "\n" + Translate::translateText(TranslateService::TextKind::Message, reason);
+  postError("%s", text.c_str());
 }
 
 }  // namespace Dialog

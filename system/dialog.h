@@ -27,4 +27,13 @@ void showWarning(const char* place, const std::string& text);
 void postError(const char* format, ...) VELUMO_PRINTF(1, 2);
 void postException(const std::exception& exception);
 
+// Why a save failed, for the user (untranslated): a text of the program's own for a full
+// disk, a read-only folder, a denied access, a file too large or a folder that is not
+// there; the system's own text for any other failed call; empty when the failure names no
+// failed call of the system.
+std::string saveFailureReason(const std::exception& failure);
+// Posts `failedText` ("プロジェクトの保存に失敗しました") with the reason of `failure` on
+// a second line when there is one, each part translated.
+void postSaveFailure(const char* failedText, const std::exception& failure);
+
 }  // namespace Dialog

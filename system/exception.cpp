@@ -87,6 +87,20 @@ int32_t hresultFromWin32(int32_t code) {
   return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(code) & 0xFFFFu));
 }
 
+int errnoFromHresult(int32_t hresult) {
+  if ((static_cast<uint32_t>(hresult) & 0xFFFF0000u) != 0x80070000u) return 0;
+  const int32_t code = hresult & 0xFFFF;
+  for (const auto& entry : kErrnoTable)
+    if (entry.win32 == code) return entry.error;
+  // The numbers of the errno values the table turns into other codes, and the program's own
+  // codes, come from no errno.
+  for (const auto& entry : kErrnoTable)
+    if (entry.error == code) return 0;
+  for (const auto& entry : kWin32Texts)
+    if (entry.code == code) return 0;
+  return code > 0 && code < 4096 ? code : 0;
+}
+
 std::string systemMessage(int32_t hresult) {
   for (const auto& entry : kHresultTexts)
     if (entry.code == hresult) return entry.text;
@@ -148,7 +162,8 @@ Exception makeHresultException(std::string_view call, std::string_view place, in
              str(place).c_str(), message.c_str(), static_cast<uint32_t>(hresult));
   return Exception(formatString("%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()",
                                 str(call).c_str(), static_cast<uint32_t>(hresult),
-                                message.c_str(), str(place).c_str()));
+                                message.c_str(), str(place).c_str()),
+                   hresult);
 }
 
 Exception makeErrnoException(std::string_view call, std::string_view place, int error) {
@@ -162,7 +177,8 @@ Exception makeLastErrorException(std::string_view call, std::string_view place) 
 Exception makeWin32ErrorException(std::string_view place, int32_t code) {
   const std::string message = systemMessage(hresultFromWin32(code));
   Log::error(kPlace, "%s in %s()", message.c_str(), str(place).c_str());
-  return Exception(formatString("%s\n\n[Place]\n%s()", message.c_str(), str(place).c_str()));
+  return Exception(formatString("%s\n\n[Place]\n%s()", message.c_str(), str(place).c_str()),
+                   hresultFromWin32(code));
 }
 
 Exception makeException(std::string_view place, std::string_view message,

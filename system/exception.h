@@ -18,7 +18,13 @@ namespace System {
 
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& text) : std::runtime_error(text) {}
+  // `code`: the HRESULT of the failed call the text reports, 0 when no call failed.
+  explicit Exception(const std::string& text, int32_t code = 0)
+      : std::runtime_error(text), code_(code) {}
+  int32_t code() const { return code_; }
+
+ private:
+  int32_t code_;
 };
 
 // Error codes. Failed calls carry a 32-bit HRESULT-style code; a POSIX errno is first
@@ -35,6 +41,9 @@ inline constexpr int32_t kWin32ErrorBrokenPipe = 109;
 
 int32_t win32FromErrno(int error);
 int32_t hresultFromWin32(int32_t code);
+// The errno an HRESULT was made from by the two calls above; 0 for a code that came from no
+// errno (one of the program's own Win32 codes, any other HRESULT).
+int errnoFromHresult(int32_t hresult);
 // The system's text for a code, without trailing white space; "unknown error" when none.
 std::string systemMessage(int32_t hresult);
 

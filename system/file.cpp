@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +23,7 @@
 
 #include "system/exception.h"
 #include "system/exception_text.h"
+#include "system/log.h"
 
 namespace System {
 namespace {
@@ -82,8 +86,10 @@ class DescriptorGuard {
 // The failure of an open: the system's error is logged first, then replaced by the text the
 // user sees, with the path as its note.
 [[noreturn]] void throwOpenFailure(const char* call, const std::string& path, int error) {
-  (void)makeErrnoException(call, kFileOpenPlace, error);
-  throw makeFormattedException(kFileOpenPlace, kOpenFailed, "%s", path.c_str());
+  const Exception cause = makeErrnoException(call, kFileOpenPlace, error);
+  // The text names the file; the code keeps the cause for those that tell the user why.
+  throw Exception(makeFormattedException(kFileOpenPlace, kOpenFailed, "%s", path.c_str()).what(),
+                  cause.code());
 }
 
 std::size_t findLastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
@@ -300,9 +306,8 @@ void File::write(const void* buffer, std::size_t count) {
     const ssize_t put = ::write(fd_, bytes + done, count - done);
     if (put < 0) {
       if (errno == EINTR) continue;
-      // A failure after part of the block went out (the disk filled up half-way) is a
-      // short write; a failure before any byte went out is the call's own failure.
-      if (done > 0) break;
+      // Also after part of the block went out (the disk filled up half-way): the error says
+      // why the rest did not.
       throw makeLastErrorException("write", place);
     }
     if (put == 0) break;
@@ -442,8 +447,133 @@ std::vector<std::string> File::findDirectories(std::string_view pattern) {
 
 // ---- SafeFileWriter ------------------------------------------------------------------------
 
+namespace {
+
+// A save's temporary file is named "<target>.velumo-save-<pid>-<start>.XXXXXX": the marker
+// tells it from the user's files, and the writer's process id and start time (in clock ticks
+// after the boot; 0 when unknown) tell whether the save can still be running. The start time
+// keeps the temporary of a dead writer whose id a later process took from passing for live.
+constexpr std::string_view kSaveMarker = ".velumo-save-";
+constexpr std::size_t kRandomPartLength = 6;  // what mkostemp fills in
+// The most entries one clean-up reads from a folder: a folder of the user's with a great
+// many files costs a save or the start no more than this.
+constexpr int kLeftoverListingLimit = 4096;
+
+struct SaveWriter {
+  pid_t pid = 0;
+  uint64_t start = 0;
+};
+
+// What /proc tells of a running process: its state letter and its start time.
+struct ProcessStat {
+  char state = '?';
+  uint64_t start = 0;
+};
+
+std::optional<ProcessStat> readProcessStat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  // The command's name, in parentheses, may hold spaces and parentheses itself: the fields
+  // are counted from the last ")". The state is the third field, the start time the 22nd.
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::vector<std::string_view> fields;
+  std::string_view rest = std::string_view(text).substr(close + 1);
+  while (!rest.empty() && fields.size() < 20) {
+    const std::size_t begin = rest.find_first_not_of(' ');
+    if (begin == std::string_view::npos) break;
+    const std::size_t end = std::min(rest.find(' ', begin), rest.size());
+    fields.push_back(rest.substr(begin, end - begin));
+    rest.remove_prefix(end);
+  }
+  if (fields.size() < 20 || fields[0].empty()) return std::nullopt;
+  ProcessStat stat;
+  stat.state = fields[0].front();
+  const std::string_view start = fields[19];
+  if (std::from_chars(start.data(), start.data() + start.size(), stat.start).ec != std::errc())
+    return std::nullopt;
+  return stat;
+}
+
+// The writer named in the file name `name` when it is a save's temporary of `target` (of any
+// target when that is empty).
+std::optional<SaveWriter> saveWriterOf(std::string_view name, std::string_view target) {
+  const std::size_t marker = name.rfind(kSaveMarker);
+  if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+  if (!target.empty() && name.substr(0, marker) != target) return std::nullopt;
+  std::string_view rest = name.substr(marker + kSaveMarker.size());
+  SaveWriter writer;
+  const auto pid = std::from_chars(rest.data(), rest.data() + rest.size(), writer.pid);
+  if (pid.ec != std::errc() || writer.pid <= 0 || pid.ptr == rest.data() + rest.size() ||
+      *pid.ptr != '-')
+    return std::nullopt;
+  rest.remove_prefix(static_cast<std::size_t>(pid.ptr + 1 - rest.data()));
+  const auto start = std::from_chars(rest.data(), rest.data() + rest.size(), writer.start);
+  if (start.ec != std::errc() || start.ptr == rest.data() + rest.size() || *start.ptr != '.')
+    return std::nullopt;
+  rest.remove_prefix(static_cast<std::size_t>(start.ptr + 1 - rest.data()));
+  if (rest.size() != kRandomPartLength ||
+      !std::all_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  return writer;
+}
+
+// Whether the process that began a save may still be writing it. Only a writer certainly
+// gone counts as gone: no process of its id, a process of its id that started at another
+// time, or one that has ended and waits for its parent.
+bool saveWriterRuns(const SaveWriter& writer) {
+  if (::kill(writer.pid, 0) != 0 && errno == ESRCH) return false;
+  const std::optional<ProcessStat> stat = readProcessStat(writer.pid);
+  if (!stat) return true;
+  if (stat->state == 'Z' || stat->state == 'X') return false;
+  return writer.start == 0 || stat->start == writer.start;
+}
+
+}  // namespace
+
+std::string SafeFileWriter::temporaryPattern(const std::string& path) {
+  const pid_t pid = ::getpid();
+  const std::optional<ProcessStat> self = readProcessStat(pid);
+  return path + std::string(kSaveMarker) + std::to_string(pid) + "-" +
+         std::to_string(self ? self->start : 0) + "." + std::string(kRandomPartLength, 'X');
+}
+
+std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::string_view target) {
+  DirectoryHandle directory(::opendir(folder.c_str()));
+  if (!directory) return 0;
+  const int folderFd = ::dirfd(directory.get());
+  std::size_t removed = 0;
+  for (int listed = 0; listed < kLeftoverListingLimit; ++listed) {
+    const dirent* entry = ::readdir(directory.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    const std::optional<SaveWriter> writer = saveWriterOf(name, target);
+    if (!writer) continue;
+    // A link or a folder of that name is none of ours.
+    struct stat info {};
+    if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || saveWriterRuns(*writer))
+      continue;
+    if (::unlinkat(folderFd, entry->d_name, 0) == 0) {
+      ++removed;
+      Log::info("System::SafeFileWriter::removeLeftovers",
+                "removed the temporary file of a save that did not end : %s/%s", folder.c_str(),
+                entry->d_name);
+    }
+  }
+  return removed;
+}
+
 SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
-  std::string pattern = path_ + ".XXXXXX";
+  // What an earlier save of this target left when its program was killed goes first: on a
+  // full disk its space is what this save needs.
+  const std::size_t separator = path_.rfind('/');
+  if (separator == std::string::npos) removeLeftovers(".", path_);
+  else
+    removeLeftovers(separator == 0 ? "/" : path_.substr(0, separator),
+                    std::string_view(path_).substr(separator + 1));
+  std::string pattern = temporaryPattern(path_);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) throwOpenFailure("mkstemp", path_, errno);
   DescriptorGuard guard(fd);

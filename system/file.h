@@ -88,7 +88,8 @@ class File {
   static int openRegular(const std::string& path, const char*& call) noexcept;
   // Reads exactly `count` bytes; fewer (also at the end of the file) throws code 30.
   void readBlock(void* buffer, std::size_t count);
-  // Writes exactly `count` bytes; a short write throws code 29.
+  // Writes exactly `count` bytes. A write the system refuses, also after part of the block
+  // went out, throws the system's error; one that stops without an error throws code 29.
   void write(const void* buffer, std::size_t count);
   void write(std::string_view text) { write(text.data(), text.size()); }
   void close();
@@ -141,6 +142,8 @@ class File {
 // commit() sends them to disk and renames the file over the target. Without a commit (an
 // exception, a full disk) the temporary file is removed and the old file stays as it was. A
 // long file is sent to disk while it grows, so that the commit waits only for its last part.
+// What a killed program's save leaves goes at the next save of its target (removeLeftovers),
+// and in the data folder at the next start.
 class SafeFileWriter {
  public:
   // How far commit() takes the bytes before the file takes the target's name.
@@ -179,6 +182,17 @@ class SafeFileWriter {
   bool commitIfChanged(Commit how = Commit::Durable);
   // What commit(how) does for this target now: Durable or Written.
   Commit effectiveCommit(Commit how) const;
+
+  // The name the temporary file of a save to `path` is made from by mkostemp: the target's
+  // name, a mark of a save in progress, the writing process's id and start time, and the six
+  // characters mkostemp fills in. A program killed while it saves leaves that file behind.
+  static std::string temporaryPattern(const std::string& path);
+  // Removes from `folder` the temporary files of saves whose writing process no longer runs
+  // (of saves to `target`, a name in that folder, when given), and returns how many. A
+  // temporary of a save still under way in another program stays, and so does every file
+  // the mark does not name. Reads no more than the first few thousand entries of the folder.
+  // A new writer does so for its target before it makes its own temporary file.
+  static std::size_t removeLeftovers(const std::string& folder, std::string_view target = {});
 
  private:
   std::string path_;

@@ -7,6 +7,7 @@
 
 #include "system/config.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/log.h"
 #include "system/text.h"
 #include "system/ui_bridge.h"
@@ -62,6 +63,12 @@ int32_t layoutOr(SettingService& s, const char* key, int32_t fallback) {
 }  // namespace
 
 SettingService::SystemPart::SystemPart() {
+  // The first to read the data folder: what the saves of a killed program left there goes
+  // before any file of it is read or written.
+  for (const char* variable : {"%AppData%", "%Backup%"}) {
+    const std::string folder = System::FileName::getVariable(variable);
+    if (!folder.empty()) System::SafeFileWriter::removeLeftovers(folder);
+  }
   loadSettingsFile(store, "system.conf");
   config = System::IniFile::SectionRef(store, "Config");
   frameRate = System::IniFile::SectionRef(store, "FrameRate");

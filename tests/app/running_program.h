@@ -97,6 +97,17 @@ class RunningProgram {
     }
   }
 
+  // Reads what standard error brings within the time, so that the program is never held up
+  // in a write of its own while the test watches something else.
+  void readOutputFor(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !readSome(left)) return;
+    }
+  }
+
   // The exit status, or -1 when it did not end in time. What the program writes meanwhile
   // is read, so that a full pipe never holds up its end.
   int waitForExit(std::chrono::seconds limit) {

@@ -619,7 +619,9 @@ TEST_F(SceneProject, AFailedSaveKeepsTheModifiedFlagAndReportsIt) {
   undo().modified = true;
   EXPECT_FALSE(edit().saveProject(path("no-such-folder/p.vlp2"), false));
   EXPECT_TRUE(undo().modified);
-  EXPECT_EQ(shownErrors(), std::vector<std::string>{"プロジェクトの保存に失敗しました"});
+  // The box says why.
+  EXPECT_EQ(shownErrors(), std::vector<std::string>{
+                               "プロジェクトの保存に失敗しました\n保存先のフォルダーがありません"});
 }
 
 TEST_F(SceneProject, SaveAsMovesTheProjectPathAndTellsTheTitleOnlyWhenItChanged) {
@@ -690,7 +692,8 @@ TEST_F(SceneProject, IdleTicksWriteNoBackupAndAFailedOneIsRetried) {
   writeText(folder, "not a folder");
   placeObject(1, 0, 9);
   tick();
-  EXPECT_EQ(shownErrors(), std::vector<std::string>{"プロジェクトの保存に失敗しました"});
+  EXPECT_EQ(shownErrors(), std::vector<std::string>{
+                               "プロジェクトの保存に失敗しました\n保存先のフォルダーがありません"});
   std::filesystem::remove(folder);
   std::filesystem::rename(folder + ".away", folder);
   tick();

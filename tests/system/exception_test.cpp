@@ -90,6 +90,24 @@ TEST(Exception, EveryErrnoGetsItsOwnCode) {
   }
 }
 
+// The code a failed call's exception carries reads back as the errno it came from; the
+// program's own codes and other HRESULTs come from none.
+TEST(Exception, ACodeReadsBackAsItsErrno) {
+  for (int error = 1; error < 134; ++error) {
+    const System::Exception failure = System::makeErrnoException("write", "Test", error);
+    EXPECT_EQ(System::errnoFromHresult(failure.code()), error) << error;
+  }
+  for (int32_t own : {System::kWin32ErrorWriteFault, System::kWin32ErrorReadFault,
+                      System::kWin32ErrorOutOfMemory, System::kWin32ErrorAlreadyExists,
+                      System::kWin32ErrorBrokenPipe}) {
+    const System::Exception failure = System::makeWin32ErrorException("Test", own);
+    EXPECT_EQ(failure.code(), System::hresultFromWin32(own));
+    EXPECT_EQ(System::errnoFromHresult(failure.code()), 0) << own;
+  }
+  EXPECT_EQ(System::errnoFromHresult(static_cast<int32_t>(0x80004005)), 0);
+  EXPECT_EQ(System::makeException("Test", "failed.").code(), 0);
+}
+
 TEST(Exception, HresultFromWin32) {
   struct Case {
     int32_t code;

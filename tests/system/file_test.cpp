@@ -18,6 +18,7 @@
 
 #include "system/file.h"
 #include "system/exception_text.h"
+#include "system/save_writers.h"
 #include "system/temp_folder.h"
 
 namespace {
@@ -147,8 +148,9 @@ TEST(File, WriteToAFullDeviceIsAFailedCall) {
             "[Place]\nSystem::File::write()");
 }
 
-// Writes 16 bytes under a file size limit of 10: the block goes out only in part. Exits
-// with 0 when the write failed with the write-fault text.
+// Writes 16 bytes under a file size limit of 10: the block goes out only in part, and the
+// rest is refused. Exits with 0 when the write failed with the refusal's own error, which
+// says why the file stayed short.
 [[noreturn]] void writeBeyondTheSizeLimit(const std::string& path) {
   signal(SIGXFSZ, SIG_IGN);
   rlimit limit{10, 10};
@@ -156,12 +158,13 @@ TEST(File, WriteToAFullDeviceIsAFailedCall) {
   File file;
   file.open(path, File::WriteExclusive);
   const std::string text = whatOf([&] { file.write("0123456789abcdef", 16); });
-  const bool expected =
-      text == "The system cannot write to the specified device.\n\n[Place]\nSystem::File::write()";
+  const bool expected = text ==
+                        "write() failed.\n\n[Note]\nHRESULT: 0x8007001B\nFile too large\n\n"
+                        "[Place]\nSystem::File::write()";
   std::_Exit(expected ? 0 : 1);
 }
 
-TEST(FileDeathTest, WriteCutShortThrowsWriteFault) {
+TEST(FileDeathTest, AWriteCutShortThrowsTheErrorThatCutIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder folder;
   EXPECT_EXIT(writeBeyondTheSizeLimit(folder / "limited.bin"), ::testing::ExitedWithCode(0), "");
@@ -651,6 +654,74 @@ TEST(SafeFileWriter, FailuresThrowAndLeaveNoTemporaryFile) {
     EXPECT_NE(text.find("[Place]\nSystem::SafeFileWriter::commit()"), std::string::npos) << text;
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"blocked.ini"});
   }
+}
+
+// A save's temporary file says what it is and which process writes it; the commit leaves
+// only the target.
+TEST(SafeFileWriter, ItsTemporaryNamesASaveInProgressAndItsWriter) {
+  TempFolder folder;
+  const std::string path = folder / "resume.vlp2";
+  System::SafeFileWriter writer(path);
+  writer.write("x");
+  const std::vector<std::string> names = namesIn(folder.path());
+  ASSERT_EQ(names.size(), 1u);
+  const std::string prefix = "resume.vlp2.velumo-save-" + std::to_string(getpid()) + "-";
+  EXPECT_EQ(names[0].substr(0, prefix.size()), prefix) << names[0];
+  writer.commit();
+  EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"resume.vlp2"});
+}
+
+// What saves of the target left when their program was killed goes at the next save of it;
+// the temporary of a save still under way in another program, those of other targets and
+// every file that merely looks like one stay.
+TEST(SafeFileWriter, ASaveRemovesTheTemporariesItsTargetsDeadWritersLeft) {
+  TempFolder folder;
+  const std::string target = folder / "a.vlp2";
+  // Made while no dead writer's file is there: each save begins with the clean-up.
+  TestSupport::ChildSave running(target);
+  TestSupport::ChildSave unwaited(target);
+  const std::string killed = TestSupport::leaveKilledSave(target);
+  const std::string otherTarget = TestSupport::leaveKilledSave(folder / "b.vlp2");
+  // Ended, but its parent has not yet taken its status.
+  unwaited.kill();
+  const std::string marked = "a.vlp2.velumo-save-";
+  const std::string deadPid =
+      killed.substr(marked.size(), killed.find('-', marked.size()) - marked.size());
+  ASSERT_FALSE(running.temporary().empty());
+  ASSERT_FALSE(killed.empty());
+  ASSERT_FALSE(unwaited.temporary().empty());
+  struct Leftover {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Leftover> leftovers = {
+      {running.temporary(), false},
+      {killed, true},
+      {unwaited.temporary(), true},
+      {otherTarget, false},
+      // This process's id, but a process that started at another time: the writer whose id
+      // this process took over is gone.
+      {"a.vlp2.velumo-save-" + std::to_string(getpid()) + "-1.abc123", true},
+      // The user's own files.
+      {"a.vlp2.abc123", false},
+      {"a.vlp2.velumo-save-" + deadPid + "-1.abc1234", false},
+      {"a.vlp2.velumo-save-" + deadPid + ".abc123", false},
+      {"a.vlp2.velumo-save-x-1.abc123", false},
+      {"a.vlp2.velumo-save-" + deadPid + "-1.abc123.txt", false},
+  };
+  for (const Leftover& leftover : leftovers)
+    if (!fs::exists(folder / leftover.name)) folder.writeFile(leftover.name, "mine");
+  // A folder of a dead writer's name is no temporary file.
+  folder.makeFolder("a.vlp2.velumo-save-" + deadPid + "-2.abc123");
+
+  System::SafeFileWriter writer(target);
+  writer.write("saved");
+  writer.commit();
+
+  for (const Leftover& leftover : leftovers)
+    EXPECT_EQ(fs::exists(folder / leftover.name), !leftover.removed) << leftover.name;
+  EXPECT_TRUE(fs::is_directory(folder / ("a.vlp2.velumo-save-" + deadPid + "-2.abc123")));
+  EXPECT_EQ(TestSupport::readWholeFile(target), "saved");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/logger.h"
+#include "system/save_writers.h"
 #include "system/service_holder.h"
 #include "system/settings_access.h"
 #include "system/temp_folder.h"
@@ -107,6 +108,28 @@ TEST_F(SettingServiceTest, UserCopyWinsAndTheInstalledCopyFillsMissingKeys) {
   EXPECT_EQ(s.style.path(), data("style.conf"));
   EXPECT_EQ(s.system.store.path(), data("system.conf"));
   EXPECT_EQ(s.effect.path(), data("effect.conf"));
+}
+
+// The start clears the data folder and its backup folder of what the saves of a killed
+// program left; a save under way in another program on the same data folder, and the
+// user's own files, stay.
+TEST_F(SettingServiceTest, TheStartRemovesWhatKilledSavesLeftInTheDataFolder) {
+  installStyle();
+  const std::string backup = System::FileName::getVariable("%Backup%");
+  ASSERT_TRUE(fs::is_directory(backup));
+  TestSupport::ChildSave running(data("resume.vlp2"));
+  const std::vector<std::string> left = {
+      data(TestSupport::leaveKilledSave(data("velumo2.ini"))),
+      data(TestSupport::leaveKilledSave(data("history.ini"))),
+      backup + "/" + TestSupport::leaveKilledSave(backup + "/AutoBackup_x.vlp2"),
+  };
+  const std::vector<std::string> kept = {data(running.temporary()),
+                                         install_.writeFile("data/resume.vlp2.abc123", "mine")};
+  for (const std::string& path : left) ASSERT_TRUE(fs::is_regular_file(path)) << path;
+
+  System::ServiceHolder<SettingService> settings;
+  for (const std::string& path : left) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::is_regular_file(path)) << path;
 }
 
 TEST_F(SettingServiceTest, ARequiredLayoutKeyMissingOrNotANumberEndsTheStart) {

@@ -1,0 +1,169 @@
+// A program killed while it saves (SIGKILL, as a power cut ends it) leaves its save's
+// temporary file beside the file it was saving. The next start removes it; the file itself
+// stays whole.
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "running_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using AppTest::readFile;
+using AppTest::RunningProgram;
+
+constexpr std::chrono::seconds kLimit{120};
+// Enough objects that the resume file takes a while to write, so that the kill comes while
+// it is written.
+constexpr int kObjects = 3000;
+constexpr int kAttempts = 5;
+
+// The files the program saves in its data folder as it ends.
+const char* const kEndSaves[] = {"resume.vlp2", "velumo2.ini", "history.ini"};
+
+// Whether `name` is the temporary file of a save of one of them: that name and more.
+bool isEndSaveTemporary(const std::string& name) {
+  for (const char* saved : kEndSaves) {
+    const std::string prefix = std::string(saved) + ".";
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> endSaveTemporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (isEndSaveTemporary(entry.path().filename().string()))
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A project of `objects` figures on 50 layers.
+std::string manyFigures(int objects) {
+  std::string text =
+      "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\nvideo.height=360\r\n"
+      "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
+  for (int n = 0; n < objects; ++n) {
+    const int start = (n / 50) * 10;
+    const std::string section = std::to_string(n);
+    text += "[" + section + "]\r\nlayer=" + std::to_string(n % 50) + "\r\nframe=" +
+            std::to_string(start) + "," + std::to_string(start + 9) + "\r\n[" + section +
+            ".0]\r\neffect.name=図形\r\n[" + section + ".1]\r\neffect.name=標準描画\r\n";
+  }
+  return text;
+}
+
+std::size_t figuresIn(const std::string& project) {
+  std::size_t count = 0;
+  for (std::size_t at = project.find("effect.name=図形"); at != std::string::npos;
+       at = project.find("effect.name=図形", at + 1))
+    ++count;
+  return count;
+}
+
+// The state letter of a process ('T' stopped); '?' when it cannot be read.
+char processState(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+// Starts the program, asks it to end and kills it while one of its end's saves is under way:
+// the program is stopped as a save's temporary file appears, and killed when, stopped, it
+// still has that file. False when every save ended before the program could be stopped.
+bool killDuringASave(const fs::path& dataHome, const fs::path& data) {
+  RunningProgram program(dataHome);
+  if (!program.waitForOutput("[App::run] started", kLimit)) {
+    ADD_FAILURE() << program.output();
+    return false;
+  }
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, data.c_str(), IN_CREATE), 0);
+  EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
+  bool killed = false;
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (!killed && program.running() && std::chrono::steady_clock::now() < end) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 5) > 0) {
+      alignas(inotify_event) char events[16384];
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; !killed && at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (!isEndSaveTemporary(name)) continue;
+        kill(program.pid(), SIGSTOP);
+        while (processState(program.pid()) != 'T' && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fs::exists(data / name)) {
+          kill(program.pid(), SIGKILL);
+          killed = true;
+        } else {
+          kill(program.pid(), SIGCONT);
+        }
+      }
+    }
+    // The program must never wait on a full pipe while it is watched.
+    program.readOutputFor(std::chrono::milliseconds(1));
+  }
+  close(watch);
+  const int status = program.waitForExit(kLimit);
+  if (killed) EXPECT_EQ(status, 128 + SIGKILL) << program.output();
+  return killed;
+}
+
+class KilledSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(dataHome_);
+    fs::create_directories(dataHome_ / "velumo2");
+  }
+  void TearDown() override { fs::remove_all(dataHome_); }
+
+  const fs::path dataHome_ =
+      fs::temp_directory_path() / ("velumo2-killed-save-" + std::to_string(getpid()));
+};
+
+// The user's work is in the resume file, and the program is killed while its end saves it.
+TEST_F(KilledSave, TheNextStartRemovesTheTemporaryAKilledSaveLeft) {
+  const fs::path& dataHome = dataHome_;
+  const fs::path data = dataHome / "velumo2";
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+         "[Edit]\r\nEditResume=1\r\n";
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << manyFigures(kObjects);
+
+  bool killed = false;
+  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt)
+    killed = killDuringASave(dataHome, data);
+  ASSERT_TRUE(killed) << "no save was caught under way in " << kAttempts << " runs";
+  const std::vector<std::string> left = endSaveTemporaries(data);
+  ASSERT_FALSE(left.empty());
+  // The save that was cut off took nothing of the file it was to replace.
+  EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
+
+  {
+    RunningProgram next(dataHome);
+    ASSERT_TRUE(next.waitForOutput("[App::run] started", kLimit)) << next.output();
+    EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{}) << left.front();
+    EXPECT_EQ(kill(next.pid(), SIGTERM), 0);
+    EXPECT_EQ(next.waitForExit(kLimit), 0) << next.output();
+  }
+  // The work comes through in the resume file, and no save left anything behind.
+  EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
+  EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{});
+}
+
+}  // namespace
