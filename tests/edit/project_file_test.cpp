@@ -74,19 +74,20 @@ TEST_F(ProjectFile, AnEmptyProjectIsTheProjectAndRootSceneSectionsAlone) {
   Edit::Project project;
   project.getOrCreateScene(0);
   project.path = "/home/me/a.vlp2";
+  // The object count is recorded at the start and again in the end record.
   EXPECT_EQ(saved(project),
-            "[project]\r\nfile=/home/me/a.vlp2\r\ndisplay.scene=0\r\n"
+            "[project]\r\nfile=/home/me/a.vlp2\r\ndisplay.scene=0\r\nobjects=0\r\n"
             "[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\nvideo.height=1080\r\n"
             "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\ncursor.frame=0\r\n"
             "display.frame=0\r\ndisplay.layer=0\r\ndisplay.zoom=10000\r\ndisplay.order=0\r\n"
-            "display.camera=\r\n");
+            "display.camera=\r\n[end]\r\nobjects=0\r\n");
   // A named, locked or hidden layer adds its section, also one past the last object; the
   // default layers between them add nothing.
   project.findScene(0)->getLayerObjects(0).layer->locked = true;
   project.findScene(0)->ensureLayer(5).layer->hidden = true;
   const std::string text = saved(project);
   EXPECT_TRUE(text.ends_with("display.camera=\r\n[layer.0]\r\nlayer=0\r\nlock=1\r\n"
-                             "[layer.1]\r\nlayer=5\r\nhide=1\r\n"))
+                             "[layer.1]\r\nlayer=5\r\nhide=1\r\n[end]\r\nobjects=0\r\n"))
       << text;
 }
 
