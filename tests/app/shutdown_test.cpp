@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,36 @@ TEST_F(ProgramRun, OpensTheCommandLinesProjectAndLeavesItInTheResumeFile) {
       << resume;
   EXPECT_NE(resume.find("scene=4\r\nname=Given\r\nvideo.width=640\r\n"), std::string::npos)
       << resume;
+}
+
+// A project cut short at a line end, named on the command line: the start says what was read
+// and where the file ends, and the program leaves the file as it was.
+TEST_F(ProgramRun, ACutProjectOnTheCommandLineSaysSoAndStaysAsItWas) {
+  const fs::path project = dataHome_ / "cut.vlp2";
+  std::string text =
+      "[project]\r\nobjects=3\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\nvideo.height=360\r\n"
+      "video.rate=30\r\nvideo.scale=1\r\n";
+  for (int n = 0; n < 2; ++n) {
+    const std::string id = std::to_string(n);
+    text += "[" + id + "]\r\nlayer=" + id + "\r\nframe=0,29\r\n[" + id +
+            ".0]\r\neffect.name=図形\r\n[" + id + ".1]\r\neffect.name=標準描画\r\n";
+  }
+  std::ofstream(project, std::ios::binary) << text;
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  {
+    RunningProgram program(dataHome_, {project.string()});
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", std::chrono::seconds(60)))
+        << program.output();
+    EXPECT_TRUE(program.waitForOutput(
+        "プロジェクトファイルが壊れています。読み込めた部分だけを開きました\n"
+        "ファイルは" + std::to_string(lines) + "行目、" + std::to_string(text.size()) +
+            "バイトで途切れています\n読み込んだオブジェクト: 2（ファイルの記録: 3）\n",
+        std::chrono::seconds(30)))
+        << program.output();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0) << program.output();
+  }
+  EXPECT_EQ(readFile(project), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitSignals, ProgramRun, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
