@@ -50,7 +50,9 @@ for per_layer in "$@"; do
   # The program's own save of it: the resume file of a run that opened it.
   printf '[Logger]\r\nFileLogLevel=0\r\n[Edit]\r\nEditResume=1\r\n' > "$settings"
   rm -f "$XDG_DATA_HOME/velumo2/resume.vlp2"
-  "$program" --quit-when-ready "$scratch/given.vlp2" > "$scratch/out" 2>&1 || true
+  # The save of a large project may take longer than the bound on the orderly end.
+  VELUMO_ORDERLY_END_MS=600000 "$program" --quit-when-ready "$scratch/given.vlp2" \
+    > "$scratch/out" 2>&1 || true
   if [ -f "$XDG_DATA_HOME/velumo2/resume.vlp2" ]; then
     mv "$XDG_DATA_HOME/velumo2/resume.vlp2" "$scratch/saved.vlp2"
     measure "saved_$((per_layer * 100))_objects" "$scratch/saved.vlp2"

@@ -31,10 +31,12 @@ class IniFile {
   // Files larger than this are not read at all; lines longer than this are skipped. Both are
   // reported at WARN. They keep a damaged or hostile file from taking the memory of the
   // process, and every writer of this format keeps to them (checkWrittenSize,
-  // writeValueLine): what the program writes, it reads again. The file size is set by what a
-  // store costs: a project file of this size (some 320 000 objects) takes about 2.3 GB
-  // while it loads, and a hostile file of tiny sections about 2.9 GB.
-  static constexpr uint64_t kMaxFileSize = 160ull * 1024 * 1024;
+  // writeValueLine): what the program writes, it reads again. The file size is set by what
+  // the program takes while it loads such a file (bench/project_size.sh): a project saved
+  // at 137 MB (330 000 figures) peaked at 2.0 GB, one of 68 MB (165 000) at 1.1 GB, and a
+  // file of 168 MB of tiny keys, the costliest text per byte, at 2.6 GB. At 128 MB neither
+  // a project nor a hostile file takes much more than 2 GB, which a machine of 8 GB bears.
+  static constexpr uint64_t kMaxFileSize = 128ull * 1024 * 1024;
   static constexpr std::size_t kMaxLineLength = 8u * 1024 * 1024;
   // The file size limit in force: kMaxFileSize, unless a test lowered it (ScopedMaxFileSize).
   static uint64_t maxFileSize();

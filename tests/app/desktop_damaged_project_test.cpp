@@ -2,34 +2,21 @@
 // Ctrl+S asks before it writes over the file. "No" leaves the file as it was; "Yes" saves.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "cut_project.h"
 #include "desktop_fixture.h"
 
 namespace {
 
 using namespace DesktopTest;
 
-// Three square figures recorded, two written: the file ends at a line end after the second.
-std::string cutProject() {
-  std::string text =
-      "[project]\r\nobjects=3\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
-      "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
-  for (int n = 0; n < 2; ++n) {
-    const std::string id = std::to_string(n);
-    text += "[" + id + "]\r\nlayer=" + id + "\r\nframe=0,29\r\n[" + id +
-            ".0]\r\neffect.name=図形\r\n[" + id + ".1]\r\neffect.name=標準描画\r\n";
-  }
-  return text;
-}
-
 TEST_F(DesktopWindow, CtrlSOverAProjectThatOpenedCutAsksFirst) {
   const fs::path project = work_ / "cut.vlp2";
-  const std::string cut = cutProject();
+  const std::string cut = AppTest::cutProject();
   std::ofstream(project, std::ios::binary) << cut;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
 

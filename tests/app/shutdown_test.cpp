@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "cut_project.h"
 #include "running_program.h"
 
 namespace {
@@ -223,14 +224,7 @@ TEST_F(ProgramRun, OpensTheCommandLinesProjectAndLeavesItInTheResumeFile) {
 // and where the file ends, and the program leaves the file as it was.
 TEST_F(ProgramRun, ACutProjectOnTheCommandLineSaysSoAndStaysAsItWas) {
   const fs::path project = dataHome_ / "cut.vlp2";
-  std::string text =
-      "[project]\r\nobjects=3\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\nvideo.height=360\r\n"
-      "video.rate=30\r\nvideo.scale=1\r\n";
-  for (int n = 0; n < 2; ++n) {
-    const std::string id = std::to_string(n);
-    text += "[" + id + "]\r\nlayer=" + id + "\r\nframe=0,29\r\n[" + id +
-            ".0]\r\neffect.name=図形\r\n[" + id + ".1]\r\neffect.name=標準描画\r\n";
-  }
+  const std::string text = AppTest::cutProject();
   std::ofstream(project, std::ios::binary) << text;
   const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   {

@@ -50,6 +50,21 @@ class ProjectFile : public ChainFixture::RegistryFixture {
     EXPECT_EQ(saved(*loaded), read());
     return loaded;
   }
+  // A project of `count` figures, one a layer from layer 0.
+  static std::unique_ptr<Edit::Project> figures(int count) {
+    auto project = std::make_unique<Edit::Project>();
+    auto& root = *project->getOrCreateScene(0);
+    for (int layer = 0; layer < count; ++layer) root.createObject("図形", layer, 0, 9);
+    root.update();
+    return project;
+  }
+  // The text the writer makes of a project of `count` figures.
+  std::string figuresFile(int count) {
+    figures(count)->saveFile(path("figures.vlp2"));
+    const std::string text = read("figures.vlp2");
+    std::filesystem::remove(path("figures.vlp2"));
+    return text;
+  }
   // The error boxes the load posted, once the UI thread ran its commands.
   std::vector<std::string> postedErrors() {
     Event::EventService::instance()->processEventCommands();
@@ -322,12 +337,7 @@ TEST_F(ProjectFile, ManyBadObjectsGiveOneErrorAndAGapEndsTheObjects) {
 // objects were read, where the file ends, which line is damaged. A file of an older version
 // (without the object record) is judged by what can be judged without it.
 TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
-  Edit::Project written;
-  auto& root = *written.getOrCreateScene(0);
-  for (int layer = 0; layer < 4; ++layer) root.createObject("図形", layer, 0, 9);
-  root.update();
-  written.saveFile(path("whole.vlp2"));
-  const std::string whole = read("whole.vlp2");
+  const std::string whole = figuresFile(4);
   const std::size_t third = whole.find("[2]\r\n");
   const std::size_t second = whole.find("[1]\r\n");
   ASSERT_NE(third, std::string::npos);
@@ -414,14 +424,8 @@ TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
 }
 
 TEST_F(ProjectFile, TheDamageBoxSaysWhereTheFileEndsAndWhatWasRead) {
-  Edit::Project written;
-  auto& root = *written.getOrCreateScene(0);
-  for (int layer = 0; layer < 3; ++layer) root.createObject("図形", layer, 0, 9);
-  root.update();
-  written.saveFile(path());
-  const std::string whole = read();
+  const std::string whole = figuresFile(3);
   const std::string cut = whole.substr(0, whole.find("[2]\r\n"));
-  std::filesystem::remove(path());
   write(cut);
   Edit::Project project;
   project.loadFile(path());
@@ -460,17 +464,12 @@ TEST_F(ProjectFile, TheDamageBoxSaysWhereTheFileEndsAndWhatWasRead) {
 // is touched, and the reader refuses such a file the same way. The limit is lowered here;
 // the real one is measured in bench/ with projects of hundreds of thousands of objects.
 TEST_F(ProjectFile, AProjectSavesUpToTheReadLimitAndIsRefusedOverIt) {
-  Edit::Project project;
-  auto& root = *project.getOrCreateScene(0);
-  for (int layer = 0; layer < 40; ++layer) root.createObject("図形", layer, 0, 9);
-  root.update();
-  project.saveFile(path("measured.vlp2"));
-  const uint64_t size = std::filesystem::file_size(path("measured.vlp2"));
-  std::filesystem::remove(path("measured.vlp2"));
+  const std::unique_ptr<Edit::Project> project = figures(40);
+  const uint64_t size = figuresFile(40).size();
 
   {
     const System::IniFile::ScopedMaxFileSize limit(size);
-    project.saveFile(path());
+    project->saveFile(path());
     Edit::Project reopened;
     EXPECT_EQ(reopened.loadFile(path()).outcome, Edit::ProjectLoad::Whole);
     EXPECT_EQ(reopened.findScene(0)->getLayerObjects(39).objects.size(), 1u);
@@ -480,7 +479,7 @@ TEST_F(ProjectFile, AProjectSavesUpToTheReadLimitAndIsRefusedOverIt) {
     const std::string old = "[project]\r\nolder=1\r\n";
     std::filesystem::remove(path());
     write(old);
-    const std::string what = whatOf([&] { project.saveFile(path()); });
+    const std::string what = whatOf([&] { project->saveFile(path()); });
     EXPECT_NE(what.find("HRESULT: 0x8007001B\nFile too large"), std::string::npos) << what;
     EXPECT_EQ(read(), old);
     // Nothing is left beside it.
