@@ -48,7 +48,7 @@ measure empty
 for per_layer in "$@"; do
   "$here/data/make-big-project.py" "$scratch/given.vlp2" "$per_layer"
   # The program's own save of it: the resume file of a run that opened it.
-  printf '[Logger]\r\nFileLogLevel=0\r\n[Edit]\r\nEditResume=1\r\n' > "$settings"
+  printf '[Logger]\r\nFileLogLevel=0\r\nDebuggerLogLevel=1\r\n[Edit]\r\nEditResume=1\r\n' > "$settings"
   rm -f "$XDG_DATA_HOME/velumo2/resume.vlp2"
   # The save of a large project may take longer than the bound on the orderly end.
   VELUMO_ORDERLY_END_MS=600000 "$program" --quit-when-ready "$scratch/given.vlp2" \

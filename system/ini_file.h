@@ -32,9 +32,9 @@ class IniFile {
   // reported at WARN. They keep a damaged or hostile file from taking the memory of the
   // process, and every writer of this format keeps to them (checkWrittenSize,
   // writeValueLine): what the program writes, it reads again. The file size is set by what
-  // the program takes while it loads such a file (bench/project_size.sh): a project saved
-  // at 137 MB (330 000 figures) peaked at 2.0 GB, one of 68 MB (165 000) at 1.1 GB, and a
-  // file of 168 MB of tiny keys, the costliest text per byte, at 2.6 GB. At 128 MB neither
+  // the program takes while it opens such a file (bench/project_size.sh): a project saved
+  // at 124 MB (300 000 figures) peaked at 1.8 GB, one of 68 MB (165 000) at 1.1 GB, and a
+  // file of 134 MB of tiny keys, the costliest text per byte, at 2.1 GB. At 128 MiB neither
   // a project nor a hostile file takes much more than 2 GB, which a machine of 8 GB bears.
   static constexpr uint64_t kMaxFileSize = 128ull * 1024 * 1024;
   static constexpr std::size_t kMaxLineLength = 8u * 1024 * 1024;
