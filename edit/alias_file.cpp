@@ -88,6 +88,8 @@ void saveObjectAliasFile(const std::string& path, const Object& object, bool wit
   if (withFrame) object.saveFrame(file);
   object.saveCameraClipping(file);
   object.saveEffectSections(file, "Object");
+  // What the reader would refuse is not saved: the old file stays.
+  System::IniFile::checkWrittenSize(file.position(), "Edit::saveObjectAliasFile");
   writer.commit();
 }
 
@@ -95,6 +97,7 @@ void saveEffectAliasFile(const std::string& path, const Effect::EffectBase& effe
   System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", path.c_str());
   System::SafeFileWriter writer(path);
   writeEffectSection(writer.file(), "Effect.0", effect);
+  System::IniFile::checkWrittenSize(writer.file().position(), "Edit::saveEffectAliasFile");
   writer.commit();
 }
 

@@ -141,7 +141,7 @@ class EditService : public System::Service<EditService> {
 
   // --- The project file and the program's life, done by the project session --------------
   bool createProject() { return session_.createProject(); }
-  bool loadProject(const std::string& path, bool confirm, bool adoptPath) {
+  ProjectLoadResult loadProject(const std::string& path, bool confirm, bool adoptPath) {
     return session_.loadProject(path, confirm, adoptPath);
   }
   bool saveProject(const std::string& path, bool silent) {

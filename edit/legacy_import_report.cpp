@@ -1,7 +1,6 @@
 #include "edit/legacy_import_report.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -24,26 +23,6 @@ std::string_view cutUtf8(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-// A line of the report, translated as one format through the message table so that a
-// language places the values where its own grammar wants them. Each "%s" or "%d" of the
-// format takes the next of `values`, in order.
-std::string formatLine(const char* format, std::initializer_list<std::string_view> values) {
-  const std::string shown =
-      Translate::translateText(Translate::TranslateService::TextKind::Message, format);
-  std::string line;
-  auto value = values.begin();
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i] == '%' && i + 1 < shown.size() && (shown[i + 1] == 's' || shown[i + 1] == 'd') &&
-        value != values.end()) {
-      line += *value++;
-      ++i;
-    } else {
-      line += shown[i];
-    }
-  }
-  return line;
-}
-
 // `format` holds one "%s" for the list: its first entries, each cut to a readable length,
 // and a count of the rest.
 void appendList(std::string& message, const char* format, const std::vector<std::string>& list) {
@@ -58,8 +37,8 @@ void appendList(std::string& message, const char* format, const std::vector<std:
     if (entry.size() < list[i].size()) names += "...";
   }
   if (list.size() > named)
-    names = formatLine("%s ほか%d件", {names, std::to_string(list.size() - named)});
-  message += formatLine(format, {names});
+    names = Translate::formatMessage("%s ほか%d件", {names, std::to_string(list.size() - named)});
+  message += Translate::formatMessage(format, {names});
 }
 
 }  // namespace
@@ -77,7 +56,7 @@ void KvoImportReport::addParameter(std::string_view effect, std::string_view key
 
 std::string KvoImportReport::message() const {
   std::string message;
-  if (objectFailed_) message = formatLine("一部のオブジェクトの読み込みに失敗しました", {});
+  if (objectFailed_) message = Translate::formatMessage("一部のオブジェクトの読み込みに失敗しました", {});
   appendList(message, "読み込めなかった効果: %s", effects_);
   appendList(message, "読み込めなかったパラメータ: %s", parameters_);
   appendList(message, "読み込めなかった移動方法: %s", movements_);

@@ -10,6 +10,37 @@ namespace Edit {
 
 class Scene;
 
+// How a project file was read.
+enum class ProjectLoad {
+  Whole,    // everything the file holds was read
+  Damaged,  // opened, but not whole: the file was cut short or has parts that could not be read
+  Failed,   // not opened: the file is no project, or could not be read as one
+};
+
+// What Project::loadFile read of a file, for the message about a damaged one.
+struct ProjectLoadReport {
+  ProjectLoad outcome = ProjectLoad::Whole;
+  int objectsRead = 0;    // objects now in the project
+  int objectsFailed = 0;  // object sections that could not be read
+  // The number of objects the writer recorded; -1 for a file without the record (written by
+  // an older version), which is judged by what can be judged without it.
+  int objectsRecorded = -1;
+  // The file ends before its writer finished: its end record is missing, or its last line
+  // has no line end. `lines` and `bytes` say where it ends.
+  bool cut = false;
+  int lines = 0;
+  uint64_t bytes = 0;
+  int damagedLines = 0;      // lines that are not lines of the format (a cut last one aside)
+  int firstDamagedLine = 0;  // the first of them, 0 when none
+  bool sceneMissing = false;  // no scene section at all: every file written has one
+
+  // Whether anything beyond single objects was lost: a cut, damaged lines, a missing scene,
+  // or fewer object sections than recorded.
+  bool fileDamaged() const;
+  // The text shown for a load that was not whole (translated); empty for a whole one.
+  std::string message() const;
+};
+
 class Project {
  public:
   // The scene, made on first use with the display order after every other scene's.
@@ -35,13 +66,19 @@ class Project {
   // question for all of them; a refusal changes nothing.
   void updateEffectItemFilePath(const std::string& newProjectPath);
 
-  // The project file (project_file.cpp). saveFile writes the whole project: the file is
-  // replaced only once it is complete, so a failure leaves the old file as it was and
-  // throws. loadFile reads a file into this project, which the caller has reset: a failure
-  // outside the objects throws; an object that fails (or would overlap another) is left
-  // out, and one summary error is posted after all were read.
+  // The project file (project_file.cpp). saveFile writes the whole project, with a record
+  // of how many objects it wrote and an end record as its last lines: the file is replaced
+  // only once it is complete, so a failure leaves the old file as it was and throws. A
+  // project larger than the reader opens (System::IniFile::maxFileSize) is refused with
+  // errno EFBIG ("File too large") before the old file is touched.
+  //
+  // loadFile reads a file into this project, which the caller has reset: a failure outside
+  // the objects throws (also a file over the read limit). An object that fails (or would
+  // overlap another) is left out; a file cut short or damaged opens with what could be read.
+  // Either way the load is reported Damaged with what was read and lost, and one error box
+  // saying so is posted after all was read.
   void saveFile(const std::string& filePath) const;
-  void loadFile(const std::string& filePath);
+  ProjectLoadReport loadFile(const std::string& filePath);
 
   std::string path;  // empty for a new project
   int32_t currentSceneId = 0;

@@ -7,7 +7,15 @@
 // matter to it. Everything read is checked before it reaches the model: layers and frames
 // against their ranges, sizes and rates against zero, and every object against the objects
 // already on its layer.
+//
+// So that a file cut short (a full disk, a copy broken off, a crash of another writer) is
+// told from a whole one, the writer records the number of objects it writes in [project]
+// ("objects") and ends the file with an [end] section that repeats it. Versions that do not
+// know the two keys read past them. A file with the record and without its end was cut; a
+// file without the record (an older version's) is judged by what can be: a last line
+// without its line end, lines that are not lines of the format, no scene at all.
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -32,6 +40,7 @@
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 
@@ -42,6 +51,11 @@ using System::IniFile;
 // Midpoints one object may bring from a file. Far more than any edit makes; it keeps a
 // damaged frame list from growing an object (and every track on it) without bound.
 constexpr std::size_t kProjectFileMaxFileMidpoints = 65536;
+
+// The section that ends every project file this version writes, and the key of the object
+// count it and [project] hold.
+constexpr const char* kEndSection = "end";
+constexpr const char* kObjectCountKey = "objects";
 
 // A text value is one line of the file: a line break would end it early and turn the rest
 // into lines of their own, so the text is cut there.
@@ -83,6 +97,29 @@ int32_t lastLayerToSave(const LayerObjectManager& table) {
   return 0;
 }
 
+// The objects of a layer the file holds, by start: a slot also lists objects of other
+// layers that reach into it. The slot's own order is by start once the scope closed; sorted
+// here as well so that a save never depends on it.
+std::vector<const Object*> objectsToSave(const LayerObjects& slot, int32_t layer) {
+  std::vector<const Object*> objects;
+  for (const auto& object : slot.objects)
+    if (object->layer == layer) objects.push_back(object.get());
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const Object* a, const Object* b) { return a->start < b->start; });
+  return objects;
+}
+
+std::size_t countObjectsToSave(const std::vector<std::shared_ptr<Scene>>& scenes) {
+  std::size_t count = 0;
+  for (const auto& scene : scenes) {
+    const int32_t lastLayer = lastLayerToSave(*scene);
+    for (int32_t layer = 0; layer <= lastLayer; ++layer)
+      for (const auto& object : scene->getLayerObjects(layer).objects)
+        if (object->layer == layer) ++count;
+  }
+  return count;
+}
+
 }  // namespace
 
 // ---- project -------------------------------------------------------------------------------
@@ -122,19 +159,23 @@ void Project::reset() {
 }
 
 void Project::saveFile(const std::string& filePath) const {
+  constexpr const char* place = "Edit::Project::saveFile";
   System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", filePath.c_str());
+  const auto sorted = getSortedScenes();
+  const std::size_t objectCount = countObjectsToSave(sorted);
   // Written beside the target and renamed over it when complete: a failure part-way never
-  // leaves a truncated project behind.
+  // leaves a truncated project behind. A project the reader would refuse as too large is
+  // refused here, while it grows, before the old file is touched.
   System::SafeFileWriter writer(filePath);
   System::File& file = writer.file();
   writeSection(file, "project");
   writeText(file, "file", path);
   writeInt(file, "display.scene", currentSceneId);
+  writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
 
   GroupTable groups;
   int layerSection = 0;
   int objectSection = 0;
-  const auto sorted = getSortedScenes();
   for (std::size_t n = 0; n < sorted.size(); ++n) {
     const Scene& scene = *sorted[n];
     writeSection(file, "scene." + std::to_string(n));
@@ -146,22 +187,20 @@ void Project::saveFile(const std::string& filePath) const {
         writeSection(file, "layer." + std::to_string(layerSection++));
         slot.layer->save(file, scene.id, layer);
       }
-      // The slot's own order is by start once the scope closed; sorted here as well so
-      // that a save never depends on it.
-      std::vector<const Object*> objects;
-      for (const auto& object : slot.objects)
-        if (object->layer == layer) objects.push_back(object.get());
-      std::stable_sort(objects.begin(), objects.end(),
-                       [](const Object* a, const Object* b) { return a->start < b->start; });
-      for (const Object* object : objects)
+      for (const Object* object : objectsToSave(slot, layer)) {
         LayerObjectManager::saveObject(file, scene.id, std::to_string(objectSection++), *object,
                                        groups, scene.focusObject.get());
+        System::IniFile::checkWrittenSize(file.position(), place);
+      }
     }
   }
+  writeSection(file, kEndSection);
+  writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
+  System::IniFile::checkWrittenSize(file.position(), place);
   writer.commit();
 }
 
-void Project::loadFile(const std::string& filePath) {
+ProjectLoadReport Project::loadFile(const std::string& filePath) {
   constexpr const char* place = "Edit::Project::loadFile";
   // Only a regular file is opened: a folder is no project, and a pipe, a device or a file of
   // the kernel's own file systems (also through a link) could block the reader or never end.
@@ -169,6 +208,8 @@ void Project::loadFile(const std::string& filePath) {
     throw System::makeException(place, "failed to open file.", filePath);
   IniFile ini;
   ini.loadFile(filePath);
+  const IniFile::ReadSummary& summary = ini.readSummary();
+  if (summary.tooLarge) throw System::makeErrnoException("read", place, EFBIG);
 
   // The settings reader gives an empty file for one it cannot read; every project file
   // begins with its [project] section, so a file without one is no project.
@@ -177,6 +218,24 @@ void Project::loadFile(const std::string& filePath) {
     throw System::makeException(place, "project section not found.", filePath);
   path = System::FileName::expandVariable(project.findValue("file").toString(""));
   currentSceneId = project.findValue("display.scene").toInt(0);
+
+  ProjectLoadReport report;
+  // The writer's record, when the file has one: a damaged value counts as none.
+  const auto recorded = IniFile::parseInt(project.findValue(kObjectCountKey).text);
+  if (recorded && *recorded >= 0) report.objectsRecorded = *recorded;
+  const IniFile::SectionRef end = ini.getSection(kEndSection);
+  const auto endRecorded = IniFile::parseInt(end.findValue(kObjectCountKey).text);
+  report.cut = !summary.endsWithLineBreak ||
+               (report.objectsRecorded >= 0 && endRecorded != report.objectsRecorded);
+  report.lines = summary.lines;
+  report.bytes = summary.bytes;
+  report.damagedLines = summary.illegalLines + summary.longLines;
+  report.firstDamagedLine = summary.firstIllegalLine;
+  // The line a cut ended inside is told as the cut, not again as a damaged line.
+  if (!summary.endsWithLineBreak && summary.lastIllegalLine == summary.lines) {
+    --report.damagedLines;
+    if (report.damagedLines == 0) report.firstDamagedLine = 0;
+  }
 
   for (int n = 0;; ++n) {
     const IniFile::SectionRef section = ini.getSection("scene", n);
@@ -188,6 +247,7 @@ void Project::loadFile(const std::string& filePath) {
                                   idValue.getPlaceText());
     getOrCreateScene(id)->load(section);
   }
+  report.sceneMissing = !ini.getSection("scene", 0).exists();
 
   for (int k = 0;; ++k) {
     const IniFile::SectionRef section = ini.getSection("layer", k);
@@ -198,21 +258,30 @@ void Project::loadFile(const std::string& filePath) {
     scene.ensureLayer(index).layer->load(section);
   }
 
+  // The objects are numbered from 0. Up to the recorded count a missing number is a lost
+  // object and the sections after it are still read; past it, the first missing number ends
+  // them. The record cannot make the search longer than the file has sections.
+  const int searched = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(report.objectsRecorded, 0)),
+                            ini.sectionCount()));
   GroupTable groups;
-  bool failed = false;
   for (int m = 0;; ++m) {
     const std::string name = std::to_string(m);
     const IniFile::SectionRef section = ini.getSection(name);
-    if (!section.exists()) break;
+    if (!section.exists()) {
+      if (m < searched) continue;
+      break;
+    }
     try {
       const int32_t sceneId = readSceneId(section, "Edit::LayerObjectManager::loadObjectIniFile");
       Scene& scene = *getOrCreateScene(sceneId);
       auto object = LayerObjectManager::loadObjectIniFile(scene, ini, name, groups);
       if (section.findValue("focus").toInt(0) != 0) scene.focusObject = object;
+      ++report.objectsRead;
     } catch (const std::exception& exception) {
       // Only this object is lost; the rest of the project loads.
       System::Log::warn(place, "object load failed. [%s]\n%s", name.c_str(), exception.what());
-      failed = true;
+      ++report.objectsFailed;
     }
   }
 
@@ -220,7 +289,57 @@ void Project::loadFile(const std::string& filePath) {
   getOrCreateScene(0);
   if (!findScene(currentSceneId)) currentSceneId = 0;
   for (const auto& entry : scenes) entry.second->update();
-  if (failed) Dialog::postError("%s", "一部のオブジェクトの読み込みに失敗しました");
+  if (report.fileDamaged() || report.objectsFailed > 0) {
+    report.outcome = ProjectLoad::Damaged;
+    System::Log::warn(place,
+                      "project file not read whole. file=%s lines=%d bytes=%llu cut=%d "
+                      "damaged lines=%d (first %d) objects read=%d failed=%d recorded=%d",
+                      filePath.c_str(), report.lines,
+                      static_cast<unsigned long long>(report.bytes), report.cut ? 1 : 0,
+                      report.damagedLines, report.firstDamagedLine, report.objectsRead,
+                      report.objectsFailed, report.objectsRecorded);
+    Dialog::postError("%s", report.message().c_str());
+  }
+  return report;
+}
+
+bool ProjectLoadReport::fileDamaged() const {
+  return cut || damagedLines > 0 || sceneMissing ||
+         (objectsRecorded >= 0 && objectsRead + objectsFailed < objectsRecorded);
+}
+
+std::string ProjectLoadReport::message() const {
+  if (outcome == ProjectLoad::Whole) return {};
+  // Objects that could not be read in a file that is otherwise whole: the box names only
+  // that, as it always has.
+  if (!fileDamaged())
+    return Translate::translateText(Translate::TranslateService::TextKind::Message,
+                                    "一部のオブジェクトの読み込みに失敗しました");
+  const auto number = [](auto value) { return std::to_string(value); };
+  std::string text = Translate::formatMessage(
+      "プロジェクトファイルが壊れています。読み込めた部分だけを開きました", {});
+  const auto line = [&text](const std::string& next) {
+    text += "\n";
+    text += next;
+  };
+  if (cut)
+    line(Translate::formatMessage("ファイルは%d行目、%dバイトで途切れています",
+                                  {number(lines), number(bytes)}));
+  if (damagedLines > 0)
+    line(Translate::formatMessage("%d行目から%d行が読めませんでした",
+                                  {number(firstDamagedLine), number(damagedLines)}));
+  if (sceneMissing) line(Translate::formatMessage("シーンの設定がありません", {}));
+  if (objectsRecorded >= 0)
+    line(Translate::formatMessage("読み込んだオブジェクト: %d（ファイルの記録: %d）",
+                                  {number(objectsRead), number(objectsRecorded)}));
+  else
+    line(Translate::formatMessage("読み込んだオブジェクト: %d", {number(objectsRead)}));
+  if (objectsFailed > 0)
+    line(Translate::formatMessage("読み込めなかったオブジェクト: %d", {number(objectsFailed)}));
+  text += "\n";
+  line(Translate::formatMessage(
+      "上書き保存すると、読み込めなかった部分はファイルから失われます", {}));
+  return text;
 }
 
 // ---- scene and layer -------------------------------------------------------------------------

@@ -50,13 +50,15 @@ bool ProjectSession::createProject() {
   return true;
 }
 
-bool ProjectSession::loadProject(const std::string& path, bool confirm, bool adoptPath) {
+ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool confirm,
+                                              bool adoptPath) {
+  ProjectLoadResult result;
   const std::string openedPath = System::FileName::expandVariable(path);
   if (!System::File::exists(openedPath)) {
     Dialog::showError("%s", "指定のファイルが存在しません");
-    return false;
+    return result;
   }
-  if (confirm && !confirmDiscard()) return false;
+  if (confirm && !confirmDiscard()) return result;
 
   resetProject();
   System::Log::info("Edit::EditService::loadProject", "load project file : %s", path.c_str());
@@ -67,7 +69,8 @@ bool ProjectSession::loadProject(const std::string& path, bool confirm, bool ado
   scope.updateLayer = true;
   bool loaded = true;
   try {
-    project.loadFile(openedPath);
+    result.report = project.loadFile(openedPath);
+    result.outcome = result.report.outcome;
   } catch (const std::exception& exception) {
     System::Log::warn("Edit::EditService::loadProject", "load failed : %s\n%s", path.c_str(),
                       exception.what());
@@ -102,8 +105,10 @@ bool ProjectSession::loadProject(const std::string& path, bool confirm, bool ado
                     scope.scene->name.c_str(), project.currentSceneId);
   setStatusText("");
   if (loaded) projectHistory.add(project.path);
+  // A save over the file it came from would make what was lost final.
+  if (result.outcome == ProjectLoad::Damaged) damagedPath_ = project.path;
   scope.close();
-  return loaded;
+  return result;
 }
 
 bool ProjectSession::saveProject(const std::string& path, bool silent) {
@@ -142,11 +147,23 @@ bool ProjectSession::saveProjectAs() {
 }
 
 bool ProjectSession::saveProjectOverwrite() {
-  if (namesFile(edit_.project.path)) return saveProject(edit_.project.path, false);
-  return saveProjectAs();
+  const std::string& path = edit_.project.path;
+  if (!namesFile(path)) return saveProjectAs();
+  const bool overDamaged = path == damagedPath_;
+  if (overDamaged) {
+    System::stopPreviewPlayer();
+    if (!confirmWithUser("このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
+                         "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
+                         "上書き保存しますか？"))
+      return false;
+  }
+  const bool saved = saveProject(path, false);
+  if (saved && overDamaged) damagedPath_.clear();
+  return saved;
 }
 
 void ProjectSession::resetProject() {
+  damagedPath_.clear();
   auto scope = edit_.beginUpdate();
   if (edit_.undoService) edit_.undoService->modified = false;
   edit_.clipboard.clear();

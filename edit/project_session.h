@@ -15,10 +15,24 @@
 #include <vector>
 
 #include "edit/file_history.h"
+#include "edit/project.h"
 
 namespace Edit {
 
 class EditService;
+
+// What ProjectSession::loadProject did. In a condition: whether a project was opened, whole
+// or damaged.
+struct ProjectLoadResult {
+  // Whole, Damaged (opened with what could be read; `report` says what was lost), or Failed:
+  // not opened, because the file is missing, the user kept their work, or it could not be
+  // read as a project.
+  ProjectLoad outcome = ProjectLoad::Failed;
+  ProjectLoadReport report;  // what the load read; meaningful for Whole and Damaged
+
+  explicit operator bool() const { return outcome != ProjectLoad::Failed; }
+  bool whole() const { return outcome == ProjectLoad::Whole; }
+};
 
 class ProjectSession {
  public:
@@ -34,17 +48,22 @@ class ProjectSession {
   // Asks to discard unsaved work, then for the settings of scene 0 of an empty project.
   bool createProject();
   // Opens a project file: `confirm` asks first when there is unsaved work; `adoptPath` makes
-  // the opened file the project path (not so for the resume file). False when the file is
-  // missing or the user kept their work. A file that cannot be read as a project (not a
-  // regular file, no [project] section, a bad value) posts an error and gives false; the
-  // project is left empty, without a path, and the recent files do not change.
-  bool loadProject(const std::string& path, bool confirm, bool adoptPath);
+  // the opened file the project path (not so for the resume file). Failed (false) when the
+  // file is missing or the user kept their work. A file that cannot be read as a project (not
+  // a regular file, no [project] section, a bad value, too large) posts an error and gives
+  // Failed; the project is left empty, without a path, and the recent files do not change. A
+  // file cut short or damaged opens with what could be read, posts an error saying what was
+  // lost and gives Damaged; the project path it leaves is then not saved over without asking
+  // (saveProjectOverwrite).
+  ProjectLoadResult loadProject(const std::string& path, bool confirm, bool adoptPath);
   // Writes the project to `path`; a silent save shows no status and leaves the recent files
   // alone. A failed write posts an error, keeps the modified flag and gives false.
   bool saveProject(const std::string& path, bool silent);
   // Asks for a path, makes it the project path, and saves there. False on Cancel.
   bool saveProjectAs();
-  // Saves to the project path, or asks for one when the project has none.
+  // Saves to the project path, or asks for one when the project has none. When the project
+  // came from a file that opened damaged and the path is still the one it had then, asks
+  // first: the save would make the loss final. False when the user said no.
   bool saveProjectOverwrite();
   // Empties the project: no path, a fresh scene 0, nothing modified.
   void resetProject();
@@ -89,6 +108,9 @@ class ProjectSession {
   // over it.
   bool keepResumeFile_ = false;
   std::vector<std::string> commandLine_;
+  // The project path after a load that was not whole, until a reset or a save there; empty
+  // otherwise.
+  std::string damagedPath_;
   // The start and exit listeners outlive the session in the event service's lists; they
   // reach it through this token, which dies with it.
   std::shared_ptr<ProjectSession*> listenerToken_;

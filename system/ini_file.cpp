@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -44,9 +45,12 @@ locale_t classicLocale() {
   return locale;
 }
 
-// Reads a whole file of at most IniFile::kMaxFileSize bytes. False when it cannot be opened
-// (silently: a missing file is normal) or is too large (reported).
-bool readWholeFile(const std::string& path, std::string_view callerPath, std::string& content) {
+std::atomic<uint64_t> maxFileSizeInForce{IniFile::kMaxFileSize};
+
+// Reads a whole file of at most IniFile::maxFileSize() bytes. False when it cannot be opened
+// (silently: a missing file is normal) or is too large (reported, and `tooLarge` set).
+bool readWholeFile(const std::string& path, std::string_view callerPath, std::string& content,
+                   bool& tooLarge) {
   // Only a regular file is a settings file: a folder is not readable as one, and a pipe, a
   // device or a file of the kernel's own file systems could block or never end. The checks
   // look at the file opened, which is the one read, whatever its name names by then.
@@ -58,11 +62,13 @@ bool readWholeFile(const std::string& path, std::string_view callerPath, std::st
   struct stat info {};
   if (!file || ::fstat(file.get(), &info) != 0) return false;
   const auto size = static_cast<uint64_t>(info.st_size);
+  const uint64_t limit = IniFile::maxFileSize();
   const auto reportTooLarge = [&](uint64_t bytes) {
+    tooLarge = true;
     Log::warn(kLoadPlace, "ini file too large. file=%s(size %llu)", std::string(callerPath).c_str(),
               static_cast<unsigned long long>(bytes));
   };
-  if (size > IniFile::kMaxFileSize) {
+  if (size > limit) {
     reportTooLarge(size);
     return false;
   }
@@ -78,7 +84,7 @@ bool readWholeFile(const std::string& path, std::string_view callerPath, std::st
       return false;
     }
     if (got == 0) return true;
-    if (content.size() + static_cast<std::size_t>(got) > IniFile::kMaxFileSize) {
+    if (content.size() + static_cast<std::size_t>(got) > limit) {
       reportTooLarge(content.size() + static_cast<std::size_t>(got));
       content.clear();
       return false;
@@ -94,6 +100,20 @@ bool readWholeFile(const std::string& path, std::string_view callerPath, std::st
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Limits
+
+uint64_t IniFile::maxFileSize() { return maxFileSizeInForce.load(std::memory_order_relaxed); }
+
+IniFile::ScopedMaxFileSize::ScopedMaxFileSize(uint64_t bytes)
+    : previous_(maxFileSizeInForce.exchange(bytes)) {}
+
+IniFile::ScopedMaxFileSize::~ScopedMaxFileSize() { maxFileSizeInForce.store(previous_); }
+
+void IniFile::checkWrittenSize(uint64_t bytes, const char* place) {
+  if (bytes > maxFileSize()) throw makeErrnoException("write", place, EFBIG);
+}
 
 // ---------------------------------------------------------------------------------------
 // Number rules
@@ -394,10 +414,14 @@ void IniFile::loadFile(std::string_view path, bool merge, bool ansi) {
     sections_.clear();
     ++generation_;
     path_ = expanded;
+    summary_ = ReadSummary{};
   }
 
   std::string content;
-  if (!readWholeFile(expanded, path, content)) return;
+  bool tooLarge = false;
+  const bool read = readWholeFile(expanded, path, content, tooLarge);
+  if (!merge) summary_.tooLarge = tooLarge;
+  if (!read) return;
   parseText(content, path, merge, ansi);
   Log::verbose(kLoadPlace, "load ini file : %s (section=%d)", expanded.c_str(),
                static_cast<int>(sections_.size()));
@@ -407,7 +431,9 @@ void IniFile::loadText(std::string_view content, std::string_view path, bool ans
   sections_.clear();
   ++generation_;
   path_ = FileName::expandVariable(path);
-  if (content.size() > kMaxFileSize) {
+  summary_ = ReadSummary{};
+  if (content.size() > maxFileSize()) {
+    summary_.tooLarge = true;
     Log::warn(kLoadPlace, "ini file too large. file=%s(size %llu)", std::string(path).c_str(),
               static_cast<unsigned long long>(content.size()));
     return;
@@ -418,12 +444,19 @@ void IniFile::loadText(std::string_view content, std::string_view path, bool ans
 }
 
 void IniFile::parseText(std::string_view content, std::string_view path, bool merge, bool ansi) {
+  // A merge reads a second file into the store; the summary stays the primary file's.
+  ReadSummary ignored;
+  ReadSummary& summary = merge ? ignored : summary_;
+  summary.found = true;
+  summary.bytes = content.size();
+  summary.endsWithLineBreak = content.empty() || content.back() == '\n';
   KeyTable* current = nullptr;
   const std::string* currentName = nullptr;
   int lineNumber = 0;
   std::size_t start = 0;
   while (start < content.size()) {
     ++lineNumber;
+    summary.lines = lineNumber;
     std::size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     std::string_view line(content.data() + start, end - start);
@@ -434,20 +467,27 @@ void IniFile::parseText(std::string_view content, std::string_view path, bool me
     if (line.size() > kMaxLineLength) {
       Log::warn(kLoadPlace, "ini file line too long. file=%s(line %d)", std::string(path).c_str(),
                 lineNumber);
+      ++summary.longLines;
       continue;
     }
+    bool legal = false;
     if (ansi) {
       // Legacy text comes in as UTF-8 here too; what is not valid UTF-8 is replaced so
       // that the parsed line is, as after a code-page conversion.
       const std::string converted = sanitizeUtf8(line);
-      parseLine(converted, lineNumber, path, merge, current, currentName);
+      legal = parseLine(converted, lineNumber, path, merge, current, currentName);
     } else {
-      parseLine(line, lineNumber, path, merge, current, currentName);
+      legal = parseLine(line, lineNumber, path, merge, current, currentName);
+    }
+    if (!legal) {
+      ++summary.illegalLines;
+      if (summary.firstIllegalLine == 0) summary.firstIllegalLine = lineNumber;
+      summary.lastIllegalLine = lineNumber;
     }
   }
 }
 
-void IniFile::parseLine(std::string_view line, int lineNumber, std::string_view callerPath,
+bool IniFile::parseLine(std::string_view line, int lineNumber, std::string_view callerPath,
                         bool merge, KeyTable*& current, const std::string*& currentName) {
   if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
     const std::string_view name = line.substr(1, line.size() - 2);
@@ -455,13 +495,13 @@ void IniFile::parseLine(std::string_view line, int lineNumber, std::string_view 
     if (found == sections_.end()) found = sections_.emplace(std::string(name), KeyTable{}).first;
     current = &found->second;
     currentName = &found->first;
-    return;
+    return true;
   }
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos || !current || currentName->empty()) {
     Log::warn(kLoadPlace, "ini file line illegal format. file=%s(line %d)",
               std::string(callerPath).c_str(), lineNumber);
-    return;
+    return false;
   }
   bool inserted = false;
   VALUE& value = insertValue(*current, *currentName, line.substr(0, equals), inserted);
@@ -471,10 +511,11 @@ void IniFile::parseLine(std::string_view line, int lineNumber, std::string_view 
       const std::string placeText = value.getPlaceText(lineNumber);
       Log::warn(kLoadPlace, "ini file parameter duplicate key? %s", placeText.c_str());
     }
-    return;
+    return true;
   }
   value.text.assign(line.substr(equals + 1));
   value.line = lineNumber;
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -495,6 +536,7 @@ IniFile::Save::Save(const IniFile& store, std::string_view path) {
   std::sort(sections.begin(), sections.end(), byName);
   std::vector<const KeyTable::value_type*> keys;
   std::string text;
+  uint64_t written = 0;
   for (const auto* section : sections) {
     keys.clear();
     for (const auto& key : section->second) keys.push_back(&key);
@@ -504,11 +546,15 @@ IniFile::Save::Save(const IniFile& store, std::string_view path) {
     text += section->first;
     text += "]\r\n";
     for (const auto* key : keys) {
+      if (key->first.size() + 1 + key->second.text.size() > kMaxLineLength)
+        throw makeErrnoException("write", kSavePlace, EFBIG);
       text += key->first;
       text += '=';
       text += key->second.text;
       text += "\r\n";
     }
+    written += text.size();
+    checkWrittenSize(written, kSavePlace);
     writer.write(text);
   }
   // A settings file saved for the first time goes without the flush of the disk's cache.
@@ -516,6 +562,8 @@ IniFile::Save::Save(const IniFile& store, std::string_view path) {
 }
 
 void IniFile::writeValueLine(File& file, std::string_view key, std::string_view value) {
+  if (key.size() + 1 + value.size() > kMaxLineLength)
+    throw makeErrnoException("write", "System::IniFile::writeValueLine", EFBIG);
   std::string line;
   line.reserve(key.size() + value.size() + 3);
   line += key;

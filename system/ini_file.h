@@ -29,10 +29,50 @@ class File;
 class IniFile {
  public:
   // Files larger than this are not read at all; lines longer than this are skipped. Both are
-  // reported at WARN. Settings and project files are far smaller; the limits only keep a
-  // damaged or hostile file from taking the memory of the process.
-  static constexpr uint64_t kMaxFileSize = 64ull * 1024 * 1024;
+  // reported at WARN. They keep a damaged or hostile file from taking the memory of the
+  // process, and every writer of this format keeps to them (checkWrittenSize,
+  // writeValueLine): what the program writes, it reads again. The file size is set by what
+  // the program takes while it opens such a file (bench/project_size.sh): a project saved
+  // at 124 MB (300 000 figures) peaked at 1.8 GB, one of 68 MB (165 000) at 1.1 GB, and a
+  // file of 134 MB of tiny keys, the costliest text per byte, at 2.1 GB. At 128 MiB neither
+  // a project nor a hostile file takes much more than 2 GB, which a machine of 8 GB bears.
+  static constexpr uint64_t kMaxFileSize = 128ull * 1024 * 1024;
   static constexpr std::size_t kMaxLineLength = 8u * 1024 * 1024;
+  // The file size limit in force: kMaxFileSize, unless a test lowered it (ScopedMaxFileSize).
+  static uint64_t maxFileSize();
+  // Lowers the file size limit of the whole process while it lives: for tests of files at
+  // the limit that need not be hundreds of megabytes large.
+  class ScopedMaxFileSize {
+   public:
+    explicit ScopedMaxFileSize(uint64_t bytes);
+    ~ScopedMaxFileSize();
+    ScopedMaxFileSize(const ScopedMaxFileSize&) = delete;
+    ScopedMaxFileSize& operator=(const ScopedMaxFileSize&) = delete;
+
+   private:
+    uint64_t previous_;
+  };
+  // A writer of this format calls this with the bytes it has written so far (while the file
+  // grows, and once before it commits): over the read limit it throws errno EFBIG ("File too
+  // large"), so that nothing is saved that could not be opened again.
+  static void checkWrittenSize(uint64_t bytes, const char* place);
+
+  // What the last primary load read: for readers that must tell a whole file from a cut or
+  // damaged one. Lines are counted as the reader counts them (from 1, every line feed ends
+  // one).
+  struct ReadSummary {
+    bool found = false;     // a regular file was opened (or a text given) and read
+    bool tooLarge = false;  // refused whole as larger than the limit
+    uint64_t bytes = 0;     // bytes read
+    int lines = 0;          // lines read, the last one also when no line feed ends it
+    // False when the last line has no line feed: every writer of the format ends each line,
+    // so the file was cut inside that line.
+    bool endsWithLineBreak = true;
+    int illegalLines = 0;     // lines that are neither a section, a key, a comment nor empty
+    int firstIllegalLine = 0;  // the first of them, 0 when none
+    int lastIllegalLine = 0;   // the last of them, 0 when none
+    int longLines = 0;         // lines skipped as longer than kMaxLineLength
+  };
 
   struct VALUE {
     std::string text;               // the bytes after the first "=", exactly as read
@@ -159,6 +199,7 @@ class IniFile {
   std::size_t sectionCount() const { return sections_.size(); }
   // The path of the last primary load, already expanded; empty until then.
   const std::string& path() const { return path_; }
+  const ReadSummary& readSummary() const { return summary_; }
 
   void setWriteBack(bool writeBack) { writeBack_ = writeBack; }
   bool isWriteBack() const { return writeBack_; }
@@ -171,7 +212,8 @@ class IniFile {
   bool writeBackNow() noexcept;
 
   // Writes key, "=", the value and CR LF to an open file: the line writer of the files that
-  // other parts of the program write directly in this format.
+  // other parts of the program write directly in this format. A line the reader would skip
+  // as too long throws errno EFBIG and writes nothing.
   static void writeValueLine(File& file, std::string_view key, std::string_view value);
 
   // The number rules of the values, for other readers of the same texts.
@@ -187,11 +229,13 @@ class IniFile {
   VALUE& insertValue(KeyTable& table, const std::string& sectionName, std::string_view key,
                      bool& inserted);
   void parseText(std::string_view content, std::string_view path, bool merge, bool ansi);
-  void parseLine(std::string_view line, int lineNumber, std::string_view callerPath, bool merge,
+  // False for a line that is neither a section nor a key of one (reported at WARN).
+  bool parseLine(std::string_view line, int lineNumber, std::string_view callerPath, bool merge,
                  KeyTable*& current, const std::string*& currentName);
 
   SectionTable sections_;
   std::string path_;
+  ReadSummary summary_;
   bool writeBack_ = false;
   uint64_t generation_ = 1;
 };

@@ -192,6 +192,22 @@ std::string translateText(TranslateService::TextKind kind, std::string_view text
   return std::string(service->table(kind).translate(text));
 }
 
+std::string formatMessage(const char* format, std::initializer_list<std::string_view> values) {
+  const std::string shown = translateText(TranslateService::TextKind::Message, format);
+  std::string line;
+  auto value = values.begin();
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '%' && i + 1 < shown.size() && (shown[i + 1] == 's' || shown[i + 1] == 'd') &&
+        value != values.end()) {
+      line += *value++;
+      ++i;
+    } else {
+      line += shown[i];
+    }
+  }
+  return line;
+}
+
 TranslateService::TranslateService() : binding_(config_, Setting::ParameterIni::instance()) {
   binding_.load();
   // The shipped files are in place before "*" looks for the first one.

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,5 +128,10 @@ class TranslateService : public System::Service<TranslateService> {
 // thread; the one place where texts of the core are translated (error boxes, confirmations,
 // effect and movement names).
 std::string translateText(TranslateService::TextKind kind, std::string_view text);
+// A message line with values in it: `format` is translated as one text through the Message
+// table, so that a language places the values where its own grammar wants them; each "%s"
+// or "%d" of the translated format then takes the next of `values`, in order. No value is
+// ever read as a format.
+std::string formatMessage(const char* format, std::initializer_list<std::string_view> values);
 
 }  // namespace Translate

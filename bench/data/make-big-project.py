@@ -2,8 +2,9 @@
 # Writes the large project of the load benchmark: 10 000 figures, 100 layers of 100 objects
 # of 10 frames one after the other (1000 frames, 1920x1080 at 30 fps), each a small square
 # figure with the standard output at its own place, so that every frame shows one object a
-# layer (100 at a time):
-#   make-big-project.py OUT.vlp2
+# layer (100 at a time). PER_LAYER makes larger ones (1650: 165 000 objects, 29 MB as
+# written here, 67 MB as the program saves it):
+#   make-big-project.py OUT.vlp2 [PER_LAYER]
 import sys
 
 SCENE = ("[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\nvideo.height=1080\r\n"
@@ -16,14 +17,15 @@ LENGTH = 10
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make-big-project.py OUT.vlp2")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make-big-project.py OUT.vlp2 [PER_LAYER]")
+    per_layer = int(sys.argv[2]) if len(sys.argv) == 3 else PER_LAYER
     parts = ["[project]\r\n", SCENE]
     index = 0
     for layer in range(LAYERS):
         x = -900 + (layer % 10) * 200
         y = -450 + (layer // 10) * 100
-        for n in range(PER_LAYER):
+        for n in range(per_layer):
             first = n * LENGTH
             parts.append(
                 f"[{index}]\r\nlayer={layer}\r\nframe={first},{first + LENGTH - 1}\r\n"

@@ -57,7 +57,7 @@ bool PreviewEditComponent::procDrop(int32_t, int32_t, Window::DropData& data) {
     }
     return true;
   }
-  if (extension == kProjectExtension) return editService->loadProject(first, true, true);
+  if (extension == kProjectExtension) return static_cast<bool>(editService->loadProject(first, true, true));
   const int32_t layer = firstFreeLayerAtCursor();
   if (layer < 0) return false;
   return ObjectFileDrop::placeFiles(data.files, layer, editService->currentScene()->cursorFrame);

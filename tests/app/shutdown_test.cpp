@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "cut_project.h"
 #include "running_program.h"
 
 namespace {
@@ -217,6 +219,29 @@ TEST_F(ProgramRun, OpensTheCommandLinesProjectAndLeavesItInTheResumeFile) {
       << resume;
   EXPECT_NE(resume.find("scene=4\r\nname=Given\r\nvideo.width=640\r\n"), std::string::npos)
       << resume;
+}
+
+// A project cut short at a line end, named on the command line: the start says what was read
+// and where the file ends, and the program leaves the file as it was.
+TEST_F(ProgramRun, ACutProjectOnTheCommandLineSaysSoAndStaysAsItWas) {
+  const fs::path project = dataHome_ / "cut.vlp2";
+  const std::string text = AppTest::cutProject();
+  std::ofstream(project, std::ios::binary) << text;
+  const int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  {
+    RunningProgram program(dataHome_, {project.string()});
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", std::chrono::seconds(60)))
+        << program.output();
+    EXPECT_TRUE(program.waitForOutput(
+        "プロジェクトファイルが壊れています。読み込めた部分だけを開きました\n"
+        "ファイルは" + std::to_string(lines) + "行目、" + std::to_string(text.size()) +
+            "バイトで途切れています\n読み込んだオブジェクト: 2（ファイルの記録: 3）\n",
+        std::chrono::seconds(30)))
+        << program.output();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0) << program.output();
+  }
+  EXPECT_EQ(readFile(project), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitSignals, ProgramRun, ::testing::Values(SIGTERM, SIGINT, SIGHUP));

@@ -25,6 +25,7 @@ TEST_F(ProjectFileText, FiguresAndOutputsSaveTheTextTheyWereReadFrom) {
       "[project]\r\n"
       "file=\r\n"
       "display.scene=0\r\n"
+      "objects=3\r\n"
       "[scene.0]\r\n"
       "scene=0\r\n"
       "name=Root\r\n"
@@ -118,7 +119,9 @@ TEST_F(ProjectFileText, FiguresAndOutputsSaveTheTextTheyWereReadFrom) {
       "拡大率=100.000\r\n"
       "縦横比=12.500\r\n"
       "透明度=0.00,25.00,直線移動,0\r\n"
-      "合成モード=加算\r\n";
+      "合成モード=加算\r\n"
+      "[end]\r\n"
+      "objects=3\r\n";
   const std::string source = writeInstall("source.vlp2", text);
   Edit::Project project;
   project.loadFile(source);

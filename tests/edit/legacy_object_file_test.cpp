@@ -119,7 +119,7 @@ TEST_F(LegacyImport, ALegacyFileBecomesANewCurrentSceneThatSavesAsExpected) {
   edit().project.saveFile(saved);
   const std::string text = TestSupport::readWholeFile(saved);
   EXPECT_EQ(text,
-            "[project]\r\nfile=\r\ndisplay.scene=1\r\n"
+            "[project]\r\nfile=\r\ndisplay.scene=1\r\nobjects=1\r\n"
             "[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\nvideo.height=1080\r\n"
             "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\ncursor.frame=0\r\n"
             "display.frame=0\r\ndisplay.layer=0\r\ndisplay.zoom=10000\r\ndisplay.order=0\r\n"
@@ -132,7 +132,8 @@ TEST_F(LegacyImport, ALegacyFileBecomesANewCurrentSceneThatSavesAsExpected) {
             "[0.0]\r\neffect.name=画像ファイル\r\n個数=1\r\nテキスト=\r\n"
             "X=0.0,100.0,直線移動,0\r\n対象レイヤー数=0\r\n"
             "[0.1]\r\neffect.name=標準描画\r\n個数=1\r\nテキスト=\r\n"
-            "X=0.0,0.0,直線移動,0\r\n対象レイヤー数=0\r\n");
+            "X=0.0,0.0,直線移動,0\r\n対象レイヤー数=0\r\n"
+            "[end]\r\nobjects=1\r\n");
 }
 
 TEST_F(LegacyImport, ChainedObjectsJoinTheObjectBeforeThemAsSections) {

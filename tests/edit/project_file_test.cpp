@@ -2,6 +2,7 @@
 // damaged file loses only what is damaged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "edit/project.h"
 #include "effect/builtin_movements.h"
 #include "registry_fixture.h"
+#include "system/ini_file.h"
 
 namespace {
 
@@ -48,6 +50,21 @@ class ProjectFile : public ChainFixture::RegistryFixture {
     EXPECT_EQ(saved(*loaded), read());
     return loaded;
   }
+  // A project of `count` figures, one a layer from layer 0.
+  static std::unique_ptr<Edit::Project> figures(int count) {
+    auto project = std::make_unique<Edit::Project>();
+    auto& root = *project->getOrCreateScene(0);
+    for (int layer = 0; layer < count; ++layer) root.createObject("図形", layer, 0, 9);
+    root.update();
+    return project;
+  }
+  // The text the writer makes of a project of `count` figures.
+  std::string figuresFile(int count) {
+    figures(count)->saveFile(path("figures.vlp2"));
+    const std::string text = read("figures.vlp2");
+    std::filesystem::remove(path("figures.vlp2"));
+    return text;
+  }
   // The error boxes the load posted, once the UI thread ran its commands.
   std::vector<std::string> postedErrors() {
     Event::EventService::instance()->processEventCommands();
@@ -74,19 +91,20 @@ TEST_F(ProjectFile, AnEmptyProjectIsTheProjectAndRootSceneSectionsAlone) {
   Edit::Project project;
   project.getOrCreateScene(0);
   project.path = "/home/me/a.vlp2";
+  // The object count is recorded at the start and again in the end record.
   EXPECT_EQ(saved(project),
-            "[project]\r\nfile=/home/me/a.vlp2\r\ndisplay.scene=0\r\n"
+            "[project]\r\nfile=/home/me/a.vlp2\r\ndisplay.scene=0\r\nobjects=0\r\n"
             "[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=1920\r\nvideo.height=1080\r\n"
             "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\ncursor.frame=0\r\n"
             "display.frame=0\r\ndisplay.layer=0\r\ndisplay.zoom=10000\r\ndisplay.order=0\r\n"
-            "display.camera=\r\n");
+            "display.camera=\r\n[end]\r\nobjects=0\r\n");
   // A named, locked or hidden layer adds its section, also one past the last object; the
   // default layers between them add nothing.
   project.findScene(0)->getLayerObjects(0).layer->locked = true;
   project.findScene(0)->ensureLayer(5).layer->hidden = true;
   const std::string text = saved(project);
   EXPECT_TRUE(text.ends_with("display.camera=\r\n[layer.0]\r\nlayer=0\r\nlock=1\r\n"
-                             "[layer.1]\r\nlayer=5\r\nhide=1\r\n"))
+                             "[layer.1]\r\nlayer=5\r\nhide=1\r\n[end]\r\nobjects=0\r\n"))
       << text;
 }
 
@@ -313,6 +331,168 @@ TEST_F(ProjectFile, ManyBadObjectsGiveOneErrorAndAGapEndsTheObjects) {
   EXPECT_EQ(objectsOn(*quiet.findScene(0), 1).size(), 1u);
   EXPECT_TRUE(objectsOn(*quiet.findScene(0), 3).empty());
   EXPECT_TRUE(postedErrors().empty());
+}
+
+// A file cut short or damaged opens with what could be read, and the load says so: which
+// objects were read, where the file ends, which line is damaged. A file of an older version
+// (without the object record) is judged by what can be judged without it.
+TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
+  const std::string whole = figuresFile(4);
+  const std::size_t third = whole.find("[2]\r\n");
+  const std::size_t second = whole.find("[1]\r\n");
+  ASSERT_NE(third, std::string::npos);
+  ASSERT_NE(second, std::string::npos);
+  const auto linesIn = [](const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  // The same project as an older version wrote it: no object record, no end record.
+  std::string older = whole;
+  older.erase(older.find("objects=4\r\n"), 11);
+  older.erase(older.find("[end]\r\n"));
+  const std::size_t olderThird = older.find("[2]\r\n");
+  std::string badObject = whole;
+  badObject.replace(badObject.find("frame=", second), 10, "frame=x,9\r");
+  std::string badHeader = whole;
+  badHeader.replace(second, 5, "[1\r\n");
+
+  using Edit::ProjectLoad;
+  const struct {
+    const char* what;
+    std::string text;
+    ProjectLoad outcome;
+    int read;
+    int failed;
+    int recorded;
+    bool cut;
+    int lines;       // where a cut file ends (checked only for a cut)
+    int firstDamaged;
+  } cases[] = {
+      {"whole", whole, ProjectLoad::Whole, 4, 0, 4, false, 0, 0},
+      {"cut inside a line", whole.substr(0, third + 2), ProjectLoad::Damaged, 2, 0, 4, true,
+       linesIn(whole.substr(0, third)) + 1, 0},
+      {"cut at a line end", whole.substr(0, third), ProjectLoad::Damaged, 2, 0, 4, true,
+       linesIn(whole.substr(0, third)), 0},
+      {"cut in the end record", whole.substr(0, whole.size() - 11), ProjectLoad::Damaged, 4, 0,
+       4, true, linesIn(whole) - 1, 0},
+      {"cut to 10 bytes", whole.substr(0, 10), ProjectLoad::Damaged, 0, 0, -1, true, 1, 0},
+      {"cut inside the scene", whole.substr(0, whole.find("video.rate")), ProjectLoad::Failed, 0,
+       0, 0, false, 0, 0},
+      {"a damaged object", badObject, ProjectLoad::Damaged, 3, 1, 4, false, 0, 0},
+      {"a damaged section line", badHeader, ProjectLoad::Damaged, 3, 0, 4, false, 0,
+       linesIn(whole.substr(0, second)) + 1},
+      {"an older version's file", older, ProjectLoad::Whole, 4, 0, -1, false, 0, 0},
+      {"an older version's file cut inside a line", older.substr(0, olderThird + 2),
+       ProjectLoad::Damaged, 2, 0, -1, true, linesIn(older.substr(0, olderThird)) + 1, 0},
+      // Without the record a cut at a line end cannot be told from a smaller project.
+      {"an older version's file cut at a line end", older.substr(0, olderThird),
+       ProjectLoad::Whole, 2, 0, -1, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bridge_.boxes.clear();
+    std::filesystem::remove(path());
+    write(c.text);
+    Edit::Project project;
+    Edit::ProjectLoadReport report;
+    ProjectLoad outcome = ProjectLoad::Failed;
+    try {
+      report = project.loadFile(path());
+      outcome = report.outcome;
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(outcome, c.outcome);
+    const std::vector<std::string> boxes = postedErrors();
+    if (outcome == ProjectLoad::Failed) continue;
+    int objects = 0;
+    for (int layer = 0; layer < 4; ++layer) objects += objectsOn(*project.findScene(0), layer).size();
+    EXPECT_EQ(objects, c.read);
+    EXPECT_EQ(report.objectsRead, c.read);
+    EXPECT_EQ(report.objectsFailed, c.failed);
+    EXPECT_EQ(report.objectsRecorded, c.recorded);
+    EXPECT_EQ(report.cut, c.cut);
+    EXPECT_EQ(report.firstDamagedLine, c.firstDamaged);
+    if (c.cut) {
+      EXPECT_EQ(report.lines, c.lines);
+      EXPECT_EQ(report.bytes, c.text.size());
+    }
+    // One box for a load that was not whole, saying what the report says; none otherwise.
+    if (outcome == ProjectLoad::Whole)
+      EXPECT_TRUE(boxes.empty());
+    else
+      EXPECT_EQ(boxes, std::vector<std::string>{report.message()});
+  }
+}
+
+TEST_F(ProjectFile, TheDamageBoxSaysWhereTheFileEndsAndWhatWasRead) {
+  const std::string whole = figuresFile(3);
+  const std::string cut = whole.substr(0, whole.find("[2]\r\n"));
+  write(cut);
+  Edit::Project project;
+  project.loadFile(path());
+  const std::string lines = std::to_string(std::count(cut.begin(), cut.end(), '\n'));
+  EXPECT_EQ(postedErrors(),
+            std::vector<std::string>{
+                "プロジェクトファイルが壊れています。読み込めた部分だけを開きました\n"
+                "ファイルは" + lines + "行目、" + std::to_string(cut.size()) +
+                "バイトで途切れています\n"
+                "読み込んだオブジェクト: 2（ファイルの記録: 3）\n"
+                "\n"
+                "上書き保存すると、読み込めなかった部分はファイルから失われます"});
+
+  // Damaged lines and failed objects are named too; a missing object section in the middle
+  // does not hide the ones after it.
+  bridge_.boxes.clear();
+  std::string damaged = whole;
+  damaged.replace(damaged.find("[1]\r\n"), 5, "[1\r\n");
+  std::filesystem::remove(path());
+  write(damaged + "garbage\r\n");
+  Edit::Project again;
+  const Edit::ProjectLoadReport report = again.loadFile(path());
+  EXPECT_EQ(report.damagedLines, 2);
+  EXPECT_EQ(objectsOn(*again.findScene(0), 2).size(), 1u);
+  const std::vector<std::string> boxes = postedErrors();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("\n" + std::to_string(report.firstDamagedLine) + "行目から2行が読めませんでした\n"),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("\n読み込んだオブジェクト: 2（ファイルの記録: 3）\n"), std::string::npos)
+      << boxes[0];
+}
+
+// What the writer saves, the reader opens: at the read limit the project saves and reopens
+// whole; one byte over it the save is refused as too large (errno EFBIG) before the old file
+// is touched, and the reader refuses such a file the same way. The limit is lowered here;
+// the real one is measured in bench/ with projects of hundreds of thousands of objects.
+TEST_F(ProjectFile, AProjectSavesUpToTheReadLimitAndIsRefusedOverIt) {
+  const std::unique_ptr<Edit::Project> project = figures(40);
+  const uint64_t size = figuresFile(40).size();
+
+  {
+    const System::IniFile::ScopedMaxFileSize limit(size);
+    project->saveFile(path());
+    Edit::Project reopened;
+    EXPECT_EQ(reopened.loadFile(path()).outcome, Edit::ProjectLoad::Whole);
+    EXPECT_EQ(reopened.findScene(0)->getLayerObjects(39).objects.size(), 1u);
+  }
+  {
+    const System::IniFile::ScopedMaxFileSize limit(size - 1);
+    const std::string old = "[project]\r\nolder=1\r\n";
+    std::filesystem::remove(path());
+    write(old);
+    const std::string what = whatOf([&] { project->saveFile(path()); });
+    EXPECT_NE(what.find("HRESULT: 0x8007001B\nFile too large"), std::string::npos) << what;
+    EXPECT_EQ(read(), old);
+    // Nothing is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(install_.path()))
+      if (entry.is_regular_file()) ++files;
+    EXPECT_EQ(files, 1);
+
+    std::filesystem::remove(path());
+    write(std::string(size, ';'));
+    Edit::Project refused;
+    EXPECT_NE(whatOf([&] { refused.loadFile(path()); }).find("File too large"), std::string::npos);
+  }
 }
 
 TEST_F(ProjectFile, FocusGroupsAndValuesFollowTheFile) {

@@ -652,6 +652,52 @@ TEST_F(SceneProject, SaveAsMovesTheProjectPathAndTellsTheTitleOnlyWhenItChanged)
   EXPECT_FALSE(edit().saveProjectAs());
 }
 
+// A project opened from a damaged file is not saved over that file without the user's word:
+// Ctrl+S asks; "No" leaves the file as it was (Save As can still write elsewhere), "Yes"
+// saves, and the saves after it ask no more. A whole file is saved over without a question.
+TEST_F(SceneProject, SavingOverAFileThatOpenedDamagedAsksFirst) {
+  const std::string file = path("cut.vlp2");
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "yes" : "no");
+    ScriptedDialogs dialogs;
+    edit().resetProject();
+    for (int layer = 1; layer <= 3; ++layer) placeObject(layer, 0, 9);
+    ASSERT_TRUE(edit().saveProject(file, false));
+    const std::string whole = readText(file);
+    const std::string cut = whole.substr(0, whole.find("[2]\r\n"));
+    writeText(file, cut);
+
+    const Edit::ProjectLoadResult result = edit().loadProject(file, false, true);
+    EXPECT_TRUE(result);
+    EXPECT_EQ(result.outcome, Edit::ProjectLoad::Damaged);
+    EXPECT_EQ(result.report.objectsRead, 2);
+    EXPECT_EQ(result.report.objectsRecorded, 3);
+    EXPECT_EQ(shownErrors().size(), 1u);
+    bridge_.boxes.clear();
+
+    dialogs.confirmAnswer = agree;
+    EXPECT_EQ(edit().saveProjectOverwrite(), agree);
+    EXPECT_EQ(dialogs.questions,
+              std::vector<std::string>{
+                  "このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
+                  "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
+                  "上書き保存しますか？"});
+    if (!agree) {
+      EXPECT_EQ(readText(file), cut);
+      continue;
+    }
+    EXPECT_NE(readText(file), cut);
+    EXPECT_TRUE(edit().saveProjectOverwrite());
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
+    EXPECT_EQ(scene().getLayerObjects(2).objects.size(), 1u);
+    EXPECT_TRUE(scene().getLayerObjects(3).objects.empty());
+    EXPECT_TRUE(edit().saveProjectOverwrite());
+    EXPECT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_TRUE(shownErrors().empty());
+  }
+}
+
 TEST_F(SceneProject, AnAutomaticBackupKeepsUnsavedWorkMarkedAsUnsaved) {
   edit().project.path = path("mine.vlp2");
   undo().modified = true;

@@ -617,4 +617,41 @@ TEST_F(IniFileTest, WriteValueLineWritesOneCrLfLine) {
   EXPECT_EQ(readWholeFile(path), "[project]\r\n1=/a/\xE3\x81\x82.vlp2\r\nempty=\r\n");
 }
 
+// What a writer of the format writes, the reader reads: a line at the reader's length limit
+// is written and read back, a longer one is refused as too large (errno EFBIG) and nothing of
+// it is written; a store larger than the file limit is not saved and the old file stays.
+TEST_F(IniFileTest, WritersKeepToTheReadersLimits) {
+  const std::string path = folder_ / "limits.ini";
+  const std::string longest(IniFile::kMaxLineLength - 2, 'v');  // "k=" and the value
+  {
+    System::File file;
+    file.open(path, System::File::WriteExclusive);
+    file.write("[A]\r\n");
+    IniFile::writeValueLine(file, "k", longest);
+    const std::string what = whatOf([&] { IniFile::writeValueLine(file, "k2", longest); });
+    EXPECT_NE(what.find("File too large"), std::string::npos) << what;
+  }
+  store_.loadFile(path);
+  EXPECT_EQ(value("A", "k").text.size(), longest.size());
+  EXPECT_FALSE(store_.getSection("A").hasKey("k2"));
+  EXPECT_THAT(log_.texts("WARN"), IsEmpty());
+
+  // The settings writer: one key too long for the reader, then a store over the file limit.
+  IniFile store;
+  store.getOrCreateValue("A", "k").text = longest + "v";
+  const std::string saved = folder_.writeFile("saved.ini", "[Old]\r\nk=1\r\n");
+  EXPECT_NE(whatOf([&] { IniFile::Save(store, saved); }).find("File too large"),
+            std::string::npos);
+  EXPECT_EQ(readWholeFile(saved), "[Old]\r\nk=1\r\n");
+  store.getOrCreateValue("A", "k").text = std::string(100, 'v');
+  {
+    const IniFile::ScopedMaxFileSize limit(100);
+    EXPECT_NE(whatOf([&] { IniFile::Save(store, saved); }).find("HRESULT: 0x8007001B"),
+              std::string::npos);
+    EXPECT_EQ(readWholeFile(saved), "[Old]\r\nk=1\r\n");
+  }
+  IniFile::Save(store, saved);
+  EXPECT_EQ(readWholeFile(saved), "[A]\r\nk=" + std::string(100, 'v') + "\r\n");
+}
+
 }  // namespace
