@@ -228,6 +228,9 @@ void keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
     return;
   }
   quitBound.noteBackupWritten();
+  if (session.exitSaveFailed)
+    std::fprintf(stderr, "velumo2: the resume file could not be written%s%s\n",
+                 session.lastSaveFailure.empty() ? "" : ": ", session.lastSaveFailure.c_str());
   std::fprintf(stderr, "velumo2: the unsaved work was kept in %s\n", path.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "system/file.h"
 #include "system/log.h"
 #include "system/page_block.h"
+#include "system/translate_service.h"
 #include "system/ui_bridge.h"
 
 namespace Edit {
@@ -120,6 +121,8 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
     if (edit_.undoService) edit_.undoService->modified = false;
   } catch (const std::exception& failure) {
     Dialog::postSaveFailure("プロジェクトの保存に失敗しました", failure);
+    lastSaveFailure = Translate::translateText(Translate::TranslateService::TextKind::Message,
+                                               Dialog::saveFailureReason(failure));
     saved = false;
   }
   if (!silent) {

@@ -92,6 +92,8 @@ class ProjectSession {
   bool exceptionExit = false;
   // Set when the exit could not write the resume file: the work it held is still unsaved.
   bool exitSaveFailed = false;
+  // Why the last failed save failed, in the user's words (empty when it gave no reason).
+  std::string lastSaveFailure;
   // The recently used project files and the backup files with the automatic backup timer.
   ProjectHistory projectHistory;
   BackupHistory backupHistory;

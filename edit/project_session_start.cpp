@@ -123,11 +123,12 @@ void ProjectSession::resumeProject() {
   if (!System::File::exists(resumePath)) return;
   // The resumed edits exist only in the resume file, which the next exit overwrites: they
   // count as unsaved, so nothing discards them without asking.
-  const bool loaded = loadProject(resumePath, false, false);
+  const ProjectLoadResult loaded = loadProject(resumePath, false, false);
   if (loaded && edit_.undoService) edit_.undoService->modified = true;
-  if (loaded) return;
-  // A resume file that did not load whole must not be overwritten by what was read of it at
-  // the next exit: it moves aside, under a name that says so, and the user is told where.
+  if (loaded.whole()) return;
+  // A resume file that did not load whole (not at all, or only in part) must not be
+  // overwritten by what was read of it at the next exit: it moves aside, under a name that
+  // says so, and the user is told where.
   const std::string keptPath =
       System::FileName::makeTimeStampName("%AppData%/", "resume_damaged", "vlp2");
   if (::rename(resumePath.c_str(), keptPath.c_str()) != 0) {
@@ -147,7 +148,12 @@ void ProjectSession::resumeProject() {
 
 void ProjectSession::onExit() {
   backupHistory.stopTimer();
-  if (!edit_.settings.editResume || exceptionExit || keepResumeFile_) return;
+  if (!edit_.settings.editResume || exceptionExit) return;
+  if (keepResumeFile_) {
+    // The damaged resume file stays where it is: the work of this run is not in it.
+    exitSaveFailed = edit_.undoService && edit_.undoService->modified;
+    return;
+  }
   if (!saveProject(getResumeFilePath(), false)) {
     exitSaveFailed = true;
     System::Log::error(kExitPlace, "the resume file could not be written : %s",

@@ -3,7 +3,10 @@
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
 // a box open, a resume file that does not load, an exit whose save fails, an end that a held
-// script run forces, a start that fails.
+// script run forces, an export over an earlier file cut short by a logout, a project file cut
+// short, a start that fails. (A save killed part-way, a failed save's reason and a project
+// past the size the reader takes have whole-program and file-level tests of their own:
+// killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,13 +15,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cut_project.h"
 #include "desktop_fixture.h"
 #include "quit_bound_project.h"
 
@@ -31,6 +37,39 @@ using namespace DesktopTest;
 const std::string kProject = squareFigureProject("100", "ff0000");
 // The object's section in a saved project: gone once the edit deleted it.
 constexpr const char* kObjectSection = "\r\n[0]\r\nlayer=0\r\n";
+
+// The AVI writer's item of the export menu, given F9: the export starts from the keyboard.
+constexpr const char* kExportKeyFile =
+    "[shortcut.0]\r\nname=ファイル:AVIファイル出力\r\ncode=120\r\n";
+
+// A square figure over 100 000 frames: the export runs far longer than the test waits.
+std::string longProject() {
+  std::string project = squareFigureProject("100", "ff0000");
+  const std::string range = "frame=0,29\r\n";
+  project.replace(project.find(range), range.size(), "frame=0,99999\r\n");
+  return project;
+}
+
+// The dialogs of the program shown now other than `known`; the first, or nothing.
+std::optional<std::string> newDialog(const E2e::EditorSession& editor, const std::string& known) {
+  for (const std::string& dialog : editor.otherWindows().dialogs)
+    if (dialog != known) return dialog;
+  return std::nullopt;
+}
+
+// The size of the largest file beside `target` whose name begins with the target's.
+std::uintmax_t writtenBeside(const fs::path& target) {
+  std::uintmax_t largest = 0;
+  std::error_code error;
+  const std::string prefix = target.filename().string() + ".";
+  for (const auto& entry : fs::directory_iterator(target.parent_path(), error))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      largest = std::max(largest, entry.file_size(error));
+  return largest;
+}
+
+// The earlier complete export the export row writes over.
+const std::string kEarlierExport = "an earlier complete export\n" + std::string(100000, 'e');
 
 class DataSafety : public DesktopWindow {
  protected:
@@ -254,7 +293,13 @@ const LossCase kLosses[] = {
        fs::create_directories(self.data() / "resume.vlp2" / "in-the-way");
      },
      [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 1,
-     theEditIsInTheRecoveryBackupAndTheFileUntouched},
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       theEditIsInTheRecoveryBackupAndTheFileUntouched(row);
+       EXPECT_NE(self.editor_->output().find("velumo2: the resume file could not be written: "),
+                 std::string::npos)
+           << "the failure and its reason are not told\n" << self.editor_->output();
+     }},
     // A script run that no guard stops holds the end, which is forced: the edit, the window's
     // place and the recent files are kept, and the command the script started ends with the
     // program. No automatic backups are kept (AutoBackupFileMax=0): the recovery backup stays
@@ -304,6 +349,121 @@ const LossCase kLosses[] = {
        EXPECT_LT(writer, 0) << "the script's command still runs";
        if (writer >= 0) ::close(writer);
        AppTest::releaseHoldingPipe(self.data());
+     }},
+    // A logout while File > Export writes an AVI over an earlier complete file of the chosen
+    // name: the earlier file stays byte for byte, nothing is left beside it, and the log says
+    // the export was cancelled and why.
+    {"QuitSignalDuringAnExportOverAnEarlierFile",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       std::ofstream(self.data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
+       std::ofstream(self.project(), std::ios::binary) << longProject();
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       fs::create_directories(target.parent_path());
+       std::ofstream(target, std::ios::binary) << kEarlierExport;
+       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+       ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       auto& editor = *self.editor_;
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       EXPECT_TRUE(editor.key("F9"));
+       const std::optional<std::string> dialog = editor.waitForBox(kPlacementLimit);
+       if (!dialog) {
+         ADD_FAILURE() << "F9 opened no save dialog\n" << editor.output();
+         return -1;
+       }
+       // The name box has the focus: the whole path replaces what it proposes.
+       EXPECT_TRUE(editor.key("ctrl+a", *dialog));
+       EXPECT_TRUE(editor.typeText(target.string(), *dialog));
+       EXPECT_TRUE(editor.key("Return", *dialog));
+       // The dialog asks whether to replace the file; "y" answers Yes, as the user agrees to.
+       std::optional<std::string> question;
+       EXPECT_TRUE(E2e::waitUntil(
+           [&] { return (question = newDialog(editor, *dialog)).has_value(); }, kPlacementLimit))
+           << "no question about replacing the file\n" << editor.output();
+       if (question) EXPECT_TRUE(editor.key("y", *question));
+       const std::string started = "export file start : " + target.string();
+       EXPECT_TRUE(E2e::waitUntil(
+           [&] { return editor.output().find(started) != std::string::npos; }, kPlacementLimit))
+           << "the export did not start\n" << editor.output();
+       // The signal comes once frames are written: the new file, beside the target under a
+       // name of its own, holds more than two of them (640 x 360 at 24 bits).
+       EXPECT_TRUE(E2e::waitUntil([&] { return writtenBeside(target) > 2 * 640 * 360 * 3; },
+                                  kPlacementLimit))
+           << "no frames were written\n" << editor.output();
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       const std::string output = self.editor_->output();
+       EXPECT_EQ(output.find("export file complete"), std::string::npos)
+           << "the export of 100 000 frames ended before the signal\n" << output;
+       const std::string after = readFile(target);
+       EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size()
+                                            << " bytes, beginning " << after.substr(0, 4);
+       std::vector<std::string> left;
+       for (const auto& entry : fs::directory_iterator(target.parent_path()))
+         left.push_back(entry.path().filename().string());
+       EXPECT_EQ(left, std::vector<std::string>{"prev.avi"}) << "a temporary was left beside it";
+       EXPECT_NE(output.find("export file cancel : the program is ending"), std::string::npos)
+           << output;
+     }},
+    // A project file cut short opens with a box that says what was read, and Ctrl+S asks
+    // before it writes over the file: "No" leaves the file as it was, "Yes" saves what was
+    // read as a whole file.
+    {"ProjectFileCutShort",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       std::ofstream(self.project(), std::ios::binary) << AppTest::cutProject();
+       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+       const std::string said = "読み込んだオブジェクト: 2（ファイルの記録: 3）";
+       ASSERT_TRUE(E2e::waitUntil(
+           [&] { return self.editor_->output().find(said) != std::string::npos; },
+           kPlacementLimit))
+           << self.editor_->output();
+       if (const std::optional<std::string> box = self.editor_->waitForBox(Milliseconds(2000))) {
+         ASSERT_TRUE(self.editor_->key("Return", *box));
+         ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
+       }
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       auto& editor = *self.editor_;
+       const std::string cut = AppTest::cutProject();
+       EXPECT_TRUE(editor.key("ctrl+s"));
+       std::optional<std::string> box = editor.waitForBox(kPlacementLimit);
+       EXPECT_TRUE(box) << "Ctrl+S asked nothing\n" << editor.output();
+       if (box) {
+         EXPECT_TRUE(editor.key("Escape", *box));
+         EXPECT_TRUE(editor.waitUntilGone(*box, kPlacementLimit));
+       }
+       EXPECT_TRUE(editor.sync(kPlacementLimit));
+       EXPECT_EQ(readFile(self.project()), cut) << "saved over the cut file unasked";
+       // Asked again, OK saves what was read.
+       EXPECT_TRUE(editor.key("ctrl+s"));
+       box = editor.waitForBox(kPlacementLimit);
+       EXPECT_TRUE(box) << "the second Ctrl+S asked nothing\n" << editor.output();
+       if (box) {
+         // Return alone answers Cancel, the default: OK is the other button.
+         EXPECT_TRUE(editor.key("Tab", *box));
+         EXPECT_TRUE(editor.key("space", *box));
+         EXPECT_TRUE(editor.waitUntilGone(*box, kPlacementLimit));
+       }
+       EXPECT_TRUE(E2e::waitUntil([&] { return readFile(self.project()) != cut; },
+                                  kPlacementLimit))
+           << editor.output();
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::string saved = readFile(self.project());
+       EXPECT_NE(saved.find("\r\nobjects=2\r\n"), std::string::npos) << saved;
+       EXPECT_TRUE(saved.ends_with("[end]\r\nobjects=2\r\n")) << saved;
      }},
     // The data folder cannot be made: the start fails with its message and says so in its
     // status.

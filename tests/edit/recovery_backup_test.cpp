@@ -26,6 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class RecoveryStart : public ChainFixture::RegistryFixture {
  protected:
   Undo::UndoService& undo() { return *Undo::UndoService::instance(); }
@@ -53,12 +60,6 @@ class RecoveryStart : public ChainFixture::RegistryFixture {
       names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-  }
-  static std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   std::vector<std::string> shownErrors() {
     Event::EventService::instance()->processEventCommands();
@@ -171,17 +172,27 @@ TEST_F(RecoveryStart, TrimmingKeepsEveryBackupNoStartHasOffered) {
   EXPECT_FALSE(fs::exists(recovery));
 }
 
-TEST_F(RecoveryStart, AResumeFileThatDoesNotLoadIsKeptAsideAndNeverOverwritten) {
+// A resume file that did not load whole, and what the start opened of it.
+struct DamagedResumeCase {
+  const char* name;
+  // Writes the resume file; the scenes the start opens of it.
+  std::vector<int> (*write)(RecoveryStart& test);
+};
+
+class DamagedResume : public RecoveryStart,
+                      public ::testing::WithParamInterface<DamagedResumeCase> {
+ public:
+  using RecoveryStart::edit;
+};
+
+TEST_P(DamagedResume, IsKeptAsideWholeAndNeverOverwritten) {
   TestSupport::ScriptedEditUi ui;
   edit().settings.editResume = 1;
-  // A scene section without its id: the file does not load.
-  const std::string damaged =
-      "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\n[scene.1]\r\nname=Second\r\n";
-  {
-    std::ofstream(Edit::getResumeFilePath(), std::ios::binary) << damaged;
-  }
+  const std::vector<int> opened = GetParam().write(*this);
+  const std::string damaged = readAll(Edit::getResumeFilePath());
 
   start();
+  EXPECT_EQ(sceneIds(), opened);
   const std::string dataFolder = System::FileName::getVariable("%AppData%");
   std::string kept;
   for (const std::string& name : folderNames(dataFolder))
@@ -198,6 +209,35 @@ TEST_F(RecoveryStart, AResumeFileThatDoesNotLoadIsKeptAsideAndNeverOverwritten) 
   EXPECT_EQ(readAll(kept), damaged);
   EXPECT_FALSE(edit().projectSession().exitSaveFailed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedResume,
+    ::testing::Values(
+        // A scene section without its id: nothing can be opened.
+        DamagedResumeCase{"NotLoaded",
+                          [](RecoveryStart&) {
+                            std::ofstream(Edit::getResumeFilePath(), std::ios::binary)
+                                << "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\n"
+                                   "[scene.1]\r\nname=Second\r\n";
+                            return std::vector<int>{0};
+                          }},
+        // Cut short inside its closing record: what was read opens, as unsaved work.
+        DamagedResumeCase{"CutShort",
+                          [](RecoveryStart& test) {
+                            auto& self = static_cast<DamagedResume&>(test);
+                            {
+                              auto scope = self.edit().beginUpdate();
+                              self.edit().project.getOrCreateScene(4);
+                              scope.close();
+                            }
+                            Edit::saveResumeFile(self.edit().project);
+                            self.edit().resetProject();
+                            const std::string whole = readAll(Edit::getResumeFilePath());
+                            std::ofstream(Edit::getResumeFilePath(), std::ios::binary)
+                                << whole.substr(0, whole.size() - 3);
+                            return std::vector<int>{0, 4};
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecoveryStart, AnExitWhoseResumeFileCannotBeWrittenSaysSo) {
   edit().settings.editResume = 1;
