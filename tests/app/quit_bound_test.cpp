@@ -344,13 +344,19 @@ TEST(QuitWithEveryDescriptorTaken, TheProgramGoesOnAndEndsInOrder) {
 }
 
 // An installed script writes into a named pipe that is read slowly: its run is held inside
-// the C library's write, which holds the file's lock, past the orderly shut-down's time. The
-// forced end takes no lock of a stream another thread may hold (a flush of every stream
-// waited for that one until the write ended): the program ends within the bound.
+// the C library's write, which holds the file's lock, past the orderly shut-down's time (the
+// script blocks the signals of its thread first: an interruption that came before the write
+// had passed any byte would end it at once). The forced end takes no lock of a stream another
+// thread may hold (a flush of every stream waited for that one until the write ended): the
+// program ends within the bound.
 TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold writing{
       "slow_write",
+      "local ffi = require('ffi') ffi.cdef[[ typedef struct { unsigned long bits[16]; } "
+      "signals_t; int sigfillset(signals_t*); "
+      "int pthread_sigmask(int, const signals_t*, signals_t*); ]] "
+      "local all = ffi.new('signals_t') ffi.C.sigfillset(all) ffi.C.pthread_sigmask(0, all, nil)\n"
       "local f = io.open([[PIPE]], 'w') debug_print('writing')\n"
       "f:write(string.rep('x', 64 * 1024 * 1024))\n",
       "[SCRIPT] [slow_write] writing\n"};

@@ -264,8 +264,11 @@ TEST_P(ConfinementTest, RunsStopAtTheirTimeAfterAScriptChangedTheStoppingSignals
       {"force blocked", "block(force)" + slowLoop(""), false},
       // A signal the watchdog sent would wait until the run's end unblocks it, for a
       // handler that ends the program.
+      // The handler is changed before the first turn too: a turn's comparison may outlast the
+      // watchdog's first look.
       {"force blocked, given another handler at every turn",
-       "block(force)" + slowLoop("ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort))"),
+       "block(force) ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort))" +
+           slowLoop("ffi.C.signal(force, ffi.cast('handler_t', ffi.C.abort))"),
        true},
       {"interruption ignored", "ffi.C.signal(interruption, ffi.cast('handler_t', 1))" + heldOpen,
        true},
