@@ -1,6 +1,8 @@
 // The recent project files, the backup files and the automatic backup.
 #include "edit/file_history.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <exception>
 #include <iterator>
@@ -105,7 +107,21 @@ void ProjectHistory::save() {
 // ---- backups ---------------------------------------------------------------------------------
 
 std::string makeBackupFilePath(std::string_view prefix) {
-  return System::FileName::makeTimeStampName("%Backup%/", prefix, "vlp2");
+  return withProcessId(System::FileName::makeTimeStampName("%Backup%/", prefix, "vlp2"));
+}
+
+std::string withProcessId(const std::string& path) {
+  const auto dot = path.find_last_of('.');
+  const auto separator = path.find_last_of('/');
+  const std::string id = "-" + std::to_string(::getpid());
+  if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+    return path + id;
+  return path.substr(0, dot) + id + path.substr(dot);
+}
+
+bool isRecoveryBackup(std::string_view path) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0;
 }
 
 BackupHistory::~BackupHistory() { timer_.clear(); }
@@ -138,7 +154,15 @@ void BackupHistory::load() {
 void BackupHistory::onRemove(const std::string& path) { System::File::removeFile(path); }
 
 bool BackupHistory::keptWhileTrimming(const std::string& path) const {
-  return isOfferPending(path);
+  if (!isRecoveryBackup(path)) return false;
+  if (isOfferPending(path)) return true;
+  // Among the newest recovery backups: the list holds the newest first.
+  int newer = 0;
+  for (const std::string& entry : entries) {
+    if (entry == path) return newer < kRecoveryBackupsKept;
+    if (isRecoveryBackup(entry)) ++newer;
+  }
+  return false;
 }
 
 void BackupHistory::updateTimer(int autoBackup, int intervalMinutes, int fileMax) {

@@ -87,9 +87,12 @@ class BackupHistory : public FileHistory {
   void load() override;
   // Deletes the backup file; a failure is ignored.
   void onRemove(const std::string& path) override;
-  // A recovery backup that no start has offered yet is kept: it may hold the only copy of
-  // the work a quit or a crash left unsaved.
+  // A recovery backup (a quit's or a failure's) is kept whatever the maximum while no start
+  // has offered it, and among the kRecoveryBackupsKept newest after that: it may hold the only
+  // copy of the work a quit or a crash left unsaved, and a user who did not open it at once
+  // may still want it.
   bool keptWhileTrimming(const std::string& path) const override;
+  static constexpr int kRecoveryBackupsKept = 10;
 
   // Runs the timer every `intervalMinutes` minutes while `autoBackup` is on and both the
   // interval and `fileMax` are above 0; stops it otherwise.
@@ -127,7 +130,13 @@ class BackupHistory : public FileHistory {
 // started or stopped. Without the edit service nothing changes.
 void applyHistorySettings(ProjectHistory& projects, BackupHistory& backups);
 
-// %Backup%/<prefix>_YYYY-MM-DD_hh-mm-ss-mmm.vlp2 for the local time now, expanded.
+// %Backup%/<prefix>_YYYY-MM-DD_hh-mm-ss-mmm-<pid>.vlp2 for the local time now, expanded: two
+// programs on one data folder that back up in the same millisecond (a logout ends both) never
+// write over each other's backup.
 std::string makeBackupFilePath(std::string_view prefix);
+// `path` with "-<this process's id>" before its extension.
+std::string withProcessId(const std::string& path);
+// Whether the backup is a recovery backup (a quit's or a failure's), by its name.
+bool isRecoveryBackup(std::string_view path);
 
 }  // namespace Edit

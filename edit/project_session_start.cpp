@@ -94,7 +94,9 @@ void ProjectSession::onStart() {
     edit_.eventService->sceneChanged().fire(edit_.project.currentSceneId);
   }
   applyHistorySettings(projectHistory, backupHistory);
-  dropOfferMarks(recoveryBackups);
+  // Only the backup asked about has been offered; older ones are asked about at later starts.
+  // Offered, it stays among the newest recovery backups the history keeps.
+  if (!recoveryBackups.empty()) dropOfferMarks({recoveryBackups.front()});
 }
 
 bool ProjectSession::offerRecoveryBackup(const std::vector<std::string>& backups) {
@@ -130,7 +132,7 @@ void ProjectSession::resumeProject() {
   // overwritten by what was read of it at the next exit: it moves aside, under a name that
   // says so, and the user is told where.
   const std::string keptPath =
-      System::FileName::makeTimeStampName("%AppData%/", "resume_damaged", "vlp2");
+      withProcessId(System::FileName::makeTimeStampName("%AppData%/", "resume_damaged", "vlp2"));
   if (::rename(resumePath.c_str(), keptPath.c_str()) != 0) {
     System::Log::error(kStartPlace, "the damaged resume file could not be moved aside (%s); "
                        "it is not written at this exit : %s", std::strerror(errno),

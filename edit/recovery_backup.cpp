@@ -50,11 +50,8 @@ std::vector<std::string> pendingRecoveryBackups() {
   try {
     const std::string pattern =
         System::FileName::expandVariable("%Backup%/*.vlp2" + std::string(kMarkSuffix));
-    for (const System::File::FileInfo& mark : System::File::findFilesByPattern(pattern)) {
-      if (backups.size() >= kMaxOffered) break;
-      std::string backup = mark.path.substr(0, mark.path.size() - kMarkSuffix.size());
-      if (System::File::isRegular(backup)) backups.push_back(std::move(backup));
-    }
+    for (const System::File::FileInfo& mark : System::File::findFilesByPattern(pattern))
+      backups.push_back(mark.path.substr(0, mark.path.size() - kMarkSuffix.size()));
   } catch (const std::exception&) {
     // A folder that cannot be listed offers nothing; its backups stay where they are.
   }
@@ -63,7 +60,13 @@ std::vector<std::string> pendingRecoveryBackups() {
     const auto right = stampOf(b);
     return left != right ? left > right : a > b;
   });
-  return backups;
+  // The newest that exist as files; each is looked at only once the order is known.
+  std::vector<std::string> found;
+  for (std::string& backup : backups) {
+    if (found.size() >= kMaxOffered) break;
+    if (System::File::isRegular(backup)) found.push_back(std::move(backup));
+  }
+  return found;
 }
 
 void dropOfferMarks(const std::vector<std::string>& backups) {

@@ -1,9 +1,9 @@
 #pragma once
 // The recovery backups a start offers. A quit that kept unsaved work (a quit signal, a forced
-// end, an exception) writes it to %Backup%/<kind>_<time stamp>.vlp2 and leaves beside it a
-// mark, "<backup>.offer", that says no start has offered it yet. The next start asks whether
-// to open the newest one and then drops the marks; until then the backup history never trims
-// a marked backup away.
+// end, an exception) writes it to %Backup%/<kind>_<time stamp>-<pid>.vlp2 and leaves beside it
+// a mark, "<backup>.offer", that says no start has offered it yet. A start asks whether to
+// open the newest marked one and drops its mark; the backup history never trims a marked
+// backup away, nor one of the newest recovery backups.
 #include <string>
 #include <vector>
 
@@ -16,8 +16,7 @@ bool markForOffer(const std::string& backupPath) noexcept;
 // Whether the backup carries its mark.
 bool isOfferPending(const std::string& backupPath);
 // The marked backups of %Backup% that exist as regular files, the newest first (by the time
-// stamp of their names). Looks at kMaxOffered marks at most: a folder full of them is no
-// reason for a slow start.
+// stamp of their names), kMaxOffered at most.
 std::vector<std::string> pendingRecoveryBackups();
 // Removes the marks of these backups (each the backup's own path).
 void dropOfferMarks(const std::vector<std::string>& backups);

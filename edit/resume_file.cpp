@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "edit/file_history.h"
 #include "edit/project.h"
@@ -27,11 +28,16 @@ bool loadResumeFile(Project& project) {
 
 namespace {
 
-// The folder of temporary files, for a recovery backup the data folder cannot take (full, or
-// read-only): /tmp survives the end of the desktop session, where the work would otherwise go.
-std::string temporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder && folder[0] == '/' ? std::string(folder) : std::string("/tmp");
+// The folders for a recovery backup the data folder cannot take (full, or read-only), in the
+// order they are tried: TMPDIR, /tmp (which survives the end of the desktop session), the
+// home folder.
+std::vector<std::string> fallbackFolders() {
+  std::vector<std::string> folders;
+  if (const char* folder = std::getenv("TMPDIR"); folder && folder[0] == '/')
+    folders.emplace_back(folder);
+  folders.emplace_back("/tmp");
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') folders.emplace_back(home);
+  return folders;
 }
 
 }  // namespace
@@ -58,16 +64,19 @@ std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view 
                                        const char* place) {
   std::string path = saveRecoveryBackup(project, prefix, place);
   if (!path.empty()) return path;
-  try {
-    path = System::FileName::makeTimeStampName(temporaryFolder() + "/",
-                                               "velumo2-" + std::string(prefix), "vlp2");
-    project.saveFile(path);
-    System::Log::warn(place, "recovery backup, outside the data folder : %s", path.c_str());
-    return path;
-  } catch (const std::exception&) {
-    System::Log::error(place, "the recovery backup could not be written anywhere");
-    return {};
+  for (const std::string& folder : fallbackFolders()) {
+    try {
+      path = withProcessId(System::FileName::makeTimeStampName(
+          folder + "/", "velumo2-" + std::string(prefix), "vlp2"));
+      project.saveFile(path);
+      System::Log::warn(place, "recovery backup, outside the data folder : %s", path.c_str());
+      return path;
+    } catch (const std::exception&) {
+      // Logged where it was raised; the next folder is tried.
+    }
   }
+  System::Log::error(place, "the recovery backup could not be written anywhere");
+  return {};
 }
 
 std::string saveExceptionBackup(const Project& project) {

@@ -32,7 +32,8 @@ bool loadResumeFile(Project& project);
 std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
                                const char* place);
 // The same, and when the data folder cannot take it (full, read-only) the project goes to the
-// temporary folder (TMPDIR, else /tmp) as velumo2-<prefix>_<time stamp>.vlp2 instead: the
+// first of TMPDIR, /tmp and the home folder that takes it, as
+// velumo2-<prefix>_<time stamp>-<pid>.vlp2, instead: the
 // quit's last chance to keep the work. Never throws.
 std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
                                        const char* place);

@@ -2,6 +2,8 @@
 // the exception backup.
 #include "edit/file_history.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,8 +153,11 @@ TEST_F(FileHistoryTest, TheBackupHistoryListsTheNewestFirstAndDeletesWhatItDrops
   EXPECT_EQ(history.getPath(0), folder + "/AutoBackup_2026-01-04_00-00-00-000.vlp2");
   EXPECT_EQ(history.getPath(3), folder + "/AutoBackup_2026-01-01_00-00-00-000.vlp2");
 
+  // A recovery backup (the exception's) is among the newest ones kept whatever the maximum,
+  // and does not count.
   history.setMaximum(2);
-  EXPECT_EQ(backupFiles(), (List{"AutoBackup_2026-01-04_00-00-00-000.vlp2",
+  EXPECT_EQ(backupFiles(), (List{"AutoBackup_2026-01-02_00-00-00-000.vlp2",
+                                 "AutoBackup_2026-01-04_00-00-00-000.vlp2",
                                  "ExceptionBackup_2026-01-03_00-00-00-000.vlp2"}));
   // A file that is gone already is no error.
   std::remove(history.getPath(1).c_str());
@@ -246,7 +251,10 @@ TEST_F(FileHistoryTest, EachTickSavesABackupAndOnlyTheNewestFilesRemain) {
   const std::string name = saved.front().substr(saved.front().find_last_of('/') + 1);
   EXPECT_EQ(saved.front().substr(0, backupFolder().size() + 1), backupFolder() + "/");
   EXPECT_EQ(name.substr(0, 11), "AutoBackup_");
-  EXPECT_EQ(name.size(), std::string("AutoBackup_2026-01-01_00-00-00-000.vlp2").size());
+  // The time to the millisecond, then the writer's process id.
+  const std::string id = "-" + std::to_string(::getpid()) + ".vlp2";
+  EXPECT_EQ(name.size(), std::string("AutoBackup_2026-01-01_00-00-00-000").size() + id.size());
+  EXPECT_TRUE(name.ends_with(id)) << name;
   EXPECT_EQ(history.getList(), List(saved.rbegin(), saved.rbegin() + 10));
   EXPECT_EQ(backupFiles().size(), 10u);
   EXPECT_FALSE(System::File::exists(saved[0]));

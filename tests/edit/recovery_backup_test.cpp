@@ -2,6 +2,8 @@
 // keeps until it has), and a resume file that does not load whole.
 #include "edit/recovery_backup.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,6 +81,9 @@ TEST_F(RecoveryStart, ARecoveryBackupIsMarkedAndTheNewestOfThemIsListedFirst) {
   const std::string newer = keepAsBackup({4});
   ASSERT_FALSE(older.empty());
   ASSERT_FALSE(newer.empty());
+  // The name holds the writer's process id: two programs backing up in one millisecond on
+  // one data folder never write one name.
+  EXPECT_NE(newer.find("-" + std::to_string(::getpid()) + ".vlp2"), std::string::npos) << newer;
   EXPECT_TRUE(Edit::isOfferPending(older));
   EXPECT_EQ(Edit::pendingRecoveryBackups(), (std::vector<std::string>{newer, older}));
   // A mark whose backup is gone offers nothing.
@@ -165,11 +170,44 @@ TEST_F(RecoveryStart, TrimmingKeepsEveryBackupNoStartHasOffered) {
   EXPECT_NE(list.front().find("AutoBackup_"), std::string::npos);
   EXPECT_TRUE(fs::exists(recovery));
 
-  // Once offered, it is trimmed like the others.
+  // Once offered, it stays among the newest recovery backups, whatever the maximum.
   Edit::dropOfferMarks({recovery});
   backups.setMaximum(0);
-  EXPECT_TRUE(backups.getList().empty());
+  EXPECT_EQ(backups.getList(), std::vector<std::string>{recovery});
+  EXPECT_TRUE(fs::exists(recovery));
+  // As many newer ones, offered too, push it out.
+  for (int i = 0; i < Edit::BackupHistory::kRecoveryBackupsKept; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Edit::dropOfferMarks({keepAsBackup({i + 10})});
+  }
+  backups.load();
+  backups.setMaximum(0);
+  EXPECT_EQ(backups.getList().size(),
+            static_cast<std::size_t>(Edit::BackupHistory::kRecoveryBackupsKept));
   EXPECT_FALSE(fs::exists(recovery));
+}
+
+// Two recovery backups wait: the start asks about the newest; declined, the older one is
+// asked about at the next start, and both stay.
+TEST_F(RecoveryStart, EachWaitingBackupIsOfferedInTurn) {
+  const std::string older = keepAsBackup({2});
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string newer = keepAsBackup({3});
+  edit().settings.autoBackupFileMax = 0;
+  TestSupport::ScriptedEditUi ui;
+  std::vector<std::string> questions;
+  ui.onConfirm = [&](const std::string& text, const std::string&) {
+    questions.push_back(text);
+    return false;
+  };
+  start();
+  start();
+  start();
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_NE(questions[0].find(newer), std::string::npos) << questions[0];
+  EXPECT_NE(questions[1].find(older), std::string::npos) << questions[1];
+  EXPECT_TRUE(fs::exists(older));
+  EXPECT_TRUE(fs::exists(newer));
 }
 
 // A resume file that did not load whole, and what the start opened of it.
