@@ -70,6 +70,7 @@
 #include "system/pipe.h"
 #include "system/logger.h"
 #include "system/process.h"
+#include "system/quit_deadline.h"
 #include "system/service_holder.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
@@ -220,6 +221,7 @@ void keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   if (!edit || !undo || !undo->modified) return;
   Edit::ProjectSession& session = edit->projectSession();
   if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed)) return;
+  const System::UserWorkSave saving;
   const std::string path =
       Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
   if (path.empty()) {
@@ -374,6 +376,10 @@ int run(int argc, char** argv) {
   try {
     quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
+    // A resume file written keeps the work: a forced end from here on backs up only what the
+    // exit could not save.
+    if (const Undo::UndoService* undo = Undo::UndoService::instance())
+      quitBound.noteUnsavedWork(undo->modified);
     quitBound.enterStep("keeping the unsaved work");
     keepUnsavedWork(quitBound, discardAgreed);
     if (Edit::EditService* edit = Edit::EditService::instance())

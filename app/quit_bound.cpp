@@ -18,6 +18,7 @@
 #include "system/log.h"
 #include "system/logger.h"
 #include "system/process_tree.h"
+#include "system/quit_deadline.h"
 #include "system/try_lock.h"
 
 namespace App {
@@ -93,7 +94,14 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   ending.sa_handler = [](int) { ::_exit(kForcedEndStatus); };
   sigemptyset(&ending.sa_mask);
   ::sigaction(SIGALRM, &ending, nullptr);
-  ::alarm(kForcedEndSeconds);
+  // A save of the user's work under way (the resume file, the recovery backup of a large
+  // project) is not a held end: cut short it keeps nothing, so it is waited for, as long as
+  // the largest project takes, with the alarm behind the wait.
+  ::alarm(kLongestSaveSeconds + kForcedEndSeconds);
+  const auto waitingFrom = std::chrono::steady_clock::now();
+  while (System::UserWorkSave::inProgress() &&
+         std::chrono::steady_clock::now() - waitingFrom < std::chrono::seconds(kLongestSaveSeconds))
+    ::usleep(20000);
   // Where the end was held and which script runs held it, as they are now: nothing below
   // may change them first.
   const char* const heldIn = step_.load();
@@ -106,6 +114,8 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
   // only once all is done.
   System::Logger::WithoutStandardError quiet;
   const BackupOutcome backup = writeBackup();
+  // From here the end's own second.
+  ::alarm(kForcedEndSeconds);
   // The commands the program's scripts and plug-ins started end with it: asked first, killed
   // when they have not ended a moment later.
   endCommands();

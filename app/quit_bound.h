@@ -2,13 +2,15 @@
 // The bound on the program's end. Once a quit is asked (a quit signal, the window's close
 // once its question about unsaved work is answered, or the end of the event loop for any
 // other reason) the process ends within five seconds, whatever a script run, a draw or the
-// graphics device's queue is doing. The orderly shut-down comes first and has kOrderlyEnd.
-// When it has not finished by then, a thread of the bound's own ends the program: it writes
-// a recovery backup of the project when it holds unsaved work (its lines to the log file
-// alone: standard error may be a pipe nobody reads), ends the commands the program started,
-// logs where the shut-down was held and which script runs were in progress, and ends the
-// process with kForcedEndStatus. It waits for no script engine and no render worker, and for a lock that
-// a stuck thread could hold only a moment (kLockWait).
+// graphics device's queue is doing, unless the user's work is being written then: a save cut
+// short keeps nothing, so that one is waited for (kLongestSaveSeconds at most). The orderly
+// shut-down comes first and has kOrderlyEnd. When it has not finished by then, a thread of
+// the bound's own ends the program: it writes a recovery backup of the project when it holds
+// unsaved work that no save kept (its lines to the log file alone: standard error may be a
+// pipe nobody reads), ends the commands the program started, logs where the shut-down was
+// held and which script runs were in progress, and ends the process with kForcedEndStatus.
+// It waits for no script engine and no render worker, and for a lock that a stuck thread
+// could hold only a moment (kLockWait).
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -36,6 +38,9 @@ class QuitBound {
   // The second left of the five: a forced end that something holds past it (a stream that
   // a stuck thread holds, a standard error nobody reads) is ended by the system (SIGALRM).
   static constexpr unsigned kForcedEndSeconds = 1;
+  // How long the forced end waits for a save of the user's work that is under way, and gives
+  // its own recovery backup: a project of the largest size the program reads takes seconds.
+  static constexpr unsigned kLongestSaveSeconds = 120;
 
   QuitBound();
   // The orderly end finished: the bound is lifted, and its thread ends.

@@ -19,6 +19,7 @@
 #include "system/event_service.h"
 #include "system/file.h"
 #include "system/log.h"
+#include "system/quit_deadline.h"
 #include "system/translate_service.h"
 
 namespace Edit {
@@ -156,6 +157,7 @@ void ProjectSession::onExit() {
     exitSaveFailed = edit_.undoService && edit_.undoService->modified;
     return;
   }
+  const System::UserWorkSave saving;
   if (!saveProject(getResumeFilePath(), false)) {
     exitSaveFailed = true;
     System::Log::error(kExitPlace, "the resume file could not be written : %s",

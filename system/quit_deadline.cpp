@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <exception>
 
 #include "system/descriptor.h"
@@ -9,6 +10,8 @@
 
 namespace System {
 namespace {
+
+std::atomic<int> userWorkSaves{0};
 
 int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -50,5 +53,11 @@ void QuitDeadline::watch() {
                failure.what());
   }
 }
+
+UserWorkSave::UserWorkSave() noexcept { userWorkSaves.fetch_add(1); }
+
+UserWorkSave::~UserWorkSave() { userWorkSaves.fetch_sub(1); }
+
+bool UserWorkSave::inProgress() noexcept { return userWorkSaves.load() > 0; }
 
 }  // namespace System

@@ -14,6 +14,19 @@
 
 namespace System {
 
+// While one lives, the user's work is being written (the exit's resume file, a quit's
+// recovery backup): the forced end of the program waits for it to be written before it ends
+// the process, since a save cut short keeps nothing. Any thread; nests.
+class UserWorkSave {
+ public:
+  UserWorkSave() noexcept;
+  ~UserWorkSave();
+  UserWorkSave(const UserWorkSave&) = delete;
+  UserWorkSave& operator=(const UserWorkSave&) = delete;
+  // Whether a save of the user's work is under way now. Async-signal-safe.
+  static bool inProgress() noexcept;
+};
+
 class QuitDeadline {
  public:
   // `expire` gets how long ago the deadline was armed. Failure to make the thread's events:

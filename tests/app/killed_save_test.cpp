@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "many_figures_project.h"
 #include "running_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using AppTest::figuresIn;
+using AppTest::manyFigures;
 using AppTest::readFile;
 using AppTest::RunningProgram;
 
@@ -47,29 +50,6 @@ std::vector<std::string> endSaveTemporaries(const fs::path& folder) {
     if (isEndSaveTemporary(entry.path().filename().string()))
       names.push_back(entry.path().filename().string());
   return names;
-}
-
-// A project of `objects` figures on 50 layers.
-std::string manyFigures(int objects) {
-  std::string text =
-      "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\nvideo.height=360\r\n"
-      "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n";
-  for (int n = 0; n < objects; ++n) {
-    const int start = (n / 50) * 10;
-    const std::string section = std::to_string(n);
-    text += "[" + section + "]\r\nlayer=" + std::to_string(n % 50) + "\r\nframe=" +
-            std::to_string(start) + "," + std::to_string(start + 9) + "\r\n[" + section +
-            ".0]\r\neffect.name=図形\r\n[" + section + ".1]\r\neffect.name=標準描画\r\n";
-  }
-  return text;
-}
-
-std::size_t figuresIn(const std::string& project) {
-  std::size_t count = 0;
-  for (std::size_t at = project.find("effect.name=図形"); at != std::string::npos;
-       at = project.find("effect.name=図形", at + 1))
-    ++count;
-  return count;
 }
 
 // The state letter of a process ('T' stopped); '?' when it cannot be read.

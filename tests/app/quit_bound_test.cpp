@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "many_figures_project.h"
 #include "project_code_bounds.h"
 #include "quit_bound_project.h"
 #include "running_program.h"
@@ -385,6 +386,43 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
   reading = false;
   slowly.join();
   close(reader);
+}
+
+// The quit comes with a large resumed project (unsaved work) and the orderly end's time cut to
+// a tenth of a second: whether the forced end comes before the exit's save of the resume file
+// or while it is written, the work is written whole somewhere the next start finds it (the
+// resume file written anew, or a recovery backup). A save of the work is not cut short: the
+// forced end waits for one under way, and its own backup is not bound by its last second.
+TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
+  constexpr int kObjects = 40000;
+  const fs::path home = fs::temp_directory_path() /
+                        ("velumo2-quit-large-save-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path data = home / "velumo2";
+  fs::create_directories(data);
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+         "[Edit]\r\nEditResume=1\r\n";
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << AppTest::manyFigures(kObjects);
+  const auto writtenBefore = fs::last_write_time(data / "resume.vlp2");
+  {
+    RunningProgram program(home, {}, {"VELUMO_ORDERLY_END_MS=100"});
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    ASSERT_NE(program.waitForExit(kStartLimit), -1) << program.output();
+  }
+  // A whole file: every object, and the closing record of the writer.
+  const auto whole = [&](const fs::path& path) {
+    const std::string text = AppTest::readFile(path);
+    const std::string record = "[end]\r\nobjects=" + std::to_string(kObjects) + "\r\n";
+    return AppTest::figuresIn(text) == static_cast<std::size_t>(kObjects) &&
+           text.ends_with(record);
+  };
+  bool kept = fs::last_write_time(data / "resume.vlp2") != writtenBefore &&
+              whole(data / "resume.vlp2");
+  for (const fs::path& backup : quitBackups(data)) kept = kept || whole(backup);
+  EXPECT_TRUE(kept) << "the work was written whole nowhere";
+  fs::remove_all(home);
 }
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
