@@ -376,10 +376,6 @@ int run(int argc, char** argv) {
   try {
     quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
-    // A resume file written keeps the work: a forced end from here on backs up only what the
-    // exit could not save.
-    if (const Undo::UndoService* undo = Undo::UndoService::instance())
-      quitBound.noteUnsavedWork(undo->modified);
     quitBound.enterStep("keeping the unsaved work");
     keepUnsavedWork(quitBound, discardAgreed);
     if (Edit::EditService* edit = Edit::EditService::instance())

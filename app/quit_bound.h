@@ -5,8 +5,8 @@
 // graphics device's queue is doing, unless the user's work is being written then: a save cut
 // short keeps nothing, so that one is waited for (kLongestSaveSeconds at most). The orderly
 // shut-down comes first and has kOrderlyEnd. When it has not finished by then, a thread of
-// the bound's own ends the program: it writes a recovery backup of the project when it holds
-// unsaved work that no save kept (its lines to the log file alone: standard error may be a
+// the bound's own ends the program: it writes a recovery backup of the project when it held
+// unsaved work when the quit began (its lines to the log file alone: standard error may be a
 // pipe nobody reads), ends the commands the program started, logs where the shut-down was
 // held and which script runs were in progress, and ends the process with kForcedEndStatus.
 // It waits for no script engine and no render worker, and for a lock that a stuck thread
