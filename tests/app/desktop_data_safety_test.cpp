@@ -92,6 +92,8 @@ class DataSafety : public DesktopWindow {
     return found;
   }
   std::vector<fs::path> quitBackups() const { return filesOf(data() / "Backup", "QuitBackup_"); }
+  // The box a failed start showed, once it was answered.
+  std::optional<std::string> startFailureBox;
 
   // The user's edit: the figure selected in the timeline and deleted. Unsaved from now on.
   // Input that comes while the start still opens the project is not the user's yet: the
@@ -204,6 +206,7 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::work_;
   using DataSafety::filesOf;
   using DataSafety::settingsFile;
+  using DataSafety::startFailureBox;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -476,12 +479,20 @@ const LossCase kLosses[] = {
      },
      [](DataSafety& row) {
        auto& self = static_cast<DataSafetyRow&>(row);
-       // Its message box, if the desktop shows one, is answered as a user would.
-       if (const std::optional<std::string> box = self.editor_->waitForBox(kStartLimit))
-         (void)self.editor_->key("Return", *box);
+       // Its message box is answered as a user would.
+       self.startFailureBox = self.editor_->waitForBox(kStartLimit);
+       if (self.startFailureBox) (void)self.editor_->key("Return", *self.startFailureBox);
        return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
      },
-     1, [](DataSafety&) {}},
+     1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       // The user was told, and the file that stands where the data folder would be is left
+       // as it was.
+       EXPECT_TRUE(self.startFailureBox) << "the start failed without a message\n"
+                                         << self.editor_->output();
+       EXPECT_EQ(readFile(self.work_ / "data"), "not a folder");
+     }},
 };
 
 TEST_P(DataSafetyRow, TheWorkIsWhereTheUserCanGetItBack) {
