@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "system/exception.h"
 #include "system/exception_text.h"
 #include "system/log.h"
+#include "system/process_tree.h"
 
 namespace System {
 namespace {
@@ -464,38 +466,6 @@ struct SaveWriter {
   uint64_t start = 0;
 };
 
-// What /proc tells of a running process: its state letter and its start time.
-struct ProcessStat {
-  char state = '?';
-  uint64_t start = 0;
-};
-
-std::optional<ProcessStat> readProcessStat(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(in, text)) return std::nullopt;
-  // The command's name, in parentheses, may hold spaces and parentheses itself: the fields
-  // are counted from the last ")". The state is the third field, the start time the 22nd.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::vector<std::string_view> fields;
-  std::string_view rest = std::string_view(text).substr(close + 1);
-  while (!rest.empty() && fields.size() < 20) {
-    const std::size_t begin = rest.find_first_not_of(' ');
-    if (begin == std::string_view::npos) break;
-    const std::size_t end = std::min(rest.find(' ', begin), rest.size());
-    fields.push_back(rest.substr(begin, end - begin));
-    rest.remove_prefix(end);
-  }
-  if (fields.size() < 20 || fields[0].empty()) return std::nullopt;
-  ProcessStat stat;
-  stat.state = fields[0].front();
-  const std::string_view start = fields[19];
-  if (std::from_chars(start.data(), start.data() + start.size(), stat.start).ec != std::errc())
-    return std::nullopt;
-  return stat;
-}
-
 // The writer named in the file name `name` when it is a save's temporary of `target` (of any
 // target when that is empty).
 std::optional<SaveWriter> saveWriterOf(std::string_view name, std::string_view target) {
@@ -534,9 +504,23 @@ bool saveWriterRuns(const SaveWriter& writer) {
 
 std::string SafeFileWriter::temporaryPattern(const std::string& path) {
   const pid_t pid = ::getpid();
-  const std::optional<ProcessStat> self = readProcessStat(pid);
-  return path + std::string(kSaveMarker) + std::to_string(pid) + "-" +
-         std::to_string(self ? self->start : 0) + "." + std::string(kRandomPartLength, 'X');
+  // This process's start time does not change: read once per process (a child of a fork
+  // reads its own).
+  static std::mutex cacheMutex;
+  static pid_t cachedPid = 0;
+  static uint64_t cachedStart = 0;
+  uint64_t start = 0;
+  {
+    const std::lock_guard lock(cacheMutex);
+    if (cachedPid != pid) {
+      const std::optional<ProcessStat> self = readProcessStat(pid);
+      cachedStart = self ? self->start : 0;
+      cachedPid = pid;
+    }
+    start = cachedStart;
+  }
+  return path + std::string(kSaveMarker) + std::to_string(pid) + "-" + std::to_string(start) +
+         "." + std::string(kRandomPartLength, 'X');
 }
 
 std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::string_view target) {

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +33,8 @@ pid_t startShell(const std::string& script) {
 // Whether the process still runs: a process that ended but was not reaped yet (by init, or
 // by whatever stands in for it in a container) is still listed, in state Z.
 bool alive(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const auto nameEnd = text.rfind(')');
-  return nameEnd != std::string::npos && nameEnd + 2 < text.size() && text[nameEnd + 2] != 'Z';
+  const std::optional<System::ProcessStat> stat = System::readProcessStat(pid);
+  return stat && stat->state != 'Z';
 }
 
 // Waits until the test has `count` descendants (the shell has started its commands).
