@@ -67,6 +67,7 @@
 #include "system/dialog.h"
 #include "system/event_service.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 #include "system/pipe.h"
 #include "system/logger.h"
 #include "system/process.h"
@@ -318,6 +319,10 @@ int run(int argc, char** argv) {
   // This thread runs the window: it waits for a script engine that another thread's run
   // holds only briefly, and a script it then cannot run fails as a failed script does.
   Plugin::EngineLock::setThreadWaitBound(Plugin::EngineLock::kInteractiveWait);
+  // And the project code it runs itself (an edit that takes a movement script's value, a
+  // text's length) has as short a time: what a run cut short would have given is taken from
+  // elsewhere, or measured on another thread.
+  System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
   // The registry registers the built-in effects and movements when it starts.
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
   try {

@@ -1,8 +1,14 @@
 #include "edit/edit_model_access.h"
 
+#include <utility>
+
+#include "edit/object.h"
+#include "effect/effect_event_param.h"
+
 namespace Edit {
 
-EditModelAccess::EditModelAccess(EditService& service) : media_(service) {}
+EditModelAccess::EditModelAccess(EditService& service)
+    : media_(service), lengthFits_(service, media_) {}
 
 void EditModelAccess::createObject(std::string_view effectName, int layer, int frame) {
   effects_.createObject(effectName, layer, frame);
@@ -77,6 +83,15 @@ void EditModelAccess::resizeObject(const Effect::EffectEventParam& event, int32_
                                    bool moveStart) {
   media_.resizeObject(event, frames, moveStart);
 }
+
+void EditModelAccess::fitLengthLater(const Effect::EffectEventParam& event,
+                                     LengthMeasure measure) {
+  if (!event.object) return;
+  if (auto object = event.object->weak_from_this().lock())
+    lengthFits_.request(object, std::move(measure));
+}
+
+bool EditModelAccess::fitsSlowly(const Object& object) const { return lengthFits_.isSlow(object); }
 
 void EditModelAccess::showToolTip(const std::string& text) { media_.showToolTip(text); }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "edit/effect_edit_access.h"
+#include "edit/length_fits_later.h"
 #include "edit/media_input_edit_host.h"
 #include "effect/edit_access.h"
 
@@ -44,12 +45,15 @@ class EditModelAccess : public Effect::EditAccess {
   void markChanged(const Effect::EffectEventParam& event, bool layers) override;
   void resizeObject(const Effect::EffectEventParam& event, int32_t frames,
                     bool moveStart) override;
+  void fitLengthLater(const Effect::EffectEventParam& event, LengthMeasure measure) override;
+  bool fitsSlowly(const Object& object) const override;
   void showToolTip(const std::string& text) override;
   void showSceneInfo(int sceneId) override;
 
  private:
   EffectEditAccess effects_;
   MediaInputEditHost media_;
+  LengthFitsLater lengthFits_;
 };
 
 }  // namespace Edit

@@ -37,11 +37,11 @@ EditService::~EditService() {
     undoService->setHistory(nullptr);
 }
 
-UpdateSection EditService::beginUpdate() {
+UpdateSection EditService::beginUpdate(bool stopPlayer) {
   if (updateOpen_)
     throw System::makeException("Edit::EditService::beginUpdate",
                                 "update section is already open.");
-  System::stopPreviewPlayer();
+  if (stopPlayer) System::stopPreviewPlayer();
   return UpdateSection(*this);
 }
 

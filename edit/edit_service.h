@@ -57,7 +57,11 @@ class EditService : public System::Service<EditService> {
   // Stops the player, copies the current scene and takes the lock exclusively. Throws
   // "update section is already open." when a scope is open (scopes do not nest; waiting
   // for its own lock would block the UI thread for ever).
-  UpdateSection beginUpdate();
+  // `stopPlayer` false: an edit the program makes by itself while the user may be playing
+  // (a length measured on another thread) leaves the player alone.
+  UpdateSection beginUpdate(bool stopPlayer = true);
+  // Whether an edit-update scope is open (a dialog of an edit runs the window meanwhile).
+  bool isUpdateOpen() const { return updateOpen_; }
   // Takes the lock shared, then copies the current scene (so the copy never races with a
   // scene switch).
   ReadSection beginRead();

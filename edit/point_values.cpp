@@ -6,6 +6,9 @@
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/movement_base.h"
+#include "system/log.h"
+#include "system/object_run_budget.h"
+#include "system/text.h"
 
 namespace Edit {
 
@@ -74,21 +77,36 @@ void EffectManager::copySectionValues(SectionValueMap& out, Scene& scene,
   context.time = frame;
   context.setObject(object, object->frames());
   const Effect::SectionPosition& position = context.sectionPosition;
+  // The straight line between the two points of the section that holds the frame.
+  const auto straightValue = [&position](const Effect::EffectItemNumber& item) {
+    const int section = position.sectionIndex;
+    const double from = item.getDisplayValue(section);
+    const double to = item.getDisplayValue(section + 1);
+    return from + position.framesInSection / position.sectionLength * (to - from);
+  };
 
+  // A movement script runs here on the thread that edits, the window's: the tracks share one
+  // run's time, which that thread keeps short (System::ObjectRunBudget::threadLimit). A track
+  // whose script could not give its value within it takes the straight line instead, as the
+  // track would go without its script.
+  const System::ObjectRunBudget scripts;
   forEachNumberItem(*this, [&](Effect::EffectItemNumber& item) {
     const Effect::MovementBase* movement = item.movement();
     if (!movement) return;
-    if (!movement->timeControl) {
-      out[&item] = {item.getValue(context), -1};
-    } else if (straight) {
-      // The straight line between the two points of the section that holds the frame.
-      const int section = position.sectionIndex;
-      const double from = item.getDisplayValue(section);
-      const double to = item.getDisplayValue(section + 1);
-      out[&item] = {from + position.framesInSection / position.sectionLength * (to - from), -1};
-    } else {
-      out[&item] = {item.getValue(context), movement->getSectionFrame(item, position)};
+    if (movement->timeControl && straight) {
+      out[&item] = {straightValue(item), -1};
+      return;
     }
+    const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
+    double value = item.getValue(context);
+    if (System::ObjectRunBudget::runsCutShort() != cutShort) {
+      value = straightValue(item);
+      System::Log::warn("Edit::EffectManager::copySectionValues",
+                        "the movement script of \"%s\" gave no value in time: the point at frame "
+                        "%d takes %s, the straight line's value",
+                        item.name.c_str(), frame, System::formatNumber(value).c_str());
+    }
+    out[&item] = {value, movement->timeControl ? movement->getSectionFrame(item, position) : -1};
   });
 }
 

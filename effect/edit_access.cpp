@@ -64,6 +64,10 @@ void EditAccess::markChanged(const EffectEventParam&, bool) {}
 
 void EditAccess::resizeObject(const EffectEventParam&, int32_t, bool) {}
 
+void EditAccess::fitLengthLater(const EffectEventParam&, LengthMeasure) {}
+
+bool EditAccess::fitsSlowly(const Edit::Object&) const { return false; }
+
 void EditAccess::showToolTip(const std::string&) {}
 
 void EditAccess::showSceneInfo(int) {}

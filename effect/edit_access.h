@@ -97,6 +97,18 @@ class EditAccess {
   // Gives the event's object `frames` frames by moving its start (`moveStart`) or its end,
   // staying clear of the neighbouring objects.
   virtual void resizeObject(const EffectEventParam& event, int32_t frames, bool moveStart);
+  // A fit of the object's length whose measure runs project code for longer than the window
+  // waits (a text's script blocks): `measure` gives the length in frames, or nothing when
+  // it cannot be known, on a thread of its own (inside a section that a newer request
+  // gives up), with only what it captured. The length is then set by an edit of its own,
+  // unless the object's length changed meanwhile. A newer request for one object gives the
+  // older one up, so that keys typed into a slow text cost one measure after the last.
+  // Headless: nothing is measured.
+  using LengthMeasure = std::function<std::optional<int32_t>()>;
+  virtual void fitLengthLater(const EffectEventParam& event, LengthMeasure measure);
+  // Whether a fit of the object is measured that way now, or its last such measure took
+  // longer than the window waits: the next fit goes there at once.
+  virtual bool fitsSlowly(const Edit::Object& object) const;
   // A tooltip at the mouse cursor, one cursor height below it.
   virtual void showToolTip(const std::string& text);
   // The information tooltip of the scene with that id.

@@ -466,6 +466,9 @@ bool LuaInstance::copyEvaluatedValue(lua_State* from, std::size_t held) {
 }
 
 void LuaInstance::failRun(std::string_view chunk, std::string_view about) {
+  // Whoever asked for the run learns that it ended for its time (or its work was given up),
+  // not by a fault of its own, and may take its result from elsewhere.
+  if (ScriptRunBudget::expired()) System::ObjectRunBudget::noteRunCutShort();
   std::string error = errorText(lua_, run_);
   if (memory_->exceeded) {
     // The state may hold what the script gathered up to its bound: it is made anew.

@@ -928,10 +928,12 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   // A run inside another one (a script that applies a script filter) and the runs of one
   // object's scope take no more than what is left of the outer budget: nesting or repeating
   // runs never adds time.
+  // A thread that must not wait long (the window's) gives its runs less.
   const auto now = std::chrono::steady_clock::now();
-  auto deadline = std::min(now + limit(), savedDeadline_);
+  const auto runLimit = std::min(limit(), System::ObjectRunBudget::threadLimit().value_or(limit()));
+  auto deadline = std::min(now + runLimit, savedDeadline_);
   if (const auto objectStart = System::ObjectRunBudget::start())
-    deadline = std::min(deadline, *objectStart + limit());
+    deadline = std::min(deadline, *objectStart + runLimit);
   currentDeadline.at = deadline;
   currentDeadline.lua = &lua;
   savedLocale_ = uselocale(byteOrderLocale());

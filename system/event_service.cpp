@@ -259,6 +259,7 @@ void EventService::processEventCommandMessage(uint32_t kind, EventPayload payloa
       return;
     case EventCommandType::SetClipboardImage:
     case EventCommandType::OutputFileEnd:
+    case EventCommandType::HandBack:
       if (Callable* callable = std::get_if<Callable>(&payload); callable && *callable)
         (*callable)();
       else

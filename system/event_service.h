@@ -75,6 +75,7 @@ enum class EventCommandType : uint32_t {
   ShowError = 5,         // formatted text: shown unchanged in the error box
   SetClipboardImage = 6, // callable, sent and waited for: puts the sender's image on the clipboard
   OutputFileEnd = 7,     // callable: ends the export on the UI thread
+  HandBack = 8,          // callable: what another thread's work found, applied on the UI thread
 };
 
 // What a command carries; it belongs to the receiver from the moment it is posted.

@@ -11,6 +11,8 @@ struct OpenScopes {
 };
 thread_local OpenScopes openScopes;
 thread_local uint64_t partsWithout = 0;
+thread_local uint64_t runsShort = 0;
+thread_local std::optional<std::chrono::milliseconds> runLimit;
 // What the last of them said: the run that could not be made, and what held it.
 thread_local std::string lastPartWithout;
 
@@ -26,6 +28,16 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::start() {
   if (openScopes.depth == 0) return std::nullopt;
   return openScopes.start;
 }
+
+void ObjectRunBudget::setThreadLimit(std::optional<std::chrono::milliseconds> limit) {
+  runLimit = limit;
+}
+
+std::optional<std::chrono::milliseconds> ObjectRunBudget::threadLimit() { return runLimit; }
+
+uint64_t ObjectRunBudget::runsCutShort() { return runsShort + partsWithout; }
+
+void ObjectRunBudget::noteRunCutShort() { ++runsShort; }
 
 void ObjectRunBudget::Cancel::raise() {
   raiseAt(std::chrono::steady_clock::now());

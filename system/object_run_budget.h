@@ -30,6 +30,20 @@ class ObjectRunBudget {
   // When the outermost scope of this thread opened; none outside every scope.
   static std::optional<std::chrono::steady_clock::time_point> start();
 
+  // The most time a run of this thread may take, and the scopes of this thread together, in
+  // place of a run's whole budget when that is longer; none (the whole budget) unless set.
+  // The UI thread's: the window waits on no project code longer than kInteractiveRun. What a
+  // run that met it would have given is taken from elsewhere (runsCutShort tells when).
+  static constexpr std::chrono::milliseconds kInteractiveRun{150};
+  static void setThreadLimit(std::optional<std::chrono::milliseconds> limit);
+  static std::optional<std::chrono::milliseconds> threadLimit();
+  // How many runs of this thread so far ended for their time (or their work given up, or
+  // the program's end) or could not be made (HeldElsewhere): work that ran scripts compares
+  // it before and after to know whether what they gave is whole.
+  static uint64_t runsCutShort();
+  // Notes a run of this thread that ended so (the script host, at the run's end).
+  static void noteRunCutShort();
+
   // Raised once, from any thread, by whoever gives the work up, at once or from a time on;
   // never lowered again.
   class Cancel {

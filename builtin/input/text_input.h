@@ -8,6 +8,7 @@
 // the seconds since the object's start) and what becomes of what it draws: one picture of
 // the whole text, or one piece per character that runs through the rest of the object's
 // chain, placed where it lies in the text or along the object's movement path.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "effect/effect_item_number.h"
 #include "effect/effect_item_select.h"
 #include "effect/effect_item_text.h"
+#include "effect/media_time.h"
 #include "effect/script_effect.h"
 
 namespace Media {
@@ -102,6 +104,9 @@ class TextInput : public ScriptEffect {
   // Fits the object's length to the whole text's display time; false when nothing changed.
   // A text that cannot be laid out is logged and leaves the length as it was.
   bool fitObjectLength(EffectEventParam& event);
+  // The whole text's display time in frames of `timing` (at least one); nothing when it
+  // takes no time. Throws what the layout throws.
+  std::optional<int32_t> lengthInFrames(const MediaTime::Timing& timing);
 
   // The display name of `cachedNameSource_`, until the next item change.
   mutable std::optional<std::string> cachedName_;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <optional>
 
 #include "builtin/input/text_input.h"
 #include "builtin/input/text_input_layout.h"
@@ -14,6 +16,7 @@
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 namespace Effect {
 
@@ -40,6 +43,17 @@ bool TextInput::editEvent(EffectEventParam& event) {
   }
 }
 
+std::optional<int32_t> TextInput::lengthInFrames(const MediaTime::Timing& timing) {
+  Layout layout;
+  prepareLayout(layout, nullptr);
+  const double seconds = layout.draw.time;
+  if (!(seconds > 0.0) || !timing.isUsable()) return std::nullopt;
+  // At least one frame, and no more than a frame number can hold.
+  return static_cast<int32_t>(
+      std::clamp(std::round(seconds * timing.rate / timing.scale), 1.0,
+                 static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
 bool TextInput::fitObjectLength(EffectEventParam& event) {
   // Only a speed that stays the same over a single section says how long the text takes.
   if (!autoLength.value || displaySpeed.movement() != defaultMovement()) return false;
@@ -47,13 +61,31 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
   if (!event.object) return false;
   const std::optional<ObjectFrames> held = edit.objectFrames(*event.object);
   if (!held || !held->midpoints.empty()) return false;
+  const MediaTime::Timing timing = edit.objectTiming(*event.object);
 
-  // The edit runs on the UI thread inside its scope: a text that cannot be laid out (its
-  // blocks print more than a text may hold) keeps the object's length, and the edit that
-  // asked for the fit stands as its command recorded it.
-  Layout layout;
+  // The edit runs on the UI thread inside its scope, whose script runs the thread keeps
+  // short. A text whose blocks take longer is measured on a thread of its own from a copy
+  // of this effect, and the length set once known; the edit stands at once with the length
+  // kept. One that was slow the last time goes there at once, so that each key typed into
+  // it is answered without a wait.
+  const auto measureLater = [&] {
+    std::shared_ptr<TextInput> copy = std::static_pointer_cast<TextInput>(create());
+    copy->shareResource(*this);
+    for (std::size_t index = 0; index < items.size() && index < copy->items.size(); ++index)
+      copy->items[index]->copyFrom(*items[index]);
+    edit.fitLengthLater(event, [copy = std::move(copy), timing] {
+      return copy->lengthInFrames(timing);
+    });
+    return false;
+  };
+  if (edit.fitsSlowly(*event.object)) return measureLater();
+
+  // A text that cannot be laid out (its blocks print more than a text may hold) keeps the
+  // object's length, and the edit that asked for the fit stands as its command recorded it.
+  const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
+  std::optional<int32_t> frames;
   try {
-    prepareLayout(layout, nullptr);
+    frames = lengthInFrames(timing);
   } catch (const std::exception& failure) {
     System::Log::warn(kFitPlace, "object length not fitted.\n%s", failure.what());
     return false;
@@ -61,18 +93,17 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
     System::Log::warn(kFitPlace, "object length not fitted.\n%s", "unknown exception");
     return false;
   }
-  const double seconds = layout.draw.time;
-  const MediaTime::Timing timing = edit.objectTiming(*event.object);
-  if (!(seconds > 0.0) || !timing.isUsable()) return false;
-  // At least one frame, and no more than a frame number can hold.
-  const double frames =
-      std::clamp(std::round(seconds * timing.rate / timing.scale), 1.0,
-                 static_cast<double>(std::numeric_limits<int32_t>::max()));
+  if (System::ObjectRunBudget::runsCutShort() != cutShort) {
+    System::Log::info(kFitPlace, "the text's script blocks take longer than the window waits: "
+                                 "its length is measured on another thread");
+    return measureLater();
+  }
+  if (!frames) return false;
 
   const bool cut = event.kind == EffectEventParam::StartCut || event.kind == EffectEventParam::EndCut;
   if (!cut) edit.recordObjectUpdate(event);
   edit.markChanged(event, true);
-  edit.resizeObject(event, static_cast<int32_t>(frames), event.kind == EffectEventParam::StartCut);
+  edit.resizeObject(event, *frames, event.kind == EffectEventParam::StartCut);
   return true;
 }
 

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "../system/log_capture.h"
+#include "edit/object.h"
 #include "edit/scene.h"
+#include "effect/effect_base.h"
+#include "system/object_run_budget.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/movement_registry.h"
@@ -304,6 +307,52 @@ TEST_F(ScriptMovementTest, PointQueriesThatCannotBeAnsweredEndTheRun) {
     track.setMovementKind(kind.get());
     EXPECT_DOUBLE_EQ(valueOf(*kind), 0.0);
     EXPECT_EQ(log.texts("SCRIPT").size(), 1u);
+  }
+}
+
+// Two tracks of an object from 0 to 100, each running from 0 at its start to 100 at its end.
+class TwoTracks : public Effect::EffectBase {
+ public:
+  TwoTracks() : EffectBase("テスト二軌道", Effect::EffectType::Filter, 1, 1) {
+    for (Effect::EffectItemNumber* track : {&quick, &looping}) track->values = {0, 100};
+  }
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<TwoTracks>(); }
+
+  Effect::EffectItemNumber quick{items, "A", 0, 0, 1000, 1};
+  Effect::EffectItemNumber looping{items, "B", 0, 0, 1000, 1};
+};
+
+// The window's thread runs the scripts of an edit itself ("Add midpoint" takes each track's
+// value at the new point) with a short time: a track whose script runs out of it takes the
+// straight line between its points, and says so; one whose script answers at once keeps
+// its value.
+TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereItsScriptRunsOut) {
+  struct ThreadLimit {
+    ThreadLimit() {
+      System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+    }
+    ~ThreadLimit() { System::ObjectRunBudget::setThreadLimit(std::nullopt); }
+  } windowThread;
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  for (const char* engine : {"lua", "luaJIT"}) {
+    SCOPED_TRACE(engine);
+    LogCapture log;
+    const auto answers = movement("return 42", engine);
+    const auto loops = movement("while true do end return 7", engine);
+    const auto object = std::make_shared<Edit::Object>(0, 0, 100);
+    const auto tracks = std::make_shared<TwoTracks>();
+    tracks->quick.setMovementKind(answers.get());
+    tracks->looping.setMovementKind(loops.get());
+    object->effects.push_back(tracks);
+
+    Edit::SectionValueMap values;
+    object->copySectionValues(values, scene, object, 30, false);
+    EXPECT_DOUBLE_EQ(values.at(&tracks->quick).value, 42.0);
+    EXPECT_DOUBLE_EQ(values.at(&tracks->looping).value, 30.0);
+    EXPECT_THAT(log.texts("WARN"),
+                testing::Contains(AllOf(HasSubstr("\"B\""), HasSubstr("gave no value in time"))));
   }
 }
 

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/scoped_install.h"
 #include "builtin/input/text_input.h"
+#include "edit/edit_model_access.h"
 #include "edit/media_input_edit_host.h"
 #include "effect/edit_access.h"
 #include "gpu/draw2d/direct2d_service.h"
@@ -23,6 +27,7 @@
 #include "setting_window/rows/effect_item_number_control.h"
 #include "setting_window/rows/effect_item_text_controls.h"
 #include "setting_window/text/effect_text_setting_component.h"
+#include "system/object_run_budget.h"
 #include "system/service_holder.h"
 #include "tests/setting_window/installed_script_host.h"
 #include "tests/setting_window/window_test_support.h"
@@ -39,13 +44,13 @@ std::string overlongBlocks() {
 
 // One text object over frames 0 to 29 at 30 frames a second, shown at 10 characters a
 // second.
-std::string textProject(bool autoLength) {
+std::string textProject(bool autoLength, const std::string& text = overlongBlocks()) {
   return std::string(
              "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
              "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
              "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\neffect.name=テキスト\r\n"
              "表示速度=10.00\r\nオブジェクトの長さを自動調節=") +
-         (autoLength ? "1" : "0") + "\r\nテキスト=" + overlongBlocks() +
+         (autoLength ? "1" : "0") + "\r\nテキスト=" + text +
          "\r\n[0.1]\r\neffect.name=標準描画\r\n";
 }
 
@@ -63,8 +68,8 @@ class TextLengthEdit : protected WindowTest::InstalledScriptHost,
   ~TextLengthEdit() override { textWindow.reset(); }
 
   // Opens the project and focuses its text object, as a click on the timeline does.
-  std::shared_ptr<Edit::Object> open(bool autoLength) {
-    const std::string path = folder_.writeFile("text.vlp2", textProject(autoLength));
+  std::shared_ptr<Edit::Object> open(bool autoLength, const std::string& text = overlongBlocks()) {
+    const std::string path = folder_.writeFile("text.vlp2", textProject(autoLength, text));
     if (!services.edit().loadProject(path, false, true)) return nullptr;
     const auto& objects = services.scene().getLayerObjects(0).objects;
     if (objects.size() != 1) return nullptr;
@@ -181,6 +186,72 @@ TEST_F(TextLengthEdit, AnEditOfATextThatCannotBeLaidOutKeepsTheObjectAndIsLogged
     EXPECT_TRUE(c.holds(text, false));
     EXPECT_EQ(object->end, 29);
     textWindow->setVisible(false);
+  }
+}
+
+// A text whose script block takes 0.3 s, three times what the window's thread gives the
+// project's code: typed into on that thread, its length is measured on another thread and
+// set once known, to what it would have been fitted to at once on a thread without that
+// bound. Keys typed meanwhile are answered without running the blocks again; the measure
+// after the last of them sets the length, in a step of its own.
+TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
+  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 0.3 do end?>abc";
+  Edit::EditModelAccess modelAccess(services.edit());
+  const App::ScopedInstall<Effect::EditAccess> modelInstall{Effect::setEditAccess, &modelAccess};
+  const auto typeInto = [this](const std::shared_ptr<Edit::Object>& object,
+                               const std::string& keys) {
+    clickInto(rowOf<Component::EffectItemTextControl>(textOf(*object).text).edit.visibleRect);
+    key(Qt::Key_End);
+    for (const char typed : keys) {
+      const char one[2] = {typed, '\0'};
+      type(one);
+    }
+  };
+  const std::string laterLine = "its length is measured on another thread";
+  const auto measuredLater = [&] {
+    const std::vector<std::string> lines = log_.texts("INFO");
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(laterLine) != std::string::npos;
+    });
+  };
+
+  struct Case {
+    const char* keys;
+  };
+  for (const Case& c : {Case{"x"}, Case{"xyz"}}) {
+    SCOPED_TRACE(c.keys);
+    log_.clear();
+    // Fitted at once on a thread without the window's bound.
+    std::shared_ptr<Edit::Object> object = open(true, slowText);
+    ASSERT_NE(object, nullptr);
+    typeInto(object, c.keys);
+    const int32_t fitted = object->end;
+    ASSERT_NE(fitted, 29) << "the text's length differs from the object's";
+    EXPECT_EQ(measuredLater(), 0);
+
+    log_.clear();
+    System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+    object = open(true, slowText);
+    ASSERT_NE(object, nullptr);
+    typeInto(object, c.keys);
+    System::ObjectRunBudget::setThreadLimit(std::nullopt);
+    const size_t steps = undoSteps();
+    EXPECT_EQ(escaped(), "");
+    EXPECT_EQ(textOf(*object).text.value, slowText + c.keys);
+    EXPECT_EQ(object->end, 29) << "the length is not known yet";
+    EXPECT_EQ(measuredLater(), 1) << "the later keys wait for no measure";
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (object->end == 29 && std::chrono::steady_clock::now() < deadline) {
+      services.events().processEventCommands();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(object->start, 0);
+    EXPECT_EQ(object->end, fitted);
+    EXPECT_EQ(undoSteps(), steps + 1);
+    services.undo().undo();
+    EXPECT_EQ(object->end, 29) << "the length is a step of its own";
+    EXPECT_EQ(textOf(*object).text.value, slowText + c.keys);
   }
 }
 

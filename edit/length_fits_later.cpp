@@ -1,0 +1,157 @@
+#include "edit/length_fits_later.h"
+
+#include <array>
+#include <chrono>
+#include <exception>
+#include <utility>
+
+#include "edit/edit_service.h"
+#include "edit/media_input_edit_host.h"
+#include "edit/object.h"
+#include "edit/update_section.h"
+#include "effect/effect_event_param.h"
+#include "system/descriptor.h"
+#include "system/event_service.h"
+#include "system/log.h"
+
+namespace Edit {
+
+namespace {
+
+constexpr const char* kPlace = "Edit::LengthFitsLater";
+// The one key of the fitting thread's tasks.
+constexpr int32_t kFitTask = 1;
+// How long a hand-back that met an edit in progress (a dialog of an edit runs the window)
+// waits before it is handed back again.
+constexpr std::chrono::milliseconds kEditInProgressPause{100};
+
+int64_t lengthOf(const Object& object) { return int64_t{object.end} - object.start + 1; }
+
+}  // namespace
+
+LengthFitsLater::LengthFitsLater(EditService& service, MediaInputEditHost& host)
+    : service_(service), host_(host), shared_(std::make_shared<Shared>(Shared{this})) {}
+
+LengthFitsLater::~LengthFitsLater() {
+  shared_.reset();
+  for (auto& [key, pending] : pending_)
+    if (pending.cancel) pending.cancel->raise();
+  worker_.stop();
+}
+
+bool LengthFitsLater::isSlow(const Object& object) const {
+  // An entry of an object gone may name a new one made in its place.
+  const auto found = pending_.find(&object);
+  return found != pending_.end() && !found->second.object.expired() &&
+         (found->second.measuring || found->second.slow);
+}
+
+void LengthFitsLater::request(const std::shared_ptr<Object>& object,
+                              Effect::EditAccess::LengthMeasure measure) {
+  if (!object || !measure) return;
+  dropGone();
+  Pending& pending = pending_[object.get()];
+  if (pending.cancel) pending.cancel->raise();
+  pending.object = object;
+  pending.serial = ++serials_;
+  pending.cancel = std::make_shared<System::ObjectRunBudget::Cancel>();
+  pending.lengthAsked = lengthOf(*object);
+  pending.measuring = true;
+
+  // The task owns what it touches: the measure with its copies, the cancel, and a weak way
+  // back to this.
+  worker_.addTask(kFitTask, [measure = std::move(measure), cancel = pending.cancel,
+                             key = object.get(), serial = pending.serial,
+                             shared = std::weak_ptr<Shared>(shared_)]() mutable {
+    if (cancel->raised()) return;  // a newer request measures
+    const auto began = std::chrono::steady_clock::now();
+    std::optional<int32_t> frames;
+    {
+      const System::ObjectRunBudget::Cancellable cancellable(cancel.get());
+      try {
+        frames = measure();
+      } catch (const std::exception& failure) {
+        System::Log::warn(kPlace, "object length not fitted.\n%s", failure.what());
+      } catch (...) {
+        System::Log::warn(kPlace, "object length not fitted.\n%s", "unknown exception");
+      }
+    }
+    if (cancel->raised()) return;
+    const bool slow = std::chrono::steady_clock::now() - began >=
+                      System::ObjectRunBudget::kInteractiveRun;
+    measure = nullptr;  // what it holds goes here, not with the command
+    handBack(shared, key, serial, frames, slow);
+  });
+}
+
+void LengthFitsLater::handBack(const std::weak_ptr<Shared>& shared, const Object* key,
+                               uint64_t serial, std::optional<int32_t> frames, bool slow) {
+  Event::Callable command = [shared, key, serial, frames, slow] {
+    if (const auto alive = shared.lock()) alive->owner->measured(key, serial, frames, slow);
+  };
+  Event::EventService::postCommand(Event::EventCommandType::HandBack, std::move(command));
+}
+
+void LengthFitsLater::measured(const Object* key, uint64_t serial, std::optional<int32_t> frames,
+                               bool slow) {
+  const auto found = pending_.find(key);
+  if (found == pending_.end() || found->second.serial != serial) return;  // asked again since
+  Pending& pending = found->second;
+  const std::shared_ptr<Object> object = pending.object.lock();
+  if (!object) {
+    pending_.erase(found);
+    return;
+  }
+  if (service_.isUpdateOpen()) {
+    // An edit is in progress (its dialog runs the window): handed back again after a pause.
+    worker_.addTask(kFitTask, [shared = std::weak_ptr<Shared>(shared_), key, serial, frames,
+                               slow, stop = worker_.stopDescriptor()] {
+      const std::array<int, 1> stopping{stop};
+      try {
+        if (System::waitReadable(stopping, kEditInProgressPause, kPlace) >= 0) return;
+      } catch (const std::exception& failure) {
+        System::Log::warn(kPlace, "object length not fitted.\n%s", failure.what());
+        return;
+      }
+      handBack(shared, key, serial, frames, slow);
+    });
+    return;
+  }
+  pending.measuring = false;
+  pending.slow = slow;
+  pending.cancel.reset();
+  if (!frames || object->layer < 0) return;
+  if (lengthOf(*object) != pending.lengthAsked) {
+    System::Log::info(kPlace, "object length not fitted: it was changed while its text was "
+                              "measured (layer=%d frame=%d)",
+                      object->layer, object->start);
+    return;
+  }
+  if (lengthOf(*object) == *frames) return;
+  try {
+    apply(object, *frames);
+  } catch (const std::exception& failure) {
+    System::Log::warn(kPlace, "object length not fitted.\n%s", failure.what());
+  }
+}
+
+void LengthFitsLater::apply(const std::shared_ptr<Object>& object, int32_t frames) {
+  System::Log::info(kPlace, "object length fitted to its text: layer=%d frame=%d length=%d",
+                    object->layer, object->start, frames);
+  UpdateSection scope = service_.beginUpdate(false);
+  Effect::EffectEventParam event;
+  event.scope = &scope;
+  event.object = object.get();
+  host_.recordObjectUpdate(event);
+  host_.markChanged(event, true);
+  host_.resizeObject(event, frames, false);
+  scope.close();
+}
+
+void LengthFitsLater::dropGone() {
+  std::erase_if(pending_, [](const auto& entry) {
+    return entry.second.object.expired() && !entry.second.measuring;
+  });
+}
+
+}  // namespace Edit

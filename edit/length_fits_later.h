@@ -1,0 +1,71 @@
+#pragma once
+// Fits of an object's length whose measure runs project code longer than the window may wait
+// on it (a text with automatic length whose script blocks loop or take their time): the
+// measure runs on a thread of its own, and the length it gives is set by an edit of its own
+// once known. Requests for one object coalesce: a newer one gives the older one up, so that
+// the keys typed into a slow text cost one measure after the last of them.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "effect/edit_access.h"
+#include "system/object_run_budget.h"
+#include "system/worker_thread.h"
+
+namespace Edit {
+
+class EditService;
+class MediaInputEditHost;
+class Object;
+
+class LengthFitsLater {
+ public:
+  // Both outlive this.
+  LengthFitsLater(EditService& service, MediaInputEditHost& host);
+  // Gives up the measure in progress and waits for its end (a run of a script given up ends
+  // at its next look at its clock); the lengths not yet set are not set.
+  ~LengthFitsLater();
+  LengthFitsLater(const LengthFitsLater&) = delete;
+  LengthFitsLater& operator=(const LengthFitsLater&) = delete;
+
+  // UI thread, inside the edit that changed the object (Effect::EditAccess::fitLengthLater).
+  void request(const std::shared_ptr<Object>& object, Effect::EditAccess::LengthMeasure measure);
+  // Whether the object's length is being measured here, or its last measure here took
+  // longer than the window waits.
+  bool isSlow(const Object& object) const;
+
+ private:
+  struct Pending {
+    std::weak_ptr<Object> object;
+    uint64_t serial = 0;
+    // Raised by a newer request for the object, and at the end.
+    std::shared_ptr<System::ObjectRunBudget::Cancel> cancel;
+    // The object's length in frames when the measure was asked for.
+    int64_t lengthAsked = 0;
+    bool measuring = false;
+    bool slow = false;
+  };
+  // What the UI thread's hand-back reaches while this lives.
+  struct Shared {
+    LengthFitsLater* owner;
+  };
+
+  // From the fitting thread: has the UI thread take what a measure found.
+  static void handBack(const std::weak_ptr<Shared>& shared, const Object* key, uint64_t serial,
+                       std::optional<int32_t> frames, bool slow);
+  // On the UI thread, with what a measure found.
+  void measured(const Object* key, uint64_t serial, std::optional<int32_t> frames, bool slow);
+  void apply(const std::shared_ptr<Object>& object, int32_t frames);
+  void dropGone();
+
+  EditService& service_;
+  MediaInputEditHost& host_;
+  std::map<const Object*, Pending> pending_;
+  uint64_t serials_ = 0;
+  std::shared_ptr<Shared> shared_;
+  // Last: it stops (and its task ends) before what the tasks hand back to is gone.
+  Worker::WorkerThread worker_{"length fit"};
+};
+
+}  // namespace Edit
