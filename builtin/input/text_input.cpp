@@ -133,7 +133,11 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
     if (System::ObjectRunBudget::failsWhole()) throw;
     System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (const std::exception& e) {
-    System::Log::warn(kScriptPlace, "script exception: %s", e.what());
+    // A run given up with its frame (the preview moved on) did not fail by itself.
+    if (System::ObjectRunBudget::cancelled())
+      System::Log::verbose(kScriptPlace, "script given up with its frame: %s", e.what());
+    else
+      System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (...) {
     System::Log::warn(kScriptPlace, "script exception: %s", "unknown exception");
   }

@@ -10,11 +10,14 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -235,18 +238,28 @@ class XConnection {
   // The window manager's ping: the owner answers it to the root window once it has handled
   // every event sent to it before. False when no answer came within `limit`.
   bool ping(const std::string& windowId, Milliseconds limit) const {
+    const uint32_t stamp = sendPing(windowId);
+    return stamp != 0 && waitForPing(stamp, limit);
+  }
+
+  // Sends a ping to the window's owner; its stamp, 0 when it could not be sent.
+  uint32_t sendPing(const std::string& windowId) const {
     const auto window = parseNumber<uint32_t>(windowId);
-    if (!window || !usable()) return false;
+    if (!window || !usable()) return 0;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     // The answer goes to the root window, to whoever listens to its structure (the toolkit
     // sends it for the structure of the root, the protocol for the root's children).
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection_, root, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t pingAtom = atom("_NET_WM_PING");
-    // The stamp tells this ping's answer from an earlier one's.
-    static uint32_t stamps = 0;
+    // The stamp tells this ping's answer from an earlier one's, whichever thread sent it.
+    static std::atomic<uint32_t> stamps{0};
     const uint32_t stamp = ++stamps;
-    if (!sendProtocol(*window, pingAtom, stamp)) return false;
+    return sendProtocol(*window, atom("_NET_WM_PING"), stamp) ? stamp : 0;
+  }
+
+  // Waits for the answer to the ping of `stamp`; false when none came within `limit`.
+  bool waitForPing(uint32_t stamp, Milliseconds limit) const {
+    const xcb_atom_t pingAtom = atom("_NET_WM_PING");
     const auto deadline = Clock::now() + limit;
     for (;;) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
@@ -619,9 +632,12 @@ bool EditorSession::dragFromTo(int x0, int y0, int x1, int y1, int steps) const 
   return xdotool({"mouseup", "1"}).ok() && moved;
 }
 
-bool EditorSession::typeText(const std::string& text, const std::string& window) const {
+bool EditorSession::typeText(const std::string& text, const std::string& window,
+                             Milliseconds betweenKeys) const {
   return xdotool({"windowfocus", "--sync", window}).ok() &&
-         xdotool({"type", "--delay", "5", "--clearmodifiers", text}).ok();
+         xdotool({"type", "--delay", std::to_string(betweenKeys.count()), "--clearmodifiers",
+                  text})
+             .ok();
 }
 
 bool EditorSession::screenshot(const fs::path& png, const std::string& window) const {
@@ -644,6 +660,73 @@ bool EditorSession::requestClose() const {
 
 bool EditorSession::sync(Milliseconds limit) const {
   return XConnection(display_.name()).ping(window_, limit);
+}
+
+struct EditorSession::AnswerWatch::State {
+  std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  Milliseconds longest{0};
+  int answered = 0;
+  // When the ping waited for now was sent; none between pings.
+  std::optional<Clock::time_point> waitingSince;
+};
+
+EditorSession::AnswerWatch::AnswerWatch(const EditorSession& session, Milliseconds every)
+    : state_(std::make_shared<State>()) {
+  thread_ = std::thread([state = state_, display = session.display_.name(),
+                         window = session.window_, every] {
+    const XConnection connection(display);
+    // A ping is waited for in slices, so that the watch ends soon when asked.
+    constexpr Milliseconds kSlice{250};
+    for (;;) {
+      const auto sent = Clock::now();
+      {
+        std::lock_guard lock(state->mutex);
+        if (state->stopping) return;
+        state->waitingSince = sent;
+      }
+      const uint32_t stamp = connection.sendPing(window);
+      bool answered = stamp != 0 && connection.waitForPing(stamp, kSlice);
+      while (stamp != 0 && !answered) {
+        {
+          std::lock_guard lock(state->mutex);
+          if (state->stopping) return;
+        }
+        answered = connection.waitForPing(stamp, kSlice);
+      }
+      std::unique_lock lock(state->mutex);
+      state->waitingSince.reset();
+      state->longest =
+          std::max(state->longest, std::chrono::duration_cast<Milliseconds>(Clock::now() - sent));
+      if (answered) ++state->answered;
+      if (state->stopped.wait_for(lock, every, [&] { return state->stopping; }) || stamp == 0)
+        return;
+    }
+  });
+}
+
+EditorSession::AnswerWatch::~AnswerWatch() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  state_->stopped.notify_all();
+  thread_.join();
+}
+
+Milliseconds EditorSession::AnswerWatch::longestWait() const {
+  std::lock_guard lock(state_->mutex);
+  Milliseconds longest = state_->longest;
+  if (state_->waitingSince)
+    longest = std::max(longest,
+                       std::chrono::duration_cast<Milliseconds>(Clock::now() - *state_->waitingSince));
+  return longest;
+}
+
+int EditorSession::AnswerWatch::answered() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->answered;
 }
 
 std::optional<int> EditorSession::terminate(Milliseconds limit) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -182,7 +183,8 @@ class EditorSession {
   // motions and releases.
   bool dragFromTo(int x0, int y0, int x1, int y1, int steps = 8) const;
   // Gives the window the keyboard focus and types the text, a key for each character.
-  bool typeText(const std::string& text, const std::string& window) const;
+  bool typeText(const std::string& text, const std::string& window,
+                Milliseconds betweenKeys = Milliseconds(5)) const;
   // Writes what the window (the main window by default) shows as a PNG file.
   bool screenshot(const std::filesystem::path& png, const std::string& window = {}) const;
   // The largest picture of the icon the window (the main window by default) gives the
@@ -196,6 +198,26 @@ class EditorSession {
   // move, the keys, the clicks): it answers the window manager's ping only then. False when
   // it did not answer within `limit`.
   bool sync(Milliseconds limit) const;
+
+  // While it lives, pings the main window as a window manager does, one ping after the
+  // other's answer, `every` apart: how long the window went without answering is the
+  // longest wait for an answer.
+  class AnswerWatch {
+   public:
+    AnswerWatch(const EditorSession& session, Milliseconds every);
+    ~AnswerWatch();
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+    // The longest wait so far (a ping still unanswered counts from its sending), and how
+    // many pings were answered.
+    Milliseconds longestWait() const;
+    int answered() const;
+
+   private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+  };
 
   // Sends a quit signal and waits for the exit status; nothing when it did not end in time.
   std::optional<int> terminate(Milliseconds limit);

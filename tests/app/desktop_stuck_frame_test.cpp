@@ -26,10 +26,17 @@ using Clock = std::chrono::steady_clock;
 
 // A script control acts on the object of the layer before it, within that object's budget of
 // five seconds: six small squares, each with a script control after it, hold frame 0 for 30
-// seconds. What waits for them would take 30 seconds; what gives them up takes a few. Half of
-// it leaves room for a sanitized program on a busy machine on either side.
+// seconds. What waits for them would take 30 seconds.
 constexpr int kHeldObjects = 6;
-constexpr Milliseconds kAnswerBound{15000};
+// What the window promises meanwhile: a key or an edit is answered within the edit's grace
+// (200 ms) and the end of the work it gives up (a run ends at its next look at its clock, a
+// tenth of a second); a frame moved to is shown once drawn, and work that cannot be given
+// up is set aside after two seconds. Each bound leaves room for a sanitized program on a busy
+// two-core machine (measured here: keys 250 to 310 ms, frames 0.7 to 1.3 s).
+constexpr Milliseconds kAnswerBound{2000};
+constexpr Milliseconds kShownBound{8000};
+// How long a step that must come is waited for: not a promise, a step that never comes.
+constexpr Milliseconds kWaitLimit{30000};
 constexpr const char* kSpinningLine = "spinning on frame 0";
 
 // A green square of 100 scene pixels over frames 0 to 29 on the first layer; on frame 0
@@ -124,7 +131,7 @@ void DesktopStuckFrame::answeredWhileFrame0IsHeld(
   // The last frame holds the square alone: the preview shows it long before frame 0 is done.
   const Milliseconds moved = greenShownAfter("End", "e2e-stuck-frame-moved.png");
   RecordProperty("move_ms", static_cast<int>(moved.count()));
-  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+  EXPECT_LT(moved, kShownBound) << moved.count() << " ms from the move to the frame shown\n"
                                  << editor_->output();
 
   // Back on frame 0, its work begins again; the square is focused in the timeline and
@@ -146,7 +153,7 @@ void DesktopStuckFrame::answeredWhileFrame0IsHeld(
 
   // The undo brought the square back: the last frame shows it again, as soon.
   const Milliseconds movedAgain = greenShownAfter("End", "e2e-stuck-frame-undone.png");
-  EXPECT_LT(movedAgain, kAnswerBound) << movedAgain.count() << " ms\n" << editor_->output();
+  EXPECT_LT(movedAgain, kShownBound) << movedAgain.count() << " ms\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
@@ -251,11 +258,11 @@ TEST_P(DesktopInterruptedCall, ThePreviewMovesOnAndAnEditIsMadeAtOnce) {
   ASSERT_NO_FATAL_FAILURE(startHeld(holdOnce("hold_call_once", GetParam().call)));
   const Milliseconds moved = greenShownAfter("End", "e2e-interrupted-call-moved.png");
   RecordProperty("move_ms", static_cast<int>(moved.count()));
-  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+  EXPECT_LT(moved, kShownBound) << moved.count() << " ms from the move to the frame shown\n"
                                  << output();
   // Frame 0 is drawn again: the run that held it ended.
   const Milliseconds back = greenShownAfter("Home", "e2e-interrupted-call-back.png");
-  EXPECT_LT(back, kAnswerBound) << back.count() << " ms\n" << output();
+  EXPECT_LT(back, kShownBound) << back.count() << " ms\n" << output();
 
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   const E2e::Picture focused = look("e2e-interrupted-call-focused.png");
@@ -299,7 +306,7 @@ class DesktopHeldCall : public DesktopCallOnFrame0 {
     EXPECT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
     focused = look("e2e-held-call-focused.png");
     EXPECT_TRUE(editor_->key("Delete"));
-    const std::optional<std::string> box = editor_->waitForBox(kAnswerBound);
+    const std::optional<std::string> box = editor_->waitForBox(kWaitLimit);
     EXPECT_TRUE(box) << "no window shows the edit's wait\n" << output();
     return box.value_or("");
   }
@@ -320,18 +327,18 @@ TEST_F(DesktopHeldCall, AnEditWaitsInAWindowWhileTheProgramAnswersAndIsMadeOnceT
                                   box));
   // The program answers meanwhile: the main window's events are handled, and Escape leaves
   // the wait as it is (the edit could only wait with the whole program held).
-  EXPECT_TRUE(editor_->sync(kAnswerBound)) << output();
+  EXPECT_TRUE(editor_->sync(kWaitLimit)) << output();
   EXPECT_TRUE(editor_->key("Escape", box));
-  EXPECT_TRUE(editor_->sync(kAnswerBound)) << output();
+  EXPECT_TRUE(editor_->sync(kWaitLimit)) << output();
   EXPECT_TRUE(editor_->isShown(box));
   EXPECT_LT(layerRowChanges(focused, look("e2e-held-call-waiting.png")), 200)
       << "the square went before the call ended";
 
   ASSERT_NO_FATAL_FAILURE(endTheCall());
-  EXPECT_TRUE(editor_->waitUntilGone(box, kAnswerBound)) << output();
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
   EXPECT_TRUE(E2e::waitUntil(
       [&] { return layerRowChanges(focused, look("e2e-held-call-deleted.png")) > 200; },
-      kAnswerBound))
+      kWaitLimit))
       << "the timeline still shows the square\n" << output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
@@ -350,7 +357,7 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
   // The button has the focus: nothing else in the window takes it.
   ASSERT_TRUE(editor_->key("space", box));
   const auto pressed = Clock::now();
-  const std::optional<int> status = editor_->process()->waitForExit(kAnswerBound);
+  const std::optional<int> status = editor_->process()->waitForExit(kWaitLimit);
   const auto took = std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
   ASSERT_TRUE(status) << "the program still runs after its quit\n" << output();
   // The run stays stuck: the orderly end cannot finish, and the bound ends the program.
@@ -368,11 +375,11 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
 TEST_F(DesktopHeldCall, ThePreviewShowsOtherFramesWhileTheCallHoldsItsFrame) {
   const Milliseconds moved = greenShownAfter("End", "e2e-held-call-moved.png");
   RecordProperty("move_ms", static_cast<int>(moved.count()));
-  EXPECT_LT(moved, kAnswerBound) << moved.count() << " ms from the move to the frame shown\n"
+  EXPECT_LT(moved, kShownBound) << moved.count() << " ms from the move to the frame shown\n"
                                  << output();
   EXPECT_NE(output().find("drawn on new threads"), std::string::npos) << output();
   const Milliseconds back = greenShownAfter("Home", "e2e-held-call-back.png");
-  EXPECT_LT(back, kAnswerBound) << back.count() << " ms back to frame 0\n" << output();
+  EXPECT_LT(back, kShownBound) << back.count() << " ms back to frame 0\n" << output();
   ASSERT_NO_FATAL_FAILURE(endTheCall());
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
