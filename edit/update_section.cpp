@@ -45,9 +45,11 @@ UpdateSection::UpdateSection(EditService& service)
     }
   }
   service.updateOpen_ = true;
+  scripts_.emplace();
 }
 
 void UpdateSection::releaseLock() noexcept {
+  scripts_.reset();
   if (lock_.owns_lock()) {
     lock_.unlock();
     service_->updateOpen_ = false;

@@ -22,7 +22,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+
+#include "system/object_run_budget.h"
 
 namespace Edit {
 
@@ -72,6 +75,10 @@ class UpdateSection {
 
   EditService* service_;
   std::unique_lock<std::shared_mutex> lock_;
+  // The project code the edit runs on its thread (a midpoint's movement scripts, the
+  // lengths of the texts it changes) shares one run's time, which that thread keeps short
+  // (System::ObjectRunBudget::threadLimit): an edit of a thousand objects costs no more.
+  std::optional<System::ObjectRunBudget> scripts_;
   bool closed_ = false;
 };
 

@@ -4,6 +4,7 @@
 // commands move the cursor between the focus object's points.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "effect/effect_define.h"
 #include "registry_fixture.h"
 #include "system/file.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -40,6 +42,23 @@ class EasedMove : public Effect::LinearMove {
     defaultParams = {5.0};
     defaultTimeControl = {0.0, 0.0, 1.0, 1.0};
     timeControl = true;
+  }
+};
+
+// A movement that notes, for every value asked of it, when the time its thread's scripts
+// share began (none outside such a time).
+class BudgetNoting : public Effect::MovementBase {
+ public:
+  static constexpr const char* kName = "テスト時間記録";
+  BudgetNoting() : MovementBase(kName, -1) {}
+  double getValue(const Effect::EffectItemNumber&, const Effect::SectionPosition&,
+                  const Effect::EffectContext&) const override {
+    starts().push_back(System::ObjectRunBudget::start());
+    return 0.0;
+  }
+  static std::vector<std::optional<std::chrono::steady_clock::time_point>>& starts() {
+    static std::vector<std::optional<std::chrono::steady_clock::time_point>> noted;
+    return noted;
   }
 };
 
@@ -68,6 +87,7 @@ class SectionCommands : public ChainFixture::RegistryFixture {
     Effect::EffectService::Catalogue catalogue;
     catalogue.movements = [](Effect::EffectService& registry) {
       registry.registerMovement<EasedMove>();
+      registry.registerMovement<BudgetNoting>();
     };
     catalogue.firstEffects = [](Effect::EffectService& registry) {
       for (const Kind& kind : ChainFixture::kKinds) registry.registerEffect<KindEffect>(kind);
@@ -186,6 +206,26 @@ TEST_F(SectionCommands, ANewMidpointTakesTheValueTheTrackHadThere) {
   track(*object).values = {0, 1000};  // 0.0 .. 100.0 at step 0.1
   Command::createSection(object, 25);
   EXPECT_EQ(track(*object).values, (std::vector<int>{0, 250, 1000}));
+}
+
+// The values of a new midpoint are taken inside the edit, on the window's thread: the
+// scripts of all its objects share one run's time, begun when the edit began, so that an edit
+// of many objects with slow scripts costs the window no more than one.
+TEST_F(SectionCommands, OneEditsScriptsShareOneTime) {
+  auto a = put(0, 0, 99, {"ぼかし"});
+  auto b = put(1, 0, 99, {"ぼかし"});
+  for (const auto& object : {a, b})
+    track(*object).setMovementKind(
+        Effect::MovementRegistry::instance().findMovement(BudgetNoting::kName));
+  select({a, b});
+  BudgetNoting::starts().clear();
+  Command::createSectionAtFrame(40);
+  ASSERT_EQ(BudgetNoting::starts().size(), 2u);
+  ASSERT_TRUE(BudgetNoting::starts()[0]);
+  EXPECT_EQ(BudgetNoting::starts()[0], BudgetNoting::starts()[1]);
+  EXPECT_FALSE(System::ObjectRunBudget::start()) << "the time ends with the edit";
+  EXPECT_EQ(a->boundaries, (std::vector<int32_t>{40}));
+  EXPECT_EQ(b->boundaries, (std::vector<int32_t>{40}));
 }
 
 TEST_F(SectionCommands, SectionsAtFrameActOnTheTargetsThatTakeThem) {
