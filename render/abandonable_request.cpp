@@ -1,12 +1,17 @@
 #include "render/abandonable_request.h"
 
+#include <utility>
+
 namespace Render {
 
 std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key, int frame) {
   if (!abandonable(key)) return nullptr;
   auto cancel = std::make_shared<Cancel>();
   const std::lock_guard lock(mutex_);
-  if (holds_ > 0) cancel->raise();
+  if (holds_ > 0) {
+    cancel->raise();
+    if (key == 1) gaveUpPreview_ = true;
+  }
   current_ = cancel;
   currentKey_ = key;
   currentFrame_ = frame;
@@ -28,12 +33,17 @@ void AbandonableRequests::abandon(int key, std::chrono::milliseconds ranFor, int
 void AbandonableRequests::hold() {
   const std::lock_guard lock(mutex_);
   ++holds_;
-  if (current_) current_->raise();
+  if (!current_) return;
+  // A request given up before (the user moved on) is left to whoever gave it up.
+  if (!current_->raised() && currentKey_ == 1) gaveUpPreview_ = true;
+  current_->raise();
 }
 
-void AbandonableRequests::release() {
+bool AbandonableRequests::release() {
   const std::lock_guard lock(mutex_);
-  if (holds_ > 0) --holds_;
+  if (holds_ == 0) return false;
+  if (--holds_ > 0) return false;
+  return std::exchange(gaveUpPreview_, false);
 }
 
 }  // namespace Render

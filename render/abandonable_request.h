@@ -34,9 +34,12 @@ class AbandonableRequests {
   void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0),
                int unlessFrame = -1);
   // From the first hold to the last release, every request that may be given up is given up
-  // as soon as it begins, and the one in progress at once.
+  // as soon as it begins, and the one in progress at once. The last release says whether the
+  // holds gave up a request of the preview's frame (key 1): whatever gave it up may ask for
+  // nothing (an edit that fires no change), so its holder has the preview ask for the frame
+  // again.
   void hold();
-  void release();
+  bool release();
 
   // A request of the preview's work in progress, from begin to end.
   class Scope {
@@ -89,6 +92,8 @@ class AbandonableRequests {
   int currentFrame_ = -1;
   std::chrono::steady_clock::time_point started_;
   int holds_ = 0;
+  // The holds since the first gave up a request of the preview's frame.
+  bool gaveUpPreview_ = false;
 };
 
 }  // namespace Render

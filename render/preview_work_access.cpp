@@ -13,7 +13,8 @@ void PreviewWorkAccess::hold() {
 
 void PreviewWorkAccess::release() {
   if (RenderService* render = RenderService::instance()) {
-    render->video().previewRequests().release();
+    // The notice reaches the preview through the UI thread's queue, after the edit.
+    if (render->video().previewRequests().release()) render->video().askPreviewAgain();
     render->audio().previewRequests().release();
   }
 }

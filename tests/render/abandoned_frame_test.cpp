@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <stdexcept>
 #include <thread>
@@ -143,6 +144,51 @@ TEST_F(AbandonedFrameTest, AnEditGivesUpThePreviewsFrameButNotAnExportedOne) {
     world_->video().requestThread().waitAllTasks();
     EXPECT_EQ(next.delivered, 1);
     EXPECT_EQ(other_->drawn, 1);
+  }
+  System::setPreviewWork(nullptr);
+}
+
+// An edit that gave up the preview's frame has the preview ask for it again (through the
+// frame notice), whatever it changed: once, and not when a frame was asked for since (the
+// edit's change did). An edit that gave nothing up asks for nothing.
+TEST_F(AbandonedFrameTest, AnEditThatGaveUpThePreviewsFrameHasItAskedForAgain) {
+  struct Case {
+    const char* what;
+    bool drawing;      // the preview's frame is being drawn at the edit
+    bool askedSince;   // the edit's change asks for a frame
+    bool asksAgain;
+  };
+  const Case cases[] = {
+      {"an edit that changes nothing shown", true, false, true},
+      {"an edit whose change asks for the frame", true, true, false},
+      {"an edit while no frame is drawn", false, false, false},
+  };
+  Render::PreviewWorkAccess previewWork;
+  System::setPreviewWork(&previewWork);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    ASSERT_NE(Event::EventService::instance(), nullptr);
+    const auto notices = std::make_shared<int>(0);
+    Event::EventService::instance()->frameNotice().add([notices](int kind, int) {
+      if (kind == Render::RenderVideoWorker::kAskAgainNotice) ++*notices;
+    });
+    placeFrames(20000ms);
+    Heard heard;
+    if (c.drawing) {
+      request(1, 0, heard);
+      ASSERT_NO_FATAL_FAILURE(waitUntilStarted());
+    }
+    {
+      auto scope = Edit::EditService::instance()->beginUpdate();
+      scope.close();
+    }
+    if (c.askedSince) request(1, 1, heard);
+    world_->video().waitAllRequests();
+    Event::EventService::instance()->processEventCommands();
+    EXPECT_EQ(*notices, c.drawing ? 1 : 0);
+    EXPECT_EQ(world_->video().takeAskAgain(), c.asksAgain);
+    EXPECT_FALSE(world_->video().takeAskAgain()) << "once";
   }
   System::setPreviewWork(nullptr);
 }
@@ -298,7 +344,7 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     const auto told = [&] {
       Event::EventService::instance()->processEventCommands();
       return std::count(notices->begin(), notices->end(),
-                        Render::RenderVideoWorker::kHeldLaneEndedNotice);
+                        Render::RenderVideoWorker::kAskAgainNotice);
     };
     if (c.setAside) EXPECT_TRUE(waitFor([&] { return told() == 1; }, 10s));
     else EXPECT_EQ(told(), 0);
@@ -404,6 +450,44 @@ TEST(AbandonableRequestsTest, TheFrameUnderWayAskedForAgainIsNotGivenUp) {
   const Render::AbandonableRequests::Scope next(requests, 1, 8);
   const Render::AbandonableRequests::Hold edit(requests);
   EXPECT_TRUE(next.abandoned()) << "an edit";
+}
+
+// The last release of the holds says whether they gave up a request of the preview's frame,
+// begun before or while they held: its holder has the preview ask for it again. Not for the
+// player's request, nor for one given up before (whoever did asked for another).
+TEST(AbandonableRequestsTest, TheLastReleaseSaysWhetherThePreviewsFrameWasGivenUp) {
+  using Render::AbandonableRequests;
+  struct Case {
+    const char* what;
+    int key;          // of the request in progress; 0: none
+    bool beginsHeld;  // it begins while held
+    bool givenUpBefore;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"nothing in progress", 0, false, false, false},
+      {"the preview's frame", 1, false, false, true},
+      {"the preview's frame begun while held", 1, true, false, true},
+      {"the player's frame", 2, false, false, false},
+      {"the preview's frame given up before", 1, false, true, false},
+      {"an exported frame", 3, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AbandonableRequests requests;
+    std::optional<AbandonableRequests::Scope> request;
+    if (c.key != 0 && !c.beginsHeld) request.emplace(requests, c.key, 4);
+    if (c.givenUpBefore) requests.abandon(c.key);
+    requests.hold();
+    requests.hold();
+    if (c.key != 0 && c.beginsHeld) request.emplace(requests, c.key, 4);
+    EXPECT_FALSE(requests.release()) << "another hold still holds";
+    EXPECT_EQ(requests.release(), c.givenUp);
+    EXPECT_FALSE(requests.release()) << "once";
+    request.reset();
+    requests.hold();
+    EXPECT_FALSE(requests.release()) << "the next holds gave nothing up";
+  }
 }
 
 }  // namespace
