@@ -13,6 +13,7 @@ class PreviewWorkAccess : public System::PreviewWork {
  public:
   void hold() override;
   void release() override;
+  bool knownSlow() override;
 };
 
 }  // namespace Render
