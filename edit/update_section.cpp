@@ -33,8 +33,11 @@ UpdateSection::UpdateSection(EditService& service)
   // A frame or a sound block of the preview holds the lock shared while it is made, which a
   // script can make last its whole time budget. Given up, it lets go of the lock at once;
   // what begins until the lock is had is given up too, so that no frame of the preview comes
-  // in between. The edit's change then asks for the frame again.
-  if (!System::tryLockWithin(lock_, kPreviewGrace)) {
+  // in between. The edit's change then asks for the frame again. Work known to outlast the
+  // wait (a frame given up already, or the slow frame that the last edit gave up, asked for
+  // again) is given up at once: keys typed one after another would each wait for it.
+  if (!lock_.try_lock() && (System::PreviewGivenUp::knownSlow() ||
+                            !System::tryLockWithin(lock_, kPreviewGrace))) {
     const System::PreviewGivenUp givenUp;
     // What still holds the lock after that cannot be given up (a script stuck inside a call
     // of a library, a frame of an export): the window shows the wait and goes on answering.

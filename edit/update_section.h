@@ -4,7 +4,8 @@
 // An edit-update scope (UpdateSection, from EditService::beginUpdate) holds the edit lock
 // exclusively on the UI thread while a command changes the model. When the lock does not
 // come within a moment, the scope gives up the preview's render work that holds it shared
-// (system/preview_work.h) rather than wait for a frame that a script holds up. Whoever changes something
+// (system/preview_work.h) rather than wait for a frame that a script holds up; work known to
+// be that slow it gives up without the moment. Whoever changes something
 // sets the matching request flags; close() then does the follow-up work once, in a fixed
 // order: the layer tables are rebuilt (and a removed focus object or selected object is let
 // go), the open undo step is committed, the lock is released, the setting windows are

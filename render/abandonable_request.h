@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "system/object_run_budget.h"
 
@@ -34,9 +35,24 @@ class AbandonableRequests {
   void abandon(int key, std::chrono::milliseconds ranFor = std::chrono::milliseconds(0),
                int unlessFrame = -1);
   // From the first hold to the last release, every request that may be given up is given up
-  // as soon as it begins, and the one in progress at once.
-  void hold();
-  void release();
+  // as soon as it begins, and the one in progress at once. `scene` is the scene the holder
+  // edits, which a request in progress draws (it holds the edit lock shared while it does).
+  // The last release says whether the holds gave up a request of the preview's frame (key 1):
+  // whatever gave it up may ask for nothing (an edit that fires no change), so its holder has
+  // the preview ask for the frame again.
+  void hold(int scene = -1);
+  bool release();
+
+  // Whether the request in progress is known to hold the edit lock for long, so that an edit
+  // of `scene` gives it up without waiting for it first: it was given up already and only
+  // ends, or it makes again the place (key, scene and frame) of a request that a hold gave up
+  // after it had run kSlowAfter, and no request has finished since. Typing into a field of an
+  // object whose frame a script holds up would otherwise wait for that frame at every key.
+  bool knownSlow(int scene);
+  // How long a request given up by a hold must have run to be known slow: as long as an edit
+  // waits for the preview's work before it gives it up, longer than a frame of an ordinary
+  // scene takes.
+  static constexpr std::chrono::milliseconds kSlowAfter{200};
 
   // A request of the preview's work in progress, from begin to end.
   class Scope {
@@ -89,6 +105,17 @@ class AbandonableRequests {
   int currentFrame_ = -1;
   std::chrono::steady_clock::time_point started_;
   int holds_ = 0;
+  // The holds since the first gave up a request of the preview's frame.
+  bool gaveUpPreview_ = false;
+  // Where a hold gave up a request that had run kSlowAfter, until a request finishes or one
+  // of another place begins; whether the request in progress makes that place again.
+  struct Place {
+    int key = 0;
+    int frame = -1;
+    int scene = -1;
+  };
+  std::optional<Place> slow_;
+  bool currentSlow_ = false;
 };
 
 }  // namespace Render

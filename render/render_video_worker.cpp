@@ -425,7 +425,7 @@ void RenderVideoWorker::watchLanes(std::stop_token stop) {
       System::Log::info(kPlace, "[RenderVideoWorker] %zu lane(s) set aside ended.",
                         ended.size());
       ended.clear();
-      Event::EventService::postCommand(Event::EventCommandType::FrameNotice3, 0);
+      askPreviewAgain();
       lock.lock();
       toldFull = false;
       continue;
@@ -496,6 +496,7 @@ bool RenderVideoWorker::isVisibleClippingObject() const {
 void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback callback,
                                               FailureCallback failed) {
   if (key == kRenderVideoWorkerPreviewKey) {
+    askAgain_ = false;
     cancelRequests(kRenderVideoWorkerPreviewKey);
     // The same frame asked for again (a repaint, the window shown) lets the one under way
     // finish: giving it up would start it anew each time, and it might never be shown.
@@ -519,6 +520,11 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
       if (failed) failed(frame, std::current_exception());
     }
   });
+}
+
+void RenderVideoWorker::askPreviewAgain() {
+  askAgain_ = true;
+  Event::EventService::postCommand(Event::EventCommandType::FrameNotice3, 0);
 }
 
 std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& target,

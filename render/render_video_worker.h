@@ -20,6 +20,7 @@
 // the user asks for are drawn, and the held lane ends once its call returns (its frame
 // reaches nobody). At most kMostHeldLanes lanes are held at once (each keeps a processor);
 // with that many, requests wait for the lane in progress again.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -125,10 +126,17 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // given up ends within a look at its clock, a state it discards closes within a second.
   static constexpr std::chrono::milliseconds kHeldAfter{2000};
   static constexpr std::size_t kMostHeldLanes = 3;
-  // The frame notice (list 6, through EventCommandType::FrameNotice3) posted when lanes set
-  // aside have ended: the frames drawn meanwhile went without the objects of the held call's
-  // engine, and the preview draws the frame on screen again.
-  static constexpr int kHeldLaneEndedNotice = 3;
+  // The frame notice (list 6, through EventCommandType::FrameNotice3) that has the preview
+  // ask for the frame under the cursor again: lanes set aside have ended (the frames drawn
+  // meanwhile went without the objects of the held call's engine), or an edit gave up the
+  // preview's frame (an edit that changes nothing shown, as the timeline's new layer rows,
+  // asks for none, and the previous frame would stay on screen).
+  static constexpr int kAskAgainNotice = 3;
+  // Posts that notice (any thread).
+  void askPreviewAgain();
+  // For the notice, on the UI thread: whether the preview is to ask again, once for the
+  // notices posted until it does; false when it asked for a frame since they were posted.
+  bool takeAskAgain() { return askAgain_.exchange(false); }
   // The same, the frame drawn into a buffer that the receiver keeps and may read on any
   // thread: handed over on the request thread as soon as it is drawn, so that the next
   // request is drawn while the receiver reads this one (an export packs and reads back one
@@ -254,6 +262,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // The read-backs' images given back.
   std::shared_ptr<ReadbackImages> readbackImages_;
   AbandonableRequests previewRequests_;
+  // The preview is to ask for its frame again (askPreviewAgain), until it asks for one.
+  std::atomic<bool> askAgain_{false};
   // The lane that serves requests and those set aside; the watch thread's wake-up.
   std::mutex lanesMutex_;
   std::condition_variable_any lanesChanged_;

@@ -13,6 +13,11 @@ PreviewGivenUp::PreviewGivenUp() : work_(installedWork.load()) {
   if (work_) work_->hold();
 }
 
+bool PreviewGivenUp::knownSlow() {
+  PreviewWork* work = installedWork.load();
+  return work && work->knownSlow();
+}
+
 PreviewGivenUp::~PreviewGivenUp() {
   if (work_) work_->release();
 }

@@ -13,6 +13,10 @@ class PreviewWork {
   // is every piece of it that begins meanwhile. Holds nest.
   virtual void hold() = 0;
   virtual void release() = 0;
+  // Whether the work in progress is known to hold the edit lock longer than an edit waits
+  // for it: a frame given up before that still ends, or a frame that an edit just gave up
+  // for its length asked for again. An edit gives such work up without waiting first.
+  virtual bool knownSlow() { return false; }
 };
 
 // Installs the implementation (nullptr removes it), on the UI thread, while no edit is open.
@@ -22,6 +26,8 @@ void setPreviewWork(PreviewWork* work);
 class PreviewGivenUp {
  public:
   PreviewGivenUp();
+  // Whether the installed preview work in progress is known to be slow; false without one.
+  static bool knownSlow();
   ~PreviewGivenUp();
   PreviewGivenUp(const PreviewGivenUp&) = delete;
   PreviewGivenUp& operator=(const PreviewGivenUp&) = delete;

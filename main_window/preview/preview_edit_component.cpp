@@ -122,10 +122,12 @@ void PreviewEditComponent::deliverFrame(int kind, int) {
         preview.video.anchors.setAnchors(std::move(arrived));
       }
     }
-  } else if (kind == Render::RenderVideoWorker::kHeldLaneEndedNotice) {
-    // The frames drawn while a call held its lane went without the objects of its engine:
-    // the frame on screen is drawn again now that they can be.
-    requestCursorFrame();
+  } else if (kind == Render::RenderVideoWorker::kAskAgainNotice) {
+    // The frame on screen was drawn without the objects of an engine that a call held, or
+    // the frame asked for was given up by an edit: it is asked for again, unless a frame was
+    // asked for since.
+    Render::RenderVideoWorker* video = videoWorker();
+    if (video && video->takeAskAgain()) requestCursorFrame();
   } else if (kind == kPlayerFrame) {
     const Edit::Scene* scene = editService ? editService->currentScene().get() : nullptr;
     Render::MoviePlayer* moviePlayer = player();

@@ -193,25 +193,31 @@ class HeldPreviewWork : public System::PreviewWork {
     givenUp = true;
   }
   void release() override { ++releases; }
+  bool knownSlow() override { return slow; }
   std::atomic<int> holds{0};
   std::atomic<int> releases{0};
   std::atomic<bool> givenUp{false};
+  std::atomic<bool> slow{false};
 };
 
 // An edit that does not get the lock within a moment gives the preview's work up, for as
 // long as it waits for the lock, and has the lock once that work lets go of it; an edit whose
 // lock is free gives nothing up, and neither does one whose reader is done within the moment.
+// Work known to be slow is given up without that moment, however soon it would be done.
 TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
   TestSupport::Watchdog watchdog("an edit held up by a reader");
   struct Case {
     const char* what;
     std::optional<std::chrono::milliseconds> readFor;  // none: no reader
+    bool knownSlow;
     bool givesUp;
   };
   const Case cases[] = {
-      {"no reader", std::nullopt, false},
-      {"a short read", 20ms, false},
-      {"a reader held up until it is given up", 30s, true},
+      {"no reader", std::nullopt, false, false},
+      {"no reader, the work known to be slow", std::nullopt, true, false},
+      {"a short read", 20ms, false, false},
+      {"a reader held up until it is given up", 30s, false, true},
+      {"a read within the moment, of work known to be slow", 150ms, true, true},
   };
   HeldPreviewWork work;
   System::setPreviewWork(&work);
@@ -220,6 +226,7 @@ TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
     work.holds = 0;
     work.releases = 0;
     work.givenUp = false;
+    work.slow = c.knownSlow;
     std::atomic<bool> reading{false};
     std::thread reader;
     if (c.readFor) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <stdexcept>
 #include <thread>
@@ -143,6 +144,110 @@ TEST_F(AbandonedFrameTest, AnEditGivesUpThePreviewsFrameButNotAnExportedOne) {
     world_->video().requestThread().waitAllTasks();
     EXPECT_EQ(next.delivered, 1);
     EXPECT_EQ(other_->drawn, 1);
+  }
+  System::setPreviewWork(nullptr);
+}
+
+// Keys typed into a field of an object whose frame a script holds up: the first edit waits
+// for the frame a while and gives it up, and the frame its change asks for again is as slow.
+// The edits after it give that frame up without waiting for it, each while it is drawn
+// again; a frame of an ordinary scene is still waited for and shown, edit after edit.
+TEST_F(AbandonedFrameTest, EditsGiveUpAFrameKnownToBeSlowAtOnce) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds spin;
+    int keys;  // after the first
+    bool givenUp;
+  };
+  // Twenty keys that each waited for the frame would take four seconds at least.
+  constexpr int kKeys = 20;
+  constexpr auto kTypedWithin = 3s;
+  const Case cases[] = {
+      {"a frame held up by its script", 20000ms, kKeys, true},
+      {"a frame of an ordinary scene", 30ms, 3, false},
+  };
+  Render::PreviewWorkAccess previewWork;
+  System::setPreviewWork(&previewWork);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    placeFrames(c.spin);
+    // The world's first frame sets its drawing up, which may take long on a busy machine.
+    Heard first;
+    request(1, 1, first);
+    world_->video().waitAllRequests();
+    ASSERT_EQ(first.delivered, 1);
+    Heard heard;
+    // The preview's frame is being drawn when a key is typed; the key's edit asks for it
+    // again.
+    const auto typeKey = [&] {
+      spinning_->started = false;
+      request(1, 0, heard);
+      ASSERT_NO_FATAL_FAILURE(waitUntilStarted());
+      auto scope = Edit::EditService::instance()->beginUpdate();
+      scope.close();
+    };
+    ASSERT_NO_FATAL_FAILURE(typeKey());
+    const auto typed = Clock::now();
+    for (int key = 0; key < c.keys; ++key) ASSERT_NO_FATAL_FAILURE(typeKey());
+    const auto took = Clock::now() - typed;
+    world_->video().waitAllRequests();
+    EXPECT_EQ(heard.failed, 0);
+    if (c.givenUp) {
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+      RecordProperty("typed_ms", static_cast<int>(ms));
+      EXPECT_LT(took, kTypedWithin) << ms << " ms";
+      EXPECT_TRUE(spinning_->givenUp);
+      EXPECT_EQ(heard.delivered, 0);
+    } else {
+      EXPECT_FALSE(spinning_->givenUp) << "an ordinary frame given up";
+      EXPECT_EQ(heard.delivered, c.keys + 1);
+    }
+  }
+  System::setPreviewWork(nullptr);
+}
+
+// An edit that gave up the preview's frame has the preview ask for it again (through the
+// frame notice), whatever it changed: once, and not when a frame was asked for since (the
+// edit's change did). An edit that gave nothing up asks for nothing.
+TEST_F(AbandonedFrameTest, AnEditThatGaveUpThePreviewsFrameHasItAskedForAgain) {
+  struct Case {
+    const char* what;
+    bool drawing;      // the preview's frame is being drawn at the edit
+    bool askedSince;   // the edit's change asks for a frame
+    bool asksAgain;
+  };
+  const Case cases[] = {
+      {"an edit that changes nothing shown", true, false, true},
+      {"an edit whose change asks for the frame", true, true, false},
+      {"an edit while no frame is drawn", false, false, false},
+  };
+  Render::PreviewWorkAccess previewWork;
+  System::setPreviewWork(&previewWork);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resize(64, 48);
+    ASSERT_NE(Event::EventService::instance(), nullptr);
+    const auto notices = std::make_shared<int>(0);
+    Event::EventService::instance()->frameNotice().add([notices](int kind, int) {
+      if (kind == Render::RenderVideoWorker::kAskAgainNotice) ++*notices;
+    });
+    placeFrames(20000ms);
+    Heard heard;
+    if (c.drawing) {
+      request(1, 0, heard);
+      ASSERT_NO_FATAL_FAILURE(waitUntilStarted());
+    }
+    {
+      auto scope = Edit::EditService::instance()->beginUpdate();
+      scope.close();
+    }
+    if (c.askedSince) request(1, 1, heard);
+    world_->video().waitAllRequests();
+    Event::EventService::instance()->processEventCommands();
+    EXPECT_EQ(*notices, c.drawing ? 1 : 0);
+    EXPECT_EQ(world_->video().takeAskAgain(), c.asksAgain);
+    EXPECT_FALSE(world_->video().takeAskAgain()) << "once";
   }
   System::setPreviewWork(nullptr);
 }
@@ -298,7 +403,7 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     const auto told = [&] {
       Event::EventService::instance()->processEventCommands();
       return std::count(notices->begin(), notices->end(),
-                        Render::RenderVideoWorker::kHeldLaneEndedNotice);
+                        Render::RenderVideoWorker::kAskAgainNotice);
     };
     if (c.setAside) EXPECT_TRUE(waitFor([&] { return told() == 1; }, 10s));
     else EXPECT_EQ(told(), 0);
@@ -404,6 +509,95 @@ TEST(AbandonableRequestsTest, TheFrameUnderWayAskedForAgainIsNotGivenUp) {
   const Render::AbandonableRequests::Scope next(requests, 1, 8);
   const Render::AbandonableRequests::Hold edit(requests);
   EXPECT_TRUE(next.abandoned()) << "an edit";
+}
+
+// A request that an edit's hold gave up after it had run a while is known to be slow when its
+// place is asked for again, until a request finishes: the next edits of its scene give it up
+// without waiting, as often as it is asked for again. Not at another frame, key or scene, not
+// after a request finished, and not when it was given up early. A request given up is known
+// to be slow until it ends, whatever the scene.
+TEST(AbandonableRequestsTest, ARequestGivenUpAfterItRanAWhileIsKnownSlowWhenAskedForAgain) {
+  using Render::AbandonableRequests;
+  struct Case {
+    const char* what;
+    bool ranAWhile;     // before the hold gave it up
+    bool finished;      // a request of the same place finished before it was asked again
+    int key;            // asked for again
+    int frame;
+    int editedScene;    // of the next edit
+    bool knownSlow;
+  };
+  constexpr int kScene = 3;
+  const Case cases[] = {
+      {"asked for again", true, false, 1, 7, kScene, true},
+      {"given up before it ran a while", false, false, 1, 7, kScene, false},
+      {"another frame", true, false, 1, 8, kScene, false},
+      {"the player's request of that frame", true, false, 2, 7, kScene, false},
+      {"an edit of another scene", true, false, 1, 7, kScene + 1, false},
+      {"a request finished between", true, true, 1, 7, kScene, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AbandonableRequests requests;
+    EXPECT_FALSE(requests.knownSlow(kScene)) << "nothing in progress";
+    {
+      const AbandonableRequests::Scope slow(requests, 1, 7);
+      if (c.ranAWhile) std::this_thread::sleep_for(AbandonableRequests::kSlowAfter + 50ms);
+      EXPECT_FALSE(requests.knownSlow(kScene));
+      requests.hold(kScene);
+      EXPECT_TRUE(requests.knownSlow(kScene + 1)) << "given up and still ending";
+      EXPECT_TRUE(requests.release());
+    }
+    if (c.finished) {
+      const AbandonableRequests::Scope done(requests, 1, 7);
+    }
+    for (int again = 0; again < 3; ++again) {
+      SCOPED_TRACE(again);
+      const AbandonableRequests::Scope asked(requests, c.key, c.frame);
+      EXPECT_EQ(requests.knownSlow(c.editedScene), c.knownSlow);
+      // The next edit gives it up at once, before it ran a while: still as slow.
+      requests.hold(c.editedScene);
+      EXPECT_EQ(requests.release(), c.key == 1);
+    }
+  }
+}
+
+// The last release of the holds says whether they gave up a request of the preview's frame,
+// begun before or while they held: its holder has the preview ask for it again. Not for the
+// player's request, nor for one given up before (whoever did asked for another).
+TEST(AbandonableRequestsTest, TheLastReleaseSaysWhetherThePreviewsFrameWasGivenUp) {
+  using Render::AbandonableRequests;
+  struct Case {
+    const char* what;
+    int key;          // of the request in progress; 0: none
+    bool beginsHeld;  // it begins while held
+    bool givenUpBefore;
+    bool givenUp;
+  };
+  const Case cases[] = {
+      {"nothing in progress", 0, false, false, false},
+      {"the preview's frame", 1, false, false, true},
+      {"the preview's frame begun while held", 1, true, false, true},
+      {"the player's frame", 2, false, false, false},
+      {"the preview's frame given up before", 1, false, true, false},
+      {"an exported frame", 3, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AbandonableRequests requests;
+    std::optional<AbandonableRequests::Scope> request;
+    if (c.key != 0 && !c.beginsHeld) request.emplace(requests, c.key, 4);
+    if (c.givenUpBefore) requests.abandon(c.key);
+    requests.hold();
+    requests.hold();
+    if (c.key != 0 && c.beginsHeld) request.emplace(requests, c.key, 4);
+    EXPECT_FALSE(requests.release()) << "another hold still holds";
+    EXPECT_EQ(requests.release(), c.givenUp);
+    EXPECT_FALSE(requests.release()) << "once";
+    request.reset();
+    requests.hold();
+    EXPECT_FALSE(requests.release()) << "the next holds gave nothing up";
+  }
 }
 
 }  // namespace
