@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "desktop_fixture.h"
+#include "../system/descriptor_support.h"
 
 namespace DesktopAnswerTest {
 
@@ -27,16 +28,20 @@ constexpr int kTextEditY = 560;
 constexpr int kSceneListX = 120;
 constexpr int kSceneListY = 640;
 // The longest the window may go without answering: its own bound on the project code it
-// waits for is 150 ms, with room for drawing the setting window again after an edit in a
-// sanitized build on a busy machine. Before the window bounded that code, the midpoint alone
-// held it 15 s and each key of the text 5 s.
-constexpr Milliseconds kAnswerBound{500};
+// runs is 150 ms, and an edit gives a slow frame up at once, with room for the window's own
+// work of each key. A sanitized program does that work several times slower (seen here: 0.4
+// to 1.5 s behind 25 keys a second, with three such programs on a busy machine), so its
+// bound is four times as long. Before the window bounded the project's code, the midpoint
+// alone held it 15 s, each key of the text 5 s, and the keys of a held frame 3 to 5 s.
+constexpr Milliseconds kAnswerBound{TestSupport::kSanitized ? 2000 : 500};
 // Typed at 25 keys a second.
 constexpr Milliseconds kBetweenKeys{40};
 const std::string kTyped = "abcdefghijklmnopqrstuvwxy";
 
-// A movement script that never gives its value.
-constexpr const char* kLoopingMovement = "while true do end return 0";
+// A movement script that never gives its value; each run says it began.
+constexpr const char* kMovingLine = "the movement script runs";
+const std::string kLoopingMovement =
+    std::string("debug_print('") + kMovingLine + "') while true do end return 0";
 
 // On the first layer a text that appears at ten characters a second with its length fitted
 // to it, whose script block loops; on the second a square whose X, Y and Z move by the
@@ -71,26 +76,41 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   const fs::path project = work_ / "looping.vlp2";
   std::ofstream(project, std::ios::binary) << loopingProject();
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  // The frame at the cursor draws the text (its block runs out of its five seconds, and the
+  // text is laid out: the text engine's first start, which holds the frame a while in a
+  // sanitized build), then runs the square's movement scripts. The watch begins there.
+  ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
   E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+  // The longest wait so far after each step, for whoever looks into a failure.
+  std::string steps;
+  const auto step = [&](const char* name) {
+    steps += std::string(name) + ": " + std::to_string(watch.longestWait().count()) + " ms; ";
+  };
   // "Add midpoint" (its key) on the square at the cursor.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
   ASSERT_TRUE(editor_->key("p"));
   ASSERT_TRUE(logged("create section frame=30")) << editor_->output();
+  step("midpoint asked");
   for (const char* track : {"\"X\"", "\"Y\"", "\"Z\""})
     EXPECT_TRUE(logged(std::string("the movement script of ") + track + " gave no value in time"))
         << track << "\n" << editor_->output();
+  step("midpoint added");
   // A line typed into the text window at 25 keys a second.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  step("text focused");
   ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
+  step("text window clicked");
   ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const Milliseconds longest = watch.longestWait();
+  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
   EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering\n"
+      << "the window went " << longest.count() << " ms without answering (" << steps
+      << "typed)\n"
       << editor_->output();
   EXPECT_GT(watch.answered(), 20) << "the watch saw too few answers to tell";
 
