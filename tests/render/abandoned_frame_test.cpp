@@ -373,9 +373,11 @@ TEST_F(HeldFrameTest, RequestsWaitingBehindAFrameHeldAfterItWasGivenUpAreDrawnOn
     world_->placeSolid(0, 1, 1, other);
     Heard first;
     Heard second;
+    // A give-up of the player's requests dates back to when the held one began: the lane is
+    // set aside no sooner than the hold after that.
+    const auto asked = Clock::now();
     request(c.heldKey, 0, first);
     ASSERT_TRUE(waitFor([&] { return held->started.load(); }));
-    const auto asked = Clock::now();
     request(c.nextKey, 1, second);
     if (c.nextKey != 1) world_->video().previewRequests().abandon(1);
     if (c.setAside) {
