@@ -63,6 +63,7 @@ bool AbandonableRequests::knownSlow(int scene) {
   const std::lock_guard lock(mutex_);
   if (!current_) return false;
   if (current_->raised()) return true;
+  if (currentFrame_ >= 0 && std::chrono::steady_clock::now() - started_ >= kSlowAfter) return true;
   return currentSlow_ && slow_ && slow_->scene == scene;
 }
 

@@ -45,8 +45,9 @@ class AbandonableRequests {
 
   // Whether the request in progress is known to hold the edit lock for long, so that an edit
   // of `scene` gives it up without waiting for it first: it was given up already and only
-  // ends, or it makes again the place (key, scene and frame) of a request that a hold gave up
-  // after it had run kSlowAfter, and no request has finished since. Typing into a field of an
+  // ends, it has run kSlowAfter already (what the edit would wait for), or it makes again
+  // the place (key, scene and frame) of a request that a hold gave up after it had run
+  // kSlowAfter, and no request has finished since. Typing into a field of an
   // object whose frame a script holds up would otherwise wait for that frame at every key.
   bool knownSlow(int scene);
   // How long a request given up by a hold must have run to be known slow: as long as an edit

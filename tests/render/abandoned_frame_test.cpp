@@ -544,8 +544,10 @@ TEST(AbandonableRequestsTest, ARequestGivenUpAfterItRanAWhileIsKnownSlowWhenAske
     EXPECT_FALSE(requests.knownSlow(kScene)) << "nothing in progress";
     {
       const AbandonableRequests::Scope slow(requests, 1, 7);
+      EXPECT_FALSE(requests.knownSlow(kScene)) << "just begun";
       if (c.ranAWhile) std::this_thread::sleep_for(AbandonableRequests::kSlowAfter + 50ms);
-      EXPECT_FALSE(requests.knownSlow(kScene));
+      EXPECT_EQ(requests.knownSlow(kScene), c.ranAWhile)
+          << "a request that ran as long as an edit would wait for it is slow";
       requests.hold(kScene);
       EXPECT_TRUE(requests.knownSlow(kScene + 1)) << "given up and still ending";
       EXPECT_TRUE(requests.release());
