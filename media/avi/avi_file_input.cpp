@@ -216,51 +216,87 @@ void AviFileInput::readRawFrame(int32_t target, Media::ImageBuffer& image) {
   const uint64_t frameBytes = AviFrameCopy::frameBytes(videoOutput_);
   auto& buffer = Media::inputReadBuffers().video.data;
   buffer.allocMemory(std::max<uint64_t>(entry.size, frameBytes));
-  if (entry.size != 0) {
-    readChunk(videoFile_, entry.offset, entry.size, buffer);
-    lastFrame_ = stored;
-  }
+  if (entry.size != 0) readChunk(videoFile_, entry.offset, entry.size, buffer);
   AviFrameCopy::padWithBlack(videoOutput_, buffer.data(), entry.size);
   AviFrameCopy::copyFromDib(videoOutput_, buffer.data(), image);
 }
 
+// The key frame a read of `frame` starts at when it cannot go on from the decoder's run
+// (dropped frames do not count as one).
+int32_t AviFileInput::keyFrameAtOrBefore(int32_t frame) const {
+  while (frame > 0 && (videoIndex_[static_cast<std::size_t>(frame)].notKey != 0 ||
+                       videoIndex_[static_cast<std::size_t>(frame)].size == 0))
+    --frame;
+  return frame;
+}
+
 void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
   auto& decompressor = *videoDecompressor_;
-  // A decoder without a picture (released, or reset) has no state any frame follows on from.
-  if (!decompressor.hasPicture()) lastFrame_ = -256;
-  if (target != lastFrame_ || !decompressor.hasPicture()) {
-    // Reading on frame by frame continues from the decoder's state; any other frame starts
-    // again at the nearest key frame at or before it (dropped frames do not count as one).
-    int32_t start = target;
-    const auto entryAt = [&](int32_t frame) -> const VideoIndexEntry& {
-      return videoIndex_[static_cast<std::size_t>(frame)];
-    };
-    while (start > 0 && (entryAt(start).notKey != 0 || entryAt(start).size == 0) &&
-           start != lastFrame_ + 1)
-      --start;
-    if (start != lastFrame_ + 1) decompressor.reset();
-    // Until this read ends well the decoder's state is not that of any frame.
-    lastFrame_ = -256;
-    auto& buffer = Media::inputReadBuffers().video.data;
-    for (int32_t frame = start; frame <= target; ++frame) {
-      const auto& entry = entryAt(frame);
-      if (entry.size != 0) {
-        // The decoder may read a little past the chunk: that padding is zeroed.
-        buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
-        readChunk(videoFile_, entry.offset, entry.size, buffer);
-        std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-      }
-      const bool decoded = decompressor.decode(buffer.data(), entry.size, entry.notKey != 0);
-      // A frame on the way that fails leaves its successors to the decoder's concealment;
-      // the frame asked for must decode, or the read fails.
-      if (!decoded && frame == target)
-        throw System::makeFormattedException("Media::VideoDecompressor::decode",
-                                             "failed to decode video frame.", "frame = %d",
-                                             target);
+  // Reading on goes on with the decoder's run while the target is not behind the picture it
+  // shows and no key frame lies between the chunks passed and the target; any other frame
+  // starts a run at the key frame at or before it.
+  const int32_t key = keyFrameAtOrBefore(target);
+  const bool goOn = decompressor.running() && key <= decompressor.nextPosition() &&
+                    (decompressor.shownFrame() >= 0 ? decompressor.shownFrame() <= target
+                                                    : decompressor.runStart() <= target);
+  bool failed = false;
+  try {
+    if (!goOn && !decompressor.startRun(key)) failed = true;
+    if (!failed) runDecoderTo(target, failed);
+    // A picture stored after its key frame but shown before it is predicted from the
+    // pictures before the key frame (an open group of pictures): the decoder drops it when
+    // the run starts at that key frame, and lets out only later frames. The run starts
+    // again at the key frame before.
+    const int32_t start = decompressor.runStart();
+    if (!failed && decompressor.shownFrame() < 0 && start > 0) {
+      if (!decompressor.startRun(keyFrameAtOrBefore(start - 1)))
+        failed = true;
+      else
+        runDecoderTo(target, failed);
     }
-    lastFrame_ = target;
+  } catch (...) {
+    decompressor.reset();
+    throw;
+  }
+  // The frame asked for must show a picture, its own when a chunk that could hold it was
+  // rejected, or the read fails; a chunk on the way that fails leaves the frames after it to
+  // the decoder's concealment.
+  if (decompressor.shownFrame() < 0 || (failed && decompressor.shownFrame() != target) ||
+      !decompressor.showPicture()) {
+    decompressor.reset();
+    throw System::makeFormattedException("Media::VideoDecompressor::decode",
+                                         "failed to decode video frame.", "frame = %d", target);
   }
   AviFrameCopy::copyFromDib(decompressor.outputFormat(), decompressor.outputData(), image);
+}
+
+// Passes chunks to the decoder's run until the picture of `target` is known: the last one
+// let out at or before it, once no later chunk can let out another. `failed` is set when a
+// chunk from the target's on is rejected.
+void AviFileInput::runDecoderTo(int32_t target, bool& failed) {
+  auto& decompressor = *videoDecompressor_;
+  auto& buffer = Media::inputReadBuffers().video.data;
+  const auto chunks = static_cast<int32_t>(videoIndex_.size());
+  int32_t sent = -1;
+  for (;;) {
+    if (!decompressor.collect(target) && sent >= target) failed = true;
+    if (!decompressor.mayReach(target)) return;
+    const int32_t position = decompressor.nextPosition();
+    if (position >= chunks) {
+      decompressor.endStream();
+      continue;
+    }
+    const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
+    if (entry.size != 0) {
+      // The decoder may read a little past the chunk: that padding is zeroed.
+      buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
+      readChunk(videoFile_, entry.offset, entry.size, buffer);
+      std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    }
+    if (!decompressor.pass(buffer.data(), entry.size, entry.notKey != 0) && position >= target)
+      failed = true;
+    if (entry.size != 0) sent = position;
+  }
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int32_t block) {

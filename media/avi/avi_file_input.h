@@ -68,7 +68,9 @@ class AviFileInput : public InputFile {
   bool setUpRawVideo();
   std::vector<uint8_t> readProbeFrame();
   void readRawFrame(int32_t target, Media::ImageBuffer& image);
+  int32_t keyFrameAtOrBefore(int32_t frame) const;
   void decodeFrames(int32_t target, Media::ImageBuffer& image);
+  void runDecoderTo(int32_t target, bool& failed);
   void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);
@@ -94,7 +96,6 @@ class AviFileInput : public InputFile {
   std::shared_ptr<Media::VideoDecompressor> videoDecompressor_;
   std::unique_ptr<Media::AudioDecompressor> audioDecompressor_;
 
-  int32_t lastFrame_ = -256;
   int32_t lastAudioBlock_ = -256;
   std::size_t nextAudioEntry_ = 0;
 };

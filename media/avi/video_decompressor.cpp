@@ -68,7 +68,9 @@ bool VideoDecompressor::open(std::span<const uint8_t> sourceFormat, uint32_t han
   height_ = static_cast<int32_t>(rows);
   packet_.reset(library().av_packet_alloc());
   picture_.reset(library().av_frame_alloc());
-  if (!packet_ || !picture_) return false;
+  shown_.reset(library().av_frame_alloc());
+  later_.reset(library().av_frame_alloc());
+  if (!packet_ || !picture_ || !shown_ || !later_) return false;
   if (!openDecoder(handler) && !openDecoder(format.compression)) return false;
   if (!probeFormat(probe)) {
     close();
@@ -94,8 +96,8 @@ bool VideoDecompressor::openDecoder(uint32_t code) {
   context->height = height_;
   context->codec_tag = format.compression;
   context->bits_per_coded_sample = format.bitCount;
-  // One thread: every chunk gives its picture at once, in file order, which the frame
-  // numbering of the index relies on.
+  // One thread: the decoder holds back no more pictures than the stream's reordering needs,
+  // which the numbering of the pictures by chunk position relies on.
   context->thread_count = 1;
   context->max_pixels = pictureBound();
   const std::size_t header = Plugin::AviRiff::BitmapFormat::kSize;
@@ -135,6 +137,7 @@ bool VideoDecompressor::probeFormat(std::span<const uint8_t> probe) {
         library().av_frame_unref(picture_.get());
       }
     }
+    delay_ = std::max(delay_, context_->has_b_frames);
     reset();
     if (format != AV_PIX_FMT_NONE) context_->pix_fmt = static_cast<AVPixelFormat>(format);
   }
@@ -161,19 +164,6 @@ bool VideoDecompressor::setOutput(uint32_t compression, uint16_t bits) {
   return true;
 }
 
-bool VideoDecompressor::decode(const uint8_t* data, uint32_t size, bool notKey) {
-  if (output_.bitCount == 0 || !reopen()) return false;
-  if (size == 0) return hasPicture_;
-  if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return false;
-  // libswscale's vector routines may write past the last row of a narrow picture (up to 52
-  // bytes seen): room for them after the image.
-  const std::size_t held = std::size_t{output_.sizeImage} + kConverterOverrun;
-  if (outputBuffer_.size() < held) outputBuffer_.resize(held);
-  const bool decoded = sendAndReceive(data, size, notKey);
-  if (decoded) hasPicture_ = true;
-  return decoded;
-}
-
 bool VideoDecompressor::tooManyScans(const uint8_t* data, std::size_t size) {
   // FFmpeg's Motion JPEG decoder has no limit on a progressive frame's scans, each one a
   // pass over the whole picture: the chunk's are counted before it is sent.
@@ -181,8 +171,25 @@ bool VideoDecompressor::tooManyScans(const uint8_t* data, std::size_t size) {
          refuseJpegFrameScans({data, size}, scansLogged_, "Media::VideoDecompressor");
 }
 
-bool VideoDecompressor::sendAndReceive(const uint8_t* data, uint32_t size, bool notKey) {
-  if (tooManyScans(data, size)) return false;
+bool VideoDecompressor::startRun(int32_t position) {
+  if (output_.bitCount == 0 || !reopen()) return false;
+  library().avcodec_flush_buffers(context_.get());
+  dropPictures();
+  running_ = true;
+  runStart_ = position;
+  nextPosition_ = position;
+  sentPosition_ = position - 1;
+  ended_ = false;
+  mayHaveOutput_ = false;
+  lastFrame_ = position - 1;
+  return true;
+}
+
+bool VideoDecompressor::pass(const uint8_t* data, uint32_t size, bool notKey) {
+  if (!running() || ended_) return false;
+  const int32_t position = nextPosition_++;
+  if (size == 0) return true;
+  if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE || tooManyScans(data, size)) return false;
   // The room is the decoding caller's, which may be another than the opener's.
   context_->max_pixels = pictureBound();
   packet_->data = const_cast<uint8_t*>(data);  // libavcodec copies a packet it does not own
@@ -192,15 +199,88 @@ bool VideoDecompressor::sendAndReceive(const uint8_t* data, uint32_t size, bool 
   packet_->data = nullptr;
   packet_->size = 0;
   if (sent < 0) return false;
-  bool converted = false;
-  for (;;) {
-    const int received = library().avcodec_receive_frame(context_.get(), picture_.get());
-    if (received < 0) break;
-    converted = convertPicture(*picture_);
-    library().av_frame_unref(picture_.get());
-    if (!converted) return false;
+  sentPosition_ = position;
+  mayHaveOutput_ = true;
+  delay_ = std::max(delay_, context_->has_b_frames);
+  return true;
+}
+
+void VideoDecompressor::endStream() {
+  if (!running() || ended_) return;
+  // Nothing more comes after a failed drain either: what the decoder let out is all.
+  library().avcodec_send_packet(context_.get(), nullptr);
+  ended_ = true;
+  sentPosition_ = nextPosition_;
+  mayHaveOutput_ = true;
+}
+
+int32_t VideoDecompressor::delay() const {
+  return context_ ? std::max(delay_, context_->has_b_frames) : delay_;
+}
+
+bool VideoDecompressor::collect(int32_t target) {
+  if (!running()) return false;
+  if (laterFrame_ >= 0) {
+    if (laterFrame_ > target) return true;
+    std::swap(shown_, later_);
+    library().av_frame_unref(later_.get());
+    shownFrame_ = laterFrame_;
+    shownConverted_ = false;
+    laterFrame_ = -1;
   }
-  return converted;
+  while (mayHaveOutput_) {
+    const int received = library().avcodec_receive_frame(context_.get(), picture_.get());
+    if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
+      mayHaveOutput_ = false;
+      break;
+    }
+    if (received < 0) {
+      mayHaveOutput_ = false;
+      return false;
+    }
+    // Pictures come out one for each chunk once the decoder's delay is filled: the one let
+    // out after the chunk at position p shows frame p - delay, unless the pictures before
+    // it already reached that frame.
+    const int32_t frame = std::max(lastFrame_ + 1, sentPosition_ - delay());
+    lastFrame_ = frame;
+    if (frame <= target) {
+      std::swap(shown_, picture_);
+      shownFrame_ = frame;
+      shownConverted_ = false;
+      library().av_frame_unref(picture_.get());
+    } else {
+      std::swap(later_, picture_);
+      laterFrame_ = frame;
+      break;
+    }
+  }
+  return true;
+}
+
+bool VideoDecompressor::mayReach(int32_t target) const {
+  if (!running() || laterFrame_ >= 0 || lastFrame_ >= target || ended_) return false;
+  return std::max(lastFrame_ + 1, nextPosition_ - delay()) <= target;
+}
+
+bool VideoDecompressor::showPicture() {
+  if (shownFrame_ < 0 || !shown_) return false;
+  if (shownConverted_) return true;
+  // libswscale's vector routines may write past the last row of a narrow picture (up to 52
+  // bytes seen): room for them after the image.
+  const std::size_t held = std::size_t{output_.sizeImage} + kConverterOverrun;
+  if (outputBuffer_.size() < held) outputBuffer_.resize(held);
+  shownConverted_ = convertPicture(*shown_);
+  return shownConverted_;
+}
+
+void VideoDecompressor::dropPictures() {
+  if (picture_) library().av_frame_unref(picture_.get());
+  if (shown_) library().av_frame_unref(shown_.get());
+  if (later_) library().av_frame_unref(later_.get());
+  shownFrame_ = -1;
+  laterFrame_ = -1;
+  shownConverted_ = false;
+  running_ = false;
 }
 
 bool VideoDecompressor::convertPicture(const AVFrame& picture) {
@@ -231,26 +311,27 @@ bool VideoDecompressor::convertPicture(const AVFrame& picture) {
 
 void VideoDecompressor::reset() {
   if (context_) library().avcodec_flush_buffers(context_.get());
-  hasPicture_ = false;
+  dropPictures();
 }
 
 bool VideoDecompressor::release() {
   if (!context_) return false;
+  dropPictures();
   context_.reset();
-  if (picture_) library().av_frame_unref(picture_.get());
   std::vector<uint8_t>().swap(outputBuffer_);
   converter_ = Ffmpeg::FrameConverter{SWS_BICUBIC};
-  hasPicture_ = false;
   released_ = true;
   return true;
 }
 
 void VideoDecompressor::close() {
   released_ = false;
+  dropPictures();
   context_.reset();
   picture_.reset();
+  shown_.reset();
+  later_.reset();
   packet_.reset();
-  hasPicture_ = false;
   yuvSource_ = false;
   output_ = BitmapInfoHeader{};
 }

@@ -7,7 +7,7 @@
 // RGB rows are stored bottom-up and YUY2 rows top-down, as bitmaps lay them out, so that the
 // reader copies decoded and uncompressed frames the same way.
 //
-// The last decoded picture stays in the output buffer: a dropped frame (a chunk of size 0)
+// The picture shown last stays in the output buffer: a dropped frame (a chunk of size 0)
 // shows the picture before it.
 #include <cstdint>
 #include <span>
@@ -34,23 +34,49 @@ class VideoDecompressor {
   // Fixes the output header for a compression code (the FourCC "YUY2" or 0 for RGB) and a bit
   // count (0: the source's). False when the decoder cannot deliver that output.
   bool setOutput(uint32_t compression, uint16_t bits);
-  // Decodes one chunk. `data` must have AV_INPUT_BUFFER_PADDING_SIZE readable bytes after
-  // `size`. A chunk of size 0 keeps the last picture. False when the decoder rejects the
-  // chunk or yields no picture for it.
-  bool decode(const uint8_t* data, uint32_t size, bool notKey);
-  // Forgets the decoder's reference pictures before decoding starts again at a key frame.
+  // Decoding goes in runs: a run starts at a key chunk and passes the chunks after it in the
+  // file's order. A decoder of pictures stored out of display order (B-frames) lets a
+  // picture out only after the chunks that follow it, and the last ones at the end of the
+  // stream; the pictures come out in display order. Each is numbered with the frame it
+  // shows: the one after the picture before, or later, when the chunk positions passed
+  // since, less the decoder's delay, say so (a dropped chunk, or a picture the decoder could
+  // not make, leaves its frame to the picture before it).
+  //
+  // Starts a run at the key chunk at `position`, opening the decoder again when it was
+  // given back. False when it cannot be opened.
+  bool startRun(int32_t position);
+  // Whether a run holds the decoder's state (not given back, reset or failed since).
+  bool running() const { return running_ && context_ != nullptr; }
+  int32_t runStart() const { return runStart_; }
+  // The position of the chunk to pass next.
+  int32_t nextPosition() const { return nextPosition_; }
+  // Passes the chunk at nextPosition(). `data` must have AV_INPUT_BUFFER_PADDING_SIZE
+  // readable bytes after `size`; a chunk of size 0 (a dropped frame) sends nothing. False
+  // when the decoder rejects the chunk.
+  bool pass(const uint8_t* data, uint32_t size, bool notKey);
+  // Tells the decoder that the stream ends at nextPosition(): it lets out what it held back.
+  void endStream();
+  // Takes the pictures the decoder has let out, up to the first one of a frame after
+  // `target`, which waits for a later read. False when the decoder failed.
+  bool collect(int32_t target);
+  // Whether passing more chunks (or the end) may still let out a picture of a frame at or
+  // before `target` that is later than shownFrame().
+  bool mayReach(int32_t target) const;
+  // The frame of the last picture taken at or before the target of collect (-1: none).
+  int32_t shownFrame() const { return shownFrame_; }
+  // Converts the picture of shownFrame() into the output buffer (once for each picture).
+  bool showPicture();
+  // Ends the run: the decoder forgets its reference pictures and the pictures it let out.
   void reset();
   // Gives back what decoding holds (the decoder with its pictures and their pools, the
-  // output picture, the conversion's buffers), keeping what the open learnt: the next
-  // decode opens the decoder again, and must start at a key frame. For a file read by a
-  // caller whose next read may come long after or never.
+  // pictures let out, the conversion's buffers), keeping what the open learnt: the next run
+  // opens the decoder again. For a file read by a caller whose next read may come long
+  // after or never.
   // Whether it held anything.
   bool release();
   void close();
 
   bool isOpen() const { return context_ != nullptr || released_; }
-  // True once a picture has been decoded into the output buffer.
-  bool hasPicture() const { return hasPicture_; }
   const BitmapInfoHeader& outputFormat() const { return output_; }
   const uint8_t* outputData() const { return outputBuffer_.data(); }
   uint64_t outputSize() const { return outputBuffer_.size(); }
@@ -62,7 +88,9 @@ class VideoDecompressor {
   bool probeFormat(std::span<const uint8_t> probe);
   // Whether the chunk is a JPEG of more scans than any decode is given (logged once).
   bool tooManyScans(const uint8_t* data, std::size_t size);
-  bool sendAndReceive(const uint8_t* data, uint32_t size, bool notKey);
+  // The frames the decoder holds back before it lets a picture out.
+  int32_t delay() const;
+  void dropPictures();
   bool convertPicture(const AVFrame& picture);
 
   std::vector<uint8_t> sourceFormat_;
@@ -72,14 +100,27 @@ class VideoDecompressor {
   std::vector<uint8_t> outputBuffer_;
   CodecHandles::CodecContext context_;
   CodecHandles::Packet packet_;
-  CodecHandles::Frame picture_;
+  CodecHandles::Frame picture_;  // the picture being received
   // Pictures are converted with a bicubic filter at their own size too: 4:2:0 chroma rows
   // are interpolated rather than repeated.
   Ffmpeg::FrameConverter converter_{SWS_BICUBIC};
   uint32_t decoderCode_ = 0;  // the code openDecoder took
   AVPixelFormat sourceFormatProbed_ = AV_PIX_FMT_NONE;
   bool yuvSource_ = false;
-  bool hasPicture_ = false;
+  // The run.
+  bool running_ = false;
+  int32_t runStart_ = 0;
+  int32_t nextPosition_ = 0;
+  int32_t sentPosition_ = -1;  // of the last chunk sent, or where the stream ended
+  bool ended_ = false;
+  bool mayHaveOutput_ = false;  // a send since the decoder last had nothing to let out
+  int32_t lastFrame_ = -1;      // the frame of the last picture let out
+  int32_t delay_ = 0;           // the most frames the decoder has held back
+  CodecHandles::Frame shown_;
+  int32_t shownFrame_ = -1;
+  bool shownConverted_ = false;
+  CodecHandles::Frame later_;
+  int32_t laterFrame_ = -1;
   bool released_ = false;
   bool scansLogged_ = false;
 };

@@ -21,21 +21,51 @@
 namespace Media {
 namespace {
 
-// What the callbacks share: the bytes still to read, how far libpng may read, and the last
-// error text.
+// What the callbacks share: the bytes still to read, how much chunk data libpng may read,
+// and the last error text.
 struct PngInput {
   const uint8_t* data = nullptr;
   std::size_t size = 0;
   std::size_t offset = 0;
-  std::size_t limit = SIZE_MAX;
+  // The chunk that holds the read position, walked alongside libpng's reads (which go on
+  // without gaps from the start of the file): where its data begins and ends, and where the
+  // next chunk begins. The signature before the first chunk holds no data.
+  uint64_t dataBegin = 0;
+  uint64_t dataEnd = 0;
+  uint64_t chunkEnd = 8;
+  std::size_t dataRead = 0;  // bytes of chunk data read, without the chunks' headers and CRCs
+  std::size_t dataLimit = SIZE_MAX;
   char message[256] = {};
 };
+
+// Adds the chunk data among the bytes [from, to) to what was read.
+void countChunkData(PngInput& input, std::size_t from, std::size_t to) {
+  while (from < to) {
+    if (from >= input.chunkEnd) {
+      // A chunk is its length, its type, its data and a CRC; a length the file cut short
+      // reaches past its end, where nothing is read.
+      const uint64_t start = input.chunkEnd;
+      uint64_t length = 0;
+      if (start + 4 <= input.size)
+        for (std::size_t i = 0; i < 4; ++i) length = length << 8 | input.data[start + i];
+      input.dataBegin = start + 8;
+      input.dataEnd = input.dataBegin + length;
+      input.chunkEnd = input.dataEnd + 4;
+      continue;
+    }
+    const auto until = static_cast<std::size_t>(std::min<uint64_t>(to, input.chunkEnd));
+    const uint64_t low = std::max<uint64_t>(from, input.dataBegin);
+    const uint64_t high = std::min<uint64_t>(until, input.dataEnd);
+    if (high > low) input.dataRead += static_cast<std::size_t>(high - low);
+    from = until;
+  }
+}
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
   if (count > input->size - input->offset) png_error(png, "unexpected end of file");
-  if (count > input->limit - std::min(input->offset, input->limit))
-    png_error(png, "too much image data after the last row");
+  countChunkData(*input, input->offset, input->offset + count);
+  if (input->dataRead > input->dataLimit) png_error(png, "too much image data after the last row");
   std::memcpy(out, input->data + input->offset, count);
   input->offset += count;
 }
@@ -64,8 +94,8 @@ bool readHeader(png_structp png, png_infop info, PngHeader& header) {
 
 enum class PixelResult { Done, Failed, WrongLayout };
 
-// What libpng may read beyond the last row's own bytes: its read-ahead of a chunk's data, the
-// headers of the chunks the data is split into, the stream's end.
+// What libpng may read beyond the last row's own data: its read-ahead of a chunk's data, the
+// stream's end.
 constexpr std::size_t kLastRowSlack = 16 * 1024;
 
 // Sets up the conversion to 8-bit RGBA and reads every row (all passes of an interlaced
@@ -92,10 +122,12 @@ PixelResult readPixels(png_structp png, png_infop info, ImageBuffer* image) {
       if (pass == passes - 1 && y + 1 == image->height) {
         // The last call reads what the last row still needs, then inflates whatever data
         // follows to its end: a few bytes in a sound file, gigabytes of zeros in a file of
-        // megabytes made to hold them. It may read what one stored row of the widest pixels
-        // takes four times over (a row split into many small chunks), and libpng's read-ahead.
+        // megabytes made to hold them. It may read the data of one stored row of the widest
+        // pixels four times over, and libpng's read-ahead. Only the data counts: the chunks
+        // it comes in may be as small as a byte each, and their number is bounded by the
+        // file's size as everywhere else in the file.
         const std::size_t widestRow = static_cast<std::size_t>(image->width) * 8 + 1;
-        input->limit = input->offset + 4 * widestRow + kLastRowSlack;
+        input->dataLimit = input->dataRead + 4 * widestRow + kLastRowSlack;
       }
       png_read_row(png, image->row(y), nullptr);
     }

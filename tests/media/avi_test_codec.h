@@ -24,10 +24,13 @@ struct EncodedVideo {
 };
 
 // Encodes `count` frames of width x height in `format`; `fill` paints frame f into the
-// picture. `gop` is the distance of key frames (1: every frame).
+// picture. `gop` is the distance of key frames (1: every frame); `bFrames` the most B-frames
+// in a row. Without `globalHeader` the codec's set-up goes into the first packet, as an
+// encoder writing AVI files for other programs puts it.
 inline EncodedVideo encodeVideo(const char* encoder, AVPixelFormat format, int width, int height,
                                 int count, int gop,
-                                const std::function<void(AVFrame&, int)>& fill) {
+                                const std::function<void(AVFrame&, int)>& fill,
+                                int bFrames = 0, bool globalHeader = true) {
   EncodedVideo result;
   const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
   if (!codec) return result;
@@ -37,7 +40,9 @@ inline EncodedVideo encodeVideo(const char* encoder, AVPixelFormat format, int w
   context->pix_fmt = format;
   context->time_base = {1, 25};
   context->gop_size = gop;
-  context->flags |= AV_CODEC_FLAG_QSCALE | AV_CODEC_FLAG_GLOBAL_HEADER;
+  context->max_b_frames = bFrames;
+  context->flags |= AV_CODEC_FLAG_QSCALE;
+  if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   context->global_quality = FF_QP2LAMBDA * 2;
   context->thread_count = 1;
   if (avcodec_open2(context.get(), codec, nullptr) < 0) return result;

@@ -341,6 +341,32 @@ Bytes pngWithData(std::size_t extra, int texts, std::size_t textBytes) {
   return out;
 }
 
+// The PNG with its image data split anew into chunks of `piece` bytes (the last one shorter).
+Bytes withImageDataIn(const Bytes& png, std::size_t piece) {
+  const auto big32 = [&](std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(png[at + i]);
+    return value;
+  };
+  Bytes out = ImageTestFiles::kPngSignature;
+  Bytes imageData;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length = big32(at);
+    const std::string type = png.substr(at + 4, 4);
+    const Bytes data = png.substr(at + 8, length);
+    at += 12 + length;
+    if (type == "IDAT") {
+      imageData += data;
+      continue;
+    }
+    for (std::size_t from = 0; from < imageData.size(); from += piece)
+      ImageTestFiles::appendPngChunk(out, "IDAT", imageData.substr(from, piece));
+    imageData.clear();
+    ImageTestFiles::appendPngChunk(out, type.c_str(), data);
+  }
+  return out;
+}
+
 }  // namespace
 
 // The decoder inflates what the last row needs, not what a file made for it holds after: a
@@ -348,6 +374,7 @@ Bytes pngWithData(std::size_t extra, int texts, std::size_t textBytes) {
 // seconds. Texts, never used, are skipped unread: a file of a megabyte held a thousand of
 // 8 MB each. Sound files decode as ever.
 TEST_F(ImageDecodeTest, DataPastTheLastRowIsRefusedAndTextsAreSkipped) {
+  const Bytes inflating = pngWithData(std::size_t{64} << 20, 0, 0);
   const struct {
     const char* name;
     Bytes file;
@@ -356,7 +383,8 @@ TEST_F(ImageDecodeTest, DataPastTheLastRowIsRefusedAndTextsAreSkipped) {
       {"sound.png", pngWithData(0, 0, 0), false},
       {"texts.png", pngWithData(0, 40, std::size_t{1} << 20), false},
       {"a few bytes past.png", pngWithData(16, 0, 0), false},
-      {"inflating past.png", pngWithData(std::size_t{64} << 20, 0, 0), true},
+      {"inflating past.png", inflating, true},
+      {"inflating past in 1-byte chunks.png", withImageDataIn(inflating, 1), true},
   };
   for (const auto& c : cases) {
     const std::string path = write(c.name, c.file);
@@ -370,5 +398,31 @@ TEST_F(ImageDecodeTest, DataPastTheLastRowIsRefusedAndTextsAreSkipped) {
       EXPECT_EQ(image->width, 16u) << c.name;
       EXPECT_EQ(pixelAt(*image, 15, 15), (Pixel{0, 0, 0, 0})) << c.name;
     }
+  }
+}
+
+// Image data may come in chunks of any size, one byte each included: the bound on what the
+// decoder inflates after the last row counts the data, not the chunks it is split into.
+TEST_F(ImageDecodeTest, ImageDataInChunksOfAnySizeDecodesAlike) {
+  // 16-bit noise does not compress: the last row's data is as long as the row.
+  constexpr uint32_t kWidth = 300;
+  constexpr uint32_t kHeight = 3;
+  ImageTestFiles::PngPicture picture{kWidth, kHeight, PNG_COLOR_TYPE_RGBA, 16};
+  const auto values = noise(std::size_t{kWidth} * kHeight * 8, 11);
+  for (uint32_t y = 0; y < kHeight; ++y)
+    picture.rows.emplace_back(reinterpret_cast<const char*>(&values[y * kWidth * 8]), kWidth * 8);
+  const Bytes whole = ImageTestFiles::makePng(picture);
+  const auto expected = load("whole.png", whole);
+  ASSERT_TRUE(expected);
+  for (const std::size_t piece : {1, 2, 5, 4096}) {
+    const std::string name = "pieces of " + std::to_string(piece) + ".png";
+    std::shared_ptr<Media::ImageBuffer> image;
+    const std::string failure = failureOf([&] { image = load(name, withImageDataIn(whole, piece)); });
+    ASSERT_EQ(failure, "") << name;
+    ASSERT_TRUE(image) << name;
+    ASSERT_EQ(image->width, kWidth);
+    ASSERT_EQ(image->height, kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+      EXPECT_EQ(std::memcmp(image->row(y), expected->row(y), kWidth * 4), 0) << name << " row " << y;
   }
 }

@@ -1,0 +1,212 @@
+// AVI files whose video stores pictures out of their display order (B-frames): the decoder
+// gives each picture back only after the chunks that follow it, so frame n of the file is the
+// n-th picture the decoder lets out, not the picture of chunk n. Every frame must show its own
+// picture, read in order, read backwards (each read a seek to the key frame before it), in
+// jumps over key frames, and after the decoder was given back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "gpu/image/image_buffer.h"
+#include "media/avi/avi_file_input.h"
+#include "media/avi/avi_file_reader.h"
+#include "media/avi_test_codec.h"
+#include "media/avi_test_file.h"
+#include "media/image/decode_room.h"
+#include "system/temp_folder.h"
+#include "tests/media/ffmpeg_test_media.h"
+
+namespace AviReorderedTest {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr int kFrames = 30;
+
+// Frame f carries its number as the luma of its top left block, six steps apart so that lossy
+// coding cannot make one frame's picture pass for another's; around it a checker moves a
+// pixel a frame, which the encoders predict from the pictures before and after (B-frames).
+constexpr int kBlock = 32;
+double frameMean(int frame) { return 40.0 + 6.0 * frame; }
+
+void paintNumbered(AVFrame& picture, int frame) {
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const bool light = ((x + frame) / 8 + y / 8) % 2 == 0;
+      picture.data[0][y * picture.linesize[0] + x] = static_cast<uint8_t>(
+          x < kBlock && y < kBlock ? frameMean(frame) : (light ? 120 : 60));
+    }
+  for (int plane = 1; plane < 3; ++plane)
+    for (int y = 0; y < (picture.height + 1) / 2; ++y)
+      std::memset(picture.data[plane] + y * picture.linesize[plane], 128,
+                  static_cast<std::size_t>((picture.width + 1) / 2));
+}
+
+// The mean luma of the block's middle in a YUY2 picture.
+double blockMean(const Media::ImageBuffer& image) {
+  double sum = 0;
+  for (uint32_t y = kBlock / 4; y < kBlock * 3 / 4; ++y)
+    for (uint32_t x = kBlock / 4; x < kBlock * 3 / 4; ++x) sum += image.row(y)[x * 2];
+  return sum / (kBlock * kBlock / 4);
+}
+
+// The frame whose number the picture shows, or -1.
+int frameShown(const Media::ImageBuffer& image) {
+  const double mean = blockMean(image);
+  for (int frame = 0; frame < kFrames; ++frame)
+    if (std::abs(mean - frameMean(frame)) < 2.5) return frame;
+  return -1;
+}
+
+// The reorder depth libavformat finds for the file's video: more than 0 when pictures are
+// stored out of display order.
+int reorderDepth(const std::string& path) {
+  AVFormatContext* input = nullptr;
+  if (avformat_open_input(&input, path.c_str(), nullptr, nullptr) < 0) return -1;
+  int depth = -1;
+  if (avformat_find_stream_info(input, nullptr) >= 0 && input->nb_streams > 0)
+    depth = input->streams[0]->codecpar->video_delay;
+  avformat_close_input(&input);
+  return depth;
+}
+
+// An AVI file as FFmpeg's muxer writes it from the encoder's packets (one chunk a packet, in
+// decoding order, key frames marked in the index).
+std::string writeMuxedAvi(const std::string& folder, AVCodecID codec, int gop, int bFrames) {
+  TestSupport::VideoSpec spec;
+  spec.width = kWidth;
+  spec.height = kHeight;
+  spec.frames = kFrames;
+  spec.rate = {25, 1};
+  spec.gop = gop;
+  spec.bFrames = bFrames;
+  spec.codec = codec;
+  spec.paint = [](AVFrame* picture, int frame) { paintNumbered(*picture, frame); };
+  const std::string path = folder + "/muxed.avi";
+  TestSupport::writeMedia(path, spec, std::nullopt);
+  return path;
+}
+
+// How many chunks hold two pictures (a P-picture and the B-picture before it).
+int packedChunks(const std::vector<std::string>& chunks) {
+  int packed = 0;
+  for (const auto& chunk : chunks) {
+    int pictures = 0;
+    for (std::size_t i = 0; i + 3 < chunk.size(); ++i)
+      if (chunk.compare(i, 4, std::string("\0\0\1\xb6", 4)) == 0) ++pictures;
+    if (pictures > 1) ++packed;
+  }
+  return packed;
+}
+
+// The frames read that showed another (-1: none of the file's, -2: the read failed).
+struct Reading {
+  std::vector<int> wrong;  // pairs of the frame read and the frame shown
+  std::string describe() const {
+    std::string text;
+    for (std::size_t i = 0; i + 1 < wrong.size(); i += 2)
+      text += std::to_string(wrong[i]) + "->" + std::to_string(wrong[i + 1]) + " ";
+    return text;
+  }
+};
+
+void readInOrder(Plugin::InputFile& input, const std::vector<int>& order, Reading& reading) {
+  for (int frame : order) {
+    int shown = -2;  // the read failed
+    try {
+      const auto image = input.readVideo(frame);
+      ASSERT_TRUE(image) << frame;
+      ASSERT_EQ(image->format, Plugin::PixelFormat::kYuy2);
+      shown = frameShown(*image);
+    } catch (const std::exception&) {
+    }
+    if (shown != frame) reading.wrong.insert(reading.wrong.end(), {frame, shown});
+  }
+}
+
+// Every frame of the file through every way of reading it.
+void expectEveryFrameRight(const std::string& path, int frames) {
+  Plugin::AviFileReader reader;
+  const auto input = reader.openFile(path);
+  ASSERT_TRUE(input);
+  ASSERT_EQ(input->description().frameCount, frames);
+  std::vector<int> forward, backward, jumps;
+  for (int frame = 0; frame < frames; ++frame) forward.push_back(frame);
+  backward.assign(forward.rbegin(), forward.rend());
+  // Forward over a key frame or two and back again, landing on key frames and B-frames.
+  for (int frame : {7, 19, 3, 12, 13, 25, 10, 11, 24, 0, 29, 18, 1, 2, 26})
+    if (frame < frames) jumps.push_back(frame);
+  for (const auto* order : {&forward, &backward, &jumps}) {
+    Reading reading;
+    readInOrder(*input, *order, reading);
+    EXPECT_TRUE(reading.wrong.empty()) << "read -> shown: " << reading.describe();
+  }
+  // A decoder given back opens again and goes on from where the next read asks.
+  Plugin::AviFileInput::releaseRoomDecoders();
+  Reading reading;
+  for (int frame : {5, 6, 14, 15}) {
+    {
+      Media::DecodeRoom room(uint64_t{1} << 20);
+      readInOrder(*input, {frame}, reading);
+    }
+    Plugin::AviFileInput::releaseRoomDecoders();
+  }
+  EXPECT_TRUE(reading.wrong.empty()) << "after a release, read -> shown: " << reading.describe();
+}
+
+TEST(AviReorderedVideoTest, EveryFrameOfAStreamWithBFramesShowsItsOwnPicture) {
+  const struct {
+    const char* name;
+    AVCodecID codec;
+    int gop;
+    int bFrames;
+  } cases[] = {
+      // libx264's defaults: three B-frames, B-pictures used as references (two pictures of
+      // delay), closed groups of pictures.
+      {"H.264", AV_CODEC_ID_H264, 10, 3},
+      // FFmpeg's MPEG-4 part 2: two B-frames, and the two before each key frame refer to the
+      // picture before it (open groups of pictures).
+      {"MPEG-4 part 2", AV_CODEC_ID_MPEG4, 12, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::TempFolder folder{"velumo-avi-reordered"};
+    const std::string path = writeMuxedAvi(folder.path(), c.codec, c.gop, c.bFrames);
+    ASSERT_GT(reorderDepth(path), 0) << "the encoder wrote no B-frames";
+    expectEveryFrameRight(path, kFrames);
+  }
+}
+
+TEST(AviReorderedVideoTest, EveryFrameOfPackedBFramesShowsItsOwnPicture) {
+  ASSERT_TRUE(avcodec_find_encoder_by_name("libxvid")) << "the Xvid encoder is missing";
+  TestSupport::TempFolder folder{"velumo-avi-packed"};
+  const auto encoded = AviTest::encodeVideo("libxvid", AV_PIX_FMT_YUV420P, kWidth, kHeight,
+                                            kFrames, 12, paintNumbered, 2, false);
+  ASSERT_GT(packedChunks(encoded.packets), 0) << "the encoder did not pack its B-frames";
+  AviTest::File file;
+  file.video.emplace();
+  auto& video = *file.video;
+  video.handler = AviTest::tag("XVID");
+  video.compression = AviTest::tag("XVID");
+  video.width = kWidth;
+  video.height = kHeight;
+  video.bitCount = 12;
+  video.rate = 25;
+  video.frames = encoded.packets;
+  video.keyFrames = encoded.keyFrames;
+  video.chunkSuffix = "dc";
+  const std::string path = folder.writeFile("packed.avi", AviTest::writeAvi(file));
+  // The encoder keeps the last B-frames it has no later picture for: those frames are not in
+  // the file.
+  expectEveryFrameRight(path, static_cast<int>(encoded.packets.size()));
+}
+
+}  // namespace AviReorderedTest
