@@ -121,6 +121,13 @@ void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& s
   services.acquire<Setting::SettingService>();
   System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
+  // The last line of an orderly end, once every service after the log is gone: how long after
+  // the quit that was, by the program's own clock.
+  services.onRelease([&quitBound] {
+    if (quitBound.armed())
+      System::Log::info("App::QuitBound", "the orderly end released the services %lld ms after "
+                        "the quit", static_cast<long long>(quitBound.sinceQuit().count()));
+  });
   services.acquire<Translate::TranslateService>();
   // Still images are read and written through the image service.
   services.acquire<Media::ImageService>();
