@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -26,11 +27,13 @@
 #include "edit/resume_file.h"
 #include "edit/language_refresh.h"
 #include "edit/render_switches.h"
+#include "edit/scene_size_limit.h"
 #include "edit/selection_input.h"
 #include "edit/undo_service.h"
 #include "effect/edit_access.h"
 #include "effect/effect_service.h"
 #include "effect/setting_window_access.h"
+#include "gpu/device_scene_limit.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/resource/resource_service.h"
@@ -118,6 +121,13 @@ void acquireServices(System::ServiceStack& services, SettingSubWindowsForward& s
   services.acquire<Setting::SettingService>();
   System::Process::SetThreadPriority(Setting::Keys::Config::MainThreadPriority);
   services.acquire<System::Logger>();
+  // The last line of an orderly end, once every service after the log is gone: how long after
+  // the quit that was, by the program's own clock.
+  services.onRelease([&quitBound] {
+    if (quitBound.armed())
+      System::Log::info("App::QuitBound", "the orderly end released the services %lld ms after "
+                        "the quit", static_cast<long long>(quitBound.sinceQuit().count()));
+  });
   services.acquire<Translate::TranslateService>();
   // Still images are read and written through the image service.
   services.acquire<Media::ImageService>();
@@ -292,6 +302,10 @@ int run(int argc, char** argv) {
       Effect::setSettingWindowAccess, &settingWindowAccess);
   // The preview's view switches of the edit commands are the render engine's settings.
   std::optional<ScopedInstall<Edit::RenderSwitches>> renderSwitchesInstall;
+  // The project loader refuses a scene that the graphics device cannot draw, once the device
+  // is open: its pictures may take at most the machine's memory.
+  std::optional<Media::DeviceSceneLimit> sceneLimit;
+  std::optional<ScopedInstall<const Edit::SceneSizeLimit>> sceneLimitInstall;
   // The effects draw, mix group audio, measure the preview's handles, fetch mask images and
   // list fonts and figures through the render engine and the drawing layer's resources;
   // installed before the effects are made, it answers from the services once they exist.
@@ -334,6 +348,12 @@ int run(int argc, char** argv) {
                               &editAccess.emplace(*Edit::EditService::instance()));
     transitionFiltersInstall.emplace(Resource::setTransitionFilters, &transitionFilters);
     renderSwitchesInstall.emplace(Edit::setRenderSwitches, &Render::RenderService::Get().video());
+    // A machine that could not tell its memory bounds nothing by it.
+    const int32_t memoryMegabytes = Setting::SettingService::instance()->system.installedMemory;
+    sceneLimitInstall.emplace(
+        Edit::setSceneSizeLimit,
+        &sceneLimit.emplace(memoryMegabytes > 0 ? static_cast<uint64_t>(memoryMegabytes) << 20
+                                                : UINT64_MAX));
     // Closing the window asks whether the edit data may be discarded; a refusal keeps it.
     // Once it is answered, the end is bounded.
     Window::WindowService::instance()->setCloseQuery([&quitBound, &discardAgreed] {
@@ -410,6 +430,7 @@ int run(int argc, char** argv) {
     editAccessInstall.reset();
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
+    sceneLimitInstall.reset();
     services.releaseAll();
     quitBound.enterStep("the last steps of the end");
   } catch (const std::exception& exception) {

@@ -125,8 +125,10 @@ void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
                      "the shut-down did not end within %lld ms of the quit; it was held in %s. "
                      "Script runs in progress: %s",
                      static_cast<long long>(armedFor.count()), heldIn, runs.c_str());
-  System::Log::error(kPlace, "the program ends without finishing its shut-down (status %d)",
-                     kForcedEndStatus);
+  System::Log::error(kPlace,
+                     "the program ends without finishing its shut-down (status %d), %lld ms "
+                     "after the quit",
+                     kForcedEndStatus, static_cast<long long>(deadline_.sinceArmed().count()));
   quiet.writeHeldLines();
   // The log file and standard error are written unbuffered; standard output may hold lines.
   // Only when nobody holds it: a thread stuck in a write (a script's, into a pipe read

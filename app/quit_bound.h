@@ -50,6 +50,9 @@ class QuitBound {
 
   // Starts the time; a later call changes nothing. Async-signal-safe.
   void arm() noexcept { deadline_.arm(); }
+  bool armed() const noexcept { return deadline_.armed(); }
+  // How long ago the quit was asked, by the program's clock (0 before).
+  std::chrono::milliseconds sinceQuit() const noexcept { return deadline_.sinceArmed(); }
   // UI thread: what the orderly shut-down does now (a text that lives for ever), logged when
   // the end is forced there.
   void enterStep(const char* step) noexcept { step_.store(step); }

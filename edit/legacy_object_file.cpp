@@ -23,6 +23,7 @@
 #include "edit/object.h"
 #include "edit/project.h"
 #include "edit/scene.h"
+#include "edit/scene_size_limit.h"
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
 #include "effect/effect_item_number.h"
@@ -36,6 +37,7 @@
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Edit {
 
@@ -141,7 +143,10 @@ void loadSceneHeader(Scene& scene, const IniFile::SectionRef& header, const std:
                                 audioValue.getPlaceText());
   // A name is one line of the project file: what a line break would cut off is dropped.
   std::string newName = name.substr(0, name.find_first_of("\r\n"));
-  scene.name = newName.empty() ? getDefaultSceneName(scene.id) : std::move(newName);
+  if (newName.empty()) newName = getDefaultSceneName(scene.id);
+  // A scene the graphics device cannot draw is not imported.
+  checkSceneSize(newName, width, height, place);
+  scene.name = std::move(newName);
   scene.width = width;
   scene.height = height;
   scene.rate = rate;
@@ -330,7 +335,11 @@ bool EditService::importSceneFromKvo(const std::string& path) {
                       path.c_str(), exception.what());
     project.deleteScene(id);
     scope.close();
-    Dialog::postError("%s", "シーンの読み込みに失敗しました");
+    std::string text = Translate::translateText(Translate::TranslateService::TextKind::Message,
+                                                "シーンの読み込みに失敗しました");
+    if (const auto* tooLarge = dynamic_cast<const SceneTooLarge*>(&exception))
+      text += "\n" + tooLarge->userText();
+    Dialog::postError("%s", text.c_str());
     return false;
   }
   scope.notifyScene = true;

@@ -5,8 +5,8 @@
 // loads the whole file into an ini store and looks the numbered sections up by name (0, 1,
 // 2 ... up to the first missing number), so the order of sections in the file does not
 // matter to it. Everything read is checked before it reaches the model: layers and frames
-// against their ranges, sizes and rates against zero, and every object against the objects
-// already on its layer.
+// against their ranges, sizes and rates against zero (and sizes against what the graphics
+// device can draw), and every object against the objects already on its layer.
 //
 // So that a file cut short (a full disk, a copy broken off, a crash of another writer) is
 // told from a whole one, the writer records the number of objects it writes in [project]
@@ -32,6 +32,7 @@
 
 #include <atomic>
 #include "edit/scene.h"
+#include "edit/scene_size_limit.h"
 #include "effect/effect_base.h"
 #include "effect/effect_define.h"
 #include "effect/effect_service.h"
@@ -370,6 +371,9 @@ void Scene::load(const System::IniFile::SectionRef& section) {
   if (newName.empty()) newName = getDefaultSceneName(id);
   const int32_t newWidth = readPositive(section, "video.width", place);
   const int32_t newHeight = readPositive(section, "video.height", place);
+  // A scene the graphics device cannot draw is refused here, with the project, rather than
+  // failing at every frame.
+  checkSceneSize(newName, newWidth, newHeight, place);
   const int32_t newRate = readPositive(section, "video.rate", place);
   const int32_t newScale = readPositive(section, "video.scale", place);
   const IniFile::VALUE& audioValue = section.findValue("audio.rate");

@@ -8,6 +8,7 @@
 #include "edit/edit_service.h"
 #include "edit/project_prompts.h"
 #include "edit/scene.h"
+#include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
 #include "system/dialog.h"
 #include "system/file.h"
@@ -69,12 +70,16 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   auto scope = edit_.beginUpdate();
   scope.updateLayer = true;
   bool loaded = true;
+  // Why the file was refused, in the user's words, when the reader knows it.
+  std::string refusal;
   try {
     result.report = project.loadFile(openedPath);
     result.outcome = result.report.outcome;
   } catch (const std::exception& exception) {
     System::Log::warn("Edit::EditService::loadProject", "load failed : %s\n%s", path.c_str(),
                       exception.what());
+    if (const auto* tooLarge = dynamic_cast<const SceneTooLarge*>(&exception))
+      refusal = tooLarge->userText();
     loaded = false;
   }
   // The file's text store (many small blocks, about 2 KB an object) was freed below the
@@ -94,7 +99,10 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
     // Nothing of a file that failed is taken over, least of all its path: a Save of the
     // empty project must not overwrite the file the user tried to open.
     project.reset();
-    Dialog::postError("%s", "プロジェクトの読み込みに失敗しました");
+    std::string text = Translate::translateText(Translate::TranslateService::TextKind::Message,
+                                                "プロジェクトの読み込みに失敗しました");
+    if (!refusal.empty()) text += "\n" + refusal;
+    Dialog::postError("%s", text.c_str());
   }
 
   scope.notifyScene = true;

@@ -1,6 +1,7 @@
 #include "system/config.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <vector>
@@ -34,8 +35,10 @@ Float::Float(Section& section, std::string key, float* variable, float defaultVa
     : Parameter(section, std::move(key)), Value(variable, defaultValue) {}
 
 void Float::fromString(const std::string& text) {
+  // "nan" and "inf" read as numbers too; no setting means either (a window's placement
+  // fraction that is none would place it nowhere).
   const auto value = IniFile::parseFloat(text);
-  *variable_ = value ? *value : default_;
+  *variable_ = value && std::isfinite(*value) ? *value : default_;
 }
 
 void Float::toString(std::string& text) const {

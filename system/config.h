@@ -84,7 +84,8 @@ class Int final : public Parameter, public Value<int32_t> {
 };
 
 // A 32-bit float: written with six decimals (0.5 is "0.500000"), read like strtof; both with
-// "." as the decimal point whatever the process locale.
+// "." as the decimal point whatever the process locale. A value that is no finite number
+// ("nan", "inf") reads as the default.
 class Float final : public Parameter, public Value<float> {
  public:
   Float(Section& section, std::string key, float* variable, float defaultValue);

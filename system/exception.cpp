@@ -52,10 +52,22 @@ constexpr CodeText kWin32Texts[] = {
     {kWin32ErrorAlreadyExists, "Cannot create a file when that file already exists."},
     {kWin32ErrorBrokenPipe, "The pipe has been ended."},
 };
+// Codes of other facilities that the program reports: the common ones, the imaging
+// facility's (the image service's decoders and encoders) and the graphics device's. Each says
+// in words what went wrong, so that no failure reaches the user as a bare number.
 constexpr CodeText kHresultTexts[] = {
     {static_cast<int32_t>(0x80004001), "Not implemented"},
+    {static_cast<int32_t>(0x80004002), "The object does not offer what was asked of it."},
     {static_cast<int32_t>(0x80004005), "Unspecified error"},
     {static_cast<int32_t>(0x80070057), "The parameter is incorrect."},
+    {static_cast<int32_t>(0x88982F40), "The picture format has no such setting."},
+    {static_cast<int32_t>(0x88982F50), "The file's format is not supported."},
+    {static_cast<int32_t>(0x88982F51),
+     "The picture is empty, or larger than the program can hold."},
+    {static_cast<int32_t>(0x88982F60), "The file is damaged: its picture cannot be read."},
+    {static_cast<int32_t>(0x88982F61), "The file is damaged: its header cannot be read."},
+    {static_cast<int32_t>(0x88982F71), "The picture could not be written."},
+    {static_cast<int32_t>(0x887A0004), "The graphics device does not support this."},
 };
 
 std::string errnoText(int error) {
@@ -158,11 +170,12 @@ void getExceptionModule(const void* address, uint32_t code, StructuredExceptionR
 
 Exception makeHresultException(std::string_view call, std::string_view place, int32_t hresult) {
   const std::string message = systemMessage(hresult);
-  Log::error(kPlace, "%s() failed in %s() [%s] (HRESULT: 0x%08X)", str(call).c_str(),
+  // The words first; the code after them, for whoever looks into the failure.
+  Log::error(kPlace, "%s() failed in %s() [%s] (code 0x%08X)", str(call).c_str(),
              str(place).c_str(), message.c_str(), static_cast<uint32_t>(hresult));
-  return Exception(formatString("%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()",
-                                str(call).c_str(), static_cast<uint32_t>(hresult),
-                                message.c_str(), str(place).c_str()),
+  return Exception(formatString("%s() failed.\n\n[Note]\n%s\n(code 0x%08X)\n\n[Place]\n%s()",
+                                str(call).c_str(), message.c_str(),
+                                static_cast<uint32_t>(hresult), str(place).c_str()),
                    hresult);
 }
 

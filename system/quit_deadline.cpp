@@ -36,6 +36,13 @@ void QuitDeadline::arm() noexcept {
   if (armedAt_.compare_exchange_strong(expected, nowNanoseconds())) arm_.set();
 }
 
+std::chrono::milliseconds QuitDeadline::sinceArmed() const noexcept {
+  const int64_t armedAt = armedAt_.load();
+  if (armedAt == kNotArmed) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::nanoseconds(nowNanoseconds() - armedAt));
+}
+
 void QuitDeadline::watch() {
   try {
     const std::array<int, 2> events{stop_.descriptor(), arm_.descriptor()};

@@ -42,6 +42,8 @@ class QuitDeadline {
   // Starts the time; a later call changes nothing. Async-signal-safe.
   void arm() noexcept;
   bool armed() const noexcept { return armedAt_.load() != kNotArmed; }
+  // How long ago it was armed (0 when it is not). Any thread.
+  std::chrono::milliseconds sinceArmed() const noexcept;
 
  private:
   static constexpr int64_t kNotArmed = INT64_MIN;

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -230,6 +232,43 @@ bool ClientArea::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+namespace {
+
+// A side kept in the settings brought within the screen's: at least the window's least size,
+// at most the screen's (the screen is never taken smaller than that least size).
+int sideWithin(int32_t kept, int screenSide) {
+  return static_cast<int>(std::clamp<int64_t>(kept, WindowService::kMinimumSize,
+                                              std::max(screenSide, WindowService::kMinimumSize)));
+}
+
+// A position kept in the settings moved so that the window of `side` pixels lies on the screen
+// from `screenStart` over `screenSide` pixels; where it is larger, its start is the screen's.
+int startWithin(int32_t kept, int side, int screenStart, int screenSide) {
+  const int64_t last = int64_t{screenStart} + screenSide - side;
+  return static_cast<int>(std::clamp<int64_t>(kept, screenStart, std::max<int64_t>(last, screenStart)));
+}
+
+}  // namespace
+
+QRect WindowService::placementOnScreen(int32_t keptX, int32_t keptY, int32_t keptWidth,
+                                       int32_t keptHeight) {
+  // The screen the window's top-left corner is on, or the main one when that is on none: the
+  // placement may come from another desktop, or from a damaged file.
+  QScreen* screen = QGuiApplication::screenAt(QPoint(keptX, keptY));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen)
+    return {keptX, keptY, std::max<int>(keptWidth, kMinimumSize),
+            std::max<int>(keptHeight, kMinimumSize)};
+  // Where the desktop lets windows be (without its panels): all of the window, its title bar
+  // too, can be reached there. A larger placement would also cost the start seconds of
+  // drawing for nothing.
+  const QRect room = screen->availableGeometry();
+  const int width = sideWithin(keptWidth, room.width());
+  const int height = sideWithin(keptHeight, room.height());
+  return {startWithin(keptX, width, room.x(), room.width()),
+          startWithin(keptY, height, room.y(), room.height()), width, height};
+}
+
 WindowService::WindowService()
     : binding_(config_, Setting::ParameterIni::instance()), renderTarget_(nullptr, 0, 0) {
   binding_.load();
@@ -250,7 +289,7 @@ WindowService::WindowService()
   });
   window_->setWindowTitle(QString::fromStdString(title_));
   setProgramIcon(*window_);
-  window_->setGeometry(x, y, std::max<int>(w, kMinimumSize), std::max<int>(h, kMinimumSize));
+  window_->setGeometry(placementOnScreen(x, y, w, h));
   menu_ = std::make_unique<WindowMenuManager>();
   menu_->attach(window_.get());
   if (zoom != 0) window_->showMaximized();

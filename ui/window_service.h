@@ -114,6 +114,11 @@ class WindowService : public System::Service<WindowService> {
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title);
 
+  // The placement kept in the settings brought onto the screen it is on (the main one when
+  // none): no larger than the screen's room for windows, and wholly inside it.
+  static QRect placementOnScreen(int32_t keptX, int32_t keptY, int32_t keptWidth,
+                                 int32_t keptHeight);
+
   // The restored placement of the window and whether it is maximised ("Window" section).
   int32_t x = 0;
   int32_t y = 0;

@@ -161,6 +161,8 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
   GLint glMinor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &glMajor);
   glGetIntegerv(GL_MINOR_VERSION, &glMinor);
+  GLint maxTextureSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (previousContext != EGL_NO_CONTEXT)
@@ -178,6 +180,7 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
   platform_ = platform;
   major_ = glMajor;
   minor_ = glMinor;
+  maxTextureSize_ = maxTextureSize;
   renderer_ = std::string(renderer ? renderer : "unknown") + " / " + (version ? version : "");
   return true;
 }
@@ -329,6 +332,23 @@ bool GlDevice::supportsTextureFormat(GLenum internalFormat) const {
   GLint supported = GL_FALSE;
   glGetInternalformativ(GL_TEXTURE_2D, internalFormat, GL_INTERNALFORMAT_SUPPORTED, 1, &supported);
   return supported == GL_TRUE;
+}
+
+bool GlDevice::canMakeTexture(uint32_t width, uint32_t height, GLenum internalFormat,
+                              GLenum transferFormat, GLenum transferType) const {
+  if (width < 1 || height < 1 || width > static_cast<uint32_t>(maxTextureSize_) ||
+      height > static_cast<uint32_t>(maxTextureSize_))
+    return false;
+  // The proxy asks the driver whether it could hold the texture, without making it: a driver
+  // that cannot answers with a width of 0.
+  Gl::clearErrors();
+  glTexImage2D(GL_PROXY_TEXTURE_2D, 0, static_cast<GLint>(internalFormat),
+               static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, transferFormat,
+               transferType, nullptr);
+  GLint madeWidth = 0;
+  glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &madeWidth);
+  const bool asked = glGetError() == GL_NO_ERROR;
+  return asked && madeWidth == static_cast<GLint>(width);
 }
 
 GlDevice::EmptyPrograms GlDevice::emptyDrawPrograms(std::string_view place) {

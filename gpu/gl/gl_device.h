@@ -60,6 +60,13 @@ class GlDevice {
   bool hasGlExtension(const char* name) const;
   // Whether textures of the internal format can be made.
   bool supportsTextureFormat(GLenum internalFormat) const;
+  // The largest width and height of a texture the device makes (at least 16384 on OpenGL 4.5).
+  int maxTextureSize() const { return maxTextureSize_; }
+  // Whether the device could hold a texture of this size and format now, asked without
+  // making it (the format's transfer layout passed as uploads give it). Needs the calling
+  // thread's context current (require()).
+  bool canMakeTexture(uint32_t width, uint32_t height, GLenum internalFormat,
+                      GLenum transferFormat, GLenum transferType) const;
 
   // Clears every context's state cache of the object.
   void forgetCachedObject(const void* object);
@@ -107,6 +114,7 @@ class GlDevice {
   Platform platform_ = Platform::Surfaceless;
   int major_ = 0;
   int minor_ = 0;
+  int maxTextureSize_ = 0;
   std::string renderer_;
 
   std::thread::id creator_ = std::this_thread::get_id();

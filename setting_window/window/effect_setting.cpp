@@ -178,9 +178,20 @@ void EffectSetting::createTitleButtons() {
     });
   }
 
+  titleBar.titleText.text = titleOfEffects();
+}
+
+std::string EffectSetting::titleOfEffects() const {
   std::string title = effect->getDisplayName();
   if (secondEffect) title += " [" + secondEffect->getDisplayName() + "]";
-  titleBar.titleText.text = title;
+  return title;
+}
+
+void EffectSetting::updateTitle() {
+  std::string title = titleOfEffects();
+  if (title == titleBar.titleText.text) return;
+  titleBar.titleText.text = std::move(title);
+  Control::repaint(titleBar.titleText);
 }
 
 void EffectSetting::toggleFold() {

@@ -4,6 +4,7 @@
 // reorders filters when dragged, and hands a dropped file to its first file row.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effect/effect_base.h"
@@ -46,6 +47,8 @@ class EffectSetting : public Window::WindowControlRenderTarget, public ItemRowBl
   // Makes the rows again (none while the effect is folded).
   void buildRows();
   void createTitleButtons();
+  // Shows the effects' names again: a value (a figure's shape, a file) may rename them.
+  void updateTitle();
   // The row of the item, or null.
   EffectItemBaseControl* findItemControl(const Effect::EffectItem* item) const;
   // The first row of a file or figure item, or null.
@@ -96,6 +99,9 @@ class EffectSetting : public Window::WindowControlRenderTarget, public ItemRowBl
   std::vector<std::shared_ptr<EffectItemBaseControl>> rows;
 
  private:
+  // The effect's name, with the output's after it in brackets.
+  std::string titleOfEffects() const;
+
   Undo::UndoService* undoService;
   int32_t pressWindowY_ = 0;  // where the drag's press was, in window coordinates
 };

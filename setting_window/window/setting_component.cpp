@@ -164,6 +164,8 @@ void SettingComponent::onObjectChanged(const std::shared_ptr<Edit::Object>& obje
     updateSection(sceneCursorFrame());
     updateItemValues();
   }
+  // A value may have renamed an effect (a figure's shape, a file): the titles follow at once.
+  for (const auto& block : blocks) block->updateTitle();
   header.refresh();
   repaint();
 }
@@ -195,6 +197,7 @@ void SettingComponent::refreshFromScope(const Edit::UpdateSection& scope) {
     for (const auto& block : blocks) {
       block->titleBar.enableToggle.checked = !block->effect->disable;
       block->titleBar.lockToggle.checked = block->effect->lock;
+      block->updateTitle();
       for (const auto& row : block->rows) row->updateValue();
     }
   }

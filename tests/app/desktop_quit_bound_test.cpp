@@ -10,17 +10,13 @@
 #include <string>
 
 #include "desktop_fixture.h"
+#include "end_account.h"
 #include "quit_bound_project.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace DesktopQuitBoundTest {
 
 using namespace DesktopTest;
-
-// 5 seconds from the answer (4 for the orderly shut-down, then the forced end), and 2 more
-// for a loaded machine: the answer's key reaching the program, the backup's writing and the
-// look at the process.
-constexpr Milliseconds kQuitBound{(5 + 2) * 1000};
 
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHoldsIt) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
@@ -49,8 +45,17 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheProgramWithinTheBoundWhileARunHolds
   RecordProperty("answer_to_end_ms", static_cast<int>(took.count()));
   ASSERT_TRUE(status) << "the program still runs after the consent\n" << editor_->output();
   EXPECT_EQ(*status, AppTest::kForcedEndStatus) << editor_->output();
-  EXPECT_LT(took, kQuitBound) << took.count() << " ms from the answer to the end\n"
-                              << editor_->output();
+  // Within 5 seconds of the answer (4 for the orderly shut-down, then the forced end), as the
+  // program's own clock tells it: the time seen from here also holds the answer's key on its
+  // way through the display server and the process's teardown.
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        return editor_->output().find("[App::QuitBound] the program ends without finishing") !=
+               std::string::npos;
+      },
+      kPlacementLimit));
+  EXPECT_TRUE(AppTest::forcedWithinTheBound(editor_->output()))
+      << took.count() << " ms from the answer to the end\n" << editor_->output();
   EXPECT_NE(editor_->output().find("Script runs in progress: " + AppTest::endHoldRun(hold)),
             std::string::npos)
       << editor_->output();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "desktop_fixture.h"
+#include "end_account.h"
 #include "project_code_bounds.h"
 #include "quit_bound_project.h"
 
@@ -360,9 +361,17 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
   const std::optional<int> status = editor_->process()->waitForExit(kWaitLimit);
   const auto took = std::chrono::duration_cast<Milliseconds>(Clock::now() - pressed);
   ASSERT_TRUE(status) << "the program still runs after its quit\n" << output();
-  // The run stays stuck: the orderly end cannot finish, and the bound ends the program.
+  // The run stays stuck: the orderly end cannot finish, and the bound ends the program, when
+  // it should by the program's own clock (the time seen from here also holds the key's way
+  // and the process's teardown).
   EXPECT_EQ(*status, AppTest::kForcedEndStatus) << output();
-  EXPECT_LT(took, Milliseconds{(5 + 2) * 1000}) << took.count() << " ms\n" << output();
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        return output().find("[App::QuitBound] the program ends without finishing") !=
+               std::string::npos;
+      },
+      kWaitLimit));
+  EXPECT_TRUE(AppTest::forcedWithinTheBound(output())) << took.count() << " ms\n" << output();
   EXPECT_NE(output().find("Script runs in progress: 'hold_pipe_once' (layer 2, frame 0)"),
             std::string::npos)
       << output();

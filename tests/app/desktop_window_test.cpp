@@ -21,6 +21,15 @@ namespace {
 
 using namespace DesktopTest;
 
+// The placement velumo2.ini keeps of the main window (not maximised).
+void expectKeptPlacement(const std::string& ini, const Geometry& placed) {
+  EXPECT_EQ(iniValue(ini, "Window", "x"), std::to_string(placed.x)) << ini;
+  EXPECT_EQ(iniValue(ini, "Window", "y"), std::to_string(placed.y)) << ini;
+  EXPECT_EQ(iniValue(ini, "Window", "w"), std::to_string(placed.width)) << ini;
+  EXPECT_EQ(iniValue(ini, "Window", "h"), std::to_string(placed.height)) << ini;
+  EXPECT_EQ(iniValue(ini, "Window", "zoom"), "0") << ini;
+}
+
 // The first start opens the window at the default placement and draws it (its picture is
 // kept next to the tests as a PNG, for whoever looks into a failure). The placement the
 // user gives it is kept in velumo2.ini at the end and comes back at the next start.
@@ -60,17 +69,28 @@ TEST_F(DesktopWindow, TheWindowIsDrawnAndItsPlacementComesBackAfterARestart) {
   ASSERT_TRUE(editor_->sync(kPlacementLimit));
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 
-  const std::string ini = readFile(settingsFile());
-  EXPECT_EQ(iniValue(ini, "Window", "x"), "123") << ini;
-  EXPECT_EQ(iniValue(ini, "Window", "y"), "77") << ini;
-  EXPECT_EQ(iniValue(ini, "Window", "w"), "900") << ini;
-  EXPECT_EQ(iniValue(ini, "Window", "h"), "600") << ini;
-  EXPECT_EQ(iniValue(ini, "Window", "zoom"), "0") << ini;
+  expectKeptPlacement(readFile(settingsFile()), placed);
 
   ASSERT_NO_FATAL_FAILURE(startEditor());
   EXPECT_TRUE(editor_->waitForGeometry(placed, kPlacementLimit))
       << E2e::toString(editor_->geometry().value_or(Geometry{}));
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A placement kept from a larger desktop, or damaged (a size of two thousand million pixels,
+// a corner far off the screen), is brought onto the screen at the start: the whole window,
+// its top edge too, can be reached, and the placement kept at the end is the one shown.
+TEST_F(DesktopWindow, AKeptPlacementLargerThanTheScreenIsBroughtOntoIt) {
+  std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
+      << "[Window]\r\nx=5000\r\ny=-4000\r\nw=2147483647\r\nh=2147483647\r\nzoom=0\r\n";
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  const Geometry screen{0, 0, kScreenWidth, kScreenHeight};
+  EXPECT_TRUE(editor_->waitForGeometry(screen, kPlacementLimit))
+      << E2e::toString(editor_->geometry().value_or(Geometry{}));
+  ASSERT_TRUE(editor_->sync(kPlacementLimit));
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+
+  expectKeptPlacement(readFile(settingsFile()), screen);
 }
 
 // The program under test connects to no session bus: its address leads nowhere, so that the

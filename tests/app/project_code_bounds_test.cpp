@@ -26,6 +26,7 @@
 
 #include "../media/ffmpeg_test_media.h"
 #include "../media/lying_image_files.h"
+#include "end_account.h"
 #include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
@@ -39,17 +40,15 @@ using AppTest::kRunBoundMb;
 using AppTest::linesWith;
 using AppTest::ProjectCodeWay;
 using AppTest::RunningProgram;
-using Clock = std::chrono::steady_clock;
 
 // A sanitized start takes long on a busy machine. A run takes its budget (5 seconds), and as
 // long again for the rest of its part of the frame on a loaded machine (a state made anew,
-// the collection of what the run held). The end after a quit signal must come within five
-// seconds; the bound adds room for the sanitized build on a machine running a test program
-// on every core, where the leak checker's scan at the end and the release of a run's large
-// heap alone have taken seconds.
+// the collection of what the run held). The end after a quit signal comes within the
+// program's bound, by its own clock (end_account.h), with room for the sanitized build on a
+// machine running a test program on every core, where the release of a run's large heap
+// alone has taken seconds.
 constexpr std::chrono::seconds kStartLimit{120};
 constexpr std::chrono::seconds kRunLimit{5 + 5};
-constexpr std::chrono::seconds kQuitBound{5 + 5};
 constexpr std::chrono::seconds kExitLimit{30};
 
 // Where a row's code reaches an engine: as a script control's text or a Lua-source value of
@@ -444,15 +443,20 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   sleep(1);
   ASSERT_TRUE(program.running()) << program.output();
   expectPeakWithinTheBound("by the quit");
-  const auto signalled = Clock::now();
   ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
   const int status = program.waitForExit(kExitLimit);
-  const auto took = Clock::now() - signalled;
   // The orderly end (0), or the forced one (1) where the shut-down was held past its bound:
-  // never a crash.
+  // never a crash. Either comes within the program's bound, by its own clock.
   EXPECT_TRUE(status == 0 || status == 1) << "status " << status << "\n" << program.output();
-  EXPECT_LT(took, kQuitBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                              << " ms from the signal to the end\n" << program.output();
+  program.waitForOutput(status == 0 ? "[App::QuitBound] the orderly end released the services"
+                                    : "[App::QuitBound] the program ends without finishing",
+                        std::chrono::seconds(5));
+  if (status == 1)
+    EXPECT_TRUE(AppTest::forcedWithinTheBound(program.output())) << program.output();
+  else
+    EXPECT_TRUE(AppTest::releasedWithin(program.output(),
+                                        AppTest::kOrderlyEnd + AppTest::kLoadedMachine))
+        << program.output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ProjectCodeBounds, ::testing::ValuesIn(boundsCases()),

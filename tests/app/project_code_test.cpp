@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "end_account.h"
 #include "project_code_bounds.h"
 #include "project_code_project.h"
 #include "running_program.h"
@@ -29,17 +30,15 @@ using AppTest::kRunBoundMb;
 using AppTest::linesWith;
 using AppTest::RunningProgram;
 using AppTest::smallQuarantine;
-using Clock = std::chrono::steady_clock;
 
 // A sanitized start and a frame whose runs take their whole time budget (5 seconds) take
-// long on a busy machine: generous waits. The end after a quit signal must come within two
-// seconds; the bound adds room for a loaded machine (with a test program on every core the
-// sanitized program's end has taken 6.5 s, most of it the release of what the runs held and
-// the leak checker's scan at the end), and stays below the time two more runs would take to
-// use up their budgets. A program that has not ended a while after the bound is not waited
-// for longer.
+// long on a busy machine: generous waits. The end after a quit signal comes within the
+// program's bound on its orderly end, by its own clock (end_account.h), with room for a loaded
+// machine: less than the time two more runs would take to use up their budgets. (Seen from
+// here, with a test program on every core, the sanitized program's end has taken 6.5 s, most
+// of it the leak checker's scan after the program's own end.) A program that has not ended a
+// while after that is not waited for longer.
 constexpr std::chrono::seconds kStartLimit{120};
-constexpr std::chrono::seconds kQuitBound{5 + 3};
 constexpr std::chrono::seconds kExitLimit{15};
 
 class ProjectCodeRun : public ::testing::Test {
@@ -65,14 +64,14 @@ class ProjectCodeRun : public ::testing::Test {
 
   // Sends the quit signal and expects an orderly end within the bound.
   void quitAtOnce(RunningProgram& program) {
-    const auto signalled = Clock::now();
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     const int status = program.waitForExit(kExitLimit);
-    const auto took = Clock::now() - signalled;
     EXPECT_EQ(status, 0) << program.output();
-    EXPECT_LT(took, kQuitBound)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-        << " ms from the signal to the end\n" << program.output();
+    program.waitForOutput("[App::QuitBound] the orderly end released the services",
+                          std::chrono::seconds(5));
+    EXPECT_TRUE(AppTest::releasedWithin(program.output(),
+                                        AppTest::kOrderlyEnd + AppTest::kLoadedMachine))
+        << program.output();
   }
 
   fs::path dataHome_;

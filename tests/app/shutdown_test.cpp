@@ -244,6 +244,48 @@ TEST_F(ProgramRun, ACutProjectOnTheCommandLineSaysSoAndStaysAsItWas) {
   EXPECT_EQ(readFile(project), text);
 }
 
+// A project named on the command line whose scene is wider than any picture of the graphics
+// device is refused at the start with a box that names the scene, its size and the largest
+// size; nothing of it is opened and the file stays as it was. A scene of the largest side
+// opens.
+TEST_F(ProgramRun, AProjectWhoseSceneTheDeviceCannotDrawIsRefusedAtTheStart) {
+  const struct {
+    int width;
+    bool refused;
+  } cases[] = {{20000, true}, {16384, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const fs::path project = dataHome_ / "wide.vlp2";
+    const std::string text = "[project]\r\n[scene.0]\r\nscene=0\r\nname=Wide\r\nvideo.width=" +
+                             std::to_string(c.width) +
+                             "\r\nvideo.height=64\r\nvideo.rate=30\r\nvideo.scale=1\r\n";
+    std::ofstream(project, std::ios::binary) << text;
+    const std::string box = "シーン「Wide」の大きさ " + std::to_string(c.width) +
+                            " x 64 は、このグラフィックスデバイスで扱える大きさ（最大 16384 x 16384）"
+                            "を超えています";
+    {
+      RunningProgram program(dataHome_, {project.string()});
+      ASSERT_TRUE(program.waitForOutput("[App::run] started", std::chrono::seconds(60)))
+          << program.output();
+      if (c.refused)
+        EXPECT_TRUE(program.waitForOutput(
+            "プロジェクトの読み込みに失敗しました\n" + box, std::chrono::seconds(30)))
+            << program.output();
+      // The scene shown is the project's, or the empty project's when it was refused.
+      EXPECT_TRUE(program.waitForOutput(
+          std::string("set current scnene [") + (c.refused ? "Root" : "Wide") + "](0)",
+          std::chrono::seconds(30)))
+          << program.output();
+      ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+      EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0) << program.output();
+      EXPECT_EQ(program.output().find("プロジェクトの読み込みに失敗しました") != std::string::npos,
+                c.refused)
+          << program.output();
+    }
+    EXPECT_EQ(readFile(project), text);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(QuitSignals, ProgramRun, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
 
 }  // namespace

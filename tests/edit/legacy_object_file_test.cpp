@@ -270,4 +270,17 @@ TEST_F(LegacyImport, AFileWithoutHeaderLeavesNoScene) {
             std::string::npos);
 }
 
+// A timeline whose size no picture of the graphics device can have is not imported, and the
+// box says which scene and the largest size.
+TEST_F(LegacyImport, ASceneLargerThanAnyPictureIsNotImported) {
+  EXPECT_FALSE(edit().importSceneFromKvo(
+      write("wide.kvo", "[kivrun]\r\nwidth=20000\r\nheight=720\r\nrate=30\r\nscale=1\r\n")));
+  EXPECT_EQ(postedErrors(),
+            (std::vector<std::string>{"シーンの読み込みに失敗しました\nシーン「wide」の大きさ 20000 x "
+                                      "720 は、このグラフィックスデバイスで扱える大きさ（最大 16384 x "
+                                      "16384）を超えています"}));
+  EXPECT_EQ(edit().project.scenes.size(), 1u);
+  EXPECT_EQ(edit().currentScene()->id, 0);
+}
+
 }  // namespace

@@ -480,7 +480,7 @@ TEST_F(ProjectFile, AProjectSavesUpToTheReadLimitAndIsRefusedOverIt) {
     std::filesystem::remove(path());
     write(old);
     const std::string what = whatOf([&] { project->saveFile(path()); });
-    EXPECT_NE(what.find("HRESULT: 0x8007001B\nFile too large"), std::string::npos) << what;
+    EXPECT_NE(what.find("File too large\n(code 0x8007001B)"), std::string::npos) << what;
     EXPECT_EQ(read(), old);
     // Nothing is left beside it.
     int files = 0;

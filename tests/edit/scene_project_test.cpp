@@ -23,6 +23,7 @@
 #include "edit/edit_ui.h"
 #include "edit/resume_file.h"
 #include "edit/scene.h"
+#include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
 #include "effect/effect_base.h"
 #include "edit/effect_edit_access.h"
@@ -564,6 +565,83 @@ INSTANTIATE_TEST_SUITE_P(
                          return file;
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A graphics device whose pictures have sides of 8192 at most, and that can make pictures of
+// 4096 x 4096 pixels at most.
+class SmallDevice : public Edit::SceneSizeLimit {
+ public:
+  int32_t maxSide() const override { return 8192; }
+  bool holds(int32_t width, int32_t height) const override {
+    return int64_t{width} * height <= int64_t{4096} * 4096;
+  }
+};
+
+// A scene larger than the graphics device can draw is refused with its project at the load:
+// nothing of the project is taken (not its root scene either), the file stays as
+// it was, and the box names the scene, its size and the largest size allowed. A scene of the
+// largest size loads.
+TEST_F(SceneProject, AProjectWithASceneTheDeviceCannotDrawIsRefusedAndTold) {
+  const SmallDevice small;
+  struct Installed {
+    ~Installed() { Edit::setSceneSizeLimit(nullptr); }
+  } installed;
+  const std::string refusedText = "プロジェクトの読み込みに失敗しました\n";
+  const std::string tooWide = "シーン「Intro」の大きさ %s は、このグラフィックスデバイスで扱える大きさ"
+                              "（最大 %s）を超えています";
+  const auto told = [&](const std::string& size, const std::string& largest) {
+    std::string text = tooWide;
+    text.replace(text.find("%s"), 2, size);
+    text.replace(text.find("%s"), 2, largest);
+    return refusedText + text;
+  };
+  const struct {
+    const char* name;
+    const Edit::SceneSizeLimit* limit;
+    int32_t width, height;
+    std::string box;  // empty: the project loads
+  } cases[] = {
+      {"far beyond every picture", nullptr, 100000, 100000,
+       told("100000 x 100000", "16384 x 16384")},
+      {"one pixel wider than any picture", nullptr, 16385, 16, told("16385 x 16", "16384 x 16384")},
+      {"the largest picture", nullptr, 16384, 16384, ""},
+      {"beyond the device's side", &small, 100, 8193, told("100 x 8193", "8192 x 8192")},
+      {"within the side, beyond what the device makes", &small, 8192, 8192,
+       refusedText + "シーン「Intro」（8192 x 8192）の画像は、このグラフィックスデバイスで確保できる"
+                     "大きさを超えています。シーンの大きさを小さくしてください"},
+      {"the most the device makes", &small, 4096, 4096, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Edit::setSceneSizeLimit(c.limit);
+    bridge_.boxes.clear();
+    const std::string file = writeText(
+        path("large.vlp2"),
+        "[project]\r\n[scene.0]\r\nscene=0\r\nname=Main\r\nvideo.width=640\r\n"
+        "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\n"
+        "[scene.1]\r\nscene=3\r\nname=Intro\r\nvideo.width=" + std::to_string(c.width) +
+            "\r\nvideo.height=" + std::to_string(c.height) +
+            "\r\nvideo.rate=30\r\nvideo.scale=1\r\n");
+    const std::string before = readText(file);
+    if (c.box.empty()) {
+      EXPECT_TRUE(edit().loadProject(file, false, true));
+      EXPECT_EQ(sceneIds(), (std::vector<int>{0, 3}));
+      const std::shared_ptr<Edit::Scene> intro = edit().project.findScene(3);
+      ASSERT_NE(intro, nullptr);
+      EXPECT_EQ(intro->width, c.width);
+      EXPECT_EQ(intro->height, c.height);
+      EXPECT_TRUE(shownErrors().empty());
+      continue;
+    }
+    EXPECT_FALSE(edit().loadProject(file, false, true));
+    // The root scene read before the refused one is not kept either.
+    EXPECT_EQ(sceneIds(), std::vector<int>{0});
+    EXPECT_EQ(scene().name, "Root");
+    EXPECT_EQ(scene().width, 1920);
+    EXPECT_EQ(edit().project.path, "");
+    EXPECT_EQ(shownErrors(), std::vector<std::string>{c.box});
+    EXPECT_EQ(readText(file), before);
+  }
+}
 
 TEST_F(SceneProject, UnsavedWorkIsDiscardedOnlyWhenTheUserAgrees) {
   const std::string file = path("other.vlp2");

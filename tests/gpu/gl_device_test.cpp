@@ -55,7 +55,7 @@ TEST(GlDeviceTest, WithoutOpenGl45TheServiceFailsNamingEglCreateContext) {
         _exit(Media::Direct3DService::instance() == nullptr ? 0 : 1);
       },
       testing::ExitedWithCode(0),
-      "eglCreateContext\\(\\) failed\\.\n\n\\[Note\\]\nHRESULT: 0x887A0004\n.*\n\n\\[Place\\]\n"
+      "eglCreateContext\\(\\) failed\\.\n\n\\[Note\\]\n.*\n\\(code 0x887A0004\\)\n\n\\[Place\\]\n"
       "Media::Direct3DService::Direct3DService\\(\\)");
 }
 

@@ -23,7 +23,7 @@ using TestSupport::halfPixel;
 using TestSupport::nearHalf;
 using TestSupport::Rgba;
 
-constexpr const char* kInvalidArgument = "HRESULT: 0x80070057";
+constexpr const char* kInvalidArgument = "(code 0x80070057)";
 
 // Bytes per pixel of the layouts in main memory (YUY2: a pair in four bytes).
 uint32_t memoryBytes(int32_t format) {

@@ -220,35 +220,53 @@ TEST_F(ImageDecodeTest, DamagedAndOversizedFilesAreRefusedByTheFailingStep) {
   const uint8_t palette[4][3] = {};
   Bytes hugeGif = ImageTestFiles::makeGif(1, 1, palette, {{0}});
   hugeGif[6] = hugeGif[7] = hugeGif[8] = hugeGif[9] = '\xff';
+  // The step that failed, and in words why.
+  constexpr const char* kUnknown = "The file's format is not supported.";
+  constexpr const char* kBadHeader = "The file is damaged: its header cannot be read.";
+  constexpr const char* kBadPicture = "The file is damaged: its picture cannot be read.";
+  constexpr const char* kTooLarge = "The picture is empty, or larger than the program can hold.";
   const struct {
     const char* name;
     Bytes file;
     const char* call;
+    const char* why;
   } cases[] = {
-      {"empty.png", "", "factory->CreateDecoderFromFilename"},
+      {"empty.png", "", "factory->CreateDecoderFromFilename", kUnknown},
       {"random.png", "x" + Bytes(randomBytes.begin(), randomBytes.end()),
-       "factory->CreateDecoderFromFilename"},
-      {"signature-only.png", ImageTestFiles::kPngSignature, "factory->CreateDecoderFromFilename"},
-      {"no-pixels.png", ImageTestFiles::pngHeaderOnly(4, 4), "factory->CreateDecoderFromFilename"},
+       "factory->CreateDecoderFromFilename", kUnknown},
+      {"signature-only.png", ImageTestFiles::kPngSignature, "factory->CreateDecoderFromFilename",
+       kBadHeader},
+      {"no-pixels.png", ImageTestFiles::pngHeaderOnly(4, 4), "factory->CreateDecoderFromFilename",
+       kBadHeader},
       // Neither size is allocated: the header is checked first.
-      {"huge.png", ImageTestFiles::pngHeaderOnly(100000, 100000), "frame->GetSize"},
-      {"wide.png", ImageTestFiles::pngHeaderOnly(16385, 1), "frame->GetSize"},
+      {"huge.png", ImageTestFiles::pngHeaderOnly(100000, 100000), "frame->GetSize", kTooLarge},
+      {"wide.png", ImageTestFiles::pngHeaderOnly(16385, 1), "frame->GetSize", kTooLarge},
       {"huge.jpg", withJpegSize(ImageTestFiles::makeJpeg(grey, 16, 16), 60000, 60000),
-       "frame->GetSize"},
+       "frame->GetSize", kTooLarge},
       {"zero.jpg", withJpegSize(ImageTestFiles::makeJpeg(grey, 16, 16), 0, 16),
-       "factory->CreateDecoderFromFilename"},
-      {"cut.png", png.substr(0, png.size() / 2), "converter->CopyPixels"},
-      {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), "converter->CopyPixels"},
-      {"cut-header.jpg", jpeg.substr(0, 20), "factory->CreateDecoderFromFilename"},
-      {"huge.bmp", hugeBmpHeader(), "converter->CopyPixels"},
-      {"huge.gif", hugeGif, "converter->CopyPixels"},
-      {"cut.bmp", ImageTestFiles::makeBmp24(grey, 16, 16).substr(0, 100), "converter->CopyPixels"},
+       "factory->CreateDecoderFromFilename", kBadHeader},
+      {"cut.png", png.substr(0, png.size() / 2), "converter->CopyPixels", kBadPicture},
+      {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), "converter->CopyPixels", kBadPicture},
+      {"cut-header.jpg", jpeg.substr(0, 20), "factory->CreateDecoderFromFilename", kBadHeader},
+      {"huge.bmp", hugeBmpHeader(), "converter->CopyPixels", kBadPicture},
+      {"huge.gif", hugeGif, "converter->CopyPixels", kBadPicture},
+      {"cut.bmp", ImageTestFiles::makeBmp24(grey, 16, 16).substr(0, 100), "converter->CopyPixels",
+       kBadPicture},
   };
   for (const auto& c : cases) {
     const std::string path = write(c.name, c.file);
-    EXPECT_THAT(failureOf([&] { service().loadFromFile(path); }),
-                HasSubstr(std::string(c.call) + "() failed."))
-        << c.name;
+    TestSupport::LogCapture log;
+    const std::string text = failureOf([&] { service().loadFromFile(path); });
+    EXPECT_THAT(text, HasSubstr(std::string(c.call) + "() failed.")) << c.name;
+    // What the user reads says why in words, in the box's text and in the log; a code, if
+    // any, comes only after the words.
+    EXPECT_THAT(text, HasSubstr(std::string("[Note]\n") + c.why + "\n(code 0x")) << c.name;
+    std::vector<std::string> told{text};
+    for (const auto& record : log.records()) told.push_back(record.text);
+    for (const std::string& line : told) {
+      EXPECT_THAT(line, ::testing::Not(HasSubstr("HRESULT"))) << c.name;
+      EXPECT_THAT(line, ::testing::Not(HasSubstr("unknown error"))) << c.name;
+    }
   }
 }
 
@@ -263,7 +281,8 @@ TEST_F(ImageDecodeTest, ZeroSidedPngIsRefused) {
 TEST_F(ImageDecodeTest, FilesThatCannotBeReadNameTheSystemsReason) {
   const std::string missing = folder_ / "missing.png";
   EXPECT_THAT(failureOf([&] { service().loadFromFile(missing); }),
-              HasSubstr("factory->CreateDecoderFromFilename() failed.\n\n[Note]\nHRESULT: 0x80070002"));
+              HasSubstr("factory->CreateDecoderFromFilename() failed.\n\n[Note]\nNo such file or "
+                        "directory\n(code 0x80070002)"));
   EXPECT_THAT(failureOf([&] { service().loadFromFile(folder_.path()); }),
               HasSubstr("factory->CreateDecoderFromFilename() failed."));
 }

@@ -16,6 +16,8 @@
 #include "edit/edit_command_section.h"
 #include "edit/effect_command.h"
 #include "edit/undo_item.h"
+#include "effect/effect_item_select.h"
+#include "setting_window/rows/effect_item_select_controls.h"
 #include "tests/setting_window/window_test_support.h"
 #include "ui/dialogs/dialog_template.h"
 #include "ui/menu_popup.h"
@@ -113,6 +115,43 @@ TEST_F(SettingWindow, AnAudioOnlyEffectHasNoLockAndAnInputWithVideoHasClippingAn
   const uint8_t was = object->camera;
   click(camera.x + camera.width / 2, camera.y + camera.height / 2);
   EXPECT_NE(object->camera, was);
+}
+
+// An input whose name is its shape, as a figure's is.
+class ShapeInput : public Effect::EffectBase {
+ public:
+  ShapeInput() : EffectBase("形入力", Effect::EffectType::Input, 1, 1) {}
+  std::shared_ptr<EffectBase> create() const override { return std::make_shared<ShapeInput>(); }
+  std::string getDisplayName() const override { return shape.value == 2 ? "星" : "円"; }
+
+  static std::shared_ptr<Effect::EffectItemSelect::SharedList> shapes() {
+    auto list = Effect::EffectItemSelect::createSharedList();
+    list->addItem(1, "円");
+    list->addItem(2, "星");
+    return list;
+  }
+  Effect::EffectItemSelect shape{items, "図形の種類", 1, shapes()};
+};
+
+// A choice that renames the block's effect shows the new name in its title at once, and
+// the undo brings the old one back.
+TEST_F(SettingWindow, TheTitleFollowsAValueThatRenamesTheEffect) {
+  auto object = TestSupport::place(0, 0, 99);
+  auto input = std::make_shared<ShapeInput>();
+  object->effects.push_back(input);
+  object->effects.push_back(std::make_shared<TestSupport::TestOutput>());
+  focus(object);
+  ASSERT_EQ(win().blocks.size(), 1u);
+  EXPECT_EQ(block(0).titleBar.titleText.text, "円 [標準描画]");
+  auto* row =
+      dynamic_cast<Component::EffectItemSelectControl*>(block(0).findItemControl(&input->shape));
+  ASSERT_NE(row, nullptr);
+  row->selectIndex(2);
+  ASSERT_EQ(input->shape.value, 2);
+  EXPECT_EQ(block(0).titleBar.titleText.text, "星 [標準描画]");
+  services.undo().undo();
+  ASSERT_EQ(input->shape.value, 1);
+  EXPECT_EQ(block(0).titleBar.titleText.text, "円 [標準描画]");
 }
 
 // The switch button of a title bar takes the bar's colour as the toggles do, whichever of

@@ -42,8 +42,8 @@ const ErrorCase kErrnoCases[] = {
 std::string failedCallText(const char* call, uint32_t hresult, const char* message,
                            const char* place) {
   char buffer[1024];
-  std::snprintf(buffer, sizeof buffer, "%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()",
-                call, hresult, message, place);
+  std::snprintf(buffer, sizeof buffer, "%s() failed.\n\n[Note]\n%s\n(code 0x%08X)\n\n[Place]\n%s()",
+                call, message, hresult, place);
   return buffer;
 }
 
@@ -51,11 +51,32 @@ TEST(Exception, HresultFailureText) {
   const auto e = System::makeHresultException("eglCreateContext", "Media::Direct3DService::create",
                                               static_cast<int32_t>(0x80004005));
   EXPECT_STREQ(e.what(),
-               "eglCreateContext() failed.\n\n[Note]\nHRESULT: 0x80004005\nUnspecified error\n\n"
+               "eglCreateContext() failed.\n\n[Note]\nUnspecified error\n(code 0x80004005)\n\n"
                "[Place]\nMedia::Direct3DService::create()");
   const auto unknown = System::makeHresultException("call", "A::b", static_cast<int32_t>(0x80001234));
   EXPECT_STREQ(unknown.what(),
-               "call() failed.\n\n[Note]\nHRESULT: 0x80001234\nunknown error\n\n[Place]\nA::b()");
+               "call() failed.\n\n[Note]\nunknown error\n(code 0x80001234)\n\n[Place]\nA::b()");
+}
+
+// The codes the program's own layers report (a picture's decoders, the graphics device) say
+// in words what went wrong, and the code comes after the words.
+TEST(Exception, TheProgramsOwnCodesAreToldInWords) {
+  const struct {
+    uint32_t code;
+    const char* words;
+  } cases[] = {
+      {0x88982F50, "The file's format is not supported."},
+      {0x88982F51, "The picture is empty, or larger than the program can hold."},
+      {0x88982F60, "The file is damaged: its picture cannot be read."},
+      {0x88982F61, "The file is damaged: its header cannot be read."},
+      {0x8007000E, "Not enough memory resources are available to complete this operation."},
+      {0x887A0004, "The graphics device does not support this."},
+  };
+  for (const auto& c : cases) {
+    const auto failure =
+        System::makeHresultException("decode", "A::b", static_cast<int32_t>(c.code));
+    EXPECT_EQ(failure.what(), failedCallText("decode", c.code, c.words, "A::b"));
+  }
 }
 
 TEST(Exception, LastErrorReadsErrno) {
@@ -229,8 +250,8 @@ TEST(Exception, ExceptionModuleFindsTheModuleOfAnAddress) {
   (void)System::makeStructuredException("ICSendMessage", "Media::VideoDecompressor::decode",
                                         report);
   const char* const expected[] = {
-      "call() failed in A::b() [Unspecified error] (HRESULT: 0x80004005)",
-      "open() failed in System::File::open() [No such file or directory] (HRESULT: 0x80070002)",
+      "call() failed in A::b() [Unspecified error] (code 0x80004005)",
+      "open() failed in System::File::open() [No such file or directory] (code 0x80070002)",
       "The system cannot write to the specified device. in System::File::write()",
       "message. in A::b() [note]",
       "message. in A::b()",

@@ -132,7 +132,7 @@ TEST_F(PathVariablesWithData, FailedFolderCreationKeepsWhatWasEnteredAndIsNotRet
     FAIL() << "no exception";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(),
-                 "mkdir() failed.\n\n[Note]\nHRESULT: 0x80070014\nNot a directory\n\n"
+                 "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n"
                  "[Place]\nSystem::File::createDirectory()");
   }
   // The variables entered before the failure stay; the later ones are never entered.

@@ -135,7 +135,7 @@ TEST(File, ReadWithoutAFileIsAFailedCall) {
   File file;
   char byte;
   EXPECT_EQ(whatOf([&] { file.readBlock(&byte, 1); }),
-            "read() failed.\n\n[Note]\nHRESULT: 0x80070009\nBad file descriptor\n\n[Place]\n"
+            "read() failed.\n\n[Note]\nBad file descriptor\n(code 0x80070009)\n\n[Place]\n"
             "System::File::readBlock()");
 }
 
@@ -144,7 +144,7 @@ TEST(File, WriteToAFullDeviceIsAFailedCall) {
   File file;
   file.open("/dev/full", File::WriteShared);
   EXPECT_EQ(whatOf([&] { file.write("abc", 3); }),
-            "write() failed.\n\n[Note]\nHRESULT: 0x80070070\nNo space left on device\n\n"
+            "write() failed.\n\n[Note]\nNo space left on device\n(code 0x80070070)\n\n"
             "[Place]\nSystem::File::write()");
 }
 
@@ -159,7 +159,7 @@ TEST(File, WriteToAFullDeviceIsAFailedCall) {
   file.open(path, File::WriteExclusive);
   const std::string text = whatOf([&] { file.write("0123456789abcdef", 16); });
   const bool expected = text ==
-                        "write() failed.\n\n[Note]\nHRESULT: 0x8007001B\nFile too large\n\n"
+                        "write() failed.\n\n[Note]\nFile too large\n(code 0x8007001B)\n\n"
                         "[Place]\nSystem::File::write()";
   std::_Exit(expected ? 0 : 1);
 }
@@ -314,16 +314,16 @@ TEST(File, CreateDirectoryFailuresNameTheCall) {
   TempFolder folder;
   const std::string blocker = folder.writeFile("file", "x");
   EXPECT_EQ(whatOf([&] { File::createDirectory(blocker); }),
-            "mkdir() failed.\n\n[Note]\nHRESULT: 0x80070014\nNot a directory\n\n[Place]\n"
+            "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n[Place]\n"
             "System::File::createDirectory()");
   EXPECT_EQ(whatOf([&] { File::createDirectory(blocker + "/below"); }),
-            "mkdir() failed.\n\n[Note]\nHRESULT: 0x80070014\nNot a directory\n\n[Place]\n"
+            "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n[Place]\n"
             "System::File::createDirectory()");
   if (geteuid() != 0) {
     const std::string locked = folder.makeFolder("locked");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(whatOf([&] { File::createDirectory(locked + "/x"); }),
-              "mkdir() failed.\n\n[Note]\nHRESULT: 0x80070005\nPermission denied\n\n[Place]\n"
+              "mkdir() failed.\n\n[Note]\nPermission denied\n(code 0x80070005)\n\n[Place]\n"
               "System::File::createDirectory()");
     // An existing folder below an unwritable one is still fine.
     fs::permissions(locked, fs::perms::owner_all);

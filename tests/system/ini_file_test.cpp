@@ -646,7 +646,7 @@ TEST_F(IniFileTest, WritersKeepToTheReadersLimits) {
   store.getOrCreateValue("A", "k").text = std::string(100, 'v');
   {
     const IniFile::ScopedMaxFileSize limit(100);
-    EXPECT_NE(whatOf([&] { IniFile::Save(store, saved); }).find("HRESULT: 0x8007001B"),
+    EXPECT_NE(whatOf([&] { IniFile::Save(store, saved); }).find("(code 0x8007001B)"),
               std::string::npos);
     EXPECT_EQ(readWholeFile(saved), "[Old]\r\nk=1\r\n");
   }

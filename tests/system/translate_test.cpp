@@ -491,9 +491,9 @@ TEST_F(TranslateTest, AFailedCopyLeavesNoFileAndChangesNothing) {
     const char* code;
   };
   const Case cases[] = {
-      {"a missing source", install_ / "downloads/missing.vll2", "HRESULT: 0x80070002"},
-      {"a target that cannot be replaced", source, "HRESULT: 0x"},
-      {"a folder as the source", install_ / "downloads", "HRESULT: 0x"},
+      {"a missing source", install_ / "downloads/missing.vll2", "(code 0x80070002)"},
+      {"a target that cannot be replaced", source, "(code 0x"},
+      {"a folder as the source", install_ / "downloads", "(code 0x"},
   };
   setLanguage("");
   TranslateService& service = start();

@@ -336,12 +336,30 @@ TEST(DockingPersistenceTest, APlacementSurvivesARestartAndDamagedFractionsAreCla
   store.getOrCreateValue("Window.test.a", "left").text = "-3";
   store.getOrCreateValue("Window.test.a", "top").text = "5";
   store.getOrCreateValue("Window.test.a", "area").text = "99";
+  // Fractions that are no numbers take the window's own placement.
+  store.getOrCreateValue("Window.test.b", "left").text = "nan";
+  store.getOrCreateValue("Window.test.b", "right").text = "-nan";
+  store.getOrCreateValue("Window.test.b", "bottom").text = "inf";
   {
     System::ServiceHolder<Window::WindowService> service;
     TestClient a("a", {0.0f, 0.0f, 0.5f, 1.0f, WindowClient::kCentre, true});
+    TestClient b("b", {0.5f, 0.0f, 1.0f, 1.0f, WindowClient::kRight, true});
     EXPECT_EQ(a.layout.area, WindowClient::kCentre) << "an unknown area falls back";
+    for (const float edge : b.layout.edges) EXPECT_TRUE(std::isfinite(edge)) << edge;
     Window::WindowService::instance()->updateLayout();
-    EXPECT_TRUE(edgesAre(a, 0.0f, 0.0f, 1.0f, 1.0f));
+    // The right column takes its share against the centre's 0.7.
+    const float width = 0.5f / 1.2f;
+    EXPECT_TRUE(edgesAre(a, 0.0f, 0.0f, 1.0f - width, 1.0f));
+    EXPECT_TRUE(edgesAre(b, 1.0f - width, 0.0f, 1.0f, 1.0f));
+    // Every window lies in the docking area.
+    for (const TestClient* client : {&a, &b}) {
+      EXPECT_GE(client->rect.x, 0);
+      EXPECT_GE(client->rect.y, 0);
+      EXPECT_LE(client->rect.x + client->rect.width,
+                Window::WindowService::instance()->dockingWidth());
+      EXPECT_LE(client->rect.y + client->rect.height,
+                Window::WindowService::instance()->dockingHeight());
+    }
   }
 }
 
