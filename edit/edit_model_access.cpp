@@ -85,10 +85,10 @@ void EditModelAccess::resizeObject(const Effect::EffectEventParam& event, int32_
 }
 
 void EditModelAccess::fitLengthLater(const Effect::EffectEventParam& event,
-                                     LengthMeasure measure) {
+                                     LengthMeasure measure, std::function<bool()> unchanged) {
   if (!event.object) return;
   if (auto object = event.object->weak_from_this().lock())
-    lengthFits_.request(object, std::move(measure));
+    lengthFits_.request(object, std::move(measure), std::move(unchanged));
 }
 
 bool EditModelAccess::fitsSlowly(const Object& object) const { return lengthFits_.isSlow(object); }

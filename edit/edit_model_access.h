@@ -45,7 +45,8 @@ class EditModelAccess : public Effect::EditAccess {
   void markChanged(const Effect::EffectEventParam& event, bool layers) override;
   void resizeObject(const Effect::EffectEventParam& event, int32_t frames,
                     bool moveStart) override;
-  void fitLengthLater(const Effect::EffectEventParam& event, LengthMeasure measure) override;
+  void fitLengthLater(const Effect::EffectEventParam& event, LengthMeasure measure,
+                      std::function<bool()> unchanged) override;
   bool fitsSlowly(const Object& object) const override;
   void showToolTip(const std::string& text) override;
   void showSceneInfo(int sceneId) override;

@@ -8,6 +8,8 @@
 #include "edit/edit_service.h"
 #include "edit/media_input_edit_host.h"
 #include "edit/object.h"
+#include "edit/project.h"
+#include "edit/scene.h"
 #include "edit/update_section.h"
 #include "effect/effect_event_param.h"
 #include "system/descriptor.h"
@@ -47,7 +49,8 @@ bool LengthFitsLater::isSlow(const Object& object) const {
 }
 
 void LengthFitsLater::request(const std::shared_ptr<Object>& object,
-                              Effect::EditAccess::LengthMeasure measure) {
+                              Effect::EditAccess::LengthMeasure measure,
+                              std::function<bool()> unchanged) {
   if (!object || !measure) return;
   dropGone();
   Pending& pending = pending_[object.get()];
@@ -56,18 +59,23 @@ void LengthFitsLater::request(const std::shared_ptr<Object>& object,
   pending.serial = ++serials_;
   pending.cancel = std::make_shared<System::ObjectRunBudget::Cancel>();
   pending.lengthAsked = lengthOf(*object);
+  pending.unchanged = std::move(unchanged);
   pending.measuring = true;
 
   // The task owns what it touches: the measure with its copies, the cancel, and a weak way
   // back to this.
   worker_.addTask(kFitTask, [measure = std::move(measure), cancel = pending.cancel,
                              key = object.get(), serial = pending.serial,
+                             project = Project::resetCount(),
                              shared = std::weak_ptr<Shared>(shared_)]() mutable {
     if (cancel->raised()) return;  // a newer request measures
     const auto began = std::chrono::steady_clock::now();
     std::optional<int32_t> frames;
     {
       const System::ObjectRunBudget::Cancellable cancellable(cancel.get());
+      // The text's code runs in its own project's states, also when another project was
+      // opened meanwhile (its length is then never set).
+      const Project::RunsFor runsFor(project);
       try {
         frames = measure();
       } catch (const std::exception& failure) {
@@ -102,8 +110,12 @@ void LengthFitsLater::measured(const Object* key, uint64_t serial, std::optional
     pending_.erase(found);
     return;
   }
-  if (service_.isUpdateOpen()) {
-    // An edit is in progress (its dialog runs the window): handed back again after a pause.
+  // An edit is in progress (its dialog runs the window), or the object's scene is not the
+  // one shown, whose history an edit of its own would go to: handed back again after a
+  // pause, until the scene is shown again.
+  const Scene* shown = service_.currentScene().get();
+  if (service_.isUpdateOpen() ||
+      (object->layer >= 0 && (!shown || !shown->getLayerObjects(object->layer).contains(object.get())))) {
     worker_.addTask(kFitTask, [shared = std::weak_ptr<Shared>(shared_), key, serial, frames,
                                slow, stop = worker_.stopDescriptor()] {
       const std::array<int, 1> stopping{stop};
@@ -120,8 +132,9 @@ void LengthFitsLater::measured(const Object* key, uint64_t serial, std::optional
   pending.measuring = false;
   pending.slow = slow;
   pending.cancel.reset();
+  const std::function<bool()> unchanged = std::exchange(pending.unchanged, nullptr);
   if (!frames || object->layer < 0) return;
-  if (lengthOf(*object) != pending.lengthAsked) {
+  if (lengthOf(*object) != pending.lengthAsked || (unchanged && !unchanged())) {
     System::Log::info(kPlace, "object length not fitted: it was changed while its text was "
                               "measured (layer=%d frame=%d)",
                       object->layer, object->start);

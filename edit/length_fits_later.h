@@ -5,6 +5,7 @@
 // once known. Requests for one object coalesce: a newer one gives the older one up, so that
 // the keys typed into a slow text cost one measure after the last of them.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,7 +31,8 @@ class LengthFitsLater {
   LengthFitsLater& operator=(const LengthFitsLater&) = delete;
 
   // UI thread, inside the edit that changed the object (Effect::EditAccess::fitLengthLater).
-  void request(const std::shared_ptr<Object>& object, Effect::EditAccess::LengthMeasure measure);
+  void request(const std::shared_ptr<Object>& object, Effect::EditAccess::LengthMeasure measure,
+               std::function<bool()> unchanged);
   // Whether the object's length is being measured here, or its last measure here took
   // longer than the window waits.
   bool isSlow(const Object& object) const;
@@ -41,8 +43,10 @@ class LengthFitsLater {
     uint64_t serial = 0;
     // Raised by a newer request for the object, and at the end.
     std::shared_ptr<System::ObjectRunBudget::Cancel> cancel;
-    // The object's length in frames when the measure was asked for.
+    // The object's length in frames when the measure was asked for, and whether what was
+    // measured is still the object's.
     int64_t lengthAsked = 0;
+    std::function<bool()> unchanged;
     bool measuring = false;
     bool slow = false;
   };

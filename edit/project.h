@@ -1,6 +1,7 @@
 #pragma once
 // The project: its scenes by id, the current scene's id and the project file's path.
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,21 @@ class Project {
   // keeps per project, such as the Lua states of a project's code, is made anew when it
   // changes, so that one project's code never sees what another's left.
   static uint64_t resetCount();
+  // The project the script runs of this thread are for: the current one, or, while a
+  // RunsFor lives, the one it names. Work that goes on without the edit data (a text
+  // measured on a thread of its own) names the project it was asked for, so that its code
+  // runs in that project's states alone, never in those of a project opened meanwhile.
+  static uint64_t runsFor();
+  class RunsFor {
+   public:
+    explicit RunsFor(uint64_t project);
+    ~RunsFor();
+    RunsFor(const RunsFor&) = delete;
+    RunsFor& operator=(const RunsFor&) = delete;
+
+   private:
+    std::optional<uint64_t> saved_;
+  };
   // After the project file was opened at `newProjectPath` while `path` still names the place
   // it was saved at: the file items whose files are missing but lay under the old project
   // folder are, once the user agreed, pointed at the same place under the new folder. One

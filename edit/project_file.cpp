@@ -31,6 +31,7 @@
 #include "edit/project.h"
 
 #include <atomic>
+#include <optional>
 #include "edit/scene.h"
 #include "edit/scene_size_limit.h"
 #include "effect/effect_base.h"
@@ -147,9 +148,18 @@ void Project::deleteScene(int32_t id) {
 
 namespace {
 std::atomic<uint64_t> projectResets{0};
-}
+thread_local std::optional<uint64_t> runsForProject;
+}  // namespace
 
 uint64_t Project::resetCount() { return projectResets.load(); }
+
+uint64_t Project::runsFor() { return runsForProject.value_or(resetCount()); }
+
+Project::RunsFor::RunsFor(uint64_t project) : saved_(runsForProject) {
+  runsForProject = project;
+}
+
+Project::RunsFor::~RunsFor() { runsForProject = saved_; }
 
 void Project::reset() {
   projectResets.fetch_add(1);

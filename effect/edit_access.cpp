@@ -64,7 +64,7 @@ void EditAccess::markChanged(const EffectEventParam&, bool) {}
 
 void EditAccess::resizeObject(const EffectEventParam&, int32_t, bool) {}
 
-void EditAccess::fitLengthLater(const EffectEventParam&, LengthMeasure) {}
+void EditAccess::fitLengthLater(const EffectEventParam&, LengthMeasure, std::function<bool()>) {}
 
 bool EditAccess::fitsSlowly(const Edit::Object&) const { return false; }
 

@@ -100,12 +100,15 @@ class EditAccess {
   // A fit of the object's length whose measure runs project code for longer than the window
   // waits (a text's script blocks): `measure` gives the length in frames, or nothing when
   // it cannot be known, on a thread of its own (inside a section that a newer request
-  // gives up), with only what it captured. The length is then set by an edit of its own,
-  // unless the object's length changed meanwhile. A newer request for one object gives the
-  // older one up, so that keys typed into a slow text cost one measure after the last.
+  // gives up), with only what it captured. The length is then set by an edit of its own
+  // once the object's scene is shown, unless the object's length changed meanwhile or
+  // `unchanged` (asked on the UI thread) says that what was measured is no longer the
+  // object's (an undo took the text back). A newer request for one object gives the older
+  // one up, so that keys typed into a slow text cost one measure after the last.
   // Headless: nothing is measured.
   using LengthMeasure = std::function<std::optional<int32_t>()>;
-  virtual void fitLengthLater(const EffectEventParam& event, LengthMeasure measure);
+  virtual void fitLengthLater(const EffectEventParam& event, LengthMeasure measure,
+                              std::function<bool()> unchanged);
   // Whether a fit of the object is measured that way now, or its last such measure took
   // longer than the window waits: the next fit goes there at once.
   virtual bool fitsSlowly(const Edit::Object& object) const;

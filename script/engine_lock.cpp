@@ -82,6 +82,8 @@ std::string EngineLock::holdNote(std::string_view run) const {
 
 void EngineLock::giveUp(const char* why, std::string_view run, bool remember, bool logged) {
   if (remember) threadWaits.hold = hold_;
+  // Whoever asked for the run takes its result from elsewhere, as for a run cut short.
+  System::ObjectRunBudget::noteRunCutShort();
   const std::string note = holdNote(run);
   if (!logged) throw System::makeUnloggedException(kTakePlace, why, std::string_view(note));
   throw System::makeException(kTakePlace, why, std::string_view(note));

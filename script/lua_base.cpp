@@ -184,7 +184,7 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   lua.lua_settop(state, 0);
   if (kind == StateKind::Project) {
     installConfinement(lua, state, LuaApi::globalFunctions());
-    pooled->project = Edit::Project::resetCount();
+    pooled->project = Edit::Project::runsFor();
   } else {
     installTrusted(lua, state);
   }
@@ -203,8 +203,10 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
   auto& pool = pools_[static_cast<int>(kind)];
   if (pool.size() <= static_cast<std::size_t>(level)) pool.resize(level + 1);
   std::unique_ptr<PooledState>& slot = pool[level];
-  // One project's code never sees what another's left in its states.
-  if (slot && kind == StateKind::Project && slot->project != Edit::Project::resetCount())
+  // One project's code never sees what another's left in its states (a run for a project
+  // closed meanwhile makes a state of that project's, which the next run of another
+  // project's code makes anew in its turn).
+  if (slot && kind == StateKind::Project && slot->project != Edit::Project::runsFor())
     discardState(kind, level);
   // A state kept unused closes aside once one of the closes under way has ended; until then
   // it is given out as it is, and no installed script runs in it (LuaInstance).

@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include "builtin/input/text_input.h"
@@ -73,9 +74,21 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
     copy->shareResource(*this);
     for (std::size_t index = 0; index < items.size() && index < copy->items.size(); ++index)
       copy->items[index]->copyFrom(*items[index]);
-    edit.fitLengthLater(event, [copy = std::move(copy), timing] {
-      return copy->lengthInFrames(timing);
-    });
+    // What was measured is still the object's while this effect's items hold what the
+    // copy holds (an undo may have taken the text back meanwhile). The copy is read there
+    // once its measure has ended.
+    std::function<bool()> unchanged;
+    if (event.effect.get() == this) {
+      unchanged = [live = std::weak_ptr<EffectBase>(event.effect), copy] {
+        const std::shared_ptr<EffectBase> effect = live.lock();
+        if (!effect || effect->items.size() != copy->items.size()) return false;
+        for (std::size_t index = 0; index < copy->items.size(); ++index)
+          if (!effect->items[index]->equals(*copy->items[index])) return false;
+        return true;
+      };
+    }
+    edit.fitLengthLater(
+        event, [copy, timing] { return copy->lengthInFrames(timing); }, std::move(unchanged));
     return false;
   };
   if (edit.fitsSlowly(*event.object)) return measureLater();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -180,9 +181,13 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // The program's picture once it has handled everything sent to it, kept beside the tests
-  // under `name`.
+  // under `name` after the test's own name: tests of one file run at once in several shards,
+  // and a picture one writes must not be the one another reads.
   E2e::Picture look(const std::string& name) {
-    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / name;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string owner = test ? std::string(test->test_suite_name()) + "." + test->name() : "";
+    std::replace(owner.begin(), owner.end(), '/', '_');
+    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / (owner + "-" + name);
     EXPECT_TRUE(editor_->sync(kStartLimit));
     EXPECT_TRUE(editor_->screenshot(png)) << png;
     std::optional<E2e::Picture> picture = E2e::readPng(png);

@@ -361,6 +361,20 @@ TEST_P(ProjectCodeIsolationTest, AProjectsGlobalsAreGoneWithTheProject) {
   EXPECT_EQ(run("mes(tostring(counter))", true), "nil");
 }
 
+// A run for a project closed meanwhile (a text measured on a thread of its own while
+// another project was opened) runs in that project's states: it sees nothing the code of the
+// project opened since left, and leaves nothing that code sees.
+TEST_P(ProjectCodeIsolationTest, ARunForAProjectClosedMeanwhileLeavesNothingToTheNext) {
+  const uint64_t closed = Edit::Project::resetCount();
+  Edit::Project().reset();
+  run("mine = 'opened'", true);
+  {
+    const Edit::Project::RunsFor runsFor(closed);
+    EXPECT_EQ(run("mes(tostring(mine)) left = 'closed'", true), "nil");
+  }
+  EXPECT_EQ(run("mes(tostring(left))", true), "nil");
+}
+
 // Past its memory bound a run fails with its own error, whether or not it caught the
 // refusal; its state is made anew and the next run works.
 TEST_P(ProjectCodeIsolationTest, ARunPastItsMemoryBoundFailsAndTheNextWorks) {

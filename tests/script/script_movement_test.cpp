@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,8 @@
 #include "effect/script_file_parser.h"
 #include "effect/script_host.h"
 #include "effect/script_movement.h"
+#include "script/engine_lock.h"
+#include "script/script_confinement.h"
 #include "script/script_effect_host.h"
 #include "script/script_service.h"
 #include "system/service_holder.h"
@@ -353,6 +358,46 @@ TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereI
     EXPECT_DOUBLE_EQ(values.at(&tracks->looping).value, 30.0);
     EXPECT_THAT(log.texts("WARN"),
                 testing::Contains(AllOf(HasSubstr("\"B\""), HasSubstr("gave no value in time"))));
+  }
+}
+
+// The same where the script engine is held by another thread's run (a text measured on a
+// thread of its own): the window's thread waits for it its short while, and the track takes
+// the straight line's value rather than the failed run's 0.
+TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereTheEngineIsHeld) {
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  for (const char* engine : {"lua", "luaJIT"}) {
+    SCOPED_TRACE(engine);
+    const auto holds = movement("while true do end return 7", engine);
+    const auto answers = movement("return 42", engine);
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+      holding = true;
+      valueOf(*holds);
+    });
+    while (!holding) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    double value = -1;
+    {
+      System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+      Plugin::EngineLock::setThreadWaitBound(Plugin::EngineLock::kInteractiveWait);
+      const auto object = std::make_shared<Edit::Object>(0, 0, 100);
+      const auto tracks = std::make_shared<TwoTracks>();
+      tracks->quick.setMovementKind(answers.get());
+      tracks->looping.setMovementKind(Effect::defaultMovement());
+      object->effects.push_back(tracks);
+      Edit::SectionValueMap values;
+      object->copySectionValues(values, scene, object, 30, false);
+      value = values.at(&tracks->quick).value;
+      Plugin::EngineLock::setThreadWaitBound(std::nullopt);
+      System::ObjectRunBudget::setThreadLimit(std::nullopt);
+    }
+    Plugin::ScriptRunBudget::stopAllRuns();
+    other.join();
+    Plugin::ScriptRunBudget::allowRuns();
+    EXPECT_DOUBLE_EQ(value, 30.0);
   }
 }
 

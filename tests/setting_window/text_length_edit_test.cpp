@@ -255,4 +255,64 @@ TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
   }
 }
 
+// A length measured on the other thread is set only where it still belongs: not once an
+// undo took the text back before it landed (the redo stays), and, while another scene is
+// shown, only once the text's own scene is shown again, as a step of that scene's history.
+TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
+  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 0.3 do end?>abc";
+  Edit::EditModelAccess modelAccess(services.edit());
+  const App::ScopedInstall<Effect::EditAccess> modelInstall{Effect::setEditAccess, &modelAccess};
+  const auto typeX = [this](const std::shared_ptr<Edit::Object>& object) {
+    System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+    clickInto(rowOf<Component::EffectItemTextControl>(textOf(*object).text).edit.visibleRect);
+    key(Qt::Key_End);
+    type("x");
+    System::ObjectRunBudget::setThreadLimit(std::nullopt);
+  };
+  const auto pumpUntil = [this](const std::function<bool()>& done,
+                                std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      services.events().processEventCommands();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  const auto loggedInfo = [this](const std::string& part) {
+    const std::vector<std::string> lines = log_.texts("INFO");
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(part) != std::string::npos;
+    });
+  };
+
+  {
+    SCOPED_TRACE("undone before it landed");
+    log_.clear();
+    const std::shared_ptr<Edit::Object> object = open(true, slowText);
+    ASSERT_NE(object, nullptr);
+    typeX(object);
+    services.undo().undo();
+    EXPECT_EQ(textOf(*object).text.value, slowText);
+    EXPECT_TRUE(pumpUntil([&] { return loggedInfo("object length not fitted"); }));
+    EXPECT_EQ(object->end, 29);
+    EXPECT_TRUE(services.undo().canRedo()) << "the redo stays";
+  }
+  {
+    SCOPED_TRACE("another scene shown");
+    log_.clear();
+    const std::shared_ptr<Edit::Object> object = open(true, slowText);
+    ASSERT_NE(object, nullptr);
+    typeX(object);
+    const size_t steps = undoSteps();
+    services.edit().setCurrentScene(1);
+    // Long enough for the measure to land, which waits while its scene is not shown.
+    pumpUntil([] { return false; }, std::chrono::seconds(3));
+    EXPECT_EQ(object->end, 29);
+    EXPECT_EQ(undoSteps(), 0u) << "nothing goes into the shown scene's history";
+    services.edit().setCurrentScene(0);
+    EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+    EXPECT_EQ(undoSteps(), steps + 1);
+  }
+}
+
 }  // namespace
