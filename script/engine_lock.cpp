@@ -16,9 +16,11 @@ namespace {
 
 constexpr const char* kTakePlace = "Plugin::EngineLock::take";
 
-// How often a waiter looks whether runs are being stopped: the quit's signal handler sets a
-// flag and cannot wake it.
-constexpr std::chrono::milliseconds kStopPoll{50};
+// How often a waiter looks whether runs are being stopped or its work was given up: the
+// quit's signal handler sets a flag and cannot wake it, nor can an edit that gives up the
+// preview's frame, which waits for the waiter to let the edit data go (an edit a key: a
+// look every 50 ms held each key that long, more than keys typed at 25 a second leave).
+constexpr std::chrono::milliseconds kStopPoll{5};
 
 // The bound of this thread's waits (none: while the holder is within its time), and the
 // last hold it gave up on for its bound, which it then gives up on at once.
