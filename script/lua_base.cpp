@@ -183,7 +183,7 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   lua.luaL_register(state, "obj", LuaApi::objectFunctions());
   lua.lua_settop(state, 0);
   if (kind == StateKind::Project) {
-    installConfinement(lua, state, LuaApi::globalFunctions());
+    installConfinement(lua, state, LuaApi::globalFunctions(), LuaApi::confinedPrint());
     pooled->project = Edit::Project::resetCount();
   } else {
     installTrusted(lua, state);

@@ -175,10 +175,12 @@ class ClosingState {
 };
 
 // Prepares a new state of a project's code once its libraries and interface tables are in:
-// the JIT compiler off, the confined global table built from the safe libraries and the
-// functions of `globals` (the interface's global registration array), kept in the registry
-// with the helpers below. Throws when the state cannot be prepared (out of memory).
-void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals);
+// the JIT compiler off, the confined global table built from the safe libraries, the
+// functions of `globals` (the interface's global registration array) and `print` as its
+// print, kept in the registry with the helpers below. Throws when the state cannot be
+// prepared (out of memory).
+void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals,
+                        lua_CFunction print);
 
 // Pushes the function that confines a chunk: push the chunk after it and call it with one
 // argument and one result; the result is the chunk bound to the confined table.
@@ -238,6 +240,15 @@ class ScriptRunBudget {
   // forced end of the program, which must never wait for a thread that is stuck; the lock is
   // held only briefly by the runs' start and end.
   static std::optional<std::vector<std::string>> runsInProgress(std::chrono::milliseconds wait);
+
+  // What a project's code may print to the program's log in one run (its print), the runs
+  // inside it included: the log lines' bytes as ScriptRunBudget::notePrinted counts them.
+  static constexpr std::size_t kMostPrinted = std::size_t{64} << 10;
+  // Counts a line of `bytes` that the run of this thread prints against kMostPrinted: it is
+  // written while it fits (Fits); the first that does not is left out and the caller says so
+  // once (Full); every later one is left out (Dropped). Fits outside a run.
+  enum class Printed { Fits, Full, Dropped };
+  static Printed notePrinted(std::size_t bytes);
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
@@ -364,6 +375,7 @@ class ScriptRunBudget {
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
   ScriptRunBudget* savedBudget_;
   bool roomReads_ = false;  // noteRoomReads
+  std::size_t printed_ = 0;  // notePrinted's count, kept by the outermost run of the thread
 
   // The meter of the run's device work.
   class DeviceMeter final : public Media::DeviceWork::Meter {

@@ -234,6 +234,20 @@ void ScriptRunBudget::noteRoomReads() {
   if (currentDeadline.budget) currentDeadline.budget->roomReads_ = true;
 }
 
+ScriptRunBudget::Printed ScriptRunBudget::notePrinted(std::size_t bytes) {
+  ScriptRunBudget* outermost = currentDeadline.budget;
+  if (!outermost) return Printed::Fits;
+  while (outermost->savedBudget_) outermost = outermost->savedBudget_;
+  const std::size_t before = outermost->printed_;
+  if (before > kMostPrinted) return Printed::Dropped;
+  if (bytes <= kMostPrinted - before) {
+    outermost->printed_ = before + bytes;
+    return Printed::Fits;
+  }
+  outermost->printed_ = kMostPrinted + 1;
+  return Printed::Full;
+}
+
 bool ScriptRunBudget::keep(std::size_t bytes) {
   ScriptMemory* memory = currentDeadline.memory;
   if (!memory) return true;

@@ -16,10 +16,11 @@ constexpr const char* kConfinerKey = "velumo.confine";
 constexpr const char* kEvaluatorKey = "velumo.evaluate";
 constexpr const char* kRunGlobalsKey = "velumo.globals";
 
-// Run with the state's full globals as `_G` and the names of the interface's global
-// functions as its one argument; returns the confiner, the evaluator and the confined table.
+// Run with the state's full globals as `_G`, the names of the interface's global functions
+// and the confined table's print as its arguments; returns the confiner, the evaluator and
+// the confined table.
 constexpr const char* kBootstrap = R"lua(
-local interface = ...
+local interface, print = ...
 local G = _G
 local pairs, type, error, setfenv, loadstring, select, tonumber, rawget, rawset =
     pairs, type, error, setfenv, loadstring, select, tonumber, rawget, rawset
@@ -37,11 +38,13 @@ local function copy(source, except)
 end
 
 local E = {}
-for _, name in G.ipairs({"assert", "error", "ipairs", "next", "pairs", "pcall", "print",
-    "select", "tonumber", "tostring", "type", "unpack", "xpcall", "rawequal", "rawget",
-    "rawset", "setmetatable", "getmetatable", "_VERSION"}) do
+for _, name in G.ipairs({"assert", "error", "ipairs", "next", "pairs", "pcall", "select",
+    "tonumber", "tostring", "type", "unpack", "xpcall", "rawequal", "rawget", "rawset",
+    "setmetatable", "getmetatable", "_VERSION"}) do
   E[name] = G[name]
 end
+-- Not the library's, which writes to the program's standard output.
+E.print = print
 for name in interface:gmatch("%S+") do E[name] = G[name] end
 -- An argument error of a replacement below in the library's words: the replacement named
 -- as its caller named it, at the caller's place. `level` is the replacement's stack level
@@ -284,13 +287,17 @@ bool takePanic(lua_State* state) {
 
 namespace {
 
-// Runs the preparation `code` on a new state, with `argument` when there is one, leaving its
-// `results` on the stack; a failure is the exception `what` at `place`, with Lua's message.
+// Runs the preparation `code` on a new state, with `argument` when there is one (and
+// `function` after it, when there is one), leaving its `results` on the stack; a failure is
+// the exception `what` at `place`, with Lua's message.
 void runPreparation(const LuaFunctions& lua, lua_State* state, const char* code,
-                    const char* argument, int results, const char* place, const char* what) {
+                    const char* argument, int results, const char* place, const char* what,
+                    lua_CFunction function = nullptr) {
   if (lua.luaL_loadstring(state, code) == 0) {
+    const int arguments = (argument ? 1 : 0) + (function ? 1 : 0);
     if (argument) lua.lua_pushstring(state, argument);
-    if (lua.lua_pcall(state, argument ? 1 : 0, results, 0) == 0) return;
+    if (function) lua.lua_pushcclosure(state, function, 0);
+    if (lua.lua_pcall(state, arguments, results, 0) == 0) return;
   }
   const char* message = lua.lua_tolstring(state, -1, nullptr);
   const std::string note = message ? message : "";
@@ -310,14 +317,15 @@ void installTrusted(const LuaFunctions& lua, lua_State* state) {
   installFileCalls(lua, state);
 }
 
-void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals) {
+void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals,
+                        lua_CFunction print) {
   std::string names;
   for (const luaL_Reg* entry = globals; entry->name; ++entry) {
     names += entry->name;
     names += ' ';
   }
   runPreparation(lua, state, kBootstrap, names.c_str(), 3, "Plugin::installConfinement",
-                 "script confinement failed.");
+                 "script confinement failed.", print);
   keepInRegistry(lua, state, kRunGlobalsKey);
   keepInRegistry(lua, state, kEvaluatorKey);
   keepInRegistry(lua, state, kConfinerKey);
