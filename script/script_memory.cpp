@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "script/script_confinement.h"
 #include "system/log.h"
@@ -46,11 +48,12 @@ void* allocateShared(ScriptMemory* memory, void* block, std::size_t newSize) {
   if (newSize == 0) {
     std::free(block);
     memory->used -= std::min(oldCost, memory->used);
+    memory->recount();
     return nullptr;
   }
   const std::size_t newCost = heapCostOf(newSize);
   if (newCost > oldCost && memory->enforced &&
-      (memory->exceeded || memory->used + memory->kept - oldCost + newCost > memory->limit)) {
+      (memory->exceeded || memory->held() - oldCost + newCost > memory->limit)) {
     // Refused blocks stay refused for the rest of the run: a script that catches the error
     // cannot go on allocating past its bound a little at a time.
     memory->exceeded = true;
@@ -59,6 +62,7 @@ void* allocateShared(ScriptMemory* memory, void* block, std::size_t newSize) {
   void* grown = std::realloc(block, newSize);
   if (!grown) return nullptr;
   memory->used = memory->used - std::min(oldCost, memory->used) + heapCost(grown);
+  memory->recount();
   return grown;
 }
 
@@ -69,10 +73,13 @@ void* allocateInHeap(ScriptMemory* memory, void* block, std::size_t newSize) {
   // error cannot go on a little at a time), and only blocks that fit what it holds are made.
   std::size_t most = SIZE_MAX;
   if (memory->enforced)
-    most = memory->exceeded ? heap.held() : memory->limit - std::min(memory->limit, memory->kept);
+    most = memory->exceeded
+               ? heap.held()
+               : memory->limit - std::min(memory->limit, memory->kept + memory->others());
   void* grown = heap.resize(block, newSize, most);
   if (!grown && memory->enforced) memory->exceeded = true;
   memory->used = heap.held();
+  memory->recount();
   return grown;
 }
 
@@ -92,6 +99,7 @@ void* allocateScriptMemory(void* user, void* block, std::size_t oldSize, std::si
   } else if (newSize == 0) {
     memory->heap->release(block);
     memory->used = memory->heap->held();
+    memory->recount();
   } else {
     made = allocateInHeap(memory, block, newSize);
   }
@@ -136,9 +144,55 @@ void ScriptMemory::giveBackIdle(std::size_t keep) {
   if (!heap) return;
   heap->trim(keep);
   used = heap->held();
+  recount();
+}
+
+namespace {
+
+// The sum the states of the newest project's code share (ScriptMemory::shareProjectBound).
+struct ProjectCodeSum {
+  std::mutex mutex;
+  uint64_t project = 0;
+  std::weak_ptr<std::atomic<std::size_t>> held;
+};
+
+ProjectCodeSum& projectCodeSum() {
+  static ProjectCodeSum sum;
+  return sum;
+}
+
+}  // namespace
+
+void ScriptMemory::shareProjectBound(uint64_t project) {
+  leaveSharedBound();
+  ProjectCodeSum& sum = projectCodeSum();
+  std::shared_ptr<std::atomic<std::size_t>> held;
+  {
+    const std::lock_guard lock(sum.mutex);
+    if (project == sum.project) held = sum.held.lock();
+    if (!held) {
+      held = std::make_shared<std::atomic<std::size_t>>(0);
+      // A state made for an earlier project than the newest (its number read before the
+      // project changed) counts on its own: it is made anew at its next use.
+      if (project >= sum.project) {
+        sum.project = project;
+        sum.held = held;
+      }
+    }
+  }
+  shared = std::move(held);
+  recount();
+}
+
+void ScriptMemory::leaveSharedBound() {
+  if (!shared) return;
+  shared->fetch_sub(sharedPart, std::memory_order_relaxed);
+  shared.reset();
+  sharedPart = 0;
 }
 
 ScriptMemory::~ScriptMemory() {
+  leaveSharedBound();
   // No run of the state goes on: the watchdog no longer looks at the list.
   for (const NotedCommand& command : commands) ::close(command.pidfd);
 }

@@ -42,15 +42,17 @@ constexpr uint64_t kHandOverBytes = uint64_t{16} << 20;
 
 // Lets go of `bytes` that the host kept for the run of this thread.
 void letGo(uint64_t bytes) {
-  if (ScriptMemory* memory = currentDeadline.memory)
+  if (ScriptMemory* memory = currentDeadline.memory) {
     memory->kept -= static_cast<std::size_t>(std::min<uint64_t>(memory->kept, bytes));
+    memory->recount();
+  }
 }
 
 // What the run's heap and what the host keeps for it leave of its memory bound (the pages the
 // heap holds for blocks to come among what it holds, no more than it keeps as a run ends).
 std::size_t roomLeft(ScriptMemory& memory) {
   memory.giveBackIdle(ScriptMemory::kIdleKept);
-  return memory.limit - std::min(memory.limit, memory.used + memory.kept);
+  return memory.limit - std::min(memory.limit, memory.held());
 }
 
 constexpr int kCheckEvery = 4096;  // instructions between two looks at the clock
@@ -138,6 +140,7 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
   if (memory) {
     memory->exceeded = false;
     memory->kept = 0;
+    memory->recount();
   }
   lua.lua_sethook(state, budgetHook, LUA_MASKCOUNT, kCheckEvery);
   watched_.lua = &lua;
@@ -171,6 +174,7 @@ ScriptRunBudget::~ScriptRunBudget() {
   lua_.lua_sethook(state_, nullptr, 0, 0);
   if (ScriptMemory* memory = currentDeadline.memory) {
     memory->kept = 0;
+    memory->recount();
     // What the run's blocks let go goes back to the system, beyond a little for the next run.
     if (savedMemory_ != memory) memory->giveBackIdle(ScriptMemory::kIdleKept);
   }
@@ -256,6 +260,7 @@ bool ScriptRunBudget::keep(std::size_t bytes) {
     return false;
   }
   memory->kept += bytes;
+  memory->recount();
   return true;
 }
 

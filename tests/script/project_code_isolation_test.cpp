@@ -467,6 +467,44 @@ TEST_P(ProjectCodeIsolationTest, PrintedTextIsBoundedAndCounted) {
   }
 }
 
+// The states of a project's code hold their memory against one bound together, on both
+// engines and at every nesting level (an object's script control run through obj.effect takes
+// the next level): what one keeps in its globals after its run leaves every later run that
+// much less, until it lets go of it, or until the project's states are gone with it.
+TEST_P(ProjectCodeIsolationTest, AProjectsStatesShareOneMemoryBound) {
+  SmallMemory bound(24, 48);
+  Edit::Project().reset();
+  // 14 MB in pieces of a megabyte, so that making them takes little beside what is kept.
+  const std::string keep =
+      "KEEP = {} for i = 1, 14 do KEEP[i] = string.rep(string.char(64 + i), 2^20) "
+      "collectgarbage() end mes('kept')";
+  const auto other = TestSupport::makeEngine(GetParam() == std::string("lua") ? "luaJIT" : "lua");
+  const auto runOn = [&](Plugin::LuaBase& on) {
+    auto instance = fixture.instance(on);
+    instance->projectCode = true;
+    instance->executeEffect(keep);
+    return instance->scriptText;
+  };
+  EXPECT_EQ(run(keep, true), "kept");
+  {
+    LogCapture log;
+    const auto outer = fixture.instance(*engine);
+    EXPECT_THAT(whatOf([&] { runOn(*engine); }), HasSubstr(Plugin::kMemoryExceeded));
+    EXPECT_THAT(whatOf([&] { runOn(*other); }), HasSubstr(Plugin::kMemoryExceeded));
+  }
+  std::size_t held = 0;
+  for (int level = 0; level < 2; ++level)
+    held += engine->pooledState(Plugin::LuaBase::StateKind::Project, level).memory->used;
+  held += other->pooledState(Plugin::LuaBase::StateKind::Project, 0).memory->used;
+  EXPECT_LE(held, std::size_t{24} << 20);
+  // Let go, the room is there again.
+  EXPECT_EQ(run("KEEP = nil collectgarbage() mes('let go')", true), "let go");
+  EXPECT_EQ(runOn(*other), "kept");
+  // The states of a project before count no more, even before they are made anew.
+  Edit::Project().reset();
+  EXPECT_EQ(runOn(*engine), "kept");
+}
+
 // A project's globals last from run to run of the same project (its text blocks and script
 // controls share them), and are gone once another project is opened.
 TEST_P(ProjectCodeIsolationTest, AProjectsGlobalsAreGoneWithTheProject) {
