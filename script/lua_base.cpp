@@ -51,6 +51,8 @@ LuaBase::PooledState::~PooledState() {
   // watchdog would end that wait.
   if (memory) {
     for (const NotedCommand& command : memory->commands) killCommand(command.pid, command.pidfd);
+    // What the state holds goes with it: its close is bounded by what it holds alone.
+    memory->leaveSharedBound();
     // Its finalizers run as it closes, outside every run: within the state's bound all the
     // same (what the state holds and what they make, together), as in a run of their own,
     // and with less room than the state holds, so that the collector never steps while it
@@ -164,6 +166,11 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   // Its limit is set before each use (pooledState); none applies while it is prepared.
   pooled->memory = std::make_unique<ScriptMemory>();
   pooled->memory->confined = kind == StateKind::Project;
+  // The states of one project's code hold their memory against one bound together.
+  if (kind == StateKind::Project) {
+    pooled->project = Edit::Project::runsFor();
+    pooled->memory->shareProjectBound(pooled->project);
+  }
   pooled->memory->heap = ScriptHeap::reserve(ScriptHeap::spanFor(
       kind == StateKind::Project ? ScriptLimits::projectMemory() : ScriptLimits::installedMemory()));
   if (!pooled->memory->heap)
@@ -183,8 +190,7 @@ std::unique_ptr<LuaBase::PooledState> LuaBase::makeState(StateKind kind) {
   lua.luaL_register(state, "obj", LuaApi::objectFunctions());
   lua.lua_settop(state, 0);
   if (kind == StateKind::Project) {
-    installConfinement(lua, state, LuaApi::globalFunctions());
-    pooled->project = Edit::Project::runsFor();
+    installConfinement(lua, state, LuaApi::globalFunctions(), LuaApi::confinedPrint());
   } else {
     installTrusted(lua, state);
   }

@@ -19,4 +19,11 @@ struct LuaFunctions;
 // standard libraries are opened and before anything copies the tables.
 void installBoundedLibrary(const LuaFunctions& lua, lua_State* state);
 
+// Loads the text of a run's chunk as luaL_loadstring does (up to its first zero byte, named
+// by itself), but a piece at a time, with a look at the run's clock before each: the parse of
+// a few hundred kilobytes can take seconds, which no hook sees. Returns 0 with the function
+// on the stack, or not 0 with the message: ScriptRunBudget::kExceeded for a load that the
+// run's budget ended.
+int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk);
+
 }  // namespace Plugin

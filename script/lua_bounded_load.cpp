@@ -1,22 +1,27 @@
-// load and loadstring on both engines.
+// load and loadstring on both engines, and the host's own load of a run's chunk.
 #include <algorithm>
+#include <cstring>
 
 #include "script/lua_bounded_helpers.h"
+#include "script/lua_bounded_library.h"
 #include "script/script_confinement.h"
 
 namespace Plugin::Bounded {
 
 // The library's own load does the work, so its results and its handling of the chunk name,
 // binary chunks and LuaJIT's mode and environment stay as they were. A text longer than a
-// piece reaches it through a reader that hands it over a piece at a time, each counted
-// before it is parsed; a reader function of the script's is called through one that checks
-// the depth first and counts what the function returns.
+// piece reaches it through a reader that hands it over a piece at a time, with a look at the
+// run's clock before each; a reader function of the script's is called through one that
+// checks the depth first and hands what the function returns over in pieces the same way.
 
 namespace {
 
 // A piece is parsed without a look at the clock: small enough that its worst case stays a
-// fraction of a second (in Lua 5.1 number constants that fall in one chain of its hash
-// table cost their count each; 64 KB of them took up to a second).
+// fraction of a second. What a piece costs is not in its length: in Lua 5.1 number
+// constants that fall in one chain of its hash table cost their count each (64 KB of them
+// took up to a second), and each term of a long chain of "or" costs the length of the chain
+// so far (the last 4 KB of 60 000 terms take about a fifth of a second), so the clock is
+// looked at before every piece, not only after a count of steps.
 constexpr size_t kLoadPiece = size_t{1} << 12;
 // Parsing costs some tens of nanoseconds a character: a step for every 16.
 constexpr int kParseShift = 4;
@@ -30,18 +35,31 @@ int callWithArguments(const LuaFunctions& lua, lua_State* state, int function) {
   return lua.lua_gettop(state);
 }
 
+// Looks at the run's clock before a piece is parsed: raises the run's time-out once its
+// budget is used up (and starts a new count of steps).
+void lookBeforePiece(const LuaFunctions& lua, lua_State* state) {
+  Steps steps{state, &lua};
+  checkBudget(steps);
+}
+
+// Pushes the next piece of the text at `text` from `*offset` on, and moves the offset past
+// it; false, with nothing pushed, at the text's end.
+bool pushPiece(const LuaFunctions& lua, lua_State* state, int text, size_t* offset) {
+  size_t length = 0;
+  const char* characters = lua.lua_tolstring(state, text, &length);
+  if (*offset >= length) return false;
+  const size_t piece = std::min(length - *offset, kLoadPiece);
+  lookBeforePiece(lua, state);
+  lua.lua_pushlstring(state, characters + *offset, piece);
+  *offset += piece;
+  return true;
+}
+
 // The reader of a text: upvalue 1 the text, 2 the offset of the next piece.
 int textPiece(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
-  size_t length = 0;
-  const char* text = lua.lua_tolstring(state, lua_upvalueindex(1), &length);
   auto* offset = static_cast<size_t*>(lua.lua_touserdata(state, lua_upvalueindex(2)));
-  if (*offset >= length) return 0;
-  const size_t piece = std::min(length - *offset, kLoadPiece);
-  spendSteps(lua, state, static_cast<long>(piece >> kParseShift));
-  lua.lua_pushlstring(state, text + *offset, piece);
-  *offset += piece;
-  return 1;
+  return pushPiece(lua, state, lua_upvalueindex(1), offset) ? 1 : 0;
 }
 
 void pushTextReader(const LuaFunctions& lua, lua_State* state, int text) {
@@ -50,9 +68,12 @@ void pushTextReader(const LuaFunctions& lua, lua_State* state, int text) {
   lua.lua_pushcclosure(state, textPiece, 2);
 }
 
-// The reader around the script's reader function (upvalue 1).
+// The reader around the script's reader function (upvalue 1): what the function returns goes
+// on a piece at a time (upvalue 2 the text it returned last, 3 the offset of its next piece).
 int functionPiece(lua_State* state) {
   const LuaFunctions& lua = entryPoints();
+  auto* offset = static_cast<size_t*>(lua.lua_touserdata(state, lua_upvalueindex(3)));
+  if (pushPiece(lua, state, lua_upvalueindex(2), offset)) return 1;
   checkCallDepth(lua, state);
   lua.lua_pushvalue(state, lua_upvalueindex(1));
   lua.lua_call(state, 0, 1);
@@ -60,7 +81,14 @@ int functionPiece(lua_State* state) {
   if (type == LUA_TSTRING || type == LUA_TNUMBER) {
     size_t length = 0;
     lua.lua_tolstring(state, -1, &length);
-    spendSteps(lua, state, static_cast<long>(length >> kParseShift));
+    if (length > kLoadPiece) {
+      // Kept for the pieces of the calls to come; the first goes now.
+      lua.lua_replace(state, lua_upvalueindex(2));
+      *offset = 0;
+      pushPiece(lua, state, lua_upvalueindex(2), offset);
+      return 1;
+    }
+    lookBeforePiece(lua, state);
   } else if (type != LUA_TNIL) {
     // The library's reader raises this with the position of load's caller, which from here
     // is three levels up: past this reader, the library's load and ours.
@@ -70,6 +98,13 @@ int functionPiece(lua_State* state) {
     return lua.lua_error(state);
   }
   return 1;
+}
+
+void pushFunctionReader(const LuaFunctions& lua, lua_State* state, int function) {
+  lua.lua_pushvalue(state, function);
+  lua.lua_pushnil(state);
+  *static_cast<size_t*>(lua.lua_newuserdata(state, sizeof(size_t))) = 0;
+  lua.lua_pushcclosure(state, functionPiece, 3);
 }
 
 // The results of the library's load, from `first` to the top. A load that a reader of ours
@@ -109,8 +144,7 @@ int load51(lua_State* state) {
   lua.luaL_checktype(state, 1, LUA_TFUNCTION);
   lua.lua_settop(state, 2);
   lua.lua_pushvalue(state, lua_upvalueindex(1));
-  lua.lua_pushvalue(state, 1);
-  lua.lua_pushcclosure(state, functionPiece, 1);
+  pushFunctionReader(lua, state, 1);
   lua.lua_pushvalue(state, 2);
   lua.lua_call(state, 2, LUA_MULTRET);
   return finishLoad(lua, state, 3);
@@ -141,8 +175,7 @@ int loadJit(lua_State* state) {
     lua.luaL_checktype(state, 1, LUA_TFUNCTION);
     lua.lua_settop(state, 4);
     lua.lua_pushvalue(state, lua_upvalueindex(1));
-    lua.lua_pushvalue(state, 1);
-    lua.lua_pushcclosure(state, functionPiece, 1);
+    pushFunctionReader(lua, state, 1);
     lua.lua_pushvalue(state, 2);
   }
   lua.lua_pushvalue(state, 3);
@@ -152,3 +185,44 @@ int loadJit(lua_State* state) {
 }
 
 }  // namespace Plugin::Bounded
+
+namespace Plugin {
+
+namespace {
+
+struct ChunkReader {
+  const char* text;
+  size_t length;
+  size_t offset = 0;
+  bool cut = false;  // the run's budget ended the load
+};
+
+// lua_load's reader of a run's chunk: its next piece, or its end (also once the run's budget
+// is used up, which the load then reports).
+const char* chunkPiece(lua_State*, void* data, size_t* size) {
+  auto* reader = static_cast<ChunkReader*>(data);
+  *size = 0;
+  if (reader->offset >= reader->length) return nullptr;
+  if (ScriptRunBudget::expired()) {
+    reader->cut = true;
+    return nullptr;
+  }
+  const char* piece = reader->text + reader->offset;
+  *size = std::min(reader->length - reader->offset, Bounded::kLoadPiece);
+  reader->offset += *size;
+  return piece;
+}
+
+}  // namespace
+
+int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk) {
+  ChunkReader reader{chunk, std::strlen(chunk)};
+  const int status = lua.lua_load(state, chunkPiece, &reader, chunk);
+  if (!reader.cut) return status;
+  // The text read so far may even have made a chunk: none of it runs.
+  lua.lua_settop(state, -2);
+  lua.lua_pushstring(state, ScriptRunBudget::kExceeded);
+  return LUA_ERRRUN;
+}
+
+}  // namespace Plugin

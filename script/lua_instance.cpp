@@ -21,6 +21,7 @@
 #include "render/effect_chain.h"
 #include "script/lua_api/buffer_functions.h"
 #include "script/lua_api/lua_api.h"
+#include "script/lua_bounded_library.h"
 #include "script/script_current.h"
 #include "script/script_error_text.h"
 #include "script/item_cast.h"
@@ -283,7 +284,7 @@ void LuaInstance::executeEffect(const std::string& text) {
   {
     // Binding the chunk to the confined table is inside the bounds too.
     EnforcedMemory bounded(memory_);
-    failed = lua_.luaL_loadstring(run_, chunk.c_str()) != 0 ||
+    failed = loadChunk(lua_, run_, chunk.c_str()) != 0 ||
              (projectCode && lua_.lua_pcall(run_, 1, 1, 0) != 0);
   }
   if (failedOrOverBound(failed)) failRun(chunk);
@@ -329,7 +330,7 @@ double LuaInstance::executeMovement(const std::string& text) {
   bool failed = false;
   {
     EnforcedMemory bounded(memory_);
-    failed = lua_.luaL_loadstring(run_, text.c_str()) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
+    failed = loadChunk(lua_, run_, text.c_str()) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
   }
   if (failedOrOverBound(failed)) failRun(text);
   return lua_.lua_tonumber(run_, 1);

@@ -27,7 +27,7 @@ namespace Plugin {
   X(luaL_checkany) X(luaL_argerror) X(lua_rawequal) X(lua_lessthan) X(lua_tothread)     \
   X(lua_typename) X(luaL_buffinit) X(luaL_addlstring) X(luaL_addvalue) X(luaL_pushresult)  \
   X(luaL_prepbuffer) X(lua_getallocf) X(luaL_loadbuffer) X(luaL_where) X(luaL_checkoption) \
-  X(lua_resume) X(lua_xmove) X(lua_status) X(lua_topointer)
+  X(lua_resume) X(lua_xmove) X(lua_status) X(lua_topointer) X(lua_load)
 
 // The Lua function table of an engine: one pointer per entry point, all set or all null.
 struct LuaFunctions {

@@ -13,7 +13,8 @@
 // instruction-count hook checks a clock and stops a run that exceeds its time with a Lua
 // error, so that an endless loop cannot hang a render worker, the engine lock or the user
 // interface; and each state's allocator refuses to grow the state past its limit while the
-// script's own code runs. What the run's draws ask of the graphics device counts against
+// script's own code runs (the states of a project's code, on both engines and at every
+// nesting level, all together, with what they keep from earlier runs). What the run's draws ask of the graphics device counts against
 // both: the run hands the device's queue over whenever enough waits in it, and waits, so
 // that the device's time shows on the run's clock and the driver's memory stays bounded.
 #include <pthread.h>
@@ -78,17 +79,45 @@ struct ScriptMemory {
   // changed under the run watchdog's lock.
   std::vector<NotedCommand> commands;
 
+  // For a state of a project's code (shareProjectBound): what every state of that project's
+  // code holds, its heap and what the host keeps for its run, on both engines and at every
+  // nesting level, whose sum one bound holds; null for a state with a bound of its own.
+  std::shared_ptr<std::atomic<std::size_t>> shared;
+  std::size_t sharedPart = 0;  // what this state adds to it, as last counted
+
   ScriptMemory() = default;
   ~ScriptMemory();
   ScriptMemory(const ScriptMemory&) = delete;
   ScriptMemory& operator=(const ScriptMemory&) = delete;
 
-  // Whether `bytes` more fit beside the heap and what is kept, the bound not met yet; the
-  // pages the heap holds for blocks to come go back to the system first when they would not.
+  // What the other states that share the bound hold (what their earlier runs left among it);
+  // 0 for a state with a bound of its own.
+  std::size_t others() const {
+    return shared ? shared->load(std::memory_order_relaxed) - sharedPart : 0;
+  }
+  // What counts against the bound: the heap, what is kept, and what the others hold.
+  std::size_t held() const { return used + kept + others(); }
+  // Counts the heap and what is kept into the shared sum again, once either changed.
+  void recount() {
+    if (!shared || used + kept == sharedPart) return;
+    // Unsigned: a smaller count wraps round to a subtraction.
+    shared->fetch_add(used + kept - sharedPart, std::memory_order_relaxed);
+    sharedPart = used + kept;
+  }
+  // Makes the state one of the code of the project numbered `project`
+  // (Edit::Project::resetCount), whose states share their bound. Those of an earlier project
+  // no longer count among them: each is made anew at its next use.
+  void shareProjectBound(uint64_t project);
+  // Leaves the shared sum: the bound holds this state alone again.
+  void leaveSharedBound();
+
+  // Whether `bytes` more fit beside the heap, what is kept and what the others sharing the
+  // bound hold, the bound not met yet; the pages the heap holds for blocks to come go back to
+  // the system first when they would not.
   bool fits(std::size_t bytes) {
     if (exceeded || bytes > limit) return false;
-    if (used + kept > limit - bytes) giveBackIdle();
-    return used + kept <= limit - bytes;
+    if (held() > limit - bytes) giveBackIdle();
+    return held() <= limit - bytes;
   }
   // Gives the pages the heap holds unused back to the system, beyond `keep` bytes of them.
   void giveBackIdle(std::size_t keep = 0);
@@ -175,10 +204,12 @@ class ClosingState {
 };
 
 // Prepares a new state of a project's code once its libraries and interface tables are in:
-// the JIT compiler off, the confined global table built from the safe libraries and the
-// functions of `globals` (the interface's global registration array), kept in the registry
-// with the helpers below. Throws when the state cannot be prepared (out of memory).
-void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals);
+// the JIT compiler off, the confined global table built from the safe libraries, the
+// functions of `globals` (the interface's global registration array) and `print` as its
+// print, kept in the registry with the helpers below. Throws when the state cannot be
+// prepared (out of memory).
+void installConfinement(const LuaFunctions& lua, lua_State* state, const luaL_Reg* globals,
+                        lua_CFunction print);
 
 // Pushes the function that confines a chunk: push the chunk after it and call it with one
 // argument and one result; the result is the chunk bound to the confined table.
@@ -238,6 +269,15 @@ class ScriptRunBudget {
   // forced end of the program, which must never wait for a thread that is stuck; the lock is
   // held only briefly by the runs' start and end.
   static std::optional<std::vector<std::string>> runsInProgress(std::chrono::milliseconds wait);
+
+  // What a project's code may print to the program's log in one run (its print), the runs
+  // inside it included: the log lines' bytes as ScriptRunBudget::notePrinted counts them.
+  static constexpr std::size_t kMostPrinted = std::size_t{64} << 10;
+  // Counts a line of `bytes` that the run of this thread prints against kMostPrinted: it is
+  // written while it fits (Fits); the first that does not is left out and the caller says so
+  // once (Full); every later one is left out (Dropped). Fits outside a run.
+  enum class Printed { Fits, Full, Dropped };
+  static Printed notePrinted(std::size_t bytes);
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
@@ -364,6 +404,7 @@ class ScriptRunBudget {
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
   ScriptRunBudget* savedBudget_;
   bool roomReads_ = false;  // noteRoomReads
+  std::size_t printed_ = 0;  // notePrinted's count, kept by the outermost run of the thread
 
   // The meter of the run's device work.
   class DeviceMeter final : public Media::DeviceWork::Meter {

@@ -83,7 +83,7 @@ inline uint64_t runMemoryLeft(lua_State* state) {
   ScriptMemory* memory = runMemory(state);
   if (!memory) return UINT64_MAX;
   memory->giveBackIdle(ScriptMemory::kIdleKept);
-  const std::size_t held = memory->used + memory->kept;
+  const std::size_t held = memory->held();
   return memory->exceeded || held >= memory->limit ? 0 : memory->limit - held;
 }
 

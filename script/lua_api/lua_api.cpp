@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <typeinfo>
@@ -22,6 +24,7 @@
 #include "script/lua_api/host_support.h"
 #include "script/lua_bounded_steps.h"
 #include "system/exception.h"
+#include "system/format.h"
 #include "system/log.h"
 #include "system/text.h"
 
@@ -185,6 +188,64 @@ int debug_print(lua_State* state) {
     return 0;
   });
 }
+
+namespace {
+
+// print(...) of a project's code: each argument through the global tostring, as the library's
+// print takes them, joined by tabs into one line of the program's log at the verbose level,
+// named by the script and cut as debug_print's lines are. Not the program's standard output:
+// nothing bounds what goes there, a write waits for good when nothing reads it, and a file it
+// goes to may fill its disk. The lines of one run together stay within
+// ScriptRunBudget::kMostPrinted; past it they are left out, which the log says once.
+int printToLog(lua_State* state) {
+  const LuaFunctions& lua = api();
+  const int count = lua.lua_gettop(state);
+  lua.lua_getfield(state, LUA_GLOBALSINDEX, "tostring");
+  Bounded::checkCallDepth(lua, state);
+  Bounded::Steps steps{state, &lua};
+  // The start of the line, enough to cut it at a character's start (plain characters on the C
+  // stack: the long jump of a Lua error skips no destructor).
+  char line[kLoggedLineBytes + 4];
+  std::size_t length = 0;
+  for (int i = 1; i <= count; ++i) {
+    lua.lua_pushvalue(state, -1);
+    lua.lua_pushvalue(state, i);
+    lua.lua_call(state, 1, 1);
+    std::size_t size = 0;
+    const char* text = lua.lua_tolstring(state, -1, &size);
+    if (!text) return lua.luaL_error(state, "'tostring' must return a string to 'print'");
+    Bounded::spend(steps, 1 + static_cast<long>(size >> 10));
+    if (i > 1 && length < sizeof(line)) line[length++] = '\t';
+    const std::size_t taken = std::min(size, sizeof(line) - length);
+    std::memcpy(line + length, text, taken);
+    length += taken;
+    lua.lua_settop(state, -2);
+  }
+  return hostCallKeepingDraws(state, [&] {
+    const std::string& name = currentScriptInstance()->definition().name;
+    const std::string text = loggedText(std::string_view(line, length), kLoggedLineBytes);
+    // The log line's bytes: the text, the script's name, the time and the level around them.
+    constexpr std::size_t kLineFrame = 32;
+    switch (ScriptRunBudget::notePrinted(text.size() + name.size() + kLineFrame)) {
+      case ScriptRunBudget::Printed::Fits:
+        System::Log::write(System::Log::VERBOSE, name, text);
+        break;
+      case ScriptRunBudget::Printed::Full:
+        System::Log::write(System::Log::VERBOSE, name,
+                           System::formatString("print: more than %zu bytes in this run; the "
+                                                "rest is left out",
+                                                ScriptRunBudget::kMostPrinted));
+        break;
+      case ScriptRunBudget::Printed::Dropped:
+        break;
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
+lua_CFunction confinedPrint() { return guarded<printToLog>; }
 
 int unsupported(lua_State* state) { return api().luaL_error(state, "unsupported"); }
 

@@ -98,6 +98,10 @@ int hostCall(lua_State* state, Work&& work) {
 // blocks print, and the text of one run is held in memory beside the script's own heap.
 inline constexpr std::size_t kMostPrintedText = std::size_t{1} << 20;
 
+// The print of a project's code (its confined global table's): what it prints goes to the
+// program's log, never to its standard output (see lua_api.cpp).
+lua_CFunction confinedPrint();
+
 // The functions of the frame.
 int mes(lua_State* state);
 int debug_print(lua_State* state);

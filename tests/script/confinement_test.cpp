@@ -182,6 +182,47 @@ TEST_P(ConfinementTest, ARunOfLongInstructionsStopsAtItsTime) {
   for (const bool fromProject : {true, false}) expectALoopOfLongInstructionsStopped(fromProject);
 }
 
+// The parse of a text can take far longer than its length says: each term of a long chain of
+// "or" costs the chain so far, and 300 KB of them take seconds, all of it at the text's end,
+// in no instruction of the run. Whatever a run loads (its own text, a text or a reader
+// function's pieces handed to load) is parsed a piece at a time with a look at the clock
+// before each, and the run ends with its budget.
+TEST_P(ConfinementTest, ARunLoadingALongChainEndsWithItsBudget) {
+  const std::chrono::milliseconds budget(200);
+  const std::chrono::milliseconds margin(1500);
+  const std::string chain = "'return ' .. string.rep('a or ', 60000) .. 'a'";
+  const struct {
+    std::string script;
+    bool fromProject;
+  } loads[] = {
+      {"return " + [] {
+         std::string terms;
+         for (int i = 0; i < 60000; ++i) terms += "a or ";
+         return terms;
+       }() + "a",
+       true},
+      {"loadstring(" + chain + ")", true},
+      {"local s = " + chain + " load(function() local piece = s s = nil return piece end)", true},
+      {"local s = " + chain + " load(function() local piece = s s = nil return piece end)", false},
+  };
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.script.substr(0, 100));
+    SCOPED_TRACE(load.fromProject ? "project code" : "installed script");
+    {
+      TestSupport::RunBudgetOf shortBudget(budget);
+      LogCapture log;
+      const auto start = std::chrono::steady_clock::now();
+      const auto worked = TestSupport::threadProcessorTime();
+      EXPECT_THAT(whatOf([&] { run(load.script, load.fromProject); }),
+                  HasSubstr(Plugin::ScriptRunBudget::kExceeded));
+      EXPECT_LT(TestSupport::threadProcessorTime() - worked, budget + margin);
+      EXPECT_LT(std::chrono::steady_clock::now() - start,
+                budget + TestSupport::kStoppedRunWallLimit);
+    }
+    EXPECT_EQ(run("mes('next')", load.fromProject), "next");
+  }
+}
+
 // Counts the calls of an engine's lua_sethook, and those made on another thread than the one
 // a test runs its scripts on. Read and written from a signal's handler too: atomics only.
 struct HookSetters {

@@ -2,10 +2,15 @@
 // tables, metatables, globals, collector or memory, the program goes on, and installed
 // scripts see the real library. Installed scripts cannot end the program through their
 // tables either, and every run has a memory bound.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdio_ext.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
@@ -53,7 +58,117 @@ Effect::EffectItemString& addValue(ScriptFixture& fixture, const std::string& so
   return value;
 }
 
+// While it lives, the program's standard output is a pipe that nothing reads but `drain`: a
+// write there waits once the pipe is full, as one to a paused terminal does.
+class UnreadStandardOutput {
+ public:
+  UnreadStandardOutput() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    reader_ = ends[0];
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+  }
+  ~UnreadStandardOutput() {
+    // What the stream still holds for the pipe is dropped, not written to the real output.
+    __fpurge(stdout);
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+    std::clearerr(stdout);
+    ::close(reader_);
+  }
+  UnreadStandardOutput(const UnreadStandardOutput&) = delete;
+  UnreadStandardOutput& operator=(const UnreadStandardOutput&) = delete;
+
+  // Reads what reached the pipe until `done` is ready; the bytes read.
+  template <class Future>
+  std::size_t drain(Future& done) {
+    std::size_t bytes = 0;
+    char buffer[65536];
+    while (true) {
+      pollfd readable{reader_, POLLIN, 0};
+      if (::poll(&readable, 1, 10) > 0) {
+        const ssize_t got = ::read(reader_, buffer, sizeof(buffer));
+        if (got > 0) bytes += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return bytes;
+    }
+  }
+
+ private:
+  int saved_ = -1;
+  int reader_ = -1;
+};
+
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
+
+// A project's print writes to the program's log at the verbose level, one line a call, never
+// to its standard output, and what one run prints there is bounded: a run that prints a
+// megabyte a hundred times, with a standard output nobody reads, ends at once, and the next
+// run prints again.
+TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
+  const struct {
+    const char* script;
+    const char* line;
+  } lines[] = {
+      {"print('a', 1, nil, true)", "a\t1\tnil\ttrue"},
+      {"print()", ""},
+      {"print(setmetatable({}, {__tostring = function() return 'shown' end}), 'x')",
+       "shown\tx"},
+      {"print(string.rep('y', 5000))", "yyyy"},
+  };
+  for (const auto& entry : lines) {
+    SCOPED_TRACE(entry.script);
+    LogCapture log;
+    EXPECT_EQ(run(entry.script, true), "");
+    std::vector<LogCapture::Record> printed = log.records();
+    std::erase_if(printed, [](const LogCapture::Record& record) { return record.level != "VERBOSE"; });
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_THAT(printed[0].text, ::testing::StartsWith(entry.line));
+    EXPECT_LE(printed[0].text.size(), 1000u);
+    EXPECT_EQ(printed[0].place, "test");
+  }
+  {
+    LogCapture log;
+    EXPECT_THAT(whatOf([&] { run("print(setmetatable({}, {__tostring = function() end}))", true); }),
+                HasSubstr("'tostring' must return a string to 'print'"));
+  }
+  LogCapture log;
+  std::string outcome;
+  std::size_t written = 0;
+  bool waited = false;
+  {
+    // Nothing of the test's own is written meanwhile: the stream's lock may be held by a
+    // write of the run that waits.
+    UnreadStandardOutput output;
+    auto running = std::async(std::launch::async, [&] {
+      return TestSupport::outcomeOf([&] {
+        return run("local s = string.rep('x', 2^20) for i = 1, 100 do print(s) end "
+                   "for i = 1, 1e5 do print() end mes('done')",
+                   true);
+      });
+    });
+    waited = running.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
+    written = output.drain(running);
+    outcome = running.get();
+  }
+  EXPECT_FALSE(waited) << "the run waited for the standard output";
+  EXPECT_EQ(outcome, "done");
+  EXPECT_EQ(written, 0u);
+  std::size_t bytes = 0;
+  const std::vector<std::string> printed = log.texts("VERBOSE");
+  for (const std::string& line : printed) bytes += line.size();
+  EXPECT_LE(bytes, Plugin::ScriptRunBudget::kMostPrinted);
+  EXPECT_GT(bytes, Plugin::ScriptRunBudget::kMostPrinted / 2);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_THAT(printed.back(), HasSubstr("the rest is left out"));
+  log.clear();
+  EXPECT_EQ(run("print('again')", true), "");
+  EXPECT_THAT(log.texts("VERBOSE"), ::testing::ElementsAre("again"));
+}
 
 // Tables with metamethods that raise, where the host reads and writes the object variables
 // and the globals: the host never calls them, whatever the script's origin.
@@ -350,6 +465,44 @@ TEST_P(ProjectCodeIsolationTest, PrintedTextIsBoundedAndCounted) {
     EXPECT_THAT(whatOf([&] { run(printing + "for i = 1, 4 do mes(s) end", fromProject); }),
                 HasSubstr(Plugin::kMemoryExceeded));
   }
+}
+
+// The states of a project's code hold their memory against one bound together, on both
+// engines and at every nesting level (an object's script control run through obj.effect takes
+// the next level): what one keeps in its globals after its run leaves every later run that
+// much less, until it lets go of it, or until the project's states are gone with it.
+TEST_P(ProjectCodeIsolationTest, AProjectsStatesShareOneMemoryBound) {
+  SmallMemory bound(24, 48);
+  Edit::Project().reset();
+  // 14 MB in pieces of a megabyte, so that making them takes little beside what is kept.
+  const std::string keep =
+      "KEEP = {} for i = 1, 14 do KEEP[i] = string.rep(string.char(64 + i), 2^20) "
+      "collectgarbage() end mes('kept')";
+  const auto other = TestSupport::makeEngine(GetParam() == std::string("lua") ? "luaJIT" : "lua");
+  const auto runOn = [&](Plugin::LuaBase& on) {
+    auto instance = fixture.instance(on);
+    instance->projectCode = true;
+    instance->executeEffect(keep);
+    return instance->scriptText;
+  };
+  EXPECT_EQ(run(keep, true), "kept");
+  {
+    LogCapture log;
+    const auto outer = fixture.instance(*engine);
+    EXPECT_THAT(whatOf([&] { runOn(*engine); }), HasSubstr(Plugin::kMemoryExceeded));
+    EXPECT_THAT(whatOf([&] { runOn(*other); }), HasSubstr(Plugin::kMemoryExceeded));
+  }
+  std::size_t held = 0;
+  for (int level = 0; level < 2; ++level)
+    held += engine->pooledState(Plugin::LuaBase::StateKind::Project, level).memory->used;
+  held += other->pooledState(Plugin::LuaBase::StateKind::Project, 0).memory->used;
+  EXPECT_LE(held, std::size_t{24} << 20);
+  // Let go, the room is there again.
+  EXPECT_EQ(run("KEEP = nil collectgarbage() mes('let go')", true), "let go");
+  EXPECT_EQ(runOn(*other), "kept");
+  // The states of a project before count no more, even before they are made anew.
+  Edit::Project().reset();
+  EXPECT_EQ(runOn(*engine), "kept");
 }
 
 // A project's globals last from run to run of the same project (its text blocks and script
