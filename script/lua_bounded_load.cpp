@@ -216,7 +216,10 @@ const char* chunkPiece(lua_State*, void* data, size_t* size) {
 }  // namespace
 
 int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk) {
-  ChunkReader reader{chunk, std::strlen(chunk)};
+  const size_t length = std::strlen(chunk);
+  // One piece: loaded whole, as luaL_loadstring does.
+  if (length <= Bounded::kLoadPiece) return lua.luaL_loadbuffer(state, chunk, length, chunk);
+  ChunkReader reader{chunk, length};
   const int status = lua.lua_load(state, chunkPiece, &reader, chunk);
   if (!reader.cut) return status;
   // The text read so far may even have made a chunk: none of it runs.

@@ -14,9 +14,10 @@
 // error, so that an endless loop cannot hang a render worker, the engine lock or the user
 // interface; and each state's allocator refuses to grow the state past its limit while the
 // script's own code runs (the states of a project's code, on both engines and at every
-// nesting level, all together, with what they keep from earlier runs). What the run's draws ask of the graphics device counts against
-// both: the run hands the device's queue over whenever enough waits in it, and waits, so
-// that the device's time shows on the run's clock and the driver's memory stays bounded.
+// nesting level, all together, with what they keep from earlier runs). What the run's draws
+// ask of the graphics device counts against both: the run hands the device's queue over
+// whenever enough waits in it, and waits, so that the device's time shows on the run's clock
+// and the driver's memory stays bounded.
 #include <pthread.h>
 #include <sys/types.h>
 

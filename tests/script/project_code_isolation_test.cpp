@@ -125,7 +125,8 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
     LogCapture log;
     EXPECT_EQ(run(entry.script, true), "");
     std::vector<LogCapture::Record> printed = log.records();
-    std::erase_if(printed, [](const LogCapture::Record& record) { return record.level != "VERBOSE"; });
+    std::erase_if(printed,
+                  [](const LogCapture::Record& record) { return record.level != "VERBOSE"; });
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_THAT(printed[0].text, ::testing::StartsWith(entry.line));
     EXPECT_LE(printed[0].text.size(), 1000u);
@@ -133,8 +134,9 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
   }
   {
     LogCapture log;
-    EXPECT_THAT(whatOf([&] { run("print(setmetatable({}, {__tostring = function() end}))", true); }),
-                HasSubstr("'tostring' must return a string to 'print'"));
+    EXPECT_THAT(
+        whatOf([&] { run("print(setmetatable({}, {__tostring = function() end}))", true); }),
+        HasSubstr("'tostring' must return a string to 'print'"));
   }
   LogCapture log;
   std::string outcome;
