@@ -114,8 +114,9 @@ void LengthFitsLater::measured(const Object* key, uint64_t serial, std::optional
   // one shown, whose history an edit of its own would go to: handed back again after a
   // pause, until the scene is shown again.
   const Scene* shown = service_.currentScene().get();
-  if (service_.isUpdateOpen() ||
-      (object->layer >= 0 && (!shown || !shown->getLayerObjects(object->layer).contains(object.get())))) {
+  const bool inShownScene =
+      shown && shown->getLayerObjects(object->layer).contains(object.get());
+  if (service_.isUpdateOpen() || (object->layer >= 0 && !inShownScene)) {
     worker_.addTask(kFitTask, [shared = std::weak_ptr<Shared>(shared_), key, serial, frames,
                                slow, stop = worker_.stopDescriptor()] {
       const std::array<int, 1> stopping{stop};
