@@ -79,6 +79,7 @@
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
 #include "system/translate_service.h"
+#include "ui/drawing_threads.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/mouse_selection_input.h"
 #include "ui/popup_choice_menu.h"
@@ -254,6 +255,8 @@ int run(int argc, char** argv) {
   // application object's.
   QuitBound quitBound;
   QApplication application(argc, argv);
+  // Drawing never starts a thread later, when a script may have taken every descriptor.
+  Window::keepDrawingThreads();
   Window::QtUiBridge bridge;
   const ScopedInstall<System::UiBridge> bridgeInstall(System::setUiBridge, &bridge);
   // The edit model's confirmations (discarding unsaved work) ask with a message box; the

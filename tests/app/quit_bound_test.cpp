@@ -57,7 +57,9 @@ SignalledEnd endBySignal(RunningProgram& program, int signal) {
 // own bound on the end: status 0 says that the orderly end finished within it, by the
 // program's own clock (past it the end is forced, with status 1).
 void expectOrderlyEnd(RunningProgram& program) {
-  ASSERT_TRUE(program.running()) << program.output();
+  ASSERT_TRUE(program.running()) << "the program ended with status " << program.exitStatus()
+                                 << " before its end was asked\n"
+                                 << program.output();
   const auto [status, took] = endBySignal(program, SIGTERM);
   EXPECT_EQ(status, 0) << program.output();
 }
@@ -315,20 +317,27 @@ TEST(QuitWithFilesKept, TheProgramKeepsDescriptorsOfItsOwn) {
 // library opened again through package.loadlib, which the program's reserve does not reach),
 // and objects go on using it: the program's own work that needs a descriptor fails and is
 // logged, and the rest goes on (a frame's end waited for its object thread through a new
-// descriptor, which ended the program every time); the quit ends it in order.
+// descriptor, which ended the program every time; so did a thread the toolkit started to
+// draw the window); the quit ends it in order. A run may be given up with its frame before it
+// has taken all: the script goes on taking at the next.
 TEST(QuitWithEveryDescriptorTaken, TheProgramGoesOnAndEndsInOrder) {
   if (TestSupport::kSanitized) GTEST_SKIP() << "the sanitizers' checks need descriptors";
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold take{
       "take_descriptors",
-      "if not TAKEN then TAKEN = {}\n"
-      "  local library\n"
-      "  for line in io.lines('/proc/self/maps') do\n"
-      "    library = library or line:match('(/%S*lib[%w%-]*lua[%w%-%.]*%.so[%.%d]*)')\n"
+      "TAKEN = TAKEN or {}\n"
+      "if not ALL_TAKEN then\n"
+      "  if not LIBRARY_IO then\n"
+      "    local library\n"
+      "    for line in io.lines('/proc/self/maps') do\n"
+      "      library = library or line:match('(/%S*lib[%w%-]*lua[%w%-%.]*%.so[%.%d]*)')\n"
+      "    end\n"
+      "    package.loadlib(library, 'luaopen_io')()\n"
+      "    LIBRARY_IO = true\n"
       "  end\n"
-      "  package.loadlib(library, 'luaopen_io')()\n"
       "  while true do local f = io.open('/dev/null') if not f then break end\n"
       "    TAKEN[#TAKEN + 1] = f end\n"
+      "  ALL_TAKEN = true\n"
       "  debug_print('taken')\n"
       "end\n",
       "[SCRIPT] [take_descriptors] taken\n"};
