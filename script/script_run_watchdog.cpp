@@ -142,8 +142,9 @@ void unblockRunSignals() {
 namespace {
 
 // The thread that forces the hook of every run past its deadline, of every run once runs
-// are being stopped, and of a run whose work was given up (neither a signal handler nor the
-// giver-up wakes it: it looks every kStopPoll while runs go on). It sleeps while no run goes
+// are being stopped, and of a run whose work was given up (the giver-up wakes it, at once or
+// for the time it gives the work up from; a stop of every run is seen at its next look, every
+// kStopPoll while runs go on). It sleeps while no run goes
 // on. A run that still goes on a look after its hook was forced may be held in a system call
 // (an installed script's read of a pipe): its thread is interrupted then, at each look. A
 // run is registered from the start of its budget to its end, and its thread is signalled
@@ -160,6 +161,7 @@ class RunWatchdog {
   }
   RunWatchdog() : interrupts_(installRunInterrupt()), forces_(installRunForce()) {}
   ~RunWatchdog() {
+    System::ObjectRunBudget::setRaiseNotice(nullptr);
     {
       const std::lock_guard lock(mutex_);
       quit_ = true;
@@ -171,7 +173,10 @@ class RunWatchdog {
   void add(ScriptRunBudget::Watched* run) {
     const std::lock_guard lock(mutex_);
     runs_.push_back(run);
-    if (!thread_.joinable()) thread_ = std::thread([this] { watch(); });
+    if (!thread_.joinable()) {
+      thread_ = std::thread([this] { watch(); });
+      System::ObjectRunBudget::setRaiseNotice(&lookAtGivenUpWork);
+    }
     // Woken only when it would look too late otherwise: asleep without a run, or due to wake
     // after this run's deadline. A wake per run would cost more than a small run itself.
     // The watchdog sets when it means to wake, under the lock, each time before it waits, so
@@ -189,6 +194,18 @@ class RunWatchdog {
     }
     runs_.erase(found);
   }
+  // Work was given up, or will be from a time on: the watchdog looks again at once, and
+  // counts the time in when it means to wake. Nothing while no run goes on.
+  void lookAgain() {
+    {
+      const std::lock_guard lock(mutex_);
+      if (runs_.empty()) return;
+      lookNow_ = true;
+    }
+    wake_.notify_one();
+  }
+  static void lookAtGivenUpWork() noexcept { instance().lookAgain(); }
+
   std::optional<std::vector<std::string>> names(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_, std::defer_lock);
     if (!System::tryLockWithin(lock, wait)) return std::nullopt;
@@ -258,6 +275,9 @@ class RunWatchdog {
           force(*run);
         } else {
           next = std::min(next, run->deadline);
+          if (run->cancel)
+            if (const auto givenUpFrom = run->cancel->raiseTime())
+              next = std::min(next, *givenUpFrom);
         }
       }
       if (interrupts_) {
@@ -273,7 +293,8 @@ class RunWatchdog {
         }
       }
       wakeAt_ = next;
-      wake_.wait_until(lock, next);
+      wake_.wait_until(lock, next, [this] { return quit_ || lookNow_; });
+      lookNow_ = false;
     }
   }
 
@@ -369,6 +390,8 @@ class RunWatchdog {
   const bool forces_;      // whether the forcing signal's handler is ours
   std::vector<ScriptRunBudget::Watched*> runs_;
   bool quit_ = false;
+  // Set when work was given up since the watchdog's last look (lookAgain).
+  bool lookNow_ = false;
   // When the watchdog will look again by itself: the end of its timed wait, or never while
   // it sleeps without a run.
   std::chrono::steady_clock::time_point wakeAt_ = std::chrono::steady_clock::time_point::max();

@@ -1,5 +1,7 @@
 #include "system/object_run_budget.h"
 
+#include <atomic>
+
 namespace System {
 namespace {
 
@@ -15,6 +17,7 @@ thread_local uint64_t runsShort = 0;
 thread_local std::optional<std::chrono::milliseconds> runLimit;
 // What the last of them said: the run that could not be made, and what held it.
 thread_local std::string lastPartWithout;
+std::atomic<ObjectRunBudget::RaiseNotice> raiseNotice{nullptr};
 
 }  // namespace
 
@@ -39,16 +42,23 @@ uint64_t ObjectRunBudget::runsCutShort() { return runsShort + partsWithout; }
 
 void ObjectRunBudget::noteRunCutShort() { ++runsShort; }
 
+void ObjectRunBudget::setRaiseNotice(RaiseNotice notice) { raiseNotice.store(notice); }
+
 void ObjectRunBudget::Cancel::raise() {
-  raiseAt(std::chrono::steady_clock::now());
   raised_.store(true, std::memory_order_relaxed);
+  raiseAt(std::chrono::steady_clock::now());
 }
 
 void ObjectRunBudget::Cancel::raiseAt(std::chrono::steady_clock::time_point when) {
   const auto ticks = when.time_since_epoch().count();
   auto from = raisedFrom_.load(std::memory_order_relaxed);
-  while (ticks < from && !raisedFrom_.compare_exchange_weak(from, ticks, std::memory_order_relaxed)) {
+  bool earlier = false;
+  while (ticks < from &&
+         !(earlier = raisedFrom_.compare_exchange_weak(from, ticks, std::memory_order_relaxed))) {
   }
+  // A time set earlier already was told (and is looked at by then).
+  if (!earlier) return;
+  if (const RaiseNotice notice = raiseNotice.load()) notice();
 }
 
 bool ObjectRunBudget::Cancel::raised() const {
@@ -56,6 +66,13 @@ bool ObjectRunBudget::Cancel::raised() const {
   const auto from = raisedFrom_.load(std::memory_order_relaxed);
   return from != std::chrono::steady_clock::time_point::max().time_since_epoch().count() &&
          std::chrono::steady_clock::now().time_since_epoch().count() >= from;
+}
+
+std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::raiseTime() const {
+  using Clock = std::chrono::steady_clock;
+  const auto from = raisedFrom_.load(std::memory_order_relaxed);
+  if (from == Clock::time_point::max().time_since_epoch().count()) return std::nullopt;
+  return Clock::time_point(Clock::duration(from));
 }
 
 std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::raisedSince() const {

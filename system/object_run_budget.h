@@ -54,6 +54,8 @@ class ObjectRunBudget {
     bool raised() const;
     // Since when it is raised; none while it is not.
     std::optional<std::chrono::steady_clock::time_point> raisedSince() const;
+    // When it is raised or will be; none while no time is set.
+    std::optional<std::chrono::steady_clock::time_point> raiseTime() const;
 
    private:
     std::atomic<bool> raised_{false};
@@ -61,6 +63,12 @@ class ObjectRunBudget {
     std::atomic<std::chrono::steady_clock::rep> raisedFrom_{
         std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
   };
+
+  // Called, on the thread that raises it, each time a Cancel is raised or given a time: whoever
+  // ends the runs of work given up (the script host's watchdog) looks at once rather than at
+  // its next look. Null (the default): nobody is told, runs end at their own next look.
+  using RaiseNotice = void (*)() noexcept;
+  static void setRaiseNotice(RaiseNotice notice);
 
   // While it lives, the runs of this thread are given up when `cancel` (null: never) is
   // raised. `cancel` outlives the section. Sections nest: the innermost one's cancel holds.

@@ -187,17 +187,18 @@ void RenderTarget::fillGradientRectangle(int32_t left, int32_t top, int32_t righ
   fillRectangle(left, top, right, bottom, brush);
 }
 
-void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, int32_t right,
-                              int32_t bottom, float opacity, BitmapInterpolation interpolation) {
-  if (!bitmap.surface() || right <= left || bottom <= top) return;
-  cairo_t* context = target->context();
+namespace {
+
+// Paints `bitmap` resampled into the rectangle of `width` x `height` at (x, y) of the context.
+void paintResampled(cairo_t* context, const Bitmap& bitmap, double x, double y, int32_t width,
+                    int32_t height, float opacity, BitmapInterpolation interpolation) {
   cairo_save(context);
   cairo_new_path(context);
-  cairo_rectangle(context, left + originX, top + originY, right - left, bottom - top);
+  cairo_rectangle(context, x, y, width, height);
   cairo_clip(context);
-  cairo_translate(context, left + originX, top + originY);
-  cairo_scale(context, static_cast<double>(right - left) / bitmap.width(),
-              static_cast<double>(bottom - top) / bitmap.height());
+  cairo_translate(context, x, y);
+  cairo_scale(context, static_cast<double>(width) / bitmap.width(),
+              static_cast<double>(height) / bitmap.height());
   cairo_set_source_surface(context, bitmap.surface(), 0, 0);
   cairo_filter_t filter = CAIRO_FILTER_BILINEAR;
   if (interpolation == BitmapInterpolation::Smooth) filter = CAIRO_FILTER_GOOD;
@@ -206,6 +207,32 @@ void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, i
   cairo_pattern_set_extend(cairo_get_source(context), CAIRO_EXTEND_PAD);
   cairo_paint_with_alpha(context, opacity);
   cairo_restore(context);
+}
+
+}  // namespace
+
+std::unique_ptr<Bitmap> resampledBitmap(const Bitmap& bitmap, int32_t width, int32_t height,
+                                        BitmapInterpolation interpolation) {
+  if (!bitmap.surface() || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto resampled = std::make_unique<Bitmap>(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_t* context = cairo_create(surface);
+  paintResampled(context, bitmap, 0, 0, width, height, 1.0f, interpolation);
+  const bool painted = cairo_status(context) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(context);
+  cairo_surface_flush(surface);
+  if (!painted) return nullptr;
+  return resampled;
+}
+
+void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, int32_t right,
+                              int32_t bottom, float opacity, BitmapInterpolation interpolation) {
+  if (!bitmap.surface() || right <= left || bottom <= top) return;
+  cairo_t* context = target->context();
+  paintResampled(context, bitmap, left + originX, top + originY, right - left, bottom - top,
+                 opacity, interpolation);
   checkStatus(context, "cairo_paint_with_alpha", "Media::RenderTarget::drawBitmap");
 }
 

@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/draw2d/draw_resource.h"
@@ -53,6 +54,13 @@ class DrawTarget {
 // smooth, averaging every source pixel a target pixel covers (for pictures shrunk to fit);
 // or the nearest pixel, so that enlarged pixels stay sharp squares.
 enum class BitmapInterpolation { Linear, Smooth, NearestNeighbor };
+
+// The bitmap resampled to `width` x `height` as drawBitmap draws it at that size, or null when
+// no such bitmap could be made (the size is not positive, or the memory runs out). Drawn at its
+// own size it shows what drawBitmap shows, for a picture drawn at one size again and again (a
+// smooth shrink of a large frame costs tens of milliseconds each time).
+std::unique_ptr<Bitmap> resampledBitmap(const Bitmap& bitmap, int32_t width, int32_t height,
+                                        BitmapInterpolation interpolation);
 
 class RenderTarget : public Direct2DInstance {
  public:

@@ -64,10 +64,16 @@ void PreviewVideoControl::procPaint() {
       const Media::BitmapInterpolation interpolation =
           owner.zoom >= 100 ? Media::BitmapInterpolation::NearestNeighbor
                             : Media::BitmapInterpolation::Smooth;
-      scope.target().drawBitmap(*bitmap, static_cast<int32_t>(picture.left),
-                                static_cast<int32_t>(picture.top),
-                                static_cast<int32_t>(picture.right),
-                                static_cast<int32_t>(picture.bottom), 1.0f, interpolation);
+      const auto left = static_cast<int32_t>(picture.left);
+      const auto top = static_cast<int32_t>(picture.top);
+      const auto right = static_cast<int32_t>(picture.right);
+      const auto bottom = static_cast<int32_t>(picture.bottom);
+      const Media::Bitmap* shrunk =
+          interpolation == Media::BitmapInterpolation::Smooth
+              ? owner.shrunkPicture(*bitmap, right - left, bottom - top)
+              : nullptr;
+      scope.target().drawBitmap(shrunk ? *shrunk : *bitmap, left, top, right, bottom, 1.0f,
+                                interpolation);
     }
   }
   if (!owner.picture) return;
@@ -265,11 +271,21 @@ void PreviewControl::procMove() {
 }
 
 void PreviewControl::setPicture(const Media::ImageBuffer& image) {
-  if (image.width == 0 || image.height == 0) {
-    picture.reset();
-    return;
-  }
+  clearPicture();
+  if (image.width == 0 || image.height == 0) return;
   picture = image.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied);
+}
+
+const Media::Bitmap* PreviewControl::shrunkPicture(const Media::Bitmap& bitmap, int32_t width,
+                                                   int32_t height) {
+  if (resampledFrom_ != &bitmap || !resampled_ ||
+      resampled_->width() != static_cast<uint32_t>(width) ||
+      resampled_->height() != static_cast<uint32_t>(height)) {
+    resampled_ =
+        Media::resampledBitmap(bitmap, width, height, Media::BitmapInterpolation::Smooth);
+    resampledFrom_ = &bitmap;
+  }
+  return resampled_.get();
 }
 
 namespace {

@@ -82,7 +82,14 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   // Replaces the picture by a bitmap of the image (format R8G8B8A8), or drops it for an
   // empty image.
   void setPicture(const Media::ImageBuffer& image);
-  void clearPicture() { picture.reset(); }
+  void clearPicture() {
+    picture.reset();
+    resampled_.reset();
+  }
+  // The picture `bitmap` smoothly shrunk to `width` x `height`, made once per picture and
+  // size: the preview is repainted at every edit (each key typed), and shrinking a large
+  // frame anew each time held the window. Null when it cannot be made.
+  const Media::Bitmap* shrunkPicture(const Media::Bitmap& bitmap, int32_t width, int32_t height);
   // The zoom choices of system.conf [Config] PreviewZoom as radio items.
   void fillZoomMenu(Window::BaseMenu& menu);
   // Stores the zoom and repaints the picture.
@@ -108,6 +115,8 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   void applyScrollBars(float horizontalCentre, float verticalCentre);
   int32_t contentWidth_ = -1;
   int32_t contentHeight_ = -1;
+  std::unique_ptr<Media::Bitmap> resampled_;
+  const Media::Bitmap* resampledFrom_ = nullptr;
 };
 
 }  // namespace Component

@@ -83,10 +83,12 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
   E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-  // The longest wait so far after each step, for whoever looks into a failure.
+  // The longest wait of each step, for whoever looks into a failure.
   std::string steps;
   const auto step = [&](const char* name) {
-    steps += std::string(name) + ": " + std::to_string(watch.longestWait().count()) + " ms; ";
+    const Milliseconds longest = watch.longestWaitOfPart();
+    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
+    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
   };
   // "Add midpoint" (its key) on the square at the cursor.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
@@ -104,13 +106,18 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
   step("text window clicked");
-  ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
+  // The first key tries the text's layout for the window's short time and finds it slow;
+  // the other keys send it to its thread at once.
+  ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  step("first key");
+  ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  step("other keys");
   const Milliseconds longest = watch.longestWait();
   RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
   EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering (" << steps
-      << "typed)\n"
+      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
       << editor_->output();
   EXPECT_GT(watch.answered(), 20) << "the watch saw too few answers to tell";
 

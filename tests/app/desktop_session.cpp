@@ -667,6 +667,9 @@ struct EditorSession::AnswerWatch::State {
   std::condition_variable stopped;
   bool stopping = false;
   Milliseconds longest{0};
+  // The longest wait since the part began (a wait that began before counts from there).
+  Milliseconds longestOfPart{0};
+  Clock::time_point partBegan{};
   int answered = 0;
   // When the ping waited for now was sent; none between pings.
   std::optional<Clock::time_point> waitingSince;
@@ -697,8 +700,12 @@ EditorSession::AnswerWatch::AnswerWatch(const EditorSession& session, Millisecon
       }
       std::unique_lock lock(state->mutex);
       state->waitingSince.reset();
+      const auto now = Clock::now();
       state->longest =
-          std::max(state->longest, std::chrono::duration_cast<Milliseconds>(Clock::now() - sent));
+          std::max(state->longest, std::chrono::duration_cast<Milliseconds>(now - sent));
+      state->longestOfPart =
+          std::max(state->longestOfPart, std::chrono::duration_cast<Milliseconds>(
+                                             now - std::max(sent, state->partBegan)));
       if (answered) ++state->answered;
       if (state->stopped.wait_for(lock, every, [&] { return state->stopping; }) || stamp == 0)
         return;
@@ -721,6 +728,18 @@ Milliseconds EditorSession::AnswerWatch::longestWait() const {
   if (state_->waitingSince)
     longest = std::max(longest,
                        std::chrono::duration_cast<Milliseconds>(Clock::now() - *state_->waitingSince));
+  return longest;
+}
+
+Milliseconds EditorSession::AnswerWatch::longestWaitOfPart() {
+  std::lock_guard lock(state_->mutex);
+  const auto now = Clock::now();
+  Milliseconds longest = state_->longestOfPart;
+  if (state_->waitingSince)
+    longest = std::max(longest, std::chrono::duration_cast<Milliseconds>(
+                                    now - std::max(*state_->waitingSince, state_->partBegan)));
+  state_->partBegan = now;
+  state_->longestOfPart = Milliseconds{0};
   return longest;
 }
 

@@ -212,6 +212,9 @@ class EditorSession {
     // many pings were answered.
     Milliseconds longestWait() const;
     int answered() const;
+    // The longest wait since the last call (or since the watch began), which begins a new
+    // part: what each step of a test cost the window.
+    Milliseconds longestWaitOfPart();
 
    private:
     struct State;

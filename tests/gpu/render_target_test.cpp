@@ -306,3 +306,65 @@ TEST_F(RenderTargetTest, APolylineOfFewPointsOrNonFiniteCoordinates) {
 }
 
 }  // namespace
+
+// A bitmap resampled once to the size it is shown at, then drawn at that size, shows what
+// drawing it resampled there shows (the preview draws its shrunk frame so at each repaint),
+// for each interpolation and for a picture with see-through parts over the target's colour;
+// a size that makes no bitmap gives none.
+TEST_F(RenderTargetTest, AResampledBitmapDrawnAtItsSizeShowsWhatResamplingThereShows) {
+  // 300 x 150 stripes and checks, the right half half see-through.
+  constexpr uint32_t kSourceWidth = 300, kSourceHeight = 150;
+  std::vector<uint8_t> pixels(kSourceWidth * kSourceHeight * 4);
+  for (uint32_t y = 0; y < kSourceHeight; ++y)
+    for (uint32_t x = 0; x < kSourceWidth; ++x) {
+      uint8_t* pixel = &pixels[(y * kSourceWidth + x) * 4];
+      const uint8_t alpha = x < kSourceWidth / 2 ? 255 : 128;
+      const auto premultiplied = [&](int value) { return static_cast<uint8_t>(value * alpha / 255); };
+      pixel[0] = premultiplied((x / 3) % 2 ? 250 : 10);
+      pixel[1] = premultiplied(((x / 7) + (y / 5)) % 2 ? 200 : 40);
+      pixel[2] = premultiplied((y * 255) / kSourceHeight);
+      pixel[3] = alpha;
+    }
+  const Media::Bitmap source(kSourceWidth, kSourceHeight, pixels.data(), kSourceWidth * 4);
+  // What the target shows from (10, 5), 140 x 70 (shrunk), as bytes.
+  const auto shown = [&] {
+    cairo_surface_flush(surface_);
+    std::vector<uint8_t> bytes;
+    for (int y = 5; y < 75; ++y) {
+      const uint8_t* row = cairo_image_surface_get_data(surface_) +
+                           static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surface_);
+      bytes.insert(bytes.end(), row + 10 * 4, row + 150 * 4);
+    }
+    return bytes;
+  };
+  const auto draw = [&](const Media::Bitmap& bitmap, Media::BitmapInterpolation interpolation) {
+    cairo_t* context = drawTarget_.context();
+    cairo_set_source_rgb(context, 0.2, 0.6, 0.4);
+    cairo_paint(context);
+    RenderTarget::DrawScope scope(root_, 0, 0, kWidth, kHeight, true);
+    root_.drawBitmap(bitmap, 10, 5, 150, 75, 1.0f, interpolation);
+  };
+  for (const auto interpolation :
+       {Media::BitmapInterpolation::Smooth, Media::BitmapInterpolation::Linear,
+        Media::BitmapInterpolation::NearestNeighbor}) {
+    SCOPED_TRACE(static_cast<int>(interpolation));
+    draw(source, interpolation);
+    const std::vector<uint8_t> direct = shown();
+    const std::unique_ptr<Media::Bitmap> resampled =
+        Media::resampledBitmap(source, 140, 70, interpolation);
+    ASSERT_TRUE(resampled);
+    EXPECT_EQ(resampled->width(), 140u);
+    EXPECT_EQ(resampled->height(), 70u);
+    draw(*resampled, interpolation);
+    const std::vector<uint8_t> once = shown();
+    ASSERT_EQ(once.size(), direct.size());
+    // Blended over the target in two steps instead of one: a channel may round one apart.
+    int farthest = 0;
+    for (std::size_t at = 0; at < once.size(); ++at)
+      farthest = std::max(farthest, std::abs(int{once[at]} - int{direct[at]}));
+    EXPECT_LE(farthest, 1);
+  }
+  for (const auto [width, height] : {std::pair{0, 70}, {140, 0}, {-1, 70}, {140, -5}, {20000, 10}})
+    EXPECT_FALSE(Media::resampledBitmap(source, width, height, Media::BitmapInterpolation::Smooth))
+        << width << " x " << height;
+}
