@@ -5,6 +5,7 @@
 // jumps over key frames, and after the decoder was given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -107,6 +108,24 @@ int packedChunks(const std::vector<std::string>& chunks) {
   return packed;
 }
 
+// An AVI file of the encoder's packets, one chunk each in their order, key frames marked in
+// the index, under the FourCC `code`.
+AviTest::File chunkPerPacket(const AviTest::EncodedVideo& encoded, uint32_t code) {
+  AviTest::File file;
+  file.video.emplace();
+  auto& video = *file.video;
+  video.handler = code;
+  video.compression = code;
+  video.width = kWidth;
+  video.height = kHeight;
+  video.bitCount = 12;
+  video.rate = 25;
+  video.frames = encoded.packets;
+  video.keyFrames = encoded.keyFrames;
+  video.chunkSuffix = "dc";
+  return file;
+}
+
 // The frames read that showed another (-1: none of the file's, -2: the read failed).
 struct Reading {
   std::vector<int> wrong;  // pairs of the frame read and the frame shown
@@ -191,22 +210,46 @@ TEST(AviReorderedVideoTest, EveryFrameOfPackedBFramesShowsItsOwnPicture) {
   const auto encoded = AviTest::encodeVideo("libxvid", AV_PIX_FMT_YUV420P, kWidth, kHeight,
                                             kFrames, 12, paintNumbered, 2, false);
   ASSERT_GT(packedChunks(encoded.packets), 0) << "the encoder did not pack its B-frames";
-  AviTest::File file;
-  file.video.emplace();
-  auto& video = *file.video;
-  video.handler = AviTest::tag("XVID");
-  video.compression = AviTest::tag("XVID");
-  video.width = kWidth;
-  video.height = kHeight;
-  video.bitCount = 12;
-  video.rate = 25;
-  video.frames = encoded.packets;
-  video.keyFrames = encoded.keyFrames;
-  video.chunkSuffix = "dc";
+  const AviTest::File file = chunkPerPacket(encoded, AviTest::tag("XVID"));
   const std::string path = folder.writeFile("packed.avi", AviTest::writeAvi(file));
   // The encoder keeps the last B-frames it has no later picture for: those frames are not in
   // the file.
   expectEveryFrameRight(path, static_cast<int>(encoded.packets.size()));
+}
+
+// Chunks of size 0 (dropped frames) after the last stored picture of a stream with B-frames:
+// each shows the picture before it, as a dropped frame does in a stream without them. The
+// decoder holds its last pictures back until more data or the stream's end comes, and no
+// chunk after them brings any.
+TEST(AviReorderedVideoTest, DroppedFramesAfterTheLastPictureShowThePictureBefore) {
+  TestSupport::TempFolder folder{"velumo-avi-dropped"};
+  const auto encoded = AviTest::encodeVideo("mpeg4", AV_PIX_FMT_YUV420P, kWidth, kHeight,
+                                            kFrames, 12, paintNumbered, 2, false);
+  ASSERT_EQ(static_cast<int>(encoded.packets.size()), kFrames) << "the encoder is missing";
+  constexpr int kDropped = 6;
+  AviTest::File file = chunkPerPacket(encoded, AviTest::tag("FMP4"));
+  file.video->frames.resize(kFrames + kDropped);
+  file.video->keyFrames.resize(kFrames + kDropped, false);
+  const std::string path = folder.writeFile("dropped.avi", AviTest::writeAvi(file));
+  Plugin::AviFileReader reader;
+  const auto input = reader.openFile(path);
+  ASSERT_TRUE(input);
+  ASSERT_EQ(input->description().frameCount, kFrames + kDropped);
+  // Read on from the stored frames, and jumped to from the start.
+  for (const std::vector<int>& order :
+       {std::vector<int>{kFrames - 2, kFrames - 1, kFrames, kFrames + 1, kFrames + kDropped - 1},
+        std::vector<int>{0, kFrames + 2}}) {
+    for (int frame : order) {
+      int shown = -2;  // the read failed
+      try {
+        const auto image = input->readVideo(frame);
+        ASSERT_TRUE(image) << frame;
+        shown = frameShown(*image);
+      } catch (const std::exception&) {
+      }
+      EXPECT_EQ(shown, std::min(frame, kFrames - 1)) << "frame " << frame;
+    }
+  }
 }
 
 }  // namespace AviReorderedTest
