@@ -43,9 +43,14 @@ void checkSceneSize(const std::string& name, int32_t width, int32_t height, cons
                 "シーン「%s」の大きさ %d x %d は、このグラフィックスデバイスで扱える大きさ"
                 "（最大 %d x %d）を超えています",
                 {name, number(width), number(height), number(side), number(side)});
-  const System::Exception failure = System::makeFormattedException(
-      place, "scene too large for the graphics device.", "%s: %d x %d (largest %d x %d)",
-      name.c_str(), width, height, side, side);
+  const System::Exception failure =
+      withinSides ? System::makeFormattedException(
+                        place, "scene too large for the graphics device.",
+                        "%s: %d x %d (the pictures of a frame of that size cannot be had)",
+                        name.c_str(), width, height)
+                  : System::makeFormattedException(
+                        place, "scene too large for the graphics device.",
+                        "%s: %d x %d (largest %d x %d)", name.c_str(), width, height, side, side);
   throw SceneTooLarge(failure, userText);
 }
 

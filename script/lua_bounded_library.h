@@ -23,7 +23,8 @@ void installBoundedLibrary(const LuaFunctions& lua, lua_State* state);
 // by itself), but a piece at a time, with a look at the run's clock before each: the parse of
 // a few hundred kilobytes can take seconds, which no hook sees. Returns 0 with the function
 // on the stack, or not 0 with the message: ScriptRunBudget::kExceeded for a load that the
-// run's budget ended.
-int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk);
+// run's budget ended. With `textOnly` (a project's code) a compiled chunk is refused as the
+// confined load refuses one: the engine does not check the code it reads from one.
+int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk, bool textOnly);
 
 }  // namespace Plugin

@@ -215,7 +215,12 @@ const char* chunkPiece(lua_State*, void* data, size_t* size) {
 
 }  // namespace
 
-int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk) {
+int loadChunk(const LuaFunctions& lua, lua_State* state, const char* chunk, bool textOnly) {
+  // A compiled chunk starts with the escape character (LUA_SIGNATURE).
+  if (textOnly && chunk[0] == '\033') {
+    lua.lua_pushstring(state, "compiled chunks cannot be loaded");
+    return LUA_ERRSYNTAX;
+  }
   const size_t length = std::strlen(chunk);
   // One piece: loaded whole, as luaL_loadstring does.
   if (length <= Bounded::kLoadPiece) return lua.luaL_loadbuffer(state, chunk, length, chunk);

@@ -284,7 +284,7 @@ void LuaInstance::executeEffect(const std::string& text) {
   {
     // Binding the chunk to the confined table is inside the bounds too.
     EnforcedMemory bounded(memory_);
-    failed = loadChunk(lua_, run_, chunk.c_str()) != 0 ||
+    failed = loadChunk(lua_, run_, chunk.c_str(), projectCode) != 0 ||
              (projectCode && lua_.lua_pcall(run_, 1, 1, 0) != 0);
   }
   if (failedOrOverBound(failed)) failRun(chunk);
@@ -330,7 +330,7 @@ double LuaInstance::executeMovement(const std::string& text) {
   bool failed = false;
   {
     EnforcedMemory bounded(memory_);
-    failed = loadChunk(lua_, run_, text.c_str()) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
+    failed = loadChunk(lua_, run_, text.c_str(), projectCode) != 0 || lua_.lua_pcall(run_, 0, 1, 0) != 0;
   }
   if (failedOrOverBound(failed)) failRun(text);
   return lua_.lua_tonumber(run_, 1);

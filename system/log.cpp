@@ -79,7 +79,26 @@ std::vector<EarlyRecord> takeEarlyRecords() {
   return records;
 }
 
+namespace {
+
+// The text with each zero byte written as "\0": formatting stops at one, which lost the rest
+// of a line a script printed.
+std::string_view withoutZeroBytes(std::string_view text, std::string& shown) {
+  if (text.find('\0') == std::string_view::npos) return text;
+  shown.reserve(text.size() + 8);
+  for (const char c : text) {
+    if (c == '\0') shown += "\\0";
+    else shown += c;
+  }
+  return shown;
+}
+
+}  // namespace
+
 std::string formatLine(std::string_view levelName, std::string_view place, std::string_view text) {
+  std::string shownPlace, shownText;
+  place = withoutZeroBytes(place, shownPlace);
+  text = withoutZeroBytes(text, shownText);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

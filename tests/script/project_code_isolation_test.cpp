@@ -239,6 +239,17 @@ TEST_P(ProjectCodeIsolationTest, AnyErrorObjectBecomesTheRunsError) {
   }
 }
 
+// A project's code that is a compiled chunk is refused as the confined load refuses one (the
+// engine does not check what a compiled chunk's code does); the next run runs.
+TEST_P(ProjectCodeIsolationTest, AProjectsCodeThatIsACompiledChunkIsRefused) {
+  for (const char* chunk : {"\033LJ\002\n", "\033Lua\x51", "\033"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(chunk)));
+    LogCapture log;
+    EXPECT_THAT(whatOf([&] { run(chunk, true); }), HasSubstr("compiled chunks cannot be loaded"));
+    EXPECT_EQ(run("mes('next')", true), "next");
+  }
+}
+
 // What a project's code changes stays with it: the string library and its metatable, obj
 // and its functions, the globals, the collector and the random generator of installed
 // scripts are as they were.

@@ -589,4 +589,12 @@ TEST(LogLine, ARecordCutToTheLongestLineStillEndsItsLine) {
   }
 }
 
+// A zero byte in a record (a script printed one) is shown as "\0", and what follows it stays.
+TEST(LogLine, AZeroByteIsShownAndTheRestOfTheRecordKept) {
+  using namespace std::string_literals;
+  const std::string line = System::Log::formatLine("VERBOSE", "pl\0ce"s, "a\0b\tc\0"s);
+  EXPECT_THAT(line, ::testing::EndsWith("] [pl\\0ce] a\\0b\tc\\0\n"));
+  EXPECT_EQ(line.find('\0'), std::string::npos);
+}
+
 }  // namespace
