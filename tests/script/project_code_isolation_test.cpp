@@ -541,6 +541,23 @@ TEST_P(ProjectCodeIsolationTest, ARunForAProjectClosedMeanwhileLeavesNothingToTh
   EXPECT_EQ(run("mes(tostring(left))", true), "nil");
 }
 
+// The states of a project's code at deeper levels go once the next project's code takes a
+// level above them: what they hold no longer stays in memory (nor counts anywhere).
+TEST_P(ProjectCodeIsolationTest, TheDeeperStatesOfAnEarlierProjectGoWithIt) {
+  const uint64_t earlier = Edit::Project::resetCount();
+  std::shared_ptr<std::atomic<std::size_t>> earlierSum;
+  {
+    const Edit::Project::RunsFor runsFor(earlier);
+    engine->pooledState(Plugin::LuaBase::StateKind::Project, 0);
+    earlierSum = engine->pooledState(Plugin::LuaBase::StateKind::Project, 2).memory->shared;
+  }
+  ASSERT_TRUE(earlierSum);
+  EXPECT_GT(earlierSum->load(), 0u);
+  Edit::Project().reset();
+  engine->pooledState(Plugin::LuaBase::StateKind::Project, 0);
+  EXPECT_EQ(earlierSum->load(), 0u) << "a state of the earlier project's code still holds memory";
+}
+
 // Past its memory bound a run fails with its own error, whether or not it caught the
 // refusal; its state is made anew and the next run works.
 TEST_P(ProjectCodeIsolationTest, ARunPastItsMemoryBoundFailsAndTheNextWorks) {
