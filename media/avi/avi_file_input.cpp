@@ -11,6 +11,7 @@
 #include "media/image/decode_room.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/worker_thread.h"
 
 namespace Plugin {
 
@@ -240,9 +241,10 @@ void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
                     (decompressor.shownFrame() >= 0 ? decompressor.shownFrame() <= target
                                                     : decompressor.runStart() <= target);
   bool failed = false;
+  ReadWork work;
   try {
     if (!goOn && !decompressor.startRun(key)) failed = true;
-    if (!failed) runDecoderTo(target, failed);
+    if (!failed) runDecoderTo(target, work, failed);
     // A picture stored after its key frame but shown before it is predicted from the
     // pictures before the key frame (an open group of pictures): the decoder drops it when
     // the run starts at that key frame, and lets out only later frames. The run starts
@@ -252,7 +254,7 @@ void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
       if (!decompressor.startRun(keyFrameAtOrBefore(start - 1)))
         failed = true;
       else
-        runDecoderTo(target, failed);
+        runDecoderTo(target, work, failed);
     }
   } catch (...) {
     decompressor.reset();
@@ -273,7 +275,7 @@ void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
 // Passes chunks to the decoder's run until the picture of `target` is known: the last one
 // let out at or before it, once no later chunk can let out another. `failed` is set when a
 // chunk from the target's on is rejected.
-void AviFileInput::runDecoderTo(int32_t target, bool& failed) {
+void AviFileInput::runDecoderTo(int32_t target, ReadWork& work, bool& failed) {
   auto& decompressor = *videoDecompressor_;
   auto& buffer = Media::inputReadBuffers().video.data;
   const auto chunks = static_cast<int32_t>(videoIndex_.size());
@@ -286,17 +288,35 @@ void AviFileInput::runDecoderTo(int32_t target, bool& failed) {
       decompressor.endStream();
       continue;
     }
+    checkReadGoesOn(target, work);
     const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
     if (entry.size != 0) {
       // The decoder may read a little past the chunk: that padding is zeroed.
       buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
       readChunk(videoFile_, entry.offset, entry.size, buffer);
       std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+      ++work.chunks;
+      work.bytes += entry.size;
     }
     if (!decompressor.pass(buffer.data(), entry.size, entry.notKey != 0) && position >= target)
       failed = true;
     if (entry.size != 0) sent = position;
   }
+}
+
+void AviFileInput::checkReadGoesOn(int32_t target, const ReadWork& work) const {
+  // The caches' loader threads are stopped at the program's end, which waits for the read.
+  const Worker::WorkerThread* worker = Worker::WorkerThread::current();
+  if (worker && !worker->isRunning())
+    throw System::makeFormattedException(
+        "Plugin::AviFileInput::readVideo", "the read of the video frame was stopped.",
+        "the reading thread ends. file = %s, frame = %d", path_.c_str(), target);
+  if (work.chunks >= readBound_.chunks || work.bytes >= readBound_.bytes)
+    throw System::makeFormattedException(
+        "Plugin::AviFileInput::readVideo", "the video frame lies too far after its key frame.",
+        "file = %s, frame = %d: more than %d chunks or %llu bytes to decode",
+        path_.c_str(), target, readBound_.chunks,
+        static_cast<unsigned long long>(readBound_.bytes));
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int32_t block) {

@@ -35,8 +35,25 @@ class AviFileInput : public InputFile {
   void open(const std::string& path);
 
   // The frame clamped into 0 .. frame count - 1; empty without video. A chunk the decoder
-  // rejects throws "failed to decode video frame.".
+  // rejects throws "failed to decode video frame.". A read decodes from the key frame
+  // before the frame (or from where the last read left the decoder) within a bound of its
+  // own (ReadBound): a frame further than that from where decoding can start throws, as
+  // does a read on a worker thread asked to stop (the program's end), which ends between
+  // two chunks.
   std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override;
+
+  // The most one read of a compressed stream passes to the decoder: stored chunks, and
+  // their bytes. Real files put a key frame every few hundred chunks at most (encoders'
+  // defaults are 250 to 300, ten seconds at 25 or 30 frames a second); a file whose index
+  // names one chunk again and again, or none as key, would otherwise make one read decode
+  // for minutes. 3000 chunks are two minutes at 25 frames a second, and seconds of decoding
+  // for a picture of 1280 x 720; 2 GiB are 3000 chunks of 700 KB (a 4K stream at 170
+  // Mbit/s).
+  struct ReadBound {
+    int32_t chunks = 3000;
+    uint64_t bytes = uint64_t{2} << 30;
+  };
+  void setReadBound(ReadBound bound) { readBound_ = bound; }
   // One second of audio from block x sampling rate; empty without audio.
   std::shared_ptr<Media::AudioBlockBuffer> readAudio(int32_t block) override;
 
@@ -69,8 +86,15 @@ class AviFileInput : public InputFile {
   std::vector<uint8_t> readProbeFrame();
   void readRawFrame(int32_t target, Media::ImageBuffer& image);
   int32_t keyFrameAtOrBefore(int32_t frame) const;
+  // What one read has passed to the decoder so far.
+  struct ReadWork {
+    int32_t chunks = 0;
+    uint64_t bytes = 0;
+  };
   void decodeFrames(int32_t target, Media::ImageBuffer& image);
-  void runDecoderTo(int32_t target, bool& failed);
+  void runDecoderTo(int32_t target, ReadWork& work, bool& failed);
+  // Throws when the read has done all the work it may, or is to stop.
+  void checkReadGoesOn(int32_t target, const ReadWork& work) const;
   void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);
@@ -95,6 +119,8 @@ class AviFileInput : public InputFile {
   // Shared with the list of decoders that releaseRoomDecoders reaches.
   std::shared_ptr<Media::VideoDecompressor> videoDecompressor_;
   std::unique_ptr<Media::AudioDecompressor> audioDecompressor_;
+
+  ReadBound readBound_;
 
   int32_t lastAudioBlock_ = -256;
   std::size_t nextAudioEntry_ = 0;

@@ -178,7 +178,7 @@ bool VideoDecompressor::startRun(int32_t position) {
   running_ = true;
   runStart_ = position;
   nextPosition_ = position;
-  sentPosition_ = position - 1;
+  sentCount_ = 0;
   ended_ = false;
   mayHaveOutput_ = false;
   lastFrame_ = position - 1;
@@ -199,7 +199,7 @@ bool VideoDecompressor::pass(const uint8_t* data, uint32_t size, bool notKey) {
   packet_->data = nullptr;
   packet_->size = 0;
   if (sent < 0) return false;
-  sentPosition_ = position;
+  sent_[static_cast<std::size_t>(sentCount_++ % kSentKept)] = position;
   mayHaveOutput_ = true;
   delay_ = std::max(delay_, context_->has_b_frames);
   return true;
@@ -210,8 +210,16 @@ void VideoDecompressor::endStream() {
   // Nothing more comes after a failed drain either: what the decoder let out is all.
   library().avcodec_send_packet(context_.get(), nullptr);
   ended_ = true;
-  sentPosition_ = nextPosition_;
+  // Dropped chunks after the last stored one do not move its pictures later.
+  const int32_t last = sentBack(0);
+  sent_[static_cast<std::size_t>(sentCount_++ % kSentKept)] =
+      last == INT32_MIN ? runStart_ : last + 1;
   mayHaveOutput_ = true;
+}
+
+int32_t VideoDecompressor::sentBack(int32_t back) const {
+  if (back < 0 || back >= std::min(sentCount_, kSentKept)) return INT32_MIN;
+  return sent_[static_cast<std::size_t>((sentCount_ - 1 - back) % kSentKept)];
 }
 
 int32_t VideoDecompressor::delay() const {
@@ -238,10 +246,11 @@ bool VideoDecompressor::collect(int32_t target) {
       mayHaveOutput_ = false;
       return false;
     }
-    // Pictures come out one for each chunk once the decoder's delay is filled: the one let
-    // out after the chunk at position p shows frame p - delay, unless the pictures before
-    // it already reached that frame.
-    const int32_t frame = std::max(lastFrame_ + 1, sentPosition_ - delay());
+    // Pictures come out one for each stored chunk once the decoder's delay is filled: the
+    // one let out after the chunk at position p shows the frame of the stored chunk `delay`
+    // stored chunks before p (p - delay without dropped chunks between), unless the pictures
+    // before it already reached that frame.
+    const int32_t frame = std::max(lastFrame_ + 1, sentBack(delay()));
     lastFrame_ = frame;
     if (frame <= target) {
       std::swap(shown_, picture_);
@@ -259,7 +268,10 @@ bool VideoDecompressor::collect(int32_t target) {
 
 bool VideoDecompressor::mayReach(int32_t target) const {
   if (!running() || laterFrame_ >= 0 || lastFrame_ >= target || ended_) return false;
-  return std::max(lastFrame_ + 1, nextPosition_ - delay()) <= target;
+  // The next stored chunk sent moves the chunk `delay` stored chunks back to the one now
+  // delay - 1 back; without a delay it is the next chunk itself.
+  const int32_t next = delay() > 0 ? sentBack(delay() - 1) : nextPosition_;
+  return std::max(lastFrame_ + 1, next) <= target;
 }
 
 bool VideoDecompressor::showPicture() {

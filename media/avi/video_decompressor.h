@@ -9,6 +9,7 @@
 //
 // The picture shown last stays in the output buffer: a dropped frame (a chunk of size 0)
 // shows the picture before it.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,11 +37,13 @@ class VideoDecompressor {
   bool setOutput(uint32_t compression, uint16_t bits);
   // Decoding goes in runs: a run starts at a key chunk and passes the chunks after it in the
   // file's order. A decoder of pictures stored out of display order (B-frames) lets a
-  // picture out only after the chunks that follow it, and the last ones at the end of the
-  // stream; the pictures come out in display order. Each is numbered with the frame it
-  // shows: the one after the picture before, or later, when the chunk positions passed
-  // since, less the decoder's delay, say so (a dropped chunk, or a picture the decoder could
-  // not make, leaves its frame to the picture before it).
+  // picture out only after the stored chunks that follow it, and the last ones at the end
+  // of the stream; the pictures come out in display order. Each is numbered with the frame
+  // it shows: the one after the picture before, or later, when the position of the stored
+  // chunk as many stored chunks back as the decoder's delay says so (a dropped chunk, or a
+  // picture the decoder could not make, leaves its frame to the picture before it). Dropped
+  // chunks send nothing, so they do not count towards the delay: a picture held back when
+  // only dropped chunks follow keeps its own frame.
   //
   // Starts a run at the key chunk at `position`, opening the decoder again when it was
   // given back. False when it cannot be opened.
@@ -54,7 +57,8 @@ class VideoDecompressor {
   // readable bytes after `size`; a chunk of size 0 (a dropped frame) sends nothing. False
   // when the decoder rejects the chunk.
   bool pass(const uint8_t* data, uint32_t size, bool notKey);
-  // Tells the decoder that the stream ends at nextPosition(): it lets out what it held back.
+  // Tells the decoder that the stream ends: it lets out what it held back, as if the end
+  // came right after the last stored chunk sent.
   void endStream();
   // Takes the pictures the decoder has let out, up to the first one of a frame after
   // `target`, which waits for a later read. False when the decoder failed.
@@ -90,6 +94,10 @@ class VideoDecompressor {
   bool tooManyScans(const uint8_t* data, std::size_t size);
   // The frames the decoder holds back before it lets a picture out.
   int32_t delay() const;
+  // The position of the stored chunk sent `back` stored chunks before the last one (0: the
+  // last one), counting the end of the stream as one; INT32_MIN when the run sent fewer or
+  // the ring no longer holds it (the pictures are then numbered one after another).
+  int32_t sentBack(int32_t back) const;
   void dropPictures();
   bool convertPicture(const AVFrame& picture);
 
@@ -111,7 +119,11 @@ class VideoDecompressor {
   bool running_ = false;
   int32_t runStart_ = 0;
   int32_t nextPosition_ = 0;
-  int32_t sentPosition_ = -1;  // of the last chunk sent, or where the stream ended
+  // The positions of the last stored chunks sent (and of the end of the stream, right after
+  // them), a ring of more than any decoder's delay, and how many the run sent.
+  static constexpr int32_t kSentKept = 64;
+  std::array<int32_t, kSentKept> sent_{};
+  int32_t sentCount_ = 0;
   bool ended_ = false;
   bool mayHaveOutput_ = false;  // a send since the decoder last had nothing to let out
   int32_t lastFrame_ = -1;      // the frame of the last picture let out

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 
 extern "C" {
@@ -17,6 +20,8 @@ extern "C" {
 #include "media/avi_test_codec.h"
 #include "media/avi_test_file.h"
 #include "media/avi_test_media.h"
+#include "system/log_capture.h"
+#include "system/worker_thread.h"
 
 namespace {
 
@@ -274,6 +279,109 @@ TEST(AviDecoderTest, ADroppedCompressedFrameShowsTheFrameBeforeIt) {
   expectLosslessFrame(*avi->readVideo(2), 1);
   expectLosslessFrame(*avi->readVideo(5), 5);
   expectLosslessFrame(*avi->readVideo(2), 1);
+}
+
+// A file whose index names one key picture and then the same picture again and again as not
+// key (or a stream with no key frame after its first): a read decodes from the key frame, so
+// a frame far after it costs one decode per chunk before it.
+constexpr int kRepeats = 400;
+File repeatedPictureFile() {
+  File file;
+  file.video = greyJpegVideo(1);
+  auto& video = *file.video;
+  video.frames.assign(kRepeats, video.frames.at(0));
+  video.keyFrames.assign(kRepeats, false);
+  video.keyFrames[0] = true;
+  return file;
+}
+
+// The work of one read is bounded: a frame further from where decoding can start fails with
+// an error that names the file, and the file reads on.
+TEST(AviDecoderTest, AFrameTooFarAfterItsKeyFrameFailsItsRead) {
+  const File file = repeatedPictureFile();
+  const uint64_t chunkBytes = file.video->frames[0].size();
+  using Bound = Plugin::AviFileInput::ReadBound;
+  const struct {
+    const char* name;
+    Bound bound;
+    std::vector<int> frames;  // read in this order
+    int failing;              // the one of them that fails (-1: none)
+  } cases[] = {
+      {"the default bound reaches every frame", Bound{}, {kRepeats - 1, 7}, -1},
+      {"a hundred chunks", Bound{100, Bound{}.bytes}, {100, 99}, 100},
+      {"the bytes of fifty chunks", Bound{Bound{}.chunks, 50 * chunkBytes}, {50, 49}, 50},
+      // Each read goes on from the last: the bound is on one read's work, not on the distance.
+      {"reading on in steps", Bound{100, Bound{}.bytes}, {60, 150, 240, 330, kRepeats - 1}, -1},
+      {"a jump after reading on", Bound{100, Bound{}.bytes}, {60, 150, 10, 200}, 200},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::TempFolder folder{"velumo-avi-bound"};
+    const std::string path = folder.writeFile("repeated.avi", writeAvi(file));
+    Plugin::AviFileInput input;
+    input.open(path);
+    ASSERT_EQ(input.description().frameCount, kRepeats);
+    input.setReadBound(c.bound);
+    TestSupport::LogCapture log;
+    for (int frame : c.frames) {
+      SCOPED_TRACE(frame);
+      if (frame == c.failing) {
+        EXPECT_THROW(input.readVideo(frame), std::exception);
+        const auto errors = log.texts("ERROR");
+        if (errors.empty()) {
+          ADD_FAILURE() << "nothing logged";
+          continue;
+        }
+        EXPECT_NE(errors.back().find("too far after its key frame"), std::string::npos)
+            << errors.back();
+        EXPECT_NE(errors.back().find(path), std::string::npos) << errors.back();
+        continue;
+      }
+      const auto image = input.readVideo(frame);
+      ASSERT_TRUE(image);
+      EXPECT_NEAR(image->row(0)[0], greyLuma(0), 3);
+    }
+    // A failed read leaves the file readable.
+    const auto image = input.readVideo(3);
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->row(0)[0], greyLuma(0), 3);
+  }
+}
+
+// The program's end stops the threads that read for the caches and waits for them: a read
+// on such a thread ends between two chunks once its thread is asked to stop, with an error.
+TEST(AviDecoderTest, AReadOnAWorkerAskedToStopEndsBetweenChunks) {
+  TestSupport::TempFolder folder{"velumo-avi-stop"};
+  const std::string path = folder.writeFile("repeated.avi", writeAvi(repeatedPictureFile()));
+  Plugin::AviFileInput input;
+  input.open(path);
+  ASSERT_EQ(input.description().frameCount, kRepeats);
+  TestSupport::LogCapture log;
+  Worker::WorkerThread worker("avi-stop-test");
+  std::promise<void> started;
+  std::string outcome = "the read did not run";
+  worker.addTask(0, [&] {
+    started.set_value();
+    // The read begins once the stop is asked for: without a look at it, the read of every
+    // chunk up to the last frame would give its picture.
+    while (worker.isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+      outcome = input.readVideo(kRepeats - 1) ? "a picture" : "no picture";
+    } catch (const std::exception& error) {
+      outcome = error.what();
+    }
+  });
+  started.get_future().wait();
+  worker.stop();
+  EXPECT_NE(outcome.find("the read of the video frame was stopped."), std::string::npos)
+      << outcome;
+  const auto errors = log.texts("ERROR");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.back().find(path), std::string::npos) << errors.back();
+  // Another thread reads the file on.
+  const auto image = input.readVideo(kRepeats - 1);
+  ASSERT_TRUE(image);
+  EXPECT_NEAR(image->row(0)[0], greyLuma(0), 3);
 }
 
 }  // namespace

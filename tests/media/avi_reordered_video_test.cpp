@@ -217,37 +217,69 @@ TEST(AviReorderedVideoTest, EveryFrameOfPackedBFramesShowsItsOwnPicture) {
   expectEveryFrameRight(path, static_cast<int>(encoded.packets.size()));
 }
 
-// Chunks of size 0 (dropped frames) after the last stored picture of a stream with B-frames:
-// each shows the picture before it, as a dropped frame does in a stream without them. The
-// decoder holds its last pictures back until more data or the stream's end comes, and no
-// chunk after them brings any.
+// Chunks of size 0 (dropped frames) in a stream with B-frames: each shows the picture before
+// it, as a dropped frame does in a stream without them, and every stored frame its own. The
+// decoder holds its last pictures back until more data or the stream's end comes: dropped
+// chunks bring none, nor do they move the pictures held back to later frames.
 TEST(AviReorderedVideoTest, DroppedFramesAfterTheLastPictureShowThePictureBefore) {
-  TestSupport::TempFolder folder{"velumo-avi-dropped"};
-  const auto encoded = AviTest::encodeVideo("mpeg4", AV_PIX_FMT_YUV420P, kWidth, kHeight,
-                                            kFrames, 12, paintNumbered, 2, false);
-  ASSERT_EQ(static_cast<int>(encoded.packets.size()), kFrames) << "the encoder is missing";
-  constexpr int kDropped = 6;
-  AviTest::File file = chunkPerPacket(encoded, AviTest::tag("FMP4"));
-  file.video->frames.resize(kFrames + kDropped);
-  file.video->keyFrames.resize(kFrames + kDropped, false);
-  const std::string path = folder.writeFile("dropped.avi", AviTest::writeAvi(file));
-  Plugin::AviFileReader reader;
-  const auto input = reader.openFile(path);
-  ASSERT_TRUE(input);
-  ASSERT_EQ(input->description().frameCount, kFrames + kDropped);
-  // Read on from the stored frames, and jumped to from the start.
-  for (const std::vector<int>& order :
-       {std::vector<int>{kFrames - 2, kFrames - 1, kFrames, kFrames + 1, kFrames + kDropped - 1},
-        std::vector<int>{0, kFrames + 2}}) {
-    for (int frame : order) {
-      int shown = -2;  // the read failed
-      try {
-        const auto image = input->readVideo(frame);
-        ASSERT_TRUE(image) << frame;
-        shown = frameShown(*image);
-      } catch (const std::exception&) {
+  const struct {
+    const char* name;
+    const char* encoder;
+    uint32_t code;
+    int kept;    // the encoder's packets kept, from the first
+    int gapAt;   // where the chunks of size 0 go among them
+    int gap;
+    std::vector<std::vector<int>> orders;  // read on, and jumps
+  } cases[] = {
+      {"MPEG-4 part 2, six dropped at the end", "mpeg4", AviTest::tag("FMP4"), kFrames, kFrames,
+       6, {{kFrames - 2, kFrames - 1, kFrames, kFrames + 1, kFrames + 5}, {0, kFrames + 2}}},
+      // A file whose every chunk after the first is empty: the decoder's delay, from the
+      // stream's headers, holds the one picture back for good.
+      {"MPEG-4 part 2, all dropped after the first", "mpeg4", AviTest::tag("FMP4"), 1, 1,
+       kFrames - 1, {{0, 1, 2, 3}, {20, 0, kFrames - 1, 5}}},
+      {"H.264, all dropped after the first", "libx264", AviTest::tag("H264"), 1, 1,
+       kFrames - 1, {{0, 1, 2, 3}, {20, 0, kFrames - 1, 5}}},
+      // Between stored chunks, the pictures held back at the gap keep their frames.
+      {"MPEG-4 part 2, three dropped in the middle", "mpeg4", AviTest::tag("FMP4"), kFrames, 16,
+       3, {{13, 14, 15, 16, 17, 18, 19, 20, 21}, {18, 15, 20, 16, 14, 19, 17}}},
+      {"H.264, three dropped in the middle", "libx264", AviTest::tag("H264"), kFrames, 16, 3,
+       {{13, 14, 15, 16, 17, 18, 19, 20, 21}, {18, 15, 20, 16, 14, 19, 17}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::TempFolder folder{"velumo-avi-dropped"};
+    const auto encoded = AviTest::encodeVideo(c.encoder, AV_PIX_FMT_YUV420P, kWidth, kHeight,
+                                              kFrames, 12, paintNumbered, 2, false);
+    ASSERT_EQ(static_cast<int>(encoded.packets.size()), kFrames) << "the encoder is missing";
+    AviTest::File file = chunkPerPacket(encoded, c.code);
+    auto& chunks = file.video->frames;
+    auto& keys = file.video->keyFrames;
+    chunks.resize(static_cast<std::size_t>(c.kept));
+    keys.resize(static_cast<std::size_t>(c.kept));
+    chunks.insert(chunks.begin() + c.gapAt, static_cast<std::size_t>(c.gap), std::string());
+    keys.insert(keys.begin() + c.gapAt, static_cast<std::size_t>(c.gap), false);
+    const std::string path = folder.writeFile("dropped.avi", AviTest::writeAvi(file));
+    ASSERT_GT(reorderDepth(path), 0) << "the encoder wrote no B-frames";
+    Plugin::AviFileReader reader;
+    const auto input = reader.openFile(path);
+    ASSERT_TRUE(input);
+    ASSERT_EQ(input->description().frameCount, c.kept + c.gap);
+    // Frame f shows the picture of the last stored chunk at or before it.
+    const auto expected = [&](int frame) {
+      const int stored = frame < c.gapAt ? frame + 1 : std::max(c.gapAt, frame + 1 - c.gap);
+      return stored - 1;
+    };
+    for (const auto& order : c.orders) {
+      for (int frame : order) {
+        int shown = -2;  // the read failed
+        try {
+          const auto image = input->readVideo(frame);
+          ASSERT_TRUE(image) << frame;
+          shown = frameShown(*image);
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(shown, expected(frame)) << "frame " << frame;
       }
-      EXPECT_EQ(shown, std::min(frame, kFrames - 1)) << "frame " << frame;
     }
   }
 }
