@@ -456,11 +456,14 @@ std::size_t residentBytes() {
 // larger than itself, and millions of them grew the heap by that much past the bound), and
 // short texts of which every other one is let go before longer ones come (the holes they
 // left, too small for the longer ones, stayed in the process, in no count: the heap grew
-// about half again past the bound). The process is measured as the run goes on.
+// about half again past the bound). The process is measured as the run goes on, from the
+// least it held since the run began: the address checker's allocator gives what earlier
+// tests freed back to the system when it likes, which fell during a run by more than the
+// state took (the growth from the start then read 0).
 TEST_P(ConfinementTest, TheMemoryBoundHoldsWhatTheProcessGivesTheState) {
   constexpr std::size_t kBoundMb = 64;
   const TestSupport::SmallMemory memory(kBoundMb, kBoundMb);
-  static std::size_t before = 0;
+  static std::size_t lowest = 0;
   static std::size_t grown = 0;
   const struct {
     const char* name;
@@ -484,12 +487,13 @@ TEST_P(ConfinementTest, TheMemoryBoundHoldsWhatTheProcessGivesTheState) {
       // What the C library's heap holds free goes back first: pages it gives out again
       // would not show as the process's growth.
       ::malloc_trim(0);
-      before = residentBytes();
+      lowest = residentBytes();
       return 0;
     });
     TestSupport::setGlobalFunction(*engine, *instance, "measure", [](lua_State*) -> int {
       const std::size_t now = residentBytes();
-      grown = std::max(grown, now - std::min(before, now));
+      lowest = std::min(lowest, now);
+      grown = std::max(grown, now - lowest);
       return 0;
     });
     grown = 0;
