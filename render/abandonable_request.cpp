@@ -46,8 +46,7 @@ void AbandonableRequests::hold(int scene) {
   // A request given up before (the user moved on) is left to whoever gave it up.
   if (!current_->raised()) {
     if (currentKey_ == 1) gaveUpPreview_ = true;
-    if (currentFrame_ >= 0 && std::chrono::steady_clock::now() - started_ >= kSlowAfter)
-      slow_ = Place{currentKey_, currentFrame_, scene};
+    if (currentRanLong()) slow_ = Place{currentKey_, currentFrame_, scene};
   }
   current_->raise();
 }
@@ -63,8 +62,12 @@ bool AbandonableRequests::knownSlow(int scene) {
   const std::lock_guard lock(mutex_);
   if (!current_) return false;
   if (current_->raised()) return true;
-  if (currentFrame_ >= 0 && std::chrono::steady_clock::now() - started_ >= kSlowAfter) return true;
+  if (currentRanLong()) return true;
   return currentSlow_ && slow_ && slow_->scene == scene;
+}
+
+bool AbandonableRequests::currentRanLong() const {
+  return currentFrame_ >= 0 && std::chrono::steady_clock::now() - started_ >= kSlowAfter;
 }
 
 }  // namespace Render

@@ -117,6 +117,8 @@ class AbandonableRequests {
   };
   std::optional<Place> slow_;
   bool currentSlow_ = false;
+  // Whether the request in progress (of a frame) has run kSlowAfter. Under the lock.
+  bool currentRanLong() const;
 };
 
 }  // namespace Render

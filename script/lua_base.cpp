@@ -211,13 +211,13 @@ LuaBase::PooledState& LuaBase::pooledState(StateKind kind, int32_t level) {
   std::unique_ptr<PooledState>& slot = pool[level];
   // One project's code never sees what another's left in its states (a run for a project
   // closed meanwhile makes a state of that project's, which the next run of another
-  // project's code makes anew in its turn).
-  // The deeper levels of that other project's code go with it (none of them is in use
-  // while this level is taken): the next project may never reach them, and each holds what
-  // its last run left.
-  if (slot && kind == StateKind::Project && slot->project != Edit::Project::runsFor())
+  // project's code makes anew in its turn). The deeper levels of that other project's code
+  // go with it (none of them is in use while this level is taken): the next project may
+  // never reach them, and each holds what its last run left.
+  const uint64_t project = Edit::Project::runsFor();
+  if (slot && kind == StateKind::Project && slot->project != project)
     for (std::size_t deeper = static_cast<std::size_t>(level); deeper < pool.size(); ++deeper)
-      if (pool[deeper] && pool[deeper]->project != Edit::Project::runsFor())
+      if (pool[deeper] && pool[deeper]->project != project)
         discardState(kind, static_cast<int32_t>(deeper));
   // A state kept unused closes aside once one of the closes under way has ended; until then
   // it is given out as it is, and no installed script runs in it (LuaInstance).

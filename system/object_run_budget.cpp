@@ -77,8 +77,7 @@ std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::ra
 
 std::optional<std::chrono::steady_clock::time_point> ObjectRunBudget::Cancel::raisedSince() const {
   if (!raised()) return std::nullopt;
-  using Clock = std::chrono::steady_clock;
-  return Clock::time_point(Clock::duration(raisedFrom_.load(std::memory_order_relaxed)));
+  return raiseTime();
 }
 
 ObjectRunBudget::Cancellable::Cancellable(const Cancel* cancel) : saved_(openScopes.cancel) {

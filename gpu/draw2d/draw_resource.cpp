@@ -61,7 +61,7 @@ void StrokeStyle::apply(cairo_t* context, float strokeWidth) const {
 
 Bitmap::Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pitch) {
   constexpr const char* kPlace = "Media::Bitmap::Bitmap";
-  if (width == 0 || height == 0 || width > 16384 || height > 16384 || !pixels || pitch < width * 4)
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || !pixels || pitch < width * 4)
     throw System::makeHresultException("cairo_image_surface_create", kPlace, Hresult::kInvalidArgument);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                         static_cast<int>(height));

@@ -102,6 +102,8 @@ class Bitmap {
  public:
   // A copy of `width` x `height` premultiplied BGRA pixels (rows `pitch` bytes apart).
   Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pitch);
+  // The largest width and height of a bitmap.
+  static constexpr uint32_t kMaxSide = 16384;
   // Takes `surface` (an image surface that was made whole).
   explicit Bitmap(cairo_surface_t* surface) : surface_(surface) {}
   Bitmap(const Bitmap&) = delete;

@@ -213,7 +213,9 @@ void paintResampled(cairo_t* context, const Bitmap& bitmap, double x, double y, 
 
 std::unique_ptr<Bitmap> resampledBitmap(const Bitmap& bitmap, int32_t width, int32_t height,
                                         BitmapInterpolation interpolation) {
-  if (!bitmap.surface() || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+  if (!bitmap.surface() || width <= 0 || height <= 0 ||
+      static_cast<uint32_t>(width) > Bitmap::kMaxSide ||
+      static_cast<uint32_t>(height) > Bitmap::kMaxSide)
     return nullptr;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   auto resampled = std::make_unique<Bitmap>(surface);

@@ -278,13 +278,11 @@ void PreviewControl::setPicture(const Media::ImageBuffer& image) {
 
 const Media::Bitmap* PreviewControl::shrunkPicture(const Media::Bitmap& bitmap, int32_t width,
                                                    int32_t height) {
-  if (resampledFrom_ != &bitmap || !resampled_ ||
-      resampled_->width() != static_cast<uint32_t>(width) ||
-      resampled_->height() != static_cast<uint32_t>(height)) {
+  // A new picture drops the one shrunk from the picture before (clearPicture).
+  if (!resampled_ || resampled_->width() != static_cast<uint32_t>(width) ||
+      resampled_->height() != static_cast<uint32_t>(height))
     resampled_ =
         Media::resampledBitmap(bitmap, width, height, Media::BitmapInterpolation::Smooth);
-    resampledFrom_ = &bitmap;
-  }
   return resampled_.get();
 }
 

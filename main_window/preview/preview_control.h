@@ -115,8 +115,7 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   void applyScrollBars(float horizontalCentre, float verticalCentre);
   int32_t contentWidth_ = -1;
   int32_t contentHeight_ = -1;
-  std::unique_ptr<Media::Bitmap> resampled_;
-  const Media::Bitmap* resampledFrom_ = nullptr;
+  std::unique_ptr<Media::Bitmap> resampled_;  // of `picture`, dropped with it
 };
 
 }  // namespace Component

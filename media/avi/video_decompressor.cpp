@@ -218,7 +218,7 @@ void VideoDecompressor::endStream() {
 }
 
 int32_t VideoDecompressor::sentBack(int32_t back) const {
-  if (back < 0 || back >= std::min(sentCount_, kSentKept)) return INT32_MIN;
+  if (back < 0 || back >= std::min<int64_t>(sentCount_, kSentKept)) return INT32_MIN;
   return sent_[static_cast<std::size_t>((sentCount_ - 1 - back) % kSentKept)];
 }
 

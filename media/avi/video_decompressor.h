@@ -123,7 +123,7 @@ class VideoDecompressor {
   // them), a ring of more than any decoder's delay, and how many the run sent.
   static constexpr int32_t kSentKept = 64;
   std::array<int32_t, kSentKept> sent_{};
-  int32_t sentCount_ = 0;
+  int64_t sentCount_ = 0;
   bool ended_ = false;
   bool mayHaveOutput_ = false;  // a send since the decoder last had nothing to let out
   int32_t lastFrame_ = -1;      // the frame of the last picture let out
