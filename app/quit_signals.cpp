@@ -11,6 +11,7 @@
 #include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/quit_deadline.h"
 #include "ui/loop_guard.h"
 #include "ui/window_service.h"
 
@@ -25,6 +26,8 @@ constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 extern "C" void onQuitSignal(int number) {
   const int savedErrno = errno;
   receivedSignal.store(number);
+  // A long read of the user's files (the start's load of a large project) gives up.
+  System::setQuitAsked(true);
   // A script that runs long (on a worker, or on this thread) ends at once, so that nothing
   // holds up the shut-down the signal asks for.
   Plugin::ScriptRunBudget::stopAllRuns();

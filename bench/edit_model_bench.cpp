@@ -1,6 +1,7 @@
 // The edit model at the size of a long project: 10 000 objects on 100 layers. One object
 // moved inside an edit-update scope (open, change, close with its undo step), one undo and
-// one redo, finding the object at a frame of a layer, and the memory one undo step keeps.
+// one redo, finding the object at a frame of a layer, the memory one undo step keeps, and
+// the measure of the project's saved size.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -125,5 +126,20 @@ void BM_UndoStepMemory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UndoStepMemory)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What the open of a large project spends to tell whether its saved form fits a project file:
+// the saved size measured in memory from 1000 of the 10 000 objects, beside the measure of
+// all of them (the whole save's text, without a disk).
+void BM_MeasureSavedSize(benchmark::State& state) {
+  Project project;
+  const auto sampled = static_cast<std::size_t>(state.range(0));
+  uint64_t bytes = 0;
+  for (auto _ : state) bytes = project.edit().project.estimateSavedSize(sampled);
+  state.counters["saved_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_MeasureSavedSize)
+    ->Arg(1000)
+    ->Arg(kLayers * kObjectsPerLayer)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The project: its scenes by id, the current scene's id and the project file's path.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -10,6 +11,12 @@
 namespace Edit {
 
 class Scene;
+
+// What Project::loadFile throws when it gave up part-way because a quit was asked
+// (System::quitAsked): nothing of the file is to be taken.
+struct LoadGivenUp : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 // How a project file was read.
 enum class ProjectLoad {
@@ -26,6 +33,9 @@ struct ProjectLoadReport {
   // The number of objects the writer recorded; -1 for a file without the record (written by
   // an older version), which is judged by what can be judged without it.
   int objectsRecorded = -1;
+  // In a file without the record: object numbers missing below the highest one it holds
+  // (sections lost from the middle of the file).
+  int objectsMissing = 0;
   // The file ends before its writer finished: its end record is missing, or its last line
   // has no line end. `lines` and `bytes` say where it ends.
   bool cut = false;
@@ -36,7 +46,8 @@ struct ProjectLoadReport {
   bool sceneMissing = false;  // no scene section at all: every file written has one
 
   // Whether anything beyond single objects was lost: a cut, damaged lines, a missing scene,
-  // or fewer object sections than recorded.
+  // fewer object sections than recorded, or object numbers missing from a file without the
+  // record.
   bool fileDamaged() const;
   // The text shown for a load that was not whole (translated); empty for a whole one.
   std::string message() const;
@@ -92,11 +103,24 @@ class Project {
   // the objects throws (also a file over the read limit). An object that fails (or would
   // overlap another) is left out; a file cut short or damaged opens with what could be read.
   // Either way the load is reported Damaged with what was read and lost, and one error box
-  // saying so is posted after all was read.
+  // saying so is posted after all was read. A quit signal during the read makes it give up
+  // (LoadGivenUp) between lines and between objects: the program is ending.
   void saveFile(const std::string& filePath) const;
   ProjectLoadReport loadFile(const std::string& filePath);
+  // About how many bytes saveFile would write, measured in memory: the project's sections
+  // whole and at most `sampled` objects spread evenly over it, scaled to all of them (exact
+  // when the project holds no more). A file written with keys at their defaults left out
+  // reads into a project whose saved form is several times larger; this tells, without
+  // writing it, whether that passes the size the reader opens. Failure throws.
+  uint64_t estimateSavedSize(std::size_t sampled) const;
 
   std::string path;  // empty for a new project
+  // A file this project's work came from that opened damaged: what could not be read of it
+  // is still only there, so no save replaces it without the user's word. The files the
+  // project is written to record it (the recovery backups, the resume file, the user's own
+  // saves), so that it holds in every later run until the user agrees to a save over it.
+  // Empty when there is none.
+  std::string damagedFile;
   int32_t currentSceneId = 0;
   std::unordered_map<int32_t, std::shared_ptr<Scene>> scenes;
 };

@@ -15,9 +15,11 @@
 // file without the record (an older version's) is judged by what can be: a last line
 // without its line end, lines that are not lines of the format, no scene at all.
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -42,6 +44,7 @@
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log.h"
+#include "system/quit_deadline.h"
 #include "system/translate_service.h"
 
 namespace Edit {
@@ -58,6 +61,8 @@ constexpr std::size_t kProjectFileMaxFileMidpoints = 65536;
 // count it and [project] hold.
 constexpr const char* kEndSection = "end";
 constexpr const char* kObjectCountKey = "objects";
+// The key in [project] that names a file the work came from damaged (Project::damagedFile).
+constexpr const char* kDamagedFileKey = "damaged";
 
 // A text value is one line of the file: a line break would end it early and turn the rest
 // into lines of their own, so the text is cut there.
@@ -109,6 +114,24 @@ std::vector<const Object*> objectsToSave(const LayerObjects& slot, int32_t layer
   std::stable_sort(objects.begin(), objects.end(),
                    [](const Object* a, const Object* b) { return a->start < b->start; });
   return objects;
+}
+
+// The numbers of the object sections of a file ("0", "1", ... as the writer names them), in
+// ascending order. A name with a sign, a leading zero or more digits than an int holds is no
+// object section.
+std::vector<int> objectSectionNumbers(const IniFile& ini) {
+  std::vector<int> numbers;
+  for (const auto& entry : ini.sections()) {
+    const std::string& name = entry.first;
+    if (name.empty() || name.size() > 9 || (name.size() > 1 && name.front() == '0') ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    int number = 0;
+    std::from_chars(name.data(), name.data() + name.size(), number);
+    numbers.push_back(number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 std::size_t countObjectsToSave(const std::vector<std::shared_ptr<Scene>>& scenes) {
@@ -167,24 +190,25 @@ void Project::reset() {
   scenes.clear();
   currentSceneId = 0;
   path.clear();
+  damagedFile.clear();
 }
 
-void Project::saveFile(const std::string& filePath) const {
-  constexpr const char* place = "Edit::Project::saveFile";
-  System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", filePath.c_str());
-  const auto sorted = getSortedScenes();
+namespace {
+
+// Writes the project's sections in the order of the file: [project] with the object record,
+// each scene with its layers and objects, and the end record. Each object goes to
+// `writeObject` with its scene and its section number, which writes it (or notes it).
+using ObjectWriter = std::function<void(const Scene& scene, const Object& object, int section)>;
+void writeSections(const Project& project, System::File& file, const ObjectWriter& writeObject) {
+  const auto sorted = project.getSortedScenes();
   const std::size_t objectCount = countObjectsToSave(sorted);
-  // Written beside the target and renamed over it when complete: a failure part-way never
-  // leaves a truncated project behind. A project the reader would refuse as too large is
-  // refused here, while it grows, before the old file is touched.
-  System::SafeFileWriter writer(filePath);
-  System::File& file = writer.file();
   writeSection(file, "project");
-  writeText(file, "file", path);
-  writeInt(file, "display.scene", currentSceneId);
+  writeText(file, "file", project.path);
+  if (!oneLine(project.damagedFile).empty())
+    writeText(file, kDamagedFileKey, project.damagedFile);
+  writeInt(file, "display.scene", project.currentSceneId);
   writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
 
-  GroupTable groups;
   int layerSection = 0;
   int objectSection = 0;
   for (std::size_t n = 0; n < sorted.size(); ++n) {
@@ -198,17 +222,65 @@ void Project::saveFile(const std::string& filePath) const {
         writeSection(file, "layer." + std::to_string(layerSection++));
         slot.layer->save(file, scene.id, layer);
       }
-      for (const Object* object : objectsToSave(slot, layer)) {
-        LayerObjectManager::saveObject(file, scene.id, std::to_string(objectSection++), *object,
-                                       groups, scene.focusObject.get());
-        System::IniFile::checkWrittenSize(file.position(), place);
-      }
+      for (const Object* object : objectsToSave(slot, layer))
+        writeObject(scene, *object, objectSection++);
     }
   }
   writeSection(file, kEndSection);
   writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
+}
+
+}  // namespace
+
+void Project::saveFile(const std::string& filePath) const {
+  constexpr const char* place = "Edit::Project::saveFile";
+  System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", filePath.c_str());
+  // Written beside the target and renamed over it when complete: a failure part-way never
+  // leaves a truncated project behind. A project the reader would refuse as too large is
+  // refused here, while it grows, before the old file is touched.
+  System::SafeFileWriter writer(filePath);
+  System::File& file = writer.file();
+  GroupTable groups;
+  writeSections(*this, file, [&](const Scene& scene, const Object& object, int section) {
+    LayerObjectManager::saveObject(file, scene.id, std::to_string(section), object, groups,
+                                   scene.focusObject.get());
+    System::IniFile::checkWrittenSize(file.position(), place);
+  });
   System::IniFile::checkWrittenSize(file.position(), place);
   writer.commit();
+}
+
+uint64_t Project::estimateSavedSize(std::size_t sampled) const {
+  // Every object the writer would write, in its order, noted while the rest is written.
+  struct Written {
+    const Scene* scene;
+    const Object* object;
+    int section;
+  };
+  std::vector<Written> objects;
+  System::File file = System::File::inMemory();
+  writeSections(*this, file, [&objects](const Scene& scene, const Object& object, int section) {
+    objects.push_back({&scene, &object, section});
+  });
+  const uint64_t frame = file.position();
+  if (objects.empty()) return frame;
+  // Objects spread evenly over the project stand for all of them, each under the section
+  // name the writer gives it.
+  const std::size_t step = std::max<std::size_t>(1, (objects.size() + sampled - 1) /
+                                                        std::max<std::size_t>(1, sampled));
+  GroupTable groups;
+  std::size_t written = 0;
+  for (std::size_t n = 0; n < objects.size(); n += step) {
+    const Written& entry = objects[n];
+    LayerObjectManager::saveObject(file, entry.scene->id, std::to_string(entry.section),
+                                   *entry.object, groups, entry.scene->focusObject.get());
+    ++written;
+  }
+  const uint64_t sample = file.position() - frame;
+  if (written == objects.size()) return frame + sample;
+  return frame + static_cast<uint64_t>(static_cast<double>(sample) /
+                                       static_cast<double>(written) *
+                                       static_cast<double>(objects.size()));
 }
 
 ProjectLoadReport Project::loadFile(const std::string& filePath) {
@@ -218,9 +290,17 @@ ProjectLoadReport Project::loadFile(const std::string& filePath) {
   if (!System::File::isRegular(filePath))
     throw System::makeException(place, "failed to open file.", filePath);
   IniFile ini;
+  ini.setGiveUpOnQuit(true);
   ini.loadFile(filePath);
   const IniFile::ReadSummary& summary = ini.readSummary();
   if (summary.tooLarge) throw System::makeErrnoException("read", place, EFBIG);
+  // The program is ending: what was read so far is dropped with the store.
+  const auto giveUpOnQuit = [&filePath] {
+    System::Log::info(place, "the load was given up: the program is ending. file=%s",
+                      filePath.c_str());
+    throw LoadGivenUp("the load of " + filePath + " was given up: the program is ending");
+  };
+  if (summary.givenUp) giveUpOnQuit();
 
   // The settings reader gives an empty file for one it cannot read; every project file
   // begins with its [project] section, so a file without one is no project.
@@ -228,6 +308,8 @@ ProjectLoadReport Project::loadFile(const std::string& filePath) {
   if (!project.exists())
     throw System::makeException(place, "project section not found.", filePath);
   path = System::FileName::expandVariable(project.findValue("file").toString(""));
+  damagedFile =
+      System::FileName::expandVariable(project.findValue(kDamagedFileKey).toString(""));
   currentSceneId = project.findValue("display.scene").toInt(0);
 
   ProjectLoadReport report;
@@ -269,21 +351,11 @@ ProjectLoadReport Project::loadFile(const std::string& filePath) {
     scene.ensureLayer(index).layer->load(section);
   }
 
-  // The objects are numbered from 0. Up to the recorded count a missing number is a lost
-  // object and the sections after it are still read; past it, the first missing number ends
-  // them. The record cannot make the search longer than the file has sections.
-  const int searched = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(report.objectsRecorded, 0)),
-                            ini.sectionCount()));
   GroupTable groups;
-  for (int m = 0;; ++m) {
-    const std::string name = std::to_string(m);
-    const IniFile::SectionRef section = ini.getSection(name);
-    if (!section.exists()) {
-      if (m < searched) continue;
-      break;
-    }
+  const auto loadObject = [&](const std::string& name) {
+    if (System::quitAsked()) giveUpOnQuit();
     try {
+      const IniFile::SectionRef section = ini.getSection(name);
       const int32_t sceneId = readSceneId(section, "Edit::LayerObjectManager::loadObjectIniFile");
       Scene& scene = *getOrCreateScene(sceneId);
       auto object = LayerObjectManager::loadObjectIniFile(scene, ini, name, groups);
@@ -293,6 +365,30 @@ ProjectLoadReport Project::loadFile(const std::string& filePath) {
       // Only this object is lost; the rest of the project loads.
       System::Log::warn(place, "object load failed. [%s]\n%s", name.c_str(), exception.what());
       ++report.objectsFailed;
+    }
+  };
+  if (report.objectsRecorded < 0) {
+    // A file without the record (an older version's) numbers its objects from 0 without a
+    // gap: every object section it holds is read, and a number missing below the highest is
+    // a section that was lost.
+    const std::vector<int> numbers = objectSectionNumbers(ini);
+    if (!numbers.empty())
+      report.objectsMissing = numbers.back() + 1 - static_cast<int>(numbers.size());
+    for (const int number : numbers) loadObject(std::to_string(number));
+  } else {
+    // The objects are numbered from 0. Up to the recorded count a missing number is a lost
+    // object and the sections after it are still read; past it, the first missing number
+    // ends them. The record cannot make the search longer than the file has sections.
+    const int searched = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(report.objectsRecorded),
+                              ini.sectionCount()));
+    for (int m = 0;; ++m) {
+      const std::string name = std::to_string(m);
+      if (!ini.hasSection(name)) {
+        if (m < searched) continue;
+        break;
+      }
+      loadObject(name);
     }
   }
 
@@ -304,18 +400,19 @@ ProjectLoadReport Project::loadFile(const std::string& filePath) {
     report.outcome = ProjectLoad::Damaged;
     System::Log::warn(place,
                       "project file not read whole. file=%s lines=%d bytes=%llu cut=%d "
-                      "damaged lines=%d (first %d) objects read=%d failed=%d recorded=%d",
+                      "damaged lines=%d (first %d) objects read=%d failed=%d recorded=%d "
+                      "missing=%d",
                       filePath.c_str(), report.lines,
                       static_cast<unsigned long long>(report.bytes), report.cut ? 1 : 0,
                       report.damagedLines, report.firstDamagedLine, report.objectsRead,
-                      report.objectsFailed, report.objectsRecorded);
+                      report.objectsFailed, report.objectsRecorded, report.objectsMissing);
     Dialog::postError("%s", report.message().c_str());
   }
   return report;
 }
 
 bool ProjectLoadReport::fileDamaged() const {
-  return cut || damagedLines > 0 || sceneMissing ||
+  return cut || damagedLines > 0 || sceneMissing || objectsMissing > 0 ||
          (objectsRecorded >= 0 && objectsRead + objectsFailed < objectsRecorded);
 }
 
@@ -345,6 +442,9 @@ std::string ProjectLoadReport::message() const {
                                   {number(objectsRead), number(objectsRecorded)}));
   else
     line(Translate::formatMessage("読み込んだオブジェクト: %d", {number(objectsRead)}));
+  if (objectsMissing > 0)
+    line(Translate::formatMessage("ファイルから欠けているオブジェクト: %d",
+                                  {number(objectsMissing)}));
   if (objectsFailed > 0)
     line(Translate::formatMessage("読み込めなかったオブジェクト: %d", {number(objectsFailed)}));
   text += "\n";

@@ -1,7 +1,11 @@
 // Creating, opening, saving and emptying the project.
 #include "edit/project_session.h"
 
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,7 @@
 #include "edit/undo_service.h"
 #include "system/dialog.h"
 #include "system/file.h"
+#include "system/ini_file.h"
 #include "system/log.h"
 #include "system/page_block.h"
 #include "system/translate_service.h"
@@ -21,6 +26,14 @@ namespace Edit {
 namespace {
 
 void setStatusText(const char* text) { editUi().setStatusText(text); }
+
+// Whether two paths name one file: the same text, or, when both exist, the same file by
+// another way (a link, "..", a second name).
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
 
 // Whether something follows the last separator.
 bool namesFile(std::string_view path) {
@@ -75,6 +88,13 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   try {
     result.report = project.loadFile(openedPath);
     result.outcome = result.report.outcome;
+  } catch (const LoadGivenUp&) {
+    // A quit signal came during the read: the program ends in order, with nothing of the
+    // file taken and nothing to tell. The resume file keeps what it holds: the empty project
+    // left now is not what the user had.
+    result.givenUp = true;
+    keepResumeFile_ = true;
+    loaded = false;
   } catch (const std::exception& exception) {
     System::Log::warn("Edit::EditService::loadProject", "load failed : %s\n%s", path.c_str(),
                       exception.what());
@@ -99,10 +119,12 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
     // Nothing of a file that failed is taken over, least of all its path: a Save of the
     // empty project must not overwrite the file the user tried to open.
     project.reset();
-    std::string text = Translate::translateText(Translate::TranslateService::TextKind::Message,
-                                                "プロジェクトの読み込みに失敗しました");
-    if (!refusal.empty()) text += "\n" + refusal;
-    Dialog::postError("%s", text.c_str());
+    if (!result.givenUp) {
+      std::string text = Translate::translateText(
+          Translate::TranslateService::TextKind::Message, "プロジェクトの読み込みに失敗しました");
+      if (!refusal.empty()) text += "\n" + refusal;
+      Dialog::postError("%s", text.c_str());
+    }
   }
 
   scope.notifyScene = true;
@@ -113,11 +135,48 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   System::Log::info("Edit::EditService::loadProject", "set current scnene [%s](%d)",
                     scope.scene->name.c_str(), project.currentSceneId);
   setStatusText("");
-  if (loaded) projectHistory.add(project.path);
-  // A save over the file it came from would make what was lost final.
-  if (result.outcome == ProjectLoad::Damaged) damagedPath_ = project.path;
+  if (loaded) {
+    projectHistory.add(project.path);
+    tellWhenTooLargeToSave(result.report.bytes);
+  }
+  // A save over the file it came from would make what was lost final. A whole file brings
+  // the mark it records (Project::damagedFile).
+  if (result.outcome == ProjectLoad::Damaged && !project.path.empty())
+    project.damagedFile = project.path;
   scope.close();
   return result;
+}
+
+void ProjectSession::tellWhenTooLargeToSave(uint64_t fileBytes) {
+  constexpr const char* place = "Edit::EditService::loadProject";
+  // A file written with the keys at their defaults left out reads into a project whose
+  // saved form is larger: some four times for usual objects, more than ten times for objects
+  // of a bare effect name. Only a file past a thirty-second of the bound is measured; the
+  // measure takes a few hundredths of a second, less than such a file takes to read.
+  const uint64_t bound = System::IniFile::maxFileSize();
+  if (fileBytes < bound / 32) return;
+  uint64_t estimate = 0;
+  try {
+    estimate = edit_.project.estimateSavedSize(kSavedSizeSample);
+  } catch (const std::exception& failure) {
+    System::Log::warn(place, "the saved size could not be measured.\n%s", failure.what());
+    return;
+  }
+  if (estimate < bound) return;
+  System::Log::warn(place, "the project would be saved as about %llu bytes, more than the %llu "
+                    "bytes a project file may hold : %s",
+                    static_cast<unsigned long long>(estimate),
+                    static_cast<unsigned long long>(bound), edit_.project.path.c_str());
+  const auto megabytes = [](uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20);
+  };
+  Dialog::postError(
+      "%s", Translate::formatMessage(
+                "このプロジェクトは保存すると約%dMBになり、プロジェクトファイルの上限（%dMB）を"
+                "超えるため、このままでは保存できません。\n"
+                "保存するには、オブジェクトを減らすか、プロジェクトを複数に分けてください。",
+                {megabytes(estimate), megabytes(bound)})
+                .c_str());
 }
 
 bool ProjectSession::saveProject(const std::string& path, bool silent) {
@@ -135,9 +194,19 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
   }
   if (!silent) {
     setStatusText("");
-    projectHistory.add(edit_.project.path);
+    // Only a file that was written is a recent project: one that failed may not exist.
+    if (saved) projectHistory.add(edit_.project.path);
   }
   return saved;
+}
+
+bool ProjectSession::confirmSaveOverDamaged(const std::string& target) {
+  const std::string& damaged = edit_.project.damagedFile;
+  if (damaged.empty() || !sameFile(target, damaged)) return true;
+  System::stopPreviewPlayer();
+  return confirmWithUser("このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
+                         "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
+                         "上書き保存しますか？");
 }
 
 bool ProjectSession::saveProjectAs() {
@@ -145,36 +214,45 @@ bool ProjectSession::saveProjectAs() {
   Project& project = edit_.project;
   std::string chosen = project.path;
   if (!editUi().chooseSavePath(chosen)) return false;
-  if (chosen == project.path) return saveProject(chosen, false);
-  {
-    // The title shows the project path: tell the scene listeners.
+  const std::string target = System::FileName::expandVariable(chosen);
+  if (!confirmSaveOverDamaged(target)) return false;
+  const std::string earlierPath = project.path;
+  const bool moves = target != earlierPath;
+  // The file records its own path, so the project takes the new one for the write; only a
+  // save that succeeded keeps it (and shows it in the title and the recent projects).
+  const auto setPath = [this, &project](const std::string& newPath, bool tellTitle) {
     auto scope = edit_.beginUpdate();
-    scope.notifyScene = true;
+    scope.notifyScene = tellTitle;
     scope.sceneId = project.currentSceneId;
-    project.path = System::FileName::expandVariable(chosen);
+    project.path = newPath;
     scope.close();
-  }
-  return saveProject(chosen, false);
+  };
+  if (moves) setPath(target, false);
+  const bool saved = writeOverDamagedAgreed(target, [&] { return saveProject(target, false); });
+  if (moves) setPath(saved ? target : earlierPath, saved);
+  return saved;
 }
 
 bool ProjectSession::saveProjectOverwrite() {
   const std::string& path = edit_.project.path;
   if (!namesFile(path)) return saveProjectAs();
-  const bool overDamaged = path == damagedPath_;
-  if (overDamaged) {
-    System::stopPreviewPlayer();
-    if (!confirmWithUser("このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
-                         "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
-                         "上書き保存しますか？"))
-      return false;
-  }
-  const bool saved = saveProject(path, false);
-  if (saved && overDamaged) damagedPath_.clear();
+  if (!confirmSaveOverDamaged(path)) return false;
+  return writeOverDamagedAgreed(path, [&] { return saveProject(path, false); });
+}
+
+bool ProjectSession::writeOverDamagedAgreed(const std::string& target,
+                                           const std::function<bool()>& save) {
+  std::string& mark = edit_.project.damagedFile;
+  if (mark.empty() || !sameFile(target, mark)) return save();
+  // The user agreed: the file written there is whole and records no mark. A save that failed
+  // left the damaged file as it was, and the mark stays.
+  const std::string kept = std::exchange(mark, {});
+  const bool saved = save();
+  if (!saved) mark = kept;
   return saved;
 }
 
 void ProjectSession::resetProject() {
-  damagedPath_.clear();
   auto scope = edit_.beginUpdate();
   if (edit_.undoService) edit_.undoService->modified = false;
   edit_.clipboard.clear();

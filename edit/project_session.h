@@ -8,6 +8,8 @@
 // see a half-loaded project. Saving only reads the edit data, on the UI thread that alone
 // changes it, and opens no scope. The questions go through the edit model's UI
 // (edit/edit_ui.h).
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -29,6 +31,9 @@ struct ProjectLoadResult {
   // read as a project.
   ProjectLoad outcome = ProjectLoad::Failed;
   ProjectLoadReport report;  // what the load read; meaningful for Whole and Damaged
+  // Failed because a quit signal came during the read: nothing was taken, no box shown, and
+  // the resume file is not written over at this exit.
+  bool givenUp = false;
 
   explicit operator bool() const { return outcome != ProjectLoad::Failed; }
   bool whole() const { return outcome == ProjectLoad::Whole; }
@@ -54,16 +59,21 @@ class ProjectSession {
   // Failed; the project is left empty, without a path, and the recent files do not change. A
   // file cut short or damaged opens with what could be read, posts an error saying what was
   // lost and gives Damaged; the project path it leaves is then not saved over without asking
-  // (saveProjectOverwrite).
+  // (saveProjectOverwrite). A quit signal during the read gives it up (givenUp).
   ProjectLoadResult loadProject(const std::string& path, bool confirm, bool adoptPath);
   // Writes the project to `path`; a silent save shows no status and leaves the recent files
   // alone. A failed write posts an error, keeps the modified flag and gives false.
   bool saveProject(const std::string& path, bool silent);
-  // Asks for a path, makes it the project path, and saves there. False on Cancel.
+  // Asks for a path and saves there; only a save that succeeded makes it the project path
+  // and a recent project (a failed one leaves the title, the path and the list as they
+  // were). False on Cancel or a failure.
   bool saveProjectAs();
-  // Saves to the project path, or asks for one when the project has none. When the project
-  // came from a file that opened damaged and the path is still the one it had then, asks
-  // first: the save would make the loss final. False when the user said no.
+  // Saves to the project path, or asks for one when the project has none.
+  //
+  // Both ask first when the target is the file the project's work came from damaged
+  // (Project::damagedFile, which the backups and the resume file carry into later runs): the
+  // save would make the loss final. False when the user said no, and the file stays as it
+  // was; a yes whose save succeeded drops the mark.
   bool saveProjectOverwrite();
   // Empties the project: no path, a fresh scene 0, nothing modified.
   void resetProject();
@@ -104,15 +114,23 @@ class ProjectSession {
   bool offerRecoveryBackup(const std::vector<std::string>& backups);
   // Opens the resume file as unsaved work; one that does not load whole moves aside.
   void resumeProject();
+  // After a load of a file of `fileBytes`: when the project's saved form would pass the
+  // size a project file may hold, the user is told that it cannot be saved as it is and
+  // what to do. Measured only for files large enough to come near it.
+  void tellWhenTooLargeToSave(uint64_t fileBytes);
+  // The objects measured for that.
+  static constexpr std::size_t kSavedSizeSample = 1000;
+  // True unless `target` is the project's damaged file and the user says no.
+  bool confirmSaveOverDamaged(const std::string& target);
+  // Runs `save`; when `target` is the damaged file (the user agreed), the written file
+  // records no mark, and only a failed save keeps it.
+  bool writeOverDamagedAgreed(const std::string& target, const std::function<bool()>& save);
 
   EditService& edit_;
   // The resume file did not load whole and could not be moved aside: this run never writes
   // over it.
   bool keepResumeFile_ = false;
   std::vector<std::string> commandLine_;
-  // The project path after a load that was not whole, until a reset or a save there; empty
-  // otherwise.
-  std::string damagedPath_;
   // The start and exit listeners outlive the session in the event service's lists; they
   // reach it through this token, which dies with it.
   std::shared_ptr<ProjectSession*> listenerToken_;

@@ -97,7 +97,8 @@ void ProjectSession::onStart() {
   applyHistorySettings(projectHistory, backupHistory);
   // Only the backup asked about has been offered; older ones are asked about at later starts.
   // Offered, it stays among the newest recovery backups the history keeps.
-  if (!recoveryBackups.empty()) dropOfferMarks({recoveryBackups.front()});
+  // A quit signal during the start may have given up the backup's load: it stays offered.
+  if (!recoveryBackups.empty() && !System::quitAsked()) dropOfferMarks({recoveryBackups.front()});
 }
 
 bool ProjectSession::offerRecoveryBackup(const std::vector<std::string>& backups) {
@@ -127,6 +128,8 @@ void ProjectSession::resumeProject() {
   // The resumed edits exist only in the resume file, which the next exit overwrites: they
   // count as unsaved, so nothing discards them without asking.
   const ProjectLoadResult loaded = loadProject(resumePath, false, false);
+  // A quit came during the read: the file stays where it is, as it is.
+  if (loaded.givenUp) return;
   if (loaded && edit_.undoService) edit_.undoService->modified = true;
   if (loaded.whole()) return;
   // A resume file that did not load whole (not at all, or only in part) must not be

@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -198,6 +199,14 @@ File::File(File&& other) noexcept
       sentEnd_(std::exchange(other.sentEnd_, 0)),
       olderSentEnd_(std::exchange(other.olderSentEnd_, 0)),
       droppedEnd_(std::exchange(other.droppedEnd_, 0)) {}
+
+File File::inMemory() {
+  const int fd = ::memfd_create("velumo-measure", MFD_CLOEXEC);
+  if (fd < 0) throw makeLastErrorException("memfd_create", "System::File::inMemory");
+  File file;
+  file.fd_ = fd;
+  return file;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {

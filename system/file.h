@@ -78,6 +78,9 @@ class File {
   File& operator=(File&& other) noexcept;
   ~File() { close(); }
 
+  // A file that lives in memory only and goes when it is closed: for measuring what a writer
+  // writes without touching a disk. Failure throws the system's error of "memfd_create".
+  static File inMemory();
   // Opens an already expanded path; throws "failed to open file." with the path as note.
   // Read opens only a regular file: a pipe nothing writes would hold the reader in its open
   // or its first read for ever, and a device may never end.

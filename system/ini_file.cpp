@@ -17,6 +17,7 @@
 #include "system/file.h"
 #include "system/format.h"
 #include "system/log.h"
+#include "system/quit_deadline.h"
 #include "system/text.h"
 
 namespace System {
@@ -455,6 +456,13 @@ void IniFile::parseText(std::string_view content, std::string_view path, bool me
   int lineNumber = 0;
   std::size_t start = 0;
   while (start < content.size()) {
+    // A look now and then: a large file takes seconds to parse.
+    if (giveUpOnQuit_ && lineNumber % 4096 == 0 && quitAsked()) {
+      summary.givenUp = true;
+      Log::info(kLoadPlace, "the read was given up: the program is ending. file=%s(line %d)",
+                std::string(path).c_str(), lineNumber);
+      return;
+    }
     ++lineNumber;
     summary.lines = lineNumber;
     std::size_t end = content.find('\n', start);

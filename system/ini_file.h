@@ -72,6 +72,9 @@ class IniFile {
     int firstIllegalLine = 0;  // the first of them, 0 when none
     int lastIllegalLine = 0;   // the last of them, 0 when none
     int longLines = 0;         // lines skipped as longer than kMaxLineLength
+    // The read stopped part-way because the program is ending (setGiveUpOnQuit): the store
+    // holds only a part of the file.
+    bool givenUp = false;
   };
 
   struct VALUE {
@@ -201,6 +204,12 @@ class IniFile {
   const std::string& path() const { return path_; }
   const ReadSummary& readSummary() const { return summary_; }
 
+  // A store that gives up on a quit stops parsing a file once a quit signal came
+  // (System::quitAsked): for the large files of the user's work, whose read the end would
+  // otherwise wait for. The summary says so (givenUp). Off by default: the settings a start
+  // reads are read whole.
+  void setGiveUpOnQuit(bool giveUp) { giveUpOnQuit_ = giveUp; }
+
   void setWriteBack(bool writeBack) { writeBack_ = writeBack; }
   bool isWriteBack() const { return writeBack_; }
   // Writes the store to its remembered path when the write-back flag is set and clears the
@@ -237,6 +246,7 @@ class IniFile {
   std::string path_;
   ReadSummary summary_;
   bool writeBack_ = false;
+  bool giveUpOnQuit_ = false;
   uint64_t generation_ = 1;
 };
 

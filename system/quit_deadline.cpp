@@ -12,6 +12,8 @@ namespace System {
 namespace {
 
 std::atomic<int> userWorkSaves{0};
+std::atomic<bool> quitWasAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set in a signal handler");
 
 int64_t nowNanoseconds() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -66,5 +68,9 @@ UserWorkSave::UserWorkSave() noexcept { userWorkSaves.fetch_add(1); }
 UserWorkSave::~UserWorkSave() { userWorkSaves.fetch_sub(1); }
 
 bool UserWorkSave::inProgress() noexcept { return userWorkSaves.load() > 0; }
+
+void setQuitAsked(bool asked) noexcept { quitWasAsked.store(asked, std::memory_order_relaxed); }
+
+bool quitAsked() noexcept { return quitWasAsked.load(std::memory_order_relaxed); }
 
 }  // namespace System

@@ -27,6 +27,13 @@ class UserWorkSave {
   static bool inProgress() noexcept;
 };
 
+// Whether the program was asked to end by a quit signal (a logout, a shut-down, a closed
+// terminal). A long read of the user's files that the end would otherwise wait for looks at
+// it and gives up: the program is ending, and what it read would be dropped again. Setting
+// it is async-signal-safe; any thread reads it.
+void setQuitAsked(bool asked) noexcept;
+bool quitAsked() noexcept;
+
 class QuitDeadline {
  public:
   // `expire` gets how long ago the deadline was armed. Failure to make the thread's events:

@@ -142,6 +142,26 @@ class DataSafety : public DesktopWindow {
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
   }
+  // Starts the program again with no argument, answering the start's warnings about the
+  // graphics device as a user would, until it has opened `opened`.
+  void restartOpening(const fs::path& opened) {
+    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
+    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
+    const auto loaded = [&] {
+      return editor_->output().find("load project file : " + opened.string()) !=
+             std::string::npos;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+      if (const std::optional<std::string> warning = editor_->waitForBox(Milliseconds(200))) {
+        if (loaded()) break;
+        (void)editor_->key("Return", *warning);
+        (void)editor_->waitUntilGone(*warning, kPlacementLimit);
+      }
+    }
+    ASSERT_TRUE(loaded()) << "the start opened nothing\n" << editor_->output();
+    ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit)) << editor_->output();
+  }
   // Starts the program again and answers the start's question about the recovery backup
   // with OK: the backup opens as unsaved work.
   void restartAndOpenTheRecoveryBackup(const fs::path& backup) {
@@ -207,6 +227,7 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::filesOf;
   using DataSafety::settingsFile;
   using DataSafety::startFailureBox;
+  using DataSafety::restartOpening;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -467,6 +488,51 @@ const LossCase kLosses[] = {
        const std::string saved = readFile(self.project());
        EXPECT_NE(saved.find("\r\nobjects=2\r\n"), std::string::npos) << saved;
        EXPECT_TRUE(saved.ends_with("[end]\r\nobjects=2\r\n")) << saved;
+     }},
+    // A project file cut short opened with resuming on, and the program ended: the next run
+    // resumes the work under the cut file's name, and its Ctrl+S still asks before writing
+    // over the cut file. "No" leaves it byte for byte.
+    {"ProjectFileCutShortThenResumedInTheNextRun",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.addSettings("[Edit]\r\nEditResume=1\r\n");
+       std::ofstream(self.project(), std::ios::binary) << AppTest::cutProject();
+       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+       const std::string said = "読み込んだオブジェクト: 2（ファイルの記録: 3）";
+       ASSERT_TRUE(E2e::waitUntil(
+           [&] { return self.editor_->output().find(said) != std::string::npos; },
+           kPlacementLimit))
+           << self.editor_->output();
+       if (const std::optional<std::string> box = self.editor_->waitForBox(Milliseconds(2000))) {
+         ASSERT_TRUE(self.editor_->key("Return", *box));
+         ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
+       }
+       ASSERT_EQ(self.endWith(SIGTERM), 0);
+       ASSERT_NO_FATAL_FAILURE(self.restartOpening(self.data() / "resume.vlp2"));
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       auto& editor = *self.editor_;
+       EXPECT_TRUE(editor.key("ctrl+s"));
+       const std::optional<std::string> box = editor.waitForBox(kPlacementLimit);
+       EXPECT_TRUE(box) << "Ctrl+S asked nothing in the next run\n" << editor.output();
+       if (box) {
+         EXPECT_TRUE(editor.key("Escape", *box));
+         EXPECT_TRUE(editor.waitUntilGone(*box, kPlacementLimit));
+       }
+       EXPECT_TRUE(editor.sync(kPlacementLimit));
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_EQ(readFile(self.project()), AppTest::cutProject())
+           << "saved over the cut file unasked";
+       // The resume file still carries the mark into the run after.
+       const std::string resume = readFile(self.data() / "resume.vlp2");
+       EXPECT_NE(resume.find("\r\ndamaged=" + self.project().string() + "\r\n"),
+                 std::string::npos)
+           << resume;
      }},
     // The data folder cannot be made: the start fails with its message and says so in its
     // status.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cut_project.h"
+#include "many_figures_project.h"
 #include "running_program.h"
 
 namespace {
@@ -219,6 +220,36 @@ TEST_F(ProgramRun, OpensTheCommandLinesProjectAndLeavesItInTheResumeFile) {
       << resume;
   EXPECT_NE(resume.find("scene=4\r\nname=Given\r\nvideo.width=640\r\n"), std::string::npos)
       << resume;
+}
+
+// A quit signal while the start reads a large resume file: the read gives up, nothing of it
+// is taken, and the program ends in order (status 0, no forced end, no recovery backup). The
+// resume file, which was not read whole, is not written over at that exit: it stays byte for
+// byte for the next start.
+TEST_F(ProgramRun, AQuitDuringTheStartsLoadEndsInOrderAndLeavesTheResumeFile) {
+  const fs::path data = dataHome_ / "velumo2";
+  std::ofstream(data / "velumo2.ini", std::ios::binary | std::ios::app)
+      << "[Edit]\r\nEditResume=1\r\n";
+  // Large enough that its load takes a while on any machine; written tersely, as the
+  // program never writes it, so that a rewrite would show.
+  const std::string resume = AppTest::manyFigures(150000);
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << resume;
+  {
+    RunningProgram program(dataHome_);
+    ASSERT_TRUE(program.waitForOutput("load project file : " + (data / "resume.vlp2").string(),
+                                      std::chrono::seconds(60)))
+        << program.output();
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.waitForExit(std::chrono::seconds(60)), 0) << program.output();
+    EXPECT_NE(program.output().find("the program is ending"), std::string::npos)
+        << program.output();
+    EXPECT_EQ(program.output().find("recovery backup"), std::string::npos) << program.output();
+  }
+  EXPECT_TRUE(readFile(data / "resume.vlp2") == resume);
+  EXPECT_FALSE(fs::exists(data / "Backup") && !fs::is_empty(data / "Backup"));
+  for (const auto& entry : fs::directory_iterator(data))
+    EXPECT_EQ(entry.path().filename().string().rfind("resume_damaged", 0), std::string::npos)
+        << entry.path();
 }
 
 // A project cut short at a line end, named on the command line: the start says what was read

@@ -313,24 +313,43 @@ TEST_F(ProjectFile, ABadObjectIsDroppedAloneWithOneSummaryError) {
   }
 }
 
-TEST_F(ProjectFile, ManyBadObjectsGiveOneErrorAndAGapEndsTheObjects) {
+// In a file without the object record (an older version's), a gap in the object numbers is
+// a section lost from the middle: the sections after it are read all the same, and the load
+// says the file is damaged, in the one box that also counts the bad objects.
+TEST_F(ProjectFile, ManyBadObjectsGiveOneErrorAndAGapIsReadPastAndTold) {
   write(std::string("[project]\r\n") + kScene0 + kGood +
         "[1]\r\nlayer=1\r\nframe=10\r\n[2]\r\nlayer=2\r\nframe=9,1\r\n"
         "[4]\r\nlayer=4\r\nframe=0,9\r\n[4.0]\r\neffect.name=図形\r\n");
   Edit::Project project;
-  project.loadFile(path());
-  EXPECT_TRUE(objectsOn(*project.findScene(0), 4).empty());
+  const Edit::ProjectLoadReport bad = project.loadFile(path());
+  EXPECT_EQ(objectsOn(*project.findScene(0), 4).size(), 1u);
+  EXPECT_EQ(bad.outcome, Edit::ProjectLoad::Damaged);
+  EXPECT_EQ(bad.objectsRead, 2);
+  EXPECT_EQ(bad.objectsFailed, 2);
+  EXPECT_EQ(bad.objectsMissing, 1);
   EXPECT_EQ(postedErrors().size(), 1u);
 
   bridge_.boxes.clear();
   write(std::string("[project]\r\n") + kScene0 + kGood +
         "[1]\r\nlayer=1\r\nframe=0,9\r\n[1.0]\r\neffect.name=図形\r\n"
-        "[3]\r\nlayer=3\r\nframe=0,9\r\n[3.0]\r\neffect.name=図形\r\n");
-  Edit::Project quiet;
-  quiet.loadFile(path());
-  EXPECT_EQ(objectsOn(*quiet.findScene(0), 1).size(), 1u);
-  EXPECT_TRUE(objectsOn(*quiet.findScene(0), 3).empty());
-  EXPECT_TRUE(postedErrors().empty());
+        "[3]\r\nlayer=3\r\nframe=0,9\r\n[3.0]\r\neffect.name=図形\r\n"
+        "[7]\r\nlayer=7\r\nframe=0,9\r\n[7.0]\r\neffect.name=図形\r\n"
+        // Not object numbers: a sign, a leading zero, more digits than a number holds.
+        "[+5]\r\nlayer=5\r\nframe=0,9\r\n[05]\r\nlayer=5\r\nframe=0,9\r\n"
+        "[99999999999]\r\nlayer=6\r\nframe=0,9\r\n");
+  Edit::Project gaps;
+  const Edit::ProjectLoadReport report = gaps.loadFile(path());
+  for (const int layer : {0, 1, 3, 7}) EXPECT_EQ(objectsOn(*gaps.findScene(0), layer).size(), 1u);
+  EXPECT_TRUE(objectsOn(*gaps.findScene(0), 5).empty());
+  EXPECT_TRUE(objectsOn(*gaps.findScene(0), 6).empty());
+  EXPECT_EQ(report.outcome, Edit::ProjectLoad::Damaged);
+  EXPECT_EQ(report.objectsRead, 4);
+  EXPECT_EQ(report.objectsMissing, 4);
+  EXPECT_EQ(postedErrors(),
+            std::vector<std::string>{
+                "プロジェクトファイルが壊れています。読み込めた部分だけを開きました\n"
+                "読み込んだオブジェクト: 4\nファイルから欠けているオブジェクト: 4\n\n"
+                "上書き保存すると、読み込めなかった部分はファイルから失われます"});
 }
 
 // A file cut short or damaged opens with what could be read, and the load says so: which
@@ -350,6 +369,9 @@ TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
   older.erase(older.find("objects=4\r\n"), 11);
   older.erase(older.find("[end]\r\n"));
   const std::size_t olderThird = older.find("[2]\r\n");
+  // The older file that lost its second object's sections from the middle.
+  std::string olderGap = older;
+  olderGap.erase(older.find("[1]\r\n"), olderThird - older.find("[1]\r\n"));
   std::string badObject = whole;
   badObject.replace(badObject.find("frame=", second), 10, "frame=x,9\r");
   std::string badHeader = whole;
@@ -366,6 +388,7 @@ TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
     bool cut;
     int lines;       // where a cut file ends (checked only for a cut)
     int firstDamaged;
+    int missing = 0;  // object numbers missing from a file without the record
   } cases[] = {
       {"whole", whole, ProjectLoad::Whole, 4, 0, 4, false, 0, 0},
       {"cut inside a line", whole.substr(0, third + 2), ProjectLoad::Damaged, 2, 0, 4, true,
@@ -386,6 +409,9 @@ TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
       // Without the record a cut at a line end cannot be told from a smaller project.
       {"an older version's file cut at a line end", older.substr(0, olderThird),
        ProjectLoad::Whole, 2, 0, -1, false, 0, 0},
+      // The sections after the gap are read; the gap is told.
+      {"an older version's file without an object in the middle", olderGap,
+       ProjectLoad::Damaged, 3, 0, -1, false, 0, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -411,6 +437,7 @@ TEST_F(ProjectFile, ALoadTellsAWholeFileFromACutOrDamagedOne) {
     EXPECT_EQ(report.objectsRecorded, c.recorded);
     EXPECT_EQ(report.cut, c.cut);
     EXPECT_EQ(report.firstDamagedLine, c.firstDamaged);
+    EXPECT_EQ(report.objectsMissing, c.missing);
     if (c.cut) {
       EXPECT_EQ(report.lines, c.lines);
       EXPECT_EQ(report.bytes, c.text.size());

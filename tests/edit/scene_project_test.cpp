@@ -34,6 +34,8 @@
 #include "registry_fixture.h"
 #include "system/event_service.h"
 #include "system/file.h"
+#include "system/ini_file.h"
+#include "system/quit_deadline.h"
 #include "system/timer.h"
 
 namespace {
@@ -49,6 +51,11 @@ class ScriptedDialogs : public Edit::EditUi {
   bool confirm(const std::string& text, const std::string& caption) override {
     questions.push_back(text);
     lastCaption = caption;
+    if (!answers.empty()) {
+      const bool answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    }
     return confirmAnswer;
   }
   bool inputText(const std::string& title, std::string& text) override {
@@ -74,6 +81,8 @@ class ScriptedDialogs : public Edit::EditUi {
   void setStatusText(const std::string& text) override { statusTexts.push_back(text); }
 
   bool confirmAnswer = false;
+  // Answers given in turn before confirmAnswer.
+  std::vector<bool> answers;
   std::optional<std::string> inputAnswer;
   std::optional<Edit::SceneSettings> sceneAnswer;
   std::optional<std::string> pathAnswer;
@@ -730,50 +739,288 @@ TEST_F(SceneProject, SaveAsMovesTheProjectPathAndTellsTheTitleOnlyWhenItChanged)
   EXPECT_FALSE(edit().saveProjectAs());
 }
 
-// A project opened from a damaged file is not saved over that file without the user's word:
-// Ctrl+S asks; "No" leaves the file as it was (Save As can still write elsewhere), "Yes"
-// saves, and the saves after it ask no more. A whole file is saved over without a question.
+// A project opened from a damaged file is not saved over that file without the user's word,
+// in this run or a later one: the mark travels with the work into the recovery backup and the
+// resume file. Ctrl+S (or Save As onto the same name) asks; "No" leaves the file byte for
+// byte, "Yes" saves a whole file that records no mark, and the saves after it ask no more.
+const char* const kSaveOverDamaged =
+    "このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
+    "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
+    "上書き保存しますか？";
+
+enum class DamagedWay { Opened, RecoveryBackup, ResumeFile, SaveAsSameName, SaveAsOtherName };
+
 TEST_F(SceneProject, SavingOverAFileThatOpenedDamagedAsksFirst) {
+  const struct {
+    const char* what;
+    DamagedWay way;
+  } ways[] = {
+      {"opened in this run, Ctrl+S", DamagedWay::Opened},
+      {"through a recovery backup the next start offers", DamagedWay::RecoveryBackup},
+      {"through the resume file", DamagedWay::ResumeFile},
+      {"Save As onto the same name", DamagedWay::SaveAsSameName},
+      {"saved elsewhere, reopened, Save As back onto the damaged name",
+       DamagedWay::SaveAsOtherName},
+  };
   const std::string file = path("cut.vlp2");
-  for (const bool agree : {false, true}) {
-    SCOPED_TRACE(agree ? "yes" : "no");
+  const std::string elsewhere = path("elsewhere.vlp2");
+  for (const auto& way : ways) {
+    for (const bool agree : {false, true}) {
+      SCOPED_TRACE(std::string(way.what) + (agree ? ": yes" : ": no"));
+      ScriptedDialogs dialogs;
+      edit().resetProject();
+      edit().settings.editResume = way.way == DamagedWay::ResumeFile ? 1 : 0;
+      for (const auto& backup : backupFiles())
+        std::filesystem::remove(System::FileName::getVariable("%Backup%") + "/" + backup);
+      std::filesystem::remove(elsewhere);
+      for (int layer = 1; layer <= 3; ++layer) placeObject(layer, 0, 9);
+      ASSERT_TRUE(edit().saveProject(file, false));
+      const std::string whole = readText(file);
+      const std::string cut = whole.substr(0, whole.find("[2]\r\n"));
+      writeText(file, cut);
+
+      const Edit::ProjectLoadResult result = edit().loadProject(file, false, true);
+      EXPECT_EQ(result.outcome, Edit::ProjectLoad::Damaged);
+      EXPECT_EQ(result.report.objectsRead, 2);
+      EXPECT_EQ(result.report.objectsRecorded, 3);
+      EXPECT_EQ(shownErrors().size(), 1u);
+      bridge_.boxes.clear();
+
+      // The next run, by the way of the row: the project comes back with the damaged file's
+      // path and nothing in memory from this one.
+      std::vector<std::string> earlierQuestions;
+      switch (way.way) {
+        case DamagedWay::Opened:
+        case DamagedWay::SaveAsSameName:
+          break;
+        case DamagedWay::RecoveryBackup:
+          ASSERT_FALSE(Edit::saveRecoveryBackup(edit().project, "QuitBackup", "test").empty());
+          edit().resetProject();
+          dialogs.answers = {true};  // the offer: open it
+          Event::EventService::instance()->startEvent().fire();
+          ASSERT_EQ(dialogs.questions.size(), 1u);
+          earlierQuestions = dialogs.questions;
+          break;
+        case DamagedWay::ResumeFile:
+          Event::EventService::instance()->exitEvent().fire();
+          edit().resetProject();
+          Event::EventService::instance()->startEvent().fire();
+          break;
+        case DamagedWay::SaveAsOtherName:
+          dialogs.pathAnswer = elsewhere;
+          ASSERT_TRUE(edit().saveProjectAs());
+          edit().resetProject();
+          ASSERT_EQ(edit().loadProject(elsewhere, false, true).outcome, Edit::ProjectLoad::Whole);
+          // Its own file is not the damaged one: saved over without a question.
+          ASSERT_TRUE(edit().saveProjectOverwrite());
+          break;
+      }
+      EXPECT_EQ(dialogs.questions, earlierQuestions);
+      EXPECT_EQ(edit().project.path, way.way == DamagedWay::SaveAsOtherName ? elsewhere : file);
+      EXPECT_EQ(scene().getLayerObjects(2).objects.size(), 1u);
+
+      dialogs.confirmAnswer = agree;
+      const bool saveAs =
+          way.way == DamagedWay::SaveAsSameName || way.way == DamagedWay::SaveAsOtherName;
+      if (saveAs) dialogs.pathAnswer = file;
+      EXPECT_EQ(saveAs ? edit().saveProjectAs() : edit().saveProjectOverwrite(), agree);
+      std::vector<std::string> asked = earlierQuestions;
+      asked.push_back(kSaveOverDamaged);
+      EXPECT_EQ(dialogs.questions, asked);
+      if (!agree) {
+        EXPECT_EQ(readText(file), cut);
+        // Asked again at the next try: only a yes drops the mark.
+        dialogs.pathAnswer = file;
+        EXPECT_FALSE(edit().saveProjectAs());
+        EXPECT_EQ(dialogs.questions.size(), asked.size() + 1);
+        EXPECT_EQ(readText(file), cut);
+        continue;
+      }
+      const std::string saved = readText(file);
+      EXPECT_NE(saved, cut);
+      EXPECT_EQ(saved.find("damaged="), std::string::npos) << saved;
+      EXPECT_EQ(edit().project.path, file);
+      EXPECT_TRUE(edit().saveProjectOverwrite());
+      EXPECT_EQ(dialogs.questions.size(), asked.size());
+      EXPECT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
+      EXPECT_EQ(scene().getLayerObjects(2).objects.size(), 1u);
+      EXPECT_TRUE(scene().getLayerObjects(3).objects.empty());
+      EXPECT_TRUE(edit().saveProjectOverwrite());
+      EXPECT_EQ(dialogs.questions.size(), asked.size());
+      EXPECT_TRUE(shownErrors().empty());
+    }
+  }
+}
+
+// A save that fails (a real failure of the file system) changes neither the project path,
+// nor the title, nor the recent projects: they name only files that were written.
+TEST_F(SceneProject, AFailedSaveLeavesThePathTheTitleAndTheRecentProjectsAsTheyWere) {
+  const std::string blocker = path("a-file");
+  writeText(blocker, "not a folder");
+  const struct {
+    const char* what;
+    std::string target;
+    const char* reason;
+  } failures[] = {
+      {"a folder that is not there", path("no-such-folder/p.vlp2"),
+       "保存先のフォルダーがありません"},
+      {"a file in the place of a folder", blocker + "/p.vlp2", nullptr},
+  };
+  for (const auto& failure : failures) {
+    SCOPED_TRACE(failure.what);
     ScriptedDialogs dialogs;
     edit().resetProject();
-    for (int layer = 1; layer <= 3; ++layer) placeObject(layer, 0, 9);
-    ASSERT_TRUE(edit().saveProject(file, false));
-    const std::string whole = readText(file);
-    const std::string cut = whole.substr(0, whole.find("[2]\r\n"));
-    writeText(file, cut);
-
-    const Edit::ProjectLoadResult result = edit().loadProject(file, false, true);
-    EXPECT_TRUE(result);
-    EXPECT_EQ(result.outcome, Edit::ProjectLoad::Damaged);
-    EXPECT_EQ(result.report.objectsRead, 2);
-    EXPECT_EQ(result.report.objectsRecorded, 3);
-    EXPECT_EQ(shownErrors().size(), 1u);
+    edit().projectSession().projectHistory.entries.clear();
+    const std::string first = path("first.vlp2");
+    dialogs.pathAnswer = first;
+    ASSERT_TRUE(edit().saveProjectAs());
+    placeObject(1, 0, 9);
+    undo().modified = true;
+    sceneEvents.clear();
     bridge_.boxes.clear();
 
-    dialogs.confirmAnswer = agree;
-    EXPECT_EQ(edit().saveProjectOverwrite(), agree);
-    EXPECT_EQ(dialogs.questions,
-              std::vector<std::string>{
-                  "このプロジェクトは壊れたファイルから一部だけを読み込んだものです。\n\n"
-                  "上書き保存すると、読み込めなかった部分はファイルから失われます。\n"
-                  "上書き保存しますか？"});
-    if (!agree) {
-      EXPECT_EQ(readText(file), cut);
-      continue;
-    }
-    EXPECT_NE(readText(file), cut);
+    dialogs.pathAnswer = failure.target;
+    EXPECT_FALSE(edit().saveProjectAs());
+    EXPECT_EQ(edit().project.path, first);
+    EXPECT_TRUE(sceneEvents.empty());  // the title was not told of another name
+    EXPECT_EQ(edit().projectSession().projectHistory.getList(), std::vector<std::string>{first});
+    EXPECT_TRUE(undo().modified);
+    const std::vector<std::string> boxes = shownErrors();
+    ASSERT_EQ(boxes.size(), 1u);
+    if (failure.reason)
+      EXPECT_EQ(boxes[0], std::string("プロジェクトの保存に失敗しました\n") + failure.reason);
+    // Ctrl+S still goes to the file that was written.
     EXPECT_TRUE(edit().saveProjectOverwrite());
-    EXPECT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
-    EXPECT_EQ(scene().getLayerObjects(2).objects.size(), 1u);
-    EXPECT_TRUE(scene().getLayerObjects(3).objects.empty());
-    EXPECT_TRUE(edit().saveProjectOverwrite());
-    EXPECT_EQ(dialogs.questions.size(), 1u);
-    EXPECT_TRUE(shownErrors().empty());
+    EXPECT_FALSE(undo().modified);
+
+    // A failed Ctrl+S does not make its path a recent project.
+    bridge_.boxes.clear();
+    edit().project.path = failure.target;
+    placeObject(2, 0, 9);
+    EXPECT_FALSE(edit().saveProjectOverwrite());
+    EXPECT_EQ(edit().projectSession().projectHistory.getList(), std::vector<std::string>{first});
+    EXPECT_EQ(shownErrors().size(), 1u);
+    bridge_.boxes.clear();
   }
+}
+
+// A file written with the keys at their defaults left out, as a terse writer writes it:
+// `objects` figures, ten frames each on 50 layers, one after another.
+std::string terseFigures(int objects) {
+  std::string text =
+      "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\nvideo.height=360\r\n"
+      "video.rate=30\r\nvideo.scale=1\r\n";
+  for (int n = 0; n < objects; ++n) {
+    const int start = (n / 50) * 10;
+    const std::string section = std::to_string(n);
+    text += "[" + section + "]\r\nlayer=" + std::to_string(n % 50) + "\r\nframe=" +
+            std::to_string(start) + "," + std::to_string(start + 9) + "\r\n[" + section +
+            ".0]\r\neffect.name=図形\r\n";
+  }
+  return text;
+}
+
+// A project that opens but whose saved form passes the size a project file may hold is told
+// at the open, in words: it cannot be saved as it is. The words hold: its save fails as too
+// large. One just under the bound opens without a word and saves.
+TEST_F(SceneProject, AProjectTooLargeToSaveAsItIsIsToldAtTheOpen) {
+  const std::string file = path("terse.vlp2");
+  const std::string terse = terseFigures(3000);
+  writeText(file, terse);
+  ASSERT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
+  ASSERT_TRUE(shownErrors().empty());
+  ASSERT_TRUE(edit().saveProject(path("full.vlp2"), true));
+  const uint64_t saved = readText(path("full.vlp2")).size();
+  // The terse file is read into a project several times its size saved.
+  ASSERT_GT(saved, 3 * terse.size());
+
+  const struct {
+    const char* what;
+    uint64_t bound;
+    bool told;
+  } cases[] = {
+      {"saved form a tenth over the bound", saved - saved / 11, true},
+      {"saved form a tenth under the bound", saved + saved / 9, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const System::IniFile::ScopedMaxFileSize limit(c.bound);
+    writeText(file, terse);
+    bridge_.boxes.clear();
+    EXPECT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
+    const std::vector<std::string> boxes = shownErrors();
+    const auto megabytes = [](uint64_t bytes) {
+      return std::to_string((bytes + (1u << 20) - 1) >> 20);
+    };
+    if (c.told) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("このままでは保存できません"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find("オブジェクトを減らすか、プロジェクトを複数に分けてください"),
+                std::string::npos)
+          << boxes[0];
+      EXPECT_NE(boxes[0].find("（" + megabytes(c.bound) + "MB）"), std::string::npos) << boxes[0];
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{});
+    }
+    bridge_.boxes.clear();
+    EXPECT_EQ(edit().saveProjectOverwrite(), !c.told);
+    EXPECT_EQ(readText(file) == terse, c.told);
+    if (c.told)
+      EXPECT_EQ(shownErrors(), std::vector<std::string>{
+                                   "プロジェクトの保存に失敗しました\nファイルが大きすぎます"});
+    else
+      EXPECT_EQ(shownErrors(), std::vector<std::string>{});
+    bridge_.boxes.clear();
+  }
+}
+
+// The measure of the saved size is exact for a project of no more objects than it measures,
+// and close for a larger one of alike objects.
+TEST_F(SceneProject, TheSavedSizeIsMeasuredWithoutWritingTheFile) {
+  writeText(path("terse.vlp2"), terseFigures(2500));
+  ASSERT_TRUE(edit().loadProject(path("terse.vlp2"), false, true));
+  ASSERT_TRUE(edit().saveProject(path("full.vlp2"), true));
+  const uint64_t saved = readText(path("full.vlp2")).size();
+  EXPECT_EQ(edit().project.estimateSavedSize(2500), saved);
+  const uint64_t estimate = edit().project.estimateSavedSize(100);
+  EXPECT_GT(estimate, saved - saved / 50);
+  EXPECT_LT(estimate, saved + saved / 50);
+}
+
+// While a quit signal is asked, a load gives up: nothing of the file is taken, no box is
+// shown, and with resuming on the resume file that was not read stays byte for byte (the
+// exit does not write the empty project over it).
+TEST_F(SceneProject, ALoadAQuitInterruptsTakesNothingAndTheResumeFileStays) {
+  struct QuitAsked {
+    QuitAsked() { System::setQuitAsked(true); }
+    ~QuitAsked() { System::setQuitAsked(false); }
+  };
+  ScriptedDialogs dialogs;
+  edit().settings.editResume = 1;
+  const std::string resume = terseFigures(20);
+  writeText(Edit::getResumeFilePath(), resume);
+  writeText(path("given.vlp2"), resume);
+  {
+    const QuitAsked quit;
+    const Edit::ProjectLoadResult given = edit().loadProject(path("given.vlp2"), false, true);
+    EXPECT_FALSE(given);
+    EXPECT_TRUE(given.givenUp);
+    Event::EventService::instance()->startEvent().fire();
+  }
+  EXPECT_TRUE(scene().getLayerObjects(0).objects.empty());
+  EXPECT_FALSE(undo().modified);
+  EXPECT_EQ(edit().project.path, "");
+  EXPECT_TRUE(edit().projectSession().projectHistory.getList().empty());
+  EXPECT_TRUE(shownErrors().empty());
+  EXPECT_TRUE(dialogs.questions.empty());
+  Event::EventService::instance()->exitEvent().fire();
+  EXPECT_FALSE(edit().projectSession().exitSaveFailed);
+  EXPECT_EQ(readText(Edit::getResumeFilePath()), resume);
+  EXPECT_EQ(readText(path("given.vlp2")), resume);
+  // Without the quit the same files load whole.
+  EXPECT_EQ(edit().loadProject(path("given.vlp2"), false, true).outcome,
+            Edit::ProjectLoad::Whole);
+  EXPECT_EQ(scene().getLayerObjects(0).objects.size(), 1u);
 }
 
 TEST_F(SceneProject, AnAutomaticBackupKeepsUnsavedWorkMarkedAsUnsaved) {
