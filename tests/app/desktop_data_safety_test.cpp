@@ -248,6 +248,21 @@ void theEditIsInTheRecoveryBackupAndTheFileUntouched(DataSafety& row) {
   EXPECT_EQ(readFile(self.project()), kProject);
 }
 
+// The cut project opened from the command line; its damage box answered.
+void startWithTheCutProject(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  std::ofstream(self.project(), std::ios::binary) << AppTest::cutProject();
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  const std::string said = "読み込んだオブジェクト: 2（ファイルの記録: 3）";
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return self.editor_->output().find(said) != std::string::npos; }, kPlacementLimit))
+      << self.editor_->output();
+  if (const std::optional<std::string> box = self.editor_->waitForBox(Milliseconds(2000))) {
+    ASSERT_TRUE(self.editor_->key("Return", *box));
+    ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
+  }
+}
+
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
 
@@ -439,21 +454,7 @@ const LossCase kLosses[] = {
     // A project file cut short opens with a box that says what was read, and Ctrl+S asks
     // before it writes over the file: "No" leaves the file as it was, "Yes" saves what was
     // read as a whole file.
-    {"ProjectFileCutShort",
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       std::ofstream(self.project(), std::ios::binary) << AppTest::cutProject();
-       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
-       const std::string said = "読み込んだオブジェクト: 2（ファイルの記録: 3）";
-       ASSERT_TRUE(E2e::waitUntil(
-           [&] { return self.editor_->output().find(said) != std::string::npos; },
-           kPlacementLimit))
-           << self.editor_->output();
-       if (const std::optional<std::string> box = self.editor_->waitForBox(Milliseconds(2000))) {
-         ASSERT_TRUE(self.editor_->key("Return", *box));
-         ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
-       }
-     },
+    {"ProjectFileCutShort", startWithTheCutProject,
      [](DataSafety& row) {
        auto& self = static_cast<DataSafetyRow&>(row);
        auto& editor = *self.editor_;
@@ -496,17 +497,7 @@ const LossCase kLosses[] = {
      [](DataSafety& row) {
        auto& self = static_cast<DataSafetyRow&>(row);
        self.addSettings("[Edit]\r\nEditResume=1\r\n");
-       std::ofstream(self.project(), std::ios::binary) << AppTest::cutProject();
-       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
-       const std::string said = "読み込んだオブジェクト: 2（ファイルの記録: 3）";
-       ASSERT_TRUE(E2e::waitUntil(
-           [&] { return self.editor_->output().find(said) != std::string::npos; },
-           kPlacementLimit))
-           << self.editor_->output();
-       if (const std::optional<std::string> box = self.editor_->waitForBox(Milliseconds(2000))) {
-         ASSERT_TRUE(self.editor_->key("Return", *box));
-         ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
-       }
+       ASSERT_NO_FATAL_FAILURE(startWithTheCutProject(row));
        ASSERT_EQ(self.endWith(SIGTERM), 0);
        ASSERT_NO_FATAL_FAILURE(self.restartOpening(self.data() / "resume.vlp2"));
      },

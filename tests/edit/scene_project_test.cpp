@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../system/fake_ui_bridge.h"
+#include "../app/many_figures_project.h"
 #include "../system/log_capture.h"
 #include "edit/edit_service.h"
 #include "edit/edit_ui.h"
@@ -904,35 +905,20 @@ TEST_F(SceneProject, AFailedSaveLeavesThePathTheTitleAndTheRecentProjectsAsTheyW
   }
 }
 
-// A file written with the keys at their defaults left out, as a terse writer writes it:
-// `objects` figures, ten frames each on 50 layers, one after another.
-std::string terseFigures(int objects) {
-  std::string text =
-      "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=640\r\nvideo.height=360\r\n"
-      "video.rate=30\r\nvideo.scale=1\r\n";
-  for (int n = 0; n < objects; ++n) {
-    const int start = (n / 50) * 10;
-    const std::string section = std::to_string(n);
-    text += "[" + section + "]\r\nlayer=" + std::to_string(n % 50) + "\r\nframe=" +
-            std::to_string(start) + "," + std::to_string(start + 9) + "\r\n[" + section +
-            ".0]\r\neffect.name=図形\r\n";
-  }
-  return text;
-}
-
 // A project that opens but whose saved form passes the size a project file may hold is told
 // at the open, in words: it cannot be saved as it is. The words hold: its save fails as too
 // large. One just under the bound opens without a word and saves.
 TEST_F(SceneProject, AProjectTooLargeToSaveAsItIsIsToldAtTheOpen) {
   const std::string file = path("terse.vlp2");
-  const std::string terse = terseFigures(3000);
+  const std::string terse = AppTest::manyFigures(3000);
   writeText(file, terse);
   ASSERT_EQ(edit().loadProject(file, false, true).outcome, Edit::ProjectLoad::Whole);
   ASSERT_TRUE(shownErrors().empty());
   ASSERT_TRUE(edit().saveProject(path("full.vlp2"), true));
   const uint64_t saved = readText(path("full.vlp2")).size();
-  // The terse file is read into a project several times its size saved.
-  ASSERT_GT(saved, 3 * terse.size());
+  // The file, written with the keys at their defaults left out, is read into a project
+  // larger saved: the file itself opens under every bound below.
+  ASSERT_GT(saved - saved / 11, terse.size());
 
   const struct {
     const char* what;
@@ -977,7 +963,7 @@ TEST_F(SceneProject, AProjectTooLargeToSaveAsItIsIsToldAtTheOpen) {
 // The measure of the saved size is exact for a project of no more objects than it measures,
 // and close for a larger one of alike objects.
 TEST_F(SceneProject, TheSavedSizeIsMeasuredWithoutWritingTheFile) {
-  writeText(path("terse.vlp2"), terseFigures(2500));
+  writeText(path("terse.vlp2"), AppTest::manyFigures(2500));
   ASSERT_TRUE(edit().loadProject(path("terse.vlp2"), false, true));
   ASSERT_TRUE(edit().saveProject(path("full.vlp2"), true));
   const uint64_t saved = readText(path("full.vlp2")).size();
@@ -997,7 +983,7 @@ TEST_F(SceneProject, ALoadAQuitInterruptsTakesNothingAndTheResumeFileStays) {
   };
   ScriptedDialogs dialogs;
   edit().settings.editResume = 1;
-  const std::string resume = terseFigures(20);
+  const std::string resume = AppTest::manyFigures(20);
   writeText(Edit::getResumeFilePath(), resume);
   writeText(path("given.vlp2"), resume);
   {
