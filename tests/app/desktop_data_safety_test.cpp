@@ -311,6 +311,11 @@ const LossCase kLosses[] = {
        self.addSettings("[Edit]\r\nEditResume=1\r\n");
        std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kDamagedResume;
        ASSERT_NO_FATAL_FAILURE(self.startEditor());
+       // The start has read it: a quit during the read leaves the file where it is.
+       ASSERT_TRUE(E2e::waitUntil(
+           [&] { return self.editor_->output().find("[App::run] started") != std::string::npos; },
+           kStartLimit))
+           << self.editor_->output();
      },
      [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
      [](DataSafety& row) {
