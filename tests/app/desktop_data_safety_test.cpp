@@ -142,46 +142,34 @@ class DataSafety : public DesktopWindow {
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
   }
-  // Starts the program again with no argument, answering the start's warnings about the
-  // graphics device as a user would, until it has opened `opened`.
-  void restartOpening(const fs::path& opened) {
+  // Starts the program again with no argument and answers the start's warnings about the
+  // graphics device as a user would, until the log holds `logged`.
+  void restartUntilLogged(const std::string& logged) {
     editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
     ASSERT_TRUE(editor_->start()) << editor_->process()->error();
-    const auto loaded = [&] {
-      return editor_->output().find("load project file : " + opened.string()) !=
-             std::string::npos;
-    };
+    const auto reached = [&] { return editor_->output().find(logged) != std::string::npos; };
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (!loaded() && std::chrono::steady_clock::now() < deadline) {
+    while (!reached() && std::chrono::steady_clock::now() < deadline) {
       if (const std::optional<std::string> warning = editor_->waitForBox(Milliseconds(200))) {
-        if (loaded()) break;
+        if (reached()) break;
         (void)editor_->key("Return", *warning);
         (void)editor_->waitUntilGone(*warning, kPlacementLimit);
       }
     }
-    ASSERT_TRUE(loaded()) << "the start opened nothing\n" << editor_->output();
+    ASSERT_TRUE(reached()) << "the start did not get to: " << logged << "\n"
+                           << editor_->output();
+  }
+  // Starts the program again; it opens `opened` (the resume file) by itself.
+  void restartOpening(const fs::path& opened) {
+    ASSERT_NO_FATAL_FAILURE(restartUntilLogged("load project file : " + opened.string()));
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit)) << editor_->output();
   }
   // Starts the program again and answers the start's question about the recovery backup
   // with OK: the backup opens as unsaved work.
   void restartAndOpenTheRecoveryBackup(const fs::path& backup) {
-    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
-    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
-    // The start's warnings about the graphics device come first and are answered as a user
-    // would; the log says when the question about the backup comes.
-    const auto offered = [&] {
-      return editor_->output().find("a recovery backup holds work an earlier end left unsaved : " +
-                                    backup.string()) != std::string::npos;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
-    while (!offered() && std::chrono::steady_clock::now() < deadline) {
-      if (const std::optional<std::string> warning = editor_->waitForBox(Milliseconds(200))) {
-        if (offered()) break;
-        (void)editor_->key("Return", *warning);
-        (void)editor_->waitUntilGone(*warning, kPlacementLimit);
-      }
-    }
-    ASSERT_TRUE(offered()) << "the start offers nothing\n" << editor_->output();
+    // The log says when the question about the backup comes.
+    ASSERT_NO_FATAL_FAILURE(restartUntilLogged(
+        "a recovery backup holds work an earlier end left unsaved : " + backup.string()));
     const std::optional<std::string> box = editor_->waitForBox(kStartLimit);
     ASSERT_TRUE(box) << "no question about the backup\n" << editor_->output();
     // OK is the button beside the default Cancel.
