@@ -3,8 +3,7 @@
 //
 // The writer produces the text itself, section by section in a fixed order; the reader
 // loads the whole file into an ini store and looks the numbered sections up by name (0, 1,
-// 2 ... up to the first missing number), so the order of sections in the file does not
-// matter to it. Everything read is checked before it reaches the model: layers and frames
+// 2 ...), so the order of sections in the file does not matter to it. Everything read is checked before it reaches the model: layers and frames
 // against their ranges, sizes and rates against zero (and sizes against what the graphics
 // device can draw), and every object against the objects already on its layer.
 //
@@ -13,7 +12,12 @@
 // ("objects") and ends the file with an [end] section that repeats it. Versions that do not
 // know the two keys read past them. A file with the record and without its end was cut; a
 // file without the record (an older version's) is judged by what can be: a last line
-// without its line end, lines that are not lines of the format, no scene at all.
+// without its line end, lines that are not lines of the format, no scene at all, an object
+// number missing below the highest one.
+//
+// The file also names the file the work came from damaged, when there is one ("damaged" in
+// [project], Project::damagedFile), so that the question before a save over it holds in
+// every later run. Older versions read past the key.
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
