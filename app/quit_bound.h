@@ -25,6 +25,10 @@ class EditService;
 
 namespace App {
 
+// Ends the processes the program started (its scripts' commands): asked first, killed when
+// they have not ended a moment later.
+void endCommands() noexcept;
+
 class QuitBound {
  public:
   static constexpr std::chrono::milliseconds kOrderlyEnd{4000};
@@ -54,8 +58,10 @@ class QuitBound {
   // How long ago the quit was asked, by the program's clock (0 before).
   std::chrono::milliseconds sinceQuit() const noexcept { return deadline_.sinceArmed(); }
   // UI thread: what the orderly shut-down does now (a text that lives for ever), logged when
-  // the end is forced there.
-  void enterStep(const char* step) noexcept { step_.store(step); }
+  // the end is forced there. Once the forced end has begun, the shut-down goes no further:
+  // the calling thread waits here for the process to end, so that the two never write the
+  // end's files at once (a held run that the forced end frees would let it go on).
+  void enterStep(const char* step) noexcept;
   // UI thread: the edit service whose project a forced end backs up, from its start until it
   // is released (null). Waits while a forced end reads the project.
   void watchProject(Edit::EditService* edit);
@@ -63,9 +69,12 @@ class QuitBound {
   // shut-down's own steps may save the project to the resume file, which clears the
   // project's modified flag; a forced end goes by what it was when the quit began.
   void noteUnsavedWork(bool unsaved);
-  // UI thread: the orderly shut-down wrote the recovery backup itself; a forced end after
-  // this writes none.
-  void noteBackupWritten();
+  // One end, one recovery backup: whoever keeps the unsaved work (the orderly end, the end
+  // an exit() call brings, the forced end) claims it first. False when another did already:
+  // the caller writes nothing. A claim is ended by keepingDone, with whether the work was
+  // kept; a forced end after a failed one does not try the same folders again.
+  bool claimKeeping() noexcept;
+  void keepingDone(bool kept) noexcept;
 
  private:
   // The deadline's thread: logs, backs the project up and ends the process.
@@ -81,7 +90,11 @@ class QuitBound {
   std::mutex projectMutex_;
   Edit::EditService* edit_ = nullptr;
   std::optional<bool> unsaved_;
-  bool backupWritten_ = false;
+  // Who keeps the work, and how it went.
+  enum Keeping : int { kUnclaimed, kWriting, kKept, kNotKept };
+  std::atomic<int> keeping_{kUnclaimed};
+  // Set as the forced end begins.
+  std::atomic<bool> forcing_{false};
   System::QuitDeadline deadline_;  // last: its thread ends before what it uses goes
 };
 
