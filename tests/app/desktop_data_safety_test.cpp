@@ -243,15 +243,18 @@ void theSettingsAndHistoryAreWritten(DataSafety& row) {
 // the script that holds on a second object later in the scene. The program gets its own time
 // for the orderly end, not the longer one of the other tests' programs. The edit is made
 // first, then the cursor goes to the last frame, where the script runs and holds.
+std::string heldRunProject() {
+  return kProject + "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
+                    "effect.name=" + AppTest::pipeHold().name +
+         "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+}
+
 void startWithAHeldRunAfterAnEdit(DataSafety& row, const std::string& settings) {
   auto& self = static_cast<DataSafetyRow&>(row);
   const AppTest::EndHold& hold = AppTest::pipeHold();
   AppTest::installEndHold(self.data(), hold);
   self.addSettings(settings);
-  std::string project = kProject;
-  project += "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
-             "effect.name=" + hold.name + "\r\n[1.2]\r\neffect.name=標準描画\r\n";
-  std::ofstream(self.project(), std::ios::binary) << project;
+  std::ofstream(self.project(), std::ios::binary) << heldRunProject();
   {
     const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
     ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
@@ -412,7 +415,8 @@ const LossCase kLosses[] = {
        auto& self = static_cast<DataSafetyRow&>(row);
        // The held run ended with the program (its command was ended).
        AppTest::releaseHoldingPipe(self.data());
-       theEditIsInTheRecoveryBackupAndTheFileUntouched(row);
+       self.expectTheEditKeptInOneRecoveryBackup();
+       EXPECT_EQ(readFile(self.project()), heldRunProject());
      }},
     // No place can take the recovery backup (the data folder, TMPDIR, /tmp and the home folder
     // all read-only, by a mount namespace of the program's own): the quit says where it tried
