@@ -226,7 +226,7 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
 }
 
 // What keepUnsavedWork did with the user's work.
-enum class Kept { NothingToKeep, InABackup, Nowhere, ByTheForcedEnd };
+enum class Kept { NothingToKeep, InABackup, Nowhere, ByAnotherEnd };
 
 // The user's work that the end would otherwise lose: unsaved edits the user did not agree to
 // discard (the quit came by a signal: a logout, a shut-down, a closed terminal; or the display
@@ -242,7 +242,8 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
     return Kept::NothingToKeep;
   // Under way before the claim: a forced end that finds the claim taken waits for the write.
   const System::UserWorkSave saving;
-  if (!quitBound.claimKeeping()) return Kept::ByTheForcedEnd;
+  // The forced end (or the end of an exit() call on another thread) keeps it.
+  if (!quitBound.claimKeeping()) return Kept::ByAnotherEnd;
   const Edit::RecoveryBackupResult kept =
       Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
   quitBound.keepingDone(!kept.path.empty());

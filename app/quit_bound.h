@@ -1,14 +1,15 @@
 #pragma once
 // The bound on the program's end. Once a quit is asked (a quit signal, the window's close
-// once its question about unsaved work is answered, or the end of the event loop for any
-// other reason) the process ends within five seconds, whatever a script run, a draw or the
-// graphics device's queue is doing, unless the user's work is being written then: a save cut
-// short keeps nothing, so that one is waited for (kLongestSaveSeconds at most). The orderly
-// shut-down comes first and has kOrderlyEnd. When it has not finished by then, a thread of
-// the bound's own ends the program: it writes a recovery backup of the project when it held
-// unsaved work when the quit began (its lines to the log file alone: standard error may be a
-// pipe nobody reads), ends the commands the program started, logs where the shut-down was
-// held and which script runs were in progress, and ends the process with kForcedEndStatus.
+// once its question about unsaved work is answered, an exit() the program did not call, or
+// the end of the event loop for any other reason) the process ends within five seconds,
+// whatever a script run, a draw or the graphics device's queue is doing, unless the user's
+// work is being written then: a save cut short keeps nothing, so that one is waited for
+// (kLongestSaveSeconds at most). The orderly shut-down comes first and has kOrderlyEnd. When
+// it has not finished by then, a thread of the bound's own ends the program: it writes a
+// recovery backup of the project when it held unsaved work when the quit began and no other
+// end has kept it (its lines to the log file alone: standard error may be a pipe nobody
+// reads), ends the commands the program started, logs where the shut-down was held and which
+// script runs were in progress, and ends the process with kForcedEndStatus.
 // It waits for no script engine and no render worker, and for a lock that a stuck thread
 // could hold only a moment (kLockWait).
 #include <atomic>
