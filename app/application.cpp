@@ -10,8 +10,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/exit_call_end.h"
 #include "app/quit_bound.h"
 #include "app/quit_signals.h"
 #include "app/scoped_install.h"
@@ -223,29 +225,82 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
   return kFailedStatus;
 }
 
+// What keepUnsavedWork did with the user's work.
+enum class Kept { NothingToKeep, InABackup, Nowhere, ByAnotherEnd };
+
 // The user's work that the end would otherwise lose: unsaved edits the user did not agree to
-// discard (the quit came by a signal: a logout, a shut-down, a closed terminal), or that the
-// exit could not write to the resume file, go to a recovery backup that the next start
-// offers. Whoever started the program is told where, on standard error as well as in the log.
-void keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
+// discard (the quit came by a signal: a logout, a shut-down, a closed terminal; or the display
+// went), or that the exit could not write to the resume file, go to a recovery backup that the
+// next start offers. Whoever started the program is told where, on standard error as well as
+// in the log, or where it was tried and why no place took it.
+Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   Edit::EditService* edit = Edit::EditService::instance();
   const Undo::UndoService* undo = Undo::UndoService::instance();
-  if (!edit || !undo || !undo->modified) return;
+  if (!edit || !undo || !undo->modified) return Kept::NothingToKeep;
   Edit::ProjectSession& session = edit->projectSession();
-  if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed)) return;
+  if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed))
+    return Kept::NothingToKeep;
+  // Under way before the claim: a forced end that finds the claim taken waits for the write.
   const System::UserWorkSave saving;
-  const std::string path =
+  // The forced end (or the end of an exit() call on another thread) keeps it.
+  if (!quitBound.claimKeeping()) return Kept::ByAnotherEnd;
+  const Edit::RecoveryBackupResult kept =
       Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
-  if (path.empty()) {
-    System::Log::error("App::run", "the unsaved work could not be kept anywhere");
-    std::fprintf(stderr, "velumo2: the unsaved work could not be kept anywhere\n");
-    return;
+  quitBound.keepingDone(!kept.path.empty());
+  if (kept.path.empty()) {
+    std::fprintf(stderr, "velumo2: the unsaved work could not be kept anywhere. Tried: %s\n",
+                 kept.refusalText().c_str());
+    return Kept::Nowhere;
   }
-  quitBound.noteBackupWritten();
   if (session.exitSaveFailed)
     std::fprintf(stderr, "velumo2: the resume file could not be written%s%s\n",
                  session.lastSaveFailure.empty() ? "" : ": ", session.lastSaveFailure.c_str());
-  std::fprintf(stderr, "velumo2: the unsaved work was kept in %s\n", path.c_str());
+  std::fprintf(stderr, "velumo2: the unsaved work was kept in %s\n", kept.path.c_str());
+  return Kept::InABackup;
+}
+
+// Writes velumo2.ini and the recent files now. The release writes them again only if they
+// changed since.
+void writeSettingsAndHistory() {
+  if (!Setting::writeSettingsNow())
+    System::Log::error("App::run", "the settings could not be written");
+  if (Edit::EditService* edit = Edit::EditService::instance())
+    edit->projectSession().projectHistory.save();
+}
+
+// The end that an exit() the program did not call brings (the display went): what a quit
+// signal's end keeps, kept on the thread that called exit(), without the event loop, the
+// windows or the render threads, any of which may be what failed. The quit bound bounds it.
+// The status is the one exit() was given, or a failure's when the work could be kept nowhere.
+int endAtAnExitCall(QuitBound& quitBound, bool discardAgreed, bool shutDownBegan,
+                    std::thread::id uiThread, int status) {
+  quitBound.arm();
+  System::Log::error("App::run",
+                     "the program is ended by an exit() it did not call (status %d), as when "
+                     "the display goes",
+                     status);
+  // Where the orderly end began, it noted the work as the quit found it.
+  if (const Undo::UndoService* undo = Undo::UndoService::instance(); undo && !shutDownBegan)
+    quitBound.noteUnsavedWork(undo->modified);
+  quitBound.enterStep("the end of an exit() call: writing the settings");
+  writeSettingsAndHistory();
+  quitBound.enterStep("the end of an exit() call: keeping the unsaved work");
+  // Only the UI thread changes the project; another thread reads it under the edit lock,
+  // which a stuck edit may hold: then nothing half-changed is kept.
+  Kept kept = Kept::NothingToKeep;
+  Edit::EditService* edit = Edit::EditService::instance();
+  if (std::this_thread::get_id() == uiThread) {
+    kept = keepUnsavedWork(quitBound, discardAgreed);
+  } else if (edit) {
+    const auto read = edit->tryLockRead(QuitBound::kLockWait);
+    if (read.owns_lock()) kept = keepUnsavedWork(quitBound, discardAgreed);
+    else System::Log::error("App::run", "no recovery backup: an edit held the project");
+  }
+  quitBound.enterStep("the end of an exit() call: ending the commands");
+  endCommands();
+  System::Log::info("App::run", "the end of the exit() call is done %lld ms after it",
+                    static_cast<long long>(quitBound.sinceQuit().count()));
+  return kept == Kept::Nowhere && status == 0 ? kFailedStatus : status;
 }
 
 }  // namespace
@@ -289,6 +344,10 @@ int run(int argc, char** argv) {
   const ScopedInstall<Component::SettingSubWindows> subWindowsInstall(
       Component::SettingSubWindows::install, &subWindows);
   System::ServiceStack services;
+  // Once the services exist, an exit() the program does not call ends it as a quit does.
+  // Gone before the services are released in order.
+  bool shutDownBegan = false;
+  std::optional<ExitCallEnd> exitCallEnd;
   // The effect and alias menu entries run the edit commands, the mask items find scenes and
   // the media inputs' edits (object lengths, undo records) go through the edit model while
   // the edit service lives.
@@ -344,6 +403,10 @@ int run(int argc, char** argv) {
   Effect::EffectService::setCatalogue(Effect::builtinCatalogue());
   try {
     acquireServices(services, subWindows, quitBound);
+    exitCallEnd.emplace(
+        [&quitBound, &discardAgreed, &shutDownBegan, ui = std::this_thread::get_id()](int status) {
+          return endAtAnExitCall(quitBound, discardAgreed, shutDownBegan, ui, status);
+        });
     Plugin::InputService& inputs = *Plugin::InputService::instance();
     mediaAccessInstall.emplace(Effect::setMediaAccess, &mediaAccess.emplace(inputs));
     Effect::setInputFileFilters(inputs.videoFilter(), inputs.audioFilter(), inputs.imageFilter());
@@ -375,6 +438,7 @@ int run(int argc, char** argv) {
     Event::EventService::instance()->startEvent().fire();
     Window::WindowService::instance()->footer().setStatusText("");
   } catch (const std::exception& exception) {
+    exitCallEnd.reset();
     return endWithException(services, exception);
   }
 
@@ -398,24 +462,23 @@ int run(int argc, char** argv) {
   quitBound.arm();
   if (const Undo::UndoService* undo = Undo::UndoService::instance())
     quitBound.noteUnsavedWork(undo->modified);
+  shutDownBegan = true;
   System::Log::info("App::run", "shutting down");
 
+  Kept kept = Kept::NothingToKeep;
   bool exitSaveFailed = false;
   try {
+    // The settings and the recent files are written first, before the work's saves (a large
+    // project's take seconds) and the steps a held script run can stop: a forced end then
+    // loses none of them.
+    quitBound.enterStep("writing the settings");
+    writeSettingsAndHistory();
     quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
     quitBound.enterStep("keeping the unsaved work");
-    keepUnsavedWork(quitBound, discardAgreed);
+    kept = keepUnsavedWork(quitBound, discardAgreed);
     if (Edit::EditService* edit = Edit::EditService::instance())
       exitSaveFailed = edit->projectSession().exitSaveFailed;
-    // The settings and the recent files are written now, before the steps below that a held
-    // script run can stop: a forced end then loses none of them. The release writes them
-    // again only if they changed since.
-    quitBound.enterStep("writing the settings");
-    if (!Setting::writeSettingsNow())
-      System::Log::error("App::run", "the settings could not be written");
-    if (Edit::EditService* edit = Edit::EditService::instance())
-      edit->projectSession().projectHistory.save();
     // The caches wake whoever waits for them (later requests return at once), then the render
     // threads stop, before anything they use is released. A running export is aborted
     // first: its writer ends its file between two frames.
@@ -434,15 +497,17 @@ int run(int argc, char** argv) {
     transitionFiltersInstall.reset();
     renderSwitchesInstall.reset();
     sceneLimitInstall.reset();
+    exitCallEnd.reset();
     services.releaseAll();
     quitBound.enterStep("the last steps of the end");
   } catch (const std::exception& exception) {
     quitBound.enterStep("showing a failure of the shut-down");
+    exitCallEnd.reset();
     return endWithException(services, exception);
   }
-  // The exit could not write the resume file: the work is in the recovery backup, and the
-  // status says the end did not go as asked.
-  return exitSaveFailed ? kFailedStatus : 0;
+  // The exit could not write the resume file (the work is in the recovery backup), or the
+  // work could be kept nowhere: the status says the end did not go as asked.
+  return exitSaveFailed || kept == Kept::Nowhere ? kFailedStatus : 0;
 }
 
 }  // namespace App

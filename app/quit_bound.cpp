@@ -53,8 +53,9 @@ std::chrono::milliseconds orderlyEnd() {
   return std::chrono::milliseconds(value);
 }
 
-// Ends the processes the program started: SIGTERM, then SIGKILL for those that still run
-// after kCommandsGrace.
+}  // namespace
+
+// SIGTERM, then SIGKILL for those that still run after kCommandsGrace.
 void endCommands() noexcept {
   constexpr auto kCommandsGrace = std::chrono::milliseconds(100);
   if (System::signalDescendants(SIGTERM) == 0) return;
@@ -65,8 +66,6 @@ void endCommands() noexcept {
   }
   System::signalDescendants(SIGKILL);
 }
-
-}  // namespace
 
 QuitBound::QuitBound()
     : deadline_(orderlyEnd(), [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
@@ -81,12 +80,22 @@ void QuitBound::noteUnsavedWork(bool unsaved) {
   unsaved_ = unsaved;
 }
 
-void QuitBound::noteBackupWritten() {
-  const std::lock_guard lock(projectMutex_);
-  backupWritten_ = true;
+void QuitBound::enterStep(const char* step) noexcept {
+  step_.store(step);
+  // The forced end ends the process within its second (its alarm behind it).
+  while (forcing_.load()) ::pause();
 }
 
+bool QuitBound::claimKeeping() noexcept {
+  int unclaimed = kUnclaimed;
+  return keeping_.compare_exchange_strong(unclaimed, kWriting);
+}
+
+void QuitBound::keepingDone(bool kept) noexcept { keeping_.store(kept ? kKept : kNotKept); }
+
 void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
+  // The orderly end stops at its next step from here on.
+  forcing_.store(true);
   // The bound behind this one: should the forced end itself be held (its log lines wait for
   // a stream a stuck thread holds, or for a standard error nobody reads), the alarm a second
   // later ends the process with the same status, from whichever thread takes it.
@@ -149,7 +158,18 @@ QuitBound::BackupOutcome QuitBound::writeBackup() noexcept {
     if (!System::tryLockWithin(watch, kLockWait))
       return {false, "no recovery backup: the project could not be reached"};
     if (!edit_) return {true, "no recovery backup: the project was released in order"};
-    if (backupWritten_) return {true, "the orderly end wrote the recovery backup"};
+    // One backup for one end: what the orderly end kept (or could keep nowhere) is not
+    // written again.
+    if (!claimKeeping()) {
+      switch (keeping_.load()) {
+        case kKept:
+          return {true, "the orderly end wrote the recovery backup"};
+        case kNotKept:
+          return {false, "the orderly end could keep the unsaved work nowhere; not tried again"};
+        default:
+          return {false, "no recovery backup: the orderly end's is still being written"};
+      }
+    }
     // Only the UI thread changes the project, inside an edit-update scope that holds the edit
     // lock exclusively: a render worker stuck in a frame holds it shared, which does not
     // stop this. A UI thread stuck inside an edit leaves the project half-changed: no backup.
@@ -159,11 +179,16 @@ QuitBound::BackupOutcome QuitBound::writeBackup() noexcept {
     // the flag since it became stuck.
     const bool unsaved =
         unsaved_.value_or(edit_->undoService && edit_->undoService->modified);
-    if (!unsaved) return {true, "no unsaved work: no recovery backup"};
-    const std::string path =
+    if (!unsaved) {
+      keepingDone(false);
+      return {true, "no unsaved work: no recovery backup"};
+    }
+    const Edit::RecoveryBackupResult kept =
         Edit::saveRecoveryBackupAnywhere(edit_->project, "QuitBackup", kPlace);
-    if (path.empty()) return {false, "the recovery backup could not be written"};
-    return {true, "the unsaved work is kept in " + path};
+    keepingDone(!kept.path.empty());
+    if (kept.path.empty())
+      return {false, "the recovery backup could not be written. Tried: " + kept.refusalText()};
+    return {true, "the unsaved work is kept in " + kept.path};
   } catch (const std::exception& failure) {
     return {false, std::string("no recovery backup.\n") + failure.what()};
   }

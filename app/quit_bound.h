@@ -1,14 +1,15 @@
 #pragma once
 // The bound on the program's end. Once a quit is asked (a quit signal, the window's close
-// once its question about unsaved work is answered, or the end of the event loop for any
-// other reason) the process ends within five seconds, whatever a script run, a draw or the
-// graphics device's queue is doing, unless the user's work is being written then: a save cut
-// short keeps nothing, so that one is waited for (kLongestSaveSeconds at most). The orderly
-// shut-down comes first and has kOrderlyEnd. When it has not finished by then, a thread of
-// the bound's own ends the program: it writes a recovery backup of the project when it held
-// unsaved work when the quit began (its lines to the log file alone: standard error may be a
-// pipe nobody reads), ends the commands the program started, logs where the shut-down was
-// held and which script runs were in progress, and ends the process with kForcedEndStatus.
+// once its question about unsaved work is answered, an exit() the program did not call, or
+// the end of the event loop for any other reason) the process ends within five seconds,
+// whatever a script run, a draw or the graphics device's queue is doing, unless the user's
+// work is being written then: a save cut short keeps nothing, so that one is waited for
+// (kLongestSaveSeconds at most). The orderly shut-down comes first and has kOrderlyEnd. When
+// it has not finished by then, a thread of the bound's own ends the program: it writes a
+// recovery backup of the project when it held unsaved work when the quit began and no other
+// end has kept it (its lines to the log file alone: standard error may be a pipe nobody
+// reads), ends the commands the program started, logs where the shut-down was held and which
+// script runs were in progress, and ends the process with kForcedEndStatus.
 // It waits for no script engine and no render worker, and for a lock that a stuck thread
 // could hold only a moment (kLockWait).
 #include <atomic>
@@ -24,6 +25,10 @@ class EditService;
 }
 
 namespace App {
+
+// Ends the processes the program started (its scripts' commands): asked first, killed when
+// they have not ended a moment later.
+void endCommands() noexcept;
 
 class QuitBound {
  public:
@@ -54,8 +59,10 @@ class QuitBound {
   // How long ago the quit was asked, by the program's clock (0 before).
   std::chrono::milliseconds sinceQuit() const noexcept { return deadline_.sinceArmed(); }
   // UI thread: what the orderly shut-down does now (a text that lives for ever), logged when
-  // the end is forced there.
-  void enterStep(const char* step) noexcept { step_.store(step); }
+  // the end is forced there. Once the forced end has begun, the shut-down goes no further:
+  // the calling thread waits here for the process to end, so that the two never write the
+  // end's files at once (a held run that the forced end frees would let it go on).
+  void enterStep(const char* step) noexcept;
   // UI thread: the edit service whose project a forced end backs up, from its start until it
   // is released (null). Waits while a forced end reads the project.
   void watchProject(Edit::EditService* edit);
@@ -63,9 +70,12 @@ class QuitBound {
   // shut-down's own steps may save the project to the resume file, which clears the
   // project's modified flag; a forced end goes by what it was when the quit began.
   void noteUnsavedWork(bool unsaved);
-  // UI thread: the orderly shut-down wrote the recovery backup itself; a forced end after
-  // this writes none.
-  void noteBackupWritten();
+  // One end, one recovery backup: whoever keeps the unsaved work (the orderly end, the end
+  // an exit() call brings, the forced end) claims it first. False when another did already:
+  // the caller writes nothing. A claim is ended by keepingDone, with whether the work was
+  // kept; a forced end after a failed one does not try the same folders again.
+  bool claimKeeping() noexcept;
+  void keepingDone(bool kept) noexcept;
 
  private:
   // The deadline's thread: logs, backs the project up and ends the process.
@@ -81,7 +91,11 @@ class QuitBound {
   std::mutex projectMutex_;
   Edit::EditService* edit_ = nullptr;
   std::optional<bool> unsaved_;
-  bool backupWritten_ = false;
+  // Who keeps the work, and how it went.
+  enum Keeping : int { kUnclaimed, kWriting, kKept, kNotKept };
+  std::atomic<int> keeping_{kUnclaimed};
+  // Set as the forced end begins.
+  std::atomic<bool> forcing_{false};
   System::QuitDeadline deadline_;  // last: its thread ends before what it uses goes
 };
 

@@ -1,13 +1,16 @@
 // The resume file and the exception backup.
 #include "edit/resume_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "edit/file_history.h"
 #include "edit/project.h"
 #include "edit/recovery_backup.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
 
@@ -42,41 +45,93 @@ std::vector<std::string> fallbackFolders() {
 
 }  // namespace
 
-std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
-                               const char* place) {
-  try {
-    const std::string path = makeBackupFilePath(prefix);
-    project.saveFile(path);
-    // Logged once the file is whole: a log line can wait (a standard error nobody reads)
-    // where the backup must not.
-    System::Log::info(place, "recovery backup : %s", path.c_str());
-    if (!markForOffer(path))
-      System::Log::warn(place, "the next start will not offer the recovery backup : %s",
-                        path.c_str());
-    return path;
-  } catch (const std::exception&) {
-    // Logged where it was raised; the program is ending already.
-    return {};
+namespace {
+
+// Why a write failed, in the system's words, and whether it was the size the reader takes,
+// which no other folder cures.
+struct WriteFailure {
+  std::string reason;
+  bool tooLarge = false;
+};
+
+WriteFailure describe(const std::exception& failure) {
+  const auto* exception = dynamic_cast<const System::Exception*>(&failure);
+  if (!exception || exception->code() == 0) {
+    const std::string text = failure.what();
+    return {text.substr(0, text.find('\n')), false};
   }
+  return {System::systemMessage(exception->code()),
+          System::errnoFromHresult(exception->code()) == EFBIG};
 }
 
-std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
-                                       const char* place) {
-  std::string path = saveRecoveryBackup(project, prefix, place);
-  if (!path.empty()) return path;
-  for (const std::string& folder : fallbackFolders()) {
+// Writes the marked backup into the data folder; the failure when it could not.
+std::optional<WriteFailure> saveMarkedBackup(const Project& project, std::string_view prefix,
+                                             const char* place, std::string& path) {
+  try {
+    path = makeBackupFilePath(prefix);
+    project.saveFile(path);
+  } catch (const std::exception& failure) {
+    // Logged where it was raised; the program is ending already.
+    path.clear();
+    return describe(failure);
+  }
+  // Logged once the file is whole: a log line can wait (a standard error nobody reads)
+  // where the backup must not.
+  System::Log::info(place, "recovery backup : %s", path.c_str());
+  if (!markForOffer(path))
+    System::Log::warn(place, "the next start will not offer the recovery backup : %s",
+                      path.c_str());
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
+                               const char* place) {
+  std::string path;
+  (void)saveMarkedBackup(project, prefix, place, path);
+  return path;
+}
+
+std::string RecoveryBackupResult::refusalText() const {
+  std::string text;
+  for (const BackupRefusal& refusal : refused) {
+    if (!text.empty()) text += "; ";
+    text += refusal.folder + ": " + refusal.reason;
+  }
+  return text;
+}
+
+RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
+                                                const char* place) {
+  return saveRecoveryBackupAnywhere(project, prefix, place, fallbackFolders());
+}
+
+RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
+                                                const char* place,
+                                                const std::vector<std::string>& fallbacks) {
+  RecoveryBackupResult result;
+  std::optional<WriteFailure> failed = saveMarkedBackup(project, prefix, place, result.path);
+  if (!failed) return result;
+  result.refused.push_back({System::FileName::getVariable("%Backup%"), failed->reason});
+  for (auto folder = fallbacks.begin(); folder != fallbacks.end() && !failed->tooLarge;
+       ++folder) {
     try {
-      path = withProcessId(System::FileName::makeTimeStampName(
-          folder + "/", "velumo2-" + std::string(prefix), "vlp2"));
+      const std::string path = withProcessId(System::FileName::makeTimeStampName(
+          *folder + "/", "velumo2-" + std::string(prefix), "vlp2"));
       project.saveFile(path);
       System::Log::warn(place, "recovery backup, outside the data folder : %s", path.c_str());
-      return path;
-    } catch (const std::exception&) {
+      result.path = path;
+      return result;
+    } catch (const std::exception& failure) {
       // Logged where it was raised; the next folder is tried.
+      failed = describe(failure);
+      result.refused.push_back({*folder, failed->reason});
     }
   }
-  System::Log::error(place, "the recovery backup could not be written anywhere");
-  return {};
+  System::Log::error(place, "the recovery backup could not be written anywhere. Tried: %s",
+                     result.refusalText().c_str());
+  return result;
 }
 
 std::string saveExceptionBackup(const Project& project) {

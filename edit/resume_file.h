@@ -10,6 +10,7 @@
 // goes to %Backup%/QuitBackup_<time stamp>.vlp2.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Edit {
 
@@ -31,12 +32,32 @@ bool loadResumeFile(Project& project);
 // file could not be written. Never throws.
 std::string saveRecoveryBackup(const Project& project, std::string_view prefix,
                                const char* place);
-// The same, and when the data folder cannot take it (full, read-only) the project goes to the
-// first of TMPDIR, /tmp and the home folder that takes it, as
-// velumo2-<prefix>_<time stamp>-<pid>.vlp2, instead: the
-// quit's last chance to keep the work. Never throws.
-std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
-                                       const char* place);
+// One folder that could not take a recovery backup, and why (the system's words).
+struct BackupRefusal {
+  std::string folder;
+  std::string reason;
+};
+
+// Where a recovery backup went: its path, or empty when no folder took it; and the folders
+// tried before, each with its reason.
+struct RecoveryBackupResult {
+  std::string path;
+  std::vector<BackupRefusal> refused;
+  // The refusals as one line: "<folder>: <reason>; ...".
+  std::string refusalText() const;
+};
+
+// The same as saveRecoveryBackup, and when the data folder cannot take it (full, read-only)
+// the project goes to the first of TMPDIR, /tmp and the home folder that takes it, as
+// velumo2-<prefix>_<time stamp>-<pid>.vlp2, instead: the quit's last chance to keep the work.
+// A failure that no other folder cures (the written form passes the size the reader takes)
+// is not tried again elsewhere. Logs where it tried when nothing took it. Never throws.
+RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
+                                                const char* place);
+// The same with the folders tried after the data folder given.
+RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
+                                                const char* place,
+                                                const std::vector<std::string>& fallbacks);
 
 // Writes the exception backup and then removes the resume file; gives the backup's path.
 // Never throws: this runs while the program ends on an exception. When the backup cannot be

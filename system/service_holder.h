@@ -22,7 +22,12 @@ class Service {
  private:
   template <class>
   friend class ServiceHolder;
-  static inline std::unique_ptr<T> object_;
+  // The service's one object, made and destroyed by the holders alone. Not an owner with a
+  // destructor of its own: a process that ends by exit() with the services up (the toolkit
+  // calls it when the display goes) would destroy the services in its exit handlers, in an
+  // order that reaches what an earlier one freed (an owner's settings saved into the settings
+  // store already gone). Left alone there, they go with the process.
+  static inline T* object_ = nullptr;
   // Stays set while the destructor runs, so a service can still be reached from inside its
   // own destruction (it saves its settings there).
   static inline T* instance_ = nullptr;
@@ -38,8 +43,8 @@ class ServiceHolder {
   template <class... Args>
   explicit ServiceHolder(Args&&... args) {
     if (!Service<T>::object_) {
-      Service<T>::object_ = std::make_unique<T>(std::forward<Args>(args)...);
-      Service<T>::instance_ = Service<T>::object_.get();
+      Service<T>::object_ = std::make_unique<T>(std::forward<Args>(args)...).release();
+      Service<T>::instance_ = Service<T>::object_;
     }
     ++Service<T>::useCount_;
   }
@@ -51,7 +56,9 @@ class ServiceHolder {
     if (released_) return;
     released_ = true;
     if (--Service<T>::useCount_ == 0) {
-      Service<T>::object_.reset();
+      // Destroyed with the pointer already cleared, as a reset owner would be: a second
+      // creation cannot meet a half-destroyed object.
+      std::unique_ptr<T>(std::exchange(Service<T>::object_, nullptr)).reset();
       Service<T>::instance_ = nullptr;
     }
   }

@@ -2,9 +2,10 @@
 // program, and where the work must be afterwards. Each row runs the whole program on a
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
-// a box open, a resume file that does not load, an exit whose save fails, an end that a held
-// script run forces, an export over an earlier file cut short by a logout, a project file cut
-// short, a start that fails. (A save killed part-way, a failed save's reason and a project
+// a box open, the display that goes, a resume file that does not load, an exit whose save
+// fails, an end that a held script run forces (also while an edit waits for it), no folder
+// that can take the backup, an export over an earlier file cut short by a logout, a project
+// file cut short, a start that fails. (A save killed part-way, a failed save's reason and a project
 // past the size the reader takes have whole-program and file-level tests of their own:
 // killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
@@ -216,6 +217,7 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::settingsFile;
   using DataSafety::startFailureBox;
   using DataSafety::restartOpening;
+  using DataSafety::display_;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -249,6 +251,53 @@ void startWithTheCutProject(DataSafety& row) {
     ASSERT_TRUE(self.editor_->key("Return", *box));
     ASSERT_TRUE(self.editor_->waitUntilGone(*box, kPlacementLimit));
   }
+}
+
+// The session's settings and recent files were written: velumo2.ini holds more than the lines
+// the test gave it, and history.ini names the project.
+void theSettingsAndHistoryAreWritten(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::string ini = readFile(self.settingsFile());
+  EXPECT_FALSE(iniValue(ini, "Window", "w").empty()) << "velumo2.ini not written\n" << ini;
+  const std::string history = readFile(self.data() / "history.ini");
+  EXPECT_NE(history.find(self.project().string()), std::string::npos) << history;
+}
+
+// The held script's project of the forced-end rows: the figure to delete on the first layer,
+// the script that holds on a second object later in the scene. The program gets its own time
+// for the orderly end, not the longer one of the other tests' programs. The edit is made
+// first, then the cursor goes to the last frame, where the script runs and holds.
+std::string heldRunProject() {
+  return kProject + "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
+                    "effect.name=" + AppTest::pipeHold().name +
+         "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+}
+
+void startWithAHeldRunAfterAnEdit(DataSafety& row, const std::string& settings) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const AppTest::EndHold& hold = AppTest::pipeHold();
+  AppTest::installEndHold(self.data(), hold);
+  self.addSettings(settings);
+  std::ofstream(self.project(), std::ios::binary) << heldRunProject();
+  {
+    const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+    ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  }
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+  ASSERT_TRUE(self.editor_->key("End"));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return self.editor_->output().find(hold.holdsLine) != std::string::npos; },
+      kStartLimit))
+      << self.editor_->output();
+}
+
+// Whether this test may run the program in a mount namespace of its own (as root, where the
+// system lets it).
+bool mountNamespacesAllowed() {
+  return ::geteuid() == 0 &&
+         E2e::runCommand({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/true"},
+                         E2e::environmentWith({}, {}), kPlacementLimit)
+                 .status == 0;
 }
 
 // The damaged resume file of the resume row: a scene section without its id.
@@ -339,28 +388,8 @@ const LossCase kLosses[] = {
     {"ForcedEndWhileARunHolds",
      [](DataSafety& row) {
        auto& self = static_cast<DataSafetyRow&>(row);
-       const AppTest::EndHold& hold = AppTest::pipeHold();
-       AppTest::installEndHold(self.data(), hold);
-       self.addSettings("[Edit]\r\nAutoBackupFileMax=0\r\n");
-       // The held script on a second object later in the scene, the figure to delete on the
-       // first layer: the edit is made first, then the cursor goes to the last frame, where
-       // the script runs and holds.
-       std::string project = kProject;
-       project += "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
-                  "effect.name=" + hold.name + "\r\n[1.2]\r\neffect.name=標準描画\r\n";
-       std::ofstream(self.project(), std::ios::binary) << project;
-       {
-         // The program gets its own time for the orderly end, not the longer one of the
-         // other tests' programs.
-         const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
-         ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
-       }
-       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
-       ASSERT_TRUE(self.editor_->key("End"));
-       ASSERT_TRUE(E2e::waitUntil(
-           [&] { return self.editor_->output().find(hold.holdsLine) != std::string::npos; },
-           kStartLimit))
-           << self.editor_->output();
+       ASSERT_NO_FATAL_FAILURE(
+           startWithAHeldRunAfterAnEdit(row, "[Edit]\r\nAutoBackupFileMax=0\r\n"));
        ASSERT_TRUE(self.editor_->move(123, 77));
        ASSERT_TRUE(self.editor_->waitForGeometry({123, 77, 1280, 720}, kPlacementLimit));
      },
@@ -381,6 +410,82 @@ const LossCase kLosses[] = {
        EXPECT_LT(writer, 0) << "the script's command still runs";
        if (writer >= 0) ::close(writer);
        AppTest::releaseHoldingPipe(self.data());
+     }},
+    // The display goes (the X server ends at a logout, or crashes) after an edit: the toolkit
+    // ends the program by exit(). The edit is kept as a quit signal keeps it, the settings and
+    // the recent files are written, and the program ends with the toolkit's status, not by a
+    // crash.
+    {"TheDisplayEndsAfterAnEdit", startWithTheProject,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.display_.stop();
+       return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
+     },
+     1,
+     [](DataSafety& row) {
+       theEditIsInTheRecoveryBackupAndTheFileUntouched(row);
+       theSettingsAndHistoryAreWritten(row);
+     }},
+    // A quit signal while an edit waits for a held script run (its window open): the forced
+    // end keeps the project as the quit found it, once; the orderly end that the end of the
+    // run lets go on writes no second backup of the edit made after it.
+    {"QuitSignalWhileAnEditWaitsForAHeldRun",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       ASSERT_NO_FATAL_FAILURE(startWithAHeldRunAfterAnEdit(row, ""));
+       // The undo of the deletion waits for the run, in its window.
+       ASSERT_TRUE(self.editor_->key("ctrl+z"));
+       ASSERT_TRUE(self.editor_->waitForBox(kPlacementLimit))
+           << "no window shows the edit's wait\n" << self.editor_->output();
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); },
+     AppTest::kForcedEndStatus,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       // The held run ended with the program (its command was ended).
+       AppTest::releaseHoldingPipe(self.data());
+       self.expectTheEditKeptInOneRecoveryBackup();
+       EXPECT_EQ(readFile(self.project()), heldRunProject());
+     }},
+    // No place can take the recovery backup (the data folder, TMPDIR, /tmp and the home folder
+    // all read-only, by a mount namespace of the program's own): the quit says where it tried
+    // and why, and its status says the work was lost.
+    {"NoFolderCanTakeTheBackup",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       if (!mountNamespacesAllowed()) GTEST_SKIP() << "no mount namespace for the test";
+       fs::create_directories(self.work_ / "tmp");
+       fs::create_directories(self.work_ / "home");
+       fs::create_directories(self.data() / "Backup");
+       std::ofstream(self.project(), std::ios::binary) << kProject;
+       self.editor_->launchThrough({"/usr/bin/unshare", "-m", "--propagation", "private"});
+       ASSERT_NO_FATAL_FAILURE(self.startEditor(
+           {self.project().string()},
+           {"TMPDIR=" + (self.work_ / "tmp").string(), "HOME=" + (self.work_ / "home").string()}));
+       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+       // Every folder becomes read-only for the program alone.
+       const std::string pid = std::to_string(self.editor_->process()->pid());
+       for (const std::string& folder : {self.work_.string(), std::string("/tmp")}) {
+         const E2e::CommandResult mounted = E2e::runCommand(
+             {"/usr/bin/nsenter", "-t", pid, "-m", "/bin/mount", "--bind", "-o", "ro", folder,
+              folder},
+             E2e::environmentWith({}, {}), kPlacementLimit);
+         ASSERT_EQ(mounted.status, 0) << mounted.output;
+       }
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::string output = self.editor_->output();
+       const std::size_t said = output.find("velumo2: the unsaved work could not be kept anywhere. Tried: ");
+       ASSERT_NE(said, std::string::npos) << output;
+       const std::string line = output.substr(said, output.find('\n', said) - said);
+       for (const fs::path& folder : {self.data() / "Backup", self.work_ / "tmp",
+                                      fs::path("/tmp"), self.work_ / "home"})
+         EXPECT_NE(line.find(folder.string() + ": Read-only file system"), std::string::npos)
+             << line;
+       EXPECT_TRUE(self.quitBackups().empty());
+       EXPECT_EQ(readFile(self.project()), kProject);
      }},
     // A logout while File > Export writes an AVI over an earlier complete file of the chosen
     // name: the earlier file stays byte for byte, nothing is left beside it, and the log says
@@ -548,6 +653,7 @@ const LossCase kLosses[] = {
 TEST_P(DataSafetyRow, TheWorkIsWhereTheUserCanGetItBack) {
   const LossCase& row = GetParam();
   ASSERT_NO_FATAL_FAILURE(row.setUpAndStart(*this));
+  if (IsSkipped()) return;
   const int status = row.happen(*this);
   EXPECT_EQ(status, row.expectedStatus) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(row.check(*this));

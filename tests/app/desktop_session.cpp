@@ -438,7 +438,8 @@ bool EditorSession::start(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
   window_.clear();
   answeredStartBoxes_ = 0;
-  std::vector<std::string> argv{VELUMO2_EXE};
+  std::vector<std::string> argv = launcher_;
+  argv.push_back(VELUMO2_EXE);
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   program_.reset();
   std::vector<std::string> added{"DISPLAY=" + display_.name(), "QT_QPA_PLATFORM=xcb",

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace E2e {
@@ -132,6 +133,9 @@ class EditorSession {
   // `environment` ("NAME=value") replace the test's own.
   bool start(const std::vector<std::string>& arguments = {},
              const std::vector<std::string>& environment = {});
+  // The starts from here on run the program through `launcher` (a command that ends by
+  // running the command line it is given, such as "unshare -m"), in the same process.
+  void launchThrough(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
   ChildProcess* process() { return program_ ? &*program_ : nullptr; }
   // What the program wrote on standard output and error so far (for failure messages).
   std::string output() const;
@@ -234,6 +238,7 @@ class EditorSession {
   std::filesystem::path dataHome_;
   std::filesystem::path outputFile_;
   std::filesystem::path folder_;
+  std::vector<std::string> launcher_;
   std::optional<ChildProcess> program_;
   std::string window_;
   int answeredStartBoxes_ = 0;

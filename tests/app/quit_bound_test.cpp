@@ -422,11 +422,15 @@ TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
          "[Edit]\r\nEditResume=1\r\n";
   std::ofstream(data / "resume.vlp2", std::ios::binary) << AppTest::manyFigures(kObjects);
   const auto writtenBefore = fs::last_write_time(data / "resume.vlp2");
+  std::string output;
   {
     RunningProgram program(home, {}, {"VELUMO_ORDERLY_END_MS=100"});
     ASSERT_TRUE(program.waitForOutput("[App::run] started", kStartLimit)) << program.output();
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     ASSERT_NE(program.waitForExit(kStartLimit), -1) << program.output();
+    // What it wrote last may still wait in the pipe.
+    program.readOutputFor(std::chrono::milliseconds(2000));
+    output = program.output();
   }
   // A whole file: every object, and the closing record of the writer.
   const auto whole = [&](const fs::path& path) {
@@ -439,6 +443,13 @@ TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
               whole(data / "resume.vlp2");
   for (const fs::path& backup : quitBackups(data)) kept = kept || whole(backup);
   EXPECT_TRUE(kept) << "the work was written whole nowhere";
+  // The settings and the recent files are written before the work's long save: once the end
+  // got past the event loop, the forced end during the save loses neither.
+  if (output.find("; it was held in the event loop.") == std::string::npos) {
+    EXPECT_NE(AppTest::readFile(data / "velumo2.ini").find("[Window]"), std::string::npos)
+        << output;
+    EXPECT_TRUE(fs::exists(data / "history.ini")) << output;
+  }
   fs::remove_all(home);
 }
 

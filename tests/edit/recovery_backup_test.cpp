@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,7 +24,9 @@
 #include "registry_fixture.h"
 #include "scripted_edit_ui.h"
 #include "system/event_service.h"
+#include "system/exception.h"
 #include "system/file.h"
+#include "system/ini_file.h"
 
 namespace {
 
@@ -284,5 +288,89 @@ TEST_F(RecoveryStart, AnExitWhoseResumeFileCannotBeWrittenSaysSo) {
   Event::EventService::instance()->exitEvent().fire();
   EXPECT_TRUE(edit().projectSession().exitSaveFailed);
 }
+
+// Where a quit's recovery backup goes when the data folder cannot take it: each folder in turn,
+// every refusal said with its folder and reason, and no more tries once one folder took it or
+// once the failure is one that no other folder cures (the project written passes the size the
+// reader takes).
+struct BackupPlaces {
+  const char* name;
+  bool tooLarge;
+  // The folders after the data folder: "missing" (no such folder), "file" (a file in the
+  // way), "good" (takes it).
+  std::vector<std::string> fallbacks;
+  // Where it went: the index of the fallback, or -1 for nowhere.
+  int keptIn;
+  // The errors of the refusals, in turn: the data folder's first.
+  std::vector<int> errors;
+};
+
+class RecoveryBackupPlaces : public RecoveryStart,
+                             public ::testing::WithParamInterface<BackupPlaces> {};
+
+TEST_P(RecoveryBackupPlaces, EachFolderIsTriedUntilOneTakesItAndEachRefusalSaysWhy) {
+  const BackupPlaces& row = GetParam();
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(3);
+    scope.close();
+  }
+  // The data folder's backup folder cannot be made: a file stands in its place. (Too large,
+  // the project is refused by the data folder itself.)
+  if (!row.tooLarge) {
+    fs::remove_all(backupFolder());
+    std::ofstream(backupFolder(), std::ios::binary) << "in the way";
+  }
+  const fs::path base = fs::path(backupFolder()).parent_path();
+  std::vector<std::string> folders;
+  for (const std::string& kind : row.fallbacks) {
+    const fs::path folder = base / (kind + std::to_string(folders.size()));
+    if (kind == "file") std::ofstream(folder, std::ios::binary) << "in the way";
+    if (kind == "good") fs::create_directories(folder);
+    folders.push_back(folder.string());
+  }
+  std::optional<System::IniFile::ScopedMaxFileSize> limit;
+  if (row.tooLarge) limit.emplace(16);
+  const Edit::RecoveryBackupResult kept =
+      Edit::saveRecoveryBackupAnywhere(edit().project, "QuitBackup", "test", folders);
+
+  std::vector<std::string> reasons;
+  for (std::size_t n = 0; n < kept.refused.size(); ++n) {
+    reasons.push_back(kept.refused[n].reason);
+    EXPECT_EQ(kept.refused[n].folder, n == 0 ? backupFolder() : folders[n - 1]);
+    EXPECT_NE(kept.refusalText().find(kept.refused[n].folder + ": " + kept.refused[n].reason),
+              std::string::npos);
+  }
+  std::vector<std::string> expected;
+  for (int error : row.errors)
+    expected.push_back(System::systemMessage(System::hresultFromWin32(System::win32FromErrno(error))));
+  EXPECT_EQ(reasons, expected);
+  if (row.keptIn < 0) {
+    EXPECT_EQ(kept.path, "");
+  } else {
+    ASSERT_EQ(fs::path(kept.path).parent_path(), fs::path(folders[row.keptIn]));
+    Edit::Project reopened;
+    reopened.loadFile(kept.path);
+    EXPECT_NE(reopened.findScene(3), nullptr);
+  }
+  // Nothing was written in the folders after the one that took it, or after a refusal that
+  // no folder cures.
+  for (std::size_t n = 0; n < folders.size(); ++n) {
+    if (fs::is_directory(folders[n]) && static_cast<int>(n) != row.keptIn) {
+      EXPECT_TRUE(fs::is_empty(folders[n])) << folders[n];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecoveryBackupPlaces,
+    ::testing::Values(
+        BackupPlaces{"NoFolderTakesIt", false, {"missing", "file"}, -1,
+                     {ENOTDIR, ENOENT, ENOTDIR}},
+        BackupPlaces{"TheFirstThatTakesItKeepsIt", false, {"missing", "good", "good"}, 1,
+                     {ENOTDIR, ENOENT}},
+        // Too large for the data folder is too large everywhere: one try, said once.
+        BackupPlaces{"TooLargeIsTriedOnce", true, {"good", "good"}, -1, {EFBIG}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

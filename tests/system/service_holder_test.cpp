@@ -1,10 +1,16 @@
 #include "system/service_holder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "system/config.h"
+#include "system/setting_service.h"
 
 namespace {
 
@@ -25,7 +31,37 @@ struct Failing : System::Service<Failing> {
   Failing() { throw std::runtime_error("constructor failed"); }
 };
 
+// A window's settings bound to the parameter store, as the program's windows keep theirs: its
+// destruction saves them into the store.
+struct SettingsOwner : System::Service<SettingsOwner> {
+  ~SettingsOwner() { std::fputs("a service was destroyed at exit\n", stderr); }
+  System::Config::Section config{"Test.owner"};
+  int32_t width = 0;
+  System::Config::Int widthParameter{config, "Width", &width, 640};
+  System::Config::Binding binding{config, Setting::ParameterIni::instance()};
+};
+
+// The services up, as while the program runs, and exit() called (the toolkit calls it when the
+// display goes).
+[[noreturn]] void exitWithTheServicesUp() {
+  System::ServiceStack services;
+  services.acquire<Setting::ParameterIni>();
+  services.acquire<SettingsOwner>();
+  SettingsOwner::instance()->width = 800;
+  std::exit(3);
+}
+
 }  // namespace
+
+// No exit handler destroys a service: none saves into a store another handler freed. The
+// process ends with the status exit() was given, not by a signal.
+TEST(ServiceStack, AnExitWithTheServicesUpDestroysNoneAndEndsWithItsStatus) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithTheServicesUp(), ::testing::ExitedWithCode(3),
+              ::testing::Not(::testing::HasSubstr("destroyed at exit")));
+  GTEST_FLAG_SET(death_test_style, style);
+}
 
 TEST(ServiceHolder, ASecondHolderCountsAndTheLastReleaseDestroys) {
   events.clear();
