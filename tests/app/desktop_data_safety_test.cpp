@@ -142,13 +142,14 @@ class DataSafety : public DesktopWindow {
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
   }
-  // Starts the program again and answers the start's question about the recovery backup
-  // with OK: the backup opens as unsaved work.
-  void restartAndOpenTheRecoveryBackup(const fs::path& backup) {
-    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
-    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
-    // The start's warnings about the graphics device come first and are answered as a user
-    // would; the log says when the question about the backup comes.
+  // Starts the program (its output in `outputName`) up to the start's question about the
+  // recovery backup, answering the graphics device's warnings before it as a user would; the
+  // question's box.
+  std::optional<std::string> startUntilTheOffer(const fs::path& backup,
+                                                const std::string& outputName) {
+    editor_.emplace(display_, work_ / "data", work_ / outputName, work_);
+    EXPECT_TRUE(editor_->start()) << editor_->process()->error();
+    // The log says when the question about the backup comes.
     const auto offered = [&] {
       return editor_->output().find("a recovery backup holds work an earlier end left unsaved : " +
                                     backup.string()) != std::string::npos;
@@ -161,9 +162,20 @@ class DataSafety : public DesktopWindow {
         (void)editor_->waitUntilGone(*warning, kPlacementLimit);
       }
     }
-    ASSERT_TRUE(offered()) << "the start offers nothing\n" << editor_->output();
-    const std::optional<std::string> box = editor_->waitForBox(kStartLimit);
-    ASSERT_TRUE(box) << "no question about the backup\n" << editor_->output();
+    if (!offered()) {
+      ADD_FAILURE() << "the start offers nothing\n" << editor_->output();
+      return std::nullopt;
+    }
+    std::optional<std::string> box = editor_->waitForBox(kStartLimit);
+    EXPECT_TRUE(box) << "no question about the backup\n" << editor_->output();
+    return box;
+  }
+  // Starts the program again and answers the start's question about the recovery backup
+  // with OK: the backup opens as unsaved work.
+  void restartAndOpenTheRecoveryBackup(const fs::path& backup,
+                                       const std::string& outputName = "velumo2-next.out") {
+    const std::optional<std::string> box = startUntilTheOffer(backup, outputName);
+    ASSERT_TRUE(box);
     // OK is the button beside the default Cancel.
     ASSERT_TRUE(editor_->key("Tab", *box));
     ASSERT_TRUE(editor_->key("space", *box));
@@ -175,6 +187,17 @@ class DataSafety : public DesktopWindow {
         },
         kStartLimit))
         << editor_->output();
+  }
+  // A recovery backup an earlier end left, with its mark: the project with its figure.
+  fs::path recoveryBackup() const {
+    return data() / "Backup" / "QuitBackup_2026-12-16_10-00-00-000-1234.vlp2";
+  }
+  fs::path leaveARecoveryBackup() const {
+    const fs::path backup = recoveryBackup();
+    fs::create_directories(backup.parent_path());
+    std::ofstream(backup, std::ios::binary) << kProject;
+    std::ofstream(backup.string() + ".offer", std::ios::binary);
+    return backup;
   }
 };
 
@@ -207,6 +230,10 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::filesOf;
   using DataSafety::settingsFile;
   using DataSafety::startFailureBox;
+  using DataSafety::leaveARecoveryBackup;
+  using DataSafety::recoveryBackup;
+  using DataSafety::startUntilTheOffer;
+  using DataSafety::restartAndOpenTheRecoveryBackup;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -226,6 +253,9 @@ void theEditIsInTheRecoveryBackupAndTheFileUntouched(DataSafety& row) {
   // The user's own file is not written behind their back.
   EXPECT_EQ(readFile(self.project()), kProject);
 }
+
+// The resume file of another project than the recovery backup's (a green figure).
+const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
 
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
@@ -282,6 +312,46 @@ const LossCase kLosses[] = {
        const std::vector<fs::path> kept = self.filesOf(self.data(), "resume_damaged_");
        ASSERT_EQ(kept.size(), 1u) << self.editor_->output();
        EXPECT_EQ(readFile(kept[0]), kDamagedResume);
+     }},
+    // With resuming on, OK to the start's offer of a recovery backup opens the backup instead
+    // of the resume file, which holds another project: the resume file is moved aside whole
+    // (the user is told where), and the exit writes the recovered work in its place.
+    {"RecoveryOfferAcceptedWithAResumeFile",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.addSettings("[Edit]\r\nEditResume=1\r\n");
+       std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kOtherResumedProject;
+       const fs::path backup = self.leaveARecoveryBackup();
+       ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup, "velumo2.out"));
+       ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> kept = self.filesOf(self.data(), "resume_kept_");
+       ASSERT_EQ(kept.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(kept[0]), kOtherResumedProject);
+       EXPECT_NE(self.editor_->output().find(kept[0].string()), std::string::npos)
+           << "nobody is told where the resume file went\n" << self.editor_->output();
+       // The exit wrote the recovered project (the red figure) in its place.
+       const std::string resume = readFile(self.data() / "resume.vlp2");
+       EXPECT_NE(resume.find("ff0000"), std::string::npos) << resume;
+       EXPECT_NE(resume, kOtherResumedProject);
+     }},
+    // A logout while the start's offer of a recovery backup is open: nobody answered, so the
+    // next start offers the backup again.
+    {"QuitSignalWhileTheRecoveryOfferIsOpen",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       ASSERT_TRUE(self.startUntilTheOffer(self.leaveARecoveryBackup(), "velumo2.out"));
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path backup = self.recoveryBackup();
+       EXPECT_TRUE(fs::exists(backup.string() + ".offer")) << self.editor_->output();
+       ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup));
+       self.editor_->stop();
      }},
     // The exit cannot write the resume file (here a folder stands in its way, as a full or
     // read-only disk would make the write fail): the work goes to a recovery backup, the user
