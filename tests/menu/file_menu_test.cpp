@@ -301,7 +301,7 @@ TEST_F(FileMenuTest, ABackedUpProjectOpensAsUnsavedWorkUnderTheFileItRecords) {
 
   EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
   EXPECT_TRUE(fs::exists(own));
-  EXPECT_NE(readAll(own).find("[scene.5]"), std::string::npos);
+  EXPECT_NE(readAll(own).find("\r\nscene=5\r\n"), std::string::npos);
   EXPECT_EQ(readAll(recording), backupBytes);
 
   Strings offered;
@@ -326,16 +326,16 @@ TEST_F(FileMenuTest, AFileTheUserSavedIsNeverTrimmedAway) {
     // The opened backup records its own path as the project's file.
     bool recordsItself;
     // Saves the opened backup the way the user does; `older` is another backup's name.
-    void (*save)(FileMenuTest& test, const std::string& older);
+    void (*save)(TestSupport::ScriptedEditUi& ui, const std::string& older);
   };
   const Case cases[] = {
       {"Ctrl+S into a backup that records itself", true,
-       [](FileMenuTest&, const std::string&) {
+       [](TestSupport::ScriptedEditUi&, const std::string&) {
          EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
        }},
       {"Save As onto another backup's name", false,
-       [](FileMenuTest& test, const std::string& older) {
-         test.ui_.onChooseSavePath = [older](std::string& path) {
+       [](TestSupport::ScriptedEditUi& ui, const std::string& older) {
+         ui.onChooseSavePath = [older](std::string& path) {
            path = older;
            return true;
          };
@@ -362,11 +362,11 @@ TEST_F(FileMenuTest, AFileTheUserSavedIsNeverTrimmedAway) {
     openFileMenu();
     chooseIn("バックアップしたプロジェクト", "&1 " + opened);
     addScene(4);
-    test.save(*this, older);
+    test.save(ui_, older);
     const std::string saved = edit().project.path;
     ASSERT_EQ(saved, test.recordsItself ? opened : older);
     const std::string savedBytes = readAll(saved);
-    ASSERT_NE(savedBytes.find("[scene.4]"), std::string::npos);
+    ASSERT_NE(savedBytes.find("\r\nscene=4\r\n"), std::string::npos);
 
     for (int scene = 6; scene < 9; ++scene) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
