@@ -89,9 +89,9 @@ class BackupHistory : public FileHistory {
   void onRemove(const std::string& path) override;
   // A file the user keeps (userFile: the open project's file, a recent project, whatever its
   // name) is never deleted. A recovery backup (a quit's or a failure's) is kept whatever the
-  // maximum while no start has offered it, and among the kRecoveryBackupsKept newest after that: it may hold the only
-  // copy of the work a quit or a crash left unsaved, and a user who did not open it at once
-  // may still want it.
+  // maximum while no start has offered it, and among the kRecoveryBackupsKept newest after
+  // that: it may hold the only copy of the work a quit or a crash left unsaved, and a user
+  // who did not open it at once may still want it.
   bool keptWhileTrimming(const std::string& path) const override;
   static constexpr int kRecoveryBackupsKept = 10;
 

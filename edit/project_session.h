@@ -84,8 +84,8 @@ class ProjectSession {
   // project or the resume file (a resumed project counts as modified; one that does not load
   // whole is moved aside to %AppData%/resume_damaged_<time stamp>-<pid>.vlp2, one the start
   // did not open, with resume on, to resume_kept_..., and the user told), and applies the
-  // history settings. The offer's mark goes only once the user answered. The exit stops the backup timer and writes the resume
-  // file (exitSaveFailed when it could not).
+  // history settings. The offer's mark goes only once the user answered. The exit stops the
+  // backup timer and writes the resume file (exitSaveFailed when it could not).
   void onStart();
   void onExit();
   // An exception ended the event loop: show it, back the project up into %Backup% and remove
