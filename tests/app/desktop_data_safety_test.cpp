@@ -2,7 +2,8 @@
 // program, and where the work must be afterwards. Each row runs the whole program on a
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
-// a box open, a resume file that does not load, an exit whose save fails, an end that a held
+// a box open (the start's offer of a recovery backup among them), a resume file that does not
+// load or that an accepted offer leaves unopened, an exit whose save fails, an end that a held
 // script run forces, an export over an earlier file cut short by a logout, a project file cut
 // short, a start that fails. (A save killed part-way, a failed save's reason and a project
 // past the size the reader takes have whole-program and file-level tests of their own:
@@ -260,6 +261,24 @@ const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
 
+// The row of a quit signal that comes while the start's offer of a recovery backup is open.
+LossCase signalWhileTheRecoveryOfferIsOpen(const char* name, int signal) {
+  return {name,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            ASSERT_TRUE(self.startUntilTheOffer(self.leaveARecoveryBackup(), "velumo2.out"));
+          },
+          [signal](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(signal); },
+          0,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            const fs::path backup = self.recoveryBackup();
+            EXPECT_TRUE(fs::exists(backup.string() + ".offer")) << self.editor_->output();
+            ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup));
+            self.editor_->stop();
+          }};
+}
+
 const LossCase kLosses[] = {
     // A logout, a shut-down or a closed terminal ends the program by signal, with the
     // default settings (no resume file).
@@ -338,21 +357,11 @@ const LossCase kLosses[] = {
        EXPECT_NE(resume.find("ff0000"), std::string::npos) << resume;
        EXPECT_NE(resume, kOtherResumedProject);
      }},
-    // A logout while the start's offer of a recovery backup is open: nobody answered, so the
-    // next start offers the backup again.
-    {"QuitSignalWhileTheRecoveryOfferIsOpen",
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       ASSERT_TRUE(self.startUntilTheOffer(self.leaveARecoveryBackup(), "velumo2.out"));
-     },
-     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       const fs::path backup = self.recoveryBackup();
-       EXPECT_TRUE(fs::exists(backup.string() + ".offer")) << self.editor_->output();
-       ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup));
-       self.editor_->stop();
-     }},
+    // A logout, a shut-down or a closed terminal while the start's offer of a recovery backup
+    // is open: nobody answered, so the next start offers the backup again.
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_TERM", SIGTERM),
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_HUP", SIGHUP),
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_INT", SIGINT),
     // The exit cannot write the resume file (here a folder stands in its way, as a full or
     // read-only disk would make the write fail): the work goes to a recovery backup, the user
     // is told, and the status says the end did not go as asked.
