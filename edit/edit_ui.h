@@ -44,6 +44,9 @@ struct TimelinePoint {
   int layerHeight = 1;
 };
 
+// What a question in a box got: the user's OK or Cancel, or nobody's answer at all.
+enum class UserAnswer { Ok, Cancel, None };
+
 class EditUi {
  public:
   virtual ~EditUi() = default;
@@ -52,6 +55,12 @@ class EditUi {
   // A warning box with OK and Cancel; true only for OK. `text` and `caption` are translated
   // already.
   virtual bool confirm(const std::string& text, const std::string& caption) { return false; }
+  // The same box, telling the user's Cancel from no answer: None when nobody could see the
+  // box (no display) or the program began to end before or while it was open (a quit signal
+  // closes it). For a question whose answer uses something up, which only the user may do.
+  virtual UserAnswer ask(const std::string& text, const std::string& caption) {
+    return UserAnswer::None;
+  }
   // The string input dialog with `title`, starting at `text`; true with the new text on OK.
   virtual bool inputText(const std::string& title, std::string& text) { return false; }
   // The scene dialog with `title`, starting at `settings`; true with the new values on OK.

@@ -1,6 +1,7 @@
 // The recent project files, the backup files and the automatic backup.
 #include "edit/file_history.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,6 +125,19 @@ bool isRecoveryBackup(std::string_view path) {
   return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0;
 }
 
+bool isSameFile(const std::string& left, const std::string& right) {
+  if (left.empty() || right.empty()) return false;
+  if (left == right) return true;
+  // Only a name of the same file under another spelling of its folder (a link, "..") is
+  // looked up: no other path waits on its file system.
+  const auto nameOf = [](std::string_view path) { return path.substr(path.find_last_of('/') + 1); };
+  if (nameOf(left) != nameOf(right)) return false;
+  struct stat a {};
+  struct stat b {};
+  return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 BackupHistory::~BackupHistory() { timer_.clear(); }
 
 void BackupHistory::load() {
@@ -154,6 +168,7 @@ void BackupHistory::load() {
 void BackupHistory::onRemove(const std::string& path) { System::File::removeFile(path); }
 
 bool BackupHistory::keptWhileTrimming(const std::string& path) const {
+  if (userFile_ && userFile_(path)) return true;
   if (!isRecoveryBackup(path)) return false;
   if (isOfferPending(path)) return true;
   // Among the newest recovery backups: the list holds the newest first.

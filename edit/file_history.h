@@ -87,10 +87,11 @@ class BackupHistory : public FileHistory {
   void load() override;
   // Deletes the backup file; a failure is ignored.
   void onRemove(const std::string& path) override;
-  // A recovery backup (a quit's or a failure's) is kept whatever the maximum while no start
-  // has offered it, and among the kRecoveryBackupsKept newest after that: it may hold the only
-  // copy of the work a quit or a crash left unsaved, and a user who did not open it at once
-  // may still want it.
+  // A file the user keeps (userFile: the open project's file, a recent project, whatever its
+  // name) is never deleted. A recovery backup (a quit's or a failure's) is kept whatever the
+  // maximum while no start has offered it, and among the kRecoveryBackupsKept newest after
+  // that: it may hold the only copy of the work a quit or a crash left unsaved, and a user
+  // who did not open it at once may still want it.
   bool keptWhileTrimming(const std::string& path) const override;
   static constexpr int kRecoveryBackupsKept = 10;
 
@@ -115,11 +116,16 @@ class BackupHistory : public FileHistory {
   void setSaveProject(SaveProject save) { saveProject_ = std::move(save); }
   // Without one every tick writes a backup.
   void setChangeCount(ChangeCount count) { changeCount_ = std::move(count); }
+  // Whether a path is one of the user's own files, which trimming never deletes. Without one
+  // no backup is.
+  using UserFile = std::function<bool(const std::string& path)>;
+  void setUserFile(UserFile userFile) { userFile_ = std::move(userFile); }
 
  private:
   System::Timer timer_;
   SaveProject saveProject_;
   ChangeCount changeCount_;
+  UserFile userFile_;
   // The change count of the last backup that was written.
   std::optional<uint64_t> backedUpCount_;
 };
@@ -138,5 +144,8 @@ std::string makeBackupFilePath(std::string_view prefix);
 std::string withProcessId(const std::string& path);
 // Whether the backup is a recovery backup (a quit's or a failure's), by its name.
 bool isRecoveryBackup(std::string_view path);
+// Whether both paths name one file: the same path, or one file name in two spellings of its
+// folder (a link, "..").
+bool isSameFile(const std::string& left, const std::string& right);
 
 }  // namespace Edit

@@ -23,6 +23,10 @@ bool confirmTranslated(const std::string& question) {
   return editUi().confirm(question, kConfirmCaption);
 }
 
+UserAnswer askTranslated(const std::string& question) {
+  return editUi().ask(question, kConfirmCaption);
+}
+
 std::string translatedWithPath(const char* text, const std::string& path) {
   std::string translated =
       Translate::translateText(Translate::TranslateService::TextKind::Message, text);

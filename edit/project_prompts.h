@@ -16,6 +16,9 @@ class Scene;
 bool confirmWithUser(const char* question);
 // The same for a question translated already (translatedWithPath).
 bool confirmTranslated(const std::string& question);
+// The same question under the same caption, telling the user's Cancel from no answer
+// (EditUi::ask).
+UserAnswer askTranslated(const std::string& question);
 // The text translated through the Message table, its first "%s" then replaced by `path`: a
 // text with a file's name in it is translated as its template, which the language file holds.
 std::string translatedWithPath(const char* text, const std::string& path);

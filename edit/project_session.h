@@ -75,6 +75,10 @@ class ProjectSession {
   // save would make the loss final. False when the user said no, and the file stays as it
   // was; a yes whose save succeeded drops the mark.
   bool saveProjectOverwrite();
+  // Opens a backup as unsaved work under the path of the user's file it records (none when it
+  // records none, so that the first save asks for one); `confirm` asks first when there is
+  // unsaved work. The recovery offer and File > Backed-up projects open backups this way.
+  ProjectLoadResult openBackup(const std::string& path, bool confirm);
   // Empties the project: no path, a fresh scene 0, nothing modified.
   void resetProject();
   // True when nothing is unsaved or the user agreed to discard it.
@@ -88,9 +92,10 @@ class ProjectSession {
   // Listeners of the start and exit events. The start offers the newest recovery backup that
   // no start has offered yet (opened, it counts as modified), else opens the command line's
   // project or the resume file (a resumed project counts as modified; one that does not load
-  // whole is moved aside to %AppData%/resume_damaged_<time stamp>.vlp2 and the user told),
-  // and applies the history settings. The exit stops the backup timer and writes the resume
-  // file (exitSaveFailed when it could not).
+  // whole is moved aside to %AppData%/resume_damaged_<time stamp>-<pid>.vlp2, one the start
+  // did not open, with resume on, to resume_kept_..., and the user told), and applies the
+  // history settings. The offer's mark goes only once the user answered. The exit stops the
+  // backup timer and writes the resume file (exitSaveFailed when it could not).
   void onStart();
   void onExit();
   // An exception ended the event loop: show it, back the project up into %Backup% and remove
@@ -109,9 +114,12 @@ class ProjectSession {
   BackupHistory backupHistory;
 
  private:
-  // Asks whether to open the newest of the recovery backups no start has offered yet; true
-  // when it was opened (as unsaved work).
-  bool offerRecoveryBackup(const std::vector<std::string>& backups);
+  struct RecoveryOffer {
+    bool answered = false;  // the user said OK or Cancel
+    bool opened = false;    // the backup was opened (as unsaved work)
+  };
+  // Asks whether to open the newest of the recovery backups no start has offered yet.
+  RecoveryOffer offerRecoveryBackup(const std::vector<std::string>& backups);
   // Opens the resume file as unsaved work; one that does not load whole moves aside.
   void resumeProject();
   // After a load of a file of `fileBytes`: when the project's saved form would pass the
@@ -125,10 +133,16 @@ class ProjectSession {
   // Runs `save`; when `target` is the damaged file (the user agreed), the written file
   // records no mark, and only a failed save keeps it.
   bool writeOverDamagedAgreed(const std::string& target, const std::function<bool()>& save);
+  // Moves an existing resume file that this start did not open aside.
+  void keepUnopenedResumeFile();
+  // Renames the resume file to %AppData%/<kind>_<time stamp>-<pid>.vlp2, logs why (`reason`)
+  // and posts `told` with that path; when the rename fails, this run never writes the resume
+  // file.
+  void moveResumeFileAside(const char* kind, const char* reason, const char* told);
 
   EditService& edit_;
-  // The resume file did not load whole and could not be moved aside: this run never writes
-  // over it.
+  // The resume file was not opened whole and could not be moved aside: this run never
+  // writes over it.
   bool keepResumeFile_ = false;
   std::vector<std::string> commandLine_;
   // The start and exit listeners outlive the session in the event service's lists; they

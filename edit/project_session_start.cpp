@@ -46,6 +46,14 @@ ProjectSession::ProjectSession(EditService& edit) : edit_(edit) {
   // about before it is discarded. A tick after which no edit ended writes nothing.
   backupHistory.setSaveProject([this](const std::string& path) { edit_.project.saveFile(path); });
   backupHistory.setChangeCount([this] { return edit_.editGeneration(); });
+  // A file the user saved or opened as their project may lie in the backup folder, under a
+  // backup's name: trimming never deletes it.
+  backupHistory.setUserFile([this](const std::string& path) {
+    if (isSameFile(path, edit_.project.path)) return true;
+    const auto& recent = projectHistory.entries;
+    return std::any_of(recent.begin(), recent.end(),
+                       [&](const std::string& entry) { return isSameFile(path, entry); });
+  });
   listenerToken_ = std::make_shared<ProjectSession*>(this);
   if (Event::EventService* events = edit_.eventService) {
     std::weak_ptr<ProjectSession*> token = listenerToken_;
@@ -82,11 +90,10 @@ void ProjectSession::onStart() {
   // What an earlier quit kept of unsaved work is offered before anything else opens; the
   // backups stay marked (and untrimmed) until the histories have their settings.
   const std::vector<std::string> recoveryBackups = pendingRecoveryBackups();
-  const bool recovered = offerRecoveryBackup(recoveryBackups);
+  const RecoveryOffer offer = offerRecoveryBackup(recoveryBackups);
   const std::string commandLinePath = processCommandLine();
-  if (recovered) {
-    // Opened instead of the command line's project or the resume file, which stay as they
-    // are on disk.
+  if (offer.opened) {
+    // Opened instead of the command line's project or the resume file.
   } else if (!commandLinePath.empty()) {
     loadProject(commandLinePath, false, true);
   } else if (edit_.settings.editResume) {
@@ -94,15 +101,22 @@ void ProjectSession::onStart() {
   } else if (edit_.eventService) {
     edit_.eventService->sceneChanged().fire(edit_.project.currentSceneId);
   }
+  // The exit writes this run's project to the resume file: one this start did not open holds
+  // work this run never had, and moves aside first.
+  if (edit_.settings.editResume && (offer.opened || !commandLinePath.empty()))
+    keepUnopenedResumeFile();
   applyHistorySettings(projectHistory, backupHistory);
-  // Only the backup asked about has been offered; older ones are asked about at later starts.
-  // Offered, it stays among the newest recovery backups the history keeps.
-  // A quit signal during the start may have given up the backup's load: it stays offered.
-  if (!recoveryBackups.empty() && !System::quitAsked()) dropOfferMarks({recoveryBackups.front()});
+  // Only the backup asked about has been offered, and only once the user answered (a quit
+  // signal or a start without a display leaves it offered at the next start, and so does a
+  // quit during the start, which may have given up the backup's load); older ones are asked
+  // about at later starts. Offered, it stays among the newest recovery backups the history
+  // keeps.
+  if (offer.answered && !System::quitAsked()) dropOfferMarks({recoveryBackups.front()});
 }
 
-bool ProjectSession::offerRecoveryBackup(const std::vector<std::string>& backups) {
-  if (backups.empty()) return false;
+ProjectSession::RecoveryOffer ProjectSession::offerRecoveryBackup(
+    const std::vector<std::string>& backups) {
+  if (backups.empty()) return {};
   const std::string& newest = backups.front();
   System::Log::info(kStartPlace, "a recovery backup holds work an earlier end left unsaved : %s",
                     newest.c_str());
@@ -110,16 +124,30 @@ bool ProjectSession::offerRecoveryBackup(const std::vector<std::string>& backups
       "前回の終了時に保存されていなかった編集データを、次の回復用バックアップに残しました。\n%s\n\n"
       "このバックアップを開きますか？",
       newest);
-  if (!confirmTranslated(question)) {
-    System::Log::info(kStartPlace, "the recovery backup was not opened; it stays : %s",
-                      newest.c_str());
-    return false;
+  switch (askTranslated(question)) {
+    case UserAnswer::Ok:
+      break;
+    case UserAnswer::Cancel:
+      System::Log::info(kStartPlace, "the recovery backup was not opened; it stays : %s",
+                        newest.c_str());
+      return {.answered = true};
+    case UserAnswer::None:
+      System::Log::info(kStartPlace,
+                        "nobody answered; the recovery backup is offered again at the next "
+                        "start : %s",
+                        newest.c_str());
+      return {};
   }
+  return {.answered = true, .opened = static_cast<bool>(openBackup(newest, false))};
+}
+
+ProjectLoadResult ProjectSession::openBackup(const std::string& path, bool confirm) {
   // The project keeps the path of the user's own file that the backup records, so that a
-  // save goes there; until then the recovered edits are unsaved work.
-  if (!loadProject(newest, false, false)) return false;
-  if (edit_.undoService) edit_.undoService->modified = true;
-  return true;
+  // save goes there (or through Save As when it records none), never into the backup, which
+  // the trimming of later backups deletes; until then the opened edits are unsaved work.
+  ProjectLoadResult loaded = loadProject(path, confirm, false);
+  if (loaded && edit_.undoService) edit_.undoService->modified = true;
+  return loaded;
 }
 
 void ProjectSession::resumeProject() {
@@ -133,30 +161,41 @@ void ProjectSession::resumeProject() {
   if (loaded && edit_.undoService) edit_.undoService->modified = true;
   if (loaded.whole()) return;
   // A resume file that did not load whole (not at all, or only in part) must not be
-  // overwritten by what was read of it at the next exit: it moves aside, under a name that
-  // says so, and the user is told where.
+  // overwritten by what was read of it at the next exit.
+  moveResumeFileAside("resume_damaged", "not read whole",
+                      "再開用のファイルを読み込めなかったため、次の名前で残しました。\n%s");
+}
+
+void ProjectSession::keepUnopenedResumeFile() {
+  if (!System::File::exists(getResumeFilePath())) return;
+  moveResumeFileAside("resume_kept", "not opened by this start",
+                      "再開用のファイルは今回開かなかったため、上書きせずに次の名前で残しました。\n%s");
+}
+
+void ProjectSession::moveResumeFileAside(const char* kind, const char* reason,
+                                         const char* told) {
+  // Byte for byte, under a name that says why, and the user is told where.
+  const std::string resumePath = getResumeFilePath();
   const std::string keptPath =
-      withProcessId(System::FileName::makeTimeStampName("%AppData%/", "resume_damaged", "vlp2"));
+      withProcessId(System::FileName::makeTimeStampName("%AppData%/", kind, "vlp2"));
   if (::rename(resumePath.c_str(), keptPath.c_str()) != 0) {
-    System::Log::error(kStartPlace, "the damaged resume file could not be moved aside (%s); "
+    System::Log::error(kStartPlace, "the resume file could not be moved aside (%s); "
                        "it is not written at this exit : %s", std::strerror(errno),
                        resumePath.c_str());
     keepResumeFile_ = true;
     return;
   }
-  System::Log::warn(kStartPlace, "the resume file did not load whole; it is kept as %s",
-                    keptPath.c_str());
-  Dialog::postError(
-      "%s", translatedWithPath("再開用のファイルを読み込めなかったため、次の名前で残しました。\n%s",
-                               keptPath)
-                .c_str());
+  System::Log::warn(kStartPlace, "the resume file was %s; it is kept as %s",
+                    reason, keptPath.c_str());
+  Dialog::postError("%s", translatedWithPath(told, keptPath).c_str());
 }
 
 void ProjectSession::onExit() {
   backupHistory.stopTimer();
   if (!edit_.settings.editResume || exceptionExit) return;
   if (keepResumeFile_) {
-    // The damaged resume file stays where it is: the work of this run is not in it.
+    // The resume file this run did not open whole stays where it is: the work of this run
+    // is not in it, and goes to a recovery backup.
     exitSaveFailed = edit_.undoService && edit_.undoService->modified;
     return;
   }

@@ -70,9 +70,11 @@ void openRecentProject(int index) {
     edit->loadProject(edit->projectSession().projectHistory.getPath(index), true, true);
 }
 
+// A backup is not the user's file: it opens as unsaved work under the file it records, so
+// that a save never goes into the folder whose trimming deletes it.
 void openBackedUpProject(int index) {
-  if (auto* edit = Edit::EditService::instance())
-    edit->loadProject(edit->projectSession().backupHistory.getPath(index), true, true);
+  if (auto* projects = session())
+    projects->openBackup(projects->backupHistory.getPath(index), true);
 }
 
 int writerCount() {

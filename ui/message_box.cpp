@@ -33,11 +33,15 @@ MessageBoxAnswer headlessAnswer(MessageBoxButtons buttons) {
 }
 
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
+  return askMessageBox(request).value_or(headlessAnswer(request.buttons));
+}
+
+std::optional<MessageBoxAnswer> askMessageBox(const MessageBoxRequest& request) {
   if (const MessageBoxSink& sink = currentSink()) return sink(request);
   if (isHeadlessPlatform()) {
     if (request.icon != MessageBoxIcon::Information)
       std::fprintf(stderr, "%s\n%s\n", request.caption.c_str(), request.text.c_str());
-    return headlessAnswer(request.buttons);
+    return std::nullopt;
   }
   QWidget* owner = messageBoxOwner();
   const bool question = request.buttons == MessageBoxButtons::OkCancel;
@@ -52,9 +56,10 @@ MessageBoxAnswer showMessageBox(const MessageBoxRequest& request) {
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
   }
-  return box.exec() == QMessageBox::Ok ? MessageBoxAnswer::Ok
-                                       : (question ? MessageBoxAnswer::Cancel
-                                                   : MessageBoxAnswer::Ok);
+  const int result = box.exec();
+  // A loop ended from outside leaves no button clicked: nobody answered.
+  if (!box.clickedButton()) return std::nullopt;
+  return result == QMessageBox::Ok || !question ? MessageBoxAnswer::Ok : MessageBoxAnswer::Cancel;
 }
 
 ScopedMessageBoxSink::ScopedMessageBoxSink(MessageBoxSink sink)

@@ -9,6 +9,7 @@
 //
 // A test replaces the box with a sink that sees what would be shown and gives the answer.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Window {
@@ -27,6 +28,11 @@ struct MessageBoxRequest {
 // Shows the box modally (UI thread) and returns the user's answer; closing the box with
 // Escape or its close button is Cancel for a question.
 MessageBoxAnswer showMessageBox(const MessageBoxRequest& request);
+
+// The same box, giving nothing when nobody answered it: on the offscreen platform, or when
+// its loop was ended without a button (a quit ends every running loop). Escape and the
+// box's close button are the user's Cancel. A sink's answer is an answer.
+std::optional<MessageBoxAnswer> askMessageBox(const MessageBoxRequest& request);
 
 // The headless answer: Ok for a box that only informs, Cancel for a question.
 MessageBoxAnswer headlessAnswer(MessageBoxButtons buttons);

@@ -31,6 +31,16 @@ bool QtEditUi::confirm(const std::string& text, const std::string& caption) {
          MessageBoxAnswer::Ok;
 }
 
+Edit::UserAnswer QtEditUi::ask(const std::string& text, const std::string& caption) {
+  // Once the program is ending nobody is asked: the box would only be closed again.
+  if (const auto* windows = WindowService::instance(); windows && windows->isQuitRequested())
+    return Edit::UserAnswer::None;
+  const auto answer =
+      askMessageBox({MessageBoxIcon::Warning, MessageBoxButtons::OkCancel, caption, text});
+  if (!answer) return Edit::UserAnswer::None;
+  return *answer == MessageBoxAnswer::Ok ? Edit::UserAnswer::Ok : Edit::UserAnswer::Cancel;
+}
+
 bool QtEditUi::chooseSavePath(std::string& path) {
   return showSaveFileDialog(path, projectFileFilter(), {});
 }

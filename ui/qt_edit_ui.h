@@ -14,6 +14,9 @@ System::Filter projectFileFilter();
 class QtEditUi : public Edit::EditUi {
  public:
   bool confirm(const std::string& text, const std::string& caption) override;
+  // None on the offscreen platform, once a quit was asked for, and when the box's loop
+  // ended without a button (a quit signal).
+  Edit::UserAnswer ask(const std::string& text, const std::string& caption) override;
   bool chooseSavePath(std::string& path) override;
   bool chooseOpenPath(std::string& path) override;
   bool inputText(const std::string& title, std::string& text) override;

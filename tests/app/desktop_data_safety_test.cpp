@@ -2,7 +2,8 @@
 // program, and where the work must be afterwards. Each row runs the whole program on a
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
-// a box open, the display that goes, a resume file that does not load, an exit whose save
+// a box open (the start's offer of a recovery backup among them), the display that goes, a
+// resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
 // that can take the backup, an export over an earlier file cut short by a logout, a project
 // file cut short, a start that fails. (A save killed part-way, a failed save's reason and a project
@@ -143,10 +144,11 @@ class DataSafety : public DesktopWindow {
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
   }
-  // Starts the program again with no argument and answers the start's warnings about the
-  // graphics device as a user would, until the log holds `logged`.
-  void restartUntilLogged(const std::string& logged) {
-    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
+  // Starts the program again with no argument (its output in `outputName`) and answers the
+  // start's warnings about the graphics device as a user would, until the log holds `logged`.
+  void restartUntilLogged(const std::string& logged,
+                          const std::string& outputName = "velumo2-next.out") {
+    editor_.emplace(display_, work_ / "data", work_ / outputName, work_);
     ASSERT_TRUE(editor_->start()) << editor_->process()->error();
     const auto reached = [&] { return editor_->output().find(logged) != std::string::npos; };
     const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
@@ -165,14 +167,25 @@ class DataSafety : public DesktopWindow {
     ASSERT_NO_FATAL_FAILURE(restartUntilLogged("load project file : " + opened.string()));
     ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit)) << editor_->output();
   }
+  // Starts the program (its output in `outputName`) up to the start's question about the
+  // recovery backup; the question's box.
+  std::optional<std::string> startUntilTheOffer(const fs::path& backup,
+                                                const std::string& outputName) {
+    // The log says when the question about the backup comes.
+    restartUntilLogged(
+        "a recovery backup holds work an earlier end left unsaved : " + backup.string(),
+        outputName);
+    if (HasFatalFailure()) return std::nullopt;
+    std::optional<std::string> box = editor_->waitForBox(kStartLimit);
+    EXPECT_TRUE(box) << "no question about the backup\n" << editor_->output();
+    return box;
+  }
   // Starts the program again and answers the start's question about the recovery backup
   // with OK: the backup opens as unsaved work.
-  void restartAndOpenTheRecoveryBackup(const fs::path& backup) {
-    // The log says when the question about the backup comes.
-    ASSERT_NO_FATAL_FAILURE(restartUntilLogged(
-        "a recovery backup holds work an earlier end left unsaved : " + backup.string()));
-    const std::optional<std::string> box = editor_->waitForBox(kStartLimit);
-    ASSERT_TRUE(box) << "no question about the backup\n" << editor_->output();
+  void restartAndOpenTheRecoveryBackup(const fs::path& backup,
+                                       const std::string& outputName = "velumo2-next.out") {
+    const std::optional<std::string> box = startUntilTheOffer(backup, outputName);
+    ASSERT_TRUE(box);
     // OK is the button beside the default Cancel.
     ASSERT_TRUE(editor_->key("Tab", *box));
     ASSERT_TRUE(editor_->key("space", *box));
@@ -184,6 +197,17 @@ class DataSafety : public DesktopWindow {
         },
         kStartLimit))
         << editor_->output();
+  }
+  // A recovery backup an earlier end left, with its mark: the project with its figure.
+  fs::path recoveryBackup() const {
+    return data() / "Backup" / "QuitBackup_2026-12-16_10-00-00-000-1234.vlp2";
+  }
+  fs::path leaveARecoveryBackup() const {
+    const fs::path backup = recoveryBackup();
+    fs::create_directories(backup.parent_path());
+    std::ofstream(backup, std::ios::binary) << kProject;
+    std::ofstream(backup.string() + ".offer", std::ios::binary);
+    return backup;
   }
 };
 
@@ -218,6 +242,10 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::startFailureBox;
   using DataSafety::restartOpening;
   using DataSafety::display_;
+  using DataSafety::leaveARecoveryBackup;
+  using DataSafety::recoveryBackup;
+  using DataSafety::startUntilTheOffer;
+  using DataSafety::restartAndOpenTheRecoveryBackup;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -300,8 +328,29 @@ bool mountNamespacesAllowed() {
                  .status == 0;
 }
 
+// The resume file of another project than the recovery backup's (a green figure).
+const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
+
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
+
+// The row of a quit signal that comes while the start's offer of a recovery backup is open.
+LossCase signalWhileTheRecoveryOfferIsOpen(const char* name, int signal) {
+  return {name,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            ASSERT_TRUE(self.startUntilTheOffer(self.leaveARecoveryBackup(), "velumo2.out"));
+          },
+          [signal](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(signal); },
+          0,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            const fs::path backup = self.recoveryBackup();
+            EXPECT_TRUE(fs::exists(backup.string() + ".offer")) << self.editor_->output();
+            ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup));
+            self.editor_->stop();
+          }};
+}
 
 const LossCase kLosses[] = {
     // A logout, a shut-down or a closed terminal ends the program by signal, with the
@@ -361,6 +410,36 @@ const LossCase kLosses[] = {
        ASSERT_EQ(kept.size(), 1u) << self.editor_->output();
        EXPECT_EQ(readFile(kept[0]), kDamagedResume);
      }},
+    // With resuming on, OK to the start's offer of a recovery backup opens the backup instead
+    // of the resume file, which holds another project: the resume file is moved aside whole
+    // (the user is told where), and the exit writes the recovered work in its place.
+    {"RecoveryOfferAcceptedWithAResumeFile",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.addSettings("[Edit]\r\nEditResume=1\r\n");
+       std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kOtherResumedProject;
+       const fs::path backup = self.leaveARecoveryBackup();
+       ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup, "velumo2.out"));
+       ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
+     },
+     [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> kept = self.filesOf(self.data(), "resume_kept_");
+       ASSERT_EQ(kept.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(kept[0]), kOtherResumedProject);
+       EXPECT_NE(self.editor_->output().find(kept[0].string()), std::string::npos)
+           << "nobody is told where the resume file went\n" << self.editor_->output();
+       // The exit wrote the recovered project (the red figure) in its place.
+       const std::string resume = readFile(self.data() / "resume.vlp2");
+       EXPECT_NE(resume.find("ff0000"), std::string::npos) << resume;
+       EXPECT_NE(resume, kOtherResumedProject);
+     }},
+    // A logout, a shut-down or a closed terminal while the start's offer of a recovery backup
+    // is open: nobody answered, so the next start offers the backup again.
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_TERM", SIGTERM),
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_HUP", SIGHUP),
+    signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_INT", SIGINT),
     // The exit cannot write the resume file (here a folder stands in its way, as a full or
     // read-only disk would make the write fail): the work goes to a recovery backup, the user
     // is told, and the status says the end did not go as asked.

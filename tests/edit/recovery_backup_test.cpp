@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -95,16 +96,48 @@ TEST_F(RecoveryStart, ARecoveryBackupIsMarkedAndTheNewestOfThemIsListedFirst) {
   EXPECT_EQ(Edit::pendingRecoveryBackups(), std::vector<std::string>{older});
 }
 
-// The start asks about the newest backup it has not offered; each answer keeps the work.
+// What the resume file holds when the start offers a backup (with resuming on).
+enum class ResumeFile { None, Whole, Cut };
+
+// The start asks about the newest backup it has not offered; each answer keeps the work, and
+// a resume file the start did not open is kept aside, never written over.
 struct OfferCase {
   const char* name;
   bool answer;
   const char* commandLineProject;  // under the install folder; empty: none
+  ResumeFile resume = ResumeFile::None;
 };
 
-class RecoveryOffer : public RecoveryStart, public ::testing::WithParamInterface<OfferCase> {};
+class RecoveryOffer : public RecoveryStart, public ::testing::WithParamInterface<OfferCase> {
+ protected:
+  // A resume file of another project (scene 7) than the backup's, whole or cut short; its
+  // bytes.
+  std::string writeResumeFile(ResumeFile kind) {
+    {
+      auto scope = edit().beginUpdate();
+      edit().project.getOrCreateScene(7);
+      scope.close();
+    }
+    Edit::saveResumeFile(edit().project);
+    edit().resetProject();
+    std::string bytes = readAll(Edit::getResumeFilePath());
+    if (kind == ResumeFile::Cut) {
+      bytes.resize(bytes.size() * 2 / 3);
+      std::ofstream(Edit::getResumeFilePath(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    return bytes;
+  }
+  // The files of the data folder whose names begin with `prefix`.
+  static std::vector<std::string> dataFiles(const std::string& prefix) {
+    const std::string folder = System::FileName::getVariable("%AppData%");
+    std::vector<std::string> found;
+    for (const std::string& name : folderNames(folder))
+      if (name.rfind(prefix, 0) == 0) found.push_back(folder + "/" + name);
+    return found;
+  }
+};
 
-TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsItWhateverTheAnswer) {
+TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsEveryFileOfWork) {
   const OfferCase& given = GetParam();
   std::string commandLine;
   if (*given.commandLineProject) {
@@ -116,6 +149,11 @@ TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsItWhateverTheAnswer) {
     commandLine = install_.path() + "/" + given.commandLineProject;
     ASSERT_TRUE(edit().saveProject(commandLine, true));
     edit().resetProject();
+  }
+  std::string resumeBytes;
+  if (given.resume != ResumeFile::None) {
+    edit().settings.editResume = 1;
+    resumeBytes = writeResumeFile(given.resume);
   }
   const std::string backup = keepAsBackup({5});
   edit().setCommandLine({"velumo2", commandLine});
@@ -142,7 +180,23 @@ TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsItWhateverTheAnswer) {
     EXPECT_FALSE(undo().modified);
   }
   EXPECT_TRUE(fs::exists(backup));
+  // The user answered: the backup was offered.
   EXPECT_FALSE(Edit::isOfferPending(backup));
+
+  if (given.resume != ResumeFile::None) {
+    // The exit writes this run's project to the resume file; what the file held before is
+    // in a file the user was told of.
+    Event::EventService::instance()->exitEvent().fire();
+    EXPECT_FALSE(edit().projectSession().exitSaveFailed);
+    const std::vector<std::string> kept = dataFiles("resume_kept_");
+    ASSERT_EQ(kept.size(), 1u) << "the resume file was not kept aside";
+    EXPECT_EQ(readAll(kept[0]), resumeBytes);
+    const std::vector<std::string> errors = shownErrors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
+      return text.find(kept[0]) != std::string::npos;
+    })) << "the user is not told where the resume file went";
+    EXPECT_NE(readAll(Edit::getResumeFilePath()), resumeBytes);
+  }
 
   // The next start asks nothing: the backup was offered.
   edit().resetProject();
@@ -150,13 +204,62 @@ TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsItWhateverTheAnswer) {
   EXPECT_EQ(questions.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, RecoveryOffer,
-                         ::testing::Values(OfferCase{"Opened", true, ""},
-                                           OfferCase{"Declined", false, ""},
-                                           OfferCase{"OpenedOverTheCommandLine", true, "given.vlp2"},
-                                           OfferCase{"DeclinedTheCommandLineOpens", false,
-                                                     "given.vlp2"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RecoveryOffer,
+    ::testing::Values(
+        OfferCase{"Opened", true, ""}, OfferCase{"Declined", false, ""},
+        OfferCase{"OpenedOverTheCommandLine", true, "given.vlp2"},
+        OfferCase{"DeclinedTheCommandLineOpens", false, "given.vlp2"},
+        OfferCase{"OpenedOverAnotherResumedProject", true, "", ResumeFile::Whole},
+        OfferCase{"OpenedOverACutResumeFile", true, "", ResumeFile::Cut},
+        OfferCase{"DeclinedTheCommandLineOpensOverTheResumeFile", false, "given.vlp2",
+                  ResumeFile::Whole}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Nobody could answer the offer (a start without a display, a quit signal while the box was
+// open): the backup stays offered, so no trimming takes it however many newer ones come.
+TEST_F(RecoveryStart, AnOfferNobodyAnsweredIsMadeAgainAndItsBackupStays) {
+  const std::string backup = keepAsBackup({5});
+  edit().settings.autoBackupFileMax = 0;
+  struct Start {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Start unanswered[] = {
+      {"without a UI", [this] { start(); }},
+      {"closed by a quit",
+       [this] {
+         TestSupport::ScriptedEditUi ui;
+         ui.onAsk = [](const std::string&, const std::string&) { return Edit::UserAnswer::None; };
+         start();
+       }},
+  };
+  for (const Start& each : unanswered) {
+    SCOPED_TRACE(each.name);
+    each.run();
+    EXPECT_EQ(sceneIds(), std::vector<int>{0});
+    EXPECT_TRUE(Edit::isOfferPending(backup));
+  }
+  // Newer recovery backups, offered already, as many as the history keeps.
+  for (int i = 0; i < Edit::BackupHistory::kRecoveryBackupsKept; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Edit::dropOfferMarks({keepAsBackup({i + 10})});
+  }
+  edit().projectSession().backupHistory.load();
+  start();
+  EXPECT_TRUE(fs::exists(backup));
+
+  TestSupport::ScriptedEditUi ui;
+  std::vector<std::string> questions;
+  ui.onConfirm = [&](const std::string& text, const std::string&) {
+    questions.push_back(text);
+    return false;
+  };
+  start();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find(backup), std::string::npos) << questions[0];
+  EXPECT_FALSE(Edit::isOfferPending(backup));
+}
 
 TEST_F(RecoveryStart, TrimmingKeepsEveryBackupNoStartHasOffered) {
   const std::string recovery = keepAsBackup({2});

@@ -18,6 +18,8 @@ class ScriptedEditUi : public Edit::EditUi {
   ~ScriptedEditUi() override { Edit::setEditUi(nullptr); }
 
   std::function<bool(const std::string& text, const std::string& caption)> onConfirm;
+  // Answers ask(); without it a scripted onConfirm answers it as a user would.
+  std::function<Edit::UserAnswer(const std::string& text, const std::string& caption)> onAsk;
   std::function<bool(std::string& path)> onChooseSavePath;
   std::function<bool(std::string& path)> onChooseOpenPath;
   std::function<std::optional<int>(const std::string& caption, int initialFrames)>
@@ -38,6 +40,12 @@ class ScriptedEditUi : public Edit::EditUi {
 
   bool confirm(const std::string& text, const std::string& caption) override {
     return onConfirm ? onConfirm(text, caption) : EditUi::confirm(text, caption);
+  }
+  Edit::UserAnswer ask(const std::string& text, const std::string& caption) override {
+    if (onAsk) return onAsk(text, caption);
+    if (onConfirm)
+      return onConfirm(text, caption) ? Edit::UserAnswer::Ok : Edit::UserAnswer::Cancel;
+    return EditUi::ask(text, caption);
   }
   bool chooseSavePath(std::string& path) override {
     return onChooseSavePath ? onChooseSavePath(path) : EditUi::chooseSavePath(path);

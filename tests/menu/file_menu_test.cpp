@@ -5,11 +5,16 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +33,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 using Window::KeyCode;
 using Window::WindowMenuManager;
@@ -139,6 +145,18 @@ class FileMenuTest : public ::testing::Test {
     const std::string path = install_->folder().path() + "/" + name;
     EXPECT_TRUE(edit().saveProject(path, true)) << path;
     return path;
+  }
+  // Adds scene `id` to the project, as an edit does.
+  void addScene(int id) {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(id);
+    scope.close();
+  }
+  static std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   // Answers the discard question and records it.
   void answerDiscard(bool answer) {
@@ -257,19 +275,114 @@ TEST_F(FileMenuTest, AVanishedRecentProjectIsReportedAndStaysInTheList) {
   EXPECT_EQ(texts(subMenu("最近使ったプロジェクト")), (Strings{"&1 " + kept, "&2 " + gone}));
 }
 
-TEST_F(FileMenuTest, BackedUpProjectsOpenUnderTheirOwnPath) {
+// A backup is not the user's file: opened from the menu, it is unsaved work under the file it
+// records, so Ctrl+S writes that file and never the backup; one that records no file asks for
+// a name first.
+TEST_F(FileMenuTest, ABackedUpProjectOpensAsUnsavedWorkUnderTheFileItRecords) {
   start();
-  const std::string older = projectFile("AutoBackup_1.vlp2");
-  const std::string newer = projectFile("AutoBackup_2.vlp2");
-  session().backupHistory.add(older);
-  session().backupHistory.add(newer);
+  const std::string own = install_->folder().path() + "/own.vlp2";
+  edit().project.path = own;
+  addScene(5);
+  const std::string recording = projectFile("AutoBackup_2.vlp2");
+  edit().project.path.clear();
+  const std::string unnamed = projectFile("AutoBackup_1.vlp2");
+  edit().resetProject();
+  session().backupHistory.add(unnamed);
+  session().backupHistory.add(recording);
+  const std::string backupBytes = readAll(recording);
 
   openFileMenu();
   EXPECT_EQ(texts(subMenu("バックアップしたプロジェクト")),
-            (Strings{"&1 " + newer, "&2 " + older}));
-  chooseIn("バックアップしたプロジェクト", "&2 " + older);
-  EXPECT_EQ(edit().project.path, older);
-  EXPECT_EQ(session().projectHistory.getPath(0), older);
+            (Strings{"&1 " + recording, "&2 " + unnamed}));
+  chooseIn("バックアップしたプロジェクト", "&1 " + recording);
+  EXPECT_EQ(edit().project.path, own);
+  EXPECT_TRUE(Undo::UndoService::instance()->modified);
+  EXPECT_EQ(session().projectHistory.getPath(0), own);
+
+  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_NE(readAll(own).find("\r\nscene=5\r\n"), std::string::npos);
+  EXPECT_EQ(readAll(recording), backupBytes);
+
+  Strings offered;
+  ui_.onChooseSavePath = [&](std::string& proposed) {
+    offered.push_back(proposed);
+    return false;
+  };
+  openFileMenu();
+  chooseIn("バックアップしたプロジェクト", "&2 " + unnamed);
+  EXPECT_EQ(edit().project.path, "");
+  EXPECT_TRUE(Undo::UndoService::instance()->modified);
+  EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
+  EXPECT_EQ(offered, Strings{""});
+}
+
+// However the user's file came to lie in the backup folder under a backup's name (a save
+// into a backup opened by an earlier version, Save As onto a backup), the trimming of the
+// automatic backups that follow never deletes it.
+TEST_F(FileMenuTest, AFileTheUserSavedIsNeverTrimmedAway) {
+  struct Case {
+    const char* name;
+    // The opened backup records its own path as the project's file.
+    bool recordsItself;
+    // Saves the opened backup the way the user does; `older` is another backup's name.
+    void (*save)(TestSupport::ScriptedEditUi& ui, const std::string& older);
+  };
+  const Case cases[] = {
+      {"Ctrl+S into a backup that records itself", true,
+       [](TestSupport::ScriptedEditUi&, const std::string&) {
+         EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
+       }},
+      {"Save As onto another backup's name", false,
+       [](TestSupport::ScriptedEditUi& ui, const std::string& older) {
+         ui.onChooseSavePath = [older](std::string& path) {
+           path = older;
+           return true;
+         };
+         EXPECT_TRUE(
+             Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl | KeyCode::kShift));
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    start();
+    edit().settings.autoBackupFileMax = 1;
+    Edit::BackupHistory& backups = session().backupHistory;
+    backups.setMaximum(1);
+    const std::string older = Edit::makeBackupFilePath("AutoBackup");
+    ASSERT_TRUE(edit().saveProject(older, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::string opened = Edit::makeBackupFilePath("AutoBackup");
+    if (test.recordsItself) edit().project.path = opened;
+    addScene(3);
+    ASSERT_TRUE(edit().saveProject(opened, true));
+    edit().resetProject();
+    backups.load();
+
+    openFileMenu();
+    chooseIn("バックアップしたプロジェクト", "&1 " + opened);
+    addScene(4);
+    test.save(ui_, older);
+    const std::string saved = edit().project.path;
+    ASSERT_EQ(saved, test.recordsItself ? opened : older);
+    const std::string savedBytes = readAll(saved);
+    ASSERT_NE(savedBytes.find("\r\nscene=4\r\n"), std::string::npos);
+
+    for (int scene = 6; scene < 9; ++scene) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      addScene(scene);
+      backups.autoBackupProject();
+    }
+    EXPECT_NE(backups.getList().front(), saved) << "no automatic backup was written";
+    EXPECT_EQ(readAll(saved), savedBytes);
+    // Closed again, it is still among the user's recent projects.
+    edit().resetProject();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    addScene(9);
+    backups.autoBackupProject();
+    EXPECT_EQ(readAll(saved), savedBytes);
+    stop();
+  }
 }
 
 TEST_F(FileMenuTest, EachWriterIsAnUnnumberedExportEntryWithAShortcutName) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../system/log_capture.h"
@@ -136,6 +137,33 @@ TEST_F(MessageBoxTest, OffscreenTheBoxesGiveTheAnswersThatKeepTheData) {
   EXPECT_NE(printed.find("Scene\nDelete the scene?\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Caption\nError text\n"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("quiet"), std::string::npos) << "information boxes stay silent";
+}
+
+// A question whose answer uses something up tells the user's answer from nobody's.
+TEST_F(MessageBoxTest, AskTellsTheUsersAnswerFromNoAnswer) {
+  Window::QtEditUi ui;
+  // Offscreen nobody can see the box.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ui.ask("Open the backup?", "Caption"), Edit::UserAnswer::None);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_NE(printed.find("Caption\nOpen the backup?\n"), std::string::npos) << printed;
+
+  for (const auto& [given, expected] :
+       {std::pair{MessageBoxAnswer::Ok, Edit::UserAnswer::Ok},
+        std::pair{MessageBoxAnswer::Cancel, Edit::UserAnswer::Cancel}}) {
+    const auto sink = recordingSink(given);
+    EXPECT_EQ(ui.ask("Open the backup?", "Caption"), expected);
+  }
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0].request.buttons, MessageBoxButtons::OkCancel);
+
+  // Once the program is quitting, nobody is asked.
+  System::ServiceHolder<Event::EventService> events;
+  System::ServiceHolder<Window::WindowService> windows;
+  Window::WindowService::instance()->requestQuit();
+  const auto sink = recordingSink(MessageBoxAnswer::Ok);
+  EXPECT_EQ(ui.ask("Open the backup?", "Caption"), Edit::UserAnswer::None);
+  EXPECT_EQ(shown_.size(), 2u);
 }
 
 TEST_F(MessageBoxTest, AnErrorPostedByAWorkerIsShownOnTheUiThreadExactlyAsPosted) {
