@@ -64,6 +64,8 @@ std::string saveRecoveryBackupAnywhere(const Project& project, std::string_view 
                                        const char* place) {
   std::string path = saveRecoveryBackup(project, prefix, place);
   if (!path.empty()) return path;
+  // Outside the data folder other users may read the folder: the copy is the owner's only.
+  const System::OwnerOnlyFiles ownerOnly;
   for (const std::string& folder : fallbackFolders()) {
     try {
       path = withProcessId(System::FileName::makeTimeStampName(
