@@ -632,41 +632,54 @@ constexpr const char* kListPlace = "System::SafeFileWriter::list";
 // How long a change of the list waits for another program that changes it.
 constexpr int kListLockTries = 50;
 
+// The list opened and locked, or -1 (logged unless the list is simply not there). A list
+// that is not there is made only by a save that enters itself (`create`). The last entry's
+// removal removes the file: a list another program unlinked while this one waited for it is
+// opened anew.
+int openLockedList(const std::string& path, bool create) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+  for (int opened = 0; opened < 3; ++opened) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && !create && errno == ENOENT) return -1;
+    if (fd < 0) {
+      Log::warn(kListPlace, "the list of unfinished saves cannot be opened. %s\n%s",
+                std::strerror(errno), path.c_str());
+      return -1;
+    }
+    DescriptorGuard guard(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      Log::warn(kListPlace, "the list of unfinished saves is no file : %s", path.c_str());
+      return -1;
+    }
+    // Another program's change takes a moment; one that holds the list for longer is stuck,
+    // and this save does not wait for it.
+    bool locked = false;
+    for (int attempt = 0; attempt < kListLockTries && !locked; ++attempt) {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (!locked) ::usleep(10'000);
+    }
+    if (!locked) {
+      Log::warn(kListPlace, "the list of unfinished saves is held by another program : %s",
+                path.c_str());
+      return -1;
+    }
+    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return guard.release();
+  }
+  return -1;
+}
+
 // Opens and locks the list, reads its entries, lets `change` change them and writes them
-// back. False (logged) when the list cannot be had: a save goes on without it.
-// A list that is not there is made only by a save that enters itself (`create`).
+// back. False when the list cannot be had: a save goes on without it.
 template <class Change>
 bool changeList(bool create, Change change) {
   const std::string path = SafeFileWriter::listPath();
   if (path.empty()) return false;
-  int fd;
-  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
-  do fd = ::open(path.c_str(), flags, 0600);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0 && !create && errno == ENOENT) return false;
-  if (fd < 0) {
-    Log::warn(kListPlace, "the list of unfinished saves cannot be opened. %s\n%s",
-              std::strerror(errno), path.c_str());
-    return false;
-  }
+  const int fd = openLockedList(path, create);
+  if (fd < 0) return false;
   DescriptorGuard guard(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    Log::warn(kListPlace, "the list of unfinished saves is no file : %s", path.c_str());
-    return false;
-  }
-  // Another program's change takes a moment; one that holds the list for longer is stuck,
-  // and this save does not wait for it.
-  bool locked = false;
-  for (int attempt = 0; attempt < kListLockTries && !locked; ++attempt) {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    if (!locked) ::usleep(10'000);
-  }
-  if (!locked) {
-    Log::warn(kListPlace, "the list of unfinished saves is held by another program : %s",
-              path.c_str());
-    return false;
-  }
   std::string text(SafeFileWriter::kListLimitBytes, '\0');
   std::size_t got = 0;
   while (got < text.size()) {
@@ -690,6 +703,8 @@ bool changeList(bool create, Change change) {
     entries.push_back(std::move(entry));
   }
   change(entries);
+  // An empty list leaves no file behind in the data folder.
+  if (entries.empty() && ::unlink(path.c_str()) == 0) return true;
   std::string written;
   for (const std::string& entry : entries) written += entry + "\n";
   if (::ftruncate(fd, 0) != 0 ||

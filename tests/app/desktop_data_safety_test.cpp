@@ -466,6 +466,7 @@ const LossCase kLosses[] = {
            << "the next start left the killed export's part\n" << self.editor_->output();
        const std::string after = readFile(movies / "prev.avi");
        EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
+       EXPECT_FALSE(fs::exists(self.data() / "unfinished_saves.txt"));
        self.editor_->stop();
      }},
     // A project file cut short opens with a box that says what was read, and Ctrl+S asks

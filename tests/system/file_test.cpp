@@ -952,6 +952,8 @@ class ListedSaves : public ::testing::Test {
   }
   void TearDown() override { System::FileName::resetVariableList(); }
   std::string list() const { return readWholeFile(System::SafeFileWriter::listPath()); }
+  // The last entry's removal leaves no list in the data folder.
+  static bool listGone() { return !fs::exists(System::SafeFileWriter::listPath()); }
 
   TempFolder install_;
 };
@@ -974,10 +976,10 @@ TEST_F(ListedSaves, AListedSaveIsListedWhileItRuns) {
       EXPECT_EQ(list(), exports / temporary + "\n");
       if (commit) {
         writer.commit();
-        EXPECT_EQ(list(), "");
+        EXPECT_TRUE(listGone()) << list();
       }
     }
-    EXPECT_EQ(list(), "");
+    EXPECT_TRUE(listGone()) << list();
     EXPECT_EQ(namesIn(exports.path()), std::vector<std::string>{"movie.avi"});
   }
 }
@@ -1030,7 +1032,7 @@ TEST_F(ListedSaves, TheStartRemovesWhatKilledExportsLeftAndNothingElse) {
   running.reap();
   EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 1u);
   EXPECT_FALSE(fs::exists(live));
-  EXPECT_EQ(this->list(), "");
+  EXPECT_TRUE(listGone()) << this->list();
 }
 
 // A list far past its bounds is read only up to them: the start neither stalls nor fails.
@@ -1044,7 +1046,7 @@ TEST_F(ListedSaves, AnOversizedListIsReadWithinItsBounds) {
   std::ofstream(System::SafeFileWriter::listPath(), std::ios::binary) << list;
   EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 1u);
   EXPECT_FALSE(fs::exists(killed));
-  EXPECT_EQ(this->list(), "");
+  EXPECT_TRUE(listGone()) << this->list();
 }
 
 }  // namespace
