@@ -27,6 +27,7 @@
 #include "cut_project.h"
 #include "desktop_fixture.h"
 #include "quit_bound_project.h"
+#include "running_program.h"
 #include "small_movie.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
@@ -545,16 +546,19 @@ const LossCase kLosses[] = {
        // as it was.
        EXPECT_TRUE(self.startFailureBox) << "the start failed without a message\n"
                                          << self.editor_->output();
-       // Its words say that the program cannot start, which path is in the way, and why;
-       // no call name or code first.
-       const std::string output = self.editor_->output();
-       EXPECT_NE(output.find("show error dialog.\nデータフォルダーを作成できないため、起動できま"
-                             "せん。\n" + (self.work_ / "data").string() +
-                             "\n同じ名前のファイルがあります"),
-                 std::string::npos)
-           << output;
-       EXPECT_EQ(output.find("show exception dialog."), std::string::npos) << output;
        EXPECT_EQ(readFile(self.work_ / "data"), "not a folder");
+       // Its words say that the program cannot start, which path is in the way, and why, under
+       // the program's own caption; no call name or code first. Without a display the same
+       // box goes to standard error, where the test reads it.
+       AppTest::RunningProgram headless(self.work_ / "data", {"--quit-when-ready"});
+       EXPECT_EQ(headless.waitForExit(std::chrono::seconds(120)), 1);
+       const std::string said = headless.output();
+       EXPECT_NE(said.find("Velumo Kivrun2\nデータフォルダーを作成できないため、起動できません。\n" +
+                           (self.work_ / "data").string() + "\n同じ名前のファイルがあります\n"),
+                 std::string::npos)
+           << said;
+       EXPECT_EQ(said.find("Application Exception"), std::string::npos) << said;
+       EXPECT_EQ(said.find("mkdir"), std::string::npos) << said;
      }},
 };
 
