@@ -2,6 +2,7 @@
 // keeps until it has), and a resume file that does not load whole.
 #include "edit/recovery_backup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "scripted_edit_ui.h"
 #include "system/event_service.h"
 #include "system/file.h"
+#include "system/temp_folder.h"
 
 namespace {
 
@@ -283,6 +285,24 @@ TEST_F(RecoveryStart, AnExitWhoseResumeFileCannotBeWrittenSaysSo) {
   fs::create_directories(Edit::getResumeFilePath() + "/in-the-way");
   Event::EventService::instance()->exitEvent().fire();
   EXPECT_TRUE(edit().projectSession().exitSaveFailed);
+}
+
+// A recovery backup the data folder cannot take goes to a folder other users may read: it is
+// readable by its owner only, whatever the file-creation mask.
+TEST_F(RecoveryStart, ABackupOutsideTheDataFolderIsTheOwnersAlone) {
+  TestSupport::TempFolder elsewhere;
+  const TestSupport::ScopedEnvironment tmpdir("TMPDIR", elsewhere.path().c_str());
+  // A file where the backup folder was: no backup can be written there.
+  fs::remove_all(backupFolder());
+  std::ofstream(backupFolder()) << "in the way";
+  const mode_t mask = ::umask(022);
+  const std::string path = Edit::saveRecoveryBackupAnywhere(edit().project, "QuitBackup", "test");
+  ::umask(mask);
+  fs::remove(backupFolder());
+  fs::create_directory(backupFolder());
+  ASSERT_EQ(fs::path(path).parent_path(), fs::path(elsewhere.path())) << path;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(TestSupport::readWholeFile(path).find("[project]"), std::string::npos);
 }
 
 }  // namespace
