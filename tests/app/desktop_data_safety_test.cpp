@@ -3,8 +3,8 @@
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
 // a box open, a resume file that does not load, an exit whose save fails, an end that a held
-// script run forces, an export over an earlier file cut short by a logout, a project file cut
-// short, a start that fails. (A save killed part-way, a failed save's reason and a project
+// script run forces, an export over an earlier file cut short by a logout or a kill, a project
+// file cut short, a save of a long name or through a link, a start that fails. (A save killed part-way, a failed save's reason and a project
 // past the size the reader takes have whole-program and file-level tests of their own:
 // killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
@@ -298,6 +298,48 @@ void startWithTheExportProject(DataSafety& row) {
   ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
 }
 
+// A project of 233 bytes of name (76 Japanese characters), and one reached through a link.
+fs::path longNamedProject(DataSafety& row) {
+  std::string name;
+  for (int i = 0; i < 76; ++i) name += "あ";
+  return static_cast<DataSafetyRow&>(row).work_ / (name + ".vlp2");
+}
+fs::path linkedProject(DataSafety& row) {
+  return static_cast<DataSafetyRow&>(row).work_ / "real" / "p.vlp2";
+}
+
+// Opens `opened` (the project, or a link to it) and deletes the object: unsaved work.
+void openAndDeleteTheObject(DataSafety& row, const fs::path& opened) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({opened.string()}));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+}
+// Saves with Ctrl+S and, once `saved` no longer holds the object, ends with a quit signal;
+// the end's status.
+int saveWithCtrlS(DataSafety& row, const fs::path& saved) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  EXPECT_TRUE(self.editor_->key("ctrl+s"));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return readFile(saved).find(kObjectSection) == std::string::npos; }, kPlacementLimit))
+      << "Ctrl+S did not save\n" << self.editor_->output();
+  return self.endWith(SIGTERM);
+}
+// The save is the whole project without the object, nothing unsaved was left to keep, and
+// no temporary beside the file.
+void theEditIsSavedIn(DataSafety& row, const fs::path& saved) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::string bytes = readFile(saved);
+  EXPECT_EQ(bytes.find(kObjectSection), std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.ends_with("[end]\r\nobjects=0\r\n")) << bytes;
+  EXPECT_TRUE(self.quitBackups().empty()) << self.editor_->output();
+  for (const auto& entry : fs::directory_iterator(saved.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == saved.filename().string() ||
+                name.rfind(saved.filename().string().substr(0, 100), 0) != 0)
+        << "left beside the project: " << name;
+  }
+}
+
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
 
@@ -522,6 +564,29 @@ const LossCase kLosses[] = {
        const std::string saved = readFile(self.project());
        EXPECT_NE(saved.find("\r\nobjects=2\r\n"), std::string::npos) << saved;
        EXPECT_TRUE(saved.ends_with("[end]\r\nobjects=2\r\n")) << saved;
+     }},
+    // Ctrl+S saves a project whose name takes most of the 255 bytes a name may have.
+    {"CtrlSOnAProjectWithALongName",
+     [](DataSafety& row) {
+       std::ofstream(longNamedProject(row), std::ios::binary) << kProject;
+       ASSERT_NO_FATAL_FAILURE(openAndDeleteTheObject(row, longNamedProject(row)));
+     },
+     [](DataSafety& row) { return saveWithCtrlS(row, longNamedProject(row)); }, 0,
+     [](DataSafety& row) { theEditIsSavedIn(row, longNamedProject(row)); }},
+    // Ctrl+S on a project opened through a symbolic link saves the file the link names; the
+    // link stays a link.
+    {"CtrlSOnAProjectOpenedThroughALink",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       fs::create_directories(linkedProject(row).parent_path());
+       std::ofstream(linkedProject(row), std::ios::binary) << kProject;
+       fs::create_symlink("real/p.vlp2", self.project());
+       ASSERT_NO_FATAL_FAILURE(openAndDeleteTheObject(row, self.project()));
+     },
+     [](DataSafety& row) { return saveWithCtrlS(row, linkedProject(row)); }, 0,
+     [](DataSafety& row) {
+       theEditIsSavedIn(row, linkedProject(row));
+       EXPECT_TRUE(fs::is_symlink(static_cast<DataSafetyRow&>(row).project()));
      }},
     // The data folder cannot be made: the start fails with its message and says so in its
     // status.
