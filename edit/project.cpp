@@ -1,6 +1,9 @@
 #include "edit/project.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "edit/layer_objects.h"
@@ -100,6 +103,34 @@ void Project::updateEffectItemFilePath(const std::string& newProjectPath) {
     System::Log::info(place, "update file path [%s] -> [%s]", oldPath.c_str(), newPath.c_str());
     item->setFilePath(newPath);
   }
+}
+
+bool Project::readsFile(const std::string& path) const {
+  struct stat target {};
+  if (::stat(path.c_str(), &target) != 0) return false;
+  // Each file named once: a project names few files many times.
+  std::set<std::string_view> named;
+  for (const auto& scene : getSortedScenes()) {
+    for (int32_t layer = 0; layer < scene->layerCount(); ++layer) {
+      for (const auto& object : scene->getLayerObjects(layer).objects) {
+        if (object->layer != layer) continue;
+        for (const auto& effect : object->effects) {
+          if (!effect) continue;
+          for (const Effect::EffectItem* item : effect->items) {
+            const std::string* itemPath = item->getFilePath();
+            if (itemPath && !itemPath->empty()) named.insert(*itemPath);
+          }
+        }
+      }
+    }
+  }
+  for (const std::string_view name : named) {
+    struct stat read {};
+    if (::stat(std::string(name).c_str(), &read) == 0 && read.st_dev == target.st_dev &&
+        read.st_ino == target.st_ino)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace Edit

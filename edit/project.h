@@ -92,6 +92,10 @@ class Project {
   // folder are, once the user agreed, pointed at the same place under the new folder. One
   // question for all of them; a refusal changes nothing.
   void updateEffectItemFilePath(const std::string& newProjectPath);
+  // Whether some object of the project reads the file at `path` (a movie, a picture, a
+  // sound, any file item): the same file on disk, whatever name or link leads to it. False
+  // when nothing is at `path`.
+  bool readsFile(const std::string& path) const;
 
   // The project file (project_file.cpp). saveFile writes the whole project, with a record
   // of how many objects it wrote and an end record as its last lines: the file is replaced

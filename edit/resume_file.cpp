@@ -114,6 +114,8 @@ RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::str
   std::optional<WriteFailure> failed = saveMarkedBackup(project, prefix, place, result.path);
   if (!failed) return result;
   result.refused.push_back({System::FileName::getVariable("%Backup%"), failed->reason});
+  // Outside the data folder other users may read the folder: the copy is the owner's only.
+  const System::OwnerOnlyFiles ownerOnly;
   for (auto folder = fallbacks.begin(); folder != fallbacks.end() && !failed->tooLarge;
        ++folder) {
     try {

@@ -1,7 +1,9 @@
 #include "output/avi_file_save_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include "media/image/dib_convert.h"
 #include "media/input/read_buffers.h"
@@ -25,6 +27,18 @@ uint64_t writeImage(RiffFile& riff, const ByteImage& image, uint32_t id) {
 
 void rewriteImage(RiffFile& riff, const ByteImage& image) {
   riff.rewrite(image.position, image.data(), image.size());
+}
+
+// A failure of the target's own: no room left on its disk, or a file too large for it.
+bool isTargetFailure(const System::Exception& error) {
+  switch (System::errnoFromHresult(error.code())) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -52,26 +66,43 @@ bool AviFileSaveFile::save() {
   setVideoBufferSize(4);
   setAudioBufferSize(4);
 
-  System::SafeFileWriter target(path());
-  RiffFile riff(target.file());
-  writeHeaders(riff);
-  const int32_t count = frameCount();
-  for (int32_t i = 0; i < count; ++i) {
-    if (isAborted()) break;
-    // A full part is closed before the next frame rather than after the last one, so that
-    // no part is ever empty.
-    if (!entries_.empty() && riff.position() - partStart_ > partLimit_) changeRiffChunk(riff);
-    progress().total = static_cast<uint32_t>(count);
-    progress().position = static_cast<uint32_t>(i);
-    writeVideoFrame(riff, startFrame() + i);
-    writeAudioFrame(riff, startFrame() + i);
+  // Listed: the movie may go anywhere, and what a kill leaves is removed at the next start.
+  std::optional<System::SafeFileWriter> target;
+  try {
+    target.emplace(path(), System::SafeFileWriter::Temporary::Listed);
+  } catch (const System::Exception& error) {
+    throw System::PathFailure(System::kFileNotWritten, path(), error.code());
   }
-  finishRiffChunk(riff);
+  try {
+    RiffFile riff(target->file());
+    writeHeaders(riff);
+    const int32_t count = frameCount();
+    for (int32_t i = 0; i < count; ++i) {
+      if (isAborted()) break;
+      // A full part is closed before the next frame rather than after the last one, so that
+      // no part is ever empty.
+      if (!entries_.empty() && riff.position() - partStart_ > partLimit_) changeRiffChunk(riff);
+      progress().total = static_cast<uint32_t>(count);
+      progress().position = static_cast<uint32_t>(i);
+      writeVideoFrame(riff, startFrame() + i);
+      writeAudioFrame(riff, startFrame() + i);
+    }
+    finishRiffChunk(riff);
+  } catch (const System::Exception& error) {
+    // A disk that filled up, or a file grown past what its file system takes, is the
+    // target's failure; anything else (a frame that could not be made) says itself.
+    if (!isTargetFailure(error)) throw;
+    throw System::PathFailure(System::kFileNotWritten, path(), error.code());
+  }
   // A stop nobody confirmed (the program ends) keeps the earlier file: the temporary goes.
   if (!claimTarget()) return false;
-  // Written back and checked for write errors, not flushed through the disk's cache: an
-  // export can be made again, and the flush after gigabytes holds its end back.
-  target.commit(System::SafeFileWriter::Commit::Written);
+  try {
+    // Written back and checked for write errors, not flushed through the disk's cache: an
+    // export can be made again, and the flush after gigabytes holds its end back.
+    target->commit(System::SafeFileWriter::Commit::Written);
+  } catch (const System::Exception& error) {
+    throw System::PathFailure(System::kFileNotWritten, path(), error.code());
+  }
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "output/output_file.h"
 #include "system/exception.h"
+#include "system/file.h"
 #include "system/log.h"
 
 namespace Plugin {
@@ -23,20 +24,43 @@ bool holdsFile(const std::string& path) {
   return ::lstat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
 
+// The name the earlier file at `path` is kept under while the writer runs: beside it, and
+// within the file system's limit of a name however long the target's is.
+std::string asidePattern(const std::string& path) {
+  constexpr std::string_view kAside = ".earlier.XXXXXX";
+  const std::size_t nameStart = path.rfind('/') + 1;  // npos + 1 is 0
+  const std::string_view name = std::string_view(path).substr(nameStart);
+  return path.substr(0, nameStart) +
+         std::string(System::FileName::cutToFit(
+             name, System::SafeFileWriter::kLongestName - kAside.size())) +
+         std::string(kAside);
+}
+
 }  // namespace
 
-ExportTarget::ExportTarget(std::string path) : path_(std::move(path)) {
+ExportTarget::ExportTarget(std::string path) {
+  try {
+    path_ = System::File::writeTarget(path);
+  } catch (const System::Exception& error) {
+    throw System::PathFailure(System::kFileNotWritten, path, error.code());
+  }
+  // A link's target is the file the writer's output lands on, so that is the file moved
+  // aside, within its own folder.
   if (!holdsFile(path_)) return;
   // The name is taken first, then the earlier file is renamed onto it: nothing else of that
   // name is ever replaced.
-  std::string pattern = path_ + ".earlier.XXXXXX";
+  std::string pattern = asidePattern(path_);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throw System::makeErrnoException("mkstemp", kTargetPlace, errno);
+  if (fd < 0) {
+    const System::Exception error = System::makeErrnoException("mkstemp", kTargetPlace, errno);
+    throw System::PathFailure(System::kFileNotWritten, path_, error.code());
+  }
   ::close(fd);
   if (::rename(path_.c_str(), pattern.c_str()) != 0) {
-    const int error = errno;
+    const int renameError = errno;
     ::unlink(pattern.c_str());
-    throw System::makeErrnoException("rename", kTargetPlace, error);
+    const System::Exception error = System::makeErrnoException("rename", kTargetPlace, renameError);
+    throw System::PathFailure(System::kFileNotWritten, path_, error.code());
   }
   aside_ = std::move(pattern);
 }

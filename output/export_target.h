@@ -14,8 +14,10 @@ class OutputFile;
 
 class ExportTarget {
  public:
-  // Moves an earlier file at `path` (anything but a folder) aside as "<path>.earlier.XXXXXX".
-  // Throws when it cannot; the target is then as it was and the writer must not start.
+  // Moves an earlier file at `path` (anything but a folder) aside as "<path>.earlier.XXXXXX"
+  // (a long name cut to fit). A symbolic link at `path` is followed: the writer's output
+  // goes through it to the file it names, and that file is the one moved aside and put
+  // back. Throws when it cannot; the target is then as it was and the writer must not start.
   explicit ExportTarget(std::string path);
   // Without finish(): what the writer left is removed and the earlier file goes back.
   ~ExportTarget();

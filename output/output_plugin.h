@@ -60,7 +60,9 @@ class OutputPlugin {
 
  protected:
   // The save dialog with this writer's filter and name: the chosen path, or empty when the
-  // user cancelled. Stops the preview player first.
+  // user cancelled. Stops the preview player first. A path that names a file the project
+  // reads is given only after the user agreed, in a question that says so (the default is
+  // Cancel).
   std::string chooseSavePath();
 
  private:
@@ -75,5 +77,8 @@ class OutputPlugin {
   // Declared after the parameters and the section: destroyed first, it saves them.
   std::unique_ptr<System::Config::Binding> binding_;
 };
+
+// Whether an export to `path` would replace a file that the open project reads.
+bool exportReplacesASource(const std::string& path);
 
 }  // namespace Plugin

@@ -179,6 +179,9 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
     if (file->dropsWritten())
       System::Log::info("Plugin::OutputService::saveTask", "export stopped : %s",
                         exception.what());
+    else if (const auto* target = dynamic_cast<const System::PathFailure*>(&exception))
+      // The file that could not be written, and why, in words.
+      Dialog::postError("%s", Dialog::pathFailureText(*target).c_str());
     else
       Dialog::postException(exception);
   }

@@ -17,6 +17,11 @@ void showBox(const std::string& text, const char* caption) {
 }  // namespace
 
 void showException(const std::exception& exception) {
+  if (const auto* failure = dynamic_cast<const System::PathFailure*>(&exception)) {
+    System::Log::error("Dialog::showException", "show error dialog.\n%s", exception.what());
+    showBox(pathFailureText(*failure), kApplicationCaption);
+    return;
+  }
   System::Log::error("Dialog::showException", "show exception dialog.\n%s", exception.what());
   showBox(exception.what(), kExceptionCaption);
 }
@@ -85,6 +90,21 @@ void postSaveFailure(const char* failedText, const std::exception& failure) {
   if (!reason.empty())
     text += "\n" + Translate::translateText(TranslateService::TextKind::Message, reason);
   postError("%s", text.c_str());
+}
+
+}  // namespace Dialog
+
+namespace Dialog {
+
+std::string pathFailureText(const System::PathFailure& failure) {
+  using Translate::TranslateService;
+  std::string text = Translate::translateText(TranslateService::TextKind::Message, failure.text());
+  if (const std::size_t slot = text.find("%s"); slot != std::string::npos)
+    text.replace(slot, 2, failure.path());
+  const std::string reason = failure.reason() ? failure.reason() : saveFailureReason(failure);
+  if (!reason.empty())
+    text += "\n" + Translate::translateText(TranslateService::TextKind::Message, reason);
+  return text;
 }
 
 }  // namespace Dialog

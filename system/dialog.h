@@ -7,12 +7,17 @@
 
 #include "system/format.h"
 
+namespace System {
+class PathFailure;
+}
+
 namespace Dialog {
 
 inline constexpr const char* kApplicationCaption = "Velumo Kivrun2";
 inline constexpr const char* kExceptionCaption = "Velumo Kivrun2 : Application Exception";
 
-// Logs "show exception dialog.\n%s" and shows the text with the exception caption.
+// Logs "show exception dialog.\n%s" and shows the text with the exception caption; a
+// PathFailure is shown in its words (pathFailureText) with the program's caption.
 void showException(const std::exception& exception);
 // Logs "show error dialog.\n%s" and shows the (translated) text with the program's caption.
 void showError(const char* format, ...) VELUMO_PRINTF(1, 2);
@@ -35,5 +40,8 @@ std::string saveFailureReason(const std::exception& failure);
 // Posts `failedText` ("プロジェクトの保存に失敗しました") with the reason of `failure` on
 // a second line when there is one, each part translated.
 void postSaveFailure(const char* failedText, const std::exception& failure);
+// The words of a PathFailure for the user, translated: its text with the path, and why on a
+// line of its own (as a failed save says it).
+std::string pathFailureText(const System::PathFailure& failure);
 
 }  // namespace Dialog

@@ -179,6 +179,26 @@ Exception makeHresultException(std::string_view call, std::string_view place, in
                    hresult);
 }
 
+namespace {
+
+std::string pathFailureWords(const char* text, const std::string& path, int32_t code,
+                             const char* reason) {
+  std::string words = text;
+  if (const std::size_t slot = words.find("%s"); slot != std::string::npos)
+    words.replace(slot, 2, path);
+  if (reason) words += std::string("\n") + reason;
+  else if (code != 0) words += "\n" + systemMessage(code);
+  return words;
+}
+
+}  // namespace
+
+PathFailure::PathFailure(const char* text, std::string path, int32_t code, const char* reason)
+    : Exception(pathFailureWords(text, path, code, reason), code),
+      text_(text),
+      path_(std::move(path)),
+      reason_(reason) {}
+
 Exception makeErrnoException(std::string_view call, std::string_view place, int error) {
   return makeHresultException(call, place, hresultFromWin32(win32FromErrno(error)));
 }

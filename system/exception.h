@@ -27,6 +27,29 @@ class Exception : public std::runtime_error {
   int32_t code_;
 };
 
+// A file or folder that could not be made or written, told in plain words rather than by
+// the failed call: a text of the program's own (a message key with "%s" where the path
+// goes), the path, and why, which is `reason` (a message key) when given, otherwise the
+// system's error that `code` keeps. what() holds the untranslated words, for the log; a box
+// shows them translated (Dialog::pathFailureText), under the program's own caption.
+class PathFailure : public Exception {
+ public:
+  // `text` and `reason` are string literals.
+  PathFailure(const char* text, std::string path, int32_t code, const char* reason = nullptr);
+  const char* text() const { return text_; }
+  const std::string& path() const { return path_; }
+  const char* reason() const { return reason_; }
+
+ private:
+  const char* text_;
+  std::string path_;
+  const char* reason_;
+};
+
+// The words of a file that could not be written: a target that cannot be made, written to
+// its end or take its name.
+inline constexpr const char* kFileNotWritten = "ファイルを書き込めませんでした。\n%s";
+
 // Error codes. Failed calls carry a 32-bit HRESULT-style code; a POSIX errno is first
 // turned into its Win32 number (ENOENT 2, EACCES 5, EEXIST 80, EINVAL 87, ENOSPC 112; other
 // values are kept as they are, but for the few whose number a Win32 code of another meaning

@@ -10,6 +10,8 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <memory>
@@ -33,6 +37,8 @@ namespace {
 
 constexpr const char* kFileOpenPlace = "System::File::open";
 constexpr const char* kOpenFailed = "failed to open file.";
+constexpr const char* kFolderNotMade = "フォルダーを作成できませんでした。\n%s";
+constexpr const char* kFileInTheWay = "同じ名前のファイルがあります";
 // How much a safely written file grows between two starts of its writeback to disk.
 constexpr uint64_t kWritebackInterval = uint64_t{32} << 20;
 
@@ -399,7 +405,11 @@ void File::createDirectory(const std::string& path) {
     const int error = errno;
     struct stat info {};
     if (::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    throw makeErrnoException("mkdir", place, error == EEXIST ? ENOTDIR : error);
+    // Said in words, with the very path that could not be made: a file in its place is
+    // something the user can see and move away.
+    const Exception logged = makeErrnoException("mkdir", place, error == EEXIST ? ENOTDIR : error);
+    throw PathFailure(kFolderNotMade, part, logged.code(),
+                      error == EEXIST || error == ENOTDIR ? kFileInTheWay : nullptr);
   }
 }
 
@@ -456,6 +466,18 @@ std::vector<std::string> File::findDirectories(std::string_view pattern) {
   return names;
 }
 
+std::string_view FileName::cutToFit(std::string_view name, std::size_t length) {
+  if (name.size() <= length) return name;
+  std::size_t end = length;
+  // At most three bytes continue a character; a name that is no UTF-8 is cut where it falls.
+  for (int back = 0; back < 3 && end > 0; ++back) {
+    if ((static_cast<unsigned char>(name[end]) & 0xC0) != 0x80) break;
+    --end;
+  }
+  if ((static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) end = length;
+  return name.substr(0, end);
+}
+
 // ---- SafeFileWriter ------------------------------------------------------------------------
 
 namespace {
@@ -464,38 +486,123 @@ namespace {
 // tells it from the user's files, and the writer's process id and start time (in clock ticks
 // after the boot; 0 when unknown) tell whether the save can still be running. The start time
 // keeps the temporary of a dead writer whose id a later process took from passing for live.
+// A target name too long for that is cut and carries a digest of the whole name instead:
+// "<cut target>.velumo-save~<16 hex digits>-<pid>-<start>.XXXXXX".
 constexpr std::string_view kSaveMarker = ".velumo-save-";
+constexpr std::string_view kCutMarker = ".velumo-save~";
+constexpr std::size_t kDigestLength = 16;
 constexpr std::size_t kRandomPartLength = 6;  // what mkostemp fills in
+// The longest process id and start time written: the shape of a target's temporary name
+// must not depend on the writer, or a save of the same target by another process would not
+// know it.
+constexpr std::size_t kLongestPid = 10;
+constexpr std::size_t kLongestStart = 20;
+constexpr std::size_t kWriterPartLength =
+    1 + kLongestPid + 1 + kLongestStart + 1 + kRandomPartLength;
+// The longest target name carried whole, and the length a longer one is cut to.
+constexpr std::size_t kLongestWholeName =
+    SafeFileWriter::kLongestName - kSaveMarker.size() - kWriterPartLength + 1;
+constexpr std::size_t kLongestCutName =
+    SafeFileWriter::kLongestName - kCutMarker.size() - kDigestLength - kWriterPartLength;
 // The most entries one clean-up reads from a folder: a folder of the user's with a great
 // many files costs a save or the start no more than this.
 constexpr int kLeftoverListingLimit = 4096;
+// The most links one write follows, as the system does.
+constexpr int kLinkLimit = 40;
 
 struct SaveWriter {
   pid_t pid = 0;
   uint64_t start = 0;
 };
 
+// What a temporary's name says: the target's name (cut, with the digest of the whole, when it
+// was too long) and the writer.
+struct TemporaryName {
+  std::string_view prefix;
+  std::optional<std::string_view> digest;
+  SaveWriter writer;
+};
+
+// FNV-1a over the whole name: the same in every run and build.
+std::string nameDigest(std::string_view name) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  char digits[kDigestLength + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(digits, kDigestLength);
+}
+
+std::string_view cutName(std::string_view name, std::size_t length) {
+  return FileName::cutToFit(name, length);
+}
+
+bool isDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(),
+                                      [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Reads the temporary's name from its end: "<prefix><marker>[digest-]<pid>-<start>.XXXXXX".
+std::optional<TemporaryName> parseTemporaryName(std::string_view name) {
+  if (name.size() < kRandomPartLength + 1) return std::nullopt;
+  const std::string_view random = name.substr(name.size() - kRandomPartLength);
+  if (!std::all_of(random.begin(), random.end(),
+                   [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  std::string_view rest = name.substr(0, name.size() - kRandomPartLength);
+  if (rest.back() != '.') return std::nullopt;
+  rest.remove_suffix(1);
+  TemporaryName parsed;
+  const std::size_t startDash = rest.rfind('-');
+  if (startDash == std::string_view::npos) return std::nullopt;
+  const std::string_view start = rest.substr(startDash + 1);
+  rest = rest.substr(0, startDash);
+  const std::size_t pidDash = rest.rfind('-');
+  if (pidDash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid = rest.substr(pidDash + 1);
+  if (!isDigits(start) || !isDigits(pid)) return std::nullopt;
+  if (std::from_chars(start.data(), start.data() + start.size(), parsed.writer.start).ec !=
+          std::errc() ||
+      std::from_chars(pid.data(), pid.data() + pid.size(), parsed.writer.pid).ec != std::errc() ||
+      parsed.writer.pid <= 0)
+    return std::nullopt;
+  rest = rest.substr(0, pidDash + 1);  // up to the marker's or the digest's dash
+  if (rest.ends_with(kSaveMarker)) {
+    parsed.prefix = rest.substr(0, rest.size() - kSaveMarker.size());
+  } else {
+    // "<cut>.velumo-save~<digest>-"
+    if (rest.size() < kCutMarker.size() + kDigestLength + 1) return std::nullopt;
+    const std::string_view digest = rest.substr(rest.size() - kDigestLength - 1, kDigestLength);
+    if (!std::all_of(digest.begin(), digest.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        }))
+      return std::nullopt;
+    rest.remove_suffix(kDigestLength + 1);
+    if (!rest.ends_with(kCutMarker)) return std::nullopt;
+    parsed.prefix = rest.substr(0, rest.size() - kCutMarker.size());
+    parsed.digest = digest;
+  }
+  if (parsed.prefix.empty()) return std::nullopt;
+  return parsed;
+}
+
+// Whether a temporary named so belongs to a save of `target` (a name in the same folder).
+// A long target's temporary carries its cut name and digest; one written whole by an earlier
+// version of the program is known too.
+bool belongsTo(const TemporaryName& name, std::string_view target) {
+  if (!name.digest) return name.prefix == target;
+  return target.size() > kLongestWholeName && name.prefix == cutName(target, kLongestCutName) &&
+         *name.digest == nameDigest(target);
+}
+
 // The writer named in the file name `name` when it is a save's temporary of `target` (of any
 // target when that is empty).
 std::optional<SaveWriter> saveWriterOf(std::string_view name, std::string_view target) {
-  const std::size_t marker = name.rfind(kSaveMarker);
-  if (marker == std::string_view::npos || marker == 0) return std::nullopt;
-  if (!target.empty() && name.substr(0, marker) != target) return std::nullopt;
-  std::string_view rest = name.substr(marker + kSaveMarker.size());
-  SaveWriter writer;
-  const auto pid = std::from_chars(rest.data(), rest.data() + rest.size(), writer.pid);
-  if (pid.ec != std::errc() || writer.pid <= 0 || pid.ptr == rest.data() + rest.size() ||
-      *pid.ptr != '-')
-    return std::nullopt;
-  rest.remove_prefix(static_cast<std::size_t>(pid.ptr + 1 - rest.data()));
-  const auto start = std::from_chars(rest.data(), rest.data() + rest.size(), writer.start);
-  if (start.ec != std::errc() || start.ptr == rest.data() + rest.size() || *start.ptr != '.')
-    return std::nullopt;
-  rest.remove_prefix(static_cast<std::size_t>(start.ptr + 1 - rest.data()));
-  if (rest.size() != kRandomPartLength ||
-      !std::all_of(rest.begin(), rest.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-    return std::nullopt;
-  return writer;
+  const std::optional<TemporaryName> parsed = parseTemporaryName(name);
+  if (!parsed || (!target.empty() && !belongsTo(*parsed, target))) return std::nullopt;
+  return parsed->writer;
 }
 
 // Whether the process that began a save may still be writing it. Only a writer certainly
@@ -509,7 +616,160 @@ bool saveWriterRuns(const SaveWriter& writer) {
   return writer.start == 0 || stat->start == writer.start;
 }
 
+// The folder part and the name part of a path ("a" is in "."; "/a" in "/").
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+  const std::size_t separator = path.rfind('/');
+  if (separator == std::string::npos) return {".", path};
+  return {separator == 0 ? "/" : path.substr(0, separator), path.substr(separator + 1)};
+}
+
+// Whether a link in `folder`, owned by `linkOwner`, may be followed: not one that another
+// user put into a folder everybody may write to and that keeps entries to their owners,
+// where it would send this user's write to a file of that user's choosing.
+bool mayFollowLink(const std::string& folder, uid_t linkOwner) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return false;
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || linkOwner == ::geteuid() || linkOwner == info.st_uid;
+}
+
+thread_local bool ownerOnlyFiles = false;
+
+// ---- the list of unfinished saves ----
+
+constexpr const char* kListPlace = "System::SafeFileWriter::list";
+// How long a change of the list waits for another program that changes it.
+constexpr int kListLockTries = 50;
+
+// The list opened and locked, or -1 (logged unless the list is simply not there). A list
+// that is not there is made only by a save that enters itself (`create`). The last entry's
+// removal removes the file: a list another program unlinked while this one waited for it is
+// opened anew.
+int openLockedList(const std::string& path, bool create) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+  for (int opened = 0; opened < 3; ++opened) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && !create && errno == ENOENT) return -1;
+    if (fd < 0) {
+      Log::warn(kListPlace, "the list of unfinished saves cannot be opened. %s\n%s",
+                std::strerror(errno), path.c_str());
+      return -1;
+    }
+    DescriptorGuard guard(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      Log::warn(kListPlace, "the list of unfinished saves is no file : %s", path.c_str());
+      return -1;
+    }
+    // Another program's change takes a moment; one that holds the list for longer is stuck,
+    // and this save does not wait for it.
+    bool locked = false;
+    for (int attempt = 0; attempt < kListLockTries && !locked; ++attempt) {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (!locked) ::usleep(10'000);
+    }
+    if (!locked) {
+      Log::warn(kListPlace, "the list of unfinished saves is held by another program : %s",
+                path.c_str());
+      return -1;
+    }
+    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return guard.release();
+  }
+  return -1;
+}
+
+// Opens and locks the list, reads its entries, lets `change` change them and writes them
+// back. False when the list cannot be had: a save goes on without it.
+template <class Change>
+bool changeList(bool create, Change change) {
+  const std::string path = SafeFileWriter::listPath();
+  if (path.empty()) return false;
+  const int fd = openLockedList(path, create);
+  if (fd < 0) return false;
+  DescriptorGuard guard(fd);
+  std::string text(SafeFileWriter::kListLimitBytes, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t read = ::pread(fd, text.data() + got, text.size() - got,
+                                 static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  text.resize(got);
+  std::vector<std::string> entries;
+  std::size_t at = 0;
+  while (at < text.size() && entries.size() < SafeFileWriter::kListLimitEntries) {
+    std::size_t end = text.find('\n', at);
+    // A last line without its end was cut by a kill while it was written: not an entry.
+    if (end == std::string::npos) break;
+    std::string entry = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.empty() || entry.front() != '/' || entry.find('\0') != std::string::npos)
+      continue;
+    entries.push_back(std::move(entry));
+  }
+  change(entries);
+  // An empty list leaves no file behind in the data folder.
+  if (entries.empty() && ::unlink(path.c_str()) == 0) return true;
+  std::string written;
+  for (const std::string& entry : entries) written += entry + "\n";
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, written.data(), written.size(), 0) != static_cast<ssize_t>(written.size())) {
+    Log::warn(kListPlace, "the list of unfinished saves cannot be written. %s\n%s",
+              std::strerror(errno), path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Whether `entry` still names something: an entry whose file is gone is dropped.
+bool listedFileExists(const std::string& entry) {
+  struct stat info {};
+  return ::lstat(entry.c_str(), &info) == 0;
+}
+
+void addToList(const std::string& temporary) {
+  changeList(true, [&](std::vector<std::string>& entries) {
+    std::erase_if(entries, [](const std::string& entry) { return !listedFileExists(entry); });
+    if (entries.size() < SafeFileWriter::kListLimitEntries) entries.push_back(temporary);
+    else
+      Log::warn(kListPlace, "the list of unfinished saves is full; not listed : %s",
+                temporary.c_str());
+  });
+}
+
+void removeFromList(const std::string& temporary) {
+  changeList(false, [&](std::vector<std::string>& entries) {
+    std::erase(entries, temporary);
+  });
+}
+
 }  // namespace
+
+OwnerOnlyFiles::OwnerOnlyFiles() : previous_(std::exchange(ownerOnlyFiles, true)) {}
+OwnerOnlyFiles::~OwnerOnlyFiles() { ownerOnlyFiles = previous_; }
+bool OwnerOnlyFiles::active() { return ownerOnlyFiles; }
+
+std::string File::writeTarget(const std::string& path) {
+  std::string target = path;
+  for (int followed = 0;; ++followed) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    const auto [folder, name] = splitPath(target);
+    if (!mayFollowLink(folder, info.st_uid)) return target;
+    if (followed == kLinkLimit) throwOpenFailure("readlink", path, ELOOP);
+    std::string named(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(target.c_str(), named.data(), named.size());
+    if (length < 0) throwOpenFailure("readlink", path, errno);
+    if (length == 0 || static_cast<std::size_t>(length) >= named.size())
+      throwOpenFailure("readlink", path, ENAMETOOLONG);
+    named.resize(static_cast<std::size_t>(length));
+    target = named.front() == '/' ? named : (folder == "/" ? "/" : folder + "/") + named;
+  }
+}
 
 std::string SafeFileWriter::temporaryPattern(const std::string& path) {
   const pid_t pid = ::getpid();
@@ -528,8 +788,20 @@ std::string SafeFileWriter::temporaryPattern(const std::string& path) {
     }
     start = cachedStart;
   }
-  return path + std::string(kSaveMarker) + std::to_string(pid) + "-" + std::to_string(start) +
-         "." + std::string(kRandomPartLength, 'X');
+  const std::size_t separator = path.rfind('/');
+  const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+  const std::string_view name = std::string_view(path).substr(nameStart);
+  std::string pattern = path.substr(0, nameStart);
+  if (name.size() <= kLongestWholeName) {
+    pattern.append(name);
+    pattern.append(kSaveMarker);
+  } else {
+    pattern.append(cutName(name, kLongestCutName));
+    pattern.append(kCutMarker);
+    pattern += nameDigest(name) + "-";
+  }
+  return pattern + std::to_string(pid) + "-" + std::to_string(start) + "." +
+         std::string(kRandomPartLength, 'X');
 }
 
 std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::string_view target) {
@@ -558,14 +830,43 @@ std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::stri
   return removed;
 }
 
-SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
+std::string SafeFileWriter::listPath() {
+  const std::string folder = FileName::getVariable("%AppData%");
+  return folder.empty() ? std::string() : folder + "/unfinished_saves.txt";
+}
+
+std::size_t SafeFileWriter::removeListedLeftovers() {
+  std::size_t removed = 0;
+  changeList(false, [&](std::vector<std::string>& entries) {
+    std::erase_if(entries, [&](const std::string& entry) {
+      const std::size_t separator = entry.rfind('/');
+      const std::optional<SaveWriter> writer =
+          saveWriterOf(std::string_view(entry).substr(separator + 1), {});
+      struct stat info {};
+      // Nothing else is ever removed: not a link, not a folder, not a file of another name.
+      if (!writer || ::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+      if (saveWriterRuns(*writer)) return false;
+      if (::unlink(entry.c_str()) == 0) {
+        ++removed;
+        Log::info("System::SafeFileWriter::removeListedLeftovers",
+                  "removed the temporary file of a save that did not end : %s", entry.c_str());
+      }
+      return true;
+    });
+  });
+  return removed;
+}
+
+SafeFileWriter::SafeFileWriter(std::string path, Temporary temporary)
+    : ownerOnly_(OwnerOnlyFiles::active()) {
+  // A link is written where it points, as a plain write through it would; the temporary
+  // goes beside that file, so that the rename stays within one file system. A private file
+  // is never written through a link.
+  path_ = ownerOnly_ ? std::move(path) : File::writeTarget(path);
   // What an earlier save of this target left when its program was killed goes first: on a
   // full disk its space is what this save needs.
-  const std::size_t separator = path_.rfind('/');
-  if (separator == std::string::npos) removeLeftovers(".", path_);
-  else
-    removeLeftovers(separator == 0 ? "/" : path_.substr(0, separator),
-                    std::string_view(path_).substr(separator + 1));
+  const auto [folder, name] = splitPath(path_);
+  removeLeftovers(folder, name);
   std::string pattern = temporaryPattern(path_);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) throwOpenFailure("mkstemp", path_, errno);
@@ -574,21 +875,43 @@ SafeFileWriter::SafeFileWriter(std::string path) : path_(std::move(path)) {
   // The new file keeps the permissions of the one it replaces; a new one gets the usual
   // ones rather than the private mode of a temporary file.
   struct stat target {};
-  const mode_t mode = ::stat(path_.c_str(), &target) == 0 ? (target.st_mode & 07777)
-                                                           : newFileMode();
+  const mode_t mode = ownerOnly_ ? mode_t{0600}
+                      : ::stat(path_.c_str(), &target) == 0 ? (target.st_mode & 07777)
+                                                             : newFileMode();
   if (::fchmod(fd, mode) != 0) {
     const int error = errno;
     ::unlink(temporaryPath_.c_str());
     throwOpenFailure("fchmod", path_, error);
+  }
+  if (temporary == Temporary::Listed) {
+    // Listed before a byte is written: a kill from here on leaves a temporary the next
+    // start finds. The list wants a full path.
+    std::string listed = temporaryPath_;
+    if (listed.front() != '/') {
+      std::error_code error;
+      listed = std::filesystem::absolute(listed, error).string();
+    }
+    if (!listed.empty() && listed.front() == '/') {
+      addToList(listed);
+      temporaryPath_ = std::move(listed);
+      listed_ = true;
+    }
   }
   file_.fd_ = guard.release();
   file_.setWritebackInterval(kWritebackInterval);
 }
 
 SafeFileWriter::~SafeFileWriter() {
-  if (committed_) return;
-  file_.close();
-  ::unlink(temporaryPath_.c_str());
+  if (!committed_) {
+    file_.close();
+    ::unlink(temporaryPath_.c_str());
+  }
+  unlist();
+}
+
+void SafeFileWriter::unlist() {
+  if (listed_) removeFromList(temporaryPath_);
+  listed_ = false;
 }
 
 namespace {
@@ -619,6 +942,7 @@ bool SafeFileWriter::commitIfChanged(Commit how) {
       file_.close();
       ::unlink(temporaryPath_.c_str());
       committed_ = true;
+      unlist();
       return false;
     }
   }
@@ -659,6 +983,7 @@ void SafeFileWriter::commit(Commit how) {
   if (::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
     throw makeLastErrorException("rename", place);
   committed_ = true;
+  unlist();
   if (how != Commit::Durable) return;
   // Make the rename itself durable; a folder that cannot be synced is no failure.
   std::string folder = FileName::getDirectory(path_);

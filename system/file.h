@@ -35,6 +35,10 @@ std::string makeTimeStampName(std::string_view directory, std::string_view prefi
                               std::string_view extension, const std::tm& localTime,
                               int millisecond);
 
+// The first `length` bytes of `name` or fewer, ending on a UTF-8 character's boundary (a
+// name that is no UTF-8 is cut at `length`): a name made from a user's name that must fit.
+std::string_view cutToFit(std::string_view name, std::size_t length);
+
 // The value of one variable ("%AppData%"), or empty when unknown; builds the table.
 std::string getVariable(std::string_view name);
 // Forgets the table so that the next expansion builds it anew from `appInstall` (empty:
@@ -109,6 +113,8 @@ class File {
   uint64_t position() const;
   void seek(uint64_t offset);
 
+  // Makes the folder and every missing one above it. Throws a PathFailure that names the
+  // folder that could not be made and says why.
   static void createDirectory(const std::string& path);
   static bool exists(const std::string& path);
   // Whether `path` names a regular file (a link to one too), found without waiting: a pipe,
@@ -121,6 +127,14 @@ class File {
   // is kept there. Reading opens (open's Read) refuse them as they refuse a pipe.
   static bool isOnKernelFileSystem(int descriptor);
   static bool removeFile(const std::string& path);
+  // The path a write to `path` lands on: a symbolic link there, and each link of a chain of
+  // them, is followed to what it names, which need not exist yet (a dangling link names the
+  // file to make). The folders on the way are left as they are. A link in a folder that
+  // everybody may write to and that keeps its entries to their owners (/tmp) is followed only
+  // when this user or the folder's owner made it, as the system does for its own opens.
+  // Throws "failed to open file." with the path as note and the error as code: a loop or a
+  // chain of more than 40 links (ELOOP), a link that cannot be read.
+  static std::string writeTarget(const std::string& path);
 
   // Files matching a wildcard pattern with a concrete extension ("*.log"), in the order the
   // file system lists them. With a directory, each path is directory + "/" + name.
@@ -141,14 +155,36 @@ class File {
   uint64_t droppedEnd_ = 0;    // the file before this is on disk and out of the page cache
 };
 
+// While one lives, the files that this thread's SafeFileWriters make or replace are readable
+// and writable by their owner only (0600), and a symbolic link at a target is replaced rather
+// than followed: for a copy of the user's work written to a folder other users can read
+// (a recovery backup in /tmp).
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles();
+  ~OwnerOnlyFiles();
+  OwnerOnlyFiles(const OwnerOnlyFiles&) = delete;
+  OwnerOnlyFiles& operator=(const OwnerOnlyFiles&) = delete;
+  static bool active();
+
+ private:
+  bool previous_;
+};
+
 // Writes a whole file safely: the bytes go to a temporary file in the same folder, and
 // commit() sends them to disk and renames the file over the target. Without a commit (an
 // exception, a full disk) the temporary file is removed and the old file stays as it was. A
 // long file is sent to disk while it grows, so that the commit waits only for its last part.
-// What a killed program's save leaves goes at the next save of its target (removeLeftovers),
-// and in the data folder at the next start.
+// A target that is a symbolic link is written where the link points (writeTarget), with the
+// temporary beside that file. What a killed program's save leaves goes at the next save of
+// its target (removeLeftovers), and in the data folder at the next start; a listed writer's
+// (an export's, anywhere on disk) at the next start too (removeListedLeftovers).
 class SafeFileWriter {
  public:
+  // Whether the temporary's path is kept in the data folder's list of unfinished saves while
+  // it exists: for a writer whose target may lie anywhere (an export), so that the next
+  // start removes what a kill or a power cut left of it.
+  enum class Temporary { Unlisted, Listed };
   // How far commit() takes the bytes before the file takes the target's name.
   enum class Commit {
     // Flushed to stable storage with the file's size and blocks (fsync), and the rename
@@ -169,7 +205,7 @@ class SafeFileWriter {
   // The largest file that commitIfChanged() compares with the target.
   static constexpr uint64_t kLargestCompared = uint64_t{1} << 20;
 
-  explicit SafeFileWriter(std::string path);
+  explicit SafeFileWriter(std::string path, Temporary temporary = Temporary::Unlisted);
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
   ~SafeFileWriter();
@@ -189,19 +225,37 @@ class SafeFileWriter {
   // The name the temporary file of a save to `path` is made from by mkostemp: the target's
   // name, a mark of a save in progress, the writing process's id and start time, and the six
   // characters mkostemp fills in. A program killed while it saves leaves that file behind.
+  // The name fits the file system's 255 bytes for every target name: a name too long to
+  // carry whole is cut (on a character's boundary) and followed by a digest of the whole.
   static std::string temporaryPattern(const std::string& path);
+  // The longest file name a folder holds (the system's NAME_MAX).
+  static constexpr std::size_t kLongestName = 255;
   // Removes from `folder` the temporary files of saves whose writing process no longer runs
   // (of saves to `target`, a name in that folder, when given), and returns how many. A
   // temporary of a save still under way in another program stays, and so does every file
   // the mark does not name. Reads no more than the first few thousand entries of the folder.
   // A new writer does so for its target before it makes its own temporary file.
   static std::size_t removeLeftovers(const std::string& folder, std::string_view target = {});
+  // Removes the temporaries named in the data folder's list of unfinished saves whose
+  // writing process no longer runs, and takes them off the list; returns how many went. The
+  // list is read as untrusted: at most its first kListLimitBytes bytes and kListLimitEntries
+  // entries, and an entry is removed only when it names a regular file (not a link, not a
+  // folder) whose name is a save's temporary; every other entry is dropped from the list.
+  static std::size_t removeListedLeftovers();
+  // The list's path: "%AppData%/unfinished_saves.txt".
+  static std::string listPath();
+  static constexpr std::size_t kListLimitBytes = 64 * 1024;
+  static constexpr std::size_t kListLimitEntries = 256;
 
  private:
   std::string path_;
   std::string temporaryPath_;
   File file_;
   bool committed_ = false;
+  bool listed_ = false;
+  bool ownerOnly_ = false;
+
+  void unlist();
 };
 
 // The filter strings of the open and save dialogs: pairs of a description and a ";"-separated

@@ -101,6 +101,17 @@ std::string systemDataDirectory() {
   return withoutTrailingSeparators(home) + "/.local/share";
 }
 
+// Makes a folder of the data folder. The program cannot go on without it, and says so with
+// the path that could not be made and why.
+void makeDataFolder(const std::string& path) {
+  try {
+    File::createDirectory(path);
+  } catch (const PathFailure& failure) {
+    throw PathFailure("データフォルダーを作成できないため、起動できません。\n%s", failure.path(),
+                      failure.code(), failure.reason());
+  }
+}
+
 // Enters the variables one by one, so that a build that fails part-way keeps what it had
 // entered (and, the table being no longer empty, is not started again).
 void buildVariableList(VariableTable& state) {
@@ -111,12 +122,12 @@ void buildVariableList(VariableTable& state) {
 
   std::string appData = appInstall + "/data";
   if (!isDirectory(appData)) appData = systemDataDirectory() + "/velumo2";
-  File::createDirectory(appData);
+  makeDataFolder(appData);
   state.values["%AppData%"] = appData;
 
   for (const char* folder : kDataFolders) {
     const std::string path = appData + "/" + folder;
-    File::createDirectory(path);
+    makeDataFolder(path);
     state.values[std::string("%") + folder + "%"] = path;
   }
 }

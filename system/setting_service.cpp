@@ -69,6 +69,8 @@ SettingService::SystemPart::SystemPart() {
     const std::string folder = System::FileName::getVariable(variable);
     if (!folder.empty()) System::SafeFileWriter::removeLeftovers(folder);
   }
+  // And what killed exports left beside their targets, wherever those were.
+  System::SafeFileWriter::removeListedLeftovers();
   loadSettingsFile(store, "system.conf");
   config = System::IniFile::SectionRef(store, "Config");
   frameRate = System::IniFile::SectionRef(store, "FrameRate");

@@ -90,12 +90,12 @@ void ImageService::saveToFile(const std::string& path, const uint8_t* pixels, ui
   constexpr const char* kPlace = "Media::ImageService::saveToFile";
   // The picture is written beside the target under a temporary name and takes the target's
   // name only when whole: a failure leaves an earlier file of that name as it was.
+  // Listed: the picture may go anywhere, and what a kill leaves is removed at the next start.
   std::optional<System::SafeFileWriter> target;
   try {
-    target.emplace(path);
-  } catch (const std::exception& error) {
-    throw System::makeFormattedException(kPlace, "stream->InitializeFromFilename() failed.",
-                                         "%s", error.what());
+    target.emplace(path, System::SafeFileWriter::Temporary::Listed);
+  } catch (const System::Exception& error) {
+    throw System::PathFailure(System::kFileNotWritten, path, error.code());
   }
 
   const StillEncoder* encoder = findEncoder(pixelFormatRequest);
@@ -143,8 +143,12 @@ void ImageService::saveToFile(const std::string& path, const uint8_t* pixels, ui
     throw System::makeHresultException("frame->WriteSource", kPlace, ImagingCode::kStreamWrite);
   }
   if (!closed) throw System::makeLastErrorException("encoder->Commit", kPlace);
-  target->write(stream.data(), stream.size());
-  target->commit(System::SafeFileWriter::Commit::Written);
+  try {
+    target->write(stream.data(), stream.size());
+    target->commit(System::SafeFileWriter::Commit::Written);
+  } catch (const System::Exception& error) {
+    throw System::PathFailure(System::kFileNotWritten, path, error.code());
+  }
 }
 
 }  // namespace Media

@@ -5,10 +5,11 @@
 // a box open (the start's offer of a recovery backup among them), the display that goes, a
 // resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
-// that can take the backup, an export over an earlier file cut short by a logout, a project
-// file cut short, a start that fails. (A save killed part-way, a failed save's reason and a project
-// past the size the reader takes have whole-program and file-level tests of their own:
-// killed_save_test, save_failure_test, project_file_test.)
+// that can take the backup, an export over an earlier file cut short by a logout or a kill, a
+// project file cut short, a save of a long name or through a link, a start that fails. (A save
+// killed part-way, a failed save's reason and a project past the size the reader takes have
+// whole-program and file-level tests of their own: killed_save_test, save_failure_test,
+// project_file_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@
 #include "cut_project.h"
 #include "desktop_fixture.h"
 #include "quit_bound_project.h"
+#include "running_program.h"
+#include "small_movie.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace DesktopDataSafetyTest {
@@ -68,6 +71,55 @@ std::uintmax_t writtenBeside(const fs::path& target) {
     if (entry.path().filename().string().rfind(prefix, 0) == 0)
       largest = std::max(largest, entry.file_size(error));
   return largest;
+}
+
+// Presses F9 and chooses `target` in the export's save dialog: the whole path typed into the
+// name box, Return, and "y" when the dialog asks whether to replace the file that is there.
+// False when a step failed.
+bool chooseExportTarget(E2e::EditorSession& editor, const fs::path& target) {
+  EXPECT_TRUE(editor.key("F9"));
+  const std::optional<std::string> dialog = editor.waitForBox(kPlacementLimit);
+  if (!dialog) {
+    ADD_FAILURE() << "F9 opened no save dialog\n" << editor.output();
+    return false;
+  }
+  // The name box has the focus: the whole path replaces what it proposes.
+  EXPECT_TRUE(editor.key("ctrl+a", *dialog));
+  EXPECT_TRUE(editor.typeText(target.string(), *dialog));
+  EXPECT_TRUE(editor.key("Return", *dialog));
+  // The dialog asks whether to replace the file; "y" answers Yes, as the user agrees to.
+  std::optional<std::string> question;
+  const bool asked = E2e::waitUntil(
+      [&] { return (question = newDialog(editor, *dialog)).has_value(); }, kPlacementLimit);
+  EXPECT_TRUE(asked) << "no question about replacing the file\n" << editor.output();
+  if (question) EXPECT_TRUE(editor.key("y", *question));
+  EXPECT_TRUE(editor.waitUntilGone(*dialog, kPlacementLimit));
+  return asked;
+}
+
+// Chooses `target` for the AVI export and waits until frames of the new file are written
+// beside it; false when the export did not get that far.
+bool startTheExportOver(E2e::EditorSession& editor, const fs::path& target) {
+  if (!chooseExportTarget(editor, target)) return false;
+  const std::string started = "export file start : " + target.string();
+  const bool began = E2e::waitUntil(
+      [&] { return editor.output().find(started) != std::string::npos; }, kPlacementLimit);
+  EXPECT_TRUE(began) << "the export did not start\n" << editor.output();
+  // Once frames are written: the new file, beside the target under a name of its own, holds
+  // more than two of them (640 x 360 at 24 bits).
+  const bool written = E2e::waitUntil(
+      [&] { return writtenBeside(target) > 2 * 640 * 360 * 3; }, kPlacementLimit);
+  EXPECT_TRUE(written) << "no frames were written\n" << editor.output();
+  return began && written;
+}
+
+// The names in `folder`.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The earlier complete export the export row writes over.
@@ -143,6 +195,12 @@ class DataSafety : public DesktopWindow {
     EXPECT_TRUE(fs::exists(backups[0].string() + ".offer")) << "not offered at the next start";
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
+  }
+  // Starts the program again on the same data folder, up to its main window.
+  void startAgain() {
+    editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
+    ASSERT_TRUE(editor_->start()) << editor_->process()->error();
+    ASSERT_TRUE(editor_->waitForMainWindow(kStartLimit)) << editor_->output();
   }
   // Starts the program again with no argument (its output in `outputName`) and answers the
   // start's warnings about the graphics device as a user would, until the log holds `logged`.
@@ -246,6 +304,7 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::recoveryBackup;
   using DataSafety::startUntilTheOffer;
   using DataSafety::restartAndOpenTheRecoveryBackup;
+  using DataSafety::startAgain;
 };
 
 void startWithTheProject(DataSafety& row) {
@@ -330,6 +389,61 @@ bool mountNamespacesAllowed() {
 
 // The resume file of another project than the recovery backup's (a green figure).
 const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
+
+// The long project open, F9 bound to the AVI export, and an earlier complete export at
+// movies/prev.avi.
+void startWithTheExportProject(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  std::ofstream(self.data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
+  std::ofstream(self.project(), std::ios::binary) << longProject();
+  const fs::path target = self.work_ / "movies" / "prev.avi";
+  fs::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary) << kEarlierExport;
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
+}
+
+// A project of 233 bytes of name (76 Japanese characters), and one reached through a link.
+fs::path longNamedProject(DataSafety& row) {
+  std::string name;
+  for (int i = 0; i < 76; ++i) name += "あ";
+  return static_cast<DataSafetyRow&>(row).work_ / (name + ".vlp2");
+}
+fs::path linkedProject(DataSafety& row) {
+  return static_cast<DataSafetyRow&>(row).work_ / "real" / "p.vlp2";
+}
+
+// Opens `opened` (the project, or a link to it) and deletes the object: unsaved work.
+void openAndDeleteTheObject(DataSafety& row, const fs::path& opened) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({opened.string()}));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+}
+// Saves with Ctrl+S and, once `saved` no longer holds the object, ends with a quit signal;
+// the end's status.
+int saveWithCtrlS(DataSafety& row, const fs::path& saved) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  EXPECT_TRUE(self.editor_->key("ctrl+s"));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return readFile(saved).find(kObjectSection) == std::string::npos; }, kPlacementLimit))
+      << "Ctrl+S did not save\n" << self.editor_->output();
+  return self.endWith(SIGTERM);
+}
+// The save is the whole project without the object, nothing unsaved was left to keep, and
+// no temporary beside the file.
+void theEditIsSavedIn(DataSafety& row, const fs::path& saved) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::string bytes = readFile(saved);
+  EXPECT_EQ(bytes.find(kObjectSection), std::string::npos) << bytes;
+  EXPECT_TRUE(bytes.ends_with("[end]\r\nobjects=0\r\n")) << bytes;
+  EXPECT_TRUE(self.quitBackups().empty()) << self.editor_->output();
+  for (const auto& entry : fs::directory_iterator(saved.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == saved.filename().string() ||
+                name.rfind(saved.filename().string().substr(0, 100), 0) != 0)
+        << "left beside the project: " << name;
+  }
+}
 
 // The damaged resume file of the resume row: a scene section without its id.
 const std::string kDamagedResume = kProject + "[scene.1]\r\nname=Second\r\n";
@@ -569,46 +683,10 @@ const LossCase kLosses[] = {
     // A logout while File > Export writes an AVI over an earlier complete file of the chosen
     // name: the earlier file stays byte for byte, nothing is left beside it, and the log says
     // the export was cancelled and why.
-    {"QuitSignalDuringAnExportOverAnEarlierFile",
+    {"QuitSignalDuringAnExportOverAnEarlierFile", startWithTheExportProject,
      [](DataSafety& row) {
        auto& self = static_cast<DataSafetyRow&>(row);
-       std::ofstream(self.data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
-       std::ofstream(self.project(), std::ios::binary) << longProject();
-       const fs::path target = self.work_ / "movies" / "prev.avi";
-       fs::create_directories(target.parent_path());
-       std::ofstream(target, std::ios::binary) << kEarlierExport;
-       ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
-       ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
-     },
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       auto& editor = *self.editor_;
-       const fs::path target = self.work_ / "movies" / "prev.avi";
-       EXPECT_TRUE(editor.key("F9"));
-       const std::optional<std::string> dialog = editor.waitForBox(kPlacementLimit);
-       if (!dialog) {
-         ADD_FAILURE() << "F9 opened no save dialog\n" << editor.output();
-         return -1;
-       }
-       // The name box has the focus: the whole path replaces what it proposes.
-       EXPECT_TRUE(editor.key("ctrl+a", *dialog));
-       EXPECT_TRUE(editor.typeText(target.string(), *dialog));
-       EXPECT_TRUE(editor.key("Return", *dialog));
-       // The dialog asks whether to replace the file; "y" answers Yes, as the user agrees to.
-       std::optional<std::string> question;
-       EXPECT_TRUE(E2e::waitUntil(
-           [&] { return (question = newDialog(editor, *dialog)).has_value(); }, kPlacementLimit))
-           << "no question about replacing the file\n" << editor.output();
-       if (question) EXPECT_TRUE(editor.key("y", *question));
-       const std::string started = "export file start : " + target.string();
-       EXPECT_TRUE(E2e::waitUntil(
-           [&] { return editor.output().find(started) != std::string::npos; }, kPlacementLimit))
-           << "the export did not start\n" << editor.output();
-       // The signal comes once frames are written: the new file, beside the target under a
-       // name of its own, holds more than two of them (640 x 360 at 24 bits).
-       EXPECT_TRUE(E2e::waitUntil([&] { return writtenBeside(target) > 2 * 640 * 360 * 3; },
-                                  kPlacementLimit))
-           << "no frames were written\n" << editor.output();
+       EXPECT_TRUE(startTheExportOver(*self.editor_, self.work_ / "movies" / "prev.avi"));
        return self.endWith(SIGTERM);
      },
      0,
@@ -621,12 +699,32 @@ const LossCase kLosses[] = {
        const std::string after = readFile(target);
        EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size()
                                             << " bytes, beginning " << after.substr(0, 4);
-       std::vector<std::string> left;
-       for (const auto& entry : fs::directory_iterator(target.parent_path()))
-         left.push_back(entry.path().filename().string());
-       EXPECT_EQ(left, std::vector<std::string>{"prev.avi"}) << "a temporary was left beside it";
+       EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"prev.avi"})
+           << "a temporary was left beside it";
        EXPECT_NE(output.find("export file cancel : the program is ending"), std::string::npos)
            << output;
+     }},
+    // A kill (or a power cut) while File > Export writes an AVI over an earlier complete file:
+    // nothing reaches the program, so the new file's part is left beside the target. The
+    // earlier file stays byte for byte, and the next start removes what was left.
+    {"KillDuringAnExportOverAnEarlierFile", startWithTheExportProject,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_TRUE(startTheExportOver(*self.editor_, self.work_ / "movies" / "prev.avi"));
+       return self.endWith(SIGKILL);
+     },
+     128 + SIGKILL,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path movies = self.work_ / "movies";
+       ASSERT_EQ(namesIn(movies).size(), 2u) << "the kill left nothing beside the target";
+       ASSERT_NO_FATAL_FAILURE(self.startAgain());
+       EXPECT_EQ(namesIn(movies), std::vector<std::string>{"prev.avi"})
+           << "the next start left the killed export's part\n" << self.editor_->output();
+       const std::string after = readFile(movies / "prev.avi");
+       EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
+       EXPECT_FALSE(fs::exists(self.data() / "unfinished_saves.txt"));
+       self.editor_->stop();
      }},
     // A project file cut short opens with a box that says what was read, and Ctrl+S asks
     // before it writes over the file: "No" leaves the file as it was, "Yes" saves what was
@@ -702,6 +800,29 @@ const LossCase kLosses[] = {
                  std::string::npos)
            << resume;
      }},
+    // Ctrl+S saves a project whose name takes most of the 255 bytes a name may have.
+    {"CtrlSOnAProjectWithALongName",
+     [](DataSafety& row) {
+       std::ofstream(longNamedProject(row), std::ios::binary) << kProject;
+       ASSERT_NO_FATAL_FAILURE(openAndDeleteTheObject(row, longNamedProject(row)));
+     },
+     [](DataSafety& row) { return saveWithCtrlS(row, longNamedProject(row)); }, 0,
+     [](DataSafety& row) { theEditIsSavedIn(row, longNamedProject(row)); }},
+    // Ctrl+S on a project opened through a symbolic link saves the file the link names; the
+    // link stays a link.
+    {"CtrlSOnAProjectOpenedThroughALink",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       fs::create_directories(linkedProject(row).parent_path());
+       std::ofstream(linkedProject(row), std::ios::binary) << kProject;
+       fs::create_symlink("real/p.vlp2", self.project());
+       ASSERT_NO_FATAL_FAILURE(openAndDeleteTheObject(row, self.project()));
+     },
+     [](DataSafety& row) { return saveWithCtrlS(row, linkedProject(row)); }, 0,
+     [](DataSafety& row) {
+       theEditIsSavedIn(row, linkedProject(row));
+       EXPECT_TRUE(fs::is_symlink(static_cast<DataSafetyRow&>(row).project()));
+     }},
     // The data folder cannot be made: the start fails with its message and says so in its
     // status.
     {"StartThatFails",
@@ -726,6 +847,18 @@ const LossCase kLosses[] = {
        EXPECT_TRUE(self.startFailureBox) << "the start failed without a message\n"
                                          << self.editor_->output();
        EXPECT_EQ(readFile(self.work_ / "data"), "not a folder");
+       // Its words say that the program cannot start, which path is in the way, and why, under
+       // the program's own caption; no call name or code first. Without a display the same
+       // box goes to standard error, where the test reads it.
+       AppTest::RunningProgram headless(self.work_ / "data", {"--quit-when-ready"});
+       EXPECT_EQ(headless.waitForExit(std::chrono::seconds(120)), 1);
+       const std::string said = headless.output();
+       EXPECT_NE(said.find("Velumo Kivrun2\nデータフォルダーを作成できないため、起動できません。\n" +
+                           (self.work_ / "data").string() + "\n同じ名前のファイルがあります\n"),
+                 std::string::npos)
+           << said;
+       EXPECT_EQ(said.find("Application Exception"), std::string::npos) << said;
+       EXPECT_EQ(said.find("mkdir"), std::string::npos) << said;
      }},
 };
 
@@ -757,6 +890,52 @@ TEST_F(DataSafety, AnEditEndedByASignalComesBackAtTheNextStart) {
   // Offered once: the mark is gone, the backup stays.
   EXPECT_FALSE(fs::exists(backups[0].string() + ".offer"));
   EXPECT_TRUE(fs::exists(backups[0]));
+  editor_->stop();
+}
+
+// Exporting onto a movie that the project itself reads asks, in words that say so, before
+// anything is written: Cancel (the default) keeps the movie; OK replaces it with the export.
+TEST_F(DataSafety, ExportingOntoAMovieTheProjectReadsAsksFirst) {
+  std::ofstream(data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
+  const fs::path movie = work_ / "in.avi";
+  const std::string source = smallMovie();
+  std::ofstream(movie, std::ios::binary) << source;
+  std::ofstream(project(), std::ios::binary)
+      << oneObjectProject("effect.name=動画ファイル\r\nファイル=" + movie.string() + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project().string()}));
+  ASSERT_TRUE(editor_->sync(kPlacementLimit));
+  const auto logged = [&](const std::string& line, std::size_t from) {
+    return editor_->output().find(line, from) != std::string::npos;
+  };
+  const std::string asked = "the export would replace a file the project reads : " +
+                            movie.string();
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "OK" : "Cancel");
+    const std::size_t from = editor_->output().size();
+    ASSERT_TRUE(chooseExportTarget(*editor_, movie));
+    ASSERT_TRUE(E2e::waitUntil([&] { return logged(asked, from); }, kPlacementLimit))
+        << "nothing was asked\n" << editor_->output();
+    const std::optional<std::string> box = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(box) << editor_->output();
+    if (agree) {
+      // OK is the button beside the default Cancel.
+      ASSERT_TRUE(editor_->key("Tab", *box));
+      ASSERT_TRUE(editor_->key("space", *box));
+      EXPECT_TRUE(E2e::waitUntil([&] { return logged("export file complete", from); },
+                                 kStartLimit))
+          << editor_->output();
+      EXPECT_NE(readFile(movie), source) << "the movie was not replaced";
+    } else {
+      ASSERT_TRUE(editor_->key("Return", *box));
+      EXPECT_TRUE(E2e::waitUntil(
+          [&] { return logged("the export was cancelled; the file stays as it was", from); },
+          kPlacementLimit))
+          << editor_->output();
+      EXPECT_FALSE(logged("export file start", from)) << editor_->output();
+      EXPECT_EQ(readFile(movie), source);
+    }
+    ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit));
+  }
   editor_->stop();
 }
 

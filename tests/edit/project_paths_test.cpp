@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -171,6 +172,30 @@ TEST_F(ProjectPaths, OpeningAMovedProjectOffersTheChangeButResumingItDoesNot) {
   EXPECT_EQ(questions, std::vector<std::string>{kQuestion});
   EXPECT_EQ(loadedPath(), root + "/new/m.png");
   EXPECT_EQ(edit().project.path, folder("new") + "/p.vlp2");
+}
+
+// Whether an export's target is a file the project reads: the same file on disk, by whatever
+// name, link or hard link it is reached; a file nobody reads, or nothing at the path, is not.
+TEST_F(ProjectPaths, TheProjectReadsTheFilesItsObjectsNameWhateverTheWayToThem) {
+  const std::string movie = install_.writeFile("media/in.avi", "frames");
+  const std::string other = install_.writeFile("media/other.avi", "frames");
+  addItems({folder("media/../media/in.avi"), folder("missing.png"), ""});
+  std::filesystem::create_symlink(movie, folder("link.avi"));
+  std::filesystem::create_hard_link(movie, folder("hard.avi"));
+  struct Case {
+    std::string path;
+    bool read;
+  };
+  const Case cases[] = {
+      {movie, true},
+      {folder("link.avi"), true},
+      {folder("hard.avi"), true},
+      {other, false},
+      {folder("missing.png"), false},  // named, but nothing is there to replace
+      {folder("media"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(project.readsFile(c.path), c.read) << c.path;
+  EXPECT_TRUE(questions.empty());
 }
 
 }  // namespace

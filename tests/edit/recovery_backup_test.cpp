@@ -2,6 +2,7 @@
 // keeps until it has), and a resume file that does not load whole.
 #include "edit/recovery_backup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/temp_folder.h"
 
 namespace {
 
@@ -475,5 +477,24 @@ INSTANTIATE_TEST_SUITE_P(
         // Too large for the data folder is too large everywhere: one try, said once.
         BackupPlaces{"TooLargeIsTriedOnce", true, {"good", "good"}, -1, {EFBIG}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recovery backup the data folder cannot take goes to a folder other users may read: it is
+// readable by its owner only, whatever the file-creation mask.
+TEST_F(RecoveryStart, ABackupOutsideTheDataFolderIsTheOwnersAlone) {
+  TestSupport::TempFolder elsewhere;
+  const TestSupport::ScopedEnvironment tmpdir("TMPDIR", elsewhere.path().c_str());
+  // A file where the backup folder was: no backup can be written there.
+  fs::remove_all(backupFolder());
+  std::ofstream(backupFolder()) << "in the way";
+  const mode_t mask = ::umask(022);
+  const std::string path =
+      Edit::saveRecoveryBackupAnywhere(edit().project, "QuitBackup", "test").path;
+  ::umask(mask);
+  fs::remove(backupFolder());
+  fs::create_directory(backupFolder());
+  ASSERT_EQ(fs::path(path).parent_path(), fs::path(elsewhere.path())) << path;
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(TestSupport::readWholeFile(path).find("[project]"), std::string::npos);
+}
 
 }  // namespace

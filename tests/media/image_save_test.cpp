@@ -17,6 +17,7 @@ using ImageTestSupport::near;
 using ImageTestSupport::Pixel;
 using ImageTestSupport::pixelAt;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace Format = Media::ImageFormat;
 
 class ImageSaveTest : public ImageTestSupport::ImageFixture {
@@ -137,7 +138,8 @@ TEST_F(ImageSaveTest, FailuresAfterTheFileWasCreatedRemoveIt) {
   }
 }
 
-TEST_F(ImageSaveTest, AFileThatCannotBeCreatedNamesTheStreamStep) {
+// The failure names the file and says why in words, as a failed save does.
+TEST_F(ImageSaveTest, AFileThatCannotBeCreatedIsNamedInWords) {
   const auto pixels = row({1, 2, 3, 4}, {5, 6, 7, 8});
   std::vector<std::string> paths{folder_ / "missing-folder/out.png"};
   // A folder without write access stops everyone but the superuser.
@@ -154,7 +156,7 @@ TEST_F(ImageSaveTest, AFileThatCannotBeCreatedNamesTheStreamStep) {
                   service().saveToFile(path, pixels.data(), 2, 1, kPitch,
                                        Format::kPixel32bppBgra, request);
                 }),
-                HasSubstr("stream->InitializeFromFilename() failed."))
+                StartsWith("ファイルを書き込めませんでした。\n" + path + "\n"))
         << path;
     EXPECT_FALSE(std::filesystem::exists(path)) << path;
   }

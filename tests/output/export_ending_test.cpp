@@ -19,6 +19,7 @@
 #include "media/image/image_service.h"
 #include "output/external_output_plugin.h"
 #include "output/still_file_save.h"
+#include "system/exception.h"
 #include "system/service_holder.h"
 
 namespace {
@@ -201,6 +202,66 @@ TEST_F(ExportEndingTest, TheTargetHoldsTheEarlierFileUnlessTheExportCompletedOrT
         break;
     }
     for (const std::string& left : namesInFolder()) fs::remove(folder_ / left);
+  }
+}
+
+// An export onto a symbolic link writes the file the link names, for every kind of writer:
+// the link stays, and nothing is left beside it or beside the file.
+TEST_F(ExportEndingTest, AnExportOntoALinkWritesTheFileTheLinkNames) {
+  constexpr int kFrames = 3;
+  for (const std::string writer : {"AVI", "PNG", "plug-in"}) {
+    SCOPED_TRACE(writer);
+    const std::string name = writer == "AVI" ? "movie.avi" : writer == "PNG" ? "still.png"
+                                                                             : "out.fakeout";
+    folder_.makeFolder("links");
+    folder_.makeFolder("real");
+    const std::string real = folder_.writeFile("real/" + name, kEarlier);
+    const std::string link = folder_ / ("links/" + name);
+    fs::create_symlink("../real/" + name, link);
+    const auto file = makeFile(writer, link, kFrames);
+    EXPECT_TRUE(run(*file, Ending::Completed));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_NE(TestSupport::readWholeFile(real), kEarlier) << "the linked file was not written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "real"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "links"), fs::directory_iterator()),
+              1);
+    fs::remove_all(folder_ / "links");
+    fs::remove_all(folder_ / "real");
+  }
+}
+
+// A target the built-in writers cannot write is named, with why, in words: a folder that is
+// not there, a disk that takes no byte.
+TEST_F(ExportEndingTest, ATargetThatCannotBeWrittenIsNamedWithWhy) {
+  struct Case {
+    const char* writer;
+    const char* name;
+    Ending ending;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"AVI", "missing/movie.avi", Ending::Completed, "No such file or directory"},
+      {"PNG", "missing/still.png", Ending::Completed, "No such file or directory"},
+      {"AVI", "movie.avi", Ending::WriteFails, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = folder_ / c.name;
+    const auto file = makeFile(c.writer, target, 3);
+    std::string what;
+    try {
+      if (c.ending == Ending::WriteFails) {
+        NoRoomForBytes full;
+        file->save();
+      } else {
+        file->save();
+      }
+    } catch (const System::PathFailure& failure) {
+      what = failure.what();
+    }
+    caches_.clear();
+    EXPECT_EQ(what, "ファイルを書き込めませんでした。\n" + target + "\n" + c.why);
+    EXPECT_EQ(namesInFolder(), std::vector<std::string>{});
   }
 }
 

@@ -11,6 +11,7 @@
 #include "output/export_ui.h"
 #include "output/output_service.h"
 #include "system/event_service.h"
+#include "system/exception.h"
 #include "system/log_capture.h"
 #include "system/service_holder.h"
 #include "system/temp_folder.h"
@@ -21,7 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Outcome { Complete, Throw, ReturnFalse, WaitForAbort };
+enum class Outcome { Complete, Throw, ReturnFalse, WaitForAbort, TargetFails };
 
 class ScriptedFile final : public Plugin::OutputFile {
  public:
@@ -44,6 +45,9 @@ class ScriptedFile final : public Plugin::OutputFile {
       case Outcome::WaitForAbort:
         while (!isAborted()) std::this_thread::sleep_for(1ms);
         return true;
+      case Outcome::TargetFails:
+        // As the built-in writers fail when their file cannot be made (EACCES).
+        throw System::PathFailure(System::kFileNotWritten, path(), System::hresultFromWin32(5));
     }
     return true;
   }
@@ -241,6 +245,22 @@ TEST_F(OutputServiceTest, EndingsByOutcome) {
   }
   EXPECT_TRUE(shown);
   EXPECT_TRUE(why);
+}
+
+// A target that cannot be written is told in words, with the path and why, in the
+// program's own box: no exception box, no call name first.
+TEST_F(OutputServiceTest, ATargetThatCannotBeWrittenIsToldInWords) {
+  service().registerPlugin(std::make_shared<ScriptedWriter>("target", true, Outcome::TargetFails));
+  service().outputFile(5);
+  runUntilEnded();
+  EXPECT_FALSE(completed_);
+  bool inWords = false;
+  for (const auto& record : log_.records()) {
+    inWords |= record.text == "show error dialog.\nファイルを書き込めませんでした。\n"
+                              "/tmp/export.tst\nアクセスが拒否されました";
+    EXPECT_EQ(record.text.find("show exception dialog."), std::string::npos) << record.text;
+  }
+  EXPECT_TRUE(inWords);
 }
 
 TEST_F(OutputServiceTest, AbortAsksOnceAndEndsAsCancel) {

@@ -131,9 +131,9 @@ TEST_F(PathVariablesWithData, FailedFolderCreationKeepsWhatWasEnteredAndIsNotRet
     (void)expandVariable("%Log%/a.log");
     FAIL() << "no exception";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(),
-                 "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n"
-                 "[Place]\nSystem::File::createDirectory()");
+    // The start cannot go on, and says which path is in the way and why.
+    EXPECT_EQ(std::string(e.what()), "データフォルダーを作成できないため、起動できません。\n" +
+                                         data() + "/Script\n同じ名前のファイルがあります");
   }
   // The variables entered before the failure stay; the later ones are never entered.
   fs::remove(data() + "/Script");

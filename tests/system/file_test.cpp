@@ -15,7 +15,10 @@
 #include <thread>
 #include <filesystem>
 #include <optional>
+#include <fstream>
+#include <string_view>
 
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/exception_text.h"
 #include "system/save_writers.h"
@@ -310,21 +313,40 @@ TEST(File, CreateDirectoryMakesMissingParentsAndAcceptsExistingOnes) {
   EXPECT_TRUE(fs::is_directory(deep));
 }
 
-TEST(File, CreateDirectoryFailuresNameTheCall) {
+// A folder that cannot be made is named, with why, in words: the path that stands in the
+// way, not the one asked for, when a file blocks it.
+TEST(File, CreateDirectoryFailuresNameTheFolderAndWhy) {
   TempFolder folder;
   const std::string blocker = folder.writeFile("file", "x");
-  EXPECT_EQ(whatOf([&] { File::createDirectory(blocker); }),
-            "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n[Place]\n"
-            "System::File::createDirectory()");
-  EXPECT_EQ(whatOf([&] { File::createDirectory(blocker + "/below"); }),
-            "mkdir() failed.\n\n[Note]\nNot a directory\n(code 0x80070014)\n\n[Place]\n"
-            "System::File::createDirectory()");
+  struct Case {
+    std::string asked;
+    std::string named;
+    std::string why;
+  };
+  std::vector<Case> cases = {
+      {blocker, blocker, "同じ名前のファイルがあります"},
+      {blocker + "/below", blocker, "同じ名前のファイルがあります"},
+  };
+  // A folder without write access stops everyone but the superuser.
   if (geteuid() != 0) {
     const std::string locked = folder.makeFolder("locked");
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(whatOf([&] { File::createDirectory(locked + "/x"); }),
-              "mkdir() failed.\n\n[Note]\nPermission denied\n(code 0x80070005)\n\n[Place]\n"
-              "System::File::createDirectory()");
+    cases.push_back({locked + "/x", locked + "/x", "Permission denied"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    try {
+      File::createDirectory(c.asked);
+      ADD_FAILURE() << "made";
+    } catch (const System::PathFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()),
+                "フォルダーを作成できませんでした。\n" + c.named + "\n" + c.why);
+      EXPECT_EQ(failure.path(), c.named);
+      EXPECT_NE(failure.code(), 0);
+    }
+  }
+  if (geteuid() != 0) {
+    const std::string locked = folder / "locked";
     // An existing folder below an unwritable one is still fine.
     fs::permissions(locked, fs::perms::owner_all);
     fs::create_directory(locked + "/there");
@@ -722,6 +744,309 @@ TEST(SafeFileWriter, ASaveRemovesTheTemporariesItsTargetsDeadWritersLeft) {
     EXPECT_EQ(fs::exists(folder / leftover.name), !leftover.removed) << leftover.name;
   EXPECT_TRUE(fs::is_directory(folder / ("a.vlp2.velumo-save-" + deadPid + "-2.abc123")));
   EXPECT_EQ(TestSupport::readWholeFile(target), "saved");
+}
+
+// ---- long names --------------------------------------------------------------------------
+
+// Whether `text` is whole UTF-8: no character cut apart.
+bool isWholeUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i)
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string repeated(std::string_view unit, std::size_t count, std::string_view end = {}) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += unit;
+  return text + std::string(end);
+}
+
+// Every name a folder takes saves, up to the 255 bytes of the file system, in any script:
+// its temporary fits beside it. The leftovers of killed saves of such a name are still found
+// by the next save of it and by the start's clean-up, and never those of a live save or of
+// another long name that begins the same way.
+TEST(SafeFileWriter, EveryLegalNameSavesAndItsLeftoversAreFound) {
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"200 bytes", std::string(195, 'p') + ".vlp2"},
+      {"the longest name kept whole", std::string(199, 'p') + ".vlp2"},
+      {"one byte longer", std::string(200, 'p') + ".vlp2"},
+      {"233 bytes of Japanese", repeated("あ", 76, ".vlp2")},
+      {"255 bytes", std::string(250, 'q') + ".vlp2"},
+      {"255 bytes of Japanese", repeated("あ", 85)},
+      {"four-byte characters across the cut", "a" + repeated("\xF0\x9F\x98\x80", 62, ".avi")},
+      {"two-byte characters across the cut", repeated("\xC3\xA9", 120, ".png")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.name.size(), 255u);
+    TempFolder folder;
+    const std::string target = folder.writeFile(c.name, "the earlier file");
+    // Another target whose name differs only at its end.
+    std::string otherName = c.name;
+    otherName.back() = otherName.back() == 'x' ? 'y' : 'x';
+    const std::string other = folder / otherName;
+
+    TestSupport::ChildSave running(target);
+    const std::string killed = TestSupport::leaveKilledSave(target);
+    const std::string otherKilled = TestSupport::leaveKilledSave(other);
+    ASSERT_FALSE(running.temporary().empty());
+    ASSERT_FALSE(killed.empty());
+    ASSERT_FALSE(otherKilled.empty());
+    for (const std::string& temporary : {running.temporary(), killed, otherKilled}) {
+      EXPECT_LE(temporary.size(), 255u) << temporary;
+      EXPECT_TRUE(isWholeUtf8(temporary)) << temporary;
+    }
+    EXPECT_EQ(readWholeFile(target), "the earlier file");
+
+    {
+      System::SafeFileWriter writer(target);
+      writer.write("saved");
+      writer.commit();
+    }
+    EXPECT_EQ(readWholeFile(target), "saved");
+    EXPECT_FALSE(fs::exists(folder / killed)) << "the save left its target's leftover";
+    EXPECT_TRUE(fs::exists(folder / running.temporary())) << "a live save's file went";
+    EXPECT_TRUE(fs::exists(folder / otherKilled)) << "another target's file went";
+    // The start's clean-up of a whole folder knows the long names too.
+    EXPECT_EQ(System::SafeFileWriter::removeLeftovers(folder.path()), 1u);
+    EXPECT_FALSE(fs::exists(folder / otherKilled));
+    EXPECT_TRUE(fs::exists(folder / running.temporary()));
+  }
+}
+
+// ---- links ----------------------------------------------------------------------------------
+
+// A save onto a symbolic link writes the file the link names, beside which its temporary
+// goes; the link stays. A chain is followed to its end, and a dangling link makes the file it
+// names; a loop fails at once with the system's reason.
+TEST(SafeFileWriter, ASaveOntoALinkWritesTheFileTheLinkNames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // link name -> what it names
+    std::optional<std::string> written;  // the file that must hold the save, none: it fails
+    int error = 0;
+  };
+  const Case cases[] = {
+      {"relative link to another folder", {{"a/link.avi", "../real/prev.avi"}}, "real/prev.avi"},
+      {"absolute link", {{"a/link.avi", "@/real/prev.avi"}}, "real/prev.avi"},
+      {"chain of links",
+       {{"a/link.avi", "second.avi"}, {"a/second.avi", "../real/prev.avi"}},
+       "real/prev.avi"},
+      {"dangling link", {{"a/link.avi", "../real/new.avi"}}, "real/new.avi"},
+      {"loop", {{"a/link.avi", "other.avi"}, {"a/other.avi", "link.avi"}}, std::nullopt, ELOOP},
+      {"link to itself", {{"a/link.avi", "link.avi"}}, std::nullopt, ELOOP},
+      {"dangling into a missing folder", {{"a/link.avi", "../gone/x.avi"}}, std::nullopt, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    folder.makeFolder("a");
+    folder.makeFolder("real");
+    const std::string real = folder.writeFile("real/prev.avi", "earlier");
+    fs::permissions(real, static_cast<fs::perms>(0640));
+    for (const auto& [link, named] : c.links)
+      fs::create_symlink(named.front() == '@' ? folder.path() + named.substr(1) : named,
+                         folder / link);
+    const std::string link = folder / "a/link.avi";
+    const auto save = [&] {
+      System::SafeFileWriter writer(link);
+      writer.write("new export");
+      writer.commit();
+    };
+    if (c.written) {
+      ASSERT_NO_THROW(save());
+      EXPECT_EQ(readWholeFile(folder / *c.written), "new export");
+      EXPECT_TRUE(fs::is_symlink(link));
+      // The file keeps its permissions; nothing is left beside either.
+      if (*c.written == "real/prev.avi")
+        EXPECT_EQ(fs::status(real).permissions(), static_cast<fs::perms>(0640));
+      EXPECT_EQ(namesIn(folder / "real").size(), *c.written == "real/prev.avi" ? 1u : 2u);
+      EXPECT_EQ(namesIn(folder / "a").size(), c.links.size());
+    } else {
+      try {
+        save();
+        ADD_FAILURE() << "saved";
+      } catch (const System::Exception& failure) {
+        EXPECT_EQ(System::errnoFromHresult(failure.code()), c.error) << failure.what();
+      }
+      EXPECT_EQ(readWholeFile(real), "earlier");
+      EXPECT_EQ(namesIn(folder / "a").size(), c.links.size());
+      EXPECT_EQ(namesIn(folder / "real").size(), 1u);
+    }
+  }
+}
+
+// A link another user put into a shared folder that keeps entries to their owners (/tmp) is
+// not followed: it would send this user's save into a file of that user's choosing.
+TEST(SafeFileWriter, AStrangersLinkInASharedFolderIsReplacedNotFollowed) {
+  TempFolder folder;
+  const std::string shared = folder.makeFolder("shared");
+  fs::permissions(shared, static_cast<fs::perms>(01777));
+  const std::string victim = folder.writeFile("victim.txt", "mine");
+  const std::string link = folder / "shared/backup.vlp2";
+  fs::create_symlink(victim, link);
+  // Only the superuser can give a link away.
+  if (::lchown(link.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give the link away";
+  {
+    System::SafeFileWriter writer(link);
+    writer.write("backup");
+    writer.commit();
+  }
+  EXPECT_EQ(readWholeFile(victim), "mine");
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(readWholeFile(link), "backup");
+}
+
+// While owner-only files are asked for, a made or replaced file is the owner's alone and a
+// link at the target is replaced; afterwards files get the usual permissions again.
+TEST(SafeFileWriter, OwnerOnlyFilesAreReadableByTheirOwnerAlone) {
+  TempFolder folder;
+  const mode_t mask = umask(022);
+  const std::string linked = folder.writeFile("linked.txt", "theirs");
+  fs::create_symlink(linked, folder / "link.vlp2");
+  const std::string replaced = folder.writeFile("old.vlp2", "old");
+  fs::permissions(replaced, static_cast<fs::perms>(0644));
+  const auto save = [](const std::string& path) {
+    System::SafeFileWriter writer(path);
+    writer.write("work");
+    writer.commit();
+  };
+  {
+    const System::OwnerOnlyFiles ownerOnly;
+    for (const std::string& path : {folder / "new.vlp2", replaced, folder / "link.vlp2"}) {
+      SCOPED_TRACE(path);
+      save(path);
+      EXPECT_FALSE(fs::is_symlink(path));
+      EXPECT_EQ(readWholeFile(path), "work");
+      EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0600));
+    }
+  }
+  save(folder / "later.vlp2");
+  umask(mask);
+  EXPECT_EQ(readWholeFile(linked), "theirs");
+  EXPECT_EQ(fs::status(folder / "later.vlp2").permissions(), static_cast<fs::perms>(0644));
+}
+
+// ---- the list of unfinished saves ------------------------------------------------------------
+
+// The data folder of a test: %AppData% points into a folder of its own while it lives.
+class ListedSaves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_.makeFolder("data");
+    System::FileName::resetVariableList(install_.path());
+  }
+  void TearDown() override { System::FileName::resetVariableList(); }
+  std::string list() const { return readWholeFile(System::SafeFileWriter::listPath()); }
+  // The last entry's removal leaves no list in the data folder.
+  static bool listGone() { return !fs::exists(System::SafeFileWriter::listPath()); }
+
+  TempFolder install_;
+};
+
+// A listed save names its temporary in the data folder's list while it runs and takes it off
+// when it ends, committed or not.
+TEST_F(ListedSaves, AListedSaveIsListedWhileItRuns) {
+  TempFolder exports;
+  const std::string target = exports / "movie.avi";
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit);
+    {
+      System::SafeFileWriter writer(target, System::SafeFileWriter::Temporary::Listed);
+      writer.write("frames");
+      const std::vector<std::string> names = namesIn(exports.path());
+      ASSERT_EQ(names.size(), commit ? 1u : 2u);
+      const std::string temporary = *std::find_if(names.begin(), names.end(), [](const auto& n) {
+        return n != "movie.avi";
+      });
+      EXPECT_EQ(list(), exports / temporary + "\n");
+      if (commit) {
+        writer.commit();
+        EXPECT_TRUE(listGone()) << list();
+      }
+    }
+    EXPECT_TRUE(listGone()) << list();
+    EXPECT_EQ(namesIn(exports.path()), std::vector<std::string>{"movie.avi"});
+  }
+}
+
+// What exports killed part-way left anywhere on disk goes at the next start, and the earlier
+// file stays byte for byte; a live export's temporary stays listed. The list is untrusted:
+// an entry that names anything but a dead writer's temporary file removes nothing.
+TEST_F(ListedSaves, TheStartRemovesWhatKilledExportsLeftAndNothingElse) {
+  using Temporary = System::SafeFileWriter::Temporary;
+  TempFolder exports;
+  const std::string earlier = "an earlier export\n" + std::string(5000, 'e');
+  const std::string target = exports.writeFile("prev.avi", earlier);
+  const std::string killed = exports / TestSupport::leaveKilledSave(target, Temporary::Listed);
+  const std::string longTarget = exports.writeFile(repeated("あ", 80, ".avi"), earlier);
+  const std::string longKilled =
+      exports / TestSupport::leaveKilledSave(longTarget, Temporary::Listed);
+  TestSupport::ChildSave running(exports / "live.avi", Temporary::Listed);
+  ASSERT_FALSE(running.temporary().empty());
+  const std::string live = exports / running.temporary();
+  ASSERT_TRUE(fs::exists(killed));
+  ASSERT_TRUE(fs::exists(longKilled));
+
+  // Entries a damaged or hostile list may hold, each of a dead writer's name.
+  const std::string userFile = exports.writeFile("user.avi", "the user's");
+  const std::string linkTarget = exports.writeFile("linked.avi", "linked");
+  const std::string deadName = "x.avi.velumo-save-999999999-1.abcdef";
+  const std::string link = exports / ("link" + deadName);
+  fs::create_symlink(linkTarget, link);
+  const std::string folderEntry = exports.makeFolder("dir" + deadName);
+  const std::string otherMark = exports.writeFile("y.avi.velumo-save-x-1.abcdef", "mine");
+  std::string list = this->list();
+  list += userFile + "\n" + link + "\n" + folderEntry + "\n" + otherMark + "\n" +
+          "relative/" + deadName + "\n" + std::string(3000, '/') + "\n" + "\n" +
+          exports / ("cut" + deadName);  // a last line cut short by a kill
+  std::ofstream(System::SafeFileWriter::listPath(), std::ios::binary) << list;
+
+  EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 2u);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(longKilled));
+  EXPECT_EQ(readWholeFile(target), earlier);
+  EXPECT_EQ(readWholeFile(longTarget), earlier);
+  EXPECT_TRUE(fs::exists(live));
+  EXPECT_EQ(readWholeFile(userFile), "the user's");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readWholeFile(linkTarget), "linked");
+  EXPECT_TRUE(fs::is_directory(folderEntry));
+  EXPECT_EQ(readWholeFile(otherMark), "mine");
+  // Only the live export stays listed; once it is killed the next start takes it too.
+  EXPECT_EQ(this->list(), live + "\n");
+  running.reap();
+  EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 1u);
+  EXPECT_FALSE(fs::exists(live));
+  EXPECT_TRUE(listGone()) << this->list();
+}
+
+// A list far past its bounds is read only up to them: the start neither stalls nor fails.
+TEST_F(ListedSaves, AnOversizedListIsReadWithinItsBounds) {
+  TempFolder exports;
+  const std::string killed =
+      exports / TestSupport::leaveKilledSave(exports / "a.avi",
+                                             System::SafeFileWriter::Temporary::Listed);
+  std::string list = this->list();
+  for (int i = 0; i < 20000; ++i) list += exports / ("n" + std::to_string(i)) + "\n";
+  std::ofstream(System::SafeFileWriter::listPath(), std::ios::binary) << list;
+  EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 1u);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(listGone()) << this->list();
 }
 
 }  // namespace

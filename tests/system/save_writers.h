@@ -39,8 +39,11 @@ inline std::string newName(const std::set<std::string>& before,
 // is killed, its save is under way. The child only runs the writer and the system's calls.
 class ChildSave {
  public:
-  explicit ChildSave(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
+  explicit ChildSave(const std::string& path,
+                     System::SafeFileWriter::Temporary temporary =
+                         System::SafeFileWriter::Temporary::Unlisted) {
+    const std::string folder =
+        std::filesystem::path(System::File::writeTarget(path)).parent_path().string();
     const std::set<std::string> before = namesInFolder(folder);
     int ready[2];
     if (::pipe(ready) != 0) {
@@ -51,7 +54,7 @@ class ChildSave {
     if (pid_ == 0) {
       ::close(ready[0]);
       try {
-        System::SafeFileWriter writer(path);
+        System::SafeFileWriter writer(path, temporary);
         writer.write("half of a save");
         const char done = 1;
         if (::write(ready[1], &done, 1) != 1) std::_Exit(2);
@@ -104,8 +107,10 @@ class ChildSave {
 
 // Leaves in the folder of `path` what a program killed while it saved `path` leaves, and
 // returns that file's name.
-inline std::string leaveKilledSave(const std::string& path) {
-  ChildSave save(path);
+inline std::string leaveKilledSave(const std::string& path,
+                                   System::SafeFileWriter::Temporary temporary =
+                                       System::SafeFileWriter::Temporary::Unlisted) {
+  ChildSave save(path, temporary);
   save.reap();
   return save.temporary();
 }
