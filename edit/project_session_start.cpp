@@ -103,7 +103,10 @@ void ProjectSession::onStart() {
   }
   // The exit writes this run's project to the resume file: one this start did not open holds
   // work this run never had, and moves aside first.
-  if (edit_.settings.editResume && (offer.opened || !commandLinePath.empty()))
+  // A resume file that holds only what the user saved loses nothing when it is written over.
+  // (A quit during the start leaves it as it is: this run does not write it.)
+  if (edit_.settings.editResume && !System::quitAsked() &&
+      (offer.opened || (!commandLinePath.empty() && !resumeHoldsOnlySavedWork())))
     keepUnopenedResumeFile();
   applyHistorySettings(projectHistory, backupHistory);
   // Only the backup asked about has been offered, and only once the user answered (a quit
@@ -153,12 +156,14 @@ ProjectLoadResult ProjectSession::openBackup(const std::string& path, bool confi
 void ProjectSession::resumeProject() {
   const std::string resumePath = getResumeFilePath();
   if (!System::File::exists(resumePath)) return;
-  // The resumed edits exist only in the resume file, which the next exit overwrites: they
-  // count as unsaved, so nothing discards them without asking.
+  // The resumed edits may exist only in the resume file, which the next exit overwrites.
   const ProjectLoadResult loaded = loadProject(resumePath, false, false);
   // A quit came during the read: the file stays where it is, as it is.
   if (loaded.givenUp) return;
-  if (loaded && edit_.undoService) edit_.undoService->modified = true;
+  // Unless the exit that wrote it had nothing unsaved (then the file holds what the user's own
+  // file holds), they count as unsaved, so nothing discards them without asking.
+  if (loaded && edit_.undoService)
+    edit_.undoService->modified = !(loaded.whole() && resumeHoldsOnlySavedWork());
   if (loaded.whole()) return;
   // A resume file that did not load whole (not at all, or only in part) must not be
   // overwritten by what was read of it at the next exit.
@@ -185,6 +190,8 @@ void ProjectSession::moveResumeFileAside(const char* kind, const char* reason,
     keepResumeFile_ = true;
     return;
   }
+  // The mark spoke of the file moved aside; the next exit writes a new one.
+  markResumeSaved(false);
   System::Log::warn(kStartPlace, "the resume file was %s; it is kept as %s",
                     reason, keptPath.c_str());
   Dialog::postError("%s", translatedWithPath(told, keptPath).c_str());
@@ -200,10 +207,16 @@ void ProjectSession::onExit() {
     return;
   }
   const System::UserWorkSave saving;
+  // The mark goes before the write: a resume file cut short, or one with unsaved work, never
+  // passes for saved work.
+  const bool unsaved = edit_.undoService && edit_.undoService->modified;
+  markResumeSaved(false);
   if (!saveProject(getResumeFilePath(), false)) {
     exitSaveFailed = true;
     System::Log::error(kExitPlace, "the resume file could not be written : %s",
                        getResumeFilePath().c_str());
+  } else if (!unsaved) {
+    markResumeSaved(true);
   }
 }
 

@@ -1,6 +1,9 @@
 // The resume file and the exception backup.
 #include "edit/resume_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +21,23 @@ namespace Edit {
 
 std::string getResumeFilePath() {
   return System::FileName::expandVariable("%AppData%/resume.vlp2");
+}
+
+std::string resumeSavedMarkPath() { return getResumeFilePath() + ".saved"; }
+
+bool resumeHoldsOnlySavedWork() { return System::File::isRegular(resumeSavedMarkPath()); }
+
+bool markResumeSaved(bool saved) noexcept {
+  try {
+    const std::string mark = resumeSavedMarkPath();
+    if (!saved) return ::unlink(mark.c_str()) == 0 || errno == ENOENT;
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 void saveResumeFile(const Project& project) { project.saveFile(getResumeFilePath()); }

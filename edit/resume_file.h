@@ -19,6 +19,15 @@ class Project;
 // %AppData%/resume.vlp2, expanded.
 std::string getResumeFilePath();
 
+// The mark beside the resume file, "<resume file>.saved": an exit whose project held no unsaved
+// work leaves it once the resume file is written, so the file holds only what the user's own
+// project file holds. A resume file without it (written with unsaved work, cut short, or by an
+// older version) counts as unsaved work: a start that does not open it keeps it.
+std::string resumeSavedMarkPath();
+bool resumeHoldsOnlySavedWork();
+// Leaves or removes the mark. Never throws; false when that failed.
+bool markResumeSaved(bool saved) noexcept;
+
 // Writes the project to the resume file (replaced only once complete; a failure throws).
 void saveResumeFile(const Project& project);
 

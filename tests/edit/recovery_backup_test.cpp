@@ -77,6 +77,14 @@ class RecoveryStart : public ChainFixture::RegistryFixture {
     return texts;
   }
   void start() { Event::EventService::instance()->startEvent().fire(); }
+  // The files of the data folder whose names begin with `prefix`.
+  static std::vector<std::string> dataFiles(const std::string& prefix) {
+    const std::string folder = System::FileName::getVariable("%AppData%");
+    std::vector<std::string> found;
+    for (const std::string& name : folderNames(folder))
+      if (name.rfind(prefix, 0) == 0) found.push_back(folder + "/" + name);
+    return found;
+  }
 
   TestSupport::FakeUiBridge bridge_;
 };
@@ -128,14 +136,6 @@ class RecoveryOffer : public RecoveryStart, public ::testing::WithParamInterface
       std::ofstream(Edit::getResumeFilePath(), std::ios::binary | std::ios::trunc) << bytes;
     }
     return bytes;
-  }
-  // The files of the data folder whose names begin with `prefix`.
-  static std::vector<std::string> dataFiles(const std::string& prefix) {
-    const std::string folder = System::FileName::getVariable("%AppData%");
-    std::vector<std::string> found;
-    for (const std::string& name : folderNames(folder))
-      if (name.rfind(prefix, 0) == 0) found.push_back(folder + "/" + name);
-    return found;
   }
 };
 
@@ -217,6 +217,60 @@ INSTANTIATE_TEST_SUITE_P(
         OfferCase{"DeclinedTheCommandLineOpensOverTheResumeFile", false, "given.vlp2",
                   ResumeFile::Whole}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A resume file written by an exit that had nothing unsaved holds what the user's own file
+// holds: resumed, it is no unsaved work, and a start that opens another project writes over it
+// at its exit. One written with unsaved work is unsaved work when resumed, and such a start
+// keeps it aside.
+class ResumedWork : public RecoveryStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ResumedWork, OnlyAResumeFileOfSavedWorkIsWrittenOverUnopened) {
+  const bool unsaved = GetParam();
+  edit().settings.editResume = 1;
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(7);
+    scope.close();
+  }
+  undo().modified = unsaved;
+  Event::EventService::instance()->exitEvent().fire();
+  ASSERT_FALSE(edit().projectSession().exitSaveFailed);
+  EXPECT_EQ(Edit::resumeHoldsOnlySavedWork(), !unsaved);
+  const std::string resumeBytes = readAll(Edit::getResumeFilePath());
+
+  edit().resetProject();
+  start();
+  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 7}));
+  EXPECT_EQ(undo().modified, unsaved);
+
+  // The next start opens a project of the command line instead.
+  edit().resetProject();
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(9);
+    scope.close();
+  }
+  const std::string given = install_.path() + "/given.vlp2";
+  ASSERT_TRUE(edit().saveProject(given, true));
+  edit().resetProject();
+  edit().setCommandLine({"velumo2", given});
+  start();
+  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 9}));
+  const std::vector<std::string> kept = dataFiles("resume_kept_");
+  if (unsaved) {
+    ASSERT_EQ(kept.size(), 1u) << "unsaved work in the resume file was not kept aside";
+    EXPECT_EQ(readAll(kept[0]), resumeBytes);
+    EXPECT_FALSE(fs::exists(Edit::getResumeFilePath()));
+  } else {
+    EXPECT_TRUE(kept.empty()) << "a resume file of saved work was kept aside: " << kept[0];
+    EXPECT_TRUE(shownErrors().empty());
+    EXPECT_EQ(readAll(Edit::getResumeFilePath()), resumeBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ResumedWork, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithUnsavedWork" : "WithNothingUnsaved");
+});
 
 // Nobody could answer the offer (a start without a display, a quit signal while the box was
 // open): the backup stays offered, so no trimming takes it however many newer ones come.

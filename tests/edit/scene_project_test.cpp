@@ -59,6 +59,11 @@ class ScriptedDialogs : public Edit::EditUi {
     }
     return confirmAnswer;
   }
+  // A question the user answers (the start's offer of a recovery backup) is one that
+  // confirm() answers.
+  Edit::UserAnswer ask(const std::string& text, const std::string& caption) override {
+    return confirm(text, caption) ? Edit::UserAnswer::Ok : Edit::UserAnswer::Cancel;
+  }
   bool inputText(const std::string& title, std::string& text) override {
     titles.push_back(title);
     shownText = text;
