@@ -61,6 +61,22 @@ int32_t Project::findFreeSceneId() const {
   return id;
 }
 
+template <class Visit>
+void Project::forEachFileItem(Visit&& visit) const {
+  for (const auto& scene : getSortedScenes()) {
+    for (int32_t layer = 0; layer < scene->layerCount(); ++layer) {
+      for (const auto& object : scene->getLayerObjects(layer).objects) {
+        if (object->layer != layer) continue;
+        for (const auto& effect : object->effects) {
+          if (!effect) continue;
+          for (Effect::EffectItem* item : effect->items)
+            if (const std::string* itemPath = item->getFilePath()) visit(item, *itemPath);
+        }
+      }
+    }
+  }
+}
+
 void Project::updateEffectItemFilePath(const std::string& newProjectPath) {
   constexpr const char* place = "Edit::Project::updateEffectItemFilePath";
   const std::string oldFolder = projectFolder(path);
@@ -72,22 +88,10 @@ void Project::updateEffectItemFilePath(const std::string& newProjectPath) {
 
   // The items to change: under the old folder, and no file there any more.
   std::vector<Effect::EffectItem*> candidates;
-  for (const auto& scene : getSortedScenes()) {
-    for (int32_t layer = 0; layer < scene->layerCount(); ++layer) {
-      for (const auto& object : scene->getLayerObjects(layer).objects) {
-        if (object->layer != layer) continue;
-        for (const auto& effect : object->effects) {
-          if (!effect) continue;
-          for (Effect::EffectItem* item : effect->items) {
-            const std::string* itemPath = item->getFilePath();
-            if (itemPath && startsWithFolder(*itemPath, oldFolder) &&
-                !System::File::exists(*itemPath))
-              candidates.push_back(item);
-          }
-        }
-      }
-    }
-  }
+  forEachFileItem([&](Effect::EffectItem* item, const std::string& itemPath) {
+    if (startsWithFolder(itemPath, oldFolder) && !System::File::exists(itemPath))
+      candidates.push_back(item);
+  });
   if (candidates.empty()) return;
 
   System::stopPreviewPlayer();
@@ -110,20 +114,9 @@ bool Project::readsFile(const std::string& path) const {
   if (::stat(path.c_str(), &target) != 0) return false;
   // Each file named once: a project names few files many times.
   std::set<std::string_view> named;
-  for (const auto& scene : getSortedScenes()) {
-    for (int32_t layer = 0; layer < scene->layerCount(); ++layer) {
-      for (const auto& object : scene->getLayerObjects(layer).objects) {
-        if (object->layer != layer) continue;
-        for (const auto& effect : object->effects) {
-          if (!effect) continue;
-          for (const Effect::EffectItem* item : effect->items) {
-            const std::string* itemPath = item->getFilePath();
-            if (itemPath && !itemPath->empty()) named.insert(*itemPath);
-          }
-        }
-      }
-    }
-  }
+  forEachFileItem([&](const Effect::EffectItem*, const std::string& itemPath) {
+    if (!itemPath.empty()) named.insert(itemPath);
+  });
   for (const std::string_view name : named) {
     struct stat read {};
     if (::stat(std::string(name).c_str(), &read) == 0 && read.st_dev == target.st_dev &&

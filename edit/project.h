@@ -127,6 +127,11 @@ class Project {
   std::string damagedFile;
   int32_t currentSceneId = 0;
   std::unordered_map<int32_t, std::shared_ptr<Scene>> scenes;
+
+ private:
+  // Calls visit(item, path) for each item of the objects' effects that names a file.
+  template <class Visit>
+  void forEachFileItem(Visit&& visit) const;
 };
 
 }  // namespace Edit

@@ -29,13 +29,16 @@ std::string offerMarkPath(const std::string& backupPath) {
   return backupPath + std::string(kMarkSuffix);
 }
 
+bool makeMarkFile(const std::string& path, int mode) noexcept {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 bool markForOffer(const std::string& backupPath) noexcept {
   try {
-    const std::string mark = offerMarkPath(backupPath);
-    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return makeMarkFile(offerMarkPath(backupPath), 0644);
   } catch (const std::exception&) {
     return false;
   }

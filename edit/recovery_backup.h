@@ -11,6 +11,9 @@ namespace Edit {
 
 // The mark of a backup: its path with ".offer" added.
 std::string offerMarkPath(const std::string& backupPath);
+// Makes an empty file at `path` (never through a link), readable by `mode`: a mark whose
+// presence says something. Never throws; false when it could not be made.
+bool makeMarkFile(const std::string& path, int mode) noexcept;
 // Leaves the mark beside a backup just written. Never throws; false when it could not be made.
 bool markForOffer(const std::string& backupPath) noexcept;
 // Whether the backup carries its mark.

@@ -1,7 +1,6 @@
 // The resume file and the exception backup.
 #include "edit/resume_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,10 +30,7 @@ bool markResumeSaved(bool saved) noexcept {
   try {
     const std::string mark = resumeSavedMarkPath();
     if (!saved) return ::unlink(mark.c_str()) == 0 || errno == ENOENT;
-    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    return makeMarkFile(mark, 0600);
   } catch (const std::exception&) {
     return false;
   }
