@@ -385,6 +385,44 @@ TEST_F(FileMenuTest, AFileTheUserSavedIsNeverTrimmedAway) {
   }
 }
 
+// A project the user saved into the backup folder under a name of their own stays theirs
+// after they went on to other projects: it is neither open nor among the recent projects any
+// more, and the trimming of the automatic backups still never deletes it.
+TEST_F(FileMenuTest, AFileTheUserSavedStaysWhenItLeavesTheRecentProjects) {
+  start();
+  edit().settings.autoBackupFileMax = 2;
+  edit().settings.historyFileMax = 2;
+  Edit::BackupHistory& backups = session().backupHistory;
+  backups.setMaximum(2);
+  session().projectHistory.setMaximum(2);
+  // A name with no time stamp in it: the backup list sorts it among the oldest.
+  const std::string mine = System::FileName::expandVariable("%Backup%/Wedding.vlp2");
+  ui_.onChooseSavePath = [mine](std::string& path) {
+    path = mine;
+    return true;
+  };
+  addScene(3);
+  ASSERT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl | KeyCode::kShift));
+  ASSERT_EQ(edit().project.path, mine);
+  const std::string savedBytes = readAll(mine);
+  ASSERT_NE(savedBytes.find("\r\nscene=3\r\n"), std::string::npos);
+
+  // The user opens two other projects of theirs, one after the other.
+  const std::string first = projectFile("first.vlp2");
+  const std::string second = projectFile("second.vlp2");
+  ASSERT_TRUE(edit().loadProject(first, false, true));
+  ASSERT_TRUE(edit().loadProject(second, false, true));
+  backups.load();
+  for (int scene = 6; scene < 9; ++scene) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    addScene(scene);
+    backups.autoBackupProject();
+  }
+  EXPECT_TRUE(std::filesystem::exists(mine)) << "the user's saved project was trimmed away";
+  EXPECT_EQ(readAll(mine), savedBytes);
+  stop();
+}
+
 TEST_F(FileMenuTest, EachWriterIsAnUnnumberedExportEntryWithAShortcutName) {
   start({"動画出力", "連番画像出力"});
   openFileMenu();
