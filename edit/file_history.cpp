@@ -120,6 +120,34 @@ std::string withProcessId(const std::string& path) {
   return path.substr(0, dot) + id + path.substr(dot);
 }
 
+bool isProgramBackupName(std::string_view path) {
+  const std::string_view name = path.substr(path.find_last_of('/') + 1);
+  for (const std::string_view prefix : {"AutoBackup_2", "QuitBackup_2", "ExceptionBackup_2"})
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+std::string userSaveMarkPath(const std::string& path) { return path + ".user"; }
+
+void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept {
+  try {
+    const auto separator = path.find_last_of('/');
+    if (separator == std::string::npos) return;
+    struct stat folder {};
+    struct stat backups {};
+    const std::string backupFolder = System::FileName::expandVariable("%Backup%");
+    if (::stat(path.substr(0, separator).c_str(), &folder) != 0 ||
+        ::stat(backupFolder.c_str(), &backups) != 0 || folder.st_dev != backups.st_dev ||
+        folder.st_ino != backups.st_ino)
+      return;
+    if (!makeMarkFile(userSaveMarkPath(path), 0644))
+      System::Log::warn("Edit::BackupHistory", "the mark that keeps a saved file from the "
+                        "trimming of the backups could not be made : %s", path.c_str());
+  } catch (const std::exception&) {
+    // The file stays a backup by its name: the open project and the recent files keep it.
+  }
+}
+
 bool isRecoveryBackup(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0;
@@ -168,6 +196,7 @@ void BackupHistory::load() {
 void BackupHistory::onRemove(const std::string& path) { System::File::removeFile(path); }
 
 bool BackupHistory::keptWhileTrimming(const std::string& path) const {
+  if (!isProgramBackupName(path) || System::File::exists(userSaveMarkPath(path))) return true;
   if (userFile_ && userFile_(path)) return true;
   if (!isRecoveryBackup(path)) return false;
   if (isOfferPending(path)) return true;

@@ -87,8 +87,9 @@ class BackupHistory : public FileHistory {
   void load() override;
   // Deletes the backup file; a failure is ignored.
   void onRemove(const std::string& path) override;
-  // A file the user keeps (userFile: the open project's file, a recent project, whatever its
-  // name) is never deleted. A recovery backup (a quit's or a failure's) is kept whatever the
+  // Only the program's own backups (by their names) are ever deleted, and of those never a
+  // file the user keeps (userFile: the open project's file, a recent project; or one the user
+  // saved, which carries the mark of userSaveMarkPath). A recovery backup (a quit's or a failure's) is kept whatever the
   // maximum while no start has offered it, and among the kRecoveryBackupsKept newest after
   // that: it may hold the only copy of the work a quit or a crash left unsaved, and a user
   // who did not open it at once may still want it.
@@ -142,6 +143,14 @@ void applyHistorySettings(ProjectHistory& projects, BackupHistory& backups);
 std::string makeBackupFilePath(std::string_view prefix);
 // `path` with "-<this process's id>" before its extension.
 std::string withProcessId(const std::string& path);
+// Whether the file's name is one the program gives its backups (AutoBackup_, QuitBackup_,
+// ExceptionBackup_ followed by the time stamp).
+bool isProgramBackupName(std::string_view path);
+// The mark a user's save into the backup folder leaves beside the file, "<file>.user": the
+// file is the user's, whatever its name, and no trimming deletes it in any later run.
+std::string userSaveMarkPath(const std::string& path);
+// Leaves that mark when `path` lies in the backup folder. Never throws.
+void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept;
 // Whether the backup is a recovery backup (a quit's or a failure's), by its name.
 bool isRecoveryBackup(std::string_view path);
 // Whether both paths name one file: the same path, or one file name in two spellings of its

@@ -196,6 +196,8 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
     setStatusText("");
     // Only a file that was written is a recent project: one that failed may not exist.
     if (saved) projectHistory.add(edit_.project.path);
+    // The user's own file, also in the backup folder under a backup's name: never trimmed.
+    if (saved) markWhenSavedIntoTheBackupFolder(path);
   }
   return saved;
 }
