@@ -271,6 +271,32 @@ TEST_F(ProjectFile, FractionsReadBackTheSameUnderADecimalCommaLocale) {
   EXPECT_EQ(back.timeControl(), x.timeControl());
 }
 
+// A backup or a resume file records the user's file and the damaged one by their paths, and
+// a later Ctrl+S writes to the recorded one. A name with a line break cannot stand on one
+// line: what is read back is that path or none, never another file's (the part of the name
+// before the break, a file of its own in the same folder).
+TEST_F(ProjectFile, ARecordedPathReadsBackAsItselfOrNotAtAll) {
+  const std::string folder = install_.path();
+  const struct {
+    const char* name;
+    std::string Edit::Project::*field;
+  } cases[] = {
+      {"the user's file", &Edit::Project::path},
+      {"the damaged file", &Edit::Project::damagedFile},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Edit::Project project;
+    project.getOrCreateScene(0);
+    project.*test.field = folder + "/a\nb.vlp2";
+    project.saveFile(path("backup.vlp2"));
+    Edit::Project loaded;
+    loaded.loadFile(path("backup.vlp2"));
+    const std::string& back = loaded.*test.field;
+    EXPECT_TRUE(back.empty() || back == project.*test.field) << back;
+  }
+}
+
 TEST_F(ProjectFile, ABadObjectIsDroppedAloneWithOneSummaryError) {
   const struct {
     const char* what;
