@@ -76,6 +76,12 @@ void writeText(System::File& file, std::string_view key, std::string_view text) 
   IniFile::writeValueLine(file, key, oneLine(text));
 }
 
+// A path is written whole or not at all: cut at a line break, it would name another file (the
+// part of the name before the break), which a later save would then write over.
+std::string_view wholePathOrNone(std::string_view path) {
+  return oneLine(path).size() == path.size() ? path : std::string_view();
+}
+
 // A required int that must be positive (sizes, rates); 0 or less would divide by zero
 // where frames become times.
 int32_t readPositive(const IniFile::SectionRef& section, std::string_view key, const char* place) {
@@ -207,8 +213,8 @@ void writeSections(const Project& project, System::File& file, const ObjectWrite
   const auto sorted = project.getSortedScenes();
   const std::size_t objectCount = countObjectsToSave(sorted);
   writeSection(file, "project");
-  writeText(file, "file", project.path);
-  if (!oneLine(project.damagedFile).empty())
+  writeText(file, "file", wholePathOrNone(project.path));
+  if (!wholePathOrNone(project.damagedFile).empty())
     writeText(file, kDamagedFileKey, project.damagedFile);
   writeInt(file, "display.scene", project.currentSceneId);
   writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
