@@ -54,6 +54,10 @@ TEST(ItemTextForm, EveryKindReadsBackWhatItWrites) {
       {"select button", [](auto& l) { return std::make_unique<EffectItemSelectButton>(l, "S", 0, blendList(), 0.0f, 0.5f); }, "加算", "加算"},
       {"string", [](auto& l) { return std::make_unique<EffectItemString>(l, "名前", ""); }, "a=b;c [x]", "a=b;c [x]"},
       {"script string", [](auto& l) { return std::make_unique<EffectItemString>(l, "s", "", ItemType::ScriptString1); }, "文字", "文字"},
+      // Lua source keeps its escapes as typed: a "\n" in it is two characters, which the
+      // script reads as a line break inside its own string literal.
+      {"script string with an escape", [](auto& l) { return std::make_unique<EffectItemString>(l, "s", "", ItemType::ScriptString1); }, "\"a\\nb\\\\\"", "\"a\\nb\\\\\""},
+      {"script table with an escape", [](auto& l) { return std::make_unique<EffectItemString>(l, "t", "", ItemType::ScriptString2); }, "1,'\\n',3", "1,'\\n',3"},
       {"text", [](auto& l) { return std::make_unique<EffectItemText>(l, "テキスト", ""); }, "行1\\n\\\\行2", "行1\\n\\\\行2"},
       {"file", [](auto& l) { return std::make_unique<EffectItemFile>(l, "ファイル", ""); }, "/media/clip 1.mp4", "/media/clip 1.mp4"},
       {"combo file entry", [&figures](auto& l) { return std::make_unique<EffectItemComboFile>(l, 13, "図形", figures, nullptr, 0); }, "加算", "加算"},

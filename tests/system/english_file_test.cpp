@@ -215,3 +215,20 @@ TEST(ShippedLanguageFiles, NoKeyStandsTwiceInASection) {
 }
 
 }  // namespace
+
+// The start's warning about a graphics driver without ordered pixel writes says in words
+// what does not work and that the program goes on, not the name of an interface feature.
+TEST(EnglishFile, TheDriverWarningSaysWhatDoesNotWorkAndThatTheProgramGoesOn) {
+  System::IniFile english;
+  english.loadFile(kEnglishFile.string());
+  const std::string key =
+      "D3D ROVs not supported.\\n\\n一部の機能が正しく動作しない可能性があります";
+  ASSERT_TRUE(english.hasSection("Message"));
+  const auto& messages = english.sections().at("Message");
+  ASSERT_TRUE(messages.count(key));
+  const std::string& shown = messages.at(key).text;
+  EXPECT_EQ(shown.find("D3D"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("ROV"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Camera control"), std::string::npos) << "what does not work: " << shown;
+  EXPECT_NE(shown.find("The program goes on."), std::string::npos) << shown;
+}

@@ -304,6 +304,48 @@ TEST_F(ButtonControlTest, TheIconSquareIsATargetOfItsOwnOnlyWithAnIcon) {
   EXPECT_EQ(pixel(112, 52), Colour::kBodyHover) << "the hovered square behind the icon";
 }
 
+// A name wider than the button keeps to the part left of the icon square, cut with an
+// ellipsis; a short one is centred in that part. (A colour row's label once ran under its
+// colour-circle icon at the first start's window size.)
+TEST_F(ButtonControlTest, TheTextKeepsLeftOfTheIconSquare) {
+  // An icon drawn in no colour at all: whatever the square shows besides the body is text.
+  const uint32_t clear[4] = {0, 0, 0, 0};
+  const Media::Bitmap icon(2, 2, clear, 8);
+  const auto textColumns = [](int from, int to) {
+    int count = 0;
+    for (int y = 52; y < 88; ++y)
+      for (int x = from; x < to; ++x) count += pixel(x, y) != Colour::kBody;
+    return count;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  } const cases[] = {{"wider than the button", std::string(40, 'W')},
+                     {"a little wider than the room", std::string(9, 'W')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Control::TextIconButtonControl button(parent, 100, c.text);
+    button.iconBitmap = &icon;
+    container.updateLayout();
+    move(300, 250);
+    button.redraw();
+    // The square is 40 x 40 at the right end (x 110 to 150), inside the button's border.
+    EXPECT_EQ(textColumns(111, 147), 0) << "text under the icon square";
+    EXPECT_GT(textColumns(52, 108), 0) << "the text is drawn left of it";
+  }
+  Control::TextIconButtonControl shortName(parent, 100, "Ab");
+  shortName.iconBitmap = &icon;
+  container.updateLayout();
+  shortName.redraw();
+  // Centred in the 60 pixels left of the square: as much body on its left as on its right.
+  int first = 150, last = 0;
+  for (int y = 52; y < 88; ++y)
+    for (int x = 52; x < 108; ++x)
+      if (pixel(x, y) != Colour::kBody) first = std::min(first, x), last = std::max(last, x);
+  ASSERT_LT(first, last);
+  EXPECT_NEAR(first - 50, 110 - 1 - last, 3) << first << " to " << last;
+}
+
 TEST_F(ButtonControlTest, TheWheelButtonTakesTheWheelOnlyWhileHovered) {
   Control::TextButtonWheelControl button(parent, 0, 0, 60, 30, 0);
   container.updateLayout();

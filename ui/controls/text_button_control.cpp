@@ -105,11 +105,17 @@ void TextIconButtonControl::procPaint() {
   Window::StyleBrushList& brushes = scope.brushes();
   scope.fillClip(bodyBrush(*this, brushes));
 
+  // The text keeps to the part left of the icon square: centred there, and cut with an
+  // ellipsis when too wide, so that a long name in a narrow window never runs under the icon.
+  const int32_t room = scope.width() - (iconBitmap ? iconControl.area.height : 0);
   MeasuredText measured = measureText(*font, text);
+  if (iconBitmap && measured.width > room - 2 * kTextMargin)
+    Resource::TextLayout::setTrimming(measured.layout.get(),
+                                      std::max(0, room - 2 * kTextMargin),
+                                      *Resource::TextFormat::getTrimmingSign(*font));
   const Media::Brush& textBrush =
       enabled ? static_cast<const Media::Brush&>(*brushes.Text.get()) : *brushes.TextDisable.get();
-  scope.drawLayout(measured.layout.get(),
-                   std::max(kTextMargin, (scope.width() - measured.width) / 2),
+  scope.drawLayout(measured.layout.get(), std::max(kTextMargin, (room - measured.width) / 2),
                    std::max(kTextMargin, (scope.height() - measured.height) / 2), textBrush);
 
   if (iconBitmap) {
