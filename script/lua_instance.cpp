@@ -29,7 +29,9 @@
 #include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
+#include "system/logger.h"
 #include "system/object_run_budget.h"
+#include "system/one_line_text.h"
 #include "system/text.h"
 
 // The host's own calls into the Lua library (settop, the field access, pushes, loadstring,
@@ -482,7 +484,9 @@ void LuaInstance::failRun(std::string_view chunk, std::string_view about) {
   lua_.lua_settop(run_, 0);
   // A failure of the host inside an interface function reaches the caller as itself.
   if (hostFailure) std::rethrow_exception(hostFailure);
-  throw System::Exception(convertUtf8ToAnsi(error));
+  // On one line: the caller logs it ("script exception"), and a line break or terminal
+  // command in the script's error must not make a log record of the script's choosing.
+  throw System::Exception(convertUtf8ToAnsi(System::shownOnOneLine(System::sanitizeUtf8(error))));
 }
 
 void LuaInstance::logScriptError(std::string_view error, std::string_view chunk) const {
@@ -492,6 +496,7 @@ void LuaInstance::logScriptError(std::string_view error, std::string_view chunk)
                          definition().name.c_str());
     return;
   }
+  const System::Logger::ScriptRecords scriptRecord;
   System::Log::write(System::Log::SCRIPT, definition().name, composeScriptErrorText(error, chunk));
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "effect/script_lines.h"
+#include "system/one_line_text.h"
 #include "system/text.h"
 
 namespace Plugin {
@@ -28,7 +29,7 @@ std::size_t chunkNameEnd(std::string_view error) {
 }  // namespace
 
 std::string composeScriptErrorText(std::string_view error, std::string_view chunk) {
-  const std::string whole = System::sanitizeUtf8(error);
+  const std::string whole = System::shownOnOneLine(System::sanitizeUtf8(error));
   std::size_t at = chunkNameEnd(error);
   if (at == std::string_view::npos || at >= error.size() || error[at] != ':') return whole;
   ++at;
@@ -47,14 +48,14 @@ std::string composeScriptErrorText(std::string_view error, std::string_view chun
   const auto [end, failure] = std::from_chars(token.data(), token.data() + token.size(), line);
   if (failure != std::errc() || end == token.data()) return whole;
 
-  std::string text = System::sanitizeUtf8(message);
+  std::string text = System::shownOnOneLine(System::sanitizeUtf8(message));
   std::size_t start = 0;
   for (int skip = line - 2; skip > 0 && start < chunk.size(); --skip)
     start = Effect::scriptNextLine(chunk, Effect::scriptLineEnd(chunk, start));
   for (int taken = 0; taken < 3 && start < chunk.size(); ++taken) {
     const std::size_t lineEnd = Effect::scriptLineEnd(chunk, start);
     text += "\r\n> ";
-    text += System::sanitizeUtf8(chunk.substr(start, lineEnd - start));
+    text += System::shownOnOneLine(System::sanitizeUtf8(chunk.substr(start, lineEnd - start)));
     start = Effect::scriptNextLine(chunk, lineEnd);
   }
   return text;

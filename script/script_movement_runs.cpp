@@ -8,6 +8,7 @@
 #include "script/script_plugin_instance.h"
 #include "script/script_service.h"
 #include "system/log.h"
+#include "system/logger.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -36,6 +37,8 @@ double ScriptEffectHost::getValue(const Effect::ScriptMovement& movement,
     System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", failure.what());
     return 0.0;
   } catch (const std::exception& failure) {
+    // The error's text is the script's.
+    const System::Logger::ScriptRecords scriptRecord;
     System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", failure.what());
     return 0.0;
   }

@@ -98,6 +98,12 @@ E.collectgarbage = function(...)
   return collect(...)
 end
 E.string = copy(string, {dump = true})
+-- A text's methods are looked up in the strings' metatable, which the library makes with its
+-- whole table as __index: `("").dump` and `getmetatable("").__index` would give back what the
+-- copy left out. The texts of this state look their methods up in the confined copy, and the
+-- library's own table loses dump too, for any other way to it.
+G.getmetatable("").__index = E.string
+string.dump = nil
 E.table = copy(table)
 E.math = copy(math)
 E.coroutine = copy(coroutine)

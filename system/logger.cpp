@@ -1,11 +1,18 @@
 #include "system/logger.h"
 
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "system/format.h"
@@ -43,20 +50,147 @@ namespace {
 // The lines for standard error that this thread's innermost WithoutStandardError holds back.
 thread_local std::vector<std::string>* heldStandardErrorLines = nullptr;
 
-// Sends a line to standard error, or to the lines held back for it.
-void toStandardError(const std::string& line) {
+// Writes the whole line to standard error's descriptor, however long that waits; false when
+// the descriptor failed.
+bool writeWhole(std::string_view line) {
+  while (!line.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    line.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// The lines for standard error of the records that scripts make (Logger::ScriptRecords): a
+// thread of their own writes them, so that a standard error nobody reads holds that thread,
+// never a script's run. At most kMostWaitingScriptLines lines wait for it; a line that finds
+// them all waiting is left out and counted, and the count takes the place of the lines it
+// stands for in the stream once the lines before them are written.
+class ScriptLineWriter {
+ public:
+  // Hands a line over without waiting for standard error; false when it was left out.
+  static bool take(const std::string& line) noexcept {
+    const std::shared_ptr<Queue>& queue = instance();
+    std::lock_guard lock(queue->mutex);
+    if (!queue->writing && !start(queue)) return leaveOut(*queue);
+    if (queue->lines.size() >= Logger::kMostWaitingScriptLines) return leaveOut(*queue);
+    try {
+      if (queue->leftOut > 0) queue->lines.push_back(leftOutNotice(queue->leftOut));
+      queue->leftOut = 0;
+      queue->lines.push_back(line);
+    } catch (const std::exception&) {
+      return leaveOut(*queue);
+    }
+    queue->changed.notify_all();
+    return true;
+  }
+
+  static bool flush(std::chrono::milliseconds wait) {
+    const std::shared_ptr<Queue>& queue = instance();
+    std::unique_lock lock(queue->mutex);
+    return queue->changed.wait_for(lock, wait, [&] {
+      return queue->lines.empty() && queue->leftOut == 0 && !queue->inFlight;
+    });
+  }
+
+ private:
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable changed;  // a line was handed over, or one was written
+    std::deque<std::string> lines;
+    uint64_t leftOut = 0;   // since the last count put in the stream
+    bool inFlight = false;  // a line is being written
+    bool writing = false;   // the writing thread runs
+  };
+
+  // Made once; the writing thread keeps it too, and may still wait in a write when the
+  // program's statics are destroyed.
+  static const std::shared_ptr<Queue>& instance() {
+    static const std::shared_ptr<Queue> queue = std::make_shared<Queue>();
+    return queue;
+  }
+
+  static bool leaveOut(Queue& queue) {
+    ++queue.leftOut;
+    return false;
+  }
+
+  static std::string leftOutNotice(uint64_t count) {
+    return Log::formatLine(Log::WARN.name, kBoundPlace,
+                           formatString("%llu lines of scripts were left out of standard "
+                                        "error here: it did not take them as they came",
+                                        static_cast<unsigned long long>(count)));
+  }
+
+  // Starts the writing thread (under the queue's lock); false when it could not be.
+  static bool start(const std::shared_ptr<Queue>& queue) noexcept {
+    try {
+      std::thread([queue] { writeLines(*queue); }).detach();
+    } catch (const std::exception&) {
+      return false;
+    }
+    queue->writing = true;
+    return true;
+  }
+
+  static void writeLines(Queue& queue) {
+    // A reader that went away ends the write with an error, not the program with SIGPIPE.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    std::unique_lock lock(queue.mutex);
+    for (;;) {
+      queue.changed.wait(lock, [&] { return !queue.lines.empty() || queue.leftOut > 0; });
+      std::string line;
+      if (!queue.lines.empty()) {
+        line = std::move(queue.lines.front());
+        queue.lines.pop_front();
+      } else {
+        line = leftOutNotice(std::exchange(queue.leftOut, 0));
+      }
+      queue.inFlight = true;
+      lock.unlock();
+      (void)writeWhole(line);
+      lock.lock();
+      queue.inFlight = false;
+      queue.changed.notify_all();
+    }
+  }
+};
+
+thread_local bool scriptRecords = false;
+
+// Sends a line to standard error, or to the lines held back for it; a script's line (while
+// ScriptRecords lives) goes to the writer of scripts' lines. False when that writer left it
+// out.
+bool toStandardError(const std::string& line) {
   if (std::vector<std::string>* held = heldStandardErrorLines) {
     try {
       held->push_back(line);
     } catch (const std::exception&) {
       // Out of memory: the line is in the file.
     }
-    return;
+    return true;
   }
+  if (scriptRecords) return ScriptLineWriter::take(line);
   std::fputs(line.c_str(), stderr);
+  return true;
 }
 
 }  // namespace
+
+Logger::ScriptRecords::ScriptRecords() noexcept : outer_(std::exchange(scriptRecords, true)) {}
+Logger::ScriptRecords::~ScriptRecords() { scriptRecords = outer_; }
+
+bool Logger::flushScriptLines(std::chrono::milliseconds wait) {
+  try {
+    return ScriptLineWriter::flush(wait);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 Logger::WithoutStandardError::WithoutStandardError() noexcept
     : outer_(std::exchange(heldStandardErrorLines, &held_)) {}
@@ -79,6 +213,9 @@ Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
 
 Logger::~Logger() {
   Log::setOutput(Log::discardOutput);
+  // The last lines of scripts reach a standard error that takes them; one nobody reads
+  // holds the end no longer than this.
+  flushScriptLines(std::chrono::milliseconds(100));
   std::lock_guard lock(mutex_);
   writeDroppedCount();
   file_.close();
@@ -111,10 +248,27 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     }
     notice.swap(pendingNotice_);
   }
-  if (!notice.empty()) toStandardError(notice);
   // Outside the lock (the stream keeps each line whole): standard error may be a pipe
   // nobody reads, where the write waits, and the other threads' lines still reach the file.
-  if (sendToStandardError) toStandardError(line);
+  // A script's line never waits there (ScriptRecords).
+  bool taken = notice.empty() || toStandardError(notice);
+  if (sendToStandardError) taken = toStandardError(line) && taken;
+  if (!taken) noteScriptLinesLeftOut();
+}
+
+void Logger::noteScriptLinesLeftOut() {
+  std::lock_guard lock(mutex_);
+  if (std::exchange(scriptLinesLeftOut_, true)) return;
+  const std::string notice = Log::formatLine(
+      Log::WARN.name, kBoundPlace,
+      "standard error does not take the lines of scripts as they come: those it has no room "
+      "for are left out of it (this file and the log window keep them at their own levels)");
+  try {
+    if (reaches(viewLogLevel, Log::WARN)) addViewLines(Log::WARN, notice);
+    if (reaches(fileLogLevel, Log::WARN)) writeFile(notice);
+  } catch (const std::exception&) {
+    // The notice is lost; the count still reaches standard error.
+  }
 }
 
 void Logger::addViewLines(const Log::Type& type, std::string_view line) {

@@ -4,7 +4,11 @@
 // debugger output), the in-memory view lines of the log window, and a time-stamped log file
 // in %Log%. The file of one run holds at most "MaxFileSize" megabytes: a script that logs in
 // a loop cannot fill the disk. The line that meets the bound is replaced by one notice, the
-// later lines are only counted, and their number is written when the file is closed.
+// later lines are only counted, and their number is written when the file is closed. The
+// lines of scripts' records (ScriptRecords) never make their thread wait for standard
+// error: a thread of their own writes them, and those it has no room for are left out.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -28,8 +32,9 @@ class Logger : public Service<Logger> {
 
   // Installs itself as the log output and writes the records kept from before it existed.
   Logger();
-  // Installs the discarding output first, then writes the number of lines the file's bound
-  // dropped, closes the file and saves its section.
+  // Installs the discarding output first, gives the lines of scripts still waiting for
+  // standard error a moment, then writes the number of lines the file's bound dropped,
+  // closes the file and saves its section.
   ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
@@ -53,6 +58,26 @@ class Logger : public Service<Logger> {
     std::vector<std::string> held_;
     std::vector<std::string>* outer_;
   };
+
+  // While it lives, the records this thread makes carry a script's text (what it prints, its
+  // error): their lines for standard error, which may be a pipe nobody reads where a write
+  // waits for good, never hold the thread. A thread of their own writes them; at most
+  // kMostWaitingScriptLines wait for it, and a line that finds no room is left out, which
+  // the view and the file say once and standard error says where the lines are missing.
+  class ScriptRecords {
+   public:
+    ScriptRecords() noexcept;
+    ~ScriptRecords();
+    ScriptRecords(const ScriptRecords&) = delete;
+    ScriptRecords& operator=(const ScriptRecords&) = delete;
+
+   private:
+    bool outer_;
+  };
+  static constexpr std::size_t kMostWaitingScriptLines = 256;
+  // Waits until the lines of scripts handed to standard error are written, at most `wait`:
+  // false when some still wait. The logger's end gives them a moment.
+  static bool flushScriptLines(std::chrono::milliseconds wait);
 
   // The log window reads the view lines (newest first) and the change counter under the
   // logger's lock.
@@ -83,6 +108,8 @@ class Logger : public Service<Logger> {
   void addViewLines(const Log::Type& type, std::string_view line);
   void writeFile(std::string_view line);
   void writeDroppedCount();
+  // Says once in the view and the file that lines of scripts were left out of standard error.
+  void noteScriptLinesLeftOut();
   void deleteOldFiles();
 
   Config::Section config_{"Logger"};
@@ -102,6 +129,7 @@ class Logger : public Service<Logger> {
   uint64_t fileBytes_ = 0;     // written to (or tried on) the open file
   uint64_t droppedLines_ = 0;  // lines the file's bound kept out of it
   std::string pendingNotice_;  // the bound's notice, for standard error once the lock is let go
+  bool scriptLinesLeftOut_ = false;  // noteScriptLinesLeftOut has said so
 };
 
 }  // namespace System

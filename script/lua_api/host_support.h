@@ -23,6 +23,7 @@
 #include "gpu/resource_buffer.h"
 #include "script/lua_api/lua_api.h"
 #include "script/script_confinement.h"
+#include "system/one_line_text.h"
 #include "system/text.h"
 
 namespace Plugin::LuaApi {
@@ -151,13 +152,15 @@ inline constexpr std::size_t kLoggedNameBytes = 200;
 inline constexpr std::size_t kLoggedLineBytes = 960;
 
 // The first `most` bytes of a text a script gave, cut at a character's start, made valid
-// UTF-8: a text of a hundred megabytes is not copied whole to be logged.
+// UTF-8 and shown on one line (its control characters escaped): a text of a hundred
+// megabytes is not copied whole to be logged, and a line break or terminal command in it
+// cannot make a log record of the script's choosing.
 inline std::string loggedText(std::string_view text, std::size_t most) {
   std::size_t cut = std::min(text.size(), most);
   // Steps back over continuation bytes (10xxxxxx) only when the cut falls inside the text.
   while (cut < text.size() && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
     --cut;
-  return System::sanitizeUtf8(text.substr(0, cut));
+  return System::shownOnOneLine(System::sanitizeUtf8(text.substr(0, cut)));
 }
 inline std::string loggedName(std::string_view text) { return loggedText(text, kLoggedNameBytes); }
 

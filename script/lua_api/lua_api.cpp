@@ -26,6 +26,7 @@
 #include "system/exception.h"
 #include "system/format.h"
 #include "system/log.h"
+#include "system/logger.h"
 #include "system/text.h"
 
 namespace Plugin {
@@ -183,6 +184,7 @@ int debug_print(lua_State* state) {
   const char* text = api().luaL_checklstring(state, 1, &length);
   // One line of the log: a text of a hundred megabytes is cut, not copied whole.
   return hostCall(state, [&] {
+    const System::Logger::ScriptRecords scriptRecord;
     System::Log::write(System::Log::SCRIPT, currentScriptInstance()->definition().name,
                        loggedText(std::string_view(text, length), kLoggedLineBytes));
     return 0;
@@ -193,7 +195,8 @@ namespace {
 
 // print(...) of a project's code: each argument through the global tostring, as the library's
 // print takes them, joined by tabs into one line of the program's log at the verbose level,
-// named by the script and cut as debug_print's lines are. Not the program's standard output:
+// named by the script and cut as debug_print's lines are, each value's control characters
+// shown escaped. Not the program's standard output:
 // nothing bounds what goes there, a write waits for good when nothing reads it, and a file it
 // goes to may fill its disk. The lines of one run together stay within
 // ScriptRunBudget::kMostPrinted; past it they are left out, which the log says once.
@@ -207,6 +210,10 @@ int printToLog(lua_State* state) {
   // stack: the long jump of a Lua error skips no destructor).
   char line[kLoggedLineBytes + 4];
   std::size_t length = 0;
+  // Where each value after the first starts: the tab in front of it is print's own, and
+  // stays a tab, while a tab inside a value is shown escaped as its other controls are.
+  uint16_t starts[sizeof(line)];
+  std::size_t values = 0;
   for (int i = 1; i <= count; ++i) {
     lua.lua_pushvalue(state, -1);
     lua.lua_pushvalue(state, i);
@@ -215,7 +222,10 @@ int printToLog(lua_State* state) {
     const char* text = lua.lua_tolstring(state, -1, &size);
     if (!text) return lua.luaL_error(state, "'tostring' must return a string to 'print'");
     Bounded::spend(steps, 1 + static_cast<long>(size >> 10));
-    if (i > 1 && length < sizeof(line)) line[length++] = '\t';
+    if (i > 1 && length < sizeof(line)) {
+      line[length++] = '\t';
+      starts[values++] = static_cast<uint16_t>(length);
+    }
     const std::size_t taken = std::min(size, sizeof(line) - length);
     std::memcpy(line + length, text, taken);
     length += taken;
@@ -223,7 +233,17 @@ int printToLog(lua_State* state) {
   }
   return hostCallKeepingDraws(state, [&] {
     const std::string& name = currentScriptInstance()->definition().name;
-    const std::string text = loggedText(std::string_view(line, length), kLoggedLineBytes);
+    // The line is cut as one, at kLoggedLineBytes; each value in it is shown on its own.
+    const std::string_view whole(line, length);
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t value = 0; value <= values && start < kLoggedLineBytes; ++value) {
+      const std::size_t end = value < values ? starts[value] - 1 : length;
+      if (value > 0) text += '\t';
+      text += loggedText(whole.substr(start, end - start), kLoggedLineBytes - start);
+      if (value < values) start = starts[value];
+    }
+    const System::Logger::ScriptRecords scriptRecord;
     // The log line's bytes: the text, the script's name, the time and the level around them.
     constexpr std::size_t kLineFrame = 32;
     switch (ScriptRunBudget::notePrinted(text.size() + name.size() + kLineFrame)) {

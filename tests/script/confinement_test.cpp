@@ -97,8 +97,20 @@ TEST_P(ConfinementTest, ProjectCodeCannotReachFilesProcessesOrNativeCode) {
       "os.exit(1)",
       "dofile('" + path + "')",
       "_G.io.open('" + path + "', 'w')",
-      // A compiled chunk could break the interpreter's memory safety.
+      // A compiled chunk could break the interpreter's memory safety: dump is out of reach by
+      // every way to the string library, not only its global.
       "assert(loadstring(string.dump(function() end)))",
+      "_G.string.dump(function() end)",
+      "('').dump(function() end)",
+      "string.format('%s', 1).dump(function() end)",
+      "getmetatable('').__index.dump(function() end)",
+      "rawget(getmetatable(''), '__index').dump(function() end)",
+      "local found for _, library in pairs({string, getmetatable('').__index}) do "
+      "  for name, f in pairs(library) do "
+      "    if name == 'dump' then found = f(function() end) end end end "
+      "assert(found)",
+      "package.loaded.string.dump(function() end)",
+      "require('string').dump(function() end)",
       "assert(loadstring(string.char(27) .. 'Lua'))",
       "module('m')",
   };

@@ -2,13 +2,11 @@
 // tables, metatables, globals, collector or memory, the program goes on, and installed
 // scripts see the real library. Installed scripts cannot end the program through their
 // tables either, and every run has a memory bound.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -18,6 +16,8 @@
 #include <thread>
 
 #include "../system/log_capture.h"
+#include "../system/scoped_logger.h"
+#include "../system/unread_stream.h"
 #include "edit/project.h"
 #include "effect/effect_item_string.h"
 #include "lua_test_support.h"
@@ -57,51 +57,6 @@ Effect::EffectItemString& addValue(ScriptFixture& fixture, const std::string& so
   fixture.effect.addScriptItem("@local v", std::move(item));
   return value;
 }
-
-// While it lives, the program's standard output is a pipe that nothing reads but `drain`: a
-// write there waits once the pipe is full, as one to a paused terminal does.
-class UnreadStandardOutput {
- public:
-  UnreadStandardOutput() {
-    std::fflush(stdout);
-    saved_ = ::dup(STDOUT_FILENO);
-    int ends[2] = {-1, -1};
-    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-    reader_ = ends[0];
-    ::dup2(ends[1], STDOUT_FILENO);
-    ::close(ends[1]);
-  }
-  ~UnreadStandardOutput() {
-    // What the stream still holds for the pipe is dropped, not written to the real output.
-    __fpurge(stdout);
-    ::dup2(saved_, STDOUT_FILENO);
-    ::close(saved_);
-    std::clearerr(stdout);
-    ::close(reader_);
-  }
-  UnreadStandardOutput(const UnreadStandardOutput&) = delete;
-  UnreadStandardOutput& operator=(const UnreadStandardOutput&) = delete;
-
-  // Reads what reached the pipe until `done` is ready; the bytes read.
-  template <class Future>
-  std::size_t drain(Future& done) {
-    std::size_t bytes = 0;
-    char buffer[65536];
-    while (true) {
-      pollfd readable{reader_, POLLIN, 0};
-      if (::poll(&readable, 1, 10) > 0) {
-        const ssize_t got = ::read(reader_, buffer, sizeof(buffer));
-        if (got > 0) bytes += static_cast<std::size_t>(got);
-        continue;
-      }
-      if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return bytes;
-    }
-  }
-
- private:
-  int saved_ = -1;
-  int reader_ = -1;
-};
 
 INSTANTIATE_TEST_SUITE_P(Engines, ProjectCodeIsolationTest, ::testing::Values("lua", "luaJIT"));
 
@@ -145,7 +100,7 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
   {
     // Nothing of the test's own is written meanwhile: the stream's lock may be held by a
     // write of the run that waits.
-    UnreadStandardOutput output;
+    TestSupport::UnreadStream output(STDOUT_FILENO, stdout);
     auto running = std::async(std::launch::async, [&] {
       return TestSupport::outcomeOf([&] {
         return run("local s = string.rep('x', 2^20) for i = 1, 100 do print(s) end "
@@ -154,7 +109,7 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
       });
     });
     waited = running.wait_for(TestSupport::kStoppedRunWallLimit) != std::future_status::ready;
-    written = output.drain(running);
+    written = output.drain(running).size();
     outcome = running.get();
   }
   EXPECT_FALSE(waited) << "the run waited for the standard output";
@@ -170,6 +125,109 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
   log.clear();
   EXPECT_EQ(run("print('again')", true), "");
   EXPECT_THAT(log.texts("VERBOSE"), ::testing::ElementsAre("again"));
+}
+
+// What a script hands to the log (print, debug_print, its error) is one record on one line:
+// a line break cannot start a record of the script's choosing, nor an escape sequence reach
+// the terminal that shows the log. Its control characters are shown escaped; print's own
+// tabs between its values stay tabs. Code of either origin.
+TEST_P(ProjectCodeIsolationTest, AScriptsTextIsOneLogRecordOnOneLine) {
+  const std::string forged = "[12/16 00:00:00] [ERROR] [App::run] FORGED";
+  const struct {
+    std::string script;
+    const char* level;
+    std::string text;
+  } cases[] = {
+      {"debug_print('line1\\n" + forged + "')", "SCRIPT", "line1\\n" + forged},
+      {"debug_print('\\27[2J\\27]0;title\\7 esc\\0\\127 \\0012')", "SCRIPT",
+       "\\27[2J\\27]0;title\\7 esc\\0\\127 \\0012"},
+      // U+0085 (next line) and U+009B (the terminal's one-byte escape), as UTF-8; a lone
+      // byte 9B is no character and shows as U+FFFD.
+      {"debug_print('a\\194\\133b\\194\\155c\\155d')", "SCRIPT", "a\\u{85}b\\u{9b}c\uFFFDd"},
+      {"print('p1\\r\\n" + forged + "', 'b\\tc', 3)", "VERBOSE",
+       "p1\\r\\n" + forged + "\tb\\tc\t3"},
+  };
+  for (const bool fromProject : {true, false}) {
+    for (const auto& entry : cases) {
+      SCOPED_TRACE(std::string(fromProject ? "project: " : "installed: ") + entry.script);
+      // An installed script's print is the library's: only project code's goes to the log.
+      if (!fromProject && entry.level == std::string("VERBOSE")) continue;
+      LogCapture log;
+      EXPECT_EQ(run(entry.script, fromProject), "");
+      EXPECT_THAT(log.texts(entry.level), ::testing::ElementsAre(entry.text));
+    }
+    // A run's error: the record of the error and the exception its caller logs.
+    SCOPED_TRACE(fromProject ? "project's error" : "installed script's error");
+    LogCapture log;
+    const std::string what =
+        whatOf([&] { run("error('boom\\n" + forged + "\\27[31m', 0)", fromProject); });
+    EXPECT_EQ(what, "boom\\n" + forged + "\\27[31m");
+    EXPECT_THAT(log.texts("SCRIPT"), ::testing::ElementsAre("boom\\n" + forged + "\\27[31m"));
+  }
+}
+
+// With the log's standard error on for every level and standard error a pipe nobody reads, a
+// project's print and debug_print never hold its run: their lines for standard error wait
+// within a bound, what does not fit is left out, and the log file says so once. Whatever
+// reaches standard error in the end counts every line: written, or in the number of those
+// left out.
+TEST_P(ProjectCodeIsolationTest, PrintNeverWaitsForAStandardErrorNobodyReads) {
+  TestSupport::ScopedLogger logger("DebuggerLogLevel=1\nFileLogLevel=1\n");
+  constexpr int kLines = 1000;
+  std::string outcome;
+  std::string written;
+  bool waited = false;
+  bool flushed = false;
+  {
+    TestSupport::UnreadStream error(STDERR_FILENO, stderr);
+    auto running = std::async(std::launch::async, [&] {
+      return TestSupport::outcomeOf([&] {
+        return run("for i = 1, " + std::to_string(kLines) +
+                       " do debug_print('line ' .. i .. ' ' .. ('y'):rep(900)) print('p') end "
+                       "mes('done')",
+                   true);
+      });
+    });
+    // A watchdog, far beyond the run's own time: a run held by standard error never ends.
+    waited = running.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    written = error.drain(running);
+    outcome = running.get();
+    auto flushing = std::async(std::launch::async, [] {
+      return System::Logger::flushScriptLines(std::chrono::seconds(60));
+    });
+    written += error.drain(flushing);
+    flushed = flushing.get();
+  }
+  EXPECT_FALSE(waited) << "the run waited for standard error";
+  EXPECT_EQ(outcome, "done");
+  EXPECT_TRUE(flushed);
+  const std::string file = logger.fileText();
+  std::size_t notices = 0;
+  for (std::size_t at = file.find("standard error does not take the lines of scripts");
+       at != std::string::npos; at = file.find("standard error does not take", at + 1))
+    ++notices;
+  EXPECT_EQ(notices, 1u);
+  EXPECT_THAT(file, HasSubstr("line " + std::to_string(kLines) + " yyy"));
+  // Each debug_print's line reached standard error or was counted among those left out.
+  std::size_t shown = 0;
+  for (std::size_t at = written.find("] [SCRIPT] [test] line "); at != std::string::npos;
+       at = written.find("] [SCRIPT] [test] line ", at + 1))
+    ++shown;
+  std::size_t leftOut = 0;
+  const std::string counted = " lines of scripts were left out of standard error here";
+  for (std::size_t at = written.find(counted); at != std::string::npos;
+       at = written.find(counted, at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(written[start - 1]))) --start;
+    leftOut += std::stoul(written.substr(start, at - start));
+  }
+  EXPECT_GT(leftOut, 0u);
+  // print's lines are VERBOSE too: every line of the run is in one of the two counts.
+  std::size_t printed = 0;
+  for (std::size_t at = written.find("] [VERBOSE] [test] p\n"); at != std::string::npos;
+       at = written.find("] [VERBOSE] [test] p\n", at + 1))
+    ++printed;
+  EXPECT_EQ(shown + printed + leftOut, 2u * kLines);
 }
 
 // Tables with metamethods that raise, where the host reads and writes the object variables

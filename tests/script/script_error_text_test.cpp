@@ -44,4 +44,27 @@ TEST(ScriptErrorTextTest, TextsWithoutAReadablePositionAreKeptWhole) {
   }
 }
 
+// The line breaks between the message and the chunk's lines are the program's; every control
+// character of the error and of the chunk's lines is shown escaped, so that neither can make
+// a log record of its own or reach the terminal that shows the log.
+TEST(ScriptErrorTextTest, ControlCharactersOfTheErrorAndTheChunkAreShownEscaped) {
+  const std::string forged = "[12/16 00:00:00] [ERROR] [App::run] FORGED";
+  const struct {
+    const char* name;
+    std::string error;
+    std::string chunk;
+    std::string text;
+  } cases[] = {
+      {"message", "[string \"x\"]:1: boom\n" + forged + "\r\x1b[2J", "error()",
+       "boom\\n" + forged + "\\r\\27[2J\r\n> error()"},
+      {"chunk's lines", "[string \"x\"]:2: bad", "a = '\x1b]0;t\x07'\nb\x0b\x7f\nc\xc2\x9b",
+       "bad\r\n> a = '\\27]0;t\\7'\r\n> b\\11\\127\r\n> c\\u{9b}"},
+      {"whole", "no position\n" + forged + "\t\x1b", "x", "no position\\n" + forged + "\\t\\27"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Plugin::composeScriptErrorText(c.error, c.chunk), c.text);
+  }
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 #include "system/logger.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <regex>
 #include <set>
@@ -18,10 +21,12 @@
 #include "system/format.h"
 #include "system/ini_file.h"
 #include "system/log.h"
+#include "system/one_line_text.h"
 #include "system/service_holder.h"
 #include "system/setting_service.h"
 #include "system/temp_folder.h"
 #include "system/thread_test_support.h"
+#include "system/unread_stream.h"
 
 namespace {
 
@@ -277,6 +282,78 @@ TEST_F(LoggerTest, LinesHeldBackFromStandardErrorReachItOnlyWhenAsked) {
   EXPECT_THAT(output, HasSubstr("] [ERROR] [Test::held] second\n"));
   EXPECT_THAT(output, HasSubstr("] [WARN] [Test::held] after\n"));
   EXPECT_LT(output.find("first"), output.find("second"));
+}
+
+// The records of scripts never wait for a standard error nobody reads: their lines wait
+// within a bound for a thread of their own, the rest are left out, the view and the file say
+// so once, and standard error gets their number in their place once it takes lines again.
+// The program's own records still reach standard error as they did.
+TEST_F(LoggerTest, ScriptRecordsNeverWaitForAStandardErrorNobodyReads) {
+  // The view keeps every line of the test.
+  configure("DebuggerLogLevel=2\nFileLogLevel=2\nMaxViewLine=10000\n");
+  start();
+  constexpr int kRecords = 2000;
+  const std::string filler(900, 'z');
+  std::string written;
+  bool waited = false;
+  bool flushed = false;
+  {
+    TestSupport::UnreadStream error(STDERR_FILENO, stderr);
+    auto writing = std::async(std::launch::async, [&] {
+      const Logger::ScriptRecords scriptRecords;
+      for (int i = 1; i <= kRecords; ++i)
+        System::Log::script("script", "record %d %s", i, filler.c_str());
+    });
+    // A watchdog, not a measure: records that wait on the pipe never end.
+    waited = writing.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    written = error.drain(writing);
+    auto flushing = std::async(std::launch::async, [] {
+      return Logger::flushScriptLines(std::chrono::seconds(60));
+    });
+    written += error.drain(flushing);
+    flushed = flushing.get();
+  }
+  EXPECT_FALSE(waited) << "a script's record waited for standard error";
+  EXPECT_TRUE(flushed);
+  // Every record is in the file, with one notice.
+  const auto files = logFileNames();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string file = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
+  EXPECT_THAT(file, HasSubstr("[SCRIPT] [script] record " + std::to_string(kRecords) + " zzz"));
+  const std::string notice = "standard error does not take the lines of scripts";
+  EXPECT_NE(file.find(notice), std::string::npos);
+  EXPECT_EQ(file.find(notice), file.rfind(notice));
+  const View shown = view();
+  EXPECT_EQ(std::count_if(shown.texts.begin(), shown.texts.end(),
+                          [&](const std::string& line) {
+                            return line.find(notice) != std::string::npos;
+                          }),
+            1);
+  // On standard error, the records in their order, and the number of those left out in
+  // their place: none is lost without a word.
+  const std::regex record(R"(\[SCRIPT\] \[script\] record (\d+) z+$)");
+  const std::regex count(
+      R"(\[WARN\] \[System::Logger\] (\d+) lines of scripts were left out of standard error here)");
+  std::size_t next = 1;
+  std::size_t leftOut = 0;
+  for (const std::string& line : splitLines(written)) {
+    std::smatch match;
+    if (std::regex_search(line, match, record)) {
+      EXPECT_EQ(std::stoul(match[1]), next);
+      next = std::stoul(match[1]) + 1;
+    } else if (std::regex_search(line, match, count)) {
+      leftOut += std::stoul(match[1]);
+      next += std::stoul(match[1]);
+    } else {
+      ADD_FAILURE() << "unexpected line: " << line;
+    }
+  }
+  EXPECT_GT(leftOut, 0u);
+  EXPECT_EQ(next, kRecords + 1u);
+  // The program's own records go to standard error at once, as before.
+  testing::internal::CaptureStderr();
+  System::Log::warn("Test::own", "own record");
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), EndsWith("[WARN] [Test::own] own record\n"));
 }
 
 TEST_F(LoggerTest, TheFirstFileOfARunLeavesTheNewestFilesByName) {
@@ -586,6 +663,30 @@ TEST(LogLine, ARecordCutToTheLongestLineStillEndsItsLine) {
     EXPECT_EQ(entry.text.substr(0, kept.size()), kept);
     EXPECT_TRUE(kept.size() == entry.text.size() ||
                 (static_cast<unsigned char>(entry.text[kept.size()]) & 0xC0) != 0x80);
+  }
+}
+
+// What a script hands to the log is shown on one line: every control character escaped, the
+// rest (Japanese text among it) as it is.
+TEST(LogLine, TextOfScriptsIsShownOnOneLine) {
+  using namespace std::string_literals;
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain 日本語 text", "plain 日本語 text"},
+      {"a\nb\rc\td\0e"s, "a\\nb\\rc\\td\\0e"},
+      {"\x1b[2J\x1b]0;title\x07", "\\27[2J\\27]0;title\\7"},
+      // A digit after an escape: three digits, so that it does not join it.
+      {"\x01" "2\x1b" "3\0" "4"s, "\\0012\\0273\\0004"},
+      {"del\x7f", "del\\127"},
+      // U+0080 to U+009F; U+00A0 and beyond stay.
+      {"\xc2\x80x\xc2\x9f\xc2\xa0", "\\u{80}x\\u{9f}\xc2\xa0"},
+      {"", ""},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.shown);
+    EXPECT_EQ(System::shownOnOneLine(entry.text), entry.shown);
   }
 }
 
