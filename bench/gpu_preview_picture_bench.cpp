@@ -30,12 +30,18 @@ constexpr uint32_t kFrameHeight = 1080;
 constexpr int kShownWidth = 701;
 constexpr int kShownHeight = 394;
 
-void BM_PreviewPictureRepaint(benchmark::State& state) {
-  System::ServiceHolder<Media::Direct2DService> service;
-  std::vector<uint8_t> pixels(std::size_t{kFrameWidth} * kFrameHeight * 4);
+// An opaque frame of fine detail (each channel of each pixel differs from its neighbours).
+std::unique_ptr<Media::Bitmap> detailedFrame(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> pixels(std::size_t{width} * height * 4);
   for (std::size_t at = 0; at < pixels.size(); ++at)
     pixels[at] = at % 4 == 3 ? 255 : static_cast<uint8_t>((at * 37) >> 5);
-  const Media::Bitmap frame(kFrameWidth, kFrameHeight, pixels.data(), kFrameWidth * 4);
+  return std::make_unique<Media::Bitmap>(width, height, pixels.data(), width * 4);
+}
+
+void BM_PreviewPictureRepaint(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> service;
+  const std::unique_ptr<Media::Bitmap> picture = detailedFrame(kFrameWidth, kFrameHeight);
+  const Media::Bitmap& frame = *picture;
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTargetWidth, kTargetHeight);
   {
@@ -72,10 +78,8 @@ constexpr int kScrollY = (kZoomedHeight - kAreaHeight) / 2;
 
 void newFrameAt67(benchmark::State& state) {
   System::ServiceHolder<Media::Direct2DService> service;
-  std::vector<uint8_t> pixels(std::size_t{k4kWidth} * k4kHeight * 4);
-  for (std::size_t at = 0; at < pixels.size(); ++at)
-    pixels[at] = at % 4 == 3 ? 255 : static_cast<uint8_t>((at * 37) >> 5);
-  const Media::Bitmap frame(k4kWidth, k4kHeight, pixels.data(), k4kWidth * 4);
+  const std::unique_ptr<Media::Bitmap> picture = detailedFrame(k4kWidth, k4kHeight);
+  const Media::Bitmap& frame = *picture;
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTargetWidth, kTargetHeight);
   {

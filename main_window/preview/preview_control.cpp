@@ -299,7 +299,7 @@ const Media::Bitmap* PreviewControl::shrunkPicture(const Media::Bitmap& bitmap, 
                                                    int32_t height, Media::PixelRect shown) {
   // A new picture drops the one shrunk from the picture before (clearPicture).
   if (!resampled_ || resampledWidth_ != width || resampledHeight_ != height ||
-      !(resampledPart_ == shown)) {
+      resampledPart_ != shown) {
     resampled_ = Media::resampledBitmapPart(bitmap, width, height, shown,
                                             Media::BitmapInterpolation::Smooth);
     resampledWidth_ = width;
