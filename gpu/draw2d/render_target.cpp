@@ -1,8 +1,10 @@
 #include "gpu/draw2d/render_target.h"
 
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <numbers>
+#include <utility>
 
 #include "gpu/hresult.h"
 #include "system/exception.h"
@@ -213,20 +215,63 @@ void paintResampled(cairo_t* context, const Bitmap& bitmap, double x, double y, 
 
 std::unique_ptr<Bitmap> resampledBitmap(const Bitmap& bitmap, int32_t width, int32_t height,
                                         BitmapInterpolation interpolation) {
+  return resampledBitmapPart(bitmap, width, height, {0, 0, width, height}, interpolation);
+}
+
+std::unique_ptr<Bitmap> resampledBitmapPart(const Bitmap& bitmap, int32_t width, int32_t height,
+                                            PixelRect part, BitmapInterpolation interpolation) {
   if (!bitmap.surface() || width <= 0 || height <= 0 ||
       static_cast<uint32_t>(width) > Bitmap::kMaxSide ||
-      static_cast<uint32_t>(height) > Bitmap::kMaxSide)
+      static_cast<uint32_t>(height) > Bitmap::kMaxSide || part.width <= 0 || part.height <= 0 ||
+      part.left < 0 || part.top < 0 || part.left > width - part.width ||
+      part.top > height - part.height)
     return nullptr;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  auto resampled = std::make_unique<Bitmap>(surface);
+  // The drawing library places the samples of a resampled picture in fixed point, exact at
+  // the middle of the rectangle it draws: a part drawn on its own would sample a hair away
+  // from where the whole samples, a few levels apart on sharp edges. So the part is drawn
+  // where it lies in the whole picture's own coordinates, the drawn rectangle widened to one
+  // that shares the whole's middle by a single pixel at its mirrored corner (only the part and
+  // that pixel are drawn), and then copied out.
+  const bool whole = part == PixelRect{0, 0, width, height};
+  const auto span = [](int32_t start, int32_t length, int32_t whole) {
+    // The range [from, to) around [start, start + length) whose middle is whole's middle.
+    return start + (start + length) <= whole ? std::pair{start, whole - start}
+                                              : std::pair{whole - start - length, start + length};
+  };
+  const auto [fromX, toX] = span(part.left, part.width, width);
+  const auto [fromY, toY] = span(part.top, part.height, height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, toX, toY);
+  auto drawn = std::make_unique<Bitmap>(surface);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_t* context = cairo_create(surface);
+  if (!whole) {
+    cairo_rectangle(context, part.left, part.top, part.width, part.height);
+    cairo_rectangle(context, fromX < part.left ? fromX : toX - 1,
+                    fromY < part.top ? fromY : toY - 1, 1, 1);
+    cairo_clip(context);
+  }
   paintResampled(context, bitmap, 0, 0, width, height, 1.0f, interpolation);
   const bool painted = cairo_status(context) == CAIRO_STATUS_SUCCESS;
   cairo_destroy(context);
   cairo_surface_flush(surface);
   if (!painted) return nullptr;
-  return resampled;
+  if (whole) return drawn;
+  cairo_surface_t* partSurface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, part.width, part.height);
+  auto copied = std::make_unique<Bitmap>(partSurface);
+  if (cairo_surface_status(partSurface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  const int from = cairo_image_surface_get_stride(surface);
+  const int to = cairo_image_surface_get_stride(partSurface);
+  const uint8_t* source = cairo_image_surface_get_data(surface) +
+                          static_cast<std::size_t>(part.top) * from +
+                          static_cast<std::size_t>(part.left) * 4;
+  uint8_t* target = cairo_image_surface_get_data(partSurface);
+  for (int32_t row = 0; row < part.height; ++row)
+    std::memcpy(target + static_cast<std::size_t>(row) * to,
+                source + static_cast<std::size_t>(row) * from,
+                static_cast<std::size_t>(part.width) * 4);
+  cairo_surface_mark_dirty(partSurface);
+  return copied;
 }
 
 void RenderTarget::drawBitmap(const Bitmap& bitmap, int32_t left, int32_t top, int32_t right,

@@ -62,6 +62,23 @@ enum class BitmapInterpolation { Linear, Smooth, NearestNeighbor };
 std::unique_ptr<Bitmap> resampledBitmap(const Bitmap& bitmap, int32_t width, int32_t height,
                                         BitmapInterpolation interpolation);
 
+// A rectangle of whole pixels: its top-left corner and its size.
+struct PixelRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The part `part` of the bitmap resampled to `width` x `height`: the very pixels
+// resampledBitmap gives at that place, made at about the cost of the part alone (a picture
+// shrunk to a size larger than the area it is shown in needs only the part the area shows).
+// Null when no such bitmap could be made: the sizes are not positive or larger than a bitmap's
+// side, the part is not inside the resampled picture, or the memory runs out.
+std::unique_ptr<Bitmap> resampledBitmapPart(const Bitmap& bitmap, int32_t width, int32_t height,
+                                            PixelRect part, BitmapInterpolation interpolation);
+
 class RenderTarget : public Direct2DInstance {
  public:
   // A root target on `target` (not owned), its rectangle (0, 0, width, height).

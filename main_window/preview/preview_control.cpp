@@ -38,6 +38,18 @@ Anchor::InputKeys heldKeys(const Window::WindowMouse& control) {
   return keys;
 }
 
+// The part of the picture drawn in (left, top)-(right, bottom) that an area of `width` x
+// `height` shows, in the picture's own pixels from its top-left corner; empty when none.
+Media::PixelRect shownPart(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           int32_t width, int32_t height) {
+  Media::PixelRect part;
+  part.left = std::max(0, -left);
+  part.top = std::max(0, -top);
+  part.width = std::max(0, std::min(right, width) - left - part.left);
+  part.height = std::max(0, std::min(bottom, height) - top - part.top);
+  return part;
+}
+
 }  // namespace
 
 // --- the video control -------------------------------------------------------------------
@@ -68,12 +80,19 @@ void PreviewVideoControl::procPaint() {
       const auto top = static_cast<int32_t>(picture.top);
       const auto right = static_cast<int32_t>(picture.right);
       const auto bottom = static_cast<int32_t>(picture.bottom);
-      const Media::Bitmap* shrunk =
-          interpolation == Media::BitmapInterpolation::Smooth
-              ? owner.shrunkPicture(*bitmap, right - left, bottom - top)
-              : nullptr;
-      scope.target().drawBitmap(shrunk ? *shrunk : *bitmap, left, top, right, bottom, 1.0f,
-                                interpolation);
+      if (interpolation == Media::BitmapInterpolation::NearestNeighbor) {
+        scope.target().drawBitmap(*bitmap, left, top, right, bottom, 1.0f, interpolation);
+      } else if (const Media::PixelRect shown =
+                     shownPart(left, top, right, bottom, fullRect.width, fullRect.height);
+                 shown.width > 0 && shown.height > 0) {
+        if (const Media::Bitmap* shrunk =
+                owner.shrunkPicture(*bitmap, right - left, bottom - top, shown))
+          scope.target().drawBitmap(*shrunk, left + shown.left, top + shown.top,
+                                    left + shown.left + shown.width,
+                                    top + shown.top + shown.height, 1.0f, interpolation);
+        else
+          scope.target().drawBitmap(*bitmap, left, top, right, bottom, 1.0f, interpolation);
+      }
     }
   }
   if (!owner.picture) return;
@@ -277,12 +296,16 @@ void PreviewControl::setPicture(const Media::ImageBuffer& image) {
 }
 
 const Media::Bitmap* PreviewControl::shrunkPicture(const Media::Bitmap& bitmap, int32_t width,
-                                                   int32_t height) {
+                                                   int32_t height, Media::PixelRect shown) {
   // A new picture drops the one shrunk from the picture before (clearPicture).
-  if (!resampled_ || resampled_->width() != static_cast<uint32_t>(width) ||
-      resampled_->height() != static_cast<uint32_t>(height))
-    resampled_ =
-        Media::resampledBitmap(bitmap, width, height, Media::BitmapInterpolation::Smooth);
+  if (!resampled_ || resampledWidth_ != width || resampledHeight_ != height ||
+      resampledPart_ != shown) {
+    resampled_ = Media::resampledBitmapPart(bitmap, width, height, shown,
+                                            Media::BitmapInterpolation::Smooth);
+    resampledWidth_ = width;
+    resampledHeight_ = height;
+    resampledPart_ = shown;
+  }
   return resampled_.get();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "gpu/com_resource.h"
+#include "gpu/draw2d/render_target.h"
 #include "main_window/preview/anchor_control.h"
 #include "main_window/preview/anchor_drawing.h"
 #include "main_window/preview/anchor_service_host.h"
@@ -86,10 +87,18 @@ class PreviewControl : public Window::WindowControlRenderTarget {
     picture.reset();
     resampled_.reset();
   }
-  // The picture `bitmap` smoothly shrunk to `width` x `height`, made once per picture and
-  // size: the preview is repainted at every edit (each key typed), and shrinking a large
-  // frame anew each time held the window. Null when it cannot be made.
-  const Media::Bitmap* shrunkPicture(const Media::Bitmap& bitmap, int32_t width, int32_t height);
+  // The part `shown` of the picture `bitmap` smoothly shrunk to `width` x `height`, made once
+  // per picture, size and part: the preview is repainted at every edit (each key typed), and
+  // shrinking a large frame anew each time held the window. Only the part the area shows is
+  // made (at a zoom with scroll bars the rest of the shrunk frame is hidden, and shrinking it
+  // all cost several times as much at each new frame); a scroll or a resize that shows
+  // another part makes it again. Null when it cannot be made.
+  const Media::Bitmap* shrunkPicture(const Media::Bitmap& bitmap, int32_t width, int32_t height,
+                                     Media::PixelRect shown);
+  // The shrunk part kept for repaints and where it lies in the shrunk picture (null when none
+  // is kept).
+  const Media::Bitmap* keptPicture() const { return resampled_.get(); }
+  const Media::PixelRect& keptPart() const { return resampledPart_; }
   // The zoom choices of system.conf [Config] PreviewZoom as radio items.
   void fillZoomMenu(Window::BaseMenu& menu);
   // Stores the zoom and repaints the picture.
@@ -116,6 +125,9 @@ class PreviewControl : public Window::WindowControlRenderTarget {
   int32_t contentWidth_ = -1;
   int32_t contentHeight_ = -1;
   std::unique_ptr<Media::Bitmap> resampled_;  // of `picture`, dropped with it
+  int32_t resampledWidth_ = 0;   // the size of the whole shrunk picture `resampled_` is part of
+  int32_t resampledHeight_ = 0;
+  Media::PixelRect resampledPart_;
 };
 
 }  // namespace Component

@@ -6,12 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "system/service_holder.h"
@@ -305,14 +308,8 @@ TEST_F(RenderTargetTest, APolylineOfFewPointsOrNonFiniteCoordinates) {
   }
 }
 
-}  // namespace
-
-// A bitmap resampled once to the size it is shown at, then drawn at that size, shows what
-// drawing it resampled there shows (the preview draws its shrunk frame so at each repaint),
-// for each interpolation and for a picture with see-through parts over the target's colour;
-// a size that makes no bitmap gives none.
-TEST_F(RenderTargetTest, AResampledBitmapDrawnAtItsSizeShowsWhatResamplingThereShows) {
-  // 300 x 150 stripes and checks, the right half half see-through.
+// 300 x 150 stripes and checks, the right half half see-through.
+std::unique_ptr<Media::Bitmap> stripesAndChecks() {
   constexpr uint32_t kSourceWidth = 300, kSourceHeight = 150;
   std::vector<uint8_t> pixels(kSourceWidth * kSourceHeight * 4);
   for (uint32_t y = 0; y < kSourceHeight; ++y)
@@ -325,7 +322,32 @@ TEST_F(RenderTargetTest, AResampledBitmapDrawnAtItsSizeShowsWhatResamplingThereS
       pixel[2] = premultiplied((y * 255) / kSourceHeight);
       pixel[3] = alpha;
     }
-  const Media::Bitmap source(kSourceWidth, kSourceHeight, pixels.data(), kSourceWidth * 4);
+  return std::make_unique<Media::Bitmap>(kSourceWidth, kSourceHeight, pixels.data(),
+                                         kSourceWidth * 4);
+}
+
+// The pixels of a bitmap's rectangle, row after row, as bytes.
+std::vector<uint8_t> bytesOf(const Media::Bitmap& bitmap, Media::PixelRect rect) {
+  cairo_surface_flush(bitmap.surface());
+  const uint8_t* data = cairo_image_surface_get_data(bitmap.surface());
+  const int stride = cairo_image_surface_get_stride(bitmap.surface());
+  std::vector<uint8_t> bytes;
+  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    const uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+    bytes.insert(bytes.end(), row + rect.left * 4, row + (rect.left + rect.width) * 4);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// A bitmap resampled once to the size it is shown at, then drawn at that size, shows what
+// drawing it resampled there shows (the preview draws its shrunk frame so at each repaint),
+// for each interpolation and for a picture with see-through parts over the target's colour;
+// a size that makes no bitmap gives none.
+TEST_F(RenderTargetTest, AResampledBitmapDrawnAtItsSizeShowsWhatResamplingThereShows) {
+  const std::unique_ptr<Media::Bitmap> stripes = stripesAndChecks();
+  const Media::Bitmap& source = *stripes;
   // What the target shows from (10, 5), 140 x 70 (shrunk), as bytes.
   const auto shown = [&] {
     cairo_surface_flush(surface_);
@@ -367,4 +389,55 @@ TEST_F(RenderTargetTest, AResampledBitmapDrawnAtItsSizeShowsWhatResamplingThereS
   for (const auto [width, height] : {std::pair{0, 70}, {140, 0}, {-1, 70}, {140, -5}, {20000, 10}})
     EXPECT_FALSE(Media::resampledBitmap(source, width, height, Media::BitmapInterpolation::Smooth))
         << width << " x " << height;
+}
+
+// A part of a resampled bitmap holds the very pixels the whole resampled bitmap holds at that
+// place (the preview keeps only the part of a shrunk frame its area shows, and makes another
+// part when it scrolls), for each interpolation and scale, at the corners, inside and along
+// the edges; a part that is empty or not inside the resampled size gives no bitmap.
+TEST_F(RenderTargetTest, APartOfAResampledBitmapHoldsWhatTheWholeHoldsThere) {
+  const std::unique_ptr<Media::Bitmap> source = stripesAndChecks();
+  // 67 % of the source (its sizes rounded as the preview's), 89 % (a smooth shrink that
+  // close to the size samples between neighbours), and a shrink by half and more.
+  for (const auto& [width, height] : {std::pair{201, 100}, {267, 133}, {140, 70}}) {
+    const std::vector<Media::PixelRect> parts = {
+        {0, 0, width, height},                                 // the whole
+        {0, 0, 50, 30},                                        // the top-left corner
+        {37, 11, 60, 40},                                      // inside
+        {width - 50, height - 25, 50, 25},                     // the bottom-right corner
+        {width - 1, 0, 1, height},                             // the right column
+        {13, height - 1, width - 13, 1},                       // the bottom row
+    };
+    for (const auto interpolation :
+         {Media::BitmapInterpolation::Smooth, Media::BitmapInterpolation::Linear,
+          Media::BitmapInterpolation::NearestNeighbor}) {
+      const std::unique_ptr<Media::Bitmap> whole =
+          Media::resampledBitmap(*source, width, height, interpolation);
+      ASSERT_TRUE(whole);
+      for (const Media::PixelRect& part : parts) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", interpolation " +
+                     std::to_string(static_cast<int>(interpolation)) + ", part (" +
+                     std::to_string(part.left) + ", " + std::to_string(part.top) + ") " +
+                     std::to_string(part.width) + " x " + std::to_string(part.height));
+        const std::unique_ptr<Media::Bitmap> made =
+            Media::resampledBitmapPart(*source, width, height, part, interpolation);
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->width(), static_cast<uint32_t>(part.width));
+        EXPECT_EQ(made->height(), static_cast<uint32_t>(part.height));
+        const std::vector<uint8_t> expected = bytesOf(*whole, part);
+        const std::vector<uint8_t> got = bytesOf(*made, {0, 0, part.width, part.height});
+        ASSERT_EQ(got.size(), expected.size());
+        int farthest = 0;
+        for (std::size_t at = 0; at < got.size(); ++at)
+          farthest = std::max(farthest, std::abs(int{got[at]} - int{expected[at]}));
+        EXPECT_EQ(farthest, 0);
+      }
+    }
+  }
+  for (const Media::PixelRect part :
+       {Media::PixelRect{0, 0, 0, 30}, {0, 0, 30, 0}, {-1, 0, 30, 30}, {0, -1, 30, 30},
+        {120, 0, 21, 30}, {0, 50, 30, 21}, {140, 0, 1, 1}, {0, 0, 20000, 70}})
+    EXPECT_FALSE(Media::resampledBitmapPart(*source, 140, 70, part,
+                                            Media::BitmapInterpolation::Smooth))
+        << part.left << ", " << part.top << " " << part.width << " x " << part.height;
 }

@@ -3,9 +3,15 @@
 
 #include <QAction>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "gpu/draw2d/render_target.h"
 #include "gpu/image/image_buffer.h"
 #include "main_window/timeline/edit_component.h"
 #include "tests/main_window/preview_window_support.h"
+#include "ui/controls/control_paint.h"
 #include "ui/menu_popup.h"
 
 namespace {
@@ -178,6 +184,89 @@ TEST_F(PreviewWindowTest, ShrunkPicturesAreSmoothedAndEnlargedOnesKeepSharpPixel
   EXPECT_TRUE(shown(300).allPure) << "enlarged: each pixel a sharp square";
   EXPECT_TRUE(shown(50).anyGrey) << "shrunk: neighbouring columns are mixed";
   EXPECT_TRUE(shown(0).anyGrey) << "the fit is smoothed whatever its scale";
+}
+
+// A 3840 x 2160 frame at 67 %, larger than the area (scroll bars): the preview keeps only the
+// part of the shrunk frame its area shows, not the whole shrunk frame, and after a scroll or a
+// resize that shows another part it shows that part, pixel for pixel (within one step of
+// rounding) what the whole frame's shrinking holds there. At the fit the whole is shown and
+// kept.
+TEST_F(PreviewWindowTest, AtAZoomWithScrollBarsOnlyTheShownPartOfTheShrunkFrameIsKept) {
+  Media::ImageBuffer frame(28, 3840, 2160);
+  for (uint32_t y = 0; y < frame.height; ++y)
+    for (uint32_t x = 0; x < frame.width; ++x) {
+      uint8_t* pixel = frame.row(y) + x * 4;
+      pixel[0] = static_cast<uint8_t>(x * 7 + y * 3);
+      pixel[1] = static_cast<uint8_t>(x ^ y);
+      pixel[2] = (x / 16 + y / 16) % 2 ? 230 : 20;
+      pixel[3] = 255;
+    }
+  Component::PreviewControl& preview = preview_->preview;
+  preview.setPicture(frame);
+  const Media::Bitmap& picture = *preview.picture->get();
+  std::unique_ptr<Media::Bitmap> whole;  // the whole frame shrunk as shown
+  // The kept part against the area and the bars, then every pixel of the area against the
+  // whole frame's shrinking at that place.
+  const auto expectShownPart = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const auto& video = preview.video;
+    const Anchor::PictureRect rect = preview.computePictureRect();
+    const auto left = static_cast<int32_t>(rect.left), top = static_cast<int32_t>(rect.top);
+    const int32_t width = static_cast<int32_t>(rect.right) - left;
+    const int32_t height = static_cast<int32_t>(rect.bottom) - top;
+    ASSERT_TRUE(preview.keptPicture());
+    // The picture's rectangle within the area.
+    const Media::PixelRect shown{
+        std::max(0, -left), std::max(0, -top),
+        std::min(left + width, video.fullRect.width) - std::max(0, left),
+        std::min(top + height, video.fullRect.height) - std::max(0, top)};
+    EXPECT_EQ(preview.keptPart(), shown);
+    EXPECT_EQ(preview.keptPicture()->width(), static_cast<uint32_t>(shown.width));
+    EXPECT_EQ(preview.keptPicture()->height(), static_cast<uint32_t>(shown.height));
+    if (!whole || whole->width() != static_cast<uint32_t>(width) ||
+        whole->height() != static_cast<uint32_t>(height))
+      whole = Media::resampledBitmap(picture, width, height, Media::BitmapInterpolation::Smooth);
+    ASSERT_TRUE(whole);
+    cairo_surface_flush(whole->surface());
+    const uint8_t* data = cairo_image_surface_get_data(whole->surface());
+    const int stride = cairo_image_surface_get_stride(whole->surface());
+    int farthest = 0;
+    for (int32_t y = 0; y < shown.height; ++y)
+      for (int32_t x = 0; x < shown.width; ++x) {
+        const uint8_t* expected =
+            data + static_cast<std::size_t>(shown.top + y) * stride + (shown.left + x) * 4;
+        const uint32_t seen = pixel(video.fullRect.x + std::max(0, left) + x,
+                                    video.fullRect.y + std::max(0, top) + y);
+        for (int channel = 0; channel < 3; ++channel)
+          farthest = std::max(farthest, std::abs(static_cast<int>((seen >> (8 * channel)) & 0xff) -
+                                                 int{expected[channel]}));
+      }
+    // Drawn onto the window in a step of its own: a channel may round one apart.
+    EXPECT_LE(farthest, 1);
+  };
+
+  preview.setZoom(67);
+  ASSERT_TRUE(preview.barsShown);
+  expectShownPart("67 %, the middle");
+  EXPECT_LT(preview.keptPicture()->width(), 2572u / 2);
+  EXPECT_LT(preview.keptPicture()->height(), 1447u / 2);
+  preview.scrollTo(0, 0);
+  expectShownPart("scrolled to the top-left corner");
+  EXPECT_EQ(preview.keptPart().left, 0);
+  EXPECT_EQ(preview.keptPart().top, 0);
+  preview.scrollTo(100000, 100000);
+  expectShownPart("scrolled to the bottom-right corner");
+  preview.scrollTo(777, 333);
+  expectShownPart("scrolled inside");
+  preview_->rect = {0, 0, 520, 380};
+  preview_->procMove();
+  Control::repaint(preview.video);
+  expectShownPart("a larger window");
+  preview.setZoom(0);
+  EXPECT_FALSE(preview.barsShown);
+  expectShownPart("the fit: the whole shrunk frame");
+  EXPECT_EQ(preview.keptPart().left, 0);
+  EXPECT_EQ(preview.keptPart().top, 0);
 }
 
 }  // namespace
