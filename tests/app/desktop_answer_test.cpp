@@ -266,7 +266,8 @@ class DesktopExportStop : public DesktopAnswer {
   }
 
   // How long the stop's end is waited for: not a promise, a step that must come (before the
-  // stop gave its frames up, six looping objects held it two minutes).
+  // stop gave its frames up, the window waited 20 s for a looping object's frames, 2.4 s for
+  // six objects of a tenth of a second).
   static constexpr Milliseconds kStopLimit{180000};
   fs::path target_;
   int maxFramesKept_ = 300;
