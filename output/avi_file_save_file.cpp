@@ -84,7 +84,8 @@ bool AviFileSaveFile::save() {
       if (!entries_.empty() && riff.position() - partStart_ > partLimit_) changeRiffChunk(riff);
       progress().total = static_cast<uint32_t>(count);
       progress().position = static_cast<uint32_t>(i);
-      writeVideoFrame(riff, startFrame() + i);
+      // A frame the user's stop gave up ends the file with the frames before it.
+      if (!writeVideoFrame(riff, startFrame() + i)) break;
       writeAudioFrame(riff, startFrame() + i);
     }
     finishRiffChunk(riff);
@@ -161,9 +162,10 @@ void AviFileSaveFile::writePadding(RiffFile& riff) {
   riff.writeZeroChunk(size, kJunk);
 }
 
-void AviFileSaveFile::writeVideoFrame(RiffFile& riff, int frame) {
+bool AviFileSaveFile::writeVideoFrame(RiffFile& riff, int frame) {
   const ExportScene& scene = this->scene();
   const auto image = requireVideoFrame(frame, videoFormat_, true);
+  if (!image) return false;
   // The stream's format says every frame has the scene's size and the chosen format.
   if (image->format != videoFormat_ || image->width != static_cast<uint32_t>(scene.width) ||
       image->height != static_cast<uint32_t>(scene.height))
@@ -177,12 +179,13 @@ void AviFileSaveFile::writeVideoFrame(RiffFile& riff, int frame) {
   Media::getBitmapInfoHeader(header, image->format, scene.width, scene.height);
   if (Media::imageBytesAreItsDib(*image, header)) {
     writeVideoChunk(riff, image->data(), header.sizeImage);
-    return;
+    return true;
   }
   Media::VideoReadBuffer& buffer = Media::exportReadBuffers().video;
   std::lock_guard lock(buffer.mutex);
   const uint32_t size = buffer.storeImage(*image);
   writeVideoChunk(riff, buffer.data.data(), size);
+  return true;
 }
 
 void AviFileSaveFile::writeVideoChunk(RiffFile& riff, const uint8_t* data, uint32_t size) {

@@ -46,7 +46,8 @@ class AviFileSaveFile final : public OutputFile {
   void resolveFormats();
   void writeHeaders(RiffFile& riff);
   void writePadding(RiffFile& riff);
-  void writeVideoFrame(RiffFile& riff, int frame);
+  // False, with nothing written, when the user's stop gave the frame up.
+  bool writeVideoFrame(RiffFile& riff, int frame);
   // One video chunk of `size` bytes, entered in the index.
   void writeVideoChunk(RiffFile& riff, const uint8_t* data, uint32_t size);
   void writeAudioFrame(RiffFile& riff, int frame);

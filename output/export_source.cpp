@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
@@ -14,11 +15,13 @@
 #include "render/render_service.h"
 #include "system/exception.h"
 #include "system/hand_over.h"
+#include "system/object_run_budget.h"
 
 namespace Plugin {
 namespace {
 
-// The request key of an export's frames: never withdrawn like the preview's.
+// The request key of an export's frames: never withdrawn like the preview's (the clipboard's
+// copies share it); the export's own stop gives its frames up through their cancel.
 constexpr int kExportKey = 3;
 
 Render::RenderService& renderService(const char* place) {
@@ -50,6 +53,9 @@ class RenderExportSource final : public ExportSource {
     for (int64_t next = int64_t{frame} + 1; next <= ahead; ++next)
       request(worker, static_cast<int>(next));
     const std::shared_ptr<KeptFrame> kept = frames_->wait(frame);
+    if (!kept->done)
+      throw ExportStopped("frame " + std::to_string(frame) +
+                          " given up : the export was stopped.");
     if (kept->failure) std::rethrow_exception(kept->failure);
     // Nothing at all: the worker dropped the request (it was stopped).
     if (!kept->frame)
@@ -78,6 +84,11 @@ class RenderExportSource final : public ExportSource {
   }
 
   void setLastFrame(int frame) override { lastFrame_ = frame; }
+
+  void giveUp() override {
+    cancel_->raise();
+    frames_->giveUp();
+  }
 
   void flush() override {
     Render::RenderService* service = Render::RenderService::instance();
@@ -119,24 +130,35 @@ class RenderExportSource final : public ExportSource {
       }
       arrived_.notify_all();
     }
-    // The frame's entry once done; frames asked for before it and never taken are dropped.
-    // The frame may show what this thread drew last (a picture it changed): that is handed
-    // to the other threads first, or the frame's drawing would wait for it in vain.
+    // The frame's entry once done (not done when the export was stopped first); frames asked
+    // for before it and never taken are dropped. The frame may show what this thread drew
+    // last (a picture it changed): that is handed to the other threads first, or the frame's
+    // drawing would wait for it in vain.
     std::shared_ptr<KeptFrame> wait(int frame) {
       System::handOver();
       std::unique_lock lock(mutex_);
       const auto found = frames_.find(frame);
       if (found == frames_.end()) return std::make_shared<KeptFrame>();
       const std::shared_ptr<KeptFrame> kept = found->second;
-      arrived_.wait(lock, [&] { return kept->done; });
+      arrived_.wait(lock, [&] { return kept->done || givenUp_; });
+      if (!kept->done) return std::make_shared<KeptFrame>();
       frames_.erase(frames_.begin(), frames_.upper_bound(frame));
       return kept;
+    }
+    // Ends every wait, now and later, for a frame not yet done.
+    void giveUp() {
+      {
+        std::lock_guard lock(mutex_);
+        givenUp_ = true;
+      }
+      arrived_.notify_all();
     }
 
    private:
     std::mutex mutex_;
     std::condition_variable arrived_;
     std::map<int, std::shared_ptr<KeptFrame>> frames_;
+    bool givenUp_ = false;
   };
   // Finishes its entry with nothing if neither callback did (the request was dropped), so
   // that the wait for it ends.
@@ -151,6 +173,7 @@ class RenderExportSource final : public ExportSource {
   };
 
   void request(Render::RenderVideoWorker& worker, int frame) {
+    if (cancel_->raised()) return;
     std::shared_ptr<KeptFrame> kept = frames_->add(frame);
     if (!kept) return;
     auto delivery = std::make_shared<Delivery>(frames_, std::move(kept));
@@ -161,10 +184,15 @@ class RenderExportSource final : public ExportSource {
         },
         [delivery](int, std::exception_ptr failure) {
           delivery->frames->finish(*delivery->kept, nullptr, std::move(failure));
-        });
+        },
+        cancel_);
   }
 
   std::shared_ptr<Frames> frames_ = std::make_shared<Frames>();
+  // Raised by the export's stop: every frame of this source is given up, whole.
+  const std::shared_ptr<System::ObjectRunBudget::Cancel> cancel_ =
+      std::make_shared<System::ObjectRunBudget::Cancel>(
+          System::ObjectRunBudget::Cancel::Kind::GivenUpWhole);
   // The export reads each movie frame once: the picture cache keeps them only briefly.
   std::optional<Cache::ImageCache::OnePassReading> onePass_;
 

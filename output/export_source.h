@@ -6,6 +6,7 @@
 // sources of their own.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
@@ -25,6 +26,13 @@ struct ExportScene {
   int32_t selectedFrameEnd = -1;
 };
 
+// What the wait for a frame throws once the export's stop gave it up: the user's news, not
+// a failure, so it is not logged as one.
+class ExportStopped : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class ExportSource {
  public:
   virtual ~ExportSource() = default;
@@ -37,6 +45,11 @@ class ExportSource {
   virtual void renderAudio(int frame, Media::RawAudioBuffer& out) = 0;
   // Waits until every render this source posted has finished (the end of an export).
   virtual void flush() {}
+  // The export was stopped (any thread): the frames in flight are given up. A wait for a frame
+  // ends at once without it, frames asked for and not begun draw nothing, and the one being
+  // drawn ends at its scripts' next look at their clock; what cannot end so (a call into a
+  // library, a drawing) goes on and is only waited for by flush. Later frames asked for fail.
+  virtual void giveUp() {}
   // The last frame the export writes. A source that draws frames ahead of the one asked for
   // stops there: a frame past it would run its scripts and never be written. A frame asked
   // for past it is still drawn.

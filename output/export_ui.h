@@ -26,8 +26,8 @@ class ExportUi {
   // its detail and a progress fraction (0 to 1). An empty text clears it.
   virtual void setStatus(const std::string& text, const std::string& detail, float fraction) {}
   // Greys the editing menus while an export runs (false) and enables them again (true);
-  // while they are grey the window drops editing input, and closing or Esc asks
-  // `abortQuestion` of the service instead.
+  // while they are grey the window drops editing input, and Esc asks the service's
+  // confirmAbort instead, closing its closeRequested.
   virtual void enableMenus(bool enable) {}
   // Asks with OK and Cancel; true for OK.
   virtual bool confirm(const std::string& text, const std::string& caption) { return false; }
@@ -48,6 +48,9 @@ class ExportUi {
   }
   // The completion balloon: shown for five seconds, removed at exit.
   virtual void showNotice(const std::string& title, const std::string& text) {}
+  // Closes the main window as the user's close does, once control is back in the loop (a
+  // close asked while a stopped export was ending).
+  virtual void closeWindow() {}
 };
 
 // Installs the UI (nullptr removes it). On the UI thread, before and after the loop runs.

@@ -82,7 +82,8 @@ OutputFile::Abort OutputFile::abortKind() const {
 void OutputFile::setAbort(Abort how) {
   if (how == Abort::None) return;
   auto none = static_cast<uint8_t>(Abort::None);
-  abort_.compare_exchange_strong(none, static_cast<uint8_t>(how));
+  // The frames in flight reach no file: they are given up rather than waited for.
+  if (abort_.compare_exchange_strong(none, static_cast<uint8_t>(how))) source_->giveUp();
 }
 
 bool OutputFile::claimTarget() {
@@ -150,6 +151,12 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(int frame, int for
       try {
         caches_.image.store(key, source_->renderVideo(key, format, straightAlpha), 1);
       } catch (const std::exception& exception) {
+        // A frame given up by the export's stop is no failure: the writer ends before it.
+        if (isAborted()) {
+          System::Log::info("Plugin::OutputFile::getVideoFrame",
+                            "frame [%d] not made : the export was stopped.", key);
+          return;
+        }
         System::Log::error("Plugin::OutputFile::getVideoFrame",
                            "failed to render frame. [%d]\n%s", key, exception.what());
         recordFailure(std::current_exception());
@@ -185,7 +192,8 @@ void OutputFile::throwFailure(const char* place, int frame) const {
 std::shared_ptr<Media::ImageBuffer> OutputFile::requireVideoFrame(int frame, int format,
                                                                   bool straightAlpha) {
   auto image = getVideoFrame(frame, format, straightAlpha);
-  if (!image) throwFailure("Plugin::OutputFile::getVideoFrame", frame);
+  if (!image && abortKind() != Abort::KeepWritten)
+    throwFailure("Plugin::OutputFile::getVideoFrame", frame);
   return image;
 }
 

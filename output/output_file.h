@@ -83,7 +83,9 @@ class OutputFile {
   void getAudioSamples(Media::RawAudioBuffer& out, int64_t start, uint32_t count,
                        int32_t formatTag);
   // As getVideoFrame / getAudioFrame, but a frame that could not be made throws the error
-  // that stopped it: a writer that must not leave a gap uses these.
+  // that stopped it: a writer that must not leave a gap uses these. A video frame that the
+  // user's stop gave up (Abort::KeepWritten) comes back empty instead: the writer ends its
+  // file with the frames before it.
   std::shared_ptr<Media::ImageBuffer> requireVideoFrame(int frame, int format, bool straightAlpha);
   std::shared_ptr<Media::RawAudioBuffer> requireAudioFrame(int frame, int formatTag);
 
@@ -109,9 +111,10 @@ class OutputFile {
   bool notify() const { return notify_; }
   bool isAborted() const { return abortKind() != Abort::None; }
   Abort abortKind() const;
-  // Stops the export before its next frame. Only the first call counts, and none after the
-  // writer claimed its target: a quit after the user's confirmed stop leaves that stop's
-  // frames kept, and a quit after the last frame leaves the complete file.
+  // Stops the export before its next frame and gives up the frames in flight (the source's
+  // giveUp): the frame waited for comes back empty. Only the first call counts, and none
+  // after the writer claimed its target: a quit after the user's confirmed stop leaves that
+  // stop's frames kept, and a quit after the last frame leaves the complete file.
   void setAbort(Abort how);
   // Aborted, and what was written must not replace the target's earlier file.
   bool dropsWritten() const { return abortKind() == Abort::Drop; }

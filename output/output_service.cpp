@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "output/avi_file_save.h"
 #include "output/export_ui.h"
@@ -139,6 +140,7 @@ void OutputService::startOutputFile(std::shared_ptr<OutputFile> file) {
                     file->path().c_str());
   file->progress().startTick = monotonicMilliseconds();
   current_ = file;
+  closeAtEnd_ = false;
   worker_.addTask(0, [this, file] { saveTask(file); });
   exportUi().enableMenus(false);
   updateProgress();
@@ -185,6 +187,18 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
     else
       Dialog::postException(exception);
   }
+  // The frames still in flight (given up when the user stopped the export, but a library
+  // call or a drawing ends only when it returns) are waited for here, off the UI thread: the
+  // file is finished already, and the export stays running, its menus grey, until they are
+  // done. The program's end stops the caches and the workers itself.
+  if (!file->dropsWritten()) {
+    try {
+      caches_.clear();
+      file->flushSource();
+    } catch (const std::exception& exception) {
+      System::Log::error("Plugin::OutputService::saveTask", "export end : %s", exception.what());
+    }
+  }
   file.reset();
   if (!Event::EventService::postCommand(Event::EventCommandType::OutputFileEnd,
                                         Event::Callable([this] { outputFileEnd(); })))
@@ -194,7 +208,8 @@ void OutputService::saveTask(std::shared_ptr<OutputFile> file) {
 
 void OutputService::outputFileEnd() {
   if (!current_) return;
-  // No render callback may store into a cache after it was emptied.
+  // No render callback may store into a cache after it was emptied. The export's task waited
+  // for them before it posted this end: nothing is left to wait for on the UI thread.
   worker_.waitAllTasks();
   current_->flushSource();
   caches_.clear();
@@ -207,6 +222,7 @@ void OutputService::outputFileEnd() {
   ExportUi& ui = exportUi();
   ui.setStatus({}, {}, 0.0f);
   ui.enableMenus(true);
+  if (std::exchange(closeAtEnd_, false)) ui.closeWindow();
 
   const bool completed = logEnd(*current_);
   if (completed && current_->notify())
@@ -220,14 +236,33 @@ void OutputService::outputFileEnd() {
 void OutputService::confirmAbort() {
   if (!current_ || current_->isAborted()) return;
   System::stopPreviewPlayer();
-  if (exportUi().confirm(message("ファイル出力を中断しますか？"), "Velumo Kivrun2") && current_)
-    current_->setAbort(OutputFile::Abort::KeepWritten);
+  if (!exportUi().confirm(message("ファイル出力を中断しますか？"), "Velumo Kivrun2") || !current_)
+    return;
+  // The frames in flight are given up at once; the export ends on its thread.
+  current_->setAbort(OutputFile::Abort::KeepWritten);
+  if (current_->abortKind() == OutputFile::Abort::KeepWritten)
+    System::Log::info("Plugin::OutputService::confirmAbort",
+                      "export file stop : the frames in flight are given up; the file ends "
+                      "with the frames written so far.");
+  updateProgress();
+}
+
+void OutputService::closeRequested() {
+  if (current_ && current_->abortKind() == OutputFile::Abort::KeepWritten) {
+    if (!closeAtEnd_)
+      System::Log::info("Plugin::OutputService::closeRequested",
+                        "the window closes once the export's stop has ended.");
+    closeAtEnd_ = true;
+    return;
+  }
+  confirmAbort();
 }
 
 void OutputService::updateProgress() {
   if (!current_) return;
   // The footer translates the text.
-  exportUi().setStatus("ファイル出力中",
+  const bool stopping = current_->abortKind() == OutputFile::Abort::KeepWritten;
+  exportUi().setStatus(stopping ? "ファイル出力を中断しています" : "ファイル出力中",
                        current_->progressText(monotonicMilliseconds()),
                        current_->progressFraction());
 }

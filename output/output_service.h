@@ -46,8 +46,15 @@ class OutputService : public System::Service<OutputService> {
   // Ends the current export on the UI thread; the worker's end notice calls it.
   void outputFileEnd();
   // The abort question (close or Esc while the menus are grey): asks once; OK stops the
-  // export and keeps the frames written so far as the file at its target. UI thread.
+  // export and keeps the frames written so far as the file at its target. The frames in
+  // flight are given up, not waited for: the file is finished on the export's thread, which
+  // then waits for what could not be given up (a library call, a drawing) while the footer
+  // says the export is stopping; the export ends, its menus back, once that is done. UI thread.
   void confirmAbort();
+  // The window's close while the menus are grey: the abort question; while a stop the user
+  // confirmed ends, nothing is asked and the window closes once the export has ended. UI
+  // thread.
+  void closeRequested();
   // Refreshes the footer's progress of the current export. UI thread.
   void updateProgress();
 
@@ -80,6 +87,8 @@ class OutputService : public System::Service<OutputService> {
   ExportCaches caches_;
   Sync::Timer progressTimer_;
   bool timerWatched_ = false;
+  // The window was closed while the export's stop was ending: it closes at the export's end.
+  bool closeAtEnd_ = false;
   std::function<void(bool)> endListener_;
   // Last: it stops before the members its task uses go.
   Worker::WorkerThread worker_{"OutputFileWorker"};

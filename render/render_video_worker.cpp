@@ -534,9 +534,10 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   walking.currentFailure = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = walking.currentFailure;
-  // Work that is never given up (an exported frame, a copy) fails when a part of it could not
-  // be made for a passing reason (PassParts).
-  const bool whole = !cancel;
+  // Work that is never given up in part (an exported frame, a copy) fails when a part of it
+  // could not be made for a passing reason (PassParts).
+  const bool whole =
+      !cancel || cancel->kind() == AbandonableRequests::Cancel::Kind::GivenUpWhole;
   std::shared_ptr<PassParts> parts;
   {
     const AbandonableRequests::Walked walked(walking.currentCancel, std::move(cancel));
@@ -611,13 +612,25 @@ void RenderVideoWorker::renderRequest(const AbandonableRequests::Scope& request,
 }
 
 void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback callback,
-                                         FailureCallback failed) {
-  postRequest(key, [this, frame, callback = std::move(callback), failed = std::move(failed)] {
-    const LaneBusy busy(*this, frame, nullptr);
+                                         FailureCallback failed,
+                                         std::shared_ptr<AbandonableRequests::Cancel> cancel) {
+  postRequest(key, [this, frame, callback = std::move(callback), failed = std::move(failed),
+                    cancel = std::move(cancel)] {
+    // Given up before it began (an export stopped with frames asked ahead): nothing is drawn.
+    const auto givenUp = [&cancel, frame](const char* when) {
+      if (!cancel || !cancel->raised()) return false;
+      System::Log::verbose("Render::RenderVideoWorker::requestKeptFrame",
+                           "video frame [%d] given up %s.", frame, when);
+      return true;
+    };
+    if (givenUp("before it began")) return;
+    const LaneBusy busy(*this, frame, cancel);
     try {
       std::unique_ptr<Media::RenderBuffer> target = keptFrames_->take();
       if (!target || !fitsDevice(*target)) target = makeFrameBuffer();
-      if (const std::exception_ptr drawingFailure = drawFrame(frame, *target, nullptr)) {
+      const std::exception_ptr drawingFailure = drawFrame(frame, *target, nullptr, cancel);
+      if (givenUp("while it was drawn")) return;
+      if (drawingFailure) {
         if (failed) failed(frame, drawingFailure);
         return;
       }
@@ -628,6 +641,7 @@ void RenderVideoWorker::requestKeptFrame(int key, int frame, KeptFrameCallback c
           });
       callback(frame, std::move(kept));
     } catch (const std::exception& exception) {
+      if (givenUp("while it was drawn")) return;
       System::Log::error("Render::RenderVideoWorker::requestKeptFrame",
                          "[RenderVideoWorker] exception.\n%s", exception.what());
       if (failed) failed(frame, std::current_exception());

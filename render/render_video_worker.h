@@ -142,8 +142,15 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // request is drawn while the receiver reads this one (an export packs and reads back one
   // frame while the next is drawn). The buffer comes back for a later frame when its last
   // holder drops it.
+  //
+  // `cancel` (null: never) gives the request up as a whole (a Cancel of kind GivenUpWhole:
+  // the export's frames, which the user's stop gives up): until it is raised the frame is
+  // drawn whole as without one; once raised, a request not yet begun draws nothing, the one
+  // drawn ends at its scripts' next look at their clock and its lane may be set aside as a
+  // preview's, and neither calls anything.
   void requestKeptFrame(int key, int frame, KeptFrameCallback callback,
-                        FailureCallback failed = {});
+                        FailureCallback failed = {},
+                        std::shared_ptr<AbandonableRequests::Cancel> cancel = nullptr);
   // A drawn frame read back as an 8-bit image, on the request thread (inside a frame
   // callback): converted through a target the worker keeps from frame to frame, into an
   // image of the worker's small pool. The image is the caller's for as long as any holder

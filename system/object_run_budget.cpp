@@ -99,7 +99,10 @@ ObjectRunBudget::HeldElsewhere::HeldElsewhere(const std::string& text) : Excepti
   lastPartWithout = text;
 }
 
-bool ObjectRunBudget::failsWhole() { return openScopes.sections > 0 && !openScopes.cancel; }
+bool ObjectRunBudget::failsWhole() {
+  return openScopes.sections > 0 &&
+         (!openScopes.cancel || openScopes.cancel->kind() == Cancel::Kind::GivenUpWhole);
+}
 
 uint64_t ObjectRunBudget::partsWentWithout() { return partsWithout; }
 

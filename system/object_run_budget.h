@@ -48,6 +48,12 @@ class ObjectRunBudget {
   // never lowered again.
   class Cancel {
    public:
+    // Work given up only as a whole (an export's frame when the user stops the export): until
+    // it is raised, its work fails whole (failsWhole) as work without a cancel does.
+    enum class Kind : uint8_t { GivenUpInParts, GivenUpWhole };
+    Cancel() = default;
+    explicit Cancel(Kind kind) : kind_(kind) {}
+    Kind kind() const { return kind_; }
     void raise();
     // Raised from `when` on (or from an earlier time asked before).
     void raiseAt(std::chrono::steady_clock::time_point when);
@@ -58,6 +64,7 @@ class ObjectRunBudget {
     std::optional<std::chrono::steady_clock::time_point> raiseTime() const;
 
    private:
+    Kind kind_ = Kind::GivenUpInParts;
     std::atomic<bool> raised_{false};
     // The time it is raised from, in ticks of the steady clock; never while at its maximum.
     std::atomic<std::chrono::steady_clock::rep> raisedFrom_{
@@ -95,9 +102,10 @@ class ObjectRunBudget {
     explicit HeldElsewhere(const std::string& text);
   };
   // Whether work of this thread that met HeldElsewhere must fail with it: a render worker's
-  // work that is never given up (inside a Cancellable section without a cancel: an exported
-  // frame, a copy) fails rather than lose a part; the preview's work (given up when the user
-  // moves on) and work outside the render workers go on without it.
+  // work that is never given up in part (inside a Cancellable section without a cancel, or
+  // with one given up only whole: an exported frame, a copy) fails rather than lose a part;
+  // the preview's work (given up when the user moves on) and work outside the render workers
+  // go on without it.
   static bool failsWhole();
   // How many parts the work of this thread went without so far (each HeldElsewhere made
   // counts one): a picture drawn meanwhile is not kept as if whole.

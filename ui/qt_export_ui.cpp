@@ -105,10 +105,18 @@ void QtExportUi::enableMenus(bool enable) {
   if (enable) {
     windows->setMenuHook({});
   } else {
-    windows->setMenuHook([] {
-      if (auto* service = Plugin::OutputService::instance()) service->confirmAbort();
-    });
+    windows->setMenuHook(
+        [] {
+          if (auto* service = Plugin::OutputService::instance()) service->confirmAbort();
+        },
+        [] {
+          if (auto* service = Plugin::OutputService::instance()) service->closeRequested();
+        });
   }
+}
+
+void QtExportUi::closeWindow() {
+  if (WindowService* windows = WindowService::instance()) windows->postCloseRequest();
 }
 
 bool QtExportUi::confirm(const std::string& text, const std::string& caption) {

@@ -34,6 +34,7 @@ class QtExportUi final : public Plugin::ExportUi {
   bool chooseAviFormats(const std::string& title, std::string& videoType,
                         std::string& audioType) override;
   void showNotice(const std::string& title, const std::string& text) override;
+  void closeWindow() override;
 };
 
 }  // namespace Window

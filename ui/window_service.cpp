@@ -183,7 +183,12 @@ class ManagerWindow : public QWidget {
   void closeEvent(QCloseEvent* event) override {
     if (service_.menuHook_) {
       event->ignore();
-      runGuarded([this] { service_.menuHook_(); });
+      runGuarded([this] {
+        // A copy: the hook may end the export, and the hooks with it.
+        const std::function<void()> hook =
+            service_.closeHook_ ? service_.closeHook_ : service_.menuHook_;
+        hook();
+      });
       return;
     }
     bool consent = true;
@@ -361,8 +366,9 @@ void WindowService::postCloseRequest() {
                             Qt::QueuedConnection);
 }
 
-void WindowService::setMenuHook(std::function<void()> hook) {
+void WindowService::setMenuHook(std::function<void()> hook, std::function<void()> closeHook) {
   menuHook_ = std::move(hook);
+  closeHook_ = menuHook_ ? std::move(closeHook) : nullptr;
   // The bar takes its clicks itself, outside the client area's input: greying it is what
   // keeps its commands from running, without touching the items' own enabled state.
   if (menu_ && menu_->menuBar()) menu_->menuBar()->setEnabled(menusEnabled());

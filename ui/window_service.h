@@ -62,9 +62,10 @@ class WindowService : public System::Service<WindowService> {
   void postCloseRequest();
 
   // While the menus are grey (an export runs) closing the window and Esc call `hook`
-  // instead: the window neither closes nor takes input, and the menu bar is greyed so that
-  // no menu command runs. An empty hook gives them back.
-  void setMenuHook(std::function<void()> hook);
+  // instead (closing calls `closeHook` when one is given): the window neither closes nor
+  // takes input, and the menu bar is greyed so that no menu command runs. An empty hook
+  // gives them back.
+  void setMenuHook(std::function<void()> hook, std::function<void()> closeHook = {});
   bool menusEnabled() const { return !menuHook_; }
 
   // Asked when the user closes the window: false keeps the window and everything in it
@@ -141,6 +142,7 @@ class WindowService : public System::Service<WindowService> {
   System::ServiceHolder<Media::Direct2DService> direct2d_;
   System::ServiceHolder<WindowMouseService> mouseServiceHolder_;
   std::function<void()> menuHook_;
+  std::function<void()> closeHook_;
   std::function<bool()> closeQuery_;
   System::Config::Section config_{"Window"};
   System::Config::Int xParameter_{config_, "x", &x, 0};

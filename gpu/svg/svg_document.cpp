@@ -380,9 +380,13 @@ std::unique_ptr<ResourceBuffer> SvgDocument::setSize(const std::string& path, in
   // A drawing that may be given up: a script's run's, or one for a frame of the preview that
   // the user's next move gives up (a document of a 70 s drawing held the preview's frame,
   // and the edits waiting for it, until it ended). A drawing given up earlier still holds the
-  // processor: none more beside it. Exports and copies draw in one piece, as long as it takes.
+  // processor: none more beside it. Exports and copies draw in one piece, as long as it takes
+  // (an export the user stops ends it at its next look, see drawingStopped).
   const bool metered = DeviceWork::metered();
-  const bool mayBeGivenUp = metered || System::ObjectRunBudget::cancel() != nullptr;
+  const System::ObjectRunBudget::Cancel* cancel = System::ObjectRunBudget::cancel();
+  const bool mayBeGivenUp =
+      metered ||
+      (cancel && cancel->kind() == System::ObjectRunBudget::Cancel::Kind::GivenUpInParts);
   if (mayBeGivenUp && !waitForDrawingsGivenUp()) return nullptr;
   auto buffer = std::make_unique<ResourceBuffer>(width, height, format);
   buffer->createRenderTargetView();

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -136,6 +139,172 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   EXPECT_NE(saved.find("[1]\r\nlayer=1\r\nframe=0,30,299\r\n"), std::string::npos)
       << "no midpoint at frame 30\n" << saved;
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A confirmed stop of an export gives up the frames in flight, whatever the project's code
+// costs: the window answers over the stop, and the file kept holds the frames written.
+
+// The AVI writer's item of the export menu, given F9: the export starts from the keyboard.
+constexpr const char* kExportOnF9 = "[shortcut.0]\r\nname=ファイル:AVIファイル出力\r\ncode=120\r\n";
+
+// A square over 300 frames on the first layer, and after it `controls` script controls that
+// each run `code`; the cursor on frame 0. A small scene: its frames are written quickly.
+std::string scriptControlProject(int controls, const std::string& code) {
+  std::string text =
+      "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=160\r\n"
+      "video.height=90\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+      "cursor.frame=0\r\n[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n"
+      "図形の種類=四角形\r\nサイズ=40\r\n[0.1]\r\neffect.name=標準描画\r\n";
+  for (int layer = 1; layer <= controls; ++layer) {
+    const std::string name = std::to_string(layer);
+    text += "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,299\r\n[" + name +
+            ".0]\r\neffect.name=スクリプト制御\r\nスクリプト=" + code + "\r\n";
+  }
+  return text;
+}
+
+// What a stopped AVI holds: the frame count of its main header and the video chunks of its
+// lists; nothing when its chunks do not nest whole into the file's length.
+struct StoppedAvi {
+  uint32_t headerFrames = 0;
+  int videoChunks = 0;
+};
+bool walkAvi(const std::string& bytes, std::size_t begin, std::size_t end, StoppedAvi& avi) {
+  const auto u32 = [&bytes](std::size_t at) {
+    uint32_t value = 0;
+    for (int k = 3; k >= 0; --k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+  };
+  std::size_t at = begin;
+  while (at + 8 <= end) {
+    const std::string id = bytes.substr(at, 4);
+    const std::size_t size = u32(at + 4);
+    const std::size_t next = at + 8 + size + size % 2;
+    if (next > end && !(next == end + 1 && size % 2 == 1)) return false;
+    if (id == "RIFF" || id == "LIST") {
+      if (size < 4 || !walkAvi(bytes, at + 12, at + 8 + size, avi)) return false;
+    } else if (id == "avih") {
+      if (size < 20) return false;
+      avi.headerFrames = u32(at + 8 + 16);
+    } else if (id == "00dc" || id == "00db") {
+      ++avi.videoChunks;
+    }
+    at = next;
+  }
+  return at >= end;
+}
+std::optional<StoppedAvi> readStoppedAvi(const fs::path& path) {
+  const std::string bytes = readFile(path);
+  StoppedAvi avi;
+  if (bytes.compare(0, 4, "RIFF") != 0 || !walkAvi(bytes, 0, bytes.size(), avi)) return {};
+  return avi;
+}
+
+class DesktopExportStop : public DesktopAnswer {
+ protected:
+  // Opens a project of `controls` script controls running `code`, exports it as an AVI,
+  // stops the export once `stopWhen` holds and confirms the stop, watching the window's
+  // answers from the stop's question to the export's end; then checks the file kept. The
+  // scripts of frames 0 and 1 end at once.
+  void stopAnExport(int controls, const std::string& code, const std::function<bool()>& stopWhen) {
+    std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary) << kExportOnF9;
+    const fs::path project = work_ / "costly.vlp2";
+    std::ofstream(project, std::ios::binary) << scriptControlProject(controls, code);
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+    target_ = work_ / "stopped.avi";
+    ASSERT_TRUE(editor_->key("F9"));
+    const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(dialog) << "F9 opened no save dialog\n" << editor_->output();
+    ASSERT_TRUE(editor_->key("ctrl+a", *dialog));
+    ASSERT_TRUE(editor_->typeText(target_.string(), *dialog));
+    ASSERT_TRUE(editor_->key("Return", *dialog));
+    ASSERT_TRUE(editor_->waitUntilGone(*dialog, kPlacementLimit));
+    ASSERT_TRUE(logged("export file start : " + target_.string())) << editor_->output();
+    ASSERT_TRUE(E2e::waitUntil(stopWhen, kPlacementLimit)) << editor_->output();
+
+    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+    std::string steps;
+    const auto step = [&](const char* name) {
+      const Milliseconds longest = watch.longestWaitOfPart();
+      RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
+      steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
+    };
+    // Esc asks whether to stop; OK is the button beside the default Cancel.
+    ASSERT_TRUE(editor_->key("Escape"));
+    const std::optional<std::string> box = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(box) << "Esc asked nothing\n" << editor_->output();
+    step("stop asked");
+    ASSERT_TRUE(editor_->key("Tab", *box));
+    ASSERT_TRUE(editor_->key("space", *box));
+    ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit));
+    ASSERT_TRUE(editor_->sync(kStopLimit)) << editor_->output();
+    step("stop confirmed");
+    const std::string kept =
+        "export file cancel : stopped by the user, the frames written so far are kept in " +
+        target_.string();
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return editor_->output().find(kept) != std::string::npos; }, kStopLimit))
+        << editor_->output();
+    ASSERT_TRUE(editor_->sync(kStopLimit)) << editor_->output();
+    step("export ended");
+    const Milliseconds longest = watch.longestWait();
+    RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
+    EXPECT_LT(longest.count(), kAnswerBound.count())
+        << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
+        << editor_->output();
+
+    // The file kept is whole: its header counts the frames its lists hold, those written
+    // before the stop, and none of the frames the stop gave up.
+    const std::optional<StoppedAvi> avi = readStoppedAvi(target_);
+    ASSERT_TRUE(avi) << "the stopped file is no whole AVI";
+    EXPECT_GE(avi->videoChunks, 1);
+    EXPECT_LE(avi->videoChunks, maxFramesKept_);
+    EXPECT_EQ(avi->headerFrames, static_cast<uint32_t>(avi->videoChunks));
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+
+  // How long the stop's end is waited for: not a promise, a step that must come (before the
+  // stop gave its frames up, the window waited 20 s for a looping object's frames, 2.4 s for
+  // six objects of a tenth of a second).
+  static constexpr Milliseconds kStopLimit{180000};
+  fs::path target_;
+  int maxFramesKept_ = 300;
+};
+
+// Code that loops from frame 2 on, saying so: the export writes frames 0 and 1, then waits
+// for frame 2 while frames 3 to 5 are asked ahead of it.
+const std::string kLoopsFromFrame2 =
+    "if obj.frame >= 2 then debug_print('held at frame ' .. obj.frame) while true do end end";
+
+TEST_F(DesktopExportStop, AStopAnswersWithALoopingObject) {
+  maxFramesKept_ = 2;
+  ASSERT_NO_FATAL_FAILURE(stopAnExport(1, kLoopsFromFrame2, [&] {
+    return editor_->output().find("held at frame 2") != std::string::npos;
+  }));
+}
+
+TEST_F(DesktopExportStop, AStopAnswersWithSixLoopingObjects) {
+  maxFramesKept_ = 2;
+  ASSERT_NO_FATAL_FAILURE(stopAnExport(6, kLoopsFromFrame2, [&] {
+    return editor_->output().find("held at frame 2") != std::string::npos;
+  }));
+}
+
+// Code of about a tenth of a second in each of six objects: 0.6 s a frame, never slow enough
+// to be cut short; the stop is confirmed once two frames are written (the file is written
+// beside the target under a name of its own until it is whole).
+TEST_F(DesktopExportStop, AStopAnswersWithSixObjectsOfATenthOfASecond) {
+  ASSERT_NO_FATAL_FAILURE(
+      stopAnExport(6, "local t=os.clock() while os.clock()-t<0.1 do end", [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(work_, error))
+          if (entry.path().filename().string().rfind("stopped.avi.", 0) == 0 &&
+              entry.file_size(error) > 2 * 160 * 90 * 3)
+            return true;
+        return false;
+      }));
 }
 
 }  // namespace DesktopAnswerTest

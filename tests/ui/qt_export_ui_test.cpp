@@ -47,6 +47,27 @@ TEST(QtExportUiTest, GreyMenusTurnCloseAndEscIntoTheHook) {
   EXPECT_EQ(asked, 2);
 }
 
+// The export's own close hook takes the window's close (a close while its stop ends closes
+// the window later, and asks nothing); Esc still asks through the menu hook.
+TEST(QtExportUiTest, ACloseHookTakesTheCloseAndEscStaysWithTheMenuHook) {
+  System::ServiceHolder<Window::WindowService> holder;
+  Window::WindowService& service = *Window::WindowService::instance();
+  int asked = 0;
+  int closed = 0;
+  service.setMenuHook([&] { ++asked; }, [&] { ++closed; });
+  service.window()->close();
+  EXPECT_FALSE(service.isQuitRequested());
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(service.window(), &escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(closed, 1);
+
+  service.setMenuHook({});
+  service.window()->close();
+  EXPECT_TRUE(service.isQuitRequested());
+  EXPECT_EQ(closed, 1);
+}
+
 TEST(QtExportUiTest, ProgressShowsInTheFooterAndClearsAtTheEnd) {
   System::ServiceHolder<Window::WindowService> holder;
   Window::WindowService& service = *Window::WindowService::instance();
