@@ -199,6 +199,9 @@ class EditService : public System::Service<EditService> {
   std::shared_mutex lock_;
   bool updateOpen_ = false;
   uint64_t editGeneration_ = 0;
+  // When the last edit-update scope let the lock go: the pace of the edits, which bounds how
+  // long the next one waits for the preview's frame (UpdateSection::previewWait).
+  std::chrono::steady_clock::time_point lastEditEnd_{};
   // Declared last: made after the edit data it uses, and released before it.
   ProjectSession session_{*this};
 };

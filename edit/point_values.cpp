@@ -1,11 +1,22 @@
 #include "edit/point_values.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
 #include "edit/object.h"
+#include "edit/project.h"
 #include "edit/scene.h"
 #include "effect/effect_base.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_number.h"
 #include "effect/movement_base.h"
+#include "effect/script_movement.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/text.h"
@@ -32,6 +43,67 @@ bool followsPoints(const Effect::EffectItemNumber& item) {
   return item.movement() && item.movement()->valueCount < 0 &&
          !(item.flags & Effect::EffectItemNumber::FlagIgnoreMidpoints);
 }
+
+// The movement scripts that ran out of the edit's time on the window's thread, so that later
+// points on a track that uses one take the straight line's value at once instead of running
+// it again for that whole time: keys that add points one after another would otherwise each
+// wait for it. A script is known by its movement, its text and its engine: a script file
+// changed (its text replaced) or another project opened runs it again. Bounded: the oldest
+// go first.
+class SlowScripts {
+ public:
+  static constexpr std::size_t kMost = 64;
+
+  bool contains(const Effect::MovementBase& movement) {
+    const std::lock_guard lock(mutex_);
+    dropOtherProject();
+    const Entry wanted = entryOf(movement);
+    return std::find(entries_.begin(), entries_.end(), wanted) != entries_.end();
+  }
+  void add(const Effect::MovementBase& movement) {
+    const std::lock_guard lock(mutex_);
+    dropOtherProject();
+    const Entry entry = entryOf(movement);
+    // The movement's entries of an earlier text say nothing any more.
+    std::erase_if(entries_, [&entry](const Entry& old) { return old.movement == entry.movement; });
+    if (entries_.size() >= kMost) entries_.pop_front();
+    entries_.push_back(entry);
+  }
+
+ private:
+  struct Entry {
+    const Effect::MovementBase* movement = nullptr;
+    std::string name;
+    std::size_t script = 0;  // a hash of the script's text and engine
+    bool operator==(const Entry&) const = default;
+  };
+  static Entry entryOf(const Effect::MovementBase& movement) {
+    Entry entry{&movement, movement.name, 0};
+    if (const auto* script = dynamic_cast<const Effect::ScriptMovement*>(&movement))
+      entry.script = std::hash<std::string>{}(script->record.text + '\0' +
+                                              script->record.engineName);
+    return entry;
+  }
+  void dropOtherProject() {
+    const uint64_t project = Project::resetCount();
+    if (project == project_) return;
+    project_ = project;
+    entries_.clear();
+  }
+
+  std::mutex mutex_;
+  uint64_t project_ = 0;
+  std::deque<Entry> entries_;
+};
+
+SlowScripts& slowScripts() {
+  static SlowScripts scripts;
+  return scripts;
+}
+
+// A run shorter than this that ran out of time ran out of what the tracks before it left
+// (the tracks share one run's time): it says nothing of its own script.
+constexpr std::chrono::milliseconds kOwnRun{15};
 
 }  // namespace
 
@@ -88,8 +160,10 @@ void EffectManager::copySectionValues(SectionValueMap& out, Scene& scene,
   // A movement script runs here on the thread that edits, the window's: the tracks share one
   // run's time, which that thread keeps short (System::ObjectRunBudget::threadLimit). A track
   // whose script could not give its value within it takes the straight line instead, as the
-  // track would go without its script.
+  // track would go without its script; so does, at once, a track whose script ran out of that
+  // time before (SlowScripts).
   const System::ObjectRunBudget scripts;
+  const bool windowsThread = System::ObjectRunBudget::threadLimit().has_value();
   forEachNumberItem(*this, [&](Effect::EffectItemNumber& item) {
     const Effect::MovementBase* movement = item.movement();
     if (!movement) return;
@@ -97,9 +171,13 @@ void EffectManager::copySectionValues(SectionValueMap& out, Scene& scene,
       out[&item] = {straightValue(item), -1};
       return;
     }
+    const bool knownSlow = windowsThread && slowScripts().contains(*movement);
     const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
-    double value = item.getValue(context);
-    if (System::ObjectRunBudget::runsCutShort() != cutShort) {
+    const auto began = std::chrono::steady_clock::now();
+    double value = knownSlow ? 0.0 : item.getValue(context);
+    if (knownSlow || System::ObjectRunBudget::runsCutShort() != cutShort) {
+      if (!knownSlow && windowsThread && std::chrono::steady_clock::now() - began >= kOwnRun)
+        slowScripts().add(*movement);
       value = straightValue(item);
       System::Log::warn("Edit::EffectManager::copySectionValues",
                         "the movement script of \"%s\" gave no value in time: the point at frame "

@@ -1,5 +1,6 @@
 #include "edit/update_section.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -17,16 +18,19 @@ namespace Edit {
 
 namespace {
 
-// How long an edit waits for the readers of the edit data before it gives up the preview's
-// work among them: a frame of an ordinary scene is done well within it, so that an edit made
-// over and over (a value dragged) still lets the preview show frames as it goes.
-constexpr std::chrono::milliseconds kPreviewGrace{200};
 // How long the edit then waits for the work given up to let the lock go before it says so:
 // a script run given up ends at its next look at its clock (a tenth of a second), a draw
 // within one hand-over of the device.
 constexpr std::chrono::milliseconds kGivenUpGrace{1500};
 
 }  // namespace
+
+std::chrono::steady_clock::duration UpdateSection::previewWait(
+    std::chrono::steady_clock::duration sinceLastEdit) {
+  return std::clamp<std::chrono::steady_clock::duration>(sinceLastEdit,
+                                                         std::chrono::steady_clock::duration::zero(),
+                                                         kPreviewGrace);
+}
 
 UpdateSection::UpdateSection(EditService& service)
     : scene(service.currentScene_), service_(&service), lock_(service.lock_, std::defer_lock) {
@@ -35,9 +39,15 @@ UpdateSection::UpdateSection(EditService& service)
   // what begins until the lock is had is given up too, so that no frame of the preview comes
   // in between. The edit's change then asks for the frame again. Work known to outlast the
   // wait (a frame given up already, or the slow frame that the last edit gave up, asked for
-  // again) is given up at once: keys typed one after another would each wait for it.
-  if (!lock_.try_lock() && (System::PreviewGivenUp::knownSlow() ||
-                            !System::tryLockWithin(lock_, kPreviewGrace))) {
+  // again) is given up at once: keys typed one after another would each wait for it. Other
+  // work is waited for no longer than the user took since the last edit: an edit that comes
+  // while the frame the last one asked for is still drawn does not wait out that frame, so
+  // that keys typed faster than frames are drawn never pile up behind them.
+  if (!lock_.try_lock() &&
+      (System::PreviewGivenUp::knownSlow() ||
+       !System::tryLockWithin(
+           lock_, std::chrono::duration_cast<std::chrono::milliseconds>(previewWait(
+                      std::chrono::steady_clock::now() - service.lastEditEnd_))))) {
     const System::PreviewGivenUp givenUp;
     // What still holds the lock after that cannot be given up (a script stuck inside a call
     // of a library, a frame of an export): the window shows the wait and goes on answering.
@@ -57,6 +67,7 @@ void UpdateSection::releaseLock() noexcept {
     lock_.unlock();
     service_->updateOpen_ = false;
     ++service_->editGeneration_;
+    service_->lastEditEnd_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -5,7 +5,8 @@
 // exclusively on the UI thread while a command changes the model. When the lock does not
 // come within a moment, the scope gives up the preview's render work that holds it shared
 // (system/preview_work.h) rather than wait for a frame that a script holds up; work known to
-// be that slow it gives up without the moment. Whoever changes something
+// be that slow it gives up without the moment, and the moment is never longer than the time
+// since the last edit ended (previewWait). Whoever changes something
 // sets the matching request flags; close() then does the follow-up work once, in a fixed
 // order: the layer tables are rebuilt (and a removed focus object or selected object is let
 // go), the open undo step is committed, the lock is released, the setting windows are
@@ -20,6 +21,7 @@
 //
 // A read scope (ReadSection, from EditService::beginRead) holds the lock shared while a
 // render worker reads one scene for one frame or audio block, and keeps that scene alive.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,6 +49,16 @@ class UpdateSection {
   // Finishes the edit (see above). A second call does nothing.
   void close();
   bool isClosed() const { return closed_; }
+
+  // How long an edit waits for the preview's frame in progress before it gives it up, when
+  // the last edit ended `sinceLastEdit` ago: no longer than the user took between the two
+  // edits, and no longer than the moment a frame of an ordinary scene takes (kPreviewGrace).
+  // Keys typed faster than frames are drawn then never wait behind them, whatever a frame
+  // costs, while an edit after a pause (a value dragged over an ordinary scene, whose drag
+  // moves the window takes one at a time) still lets the frame in progress be shown.
+  static constexpr std::chrono::milliseconds kPreviewGrace{200};
+  static std::chrono::steady_clock::duration previewWait(
+      std::chrono::steady_clock::duration sinceLastEdit);
 
   // The current scene when the scope was opened.
   std::shared_ptr<Scene> scene;

@@ -4,7 +4,9 @@
 // edit needs the edit lock that the request holds shared, or the user moved on to another
 // frame. A request given up draws or mixes no further object, the script runs of its object
 // in progress end at their next look at their budget, and its result reaches nobody.
-// Requests of other keys (export, the clipboard's copies) are never given up.
+// A copy of a frame to the clipboard (key 4), which the user can ask for again, is given up
+// by an edit as the preview's frame is, never by a frame asked for after it. Requests of
+// other keys (export) are never given up.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -18,8 +20,13 @@ class AbandonableRequests {
  public:
   using Cancel = System::ObjectRunBudget::Cancel;
 
-  // Whether requests of `key` may be given up: the preview's (1) and the player's (2).
-  static bool abandonable(int key) { return key == 1 || key == 2; }
+  // Whether requests of `key` may be given up: the preview's (1), the player's (2) and the
+  // clipboard's copies (4).
+  static constexpr bool abandonable(int key) { return key == 1 || key == 2 || key == 4; }
+  // Whether a request of `key` is drawn whole or fails, a part that could not be made for a
+  // passing reason failing it: all but the preview's and the player's, whose pictures leave
+  // the program (a copy that may be given up among them).
+  static constexpr bool drawnWhole(int key) { return key != 1 && key != 2; }
 
   // The request of `key` for `frame` begins (request thread): the cancel its object tasks
   // run under, or null for a key that is never given up. A request that begins while the

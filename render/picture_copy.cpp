@@ -3,20 +3,34 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "edit/edit_service.h"
+#include "edit/edit_ui.h"
 #include "gpu/image/image_buffer.h"
 #include "gpu/render_buffer.h"
 #include "render/render_service.h"
 #include "system/clipboard.h"
 #include "system/dialog.h"
+#include "system/event_service.h"
+#include "system/log.h"
 
 namespace Render {
+
+static_assert(AbandonableRequests::abandonable(kCopyRequestKey));
+
+namespace {
+
+// Whether the footer tells of a copy given up (UI thread): the next copy takes the words back.
+bool toldGivenUp = false;
+
+}  // namespace
 
 void copyFrameToClipboard(int frame, bool withAlpha) {
   auto* render = RenderService::instance();
   auto* edit = Edit::EditService::instance();
   if (!render || !edit || !edit->currentScene()) return;
+  if (std::exchange(toldGivenUp, false)) Edit::editUi().setStatusText("");
   const int32_t format = withAlpha ? System::ClipboardImage::kFormatBgra
                                    : System::ClipboardImage::kFormatBgrx;
   render->video().requestRenderingFrame(
@@ -40,6 +54,18 @@ void copyFrameToClipboard(int frame, bool withAlpha) {
         } catch (const std::exception& exception) {
           Dialog::postException(exception);
         }
+      },
+      [](int givenUpFrame) {
+        // An edit gave the copy up rather than wait for it. The clipboard keeps what it held;
+        // the footer says so (no box: the user only has to copy again).
+        System::Log::info("Render::copyFrameToClipboard",
+                          "the copy of frame %d to the clipboard was given up for an edit",
+                          givenUpFrame);
+        Event::EventService::postCommand(Event::EventCommandType::HandBack,
+                                         Event::Callable([] {
+                                           toldGivenUp = true;
+                                           Edit::editUi().setStatusText(kCopyGivenUpText);
+                                         }));
       });
 }
 

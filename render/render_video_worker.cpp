@@ -494,7 +494,7 @@ bool RenderVideoWorker::isVisibleClippingObject() const {
 }
 
 void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback callback,
-                                              FailureCallback failed) {
+                                              FailureCallback failed, GivenUpCallback givenUp) {
   if (key == kRenderVideoWorkerPreviewKey) {
     askAgain_ = false;
     cancelRequests(kRenderVideoWorkerPreviewKey);
@@ -502,16 +502,17 @@ void RenderVideoWorker::requestRenderingFrame(int key, int frame, FrameCallback 
     // finish: giving it up would start it anew each time, and it might never be shown.
     previewRequests_.abandon(kRenderVideoWorkerPreviewKey, kMovedOnAfter, frame);
   }
-  postRequest(key, [this, key, frame, callback = std::move(callback),
-                    failed = std::move(failed)] {
+  postRequest(key, [this, key, frame, callback = std::move(callback), failed = std::move(failed),
+                    givenUp = std::move(givenUp)] {
     const AbandonableRequests::Scope request(previewRequests_, key, frame);
     const LaneBusy busy(*this, frame, request.cancel());
     try {
-      renderRequest(request, key, frame, callback, failed);
+      renderRequest(request, key, frame, callback, failed, givenUp);
     } catch (const std::exception& exception) {
       if (request.abandoned()) {
         System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
                              "video frame [%d] given up.\n%s", frame, exception.what());
+        if (givenUp) givenUp(frame);
         return;
       }
       // A frame that cannot be made is the requester's news, not the program's end.
@@ -529,15 +530,14 @@ void RenderVideoWorker::askPreviewAgain() {
 
 std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& target,
                                                 Anchor::AnchorList* anchors,
-                                                std::shared_ptr<AbandonableRequests::Cancel> cancel) {
+                                                std::shared_ptr<AbandonableRequests::Cancel> cancel,
+                                                bool whole) {
   Lane& walking = lane();
   auto cache = std::make_shared<ResourceCache>(temporaryImageCacheSize_);
   walking.currentFailure = std::make_shared<RequestFailure>();
   const std::shared_ptr<RequestFailure> failure = walking.currentFailure;
-  // Work that is never given up in part (an exported frame, a copy) fails when a part of it
+  // Work whose picture leaves the program (an exported frame, a copy) fails when a part of it
   // could not be made for a passing reason (PassParts).
-  const bool whole =
-      !cancel || cancel->kind() == AbandonableRequests::Cancel::Kind::GivenUpWhole;
   std::shared_ptr<PassParts> parts;
   {
     const AbandonableRequests::Walked walked(walking.currentCancel, std::move(cancel));
@@ -582,25 +582,28 @@ std::exception_ptr RenderVideoWorker::drawFrame(int frame, Media::RenderBuffer& 
 
 void RenderVideoWorker::renderRequest(const AbandonableRequests::Scope& request, int key,
                                       int frame, const FrameCallback& callback,
-                                      const FailureCallback& failed) {
+                                      const FailureCallback& failed,
+                                      const GivenUpCallback& givenUp) {
   const auto start = std::chrono::steady_clock::now();
   const auto sinceStart = [&start] {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
   // A frame given up (before it began, or while it was drawn) reaches nobody: what the user
-  // did instead asks for the frame it wants.
-  const auto givenUp = [&] {
+  // did instead asks for the frame it wants. Its requester hears of it when it asked to.
+  const auto abandoned = [&] {
     if (!request.abandoned()) return false;
     System::Log::verbose("Render::RenderVideoWorker::requestRenderingFrame",
                          "video frame [%d] given up after %1.3lf ms", frame, sinceStart());
+    if (givenUp) givenUp(frame);
     return true;
   };
-  if (givenUp()) return;
+  if (abandoned()) return;
   std::unique_ptr<Media::RenderBuffer> target = takeSpareFrame();
   Anchor::AnchorList* anchors = key == kRenderVideoWorkerPreviewKey ? anchors_ : nullptr;
-  const std::exception_ptr drawingFailure = drawFrame(frame, *target, anchors, request.cancel());
-  if (givenUp()) return;
+  const std::exception_ptr drawingFailure = drawFrame(frame, *target, anchors, request.cancel(),
+                                                      AbandonableRequests::drawnWhole(key));
+  if (abandoned()) return;
   if (drawingFailure) {
     if (failed) failed(frame, drawingFailure);
     return;

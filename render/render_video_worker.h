@@ -99,6 +99,8 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
   // a key-1 frame (null otherwise, or when no preview collects handles).
   using FrameCallback = std::function<void(int, Media::RenderBuffer&, Anchor::AnchorList*)>;
   using FailureCallback = std::function<void(int, std::exception_ptr)>;
+  // The frame number of a request given up (by an edit, or the user who moved on).
+  using GivenUpCallback = std::function<void(int)>;
   // The frame number and the frame, the receiver's to keep.
   using KeptFrameCallback = std::function<void(int, std::shared_ptr<Media::RenderBuffer>)>;
 
@@ -111,10 +113,10 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
 
   // Posts a frame request; a key-1 request first withdraws the key-1 requests still
   // waiting, and gives up the key-1 request in progress once it has run kMovedOnAfter. The
-  // callback runs on the request thread; a withdrawn or given-up request calls nothing; a
-  // failed one calls `failed` (when given) instead.
+  // callback runs on the request thread; a withdrawn request calls nothing, a given-up one
+  // only `givenUp` (when given); a failed one calls `failed` (when given) instead.
   void requestRenderingFrame(int key, int frame, FrameCallback callback,
-                             FailureCallback failed = {});
+                             FailureCallback failed = {}, GivenUpCallback givenUp = {});
   // How long the preview's frame in progress is still waited for when the user asks for
   // another one: the frames of an ordinary scene are done well within it, so that dragging
   // the cursor over them shows frames as it goes, while a frame that a script holds up (for
@@ -218,13 +220,15 @@ class RenderVideoWorker : public RenderWorkerBase, public Edit::RenderSwitches {
 
  private:
   void renderRequest(const AbandonableRequests::Scope& request, int key, int frame,
-                     const FrameCallback& callback, const FailureCallback& failed);
+                     const FrameCallback& callback, const FailureCallback& failed,
+                     const GivenUpCallback& givenUp);
   // Walks the scene's frame into `target` and waits for the object thread's drawing; the
   // failure of a drawing task, if one failed. Its drawing is given up when `cancel` (null:
-  // never) is raised.
+  // never) is raised. A frame drawn `whole` fails when a part of it could not be made.
   std::exception_ptr drawFrame(int frame, Media::RenderBuffer& target,
                                Anchor::AnchorList* anchors,
-                               std::shared_ptr<AbandonableRequests::Cancel> cancel = nullptr);
+                               std::shared_ptr<AbandonableRequests::Cancel> cancel = nullptr,
+                               bool whole = true);
   struct KeptFrames;
   struct ReadbackImages;
   struct Lane;

@@ -103,9 +103,10 @@ class ObjectRunBudget {
   };
   // Whether work of this thread that met HeldElsewhere must fail with it: a render worker's
   // work that is never given up in part (inside a Cancellable section without a cancel, or
-  // with one given up only whole: an exported frame, a copy) fails rather than lose a part;
-  // the preview's work (given up when the user moves on) and work outside the render workers
-  // go on without it.
+  // with one given up only whole: an exported frame) fails rather than lose a part; the
+  // preview's work (given up when the user moves on), a copy to the clipboard (given up by an
+  // edit; its frame still fails whole when a part went without) and work outside the render
+  // workers go on without it.
   static bool failsWhole();
   // How many parts the work of this thread went without so far (each HeldElsewhere made
   // counts one): a picture drawn meanwhile is not kept as if whole.

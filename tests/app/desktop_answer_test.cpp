@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_fixture.h"
 #include "../system/descriptor_support.h"
@@ -305,6 +306,184 @@ TEST_F(DesktopExportStop, AStopAnswersWithSixObjectsOfATenthOfASecond) {
             return true;
         return false;
       }));
+}
+
+// Keys typed into the script field of a script control whose code takes a tenth of a second
+// (or loops) are not held behind the frames it makes slow, and the typed text is kept.
+
+// Code of about a tenth of a second, shorter than what the window waits for a frame; it
+// ends in a comment, which the typed keys extend.
+const std::string kTenthOfASecond = "local t=os.clock() while os.clock()-t<0.1 do end --";
+const std::string kLoops = "while true do end --";
+
+// On the first layer a circle; on the second, a script control (acting on the circle) that
+// runs `code` at every frame. Both last 300 frames; the cursor stands at frame 30.
+std::string circleWithScriptControl(const std::string& code) {
+  return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=30\r\n"
+         "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=図形\r\n図形の種類=円\r\n"
+         "サイズ=100\r\n[0.1]\r\neffect.name=標準描画\r\n"
+         "[1]\r\nlayer=1\r\nframe=0,299\r\n[1.0]\r\neffect.name=スクリプト制御\r\nスクリプト=" +
+         code + "\r\n";
+}
+
+// The script field of the script control's block, at the top of the object settings once the
+// object is clicked in the timeline.
+constexpr int kScriptFieldX = 1100;
+constexpr int kScriptFieldY = 410;
+
+class DesktopAnswerKeys : public DesktopAnswer {
+ protected:
+  // Opens the script control of circleWithScriptControl(code) in the object settings and types
+  // a line at 25 keys a second at the end of its script; the window answers within the
+  // bound, and the saved project holds the typed line.
+  void typeIntoScriptControl(const std::string& code) {
+    const fs::path project = work_ / "script_control.vlp2";
+    std::ofstream(project, std::ios::binary) << circleWithScriptControl(code);
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(editor_->clickAt(kScriptFieldX, kScriptFieldY));
+    ASSERT_TRUE(editor_->key("ctrl+End"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+    ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    const Milliseconds longest = watch.longestWait();
+    RecordProperty("typed longest wait ms", static_cast<int>(longest.count()));
+    EXPECT_LT(longest.count(), kAnswerBound.count())
+        << "the window went " << longest.count() << " ms without answering\n"
+        << editor_->output();
+    EXPECT_GT(watch.answered(), 10) << "the watch saw too few answers to tell";
+
+    ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+    ASSERT_TRUE(editor_->key("ctrl+s"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    const std::string typedLine = "\r\nスクリプト=" + code + kTyped + "\r\n";
+    EXPECT_TRUE(E2e::waitUntil(
+        [&] { return readFile(project).find(typedLine) != std::string::npos; }, kPlacementLimit))
+        << readFile(project) << "\n" << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+};
+
+TEST_F(DesktopAnswerKeys, KeysTypedIntoAScriptOfATenthOfASecondAreNotHeldByItsFrames) {
+  typeIntoScriptControl(kTenthOfASecond);
+}
+
+TEST_F(DesktopAnswerKeys, KeysTypedIntoALoopingScriptAreNotHeldByItsFrames) {
+  typeIntoScriptControl(kLoops);
+}
+
+// An edit right after "Copy image to clipboard" does not wait for the copy's frame, which
+// slow and looping code holds: no wait beyond the bound and no box; the edit gives the copy
+// up and says so, and the midpoints it made are saved.
+
+// The looping project with, on a third layer, a circle whose script control takes a tenth
+// of a second.
+std::string slowAndLoopingProject() {
+  return loopingProject() +
+         "[2]\r\nlayer=2\r\nframe=0,299\r\n[2.0]\r\neffect.name=図形\r\n図形の種類=円\r\n"
+         "サイズ=50\r\n[2.1]\r\neffect.name=スクリプト制御\r\nスクリプト=" + kTenthOfASecond +
+         "\r\n[2.2]\r\neffect.name=標準描画\r\n";
+}
+
+TEST_F(DesktopAnswer, AnEditAfterACopyOfTheImageDoesNotWaitForTheCopy) {
+  // F9 copies the image (Edit > Copy image to clipboard).
+  std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary)
+      << "[shortcut.0]\r\nname=編集:クリップボードにイメージをコピー\r\ncode=120\r\n";
+  const fs::path scripts = work_ / "data" / "velumo2" / "Script";
+  fs::create_directories(scripts);
+  std::ofstream(scripts / "spinmove.tra2", std::ios::binary) << kLoopingMovement;
+  const fs::path project = work_ / "copy.vlp2";
+  std::ofstream(project, std::ios::binary) << slowAndLoopingProject();
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+  std::string steps;
+  const auto step = [&](const char* name) {
+    const Milliseconds longest = watch.longestWaitOfPart();
+    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
+    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
+  };
+  // The copy's frame is asked for; half a second later the user adds a midpoint, and again
+  // on the next frame: whichever frame is drawn then (the preview's or the copy's) is given
+  // up rather than waited for.
+  ASSERT_TRUE(editor_->key("F9"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  step("copy asked");
+  for (const char* keys : {"p", "Right", "p"}) {
+    std::this_thread::sleep_for(Milliseconds(500));
+    ASSERT_TRUE(editor_->key(keys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    step(keys);
+  }
+  const Milliseconds longest = watch.longestWait();
+  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
+  EXPECT_LT(longest.count(), kAnswerBound.count())
+      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
+      << editor_->output();
+  EXPECT_TRUE(editor_->otherWindows().dialogs.empty())
+      << "a box is shown after the edit\n" << editor_->output();
+  EXPECT_TRUE(logged("the copy of frame 30 to the clipboard was given up for an edit"))
+      << editor_->output();
+  ASSERT_TRUE(logged("create section frame=31")) << editor_->output();
+
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        return readFile(project).find("\r\nframe=0,30,31,299\r\n") != std::string::npos;
+      },
+      kPlacementLimit))
+      << readFile(project);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// Ten midpoints added at 25 keys a second (Right and P in turn) on an object whose tracks move
+// by a looping script: the script that ran out once is not run again for each, the window
+// answers within the bound, and the ten midpoints are saved.
+TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
+  const fs::path scripts = work_ / "data" / "velumo2" / "Script";
+  fs::create_directories(scripts);
+  std::ofstream(scripts / "spinmove.tra2", std::ios::binary) << kLoopingMovement;
+  const fs::path project = work_ / "midpoints.vlp2";
+  std::ofstream(project, std::ios::binary) << loopingProject();
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+  std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers", "--delay",
+                                std::to_string(kBetweenKeys.count())};
+  for (int midpoint = 0; midpoint < 10; ++midpoint) {
+    keys.push_back("Right");
+    keys.push_back("p");
+  }
+  ASSERT_TRUE(editor_->key("shift"));  // the keyboard's focus on the main window
+  ASSERT_TRUE(E2e::runCommand(keys, display_.environment(), kPlacementLimit).ok());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const Milliseconds longest = watch.longestWait();
+  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
+  EXPECT_LT(longest.count(), kAnswerBound.count())
+      << "the window went " << longest.count() << " ms without answering\n" << editor_->output();
+
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string tenMidpoints = "\r\nframe=0,31,32,33,34,35,36,37,38,39,40,299\r\n";
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return readFile(project).find(tenMidpoints) != std::string::npos; }, kPlacementLimit))
+      << readFile(project) << "\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 }  // namespace DesktopAnswerTest

@@ -202,34 +202,46 @@ class HeldPreviewWork : public System::PreviewWork {
 
 // An edit that does not get the lock within a moment gives the preview's work up, for as
 // long as it waits for the lock, and has the lock once that work lets go of it; an edit whose
-// lock is free gives nothing up, and neither does one whose reader is done within the moment.
-// Work known to be slow is given up without that moment, however soon it would be done.
+// lock is free gives nothing up, and neither does one, after a pause, whose reader is done
+// within the moment. Work known to be slow is given up without that moment, however soon it
+// would be done. An edit right after another does not wait out a frame that the moment would
+// have let end: the moment is never longer than the time since the last edit ended, so that
+// keys typed faster than frames are drawn are not held by them.
 TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
   TestSupport::Watchdog watchdog("an edit held up by a reader");
   struct Case {
     const char* what;
     std::optional<std::chrono::milliseconds> readFor;  // none: no reader
     bool knownSlow;
+    // The edit comes right after another one (whose end lets the reader in), else after a
+    // pause as long as the moment.
+    bool rightAfterAnEdit;
     bool givesUp;
   };
+  // Read for less than the moment: given up right after an edit when the reader comes in
+  // within half of it (the edit waits as long as the reader took to come in).
+  constexpr std::chrono::milliseconds kWithinTheMoment = Edit::UpdateSection::kPreviewGrace - 10ms;
   const Case cases[] = {
-      {"no reader", std::nullopt, false, false},
-      {"no reader, the work known to be slow", std::nullopt, true, false},
-      {"a short read", 20ms, false, false},
-      {"a reader held up until it is given up", 30s, false, true},
-      {"a read within the moment, of work known to be slow", 150ms, true, true},
+      {"no reader", std::nullopt, false, false, false},
+      {"no reader, the work known to be slow", std::nullopt, true, false, false},
+      {"a short read", 20ms, false, false, false},
+      {"a reader held up until it is given up", 30s, false, false, true},
+      {"a read within the moment, of work known to be slow", 150ms, true, false, true},
+      {"a read within the moment, right after an edit", kWithinTheMoment, false, true, true},
+      {"a reader held up, right after an edit", 30s, false, true, true},
   };
   HeldPreviewWork work;
   System::setPreviewWork(&work);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    work.slow = c.knownSlow;
     work.holds = 0;
     work.releases = 0;
     work.givenUp = false;
-    work.slow = c.knownSlow;
     std::atomic<bool> reading{false};
     std::thread reader;
-    if (c.readFor) {
+    const auto startReader = [&] {
+      if (!c.readFor) return;
       reader = std::thread([&, readFor = *c.readFor] {
         auto read = services.edit().beginRead();
         reading = true;
@@ -237,8 +249,17 @@ TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
         while (!work.givenUp && std::chrono::steady_clock::now() < end)
           std::this_thread::sleep_for(1ms);
       });
-      while (!reading) std::this_thread::sleep_for(1ms);
+    };
+    if (c.rightAfterAnEdit) {
+      // The reader waits for the edit before, and reads as soon as it ends.
+      auto before = services.edit().beginUpdate();
+      startReader();
+      before.close();
+    } else {
+      std::this_thread::sleep_for(Edit::UpdateSection::kPreviewGrace);
+      startReader();
     }
+    while (c.readFor && !reading) std::this_thread::sleep_for(1ms);
     const auto asked = std::chrono::steady_clock::now();
     auto scope = services.edit().beginUpdate();
     const auto waited = std::chrono::steady_clock::now() - asked;

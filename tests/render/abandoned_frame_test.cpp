@@ -151,20 +151,22 @@ TEST_F(AbandonedFrameTest, AnEditGivesUpThePreviewsFrameButNotAnExportedOne) {
 // Keys typed into a field of an object whose frame a script holds up: the first edit waits
 // for the frame a while and gives it up, and the frame its change asks for again is as slow.
 // The edits after it give that frame up without waiting for it, each while it is drawn
-// again; a frame of an ordinary scene is still waited for and shown, edit after edit.
+// again; a frame of an ordinary scene is still waited for and shown, edit after edit, when the
+// edits come a moment apart (an edit waits no longer than the time since the one before).
 TEST_F(AbandonedFrameTest, EditsGiveUpAFrameKnownToBeSlowAtOnce) {
   struct Case {
     const char* what;
     std::chrono::milliseconds spin;
     int keys;  // after the first
+    std::chrono::milliseconds pause;  // between an edit and the next frame asked
     bool givenUp;
   };
   // Twenty keys that each waited for the frame would take four seconds at least.
   constexpr int kKeys = 20;
   constexpr auto kTypedWithin = 3s;
   const Case cases[] = {
-      {"a frame held up by its script", 20000ms, kKeys, true},
-      {"a frame of an ordinary scene", 30ms, 3, false},
+      {"a frame held up by its script", 20000ms, kKeys, 0ms, true},
+      {"a frame of an ordinary scene", 30ms, 3, Edit::UpdateSection::kPreviewGrace, false},
   };
   Render::PreviewWorkAccess previewWork;
   System::setPreviewWork(&previewWork);
@@ -181,6 +183,7 @@ TEST_F(AbandonedFrameTest, EditsGiveUpAFrameKnownToBeSlowAtOnce) {
     // The preview's frame is being drawn when a key is typed; the key's edit asks for it
     // again.
     const auto typeKey = [&] {
+      std::this_thread::sleep_for(c.pause);
       spinning_->started = false;
       request(1, 0, heard);
       ASSERT_NO_FATAL_FAILURE(waitUntilStarted());

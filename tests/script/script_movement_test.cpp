@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "../system/log_capture.h"
 #include "edit/object.h"
+#include "edit/project.h"
 #include "edit/scene.h"
 #include "effect/effect_base.h"
 #include "system/object_run_budget.h"
@@ -358,6 +361,67 @@ TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereI
     EXPECT_DOUBLE_EQ(values.at(&tracks->looping).value, 30.0);
     EXPECT_THAT(log.texts("WARN"),
                 testing::Contains(AllOf(HasSubstr("\"B\""), HasSubstr("gave no value in time"))));
+  }
+}
+
+// A script that ran out of the window's time once is not run there again: later midpoints
+// on a track that uses it take the straight line's value at once, with the same warning, so
+// that points added one after another do not each wait for it. A script whose text changed,
+// or a script of a project opened since, runs again; a script that answers runs every time.
+TEST_F(ScriptMovementTest, OnTheWindowsThreadAScriptThatRanOutIsNotRunAgainUntilItChanges) {
+  struct ThreadLimit {
+    ThreadLimit() {
+      System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+    }
+    ~ThreadLimit() { System::ObjectRunBudget::setThreadLimit(std::nullopt); }
+  } windowThread;
+  Edit::Scene scene{1, 1};
+  scene.rate = 30;
+  scene.scale = 1;
+  Edit::Project().reset();  // nothing remembered from before
+  LogCapture log;
+  const auto answers = movement("return 42");
+  const auto loops = movement("debug_print('the script runs') while true do end return 7");
+  const auto object = std::make_shared<Edit::Object>(0, 0, 100);
+  const auto tracks = std::make_shared<TwoTracks>();
+  tracks->quick.setMovementKind(answers.get());
+  tracks->looping.setMovementKind(loops.get());
+  object->effects.push_back(tracks);
+  const auto runs = [&log] {
+    const auto printed = log.texts("SCRIPT");
+    return std::count(printed.begin(), printed.end(), "the script runs");
+  };
+  const auto warnings = [&log] {
+    const auto warned = log.texts("WARN");
+    return std::count_if(warned.begin(), warned.end(), [](const std::string& text) {
+      return text.find("\"B\" gave no value in time") != std::string::npos;
+    });
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    int frame;
+    long runsAfter;
+  };
+  Effect::ScriptEntry changed{"move", "debug_print('the script runs') while true do end return 8"};
+  const Step steps[] = {
+      {"the first midpoint", [] {}, 30, 1},
+      {"a second midpoint", [] {}, 60, 1},
+      {"a third one", [] {}, 45, 1},
+      {"after the script's text changed", [&] { loops->replaceScriptText(changed); }, 20, 2},
+      {"once more", [] {}, 70, 2},
+      {"after another project was opened", [] { Edit::Project().reset(); }, 80, 3},
+  };
+  long warned = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    Edit::SectionValueMap values;
+    object->copySectionValues(values, scene, object, step.frame, false);
+    EXPECT_DOUBLE_EQ(values.at(&tracks->quick).value, 42.0);
+    EXPECT_DOUBLE_EQ(values.at(&tracks->looping).value, step.frame);
+    EXPECT_EQ(runs(), step.runsAfter);
+    EXPECT_EQ(warnings(), ++warned) << "each midpoint says which track took the straight line";
   }
 }
 
