@@ -7,6 +7,8 @@
 #include "media/audio/audio_buffer.h"
 #include "render/audio_timing.h"
 #include "render/cache_service.h"
+#include "system/exception.h"
+#include "system/object_run_budget.h"
 
 namespace Effect {
 namespace {
@@ -80,7 +82,16 @@ OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,
                            EffectContext& context) {
   Cache::CacheService* caches = Cache::CacheService::instance();
   if (!caches || source.empty() || !media.updateMediaInfo()) return {};
-  return uploadPicture(caches->image().getFrameImage(source, media.getVideoPosition(context)));
+  const double position = media.getVideoPosition(context);
+  auto picture = caches->image().getFrameImage(source, position);
+  // A frame of an open movie that could not be read (the reason is in the log) fails work
+  // that must come out whole, an exported frame: it would otherwise be written without the
+  // movie's picture as if it were right. The preview goes on without it.
+  if (!picture && System::ObjectRunBudget::failsWhole())
+    throw System::makeFormattedException(
+        "Effect::inputMediaFrame", "the movie frame could not be read.",
+        "file = %s, time = %.3f s (the log says why)", source.c_str(), position);
+  return uploadPicture(picture);
 }
 
 void preInputMediaFrame(InputMovieEffect& media, const std::string& source,

@@ -76,6 +76,14 @@ void AviFileInput::setUpVideo() {
     return;
   }
   videoOutput_ = decompressor->outputFormat();
+  // An index that marks every stored chunk key is only believed for a codec whose pictures
+  // all stand alone.
+  int32_t stored = 0;
+  const bool allKey = std::all_of(videoIndex_.begin(), videoIndex_.end(), [&](const auto& entry) {
+    stored += entry.size != 0 ? 1 : 0;
+    return entry.size == 0 || entry.notKey == 0;
+  });
+  keysUnsure_ = allKey && stored > 1 && !decompressor->intraOnly();
   if (videoOutput_.compression == kYuy2)
     description_.pixelFormat = PixelFormat::kYuy2;
   else if (videoOutput_.bitCount == 32)
@@ -231,33 +239,75 @@ int32_t AviFileInput::keyFrameAtOrBefore(int32_t frame) const {
   return frame;
 }
 
+// With an index that cannot be trusted, reading on never passes this many chunks to reach
+// a frame: a jump further than that starts at the key frame found before the frame.
+constexpr int32_t kUnsureReadOn = 250;
+
+int32_t AviFileInput::startFrameAtOrBefore(int32_t frame, int32_t target, ReadWork& work) {
+  auto& decompressor = *videoDecompressor_;
+  for (frame = keyFrameAtOrBefore(frame); keysUnsure_ && frame > 0;
+       frame = keyFrameAtOrBefore(frame - 1)) {
+    auto& entry = videoIndex_[static_cast<std::size_t>(frame)];
+    if (entry.keyChecked != 0) break;
+    checkReadGoesOn(target, work);
+    readVideoChunk(frame, work);
+    if (decompressor.isKeyChunk(Media::inputReadBuffers().video.data.data(), entry.size)) {
+      entry.keyChecked = 1;
+      break;
+    }
+    entry.notKey = 1;
+  }
+  return frame;
+}
+
+int32_t AviFileInput::groupStart(int32_t frame) const {
+  if (!keysUnsure_) return keyFrameAtOrBefore(frame);
+  while (frame > 0 && videoIndex_[static_cast<std::size_t>(frame)].keyChecked == 0) --frame;
+  return frame;
+}
+
 void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
   auto& decompressor = *videoDecompressor_;
-  // Reading on goes on with the decoder's run while the target is not behind the picture it
-  // shows and no key frame lies between the chunks passed and the target; any other frame
-  // starts a run at the key frame at or before it.
-  const int32_t key = keyFrameAtOrBefore(target);
-  const bool goOn = decompressor.running() && key <= decompressor.nextPosition() &&
-                    (decompressor.shownFrame() >= 0 ? decompressor.shownFrame() <= target
-                                                    : decompressor.runStart() <= target);
   bool failed = false;
   ReadWork work;
   try {
-    if (!goOn && !decompressor.startRun(key)) failed = true;
+    // Reading on goes on with the decoder's run while the target is not behind the picture
+    // it shows and no key frame lies between the chunks passed and the target; any other
+    // frame starts a run at the key frame at or before it. Where the index cannot name the
+    // key frames, a run goes on over a short way.
+    const bool ahead = decompressor.running() &&
+                       (decompressor.shownFrame() >= 0 ? decompressor.shownFrame() <= target
+                                                       : decompressor.runStart() <= target);
+    bool goOn = false;
+    if (ahead && keysUnsure_)
+      goOn = target - decompressor.nextPosition() < kUnsureReadOn;
+    else if (ahead)
+      goOn = keyFrameAtOrBefore(target) <= decompressor.nextPosition();
+    if (!goOn && !decompressor.startRun(startFrameAtOrBefore(target, target, work)))
+      failed = true;
     if (!failed) runDecoderTo(target, work, failed);
-    // A picture stored after its key frame but shown before it is predicted from the
-    // pictures before the key frame (an open group of pictures): the decoder drops it when
-    // the run starts at that key frame, and lets out only later frames. The run starts
-    // again at the key frame before.
+    // A run that starts at the key frame before the target may not give the target its own
+    // picture. A picture stored after its key frame but shown before it is predicted from the
+    // pictures before the key frame (an open group of pictures): the decoder drops it, and
+    // lets out only later frames. Some decoders also drop the B-pictures of the first group
+    // of pictures of a run (MPEG-4 part 2 coded interlaced: its direct prediction needs the
+    // timing of the references before the key frame). The run starts again at the key frame
+    // before.
     const int32_t start = decompressor.runStart();
-    if (!failed && decompressor.shownFrame() < 0 && start > 0) {
-      if (!decompressor.startRun(keyFrameAtOrBefore(start - 1)))
+    const int32_t shown = decompressor.shownFrame();
+    const bool ownMissing =
+        shown < 0 || (shown < target && videoIndex_[static_cast<std::size_t>(target)].size != 0 &&
+                      start >= groupStart(target));
+    if (!failed && ownMissing && start > 0) {
+      if (!decompressor.startRun(startFrameAtOrBefore(start - 1, target, work)))
         failed = true;
       else
         runDecoderTo(target, work, failed);
     }
   } catch (...) {
-    decompressor.reset();
+    // A read stopped between two chunks leaves the run where it was: the next read goes on
+    // from there, so that reading on reaches a frame too far for one read.
+    if (!work.stopped) decompressor.reset();
     throw;
   }
   // The frame asked for must show a picture, its own when a chunk that could hold it was
@@ -270,6 +320,18 @@ void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
                                          "failed to decode video frame.", "frame = %d", target);
   }
   AviFrameCopy::copyFromDib(decompressor.outputFormat(), decompressor.outputData(), image);
+}
+
+void AviFileInput::readVideoChunk(int32_t position, ReadWork& work) {
+  const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
+  if (entry.size == 0) return;
+  auto& buffer = Media::inputReadBuffers().video.data;
+  // The decoder may read a little past the chunk: that padding is zeroed.
+  buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
+  readChunk(videoFile_, entry.offset, entry.size, buffer);
+  std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+  ++work.chunks;
+  work.bytes += entry.size;
 }
 
 // Passes chunks to the decoder's run until the picture of `target` is known: the last one
@@ -290,33 +352,30 @@ void AviFileInput::runDecoderTo(int32_t target, ReadWork& work, bool& failed) {
     }
     checkReadGoesOn(target, work);
     const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
-    if (entry.size != 0) {
-      // The decoder may read a little past the chunk: that padding is zeroed.
-      buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
-      readChunk(videoFile_, entry.offset, entry.size, buffer);
-      std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-      ++work.chunks;
-      work.bytes += entry.size;
-    }
+    readVideoChunk(position, work);
     if (!decompressor.pass(buffer.data(), entry.size, entry.notKey != 0) && position >= target)
       failed = true;
     if (entry.size != 0) sent = position;
   }
 }
 
-void AviFileInput::checkReadGoesOn(int32_t target, const ReadWork& work) const {
+void AviFileInput::checkReadGoesOn(int32_t target, ReadWork& work) const {
   // The caches' loader threads are stopped at the program's end, which waits for the read.
   const Worker::WorkerThread* worker = Worker::WorkerThread::current();
-  if (worker && !worker->isRunning())
+  if (worker && !worker->isRunning()) {
+    work.stopped = true;
     throw System::makeFormattedException(
         "Plugin::AviFileInput::readVideo", "the read of the video frame was stopped.",
         "the reading thread ends. file = %s, frame = %d", path_.c_str(), target);
-  if (work.chunks >= readBound_.chunks || work.bytes >= readBound_.bytes)
+  }
+  if (work.chunks >= readBound_.chunks || work.bytes >= readBound_.bytes) {
+    work.stopped = true;
     throw System::makeFormattedException(
         "Plugin::AviFileInput::readVideo", "the video frame lies too far after its key frame.",
         "file = %s, frame = %d: more than %d chunks or %llu bytes to decode",
         path_.c_str(), target, readBound_.chunks,
         static_cast<unsigned long long>(readBound_.bytes));
+  }
 }
 
 std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int32_t block) {

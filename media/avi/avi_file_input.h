@@ -73,6 +73,8 @@ class AviFileInput : public InputFile {
     int64_t offset;  // absolute file position of the chunk's data
     uint32_t size;
     uint8_t notKey;  // 1 when the frame is not a key frame
+    // 1 once the decoder found the chunk a key frame, where the index cannot be trusted.
+    uint8_t keyChecked = 0;
   };
   struct AudioIndexEntry {
     int64_t position;  // bytes of the stream before this chunk
@@ -86,15 +88,28 @@ class AviFileInput : public InputFile {
   std::vector<uint8_t> readProbeFrame();
   void readRawFrame(int32_t target, Media::ImageBuffer& image);
   int32_t keyFrameAtOrBefore(int32_t frame) const;
-  // What one read has passed to the decoder so far.
+  // What one read has passed to the decoder so far, and whether it was stopped between two
+  // chunks (its bound reached, or its thread asked to stop).
   struct ReadWork {
     int32_t chunks = 0;
     uint64_t bytes = 0;
+    bool stopped = false;
   };
+  // The key frame a run for `target` may start at, at or before `frame`: where the index
+  // cannot be trusted, each chunk it marks key is decoded on its own until one gives a key
+  // picture (the others are marked not key from then on).
+  // The first frame of the group of pictures `frame` lies in, as far as known: the key frame
+  // at or before it (where the index cannot be trusted, the last one the decoder found).
+  int32_t groupStart(int32_t frame) const;
+  int32_t startFrameAtOrBefore(int32_t frame, int32_t target, ReadWork& work);
+  // Reads the chunk at `position` into the shared video read buffer with the decoder's
+  // padding zeroed after it, counting it to the read's work.
+  void readVideoChunk(int32_t position, ReadWork& work);
   void decodeFrames(int32_t target, Media::ImageBuffer& image);
   void runDecoderTo(int32_t target, ReadWork& work, bool& failed);
-  // Throws when the read has done all the work it may, or is to stop.
-  void checkReadGoesOn(int32_t target, const ReadWork& work) const;
+  // Throws when the read has done all the work it may, or is to stop (marking the work
+  // stopped).
+  void checkReadGoesOn(int32_t target, ReadWork& work) const;
   void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);
@@ -119,6 +134,9 @@ class AviFileInput : public InputFile {
   // Shared with the list of decoders that releaseRoomDecoders reaches.
   std::shared_ptr<Media::VideoDecompressor> videoDecompressor_;
   std::unique_ptr<Media::AudioDecompressor> audioDecompressor_;
+  // The index marks every chunk of a stream with predicted pictures as a key frame (some
+  // muxers write it so): the key frames are found by decoding.
+  bool keysUnsure_ = false;
 
   ReadBound readBound_;
 

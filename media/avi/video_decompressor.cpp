@@ -321,6 +321,34 @@ bool VideoDecompressor::convertPicture(const AVFrame& picture) {
   return true;
 }
 
+bool VideoDecompressor::isKeyChunk(const uint8_t* data, uint32_t size) {
+  if (size == 0 || !reopen()) return false;
+  reset();
+  if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE || tooManyScans(data, size)) return false;
+  context_->max_pixels = pictureBound();
+  packet_->data = const_cast<uint8_t*>(data);  // libavcodec copies a packet it does not own
+  packet_->size = static_cast<int>(size);
+  packet_->flags = AV_PKT_FLAG_KEY;
+  const int sent = library().avcodec_send_packet(context_.get(), packet_.get());
+  packet_->data = nullptr;
+  packet_->size = 0;
+  bool key = false;
+  // The end of the stream right after it lets out what the decoder holds back.
+  if (sent >= 0 && library().avcodec_send_packet(context_.get(), nullptr) >= 0) {
+    while (library().avcodec_receive_frame(context_.get(), picture_.get()) >= 0) {
+      key = key || picture_->key_frame != 0 || picture_->pict_type == AV_PICTURE_TYPE_I;
+      library().av_frame_unref(picture_.get());
+    }
+  }
+  reset();
+  return key;
+}
+
+bool VideoDecompressor::intraOnly() const {
+  return context_ && context_->codec_descriptor &&
+         (context_->codec_descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0;
+}
+
 void VideoDecompressor::reset() {
   if (context_) library().avcodec_flush_buffers(context_.get());
   dropPictures();

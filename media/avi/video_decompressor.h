@@ -70,6 +70,12 @@ class VideoDecompressor {
   int32_t shownFrame() const { return shownFrame_; }
   // Converts the picture of shownFrame() into the output buffer (once for each picture).
   bool showPicture();
+  // Whether the stored chunk holds a picture decoding can start at: decoded on its own, it
+  // gives a key (intra) picture. Ends the run. For a stream whose index cannot be trusted
+  // to name its key frames.
+  bool isKeyChunk(const uint8_t* data, uint32_t size);
+  // Whether every picture of the stream stands alone, so that every chunk is a key frame.
+  bool intraOnly() const;
   // Ends the run: the decoder forgets its reference pictures and the pictures it let out.
   void reset();
   // Gives back what decoding holds (the decoder with its pictures and their pools, the

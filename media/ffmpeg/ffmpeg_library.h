@@ -89,9 +89,11 @@ extern "C" {
   X(swr_init)                        \
   X(sws_freeContext)                 \
   X(sws_getCachedContext)            \
+  X(sws_getCoefficients)             \
   X(sws_getContext)                  \
   X(sws_isSupportedInput)            \
-  X(sws_scale)
+  X(sws_scale)                       \
+  X(sws_setColorspaceDetails)
 
 namespace Media::Ffmpeg {
 

@@ -69,6 +69,22 @@ int decodeFirstFrame(AVCodecContext* context, AVPacket* packet, AVFrame* frame) 
   return library().avcodec_receive_frame(context, frame);
 }
 
+// Luma and chroma are read in the range the decoder made them in: a JPEG's (a CMYK file's
+// YCCK among them) span all 256 levels, where swscale takes the video range of 16 to 235
+// unless told, which would stretch every colour.
+void setSourceRange(SwsContext* scale, const AVFrame& frame) {
+  const AVPixFmtDescriptor* descriptor =
+      library().av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0 || descriptor->nb_components < 3)
+    return;
+  const bool full = frame.color_range == AVCOL_RANGE_JPEG;
+  if (!full) return;
+  const int matrix = frame.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+  library().sws_setColorspaceDetails(scale, library().sws_getCoefficients(matrix), 1,
+                                     library().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                     1 << 16, 1 << 16);
+}
+
 // Converts through a padded frame of FFmpeg's own: swscale's vector code may write past the
 // last pixel of a row, which the image's pitch does not always leave room for.
 void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer& image) {
@@ -80,6 +96,7 @@ void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer
       frame.width, frame.height, format, frame.width, frame.height, AV_PIX_FMT_RGBA,
       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
   if (!scale) failConversion(source, layout);
+  setSourceRange(scale.get(), frame);
   Frame rgba(library().av_frame_alloc());
   if (!rgba) failDecode(source, DecodeStep::kPixels, ImagingCode::kOutOfMemory, "no frame");
   rgba->format = AV_PIX_FMT_RGBA;

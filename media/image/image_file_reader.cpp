@@ -8,9 +8,11 @@ namespace Plugin {
 ImageFileReader::ImageFileReader()
     : InputPlugin("WIC image file reader",
                   {{"PngFile (*.png)", "*.png"},
-                   {"JpegFile (*.jpg)", "*.jpg"},
+                   {"JpegFile (*.jpg;*.jpeg;*.jpe)", "*.jpg;*.jpeg;*.jpe"},
                    {"BmpFile (*.bmp)", "*.bmp"},
-                   {"GifFile (*.gif)", "*.gif"}},
+                   {"GifFile (*.gif)", "*.gif"},
+                   {"TiffFile (*.tif;*.tiff)", "*.tif;*.tiff"},
+                   {"WebpFile (*.webp)", "*.webp"}},
                   "", kReaderVideo | kReaderImage) {}
 
 std::shared_ptr<InputFile> ImageFileReader::openFile(const std::string& path) {

@@ -1,8 +1,9 @@
 #pragma once
-// The built-in reader of still pictures: PNG, JPEG, BMP and GIF by default (the image
-// service also knows TIFF and WebP when the user adds those extensions). A picture is a
-// one-frame video; the file keeps only its path and decodes the picture anew on every read
-// (the image cache keeps the result).
+// The built-in reader of still pictures: every format the image service decodes (PNG, JPEG,
+// BMP, GIF, TIFF and WebP), under each extension such files are commonly named with; the
+// service picks the decoder from the content. A picture is a one-frame video; the file keeps
+// only its path and decodes the picture anew on every read (the image cache keeps the
+// result).
 #include <memory>
 #include <string>
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,7 +52,94 @@ int redPixels(const E2e::Picture& picture) {
   return count;
 }
 
+// A 4:2:0 picture of one colour: Y, Cb and Cr.
+void fillYuv420(AVFrame& frame, const std::array<uint8_t, 3>& values) {
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? frame.height : frame.height / 2;
+    const int columns = plane == 0 ? frame.width : frame.width / 2;
+    for (int y = 0; y < rows; ++y)
+      std::fill_n(frame.data[plane] + y * frame.linesize[plane], columns, values[plane]);
+  }
+}
+
 class DesktopMediaLoading : public DesktopWindow {};
+
+// One picture of 640 x 360 pure red through an FFmpeg encoder, as the file it writes.
+std::string redPicture(const char* encoderName, AVPixelFormat format) {
+  av_log_set_level(AV_LOG_ERROR);  // the encoders' notes are of no interest here
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
+  if (!encoder) return {};
+  std::unique_ptr<AVCodecContext, TestSupport::MediaWriterDetail::CodecFree> context(
+      avcodec_alloc_context3(encoder));
+  context->width = 640;
+  context->height = 360;
+  context->pix_fmt = format;
+  context->time_base = {1, 25};
+  if (avcodec_open2(context.get(), encoder, nullptr) < 0) return {};
+  std::unique_ptr<AVFrame, TestSupport::MediaWriterDetail::FrameFree> frame(av_frame_alloc());
+  frame->format = format;
+  frame->width = context->width;
+  frame->height = context->height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return {};
+  const bool rgb = format == AV_PIX_FMT_RGB24 || format == AV_PIX_FMT_BGRA;
+  if (rgb) {
+    const int bytes = format == AV_PIX_FMT_RGB24 ? 3 : 4;
+    for (int y = 0; y < frame->height; ++y)
+      for (int x = 0; x < frame->width; ++x) {
+        uint8_t* p = frame->data[0] + y * frame->linesize[0] + x * bytes;
+        p[0] = format == AV_PIX_FMT_RGB24 ? 255 : 0;  // BGRA: blue first
+        p[1] = 0;
+        p[2] = format == AV_PIX_FMT_RGB24 ? 0 : 255;
+        if (bytes == 4) p[3] = 255;
+      }
+  } else {
+    fillYuv420(*frame, {76, 85, 255});  // red in full-range YUV
+  }
+  frame->pts = 0;
+  std::string bytes;
+  std::unique_ptr<AVPacket, TestSupport::MediaWriterDetail::PacketFree> packet(av_packet_alloc());
+  for (AVFrame* sent : {frame.get(), static_cast<AVFrame*>(nullptr)}) {
+    if (avcodec_send_frame(context.get(), sent) < 0) return {};
+    while (avcodec_receive_packet(context.get(), packet.get()) >= 0) {
+      bytes.append(reinterpret_cast<const char*>(packet->data), static_cast<std::size_t>(packet->size));
+      av_packet_unref(packet.get());
+    }
+  }
+  return bytes;
+}
+
+// A picture named as such files commonly are (a camera's .jpeg, a scanner's .tif, a web page's
+// .webp) shows in the preview when a project's image object names it; such an object showed
+// nothing before, with only a line in the log.
+TEST_F(DesktopMediaLoading, APictureOfEveryCommonNameShowsInThePreview) {
+  const struct {
+    const char* name;
+    const char* encoder;
+    AVPixelFormat format;
+  } cases[] = {
+      {"IMG_0001.jpeg", "mjpeg", AV_PIX_FMT_YUVJ420P},
+      {"scan.tif", "tiff", AV_PIX_FMT_RGB24},
+      {"page.webp", "libwebp", AV_PIX_FMT_BGRA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = redPicture(c.encoder, c.format);
+    ASSERT_FALSE(bytes.empty()) << "FFmpeg's " << c.encoder << " encoder is missing";
+    const fs::path picture = work_ / c.name;
+    std::ofstream(picture, std::ios::binary) << bytes;
+    const fs::path project = work_ / "picture.vlp2";
+    std::ofstream(project, std::ios::binary)
+        << oneObjectProject("effect.name=画像ファイル\r\nファイル=" + picture.string() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    const E2e::Picture shown = lookUntil(
+        [](const E2e::Picture& seen) { return redPixels(seen) > 10000; },
+        std::string("e2e-picture-") + c.name + ".png");
+    EXPECT_GT(redPixels(shown), 10000) << "the preview shows no picture\n" << editor_->output();
+    EXPECT_EQ(editor_->output().find("not supported file."), std::string::npos)
+        << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+}
 
 TEST_F(DesktopMediaLoading, MediaLibrariesAreLoadedWhenFirstNeeded) {
   ASSERT_NO_FATAL_FAILURE(startEditor());
@@ -66,14 +155,7 @@ TEST_F(DesktopMediaLoading, MediaLibrariesAreLoadedWhenFirstNeeded) {
   video.width = 640;
   video.height = 360;
   video.paint = [](AVFrame* frame, int) {
-    const int values[3] = {81, 90, 240};  // red in 8-bit studio-range YUV
-    for (int plane = 0; plane < 3; ++plane) {
-      const int rows = plane == 0 ? frame->height : frame->height / 2;
-      const int columns = plane == 0 ? frame->width : frame->width / 2;
-      for (int y = 0; y < rows; ++y)
-        std::fill_n(frame->data[plane] + y * frame->linesize[plane], columns,
-                    static_cast<uint8_t>(values[plane]));
-    }
+    fillYuv420(*frame, {81, 90, 240});  // red in 8-bit studio-range YUV
   };
   const fs::path movie = work_ / "red.mp4";
   TestSupport::writeMedia(movie.string(), video, std::nullopt);

@@ -9,6 +9,7 @@
 #include "media/input/input_plugin.h"
 #include "media/input/input_service_seams.h"
 #include "render/render_test_support.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/temp_folder.h"
 
@@ -44,18 +45,27 @@ class FakeFile : public Plugin::InputFile {
     description_.pixelFormat = Plugin::PixelFormat::kRgba;
   }
   std::shared_ptr<Media::ImageBuffer> readVideo(int32_t frame) override {
+    if (frame >= readable_)
+      throw System::makeFormattedException("FakeFile::readVideo", "damaged frame.", "%d", frame);
     return redPicture(base_ + 20 * frame);
   }
+  // Frames from `count` on fail their reads.
+  void readableFrames(int count) { readable_ = count; }
 
  private:
   int base_;
+  int readable_ = 1 << 30;
 };
 
 class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader() : InputPlugin("fake", {{"Fake", "*.mov;*.png"}}, "", Plugin::kReaderVideo) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
-    if (path.ends_with(".mov")) return std::make_shared<FakeFile>(10, 0);
+    if (path.ends_with(".mov")) {
+      auto file = std::make_shared<FakeFile>(10, 0);
+      if (path.find("damaged") != std::string::npos) file->readableFrames(5);
+      return file;
+    }
     const auto digits = path.find_last_of("0123456789");
     const auto first = path.find_last_not_of("0123456789", digits) + 1;
     return std::make_shared<FakeFile>(1, 10 * std::stoi(path.substr(first, digits - first + 1)));
@@ -97,6 +107,33 @@ TEST_F(MediaInputRenderTest, AMovieShowsTheFrameOfItsTime) {
   EXPECT_EQ(redAt(6), 40);
   EXPECT_EQ(redAt(27), 180);
   EXPECT_EQ(redAt(150), 180) << "past its end a movie holds its last frame";
+}
+
+// A movie frame the reader fails (past a damaged part, or too far after its key frame) fails
+// a frame that must come out whole, as an exported one, with the file named: it is never
+// written without the movie's picture as if it were right. The preview draws the frame
+// without it.
+TEST_F(MediaInputRenderTest, AMovieFrameThatCannotBeReadFailsAnExportedFrame) {
+  auto movie = std::make_shared<Effect::MovieLoad>();
+  movie->file.path = "/media/damaged.mov";
+  auto object = world_.placeEffect(0, 0, 200, movie);
+  object->effects.push_back(std::make_shared<DrawOutput>());
+  EXPECT_EQ(redAt(12), 80) << "movie frame 4 reads";
+  const auto exported = world_.render(15);  // movie frame 5
+  EXPECT_FALSE(exported.image);
+  ASSERT_TRUE(exported.failure);
+  try {
+    std::rethrow_exception(exported.failure);
+  } catch (const std::exception& failure) {
+    EXPECT_NE(std::string(failure.what()).find("the movie frame could not be read."),
+              std::string::npos)
+        << failure.what();
+    EXPECT_NE(std::string(failure.what()).find("/media/damaged.mov"), std::string::npos)
+        << failure.what();
+  }
+  const auto previewed = world_.render(15, 1);
+  ASSERT_TRUE(previewed.image) << "the preview shows the frame without the movie";
+  EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f);
 }
 
 TEST_F(MediaInputRenderTest, ANumberedSequenceShowsOneFilePerFrame) {

@@ -304,15 +304,20 @@ TEST(AviDecoderTest, AFrameTooFarAfterItsKeyFrameFailsItsRead) {
   const struct {
     const char* name;
     Bound bound;
-    std::vector<int> frames;  // read in this order
-    int failing;              // the one of them that fails (-1: none)
+    std::vector<int> frames;   // read in this order
+    std::vector<int> failing;  // those of them that fail
   } cases[] = {
-      {"the default bound reaches every frame", Bound{}, {kRepeats - 1, 7}, -1},
-      {"a hundred chunks", Bound{100, Bound{}.bytes}, {100, 99}, 100},
-      {"the bytes of fifty chunks", Bound{Bound{}.chunks, 50 * chunkBytes}, {50, 49}, 50},
+      {"the default bound reaches every frame", Bound{}, {kRepeats - 1, 7}, {}},
+      {"a hundred chunks", Bound{100, Bound{}.bytes}, {100, 99}, {100}},
+      {"the bytes of fifty chunks", Bound{Bound{}.chunks, 50 * chunkBytes}, {50, 49}, {50}},
       // Each read goes on from the last: the bound is on one read's work, not on the distance.
-      {"reading on in steps", Bound{100, Bound{}.bytes}, {60, 150, 240, 330, kRepeats - 1}, -1},
-      {"a jump after reading on", Bound{100, Bound{}.bytes}, {60, 150, 10, 200}, 200},
+      {"reading on in steps", Bound{100, Bound{}.bytes}, {60, 150, 240, 330, kRepeats - 1}, {}},
+      {"a jump after reading on", Bound{100, Bound{}.bytes}, {60, 150, 10, 200}, {200}},
+      // A read stopped by the bound leaves the decoder where it stopped: playing on from
+      // there reaches the frame (each read passing its bound's worth of chunks).
+      {"playing on past the bound", Bound{100, Bound{}.bytes}, {150, 151, 152}, {150}},
+      {"playing on far past the bound", Bound{100, Bound{}.bytes}, {250, 251, 252, 253},
+       {250, 251}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,7 +330,7 @@ TEST(AviDecoderTest, AFrameTooFarAfterItsKeyFrameFailsItsRead) {
     TestSupport::LogCapture log;
     for (int frame : c.frames) {
       SCOPED_TRACE(frame);
-      if (frame == c.failing) {
+      if (std::find(c.failing.begin(), c.failing.end(), frame) != c.failing.end()) {
         EXPECT_THROW(input.readVideo(frame), std::exception);
         const auto errors = log.texts("ERROR");
         if (errors.empty()) {

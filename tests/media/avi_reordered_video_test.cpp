@@ -81,7 +81,8 @@ int reorderDepth(const std::string& path) {
 
 // An AVI file as FFmpeg's muxer writes it from the encoder's packets (one chunk a packet, in
 // decoding order, key frames marked in the index).
-std::string writeMuxedAvi(const std::string& folder, AVCodecID codec, int gop, int bFrames) {
+std::string writeMuxedAvi(const std::string& folder, AVCodecID codec, int gop, int bFrames,
+                          int codecFlags = 0) {
   TestSupport::VideoSpec spec;
   spec.width = kWidth;
   spec.height = kHeight;
@@ -90,6 +91,7 @@ std::string writeMuxedAvi(const std::string& folder, AVCodecID codec, int gop, i
   spec.gop = gop;
   spec.bFrames = bFrames;
   spec.codec = codec;
+  spec.codecFlags = codecFlags;
   spec.paint = [](AVFrame* picture, int frame) { paintNumbered(*picture, frame); };
   const std::string path = folder + "/muxed.avi";
   TestSupport::writeMedia(path, spec, std::nullopt);
@@ -187,6 +189,7 @@ TEST(AviReorderedVideoTest, EveryFrameOfAStreamWithBFramesShowsItsOwnPicture) {
     AVCodecID codec;
     int gop;
     int bFrames;
+    int codecFlags = 0;
   } cases[] = {
       // libx264's defaults: three B-frames, B-pictures used as references (two pictures of
       // delay), closed groups of pictures.
@@ -194,11 +197,19 @@ TEST(AviReorderedVideoTest, EveryFrameOfAStreamWithBFramesShowsItsOwnPicture) {
       // FFmpeg's MPEG-4 part 2: two B-frames, and the two before each key frame refer to the
       // picture before it (open groups of pictures).
       {"MPEG-4 part 2", AV_CODEC_ID_MPEG4, 12, 2},
+      // Coded interlaced, the decoder drops the B-pictures of the first group of pictures
+      // of a run: a jump to one of them needs the run to start a group earlier.
+      {"MPEG-4 part 2, interlaced DCT", AV_CODEC_ID_MPEG4, 12, 2, AV_CODEC_FLAG_INTERLACED_DCT},
+      {"MPEG-4 part 2, interlaced DCT and motion", AV_CODEC_ID_MPEG4, 12, 2,
+       AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME},
+      {"MPEG-2, interlaced", AV_CODEC_ID_MPEG2VIDEO, 12, 2,
+       AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestSupport::TempFolder folder{"velumo-avi-reordered"};
-    const std::string path = writeMuxedAvi(folder.path(), c.codec, c.gop, c.bFrames);
+    const std::string path =
+        writeMuxedAvi(folder.path(), c.codec, c.gop, c.bFrames, c.codecFlags);
     ASSERT_GT(reorderDepth(path), 0) << "the encoder wrote no B-frames";
     expectEveryFrameRight(path, kFrames);
   }
@@ -215,6 +226,33 @@ TEST(AviReorderedVideoTest, EveryFrameOfPackedBFramesShowsItsOwnPicture) {
   // The encoder keeps the last B-frames it has no later picture for: those frames are not in
   // the file.
   expectEveryFrameRight(path, static_cast<int>(encoded.packets.size()));
+}
+
+// An index that marks every chunk a key frame while the stream stores predicted pictures
+// (some muxers write it so): a run that started at any chunk would show a concealment picture
+// or none. The key frames are found from the stream, and every frame shows its own picture.
+TEST(AviReorderedVideoTest, AnIndexThatMarksEveryChunkKeyStillShowsEachFramesOwnPicture) {
+  const struct {
+    const char* name;
+    const char* encoder;
+    uint32_t code;
+  } cases[] = {
+      {"H.264", "libx264", AviTest::tag("H264")},
+      {"MPEG-4 part 2", "mpeg4", AviTest::tag("FMP4")},
+      {"MPEG-2", "mpeg2video", AviTest::tag("MPG2")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::TempFolder folder{"velumo-avi-all-key"};
+    const auto encoded = AviTest::encodeVideo(c.encoder, AV_PIX_FMT_YUV420P, kWidth, kHeight,
+                                              kFrames, 12, paintNumbered, 2, false);
+    ASSERT_EQ(static_cast<int>(encoded.packets.size()), kFrames) << "the encoder is missing";
+    ASSERT_GT(std::count(encoded.keyFrames.begin(), encoded.keyFrames.end(), false), kFrames / 2);
+    AviTest::File file = chunkPerPacket(encoded, c.code);
+    file.video->keyFrames.assign(file.video->keyFrames.size(), true);
+    const std::string path = folder.writeFile("all-key.avi", AviTest::writeAvi(file));
+    expectEveryFrameRight(path, kFrames);
+  }
 }
 
 // Chunks of size 0 (dropped frames) in a stream with B-frames: each shows the picture before

@@ -59,6 +59,7 @@ struct VideoSpec {
   int64_t firstPts = 0;  // in frames
   const char* x264Preset = "veryfast";
   int quality = 2;  // a quantiser for the MPEG coders; x264 gets a matching CRF
+  int codecFlags = 0;  // AV_CODEC_FLAG_*, added to the encoder's (interlaced coding)
   // Paints frame `index`; the default fills it with frameLuma(index) (grey for RGB formats,
   // luma with neutral chroma for YUV).
   std::function<void(AVFrame*, int)> paint;
@@ -194,6 +195,7 @@ inline void writeMedia(const std::string& path, const std::optional<VideoSpec>& 
       c->global_quality = FF_QP2LAMBDA * video->quality;
     }
     if (globalHeader) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->flags |= video->codecFlags;
     check(avcodec_open2(c, encoder, nullptr), "avcodec_open2 video");
     videoTrack.stream = avformat_new_stream(output.get(), nullptr);
     check(avcodec_parameters_from_context(videoTrack.stream->codecpar, c), "parameters video");

@@ -124,26 +124,49 @@ TEST_F(ImageDecodeTest, JpegDecodesWithinTheCodecsError) {
     for (uint32_t x = 0; x < image->width; ++x) ASSERT_EQ(pixelAt(*image, x, y)[3], 255);
 }
 
-TEST_F(ImageDecodeTest, CmykJpegBecomesRgb) {
-  // Ink stored inverted, as print programs write it: 255 is no ink, so cyan 255 with
-  // magenta and yellow 0 and no black is red.
-  std::vector<uint8_t> cmyk(16 * 16 * 4);
-  for (std::size_t i = 0; i < cmyk.size(); i += 4) {
-    cmyk[i] = 255;
-    cmyk[i + 3] = 255;
+// A print program's JPEG stores ink, which TurboJPEG writes as YCCK: FFmpeg's decoder gives
+// back full-range luma and chroma, which must be converted as such. Pure colours clip to the
+// same value in either range; mid-tones show a conversion of the wrong range (rgb 40, 160,
+// 220 came out as 29, 166, 234).
+TEST_F(ImageDecodeTest, CmykJpegBecomesTheRgbItsInkMakes) {
+  const struct {
+    const char* name;
+    Pixel colour;
+  } cases[] = {
+      {"red", {255, 0, 0, 255}},
+      {"sky", {40, 160, 220, 255}},
+      {"olive", {120, 110, 30, 255}},
+      {"grey", {128, 128, 128, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Ink stored inverted, as print programs write it: 255 is no ink. Black takes the
+    // brightest channel; each colour's own ink what is left of it.
+    const int brightest = std::max({c.colour[0], c.colour[1], c.colour[2]});
+    const auto ink = [&](int channel) {
+      return static_cast<uint8_t>(std::lround(channel * 255.0 / brightest));
+    };
+    std::vector<uint8_t> cmyk(16 * 16 * 4);
+    for (std::size_t i = 0; i < cmyk.size(); i += 4) {
+      for (int channel = 0; channel < 3; ++channel)
+        cmyk[i + channel] = ink(c.colour[channel]);
+      cmyk[i + 3] = static_cast<uint8_t>(brightest);
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(handle, cmyk.data(), 16, 64, 16, TJPF_CMYK, &output, &size,
+                          TJSAMP_444, 100, 0),
+              0);
+    const Bytes file(reinterpret_cast<char*>(output), size);
+    tjFree(output);
+    tjDestroy(handle);
+    const auto image = load("print.jpg", file);
+    ASSERT_EQ(image->width, 16u);
+    const Pixel shown = pixelAt(*image, 7, 7);
+    EXPECT_TRUE(near(shown, c.colour, 3))
+        << shown[0] << "," << shown[1] << "," << shown[2] << "," << shown[3];
   }
-  tjhandle handle = tjInitCompress();
-  unsigned char* output = nullptr;
-  unsigned long size = 0;
-  ASSERT_EQ(tjCompress2(handle, cmyk.data(), 16, 64, 16, TJPF_CMYK, &output, &size, TJSAMP_444,
-                        95, 0),
-            0);
-  const Bytes file(reinterpret_cast<char*>(output), size);
-  tjFree(output);
-  tjDestroy(handle);
-  const auto image = load("print.jpg", file);
-  ASSERT_EQ(image->width, 16u);
-  EXPECT_TRUE(near(pixelAt(*image, 7, 7), {255, 0, 0, 255}, 3));
 }
 
 TEST_F(ImageDecodeTest, TheContentChoosesTheDecoderNotTheExtension) {

@@ -9,6 +9,9 @@
 
 #include "media/image_test_files.h"
 #include "media/image_test_support.h"
+#include "media/input/builtin_readers.h"
+#include "media/input/input_service.h"
+#include "media/lying_image_files.h"
 
 namespace {
 
@@ -27,14 +30,48 @@ class ImageFileReaderTest : public ImageTestSupport::ImageFixture {
   Plugin::ImageFileReader reader_;
 };
 
-TEST_F(ImageFileReaderTest, RegistersAsAVideoAndImageReaderOfFourExtensions) {
+TEST_F(ImageFileReaderTest, RegistersAsAVideoAndImageReaderOfEveryFormatTheServiceDecodes) {
   EXPECT_EQ(reader_.name(), "WIC image file reader");
   EXPECT_EQ(reader_.kinds(), 9);
   EXPECT_EQ(reader_.information(), "");
-  ASSERT_EQ(reader_.filter().size(), 4u);
+  ASSERT_EQ(reader_.filter().size(), 6u);
   EXPECT_EQ(reader_.filter()[0].description, "PngFile (*.png)");
   EXPECT_EQ(reader_.filter()[3].patterns, "*.gif");
-  EXPECT_EQ(reader_.getExtList(), (std::vector<std::string>{"png", "jpg", "bmp", "gif"}));
+  EXPECT_EQ(reader_.getExtList(), (std::vector<std::string>{"png", "jpg", "jpeg", "jpe", "bmp",
+                                                            "gif", "tif", "tiff", "webp"}));
+}
+
+// A picture reaches the still reader by its name's extension: each name such files commonly
+// have opens and shows its picture (a name the reader did not claim left an image object
+// empty, with only a line in the log); a name no reader claims is refused.
+TEST_F(ImageFileReaderTest, EveryNameAPictureCommonlyHasOpensThroughTheInputService) {
+  Plugin::InputService service(Plugin::makeBuiltinReaders());
+  const std::vector<uint8_t> grey(8 * 8 * 3, 100);
+  const struct {
+    const char* name;
+    std::string file;
+    Pixel expected;
+  } cases[] = {
+      {"photo.jpeg", ImageTestFiles::makeJpeg(grey, 8, 8), {100, 100, 100, 255}},
+      {"PHOTO.JPE", ImageTestFiles::makeJpeg(grey, 8, 8), {100, 100, 100, 255}},
+      {"scan.tif", ImageTestFiles::makeTiffRgb({3, 2, 1, 6, 5, 4}, 2, 1), {3, 2, 1, 255}},
+      {"scan.tiff", ImageTestFiles::makeTiffRgb({3, 2, 1, 6, 5, 4}, 2, 1), {3, 2, 1, 255}},
+      {"page.webp", ImageTestFiles::makeWebP(4, 4), {200, 40, 10, 255}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.name, c.file);
+    std::shared_ptr<Plugin::InputFile> file;
+    EXPECT_EQ(failureOf([&] { file = service.openFile(path, 1); }), "");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->owner());
+    EXPECT_EQ(file->owner()->name(), "WIC image file reader");
+    const auto image = file->readVideo(0);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(ImageTestSupport::near(pixelAt(*image, 0, 0), c.expected, 2));
+  }
+  const std::string unknown = write("photo.heic", ImageTestFiles::makeJpeg(grey, 8, 8));
+  EXPECT_THAT(failureOf([&] { service.openFile(unknown, 1); }), HasSubstr("not supported file."));
 }
 
 TEST_F(ImageFileReaderTest, APictureIsOneFrameOfItsSize) {

@@ -149,11 +149,12 @@ class RenderWorld {
     std::exception_ptr failure;
     bool called = false;
   };
-  // Renders a frame through a key-3 request and waits for its answer.
-  Result render(int frame) {
+  // Renders a frame through a request of `key` (3: never given up, as an exported frame; 1:
+  // the preview's) and waits for its answer.
+  Result render(int frame, int key = 3) {
     Result result;
     video().requestRenderingFrame(
-        3, frame,
+        key, frame,
         [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList*) {
           result.called = true;
           result.image = buffer.readBack();
