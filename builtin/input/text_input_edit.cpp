@@ -57,6 +57,7 @@ std::optional<int32_t> TextInput::lengthInFrames(const MediaTime::Timing& timing
     if (System::ObjectRunBudget::cancelled() || System::quitAsked()) return std::nullopt;
     // Counted as a run cut short: the window's thread has the text measured elsewhere.
     System::ObjectRunBudget::noteRunCutShort();
+    if (System::ObjectRunBudget::threadLimit()) return std::nullopt;
     throw System::makeException(kFitPlace, "the text took longer to lay out than its "
                                            "measure may take.");
   }
