@@ -1,6 +1,7 @@
 #include "builtin/input/text_input.h"
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -226,7 +227,16 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   // however long it takes, but on a thread that waits on nothing long (the window's), where
   // any text counts. Any text stops when its frame is given up or the program ends.
   const bool timed = ranBlocks || System::ObjectRunBudget::threadLimit().has_value();
-  draw.stop = [timed] { return System::ObjectRunBudget::spent(timed); };
+  // Blocks that ran out the object's time (a loop, cut short) printed nothing of theirs: on a
+  // thread that waits on nothing, the rest of the text is laid out and drawn within a run's
+  // time of its own, as it was before the blocks counted against it.
+  const bool ownTime = timed && !System::ObjectRunBudget::threadLimit() &&
+                       System::ObjectRunBudget::spent(true);
+  const auto ownEnd = std::chrono::steady_clock::now() + System::ObjectRunBudget::wholeRun();
+  draw.stop = [timed, ownTime, ownEnd] {
+    if (!ownTime) return System::ObjectRunBudget::spent(timed);
+    return System::ObjectRunBudget::spent(false) || std::chrono::steady_clock::now() >= ownEnd;
+  };
   draw.measure();
 }
 
