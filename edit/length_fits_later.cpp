@@ -86,7 +86,7 @@ void LengthFitsLater::request(const std::shared_ptr<Object>& object,
     }
     if (cancel->raised()) return;
     const bool slow = std::chrono::steady_clock::now() - began >=
-                      System::ObjectRunBudget::kInteractiveRun;
+                      System::ObjectRunBudget::kKeyPace;
     measure = nullptr;  // what it holds goes here, not with the command
     handBack(shared, key, serial, frames, slow);
   });

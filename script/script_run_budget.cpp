@@ -31,7 +31,6 @@ using Runs::runsStopped;
 
 namespace {
 
-std::atomic<long long> limitMilliseconds{5000};
 // The number of the last run begun (Watched::serial).
 std::atomic<uint64_t> runSerials{0};
 
@@ -385,12 +384,11 @@ std::optional<std::vector<std::string>> ScriptRunBudget::runsInProgress(
   return Runs::watchedRunNames(wait);
 }
 
-std::chrono::milliseconds ScriptRunBudget::limit() {
-  return std::chrono::milliseconds(limitMilliseconds.load());
-}
+// The object's work outside the runs (a text's layout) shares the runs' whole time.
+std::chrono::milliseconds ScriptRunBudget::limit() { return System::ObjectRunBudget::wholeRun(); }
 
 void ScriptRunBudget::setLimit(std::chrono::milliseconds limit) {
-  limitMilliseconds.store(limit.count());
+  System::ObjectRunBudget::setWholeRun(limit);
 }
 
 }  // namespace Plugin

@@ -1,6 +1,9 @@
 #include "system/object_run_budget.h"
 
+#include <algorithm>
 #include <atomic>
+
+#include "system/quit_deadline.h"
 
 namespace System {
 namespace {
@@ -18,6 +21,7 @@ thread_local std::optional<std::chrono::milliseconds> runLimit;
 // What the last of them said: the run that could not be made, and what held it.
 thread_local std::string lastPartWithout;
 std::atomic<ObjectRunBudget::RaiseNotice> raiseNotice{nullptr};
+std::atomic<long long> wholeRunMilliseconds{5000};
 
 }  // namespace
 
@@ -41,6 +45,21 @@ std::optional<std::chrono::milliseconds> ObjectRunBudget::threadLimit() { return
 uint64_t ObjectRunBudget::runsCutShort() { return runsShort + partsWithout; }
 
 void ObjectRunBudget::noteRunCutShort() { ++runsShort; }
+
+void ObjectRunBudget::setWholeRun(std::chrono::milliseconds time) {
+  wholeRunMilliseconds.store(time.count(), std::memory_order_relaxed);
+}
+
+std::chrono::milliseconds ObjectRunBudget::wholeRun() {
+  return std::chrono::milliseconds(wholeRunMilliseconds.load(std::memory_order_relaxed));
+}
+
+bool ObjectRunBudget::spent(bool timed) {
+  if (cancelled() || quitAsked()) return true;
+  if (!timed || openScopes.depth == 0) return false;
+  const std::chrono::milliseconds time = std::min(wholeRun(), runLimit.value_or(wholeRun()));
+  return std::chrono::steady_clock::now() >= openScopes.start + time;
+}
 
 void ObjectRunBudget::setRaiseNotice(RaiseNotice notice) { raiseNotice.store(notice); }
 

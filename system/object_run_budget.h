@@ -41,8 +41,26 @@ class ObjectRunBudget {
   // the program's end) or could not be made (HeldElsewhere): work that ran scripts compares
   // it before and after to know whether what they gave is whole.
   static uint64_t runsCutShort();
-  // Notes a run of this thread that ended so (the script host, at the run's end).
+  // Notes a run of this thread that ended so (the script host, at the run's end; the layout
+  // of a text, stopped for its time).
   static void noteRunCutShort();
+
+  // The time one object's work in a frame may take: a script run's whole budget, which the
+  // scripting host keeps here (5 s until it sets another). The scopes' work outside the runs
+  // (the layout of a text that the runs printed) counts against it too.
+  static void setWholeRun(std::chrono::milliseconds time);
+  static std::chrono::milliseconds wholeRun();
+  // The pace of keys typed quickly, one after the other (25 a second): an edit whose work
+  // takes longer than this at each key makes the window fall behind the keys, however far
+  // within kInteractiveRun each stays. Work found to take longer is done on another thread
+  // from the next key on.
+  static constexpr std::chrono::milliseconds kKeyPace{40};
+  // Whether the work of this thread is to stop now: it was given up (cancelled), the program
+  // is ending (a quit signal), or, when `timed`, the time of its scopes is up (the whole run's
+  // from the outermost scope's start, or the thread's limit when that is less). False outside
+  // every scope but for the first two. Work that runs long on what the scripts gave, outside
+  // their runs, looks at it between its pieces; it costs a look at the clock.
+  static bool spent(bool timed);
 
   // Raised once, from any thread, by whoever gives the work up, at once or from a time on;
   // never lowered again.

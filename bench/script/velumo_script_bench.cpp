@@ -20,6 +20,11 @@
 //   gmatch over the words, or four plain finds (two of them searching the whole text);
 //   E = 0 on the LuaJIT engine, 1 on Lua 5.1. These are the library functions the host
 //   replaces with its own, bounded ones (script/lua_bounded_library.h).
+// BM_TypingIntoAMeasuredText/T: 25 keys typed one after the other into a text with automatic
+//   length, each an edit of its text item as the object setting window makes it, on a thread
+//   that waits on the project's code as briefly as the window's; T = 0 a text whose block takes
+//   0.1 s, T = 1 one whose block prints 1 MiB. The counter keys_per_second is how many keys a
+//   second the window keeps up with (the lengths measured elsewhere land meanwhile).
 // Frames go through the render workers and are waited for; times are wall-clock.
 #include <benchmark/benchmark.h>
 
@@ -28,11 +33,15 @@
 #include <vector>
 
 #include "bench/support/headless_editor.h"
+#include "edit/edit_model_access.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "edit/update_section.h"
+#include "builtin/input/text_input.h"
 #include "effect/effect_context.h"
+#include "effect/effect_event_param.h"
+#include "effect/effect_service.h"
 #include "effect/script_effect.h"
 #include "effect/script_host.h"
 #include "gpu/direct3d_service.h"
@@ -40,6 +49,8 @@
 #include "render/render_service.h"
 #include "render/render_video_worker.h"
 #include "render/resource_cache.h"
+#include "system/event_service.h"
+#include "system/object_run_budget.h"
 #include "script/lua_base.h"
 #include "script/script_effect_host.h"
 #include "script/script_plugin_instance.h"
@@ -268,6 +279,63 @@ void BM_ScriptTextBlocks(benchmark::State& state) {
       benchmark::DoNotOptimize(w.host.runTextBlock(effect, &frame.context, block));
 }
 BENCHMARK(BM_ScriptTextBlocks)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Keys typed into a text with automatic length, as the object setting window's text field
+// edits it on the window's thread; 25 of them, as a burst typed at 25 a second.
+void BM_TypingIntoAMeasuredText(benchmark::State& state) {
+  ScriptWorld& w = world();
+  const std::string texts[] = {
+      "<?local t=os.clock() while os.clock()-t<0.1 do end?>abc",
+      "<?mes(string.rep('x', 2^20 - 100))?>ab",
+  };
+  auto text = std::static_pointer_cast<Effect::TextInput>(
+      Effect::EffectService::instance()->createEffect(Effect::TextInput::kName));
+  w.prepare(*text, "");
+  text->text.value = texts[state.range(0)];
+  text->displaySpeed.setValue(10.0, 0);
+  text->autoLength.value = true;
+  std::shared_ptr<Edit::Object> object;
+  {
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.updateLayer = true;
+    // Away from the cursor (frame 0): no frame of the preview draws it, and the keys wait
+    // only for their own work.
+    object = scope.scene->createEmptyObject(0, 100, 399);
+    object->effects.push_back(text);
+    object->effects.push_back(Effect::EffectService::instance()->createEffect("標準描画"));
+    scope.close();
+  }
+  // The edit model's access as the program installs it, with its measuring thread.
+  Effect::EditAccess* const headless = &Effect::editAccess();
+  Edit::EditModelAccess access(*Edit::EditService::instance());
+  Effect::setEditAccess(&access);
+  System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+  for (auto _ : state) {
+    auto scope = Edit::EditService::instance()->beginUpdate();
+    scope.notifyObject = true;
+    scope.object = object;
+    text->text.value += 'a';
+    Effect::EffectEventParam event;
+    event.kind = Effect::EffectEventParam::ItemChanged;
+    event.scope = &scope;
+    event.object = object.get();
+    event.effect = text;
+    event.datum = &text->text;
+    text->editEvent(event);
+    scope.close();
+    // What the measures elsewhere handed back is taken between two keys, as the window does.
+    Event::EventService::instance()->processEventCommands();
+  }
+  System::ObjectRunBudget::setThreadLimit(std::nullopt);
+  Effect::setEditAccess(headless);
+  state.counters["keys_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  auto scope = Edit::EditService::instance()->beginUpdate();
+  scope.updateLayer = true;
+  scope.scene->removeObject(*object);
+  scope.close();
+}
+BENCHMARK(BM_TypingIntoAMeasuredText)->Arg(0)->Arg(1)->Iterations(25)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One script run after another, each a fresh instance on the engine of argument 0.
 void runScripts(benchmark::State& state, const std::string& script) {

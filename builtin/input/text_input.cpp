@@ -1,6 +1,7 @@
 #include "builtin/input/text_input.h"
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -8,12 +9,14 @@
 
 #include "builtin/choice_lists.h"
 #include "builtin/input/text_input_layout.h"
+#include "edit/object.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
 #include "gpu/resource_buffer.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/quit_deadline.h"
 #include "system/text.h"
 
 namespace Effect {
@@ -21,6 +24,10 @@ namespace Effect {
 namespace {
 
 constexpr const char* kScriptPlace = "Effect::TextInput::expandScript";
+constexpr const char* kDrawPlace = "Effect::TextInput::inputVideo";
+constexpr const char* kTooLong =
+    "the text printed by the script blocks took longer to lay out and draw than the object's "
+    "run may take";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -144,7 +151,7 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
   return {};
 }
 
-std::string TextInput::expandScripts(EffectContext* context) {
+std::string TextInput::expandScripts(EffectContext* context, bool* ranBlocks) {
   const std::string& source = text.value;
   std::string expanded;
   // What the first run of each block printed.
@@ -165,6 +172,7 @@ std::string TextInput::expandScripts(EffectContext* context) {
       from = open + 1;
       continue;
     }
+    if (ranBlocks) *ranBlocks = true;
     // Every copy runs, in its order; the first run's text stands in every place.
     std::string shown = expandScript(context, whole.substr(2, whole.size() - 4));
     auto found = printed.find(whole);
@@ -186,7 +194,8 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   const auto number = [context](const EffectItemNumber& item) {
     return context ? item.getValue(*context) : item.getDisplayValue(0);
   };
-  layout.text = System::utf8ToUtf16(expandScripts(context));
+  bool ranBlocks = false;
+  layout.text = System::utf8ToUtf16(expandScripts(context, &ranBlocks));
   // A font the list does not hold fails the object (the item's text form would be empty,
   // which is the default family).
   const auto fonts = font.list ? font.list : EffectItemFontSelect::getFontList();
@@ -212,15 +221,47 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   draw.shadowAlpha = decorated.shadow;
   draw.roundedEdge = decorated.roundJoins;
   draw.displaySpeed = number(displaySpeed);
+  // What a text's blocks printed is laid out and drawn within the object's time, as their
+  // runs are: 38 bytes of code print a hundred thousand size tags, whose layout and drawing
+  // took 48 s and half a gigabyte. A text without blocks is the user's own and is laid out
+  // however long it takes, but on a thread that waits on nothing long (the window's), where
+  // any text counts. Any text stops when its frame is given up or the program ends.
+  const bool timed = ranBlocks || System::ObjectRunBudget::threadLimit().has_value();
+  // Blocks that ran out the object's time (a loop, cut short) printed nothing of theirs: on a
+  // thread that waits on nothing, the rest of the text is laid out and drawn within a run's
+  // time of its own, as it was before the blocks counted against it.
+  const bool ownTime = timed && !System::ObjectRunBudget::threadLimit() &&
+                       System::ObjectRunBudget::spent(true);
+  const auto ownEnd = std::chrono::steady_clock::now() + System::ObjectRunBudget::wholeRun();
+  draw.stop = [timed, ownTime, ownEnd] {
+    if (!ownTime) return System::ObjectRunBudget::spent(timed);
+    return System::ObjectRunBudget::spent(false) || std::chrono::steady_clock::now() >= ownEnd;
+  };
   draw.measure();
+}
+
+void TextInput::noteStopped(const EffectContext& context) const {
+  if (System::ObjectRunBudget::cancelled() || System::quitAsked()) {
+    System::Log::verbose(kDrawPlace, "text given up with its frame");
+    return;
+  }
+  const int layer = context.object ? context.object->layer : -1;
+  if (System::ObjectRunBudget::failsWhole())
+    throw System::makeException(kDrawPlace, kTooLong, "layer " + std::to_string(layer));
+  System::Log::warn(kDrawPlace, "%s: it is drawn only in part (layer %d)", kTooLong, layer);
 }
 
 OwnedImage TextInput::inputVideo(EffectContext& context) {
   if (text.value.empty()) return {};
   Layout layout;
   prepareLayout(layout, &context);
+  if (layout.draw.stopped) {
+    noteStopped(context);
+    return {};
+  }
   if (perCharacter.value) {
     drawCharacters(context, layout);
+    if (layout.draw.stopped) noteStopped(context);
     return {};
   }
   const int32_t width = layout.draw.imageWidth();
@@ -234,6 +275,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
   context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
   layout.draw.draw(*image);
+  // What was drawn before the stop stays.
+  if (layout.draw.stopped) noteStopped(context);
   return adoptBuffer(std::move(image));
 }
 

@@ -74,8 +74,9 @@ class TextInput : public ScriptEffect {
   // a warning and gives nothing. `context` is null while the text is only measured.
   std::string expandScript(EffectContext* context, std::string_view block);
   // The text with every script block "<?" ... "?>" replaced by what it printed. Throws when
-  // that makes it longer than its own text by more than kMostScriptText.
-  std::string expandScripts(EffectContext* context);
+  // that makes it longer than its own text by more than kMostScriptText. `ranBlocks`, when
+  // given, says whether the text held a block.
+  std::string expandScripts(EffectContext* context, bool* ranBlocks = nullptr);
 
   EffectItemNumber size;
   EffectItemNumber spacing;
@@ -97,8 +98,14 @@ class TextInput : public ScriptEffect {
   // What the text engine reads through pointers, kept alive while it lays out.
   struct Layout;
   // Fills the engine for the context's instant, or with the first stored values when there
-  // is no context, and measures the text.
+  // is no context, and measures the text. The layout stops part-way (its `stopped`) when the
+  // work it serves is given up or the program ends, and, for a text whose blocks printed
+  // into it or on a thread that waits on nothing long, when the object's time is up.
   void prepareLayout(Layout& layout, EffectContext* context);
+  // After a layout or drawing stopped so: an exported frame (which must be whole) fails with
+  // the reason; the preview's goes on without the rest of the text, said in the log, unless
+  // it was given up.
+  void noteStopped(const EffectContext& context) const;
   // The per-character mode: every shown character through the chain and the output.
   void drawCharacters(EffectContext& context, Layout& layout);
   // Fits the object's length to the whole text's display time; false when nothing changed.

@@ -2,6 +2,7 @@
 // setting window shows, and with "オブジェクトの長さを自動調節" the object lasts as long as its
 // text takes to appear.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -16,8 +17,10 @@
 #include "effect/edit_access.h"
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
+#include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
+#include "system/quit_deadline.h"
 
 namespace Effect {
 
@@ -45,8 +48,19 @@ bool TextInput::editEvent(EffectEventParam& event) {
 }
 
 std::optional<int32_t> TextInput::lengthInFrames(const MediaTime::Timing& timing) {
+  // The blocks and the layout share one run's time (the window's short one on its thread).
+  const System::ObjectRunBudget whole;
   Layout layout;
   prepareLayout(layout, nullptr);
+  if (layout.draw.stopped) {
+    // A measure given up (a newer one asked for) or ended with the program says nothing.
+    if (System::ObjectRunBudget::cancelled() || System::quitAsked()) return std::nullopt;
+    // Counted as a run cut short: the window's thread has the text measured elsewhere.
+    System::ObjectRunBudget::noteRunCutShort();
+    if (System::ObjectRunBudget::threadLimit()) return std::nullopt;
+    throw System::makeException(kFitPlace, "the text took longer to lay out than its "
+                                           "measure may take.");
+  }
   const double seconds = layout.draw.time;
   if (!(seconds > 0.0) || !timing.isUsable()) return std::nullopt;
   // At least one frame, and no more than a frame number can hold.
@@ -92,25 +106,36 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
     return false;
   };
   if (edit.fitsSlowly(*event.object)) return measureLater();
+  const auto measureElsewhere = [&] {
+    System::Log::info(kFitPlace, "the text takes longer to measure than the window waits at a "
+                                 "key: its length is measured on another thread");
+    return measureLater();
+  };
 
   // A text that cannot be laid out (its blocks print more than a text may hold) keeps the
   // object's length, and the edit that asked for the fit stands as its command recorded it.
+  // One whose blocks or layout were cut short at the window's bound is measured elsewhere.
   const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
+  const auto began = std::chrono::steady_clock::now();
   std::optional<int32_t> frames;
   try {
     frames = lengthInFrames(timing);
   } catch (const std::exception& failure) {
+    if (System::ObjectRunBudget::runsCutShort() != cutShort) return measureElsewhere();
     System::Log::warn(kFitPlace, "object length not fitted.\n%s", failure.what());
     return false;
   } catch (...) {
     System::Log::warn(kFitPlace, "object length not fitted.\n%s", "unknown exception");
     return false;
   }
-  if (System::ObjectRunBudget::runsCutShort() != cutShort) {
-    System::Log::info(kFitPlace, "the text's script blocks take longer than the window waits: "
-                                 "its length is measured on another thread");
-    return measureLater();
-  }
+  if (System::ObjectRunBudget::runsCutShort() != cutShort) return measureElsewhere();
+  // On the window's thread a measure that ended within its bound but took longer than the
+  // time between two keys typed quickly makes every key of a burst wait for it (0.1 s a key
+  // put the window 3.9 s behind 25 keys a second): the next keys go to the other thread,
+  // this one's too, so that the text is known slow there from now on.
+  if (System::ObjectRunBudget::threadLimit() &&
+      std::chrono::steady_clock::now() - began > System::ObjectRunBudget::kKeyPace)
+    return measureElsewhere();
   if (!frames) return false;
 
   const bool cut = event.kind == EffectEventParam::StartCut || event.kind == EffectEventParam::EndCut;

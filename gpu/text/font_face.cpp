@@ -28,6 +28,10 @@ hb_position_t metric(hb_font_t* font, hb_ot_metrics_tag_t tag) {
 
 void FontFace::setFont(std::string_view familyName, float size, bool bold, bool italic,
                        bool vertical) {
+  if (face_ && familyName == familyName_ && bold == bold_ && italic == italic_) {
+    setSize(size, vertical);
+    return;
+  }
   Media::Font font = Media::Direct2DService::Get().getFont(familyName, bold, italic);
   const std::string file = font.file();
   std::unique_ptr<hb_blob_t, BlobDeleter> blob(
@@ -63,15 +67,26 @@ void FontFace::setFont(std::string_view familyName, float size, bool bold, bool 
   face_ = std::move(face);
   designFont_ = std::move(designFont);
   cairoFace_ = std::move(cairoFace);
+  familyName_ = familyName;
+  bold_ = bold;
+  italic_ = italic;
+  designAscent_ = ascent;
+  designDescent_ = descent;
+  designLineGap_ = lineGap;
+  unitsPerEm_ = unitsPerEm;
+  setSize(size, vertical);
+}
+
+void FontFace::setSize(float size, bool vertical) {
   size_ = size;
   vertical_ = vertical;
-  scale_ = size / static_cast<float>(unitsPerEm);
+  scale_ = size / static_cast<float>(unitsPerEm_);
   if (vertical) {
     ascent_ = size * 0.5f;
     lineHeight_ = size;
   } else {
-    ascent_ = ascent * scale_;
-    lineHeight_ = (ascent + lineGap + descent) * scale_;
+    ascent_ = designAscent_ * scale_;
+    lineHeight_ = (designAscent_ + designLineGap_ + designDescent_) * scale_;
   }
 }
 

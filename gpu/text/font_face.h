@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "gpu/draw2d/font_manager.h"
@@ -17,7 +18,8 @@ class FontFace {
  public:
   // Replaces the face with the one the font table gives for (name, bold, italic) and
   // recomputes the metrics. A face whose file cannot be read throws "font->CreateFontFace"
-  // at "Resource::FontFace::setFont".
+  // at "Resource::FontFace::setFont". The face of the same (name, bold, italic) as the last
+  // call is kept, with only its size changed: a text's size tags change the font often.
   void setFont(std::string_view familyName, float size, bool bold, bool italic, bool vertical);
 
   const Media::Font& font() const { return font_; }
@@ -49,6 +51,18 @@ class FontFace {
   std::unique_ptr<hb_face_t, FaceDeleter> face_;
   std::unique_ptr<hb_font_t, FontDeleter> designFont_;
   std::unique_ptr<cairo_font_face_t, CairoFaceDeleter> cairoFace_;
+  // Sets the size and the metrics that follow from it and the design metrics.
+  void setSize(float size, bool vertical);
+
+  // What the face was made for.
+  std::string familyName_;
+  bool bold_ = false;
+  bool italic_ = false;
+  // Its design metrics, in design units.
+  float designAscent_ = 0.0f;
+  float designDescent_ = 0.0f;
+  float designLineGap_ = 0.0f;
+  unsigned unitsPerEm_ = 0;
   float size_ = 0.0f;
   bool vertical_ = false;
   float lineHeight_ = 0.0f;

@@ -83,6 +83,8 @@ void TextDraw::beginLayout() {
   characterIndex = 0;
   lineIndex = 0;
   time = 0.0;
+  stopped = false;
+  unitsSinceStopLook_ = 0;
   atlasY = 0.0f;
   atlasWidth = atlasHeight = 0.0f;
 }
@@ -115,11 +117,23 @@ void TextDraw::growLine() {
   }
 }
 
+bool TextDraw::stopNow() {
+  if (stopped) return true;
+  // A glyph drawn costs far more than a look: the drawing pass looks before every unit.
+  if (!stop || (++unitsSinceStopLook_ < kStopLookEvery && !target)) return false;
+  unitsSinceStopLook_ = 0;
+  stopped = stop();
+  return stopped;
+}
+
 bool TextDraw::layoutLine() {
   beginLine();
   for (;;) {
     const char16_t unit = *cursor;
     if (unit == 0) return false;
+    // Every unit counts, tags too: a text of nothing but tags that change the font costs
+    // more a unit than one of characters.
+    if (stopNow()) return false;
     ++cursor;
     if (unit == u'\n') return true;
     uint32_t codePoint = unit;
@@ -244,7 +258,7 @@ void TextDraw::runPass() {
       maxHeight = std::max(maxHeight, b);
       penY = b + lineSpacing;
     }
-    if (!more) {
+    if (!more || stopped) {
       measured = true;
       return;
     }
@@ -273,6 +287,8 @@ void TextDraw::draw(ResourceBuffer& buffer) {
 
 void TextDraw::splitCharacters(ResourceBuffer& atlas, CharacterCallback callback) {
   for (const Cell& cell : cells) {
+    // Each cell goes through the rest of the object's chain: looked at before every one.
+    if (stop && (stopped || (stopped = stop()))) break;
     if (cell.width <= 0 || cell.height <= 0 || cell.x < 0 || cell.y < 0) continue;
     if (static_cast<uint64_t>(cell.x) + static_cast<uint64_t>(cell.width) > atlas.width() ||
         static_cast<uint64_t>(cell.y) + static_cast<uint64_t>(cell.height) > atlas.height())

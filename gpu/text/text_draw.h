@@ -10,7 +10,10 @@
 //     auto image = std::make_unique<Media::ResourceBuffer>(text.imageWidth(), text.imageHeight());
 //     ... clear it ...; text.draw(*image);
 // The first pass measures the whole text (lines, extents, margins); the drawing pass reuses
-// its lines and stops at the first line whose characters are not due yet. Inline tags change
+// its lines and stops at the first line whose characters are not due yet. A pass can also be
+// stopped part-way from outside (`stop`: the time of the work it serves is up), so that no
+// text, however long or however many of its tags change the font, holds its thread for
+// longer than that work may take. Inline tags change
 // colour, font, size, pen position and timing part-way (text_tag.h gives their grammar).
 // Glyph outlines are drawn through Cairo with an optional edge or shadow; glyphs of colour
 // fonts are drawn in their own colours.
@@ -51,6 +54,14 @@ class TextDraw {
   TextDraw(const TextDraw&) = delete;
   TextDraw& operator=(const TextDraw&) = delete;
   ~TextDraw();
+
+  // Asked every kStopLookEvery units of the text a measuring pass goes through, before each
+  // unit a drawing pass draws, and before each cell is cut out: true ends the pass where it stands, as if the text ended there (what was
+  // laid out or drawn so far stays), and sets `stopped`. Empty: a pass always goes to the end.
+  std::function<bool()> stop;
+  static constexpr int32_t kStopLookEvery = 16;
+  // Whether the last pass (or cut) was stopped so before the text's end.
+  bool stopped = false;
 
   // One layout pass without drawing.
   void measure();
@@ -148,7 +159,11 @@ class TextDraw {
   bool parseWaitTag();
   bool parseClearTag();
 
+  // Whether `stop` says so, asked once every kStopLookEvery calls.
+  bool stopNow();
+
   const char16_t* textEnd_ = nullptr;  // the text's terminating zero
+  int32_t unitsSinceStopLook_ = 0;
 };
 
 }  // namespace Media

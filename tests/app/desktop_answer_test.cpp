@@ -486,4 +486,150 @@ TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// Keys typed into a text whose automatic length costs time to measure: code of 0.1 s, or a
+// quick block that prints half a megabyte of text to lay out.
+namespace {
+
+// A text on the first layer over frames 0 to 299, the cursor at frame 30, at ten characters
+// a second with its length fitted to it. Its layer is hidden: no frame of the preview draws
+// it, and the window's own measure of it alone is looked at.
+std::string measuredTextProject(const std::string& text) {
+  return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=30\r\n"
+         "[layer.0]\r\nlayer=0\r\nhide=1\r\n"
+         "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=40\r\n"
+         "表示速度=10.00\r\nオブジェクトの長さを自動調節=1\r\nテキスト=" + text +
+         "\r\n[0.1]\r\neffect.name=標準描画\r\n";
+}
+
+}  // namespace
+
+TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFitted) {
+  const struct {
+    const char* what;
+    std::string text;
+    int characters;  // once typed
+  } cases[] = {
+      {"a block of 0.1 s", "<?local t=os.clock() while os.clock()-t<0.1 do end?>abc",
+       3 + static_cast<int>(kTyped.size())},
+      {"a quick block that prints 512 KiB", "<?mes(string.rep(\"x\", 2^19))?>ab",
+       (1 << 19) + 2 + static_cast<int>(kTyped.size())},
+  };
+  std::string steps;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path project = work_ / "measured.vlp2";
+    std::ofstream(project, std::ios::binary) << measuredTextProject(c.text);
+    std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
+        << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+    const auto step = [&](const std::string& name) {
+      const Milliseconds longest = watch.longestWaitOfPart();
+      RecordProperty(std::string(c.what) + ", " + name + " longest wait ms",
+                     static_cast<int>(longest.count()));
+      steps += std::string(c.what) + ", " + name + ": " + std::to_string(longest.count()) + " ms; ";
+    };
+    ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
+    ASSERT_TRUE(editor_->key("ctrl+End"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    step("text window clicked");
+    // The first key measures the text on the window's thread within its bound and finds it
+    // slower than the keys; the others have it measured on another thread.
+    ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    step("first key");
+    ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    step("other keys");
+    const Milliseconds longest = watch.longestWait();
+    EXPECT_LT(longest.count(), kAnswerBound.count())
+        << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
+        << editor_->output();
+
+    // The length the whole typed text takes (three frames a character), once measured.
+    const std::string frames = "\r\nframe=0," + std::to_string(3 * c.characters - 1) + "\r\n";
+    const std::string typedLine = "\r\nテキスト=" + c.text + kTyped + "\r\n";
+    const auto saved = [&] {
+      const std::string file = readFile(project);
+      return file.find(typedLine) != std::string::npos && file.find(frames) != std::string::npos;
+    };
+    // Saved again until the length measured elsewhere has landed.
+    for (int save = 0; save < 10 && !saved(); ++save) {
+      ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+      ASSERT_TRUE(editor_->key("ctrl+s"));
+      ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+      E2e::waitUntil(saved, kPlacementLimit / 10);
+    }
+    EXPECT_TRUE(saved()) << frames << "\n" << readFile(project).substr(0, 2000);
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+}
+
+// The text that a 38-byte text's code prints, a hundred thousand characters each in a size
+// tag of its own, is laid out and drawn within its object's run: the frame goes on without
+// the rest and says so, and a quit during such a frame ends in order.
+namespace {
+
+// The program's resident memory: now, or at its peak.
+long residentKilobytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+// How often `line` is in `text`.
+int timesIn(const std::string& text, const std::string& line) {
+  int count = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
+  const std::string printing = "the text is printed";
+  const fs::path project = work_ / "printed.vlp2";
+  std::ofstream(project, std::ios::binary) << oneObjectProject(
+      "effect.name=テキスト\r\nテキスト=<?debug_print(\"" + printing +
+      "\") mes(string.rep(\"<s1000>あ\",1e5))?>\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  const pid_t pid = editor_->process()->pid();
+  ASSERT_TRUE(E2e::waitUntil([&] { return timesIn(editor_->output(), printing) >= 1; },
+                             kPlacementLimit))
+      << editor_->output();
+  // The frame's text is laid out from here on.
+  std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+  const long before = residentKilobytes(pid, "VmRSS");
+  ASSERT_GT(before, 0);
+  const std::string stopped = "took longer to lay out and draw";
+  EXPECT_TRUE(E2e::waitUntil([&] { return editor_->output().find(stopped) != std::string::npos; },
+                             kPlacementLimit))
+      << "the frame's text was not stopped at its object's time\n" << editor_->output();
+  // The program's peak rise while the frame's text was laid out and drawn, for whoever
+  // looks: the picture of a text of the largest size a picture may have, and its copies, is
+  // not yet counted against the run's memory bound (526 MB were seen).
+  RecordProperty("peak rise MB",
+                 static_cast<int>((residentKilobytes(pid, "VmHWM") - before) >> 10));
+
+  // The next frame prints it again; the quit comes while it is laid out and drawn.
+  ASSERT_TRUE(editor_->key("Right"));
+  EXPECT_TRUE(E2e::waitUntil([&] { return timesIn(editor_->output(), printing) >= 2; },
+                             kPlacementLimit))
+      << editor_->output();
+  std::this_thread::sleep_for(Milliseconds(500));
+  const std::optional<int> status = editor_->terminate(kExitLimit);
+  EXPECT_EQ(status, std::optional<int>(0)) << editor_->output();
+  EXPECT_EQ(editor_->output().find("the program ends without finishing"), std::string::npos)
+      << "the quit was forced\n" << editor_->output();
+}
+
 }  // namespace DesktopAnswerTest

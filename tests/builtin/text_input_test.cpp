@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "edit/edit_service.h"
@@ -271,6 +273,66 @@ TEST_F(TextRenderTest, BlocksPrintIntoThePicture) {
   ASSERT_TRUE(printed);
   ASSERT_TRUE(plain);
   EXPECT_TRUE(TestSupport::imagesNear(TestSupport::download(*printed), TestSupport::download(*plain)));
+}
+
+// While a test lives, one object's work may take `time` in all.
+struct WholeRun {
+  explicit WholeRun(std::chrono::milliseconds time) { System::ObjectRunBudget::setWholeRun(time); }
+  ~WholeRun() { System::ObjectRunBudget::setWholeRun(saved); }
+  const std::chrono::milliseconds saved = System::ObjectRunBudget::wholeRun();
+};
+
+// What a text's blocks printed is laid out and drawn within the object's time, as their runs
+// are: past it, the preview's frame goes on without the text and says so once, an exported
+// frame (which must be whole) fails with the reason, and a frame given up says nothing. The
+// same text typed by the user is the user's own and is drawn whole.
+TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
+  const std::string printed(64, 'A');
+  TableScriptHost host;
+  host.answers["mes(long)"] = [&](int) { return printed; };
+  Effect::setScriptHost(&host);
+  // No time at all: the layout stops at its first look.
+  const WholeRun noTime(std::chrono::milliseconds(0));
+  enum class Frame { Preview, Exported, GivenUp };
+  const struct {
+    const char* what;
+    std::string content;
+    Frame frame;
+    bool picture, warned, fails;
+  } cases[] = {
+      {"the preview's frame", "<?mes(long)?>", Frame::Preview, false, true, false},
+      {"an exported frame", "<?mes(long)?>", Frame::Exported, false, false, true},
+      {"a frame given up", "<?mes(long)?>", Frame::GivenUp, false, false, false},
+      {"the user's own text", printed, Frame::Preview, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placeText(c.content);
+    System::ObjectRunBudget::Cancel cancel;
+    if (c.frame == Frame::GivenUp) cancel.raise();
+    const System::ObjectRunBudget::Cancellable section(c.frame == Frame::Exported ? nullptr
+                                                                                  : &cancel);
+    const System::ObjectRunBudget objectsWork;
+    TestSupport::LogCapture log;
+    Effect::OwnedImage picture;
+    bool failed = false;
+    try {
+      picture = input();
+    } catch (const std::exception& failure) {
+      failed = true;
+      EXPECT_NE(std::string(failure.what()).find("took longer to lay out and draw"),
+                std::string::npos)
+          << failure.what();
+    }
+    EXPECT_EQ(failed, c.fails);
+    EXPECT_EQ(static_cast<bool>(picture), c.picture);
+    const std::vector<std::string> warnings = log.texts("WARN");
+    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned && !warnings.empty())
+      EXPECT_NE(warnings[0].find("took longer to lay out and draw"), std::string::npos)
+          << warnings[0];
+  }
+  Effect::setScriptHost(nullptr);
 }
 
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {
@@ -533,8 +595,13 @@ class RecordingEditHost : public Effect::EditAccess {
   void resizeObject(const EffectEventParam&, int32_t frames, bool moveStart) override {
     resizes.push_back({frames, moveStart});
   }
+  void fitLengthLater(const EffectEventParam&, LengthMeasure measure,
+                      std::function<bool()>) override {
+    laterMeasures.push_back(std::move(measure));
+  }
 
   int objectRecords = 0, layerMarks = 0;
+  std::vector<LengthMeasure> laterMeasures;
   std::vector<std::pair<int, bool>> resizes;
 };
 
@@ -640,6 +707,46 @@ TEST_F(TextLengthTest, ATextThatCannotBeLaidOutKeepsTheLengthAndIsLogged) {
       return text.find("object length not fitted") != std::string::npos &&
              text.find("text printed by script blocks too long") != std::string::npos;
     })) << edit.what;
+  }
+  Effect::setScriptHost(nullptr);
+}
+
+// On the window's thread the whole measure counts, its blocks and its layout: a text that
+// takes longer than the time between two keys typed quickly, or whose layout alone meets the
+// window's bound, is measured on another thread (there to the end), and its length set from
+// there; nothing is fitted at once.
+TEST_F(TextLengthTest, OnTheWindowsThreadATextSlowerThanTheKeysIsMeasuredElsewhere) {
+  TableScriptHost script;
+  script.answers["slow()"] = [](int) {
+    std::this_thread::sleep_for(System::ObjectRunBudget::kKeyPace * 3 / 2);
+    return std::string();
+  };
+  Effect::setScriptHost(&script);
+  const struct {
+    const char* what;
+    std::string content;
+    std::chrono::milliseconds windowsBound;
+    int frames;  // measured elsewhere
+  } cases[] = {
+      // Well within the window's bound, slower than the keys.
+      {"blocks slower than the keys", "<?slow()?>abc", System::ObjectRunBudget::kInteractiveRun,
+       9},
+      // 64 characters typed by the user, whose layout meets a bound of no time.
+      {"a layout past the window's bound", std::string(64, 'x'), std::chrono::milliseconds(0),
+       192},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    prepare();
+    host_.laterMeasures.clear();
+    text_->text.value = c.content;
+    System::ObjectRunBudget::setThreadLimit(c.windowsBound);
+    const bool fitted = send(EffectEventParam::ItemChanged, &text_->text);
+    System::ObjectRunBudget::setThreadLimit(std::nullopt);
+    EXPECT_FALSE(fitted);
+    EXPECT_TRUE(host_.resizes.empty()) << "nothing fitted at once";
+    ASSERT_EQ(host_.laterMeasures.size(), 1u);
+    EXPECT_EQ(host_.laterMeasures[0](), c.frames);
   }
   Effect::setScriptHost(nullptr);
 }

@@ -466,4 +466,73 @@ TEST_F(TextDrawTest, HostileTextsLayOutWithoutBlowingUp) {
   EXPECT_FALSE(missing.fontFace.font().family.empty());
 }
 
+// A pass stopped from outside ends where it stands, as if the text ended there: what it laid
+// out or drew before stays, and nothing after. It looks every few units of the measure (tags
+// count, however many and however costly) and before every unit it draws or cell it cuts.
+TEST_F(TextDrawTest, AStoppedPassEndsWhereItStands) {
+  std::u16string letters(200, u'A');
+  std::u16string sizeTags;
+  for (int i = 0; i < 500; ++i) sizeTags += i % 2 ? u"<s20>" : u"<s30>";
+  sizeTags += u"A";
+  struct Case {
+    const char* what;
+    const std::u16string* text;
+    int looksBeforeStop;  // -1: never stops
+    int characters;       // laid out, at most
+    bool stopped;
+  } cases[] = {
+      {"letters, stopped at the third look", &letters, 3, 3 * TextDraw::kStopLookEvery, true},
+      {"letters, never stopped", &letters, -1, 200, false},
+      {"size tags only, stopped at once", &sizeTags, 1, 0, true},
+      {"size tags, never stopped", &sizeTags, -1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TextDraw text;
+    fill(text, c.text->c_str());
+    int looks = 0;
+    text.stop = [&] { return ++looks == c.looksBeforeStop; };
+    text.measure();
+    EXPECT_EQ(text.stopped, c.stopped);
+    if (c.stopped) {
+      EXPECT_EQ(looks, c.looksBeforeStop) << "no look after the stop";
+      EXPECT_LE(text.characterIndex, c.characters);
+      EXPECT_GE(text.characterIndex, c.characters - TextDraw::kStopLookEvery);
+    } else {
+      EXPECT_EQ(text.characterIndex, c.characters);
+    }
+  }
+
+  // The drawing pass of a text measured whole draws the characters before its stop only.
+  TextDraw text;
+  fill(text, u"AAAAAAAAAA");
+  text.measure();
+  ASSERT_FALSE(text.stopped);
+  int looks = 0;
+  text.stop = [&] { return ++looks > 5; };
+  const std::shared_ptr<Media::ImageBuffer> image = drawn(text);
+  EXPECT_TRUE(text.stopped);
+  const auto fifth = static_cast<uint32_t>(advance(u'A') * 5);
+  EXPECT_GT(countNear(*image, 0, fifth, {1, 1, 1, 1}), 20) << "the first characters are drawn";
+  EXPECT_EQ(countNear(*image, fifth + 4, image->width, {1, 1, 1, 1}), 0)
+      << "the last characters are not";
+
+  // A cut of the atlas into characters hands over the cells before its stop only.
+  TextDraw cells;
+  fill(cells, u"ABCD");
+  cells.measure();
+  cells.individual = true;
+  Media::ResourceBuffer atlas(cells.atlasImageWidth(), cells.atlasImageHeight());
+  atlas.createRenderTargetView();
+  cells.draw(atlas);
+  ASSERT_EQ(cells.cells.size(), 4u);
+  int cuts = 0;
+  cells.stop = [&] { return ++cuts > 2; };
+  std::vector<int> seen;
+  cells.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer>&, int32_t index, float,
+                                   float, float) { seen.push_back(index); });
+  EXPECT_EQ(seen, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(cells.stopped);
+}
+
 }  // namespace
