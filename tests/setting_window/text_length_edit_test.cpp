@@ -277,7 +277,8 @@ TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
 // of an item that does not decide the length (the size) keeps it; a midpoint added meanwhile
 // keeps the object's length, and the log says so. A start cut moves the start, as at once.
 TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
-  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 0.3 do end?>abc";
+  // A second a measure: the edits each case makes before the length lands take far less.
+  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 1 do end?>abc";
   Edit::EditModelAccess modelAccess(services.edit());
   const App::ScopedInstall<Effect::EditAccess> modelInstall{Effect::setEditAccess, &modelAccess};
   // Under the window's bound when `slow`; at once otherwise.
@@ -395,6 +396,7 @@ TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
       {"deleted, and the delete undone once it landed",
        [&](const std::shared_ptr<Edit::Object>& object) {
          typeX(object);
+         ASSERT_EQ(object->end, 29) << "landed before the delete";
          Edit::EditCommand::deleteObject();
          ASSERT_EQ(object->layer, -1);
          EXPECT_TRUE(pumpUntil([&] { return loggedInfo("the object is deleted"); }));
