@@ -88,7 +88,8 @@ void EditModelAccess::fitLengthLater(const Effect::EffectEventParam& event,
                                      LengthMeasure measure, std::function<bool()> unchanged) {
   if (!event.object) return;
   if (auto object = event.object->weak_from_this().lock())
-    lengthFits_.request(object, std::move(measure), std::move(unchanged));
+    lengthFits_.request(object, std::move(measure), std::move(unchanged),
+                        event.kind == Effect::EffectEventParam::StartCut);
 }
 
 bool EditModelAccess::fitsSlowly(const Object& object) const { return lengthFits_.isSlow(object); }

@@ -42,6 +42,7 @@ UpdateSection EditService::beginUpdate(bool stopPlayer) {
     throw System::makeException("Edit::EditService::beginUpdate",
                                 "update section is already open.");
   if (stopPlayer) System::stopPreviewPlayer();
+  updateLeavesPlayer_ = !stopPlayer;
   return UpdateSection(*this);
 }
 

@@ -58,8 +58,12 @@ class EditService : public System::Service<EditService> {
   // "update section is already open." when a scope is open (scopes do not nest; waiting
   // for its own lock would block the UI thread for ever).
   // `stopPlayer` false: an edit the program makes by itself while the user may be playing
-  // (a length measured on another thread) leaves the player alone.
+  // (a length measured on another thread) leaves the player alone, also when its close
+  // tells the edit-data listeners (see changeLeavesPlayer).
   UpdateSection beginUpdate(bool stopPlayer = true);
+  // While the change events of such an edit are fired: the player, which stops on every
+  // change of the edit data the user makes, goes on playing.
+  bool changeLeavesPlayer() const { return changeLeavesPlayer_; }
   // Whether an edit-update scope is open (a dialog of an edit runs the window meanwhile).
   bool isUpdateOpen() const { return updateOpen_; }
   // Takes the lock shared, then copies the current scene (so the copy never races with a
@@ -198,6 +202,9 @@ class EditService : public System::Service<EditService> {
   std::shared_ptr<Scene> currentScene_;
   std::shared_mutex lock_;
   bool updateOpen_ = false;
+  // The open scope was opened to leave the player alone; its change events are being fired.
+  bool updateLeavesPlayer_ = false;
+  bool changeLeavesPlayer_ = false;
   uint64_t editGeneration_ = 0;
   // When the last edit-update scope let the lock go: the pace of the edits, which bounds how
   // long the next one waits for the preview's frame (UpdateSection::previewWait).

@@ -1,15 +1,18 @@
 #include "edit/length_fits_later.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "edit/edit_service.h"
 #include "edit/media_input_edit_host.h"
 #include "edit/object.h"
 #include "edit/project.h"
 #include "edit/scene.h"
+#include "edit/undo_service.h"
 #include "edit/update_section.h"
 #include "effect/effect_event_param.h"
 #include "system/descriptor.h"
@@ -32,7 +35,26 @@ int64_t lengthOf(const Object& object) { return int64_t{object.end} - object.sta
 }  // namespace
 
 LengthFitsLater::LengthFitsLater(EditService& service, MediaInputEditHost& host)
-    : service_(service), host_(host), shared_(std::make_shared<Shared>(Shared{this})) {}
+    : service_(service), host_(host), shared_(std::make_shared<Shared>(Shared{this})) {
+  // The edit that may let a kept length be placed (an undo, a redo, a scene shown again)
+  // fires one of these at its close; the try runs after it, outside its scope.
+  if (Event::EventService* events = service_.eventService) {
+    const auto retry = [shared = std::weak_ptr<Shared>(shared_)] {
+      const auto alive = shared.lock();
+      if (!alive || alive->owner->retryPosted_) return;
+      const bool anyKept = std::any_of(
+          alive->owner->pending_.begin(), alive->owner->pending_.end(),
+          [](const auto& entry) { return entry.second.measured.has_value(); });
+      if (!anyKept) return;
+      alive->owner->retryPosted_ = true;
+      Event::EventService::postCommand(Event::EventCommandType::HandBack, [shared] {
+        if (const auto owner = shared.lock()) owner->owner->retryKept();
+      });
+    };
+    events->editDataChanged().add([retry](const Event::ObjectReference&) { retry(); });
+    events->sceneChanged().add([retry](int) { retry(); });
+  }
+}
 
 LengthFitsLater::~LengthFitsLater() {
   shared_.reset();
@@ -50,7 +72,7 @@ bool LengthFitsLater::isSlow(const Object& object) const {
 
 void LengthFitsLater::request(const std::shared_ptr<Object>& object,
                               Effect::EditAccess::LengthMeasure measure,
-                              std::function<bool()> unchanged) {
+                              std::function<bool()> unchanged, bool moveStart) {
   if (!object || !measure) return;
   dropGone();
   Pending& pending = pending_[object.get()];
@@ -60,7 +82,11 @@ void LengthFitsLater::request(const std::shared_ptr<Object>& object,
   pending.cancel = std::make_shared<System::ObjectRunBudget::Cancel>();
   pending.lengthAsked = lengthOf(*object);
   pending.unchanged = std::move(unchanged);
+  pending.moveStart = moveStart;
+  pending.step = service_.undoService ? service_.undoService->openStep() : 0;
   pending.measuring = true;
+  pending.measured.reset();
+  pending.toldDeleted = pending.toldChanged = false;
 
   // The task owns what it touches: the measure with its copies, the cancel, and a weak way
   // back to this.
@@ -133,33 +159,91 @@ void LengthFitsLater::measured(const Object* key, uint64_t serial, std::optional
   pending.measuring = false;
   pending.slow = slow;
   pending.cancel.reset();
-  const std::function<bool()> unchanged = std::exchange(pending.unchanged, nullptr);
-  if (!frames || object->layer < 0) return;
-  if (lengthOf(*object) != pending.lengthAsked || (unchanged && !unchanged())) {
-    System::Log::info(kPlace, "object length not fitted: it was changed while its text was "
+  if (!frames) {
+    pending.unchanged = nullptr;
+    return;
+  }
+  pending.measured = *frames;
+  place(pending, object);
+}
+
+void LengthFitsLater::place(Pending& pending, const std::shared_ptr<Object>& object) {
+  if (!pending.measured) return;
+  // Not where the length can be set now: kept, and tried again after the next change.
+  if (object->layer < 0) {
+    // Deleted, for now at least.
+    if (!std::exchange(pending.toldDeleted, true))
+      System::Log::info(kPlace, "object length not fitted yet: the object is deleted; it is "
+                                "fitted if an undo brings it back");
+    return;
+  }
+  const Scene* shown = service_.currentScene().get();
+  if (!shown || !shown->getLayerObjects(object->layer).contains(object.get())) return;
+  if (lengthOf(*object) != pending.lengthAsked || (pending.unchanged && !pending.unchanged())) {
+    if (std::exchange(pending.toldChanged, true)) return;
+    System::Log::info(kPlace, "object length not fitted yet: it was changed while its text was "
+                              "measured; it is fitted if an undo or redo brings back what was "
                               "measured (layer=%d frame=%d)",
                       object->layer, object->start);
     return;
   }
-  if (lengthOf(*object) == *frames) return;
+  const int32_t frames = *std::exchange(pending.measured, std::nullopt);
+  pending.unchanged = nullptr;
+  // An object with midpoints keeps its length, as at once.
+  if (const std::optional<Effect::ObjectFrames> held = host_.objectFrames(*object);
+      held && !held->midpoints.empty()) {
+    System::Log::info(kPlace, "object length not fitted: it has midpoints now (layer=%d frame=%d)",
+                      object->layer, object->start);
+    return;
+  }
+  if (lengthOf(*object) == frames) return;
   try {
-    apply(object, *frames);
+    apply(object, pending, frames);
   } catch (const std::exception& failure) {
     System::Log::warn(kPlace, "object length not fitted.\n%s", failure.what());
+    return;
   }
+  if (lengthOf(*object) == frames)
+    System::Log::info(kPlace, "object length fitted to its text: layer=%d frame=%d length=%d",
+                      object->layer, object->start, frames);
+  else
+    System::Log::info(kPlace, "object length not fitted: the object could not take %d frames "
+                              "(layer=%d frame=%d length=%d)",
+                      frames, object->layer, object->start, static_cast<int>(lengthOf(*object)));
 }
 
-void LengthFitsLater::apply(const std::shared_ptr<Object>& object, int32_t frames) {
-  System::Log::info(kPlace, "object length fitted to its text: layer=%d frame=%d length=%d",
-                    object->layer, object->start, frames);
+void LengthFitsLater::apply(const std::shared_ptr<Object>& object, const Pending& pending,
+                            int32_t frames) {
+  Undo::UndoService* undo = service_.undoService;
+  // Still the newest step: the length joins the edit that asked for it.
+  const bool joins = undo && undo->isNewestApplied(pending.step);
   UpdateSection scope = service_.beginUpdate(false);
   Effect::EffectEventParam event;
   event.scope = &scope;
   event.object = object.get();
-  host_.recordObjectUpdate(event);
+  std::unique_ptr<Undo::UndoItem> record;
+  if (joins)
+    record = Undo::UndoService::objectUpdateItem(object);
+  else
+    host_.recordObjectUpdate(event);
   host_.markChanged(event, true);
-  host_.resizeObject(event, frames, false);
+  host_.resizeObject(event, frames, pending.moveStart);
+  if (record) undo->addToNewest(pending.step, std::move(record));
   scope.close();
+}
+
+void LengthFitsLater::retryKept() {
+  retryPosted_ = false;
+  // A dialog of an edit runs the window: the close of that edit tries again.
+  if (service_.isUpdateOpen()) return;
+  dropGone();
+  std::vector<std::pair<Pending*, std::shared_ptr<Object>>> kept;
+  for (auto& [key, pending] : pending_)
+    if (pending.measured)
+      if (auto object = pending.object.lock()) kept.emplace_back(&pending, std::move(object));
+  // Each placed length is an edit whose close fires the change events again; the entries
+  // stay (no request is made meanwhile: this runs outside every edit).
+  for (auto& [pending, object] : kept) place(*pending, object);
 }
 
 void LengthFitsLater::dropGone() {

@@ -74,6 +74,10 @@ using UndoStep = std::vector<std::unique_ptr<UndoItem>>;
 struct UndoHistory {
   std::deque<UndoStep> steps;
   uint64_t undone = 0;
+  // The number the undo service gave the step at the front when it was opened (0: none):
+  // an edit that comes later (a length measured on another thread) finds by it whether
+  // the step that asked for it is still the newest.
+  uint64_t newest = 0;
 };
 
 }  // namespace Undo

@@ -30,6 +30,7 @@ UndoService::~UndoService() = default;
 
 void UndoService::beginStep() {
   recording = true;
+  ++openStep_;
   pending_.clear();
 }
 
@@ -59,9 +60,24 @@ void UndoService::commit() {
   }
   history_->undone = 0;
   steps.push_front(std::move(step));
+  history_->newest = openStep_;
   const auto limit = static_cast<std::size_t>(std::max(undoMax, 0));
   while (steps.size() > limit) steps.pop_back();
   modified = true;
+}
+
+std::unique_ptr<UndoItem> UndoService::objectUpdateItem(
+    const std::shared_ptr<Edit::Object>& object) {
+  auto item = std::make_unique<UndoItemTemplate<Edit::Object, Edit::ObjectUndoUpdate>>(object);
+  item->captureBefore();
+  return item;
+}
+
+bool UndoService::addToNewest(uint64_t step, std::unique_ptr<UndoItem> item) {
+  if (!item || !isNewestApplied(step) || !item->commit()) return false;
+  history_->steps.front().push_back(std::move(item));
+  modified = true;
+  return true;
 }
 
 template <class Op, class Target>

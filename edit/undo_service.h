@@ -52,6 +52,21 @@ class UndoService : public System::Service<UndoService> {
   // Drops the open step without committing anything (an edit that failed part-way).
   void discardStep() noexcept;
   bool isRecording() const { return recording; }
+  // The number of the open step, unique in the program's run; 0 while none is open.
+  uint64_t openStep() const { return recording ? openStep_ : 0; }
+  // Whether the step opened as `step` is the newest of the current history and applied (not
+  // undone): what an edit adds to it then is taken back and brought again with it.
+  bool isNewestApplied(uint64_t step) const {
+    return step != 0 && history_ && history_->newest == step && history_->undone == 0 &&
+           !history_->steps.empty();
+  }
+  // The object's frames recorded as the open step records them, for addToNewest.
+  static std::unique_ptr<UndoItem> objectUpdateItem(const std::shared_ptr<Edit::Object>& object);
+  // Inside an edit-update scope that opened no step of its own, after the change `item`
+  // covers: adds it to the step opened as `step` when that is the newest applied step (a
+  // change the step's own edit asked for, made later), and the project counts as modified.
+  // False, and nothing is added, when it is not, or when nothing changed.
+  bool addToNewest(uint64_t step, std::unique_ptr<UndoItem> item);
 
   // Recording, before the change (pushObjectCreate once the new object exists).
   void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object);
@@ -102,6 +117,8 @@ class UndoService : public System::Service<UndoService> {
 
   UndoHistory* history_ = nullptr;
   std::vector<std::unique_ptr<UndoItem>> pending_;
+  // The number of the last step opened.
+  uint64_t openStep_ = 0;
 };
 
 // The mix-in that gives a component the undo service.

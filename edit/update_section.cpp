@@ -96,6 +96,8 @@ void UpdateSection::beginUndo() {
 void UpdateSection::close() {
   if (closed_) return;
   closed_ = true;
+  // Read before the lock goes: a listener may open the next scope.
+  const bool leavesPlayer = service_->updateLeavesPlayer_;
 
   // The work under the lock. A failure still lets the lock go before it travels on.
   std::exception_ptr failure;
@@ -137,6 +139,14 @@ void UpdateSection::close() {
 
   Event::EventService* events = service_->eventService;
   if (!events) return;
+  // Told to the listeners while they run (events fired inside them included), whatever
+  // they throw.
+  struct LeavePlayer {
+    bool& flag;
+    const bool saved;
+    LeavePlayer(bool& flag, bool set) : flag(flag), saved(flag) { flag = set; }
+    ~LeavePlayer() { flag = saved; }
+  } leavePlayer{service_->changeLeavesPlayer_, leavesPlayer};
   if (notifyObject) events->editDataChanged().fire(object);
   if (notifyLayer) events->layersChanged().fire();
   if (notifyScene) events->sceneChanged().fire(sceneId);

@@ -100,11 +100,14 @@ class EditAccess {
   // A fit of the object's length whose measure runs project code for longer than the window
   // waits (a text's script blocks): `measure` gives the length in frames, or nothing when
   // it cannot be known, on a thread of its own (inside a section that a newer request
-  // gives up), with only what it captured. The length is then set by an edit of its own
-  // once the object's scene is shown, unless the object's length changed meanwhile or
-  // `unchanged` (asked on the UI thread) says that what was measured is no longer the
-  // object's (an undo took the text back). A newer request for one object gives the older
-  // one up, so that keys typed into a slow text cost one measure after the last.
+  // gives up), with only what it captured. The length is then set as the event's kind
+  // says (a start cut moves the start), once the object's scene is shown and the object is
+  // in it, its length is the one it had when asked and `unchanged` (asked on the UI
+  // thread) says that what was measured is the object's (an undo may take the text back,
+  // a redo bring it again); until then it is kept. It joins the undo step of the edit that
+  // asked for it while that step is the newest, and is a step of its own after another. A
+  // newer request for one object gives the older one up, so that keys typed into a slow
+  // text cost one measure after the last.
   // Headless: nothing is measured.
   using LengthMeasure = std::function<std::optional<int32_t>()>;
   virtual void fitLengthLater(const EffectEventParam& event, LengthMeasure measure,

@@ -50,9 +50,14 @@ MoviePlayer::MoviePlayer(RenderVideoWorker& video, RenderAudioWorker& audio)
     auto stopPlayback = [self] {
       if (const auto player = self.lock()) (*player)->stop(false);
     };
-    eventService_->editDataChanged().add([stopPlayback](const Event::ObjectReference&) {
-      stopPlayback();
-    });
+    // An edit the program makes by itself while the user plays (a text's length measured
+    // on another thread) leaves the playback alone; the frames after it show it.
+    eventService_->editDataChanged().add(
+        [stopPlayback](const Event::ObjectReference&) {
+          const Edit::EditService* edit = Edit::EditService::instance();
+          if (edit && edit->changeLeavesPlayer()) return;
+          stopPlayback();
+        });
     eventService_->sceneChanged().add([stopPlayback](int) { stopPlayback(); });
   }
 }

@@ -496,6 +496,13 @@ void LuaInstance::logScriptError(std::string_view error, std::string_view chunk)
                          definition().name.c_str());
     return;
   }
+  // Nor one cut at the short time the window's thread gives project code: what it would
+  // have given is taken from elsewhere (a text's length measured on another thread).
+  if (System::ObjectRunBudget::threadLimit() && ScriptRunBudget::expired()) {
+    System::Log::verbose("Plugin::LuaInstance", "[%s] run cut at the window's short try.",
+                         definition().name.c_str());
+    return;
+  }
   const System::Logger::ScriptRecords scriptRecord;
   System::Log::write(System::Log::SCRIPT, definition().name, composeScriptErrorText(error, chunk));
 }

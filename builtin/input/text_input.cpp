@@ -132,6 +132,7 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
   const std::string script = !block.empty() && block.front() == '='
                                  ? "mes(" + std::string(block.substr(1)) + ")"
                                  : std::string(block);
+  const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
   try {
     return scriptHost().runTextBlock(*this, context, script);
   } catch (const System::ObjectRunBudget::HeldElsewhere& e) {
@@ -140,9 +141,14 @@ std::string TextInput::expandScript(EffectContext* context, std::string_view blo
     if (System::ObjectRunBudget::failsWhole()) throw;
     System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (const std::exception& e) {
-    // A run given up with its frame (the preview moved on) did not fail by itself.
+    // A run given up with its frame (the preview moved on) did not fail by itself, nor one
+    // cut at the short time the window's thread gives it (the text is then measured on
+    // another thread, with the whole time).
     if (System::ObjectRunBudget::cancelled())
       System::Log::verbose(kScriptPlace, "script given up with its frame: %s", e.what());
+    else if (System::ObjectRunBudget::threadLimit() &&
+             System::ObjectRunBudget::runsCutShort() != cutShort)
+      System::Log::verbose(kScriptPlace, "script cut at the window's short try: %s", e.what());
     else
       System::Log::warn(kScriptPlace, "script exception: %s", e.what());
   } catch (...) {

@@ -88,17 +88,18 @@ bool TextInput::fitObjectLength(EffectEventParam& event) {
     copy->shareResource(*this);
     for (std::size_t index = 0; index < items.size() && index < copy->items.size(); ++index)
       copy->items[index]->copyFrom(*items[index]);
-    // What was measured is still the object's while this effect's items hold what the
-    // copy holds (an undo may have taken the text back meanwhile). The copy is read there
-    // once its measure has ended.
+    // What was measured is still the object's while this effect holds what decides the
+    // length as the copy holds it: the text, the display speed and the switch (an undo may
+    // have taken the text back meanwhile). The other items (the size, the colours, the
+    // font) change how the text looks, not how long it takes, and say nothing of a change.
+    // The copy is read there once its measure has ended.
     std::function<bool()> unchanged;
     if (event.effect.get() == this) {
       unchanged = [live = std::weak_ptr<EffectBase>(event.effect), copy] {
-        const std::shared_ptr<EffectBase> effect = live.lock();
-        if (!effect || effect->items.size() != copy->items.size()) return false;
-        for (std::size_t index = 0; index < copy->items.size(); ++index)
-          if (!effect->items[index]->equals(*copy->items[index])) return false;
-        return true;
+        const auto effect = std::dynamic_pointer_cast<TextInput>(live.lock());
+        return effect && effect->text.equals(copy->text) &&
+               effect->displaySpeed.equals(copy->displaySpeed) &&
+               effect->autoLength.equals(copy->autoLength);
       };
     }
     edit.fitLengthLater(

@@ -632,4 +632,66 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
       << "the quit was forced\n" << editor_->output();
 }
 
+// A length measured later joins the key's undo step: one Ctrl+Z takes both back, one redo
+// brings both, while the window answers.
+// A text whose block takes 0.4 s (past the window's short try: its length is measured on
+// the other thread), at ten characters a second: "abc" fills frames 0 to 29 as the file
+// says, "abcd" takes 12 frames once fitted.
+TEST_F(DesktopAnswer, AKeyAndTheLengthMeasuredForItAreOneUndoStep) {
+  std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
+      << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
+  const std::string block = "<?local t=os.clock() while os.clock()-t<0.4 do end?>";
+  const fs::path project = work_ / "slowtext.vlp2";
+  std::ofstream(project, std::ios::binary) << oneObjectProject(
+      "effect.name=テキスト\r\nサイズ=40\r\n表示速度=10.00\r\n"
+      "オブジェクトの長さを自動調節=1\r\nテキスト=" + block + "abc\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->typeText("d", editor_->window(), kBetweenKeys));
+  ASSERT_TRUE(logged("object length fitted to its text: layer=0")) << editor_->output();
+  // The watch covers the length's landing and what this row checks, the undo and redo; the
+  // first key's wait on a slow frame is the typing rows' matter.
+  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+  std::string steps;
+  const auto step = [&](const char* name) {
+    const Milliseconds longest = watch.longestWaitOfPart();
+    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
+    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
+  };
+  // Saved with Ctrl+S from the scene list (the text window keeps its own keys): the text and
+  // frames the file then holds.
+  const auto saved = [&](const std::string& text, const std::string& frames) {
+    if (!editor_->clickAt(kSceneListX, kSceneListY) || !editor_->key("ctrl+s")) return false;
+    const std::string wanted = "frame=" + frames + "\r\n[0.0]\r\n";
+    const std::string typed = "\r\nテキスト=" + block + text + "\r\n";
+    return E2e::waitUntil(
+        [&] {
+          const std::string file = readFile(project);
+          return file.find(wanted) != std::string::npos && file.find(typed) != std::string::npos;
+        },
+        kPlacementLimit);
+  };
+
+  EXPECT_TRUE(saved("abcd", "0,11")) << readFile(project) << editor_->output();
+  step("saved");
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  EXPECT_TRUE(saved("abc", "0,29")) << "one undo takes the key and its length back\n"
+                                    << readFile(project);
+  step("undone");
+  ASSERT_TRUE(editor_->key("ctrl+shift+z"));
+  EXPECT_TRUE(saved("abcd", "0,11")) << "one redo brings both\n" << readFile(project);
+  step("redone");
+  const Milliseconds longest = watch.longestWait();
+  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
+  EXPECT_LT(longest.count(), kAnswerBound.count())
+      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
+      << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 }  // namespace DesktopAnswerTest

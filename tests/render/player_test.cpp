@@ -7,6 +7,8 @@
 #include <functional>
 #include <numeric>
 
+#include "edit/edit_service.h"
+#include "edit/update_section.h"
 #include "render/player_test_support.h"
 #include "system/ui_bridge.h"
 
@@ -134,6 +136,35 @@ TEST_F(PlayerTest, AnEditOrASceneEventStopsPlaybackOnTheFrameShown) {
     c.fire(*Event::EventService::instance());
     EXPECT_FALSE(player().isPlaying());
     EXPECT_EQ(w().scene().cursorFrame, 2);
+  }
+}
+
+// An edit the program makes by itself (a text's length measured on another thread, set
+// while the user plays) leaves the playback alone; an edit of the user's stops it.
+TEST_F(PlayerTest, OnlyTheUsersOwnEditStopsPlayback) {
+  struct Case {
+    const char* what;
+    bool stopPlayer;  // as the edit opens its scope
+  };
+  for (const Case& c : {Case{"the program's own edit", false}, Case{"the user's edit", true}}) {
+    SCOPED_TRACE(c.what);
+    w().scene().cursorFrame = 0;
+    w().shown.clear();
+    player().play();
+    while (w().shown.size() < 3) w().tick();
+    {
+      Edit::UpdateSection scope = Edit::EditService::instance()->beginUpdate(c.stopPlayer);
+      scope.notifyObject = true;
+      scope.notifyLayer = true;
+      scope.close();
+    }
+    EXPECT_EQ(player().isPlaying(), !c.stopPlayer);
+    if (!c.stopPlayer) {
+      // It goes on to the end.
+      EXPECT_GT(w().runToEnd(500), 0);
+      EXPECT_EQ(w().shownFrames().back(), 29);
+    }
+    player().stop(false);
   }
 }
 

@@ -19,7 +19,14 @@
 
 #include "app/scoped_install.h"
 #include "builtin/input/text_input.h"
+#include "edit/edit_command_object.h"
+#include "edit/edit_command_section.h"
 #include "edit/edit_model_access.h"
+#include "edit/edit_service.h"
+#include "edit/object.h"
+#include "edit/undo_service.h"
+#include "edit/update_section.h"
+#include "effect/effect_event_param.h"
 #include "edit/media_input_edit_host.h"
 #include "effect/edit_access.h"
 #include "gpu/draw2d/direct2d_service.h"
@@ -193,7 +200,8 @@ TEST_F(TextLengthEdit, AnEditOfATextThatCannotBeLaidOutKeepsTheObjectAndIsLogged
 // project's code: typed into on that thread, its length is measured on another thread and
 // set once known, to what it would have been fitted to at once on a thread without that
 // bound. Keys typed meanwhile are answered without running the blocks again; the measure
-// after the last of them sets the length, in a step of its own.
+// after the last of them sets the length, in the step of the last key: one undo takes the
+// key and its length back, one redo brings both.
 TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
   const std::string slowText = "<?local t = os.clock() while os.clock() - t < 0.3 do end?>abc";
   Edit::EditModelAccess modelAccess(services.edit());
@@ -240,6 +248,9 @@ TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
     EXPECT_EQ(textOf(*object).text.value, slowText + c.keys);
     EXPECT_EQ(object->end, 29) << "the length is not known yet";
     EXPECT_EQ(measuredLater(), 1) << "the later keys wait for no measure";
+    // The window's own short try, cut and measured elsewhere, is no failure of the block.
+    EXPECT_EQ(log_.texts("SCRIPT"), std::vector<std::string>{});
+    EXPECT_EQ(log_.texts("WARN"), std::vector<std::string>{});
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (object->end == 29 && std::chrono::steady_clock::now() < deadline) {
@@ -248,25 +259,55 @@ TEST_F(TextLengthEdit, ATextWhoseBlocksTakeTheirTimeGetsItsLengthOnceMeasured) {
     }
     EXPECT_EQ(object->start, 0);
     EXPECT_EQ(object->end, fitted);
-    EXPECT_EQ(undoSteps(), steps + 1);
+    EXPECT_EQ(undoSteps(), steps) << "the length joins the step of the key that asked for it";
+    const std::string keys = c.keys;
     services.undo().undo();
-    EXPECT_EQ(object->end, 29) << "the length is a step of its own";
-    EXPECT_EQ(textOf(*object).text.value, slowText + c.keys);
+    EXPECT_EQ(textOf(*object).text.value, slowText + keys.substr(0, keys.size() - 1));
+    EXPECT_EQ(object->end, 29) << "the key and its length go back together";
+    services.undo().redo();
+    EXPECT_EQ(textOf(*object).text.value, slowText + keys);
+    EXPECT_EQ(object->end, fitted) << "the key and its length come back together";
   }
 }
 
-// A length measured on the other thread is set only where it still belongs: not once an
-// undo took the text back before it landed (the redo stays), and, while another scene is
-// shown, only once the text's own scene is shown again, as a step of that scene's history.
+// A length measured on the other thread is set only where it still belongs, and is not lost
+// while it cannot be set: an undo that took the text back before it landed keeps it for the
+// redo; a deleted object gets it when an undo brings it back; another scene shown gets it
+// only once the text's own scene is shown again, as a step of that scene's history. A change
+// of an item that does not decide the length (the size) keeps it; a midpoint added meanwhile
+// keeps the object's length, and the log says so. A start cut moves the start, as at once.
 TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
-  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 0.3 do end?>abc";
+  // A second a measure: the edits each case makes before the length lands take far less.
+  const std::string slowText = "<?local t = os.clock() while os.clock() - t < 1 do end?>abc";
   Edit::EditModelAccess modelAccess(services.edit());
   const App::ScopedInstall<Effect::EditAccess> modelInstall{Effect::setEditAccess, &modelAccess};
-  const auto typeX = [this](const std::shared_ptr<Edit::Object>& object) {
-    System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+  // Under the window's bound when `slow`; at once otherwise.
+  const auto typeX = [this](const std::shared_ptr<Edit::Object>& object, bool slow = true) {
+    if (slow) System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
     clickInto(rowOf<Component::EffectItemTextControl>(textOf(*object).text).edit.visibleRect);
     key(Qt::Key_End);
     type("x");
+    System::ObjectRunBudget::setThreadLimit(std::nullopt);
+  };
+  // The object's start dragged on the timeline to `start`, in one undo step.
+  const auto cutStart = [this](const std::shared_ptr<Edit::Object>& object, int32_t start,
+                               bool slow = true) {
+    if (slow) System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
+    Undo::UndoService& undo = services.undo();
+    undo.beginStep();
+    {
+      Edit::UpdateSection scope = services.edit().beginUpdate();
+      undo.pushObjectUpdate(object);
+      Effect::EffectEventParam event;
+      event.kind = Effect::EffectEventParam::StartCut;
+      event.datum = object->start;
+      object->start = start;
+      scope.updateLayer = true;
+      event.scope = &scope;
+      object->sendInputEffectEvent(event);
+      scope.close();
+    }
+    undo.commit();
     System::ObjectRunBudget::setThreadLimit(std::nullopt);
   };
   const auto pumpUntil = [this](const std::function<bool()>& done,
@@ -285,33 +326,139 @@ TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
     });
   };
 
-  {
-    SCOPED_TRACE("undone before it landed");
+  // What the text's frames are once fitted at once, on a thread without the window's bound.
+  std::shared_ptr<Edit::Object> object = open(true, slowText);
+  ASSERT_NE(object, nullptr);
+  typeX(object, false);
+  const int32_t typedEnd = object->end;
+  ASSERT_NE(typedEnd, 29);
+  object = open(true, slowText);
+  ASSERT_NE(object, nullptr);
+  cutStart(object, 10, false);
+  const int32_t cutStartFitted = object->start;
+  ASSERT_EQ(object->end, 29) << "a start cut keeps the end";
+  ASSERT_NE(cutStartFitted, 10);
+
+  struct Case {
+    const char* what;
+    std::function<void(const std::shared_ptr<Edit::Object>&)> run;
+  };
+  const Case cases[] = {
+      {"undone before it landed, redone after",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         services.undo().undo();
+         EXPECT_EQ(textOf(*object).text.value, slowText);
+         EXPECT_TRUE(pumpUntil([&] { return loggedInfo("object length not fitted yet"); }));
+         EXPECT_EQ(object->end, 29);
+         ASSERT_TRUE(services.undo().canRedo()) << "the redo stays";
+         const size_t steps = undoSteps();
+         services.undo().redo();
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+         EXPECT_EQ(undoSteps(), steps) << "the length joined the key's step again";
+         services.undo().undo();
+         EXPECT_EQ(textOf(*object).text.value, slowText);
+         EXPECT_EQ(object->end, 29);
+       }},
+      {"undone and redone before it landed",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         const size_t steps = undoSteps();
+         services.undo().undo();
+         services.undo().redo();
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+         EXPECT_EQ(undoSteps(), steps);
+         services.undo().undo();
+         EXPECT_EQ(textOf(*object).text.value, slowText);
+         EXPECT_EQ(object->end, 29);
+       }},
+      {"the size changed before it landed",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         const size_t steps = undoSteps();
+         auto& row = rowOf<Component::EffectItemNumberControl>(textOf(*object).size);
+         const Window::Rect& slider = row.startSlider.visibleRect;
+         ASSERT_GT(slider.width, 0);
+         click(slider.x + slider.width / 2, slider.y + slider.height / 2);
+         ASSERT_TRUE(row.startSlider.textField.visible);
+         type("50");
+         key(Qt::Key_Return, "\r");
+         ASSERT_EQ(textOf(*object).size.getDisplayValue(0), 50.0);
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+         EXPECT_EQ(undoSteps(), steps + 2) << "after the size's step, a step of its own";
+         services.undo().undo();
+         EXPECT_EQ(object->end, 29);
+         EXPECT_EQ(textOf(*object).size.getDisplayValue(0), 50.0);
+       }},
+      {"deleted, and the delete undone once it landed",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         ASSERT_EQ(object->end, 29) << "landed before the delete";
+         Edit::EditCommand::deleteObject();
+         ASSERT_EQ(object->layer, -1);
+         EXPECT_TRUE(pumpUntil([&] { return loggedInfo("the object is deleted"); }));
+         services.undo().undo();
+         ASSERT_EQ(object->layer, 0);
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+         EXPECT_EQ(textOf(*object).text.value, slowText + "x");
+       }},
+      {"deleted, and the delete undone at once",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         Edit::EditCommand::deleteObject();
+         services.undo().undo();
+         ASSERT_EQ(object->layer, 0);
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+       }},
+      {"a midpoint added before it landed",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         Edit::EditCommand::createSection(object, 5);
+         ASSERT_EQ(object->sectionCount(), 2) << "a midpoint at frame 5";
+         EXPECT_TRUE(pumpUntil([&] { return loggedInfo("it has midpoints now"); }));
+         EXPECT_EQ(object->end, 29);
+         EXPECT_FALSE(loggedInfo("object length fitted to its text"));
+       }},
+      {"its start cut",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         const size_t steps = undoSteps();
+         cutStart(object, 10);
+         EXPECT_EQ(object->start, 10) << "the length is not known yet";
+         EXPECT_TRUE(pumpUntil([&] { return object->start != 10; }));
+         EXPECT_EQ(object->start, cutStartFitted);
+         EXPECT_EQ(object->end, 29) << "the end stays";
+         EXPECT_EQ(undoSteps(), steps + 1) << "the cut and its length are one step";
+         services.undo().undo();
+         EXPECT_EQ(object->start, 0);
+         EXPECT_EQ(object->end, 29);
+       }},
+      {"another scene shown",
+       [&](const std::shared_ptr<Edit::Object>& object) {
+         typeX(object);
+         const size_t steps = undoSteps();
+         services.edit().setCurrentScene(1);
+         // Long enough for the measure to land, which waits while its scene is not shown.
+         pumpUntil([] { return false; }, std::chrono::seconds(3));
+         EXPECT_EQ(object->end, 29);
+         EXPECT_EQ(undoSteps(), 0u) << "nothing goes into the shown scene's history";
+         services.edit().setCurrentScene(0);
+         EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
+         EXPECT_EQ(object->end, typedEnd);
+         EXPECT_EQ(undoSteps(), steps);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     log_.clear();
-    const std::shared_ptr<Edit::Object> object = open(true, slowText);
+    object = open(true, slowText);
     ASSERT_NE(object, nullptr);
-    typeX(object);
-    services.undo().undo();
-    EXPECT_EQ(textOf(*object).text.value, slowText);
-    EXPECT_TRUE(pumpUntil([&] { return loggedInfo("object length not fitted"); }));
-    EXPECT_EQ(object->end, 29);
-    EXPECT_TRUE(services.undo().canRedo()) << "the redo stays";
-  }
-  {
-    SCOPED_TRACE("another scene shown");
-    log_.clear();
-    const std::shared_ptr<Edit::Object> object = open(true, slowText);
-    ASSERT_NE(object, nullptr);
-    typeX(object);
-    const size_t steps = undoSteps();
-    services.edit().setCurrentScene(1);
-    // Long enough for the measure to land, which waits while its scene is not shown.
-    pumpUntil([] { return false; }, std::chrono::seconds(3));
-    EXPECT_EQ(object->end, 29);
-    EXPECT_EQ(undoSteps(), 0u) << "nothing goes into the shown scene's history";
-    services.edit().setCurrentScene(0);
-    EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
-    EXPECT_EQ(undoSteps(), steps + 1);
+    c.run(object);
+    EXPECT_EQ(escaped(), "");
   }
 }
 
