@@ -43,11 +43,17 @@ UpdateSection::UpdateSection(EditService& service)
   // work is waited for no longer than the user took since the last edit: an edit that comes
   // while the frame the last one asked for is still drawn does not wait out that frame, so
   // that keys typed faster than frames are drawn never pile up behind them.
+  // The preview overdue for a frame (edits have given its frames up for a while) lets the
+  // frame under way end within the whole wait, so that a value dragged over a heavy scene
+  // still shows frames as it goes, about twice a second.
   if (!lock_.try_lock() &&
       (System::PreviewGivenUp::knownSlow() ||
        !System::tryLockWithin(
-           lock_, std::chrono::duration_cast<std::chrono::milliseconds>(previewWait(
-                      std::chrono::steady_clock::now() - service.lastEditEnd_))))) {
+           lock_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                      System::PreviewGivenUp::overdue()
+                          ? kPreviewGrace
+                          : previewWait(std::chrono::steady_clock::now() -
+                                        service.lastEditEnd_))))) {
     const System::PreviewGivenUp givenUp;
     // What still holds the lock after that cannot be given up (a script stuck inside a call
     // of a library, a frame of an export): the window shows the wait and goes on answering.

@@ -26,6 +26,8 @@ std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key,
 void AbandonableRequests::end(const std::shared_ptr<Cancel>& cancel) {
   const std::lock_guard lock(mutex_);
   if (current_ == cancel) {
+    if (currentKey_ == 1 && cancel && !cancel->raised())
+      lastShown_ = std::chrono::steady_clock::now();
     current_.reset();
     currentSlow_ = false;
   }
@@ -64,6 +66,12 @@ bool AbandonableRequests::knownSlow(int scene) {
   if (current_->raised()) return true;
   if (currentRanLong()) return true;
   return currentSlow_ && slow_ && slow_->scene == scene;
+}
+
+bool AbandonableRequests::overdue() {
+  const std::lock_guard lock(mutex_);
+  return current_ && currentKey_ == 1 && !current_->raised() &&
+         std::chrono::steady_clock::now() - lastShown_ >= kShownAtLeastEvery;
 }
 
 bool AbandonableRequests::currentRanLong() const {

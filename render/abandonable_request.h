@@ -62,6 +62,15 @@ class AbandonableRequests {
   // scene takes.
   static constexpr std::chrono::milliseconds kSlowAfter{200};
 
+  // Whether a frame of the preview (key 1) is under way, not given up, and no frame of the
+  // preview was finished for kShownAtLeastEvery: an edit then lets it end within its usual
+  // wait rather than give it up at once for coming soon after the edit before.
+  bool overdue();
+  // How often a fast run of edits still lets the preview show a frame (of a frame that ends
+  // within an edit's wait): about twice a second, while keys typed or a value dragged wait
+  // at most that wait once in that time.
+  static constexpr std::chrono::milliseconds kShownAtLeastEvery{400};
+
   // A request of the preview's work in progress, from begin to end.
   class Scope {
    public:
@@ -124,6 +133,8 @@ class AbandonableRequests {
   };
   std::optional<Place> slow_;
   bool currentSlow_ = false;
+  // When a frame of the preview was last finished, not given up (or when these began).
+  std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
   // Whether the request in progress (of a frame) has run kSlowAfter. Under the lock.
   bool currentRanLong() const;
 };

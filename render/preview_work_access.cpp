@@ -41,4 +41,9 @@ bool PreviewWorkAccess::knownSlow() {
          render->audio().previewRequests().knownSlow(scene);
 }
 
+bool PreviewWorkAccess::overdue() {
+  RenderService* render = RenderService::instance();
+  return render && render->video().previewRequests().overdue();
+}
+
 }  // namespace Render

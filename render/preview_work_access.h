@@ -14,6 +14,7 @@ class PreviewWorkAccess : public System::PreviewWork {
   void hold() override;
   void release() override;
   bool knownSlow() override;
+  bool overdue() override;
 };
 
 }  // namespace Render

@@ -18,6 +18,11 @@ bool PreviewGivenUp::knownSlow() {
   return work && work->knownSlow();
 }
 
+bool PreviewGivenUp::overdue() {
+  PreviewWork* work = installedWork.load();
+  return work && work->overdue();
+}
+
 PreviewGivenUp::~PreviewGivenUp() {
   if (work_) work_->release();
 }

@@ -17,6 +17,11 @@ class PreviewWork {
   // for it: a frame given up before that still ends, or a frame that an edit just gave up
   // for its length asked for again. An edit gives such work up without waiting first.
   virtual bool knownSlow() { return false; }
+  // Whether the preview has shown no frame for long while a frame of it is under way: edits
+  // that come faster than its frames are drawn (a value dragged over a heavy scene) would
+  // otherwise give every frame up, and the preview would show nothing until the user stops.
+  // An edit then lets the frame under way end within its usual wait.
+  virtual bool overdue() { return false; }
 };
 
 // Installs the implementation (nullptr removes it), on the UI thread, while no edit is open.
@@ -28,6 +33,8 @@ class PreviewGivenUp {
   PreviewGivenUp();
   // Whether the installed preview work in progress is known to be slow; false without one.
   static bool knownSlow();
+  // Whether the installed preview work is overdue; false without one.
+  static bool overdue();
   ~PreviewGivenUp();
   PreviewGivenUp(const PreviewGivenUp&) = delete;
   PreviewGivenUp& operator=(const PreviewGivenUp&) = delete;

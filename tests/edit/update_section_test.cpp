@@ -194,10 +194,12 @@ class HeldPreviewWork : public System::PreviewWork {
   }
   void release() override { ++releases; }
   bool knownSlow() override { return slow; }
+  bool overdue() override { return late; }
   std::atomic<int> holds{0};
   std::atomic<int> releases{0};
   std::atomic<bool> givenUp{false};
   std::atomic<bool> slow{false};
+  std::atomic<bool> late{false};
 };
 
 // An edit that does not get the lock within a moment gives the preview's work up, for as
@@ -206,7 +208,8 @@ class HeldPreviewWork : public System::PreviewWork {
 // within the moment. Work known to be slow is given up without that moment, however soon it
 // would be done. An edit right after another does not wait out a frame that the moment would
 // have let end: the moment is never longer than the time since the last edit ended, so that
-// keys typed faster than frames are drawn are not held by them.
+// keys typed faster than frames are drawn are not held by them, unless the preview is overdue
+// for a frame: then the frame under way ends within the moment, so the preview shows one.
 TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
   TestSupport::Watchdog watchdog("an edit held up by a reader");
   struct Case {
@@ -217,6 +220,7 @@ TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
     // pause as long as the moment.
     bool rightAfterAnEdit;
     bool givesUp;
+    bool overdue = false;  // the preview has shown no frame for a while
   };
   // Read for less than the moment: given up right after an edit when the reader comes in
   // within half of it (the edit waits as long as the reader took to come in).
@@ -229,12 +233,16 @@ TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
       {"a read within the moment, of work known to be slow", 150ms, true, false, true},
       {"a read within the moment, right after an edit", kWithinTheMoment, false, true, true},
       {"a reader held up, right after an edit", 30s, false, true, true},
+      {"a short read, right after an edit, the preview overdue", 50ms, false, true, false, true},
+      {"a reader held up, right after an edit, the preview overdue", 30s, false, true, true, true},
+      {"a short read of work known to be slow, the preview overdue", 50ms, true, true, true, true},
   };
   HeldPreviewWork work;
   System::setPreviewWork(&work);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     work.slow = c.knownSlow;
+    work.late = c.overdue;
     work.holds = 0;
     work.releases = 0;
     work.givenUp = false;

@@ -569,6 +569,46 @@ TEST(AbandonableRequestsTest, ARequestGivenUpAfterItRanAWhileIsKnownSlowWhenAske
   }
 }
 
+// The preview's frame under way is overdue once no frame of the preview was finished for a
+// while: only a frame of the preview's own (not the player's or a copy), not given up, and
+// no longer once one finished.
+TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinishedForAWhile) {
+  using Render::AbandonableRequests;
+  AbandonableRequests requests;
+  EXPECT_FALSE(requests.overdue()) << "nothing under way";
+  {
+    const AbandonableRequests::Scope frame(requests, 1, 7);
+    EXPECT_FALSE(requests.overdue()) << "just begun, nothing shown for long";
+  }
+  // Frames given up one after the other, as fast edits give them up.
+  const auto deadline = std::chrono::steady_clock::now() + AbandonableRequests::kShownAtLeastEvery;
+  while (std::chrono::steady_clock::now() < deadline + 50ms) {
+    const AbandonableRequests::Scope frame(requests, 1, 7);
+    requests.hold();
+    requests.release();
+  }
+  {
+    const AbandonableRequests::Scope player(requests, 2, 7);
+    EXPECT_FALSE(requests.overdue()) << "the player's request";
+  }
+  {
+    const AbandonableRequests::Scope copy(requests, 4, 7);
+    EXPECT_FALSE(requests.overdue()) << "a copy";
+  }
+  {
+    const AbandonableRequests::Scope frame(requests, 1, 7);
+    EXPECT_TRUE(requests.overdue()) << "no frame of the preview finished for a while";
+    requests.hold();
+    EXPECT_FALSE(requests.overdue()) << "given up already";
+    requests.release();
+  }
+  {
+    const AbandonableRequests::Scope finished(requests, 1, 8);
+  }
+  const AbandonableRequests::Scope next(requests, 1, 9);
+  EXPECT_FALSE(requests.overdue()) << "a frame was just finished";
+}
+
 // The last release of the holds says whether they gave up a request of the preview's frame,
 // begun before or while they held: its holder has the preview ask for it again. Not for the
 // player's request, nor for one given up before (whoever did asked for another).
