@@ -28,6 +28,8 @@ constexpr const char* kDrawPlace = "Effect::TextInput::inputVideo";
 constexpr const char* kTooLong =
     "the text printed by the script blocks took longer to lay out and draw than the object's "
     "run may take";
+constexpr const char* kTooLarge =
+    "the text printed by the script blocks makes a picture larger than such a text may have";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -202,6 +204,7 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   };
   bool ranBlocks = false;
   layout.text = System::utf8ToUtf16(expandScripts(context, &ranBlocks));
+  layout.printed = ranBlocks;
   // A font the list does not hold fails the object (the item's text form would be empty,
   // which is the default family).
   const auto fonts = font.list ? font.list : EffectItemFontSelect::getFontList();
@@ -273,6 +276,19 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   const int32_t width = layout.draw.imageWidth();
   const int32_t height = layout.draw.imageHeight();
   if (width <= 0 || height <= 0) return {};
+  // The picture of a text that its blocks printed into is bounded as its runs' memory is: a
+  // few bytes of code print size tags enough for a picture of 16384 x 1450 (190 MB, with its
+  // copies down the chain over half a gigabyte). Past a 4K frame's pixels it is not made.
+  if (layout.printed &&
+      static_cast<int64_t>(width) * height > kMostPrintedPicturePixels) {
+    const int layer = context.object ? context.object->layer : -1;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (System::ObjectRunBudget::failsWhole())
+      throw System::makeException(kDrawPlace, kTooLarge,
+                                  size + ", layer " + std::to_string(layer));
+    System::Log::warn(kDrawPlace, "%s: %s (layer %d)", kTooLarge, size.c_str(), layer);
+    return {};
+  }
   auto image = std::make_unique<Media::ResourceBuffer>(width, height);
   image->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -37,6 +37,9 @@ class TextInput : public ScriptEffect {
   static constexpr std::size_t kDisplayNameLength = 100;
   // How much longer than its own text a text may grow by what its script blocks print.
   static constexpr std::size_t kMostScriptText = std::size_t{1} << 20;
+  // The most pixels the picture of a text whose blocks printed into it may have: a 4K
+  // frame's (4096 x 2048, 64 MiB at the picture's eight bytes a pixel).
+  static constexpr int64_t kMostPrintedPicturePixels = int64_t{4096} * 2048;
 
   // How a "文字揃え" value places the text: the anchor factors of its box (-0.5 left or top,
   // 0 centre, 0.5 right or bottom), where short lines align (0 start, 0.5 centre, 1 end) and

@@ -13,6 +13,7 @@ struct TextInput::Layout {
   std::u16string family;  // empty: the default family
   Alignment alignment{};
   Media::TextDraw draw;
+  bool printed = false;  // script blocks ran and printed into the text
 };
 
 }  // namespace Effect

@@ -335,6 +335,57 @@ TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
   Effect::setScriptHost(nullptr);
 }
 
+// The picture of a text its blocks printed into has at most a 4K frame's pixels: a few
+// characters of code print a line of large characters whose picture would take hundreds of
+// megabytes. Past that the preview's frame goes on without it and says so, an exported frame
+// fails with the reason; the same text typed by the user is the user's own and is drawn.
+TEST_F(TextRenderTest, ThePictureOfWhatBlocksPrintedIsBounded) {
+  // 40 characters of size 400 on one line: about 16 000 x 470 pixels.
+  const std::string printed = "<s400>" + std::string(40, 'W');
+  TableScriptHost host;
+  host.answers["mes(wide)"] = [&](int) { return printed; };
+  Effect::setScriptHost(&host);
+  const struct {
+    const char* what;
+    std::string content;
+    bool exported, picture, warned, fails;
+  } cases[] = {
+      {"the preview's frame", "<?mes(wide)?>", false, false, true, false},
+      {"an exported frame", "<?mes(wide)?>", true, false, false, true},
+      {"the user's own text", printed, false, true, false, false},
+      {"a small printed text", "<?=1+1?>", false, true, false, false},
+  };
+  host.answers["mes(1+1)"] = [](int) { return "2"; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placeText(c.content);
+    System::ObjectRunBudget::Cancel cancel;
+    const System::ObjectRunBudget::Cancellable section(c.exported ? nullptr : &cancel);
+    const System::ObjectRunBudget objectsWork;
+    TestSupport::LogCapture log;
+    Effect::OwnedImage picture;
+    bool failed = false;
+    try {
+      picture = input();
+    } catch (const std::exception& failure) {
+      failed = true;
+      EXPECT_NE(std::string(failure.what()).find("makes a picture larger"), std::string::npos)
+          << failure.what();
+    }
+    EXPECT_EQ(failed, c.fails);
+    EXPECT_EQ(static_cast<bool>(picture), c.picture);
+    if (picture && c.content == printed)
+      EXPECT_GT(static_cast<int64_t>(picture->width()) * picture->height(),
+                TextInput::kMostPrintedPicturePixels)
+          << "the case is over the bound";
+    const std::vector<std::string> warnings = log.texts("WARN");
+    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    if (c.warned && !warnings.empty())
+      EXPECT_NE(warnings[0].find("makes a picture larger"), std::string::npos) << warnings[0];
+  }
+  Effect::setScriptHost(nullptr);
+}
+
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {
   placeText("A");
   text_->font.value = 1 << 20;
