@@ -454,15 +454,17 @@ TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
 }
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
-// fill: every thread that logs waits there, the orderly shut-down too. The forced end writes
-// nothing more there: it keeps the unsaved work (the project resumed from the resume file) in
-// its recovery backup first, logs where the shut-down was held to the log file, and ends the
-// program with its status.
+// fill (a script's own lines never wait there: they are left out once their queue is full),
+// and the program's own records wait there, the orderly shut-down's too. The forced end
+// writes nothing more there: it keeps the unsaved work (the project resumed from the resume
+// file) in its recovery backup first, logs where the shut-down was held to the log file, and
+// ends the program with its status. The flood (4 MB) fills the pipe many times over and the
+// log file not at all.
 TEST(QuitWithStandardErrorUnread, TheForcedEndKeepsTheWorkAndEndsWithItsStatus) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold flood{
       "log_flood",
-      "debug_print('flooding') for i = 1, 1e6 do debug_print(string.rep('x', 200)) end\n",
+      "debug_print('flooding') for i = 1, 2e4 do debug_print(string.rep('x', 200)) end\n",
       "[SCRIPT] [log_flood] flooding\n"};
   const HoldHome home("quit-unread", flood);
   // Resumed, the project counts as unsaved work.

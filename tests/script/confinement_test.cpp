@@ -71,8 +71,10 @@ class ConfinementTest : public TestSupport::EngineRunTest {
                       fromProject);
                 }),
                 HasSubstr(Plugin::ScriptRunBudget::kExceeded));
-    // Far above the budget, far below what the hook alone would take.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Far above the budget, far below what the hook alone would take (a thousand comparisons
+    // of 20 ms or more: twenty seconds). Each comparison reads 128 MB, which a machine busy
+    // with other work makes several times slower: 2.2 s were seen with every core taken.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(6));
   }
 
   TestSupport::TempFolder folder;
