@@ -340,8 +340,8 @@ TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
 // megabytes. Past that the preview's frame goes on without it and says so, an exported frame
 // fails with the reason; the same text typed by the user is the user's own and is drawn.
 TEST_F(TextRenderTest, ThePictureOfWhatBlocksPrintedIsBounded) {
-  // 40 characters of size 400 on one line: about 16 000 x 470 pixels.
-  const std::string printed = "<s400>" + std::string(40, 'W');
+  // Two lines of 40 characters of size 400: about 16 000 x 900 pixels.
+  const std::string printed = "<s400>" + std::string(40, 'W') + "\n" + std::string(40, 'W');
   TableScriptHost host;
   host.answers["mes(wide)"] = [&](int) { return printed; };
   Effect::setScriptHost(&host);
