@@ -491,13 +491,13 @@ TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
 namespace {
 
 // A text on the first layer over frames 0 to 299, the cursor at frame 30, at ten characters
-// a second with its length fitted to it. Its layer is hidden: no frame of the preview draws
-// it, and the window's own measure of it alone is looked at.
-std::string measuredTextProject(const std::string& text) {
+// a second with its length fitted to it. Its layer hidden, no frame of the preview draws it,
+// and the window's own measure of it alone is looked at; shown, each key's frame draws it too.
+std::string measuredTextProject(const std::string& text, bool shown) {
   return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
          "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "cursor.frame=30\r\n"
-         "[layer.0]\r\nlayer=0\r\nhide=1\r\n"
+         "cursor.frame=30\r\n" +
+         std::string(shown ? "" : "[layer.0]\r\nlayer=0\r\nhide=1\r\n") +
          "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=40\r\n"
          "表示速度=10.00\r\nオブジェクトの長さを自動調節=1\r\nテキスト=" + text +
          "\r\n[0.1]\r\neffect.name=標準描画\r\n";
@@ -510,17 +510,22 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
     const char* what;
     std::string text;
     int characters;  // once typed
+    bool shown;      // in the preview
   } cases[] = {
       {"a block of 0.1 s", "<?local t=os.clock() while os.clock()-t<0.1 do end?>abc",
-       3 + static_cast<int>(kTyped.size())},
+       3 + static_cast<int>(kTyped.size()), false},
       {"a quick block that prints 512 KiB", "<?mes(string.rep(\"x\", 2^19))?>ab",
-       (1 << 19) + 2 + static_cast<int>(kTyped.size())},
+       (1 << 19) + 2 + static_cast<int>(kTyped.size()), false},
+      {"a block of 0.1 s, shown", "<?local t=os.clock() while os.clock()-t<0.1 do end?>abc",
+       3 + static_cast<int>(kTyped.size()), true},
+      {"a quick block that prints 512 KiB, shown", "<?mes(string.rep(\"x\", 2^19))?>ab",
+       (1 << 19) + 2 + static_cast<int>(kTyped.size()), true},
   };
   std::string steps;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path project = work_ / "measured.vlp2";
-    std::ofstream(project, std::ios::binary) << measuredTextProject(c.text);
+    std::ofstream(project, std::ios::binary) << measuredTextProject(c.text, c.shown);
     std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
         << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
     ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
