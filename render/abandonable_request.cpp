@@ -48,7 +48,10 @@ void AbandonableRequests::hold(int scene) {
   // A request given up before (the user moved on) is left to whoever gave it up.
   if (!current_->raised()) {
     if (currentKey_ == 1) gaveUpPreview_ = true;
-    if (currentRanLong()) slow_ = Place{currentKey_, currentFrame_, scene};
+    if (currentRanLong()) {
+      slow_ = Place{currentKey_, currentFrame_, scene};
+      if (currentKey_ == 1) lastSlowGivenUp_ = std::chrono::steady_clock::now();
+    }
   }
   current_->raise();
 }
@@ -71,7 +74,8 @@ bool AbandonableRequests::knownSlow(int scene) {
 bool AbandonableRequests::overdue() {
   const std::lock_guard lock(mutex_);
   return current_ && currentKey_ == 1 && !current_->raised() &&
-         std::chrono::steady_clock::now() - lastShown_ >= kShownAtLeastEvery;
+         std::chrono::steady_clock::now() - lastShown_ >= kShownAtLeastEvery &&
+         lastSlowGivenUp_ <= lastShown_;
 }
 
 bool AbandonableRequests::currentRanLong() const {

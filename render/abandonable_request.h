@@ -63,8 +63,10 @@ class AbandonableRequests {
   static constexpr std::chrono::milliseconds kSlowAfter{200};
 
   // Whether a frame of the preview (key 1) is under way, not given up, and no frame of the
-  // preview was finished for kShownAtLeastEvery: an edit then lets it end within its usual
-  // wait rather than give it up at once for coming soon after the edit before.
+  // preview was finished for kShownAtLeastEvery while the frames given up meanwhile were all
+  // given up young: an edit then lets it end within its usual wait rather than give it up at
+  // once for coming soon after the edit before. A frame that outlasted that wait once (a
+  // script that loops, a draw of seconds) is not waited for again until a frame is finished.
   bool overdue();
   // How often a fast run of edits still lets the preview show a frame (of a frame that ends
   // within an edit's wait): about twice a second, while keys typed or a value dragged wait
@@ -135,6 +137,8 @@ class AbandonableRequests {
   bool currentSlow_ = false;
   // When a frame of the preview was last finished, not given up (or when these began).
   std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
+  // When a hold last gave up a frame of the preview that had run kSlowAfter.
+  std::chrono::steady_clock::time_point lastSlowGivenUp_{};
   // Whether the request in progress (of a frame) has run kSlowAfter. Under the lock.
   bool currentRanLong() const;
 };

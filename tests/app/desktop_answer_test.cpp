@@ -62,6 +62,36 @@ std::string loopingProject() {
          "Y=0.00,100.00,spinmove,0\r\nZ=0.00,100.00,spinmove,0\r\n";
 }
 
+// The window manager's ping over the steps of a test: the longest wait of each step is kept
+// as a test property and in the text a failure shows, and the longest of all is held to the
+// bound.
+class AnswerSteps {
+ public:
+  explicit AnswerSteps(const E2e::EditorSession& editor, std::string prefix = {})
+      : editor_(editor), watch_(editor, Milliseconds(25)), prefix_(std::move(prefix)) {}
+  void step(const std::string& name) {
+    const Milliseconds longest = watch_.longestWaitOfPart();
+    ::testing::Test::RecordProperty(prefix_ + name + " longest wait ms",
+                                    static_cast<int>(longest.count()));
+    steps_ += prefix_ + name + ": " + std::to_string(longest.count()) + " ms; ";
+  }
+  // Expects every ping answered within the bound; the longest wait is kept as `property`.
+  void expectAnswered(const std::string& property = "longest_wait_ms") {
+    const Milliseconds longest = watch_.longestWait();
+    ::testing::Test::RecordProperty(prefix_ + property, static_cast<int>(longest.count()));
+    EXPECT_LT(longest.count(), kAnswerBound.count())
+        << "the window went " << longest.count() << " ms without answering (" << steps_
+        << ")\n" << editor_.output();
+  }
+  int answered() const { return watch_.answered(); }
+
+ private:
+  const E2e::EditorSession& editor_;
+  E2e::EditorSession::AnswerWatch watch_;
+  const std::string prefix_;
+  std::string steps_;
+};
+
 class DesktopAnswer : public DesktopWindow {
  protected:
   // Waits until the program's output holds `line`, at most the placement limit.
@@ -86,44 +116,33 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-  // The longest wait of each step, for whoever looks into a failure.
-  std::string steps;
-  const auto step = [&](const char* name) {
-    const Milliseconds longest = watch.longestWaitOfPart();
-    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
-    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
-  };
+  AnswerSteps answers(*editor_);
   // "Add midpoint" (its key) on the square at the cursor.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
   ASSERT_TRUE(editor_->key("p"));
   ASSERT_TRUE(logged("create section frame=30")) << editor_->output();
-  step("midpoint asked");
+  answers.step("midpoint asked");
   for (const char* track : {"\"X\"", "\"Y\"", "\"Z\""})
     EXPECT_TRUE(logged(std::string("the movement script of ") + track + " gave no value in time"))
         << track << "\n" << editor_->output();
-  step("midpoint added");
+  answers.step("midpoint added");
   // A line typed into the text window at 25 keys a second.
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  step("text focused");
+  answers.step("text focused");
   ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
-  step("text window clicked");
+  answers.step("text window clicked");
   // The first key tries the text's layout for the window's short time and finds it slow;
   // the other keys send it to its thread at once.
   ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  step("first key");
+  answers.step("first key");
   ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  step("other keys");
-  const Milliseconds longest = watch.longestWait();
-  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
-  EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
-      << editor_->output();
-  EXPECT_GT(watch.answered(), 20) << "the watch saw too few answers to tell";
+  answers.step("other keys");
+  answers.expectAnswered();
+  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
 
   // The text's length is set once measured (its block loops there too, for its whole time).
   EXPECT_TRUE(logged("object length fitted to its text: layer=0")) << editor_->output();
@@ -225,23 +244,17 @@ class DesktopExportStop : public DesktopAnswer {
     ASSERT_TRUE(logged("export file start : " + target_.string())) << editor_->output();
     ASSERT_TRUE(E2e::waitUntil(stopWhen, kPlacementLimit)) << editor_->output();
 
-    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-    std::string steps;
-    const auto step = [&](const char* name) {
-      const Milliseconds longest = watch.longestWaitOfPart();
-      RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
-      steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
-    };
+    AnswerSteps answers(*editor_);
     // Esc asks whether to stop; OK is the button beside the default Cancel.
     ASSERT_TRUE(editor_->key("Escape"));
     const std::optional<std::string> box = editor_->waitForBox(kPlacementLimit);
     ASSERT_TRUE(box) << "Esc asked nothing\n" << editor_->output();
-    step("stop asked");
+    answers.step("stop asked");
     ASSERT_TRUE(editor_->key("Tab", *box));
     ASSERT_TRUE(editor_->key("space", *box));
     ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit));
     ASSERT_TRUE(editor_->sync(kStopLimit)) << editor_->output();
-    step("stop confirmed");
+    answers.step("stop confirmed");
     const std::string kept =
         "export file cancel : stopped by the user, the frames written so far are kept in " +
         target_.string();
@@ -249,12 +262,8 @@ class DesktopExportStop : public DesktopAnswer {
         [&] { return editor_->output().find(kept) != std::string::npos; }, kStopLimit))
         << editor_->output();
     ASSERT_TRUE(editor_->sync(kStopLimit)) << editor_->output();
-    step("export ended");
-    const Milliseconds longest = watch.longestWait();
-    RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
-    EXPECT_LT(longest.count(), kAnswerBound.count())
-        << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
-        << editor_->output();
+    answers.step("export ended");
+    answers.expectAnswered();
 
     // The file kept is whole: its header counts the frames its lists hold, those written
     // before the stop, and none of the frames the stop gave up.
@@ -349,15 +358,11 @@ class DesktopAnswerKeys : public DesktopAnswer {
     ASSERT_TRUE(editor_->key("ctrl+End"));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+    AnswerSteps answers(*editor_);
     ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    const Milliseconds longest = watch.longestWait();
-    RecordProperty("typed longest wait ms", static_cast<int>(longest.count()));
-    EXPECT_LT(longest.count(), kAnswerBound.count())
-        << "the window went " << longest.count() << " ms without answering\n"
-        << editor_->output();
-    EXPECT_GT(watch.answered(), 10) << "the watch saw too few answers to tell";
+    answers.expectAnswered("typed longest wait ms");
+    EXPECT_GT(answers.answered(), 10) << "the watch saw too few answers to tell";
 
     ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
     ASSERT_TRUE(editor_->key("ctrl+s"));
@@ -406,30 +411,20 @@ TEST_F(DesktopAnswer, AnEditAfterACopyOfTheImageDoesNotWaitForTheCopy) {
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-  std::string steps;
-  const auto step = [&](const char* name) {
-    const Milliseconds longest = watch.longestWaitOfPart();
-    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
-    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
-  };
+  AnswerSteps answers(*editor_);
   // The copy's frame is asked for; half a second later the user adds a midpoint, and again
   // on the next frame: whichever frame is drawn then (the preview's or the copy's) is given
   // up rather than waited for.
   ASSERT_TRUE(editor_->key("F9"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  step("copy asked");
+  answers.step("copy asked");
   for (const char* keys : {"p", "Right", "p"}) {
     std::this_thread::sleep_for(Milliseconds(500));
     ASSERT_TRUE(editor_->key(keys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    step(keys);
+    answers.step(keys);
   }
-  const Milliseconds longest = watch.longestWait();
-  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
-  EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
-      << editor_->output();
+  answers.expectAnswered();
   EXPECT_TRUE(editor_->otherWindows().dialogs.empty())
       << "a box is shown after the edit\n" << editor_->output();
   EXPECT_TRUE(logged("the copy of frame 30 to the clipboard was given up for an edit"))
@@ -462,7 +457,7 @@ TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+  AnswerSteps answers(*editor_);
   std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers", "--delay",
                                 std::to_string(kBetweenKeys.count())};
   for (int midpoint = 0; midpoint < 10; ++midpoint) {
@@ -472,10 +467,7 @@ TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
   ASSERT_TRUE(editor_->key("shift"));  // the keyboard's focus on the main window
   ASSERT_TRUE(E2e::runCommand(keys, display_.environment(), kPlacementLimit).ok());
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  const Milliseconds longest = watch.longestWait();
-  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
-  EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering\n" << editor_->output();
+  answers.expectAnswered();
 
   ASSERT_TRUE(editor_->key("ctrl+s"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
@@ -521,7 +513,6 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
       {"a quick block that prints 512 KiB, shown", "<?mes(string.rep(\"x\", 2^19))?>ab",
        (1 << 19) + 2 + static_cast<int>(kTyped.size()), true},
   };
-  std::string steps;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path project = work_ / "measured.vlp2";
@@ -531,31 +522,22 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
     ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-    E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-    const auto step = [&](const std::string& name) {
-      const Milliseconds longest = watch.longestWaitOfPart();
-      RecordProperty(std::string(c.what) + ", " + name + " longest wait ms",
-                     static_cast<int>(longest.count()));
-      steps += std::string(c.what) + ", " + name + ": " + std::to_string(longest.count()) + " ms; ";
-    };
+    AnswerSteps answers(*editor_, std::string(c.what) + ", ");
     ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
     ASSERT_TRUE(editor_->key("ctrl+End"));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    step("text window clicked");
+    answers.step("text window clicked");
     // The first key measures the text on the window's thread within its bound and finds it
     // slower than the keys; the others have it measured on another thread.
     ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    step("first key");
+    answers.step("first key");
     ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    step("other keys");
-    const Milliseconds longest = watch.longestWait();
-    EXPECT_LT(longest.count(), kAnswerBound.count())
-        << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
-        << editor_->output();
+    answers.step("other keys");
+    answers.expectAnswered();
 
     // The length the whole typed text takes (three frames a character), once measured.
     const std::string frames = "\r\nframe=0," + std::to_string(3 * c.characters - 1) + "\r\n";
@@ -615,13 +597,19 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
   const long before = residentKilobytes(pid, "VmRSS");
   ASSERT_GT(before, 0);
-  const std::string stopped = "took longer to lay out and draw";
-  EXPECT_TRUE(E2e::waitUntil([&] { return editor_->output().find(stopped) != std::string::npos; },
-                             kPlacementLimit))
-      << "the frame's text was not stopped at its object's time\n" << editor_->output();
+  // Stopped at its object's time, or its picture refused as too large (the layout of 100 000
+  // characters can end within that time on a fast machine).
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        const std::string output = editor_->output();
+        return output.find("took longer to lay out and draw") != std::string::npos ||
+               output.find("makes a picture larger than such a text may have") !=
+                   std::string::npos;
+      },
+      kPlacementLimit))
+      << "the frame's text was not bounded\n" << editor_->output();
   // The program's peak rise while the frame's text was laid out and drawn, for whoever
-  // looks: the picture of a text of the largest size a picture may have, and its copies, is
-  // not yet counted against the run's memory bound (526 MB were seen).
+  // looks (526 MB were seen before the picture of such a text was bounded).
   RecordProperty("peak rise MB",
                  static_cast<int>((residentKilobytes(pid, "VmHWM") - before) >> 10));
 
@@ -661,13 +649,7 @@ TEST_F(DesktopAnswer, AKeyAndTheLengthMeasuredForItAreOneUndoStep) {
   ASSERT_TRUE(logged("object length fitted to its text: layer=0")) << editor_->output();
   // The watch covers the length's landing and what this row checks, the undo and redo; the
   // first key's wait on a slow frame is the typing rows' matter.
-  E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
-  std::string steps;
-  const auto step = [&](const char* name) {
-    const Milliseconds longest = watch.longestWaitOfPart();
-    RecordProperty(std::string(name) + " longest wait ms", static_cast<int>(longest.count()));
-    steps += std::string(name) + ": " + std::to_string(longest.count()) + " ms; ";
-  };
+  AnswerSteps answers(*editor_);
   // Saved with Ctrl+S from the scene list (the text window keeps its own keys): the text and
   // frames the file then holds.
   const auto saved = [&](const std::string& text, const std::string& frames) {
@@ -683,19 +665,15 @@ TEST_F(DesktopAnswer, AKeyAndTheLengthMeasuredForItAreOneUndoStep) {
   };
 
   EXPECT_TRUE(saved("abcd", "0,11")) << readFile(project) << editor_->output();
-  step("saved");
+  answers.step("saved");
   ASSERT_TRUE(editor_->key("ctrl+z"));
   EXPECT_TRUE(saved("abc", "0,29")) << "one undo takes the key and its length back\n"
                                     << readFile(project);
-  step("undone");
+  answers.step("undone");
   ASSERT_TRUE(editor_->key("ctrl+shift+z"));
   EXPECT_TRUE(saved("abcd", "0,11")) << "one redo brings both\n" << readFile(project);
-  step("redone");
-  const Milliseconds longest = watch.longestWait();
-  RecordProperty("longest_wait_ms", static_cast<int>(longest.count()));
-  EXPECT_LT(longest.count(), kAnswerBound.count())
-      << "the window went " << longest.count() << " ms without answering (" << steps << ")\n"
-      << editor_->output();
+  answers.step("redone");
+  answers.expectAnswered();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -571,7 +571,8 @@ TEST(AbandonableRequestsTest, ARequestGivenUpAfterItRanAWhileIsKnownSlowWhenAske
 
 // The preview's frame under way is overdue once no frame of the preview was finished for a
 // while: only a frame of the preview's own (not the player's or a copy), not given up, and
-// no longer once one finished.
+// no longer once one finished, nor after a frame was given up only once it had run as long
+// as an edit waits (it would not have ended within the wait).
 TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinishedForAWhile) {
   using Render::AbandonableRequests;
   AbandonableRequests requests;
@@ -601,6 +602,17 @@ TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinished
     requests.hold();
     EXPECT_FALSE(requests.overdue()) << "given up already";
     requests.release();
+  }
+  {
+    const AbandonableRequests::Scope slow(requests, 1, 8);
+    std::this_thread::sleep_for(AbandonableRequests::kSlowAfter + 50ms);
+    EXPECT_TRUE(requests.overdue());
+    requests.hold();
+    requests.release();
+  }
+  {
+    const AbandonableRequests::Scope after(requests, 1, 9);
+    EXPECT_FALSE(requests.overdue()) << "a frame given up after it ran long";
   }
   {
     const AbandonableRequests::Scope finished(requests, 1, 8);
