@@ -99,6 +99,19 @@ class DesktopAnswer : public DesktopWindow {
     return E2e::waitUntil(
         [&] { return editor_->output().find(line) != std::string::npos; }, kPlacementLimit);
   }
+  // Installs the looping movement script, opens `contents` as `project` once its frame ran
+  // the script, and clicks the object on the second layer.
+  void openWithLoopingMovement(const fs::path& project, const std::string& contents) {
+    const fs::path scripts = work_ / "data" / "velumo2" / "Script";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / "spinmove.tra2", std::ios::binary) << kLoopingMovement;
+    std::ofstream(project, std::ios::binary) << contents;
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  }
 };
 
 TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
@@ -400,16 +413,8 @@ TEST_F(DesktopAnswer, AnEditAfterACopyOfTheImageDoesNotWaitForTheCopy) {
   // F9 copies the image (Edit > Copy image to clipboard).
   std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary)
       << "[shortcut.0]\r\nname=編集:クリップボードにイメージをコピー\r\ncode=120\r\n";
-  const fs::path scripts = work_ / "data" / "velumo2" / "Script";
-  fs::create_directories(scripts);
-  std::ofstream(scripts / "spinmove.tra2", std::ios::binary) << kLoopingMovement;
   const fs::path project = work_ / "copy.vlp2";
-  std::ofstream(project, std::ios::binary) << slowAndLoopingProject();
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(openWithLoopingMovement(project, slowAndLoopingProject()));
 
   AnswerSteps answers(*editor_);
   // The copy's frame is asked for; half a second later the user adds a midpoint, and again
@@ -446,16 +451,8 @@ TEST_F(DesktopAnswer, AnEditAfterACopyOfTheImageDoesNotWaitForTheCopy) {
 // by a looping script: the script that ran out once is not run again for each, the window
 // answers within the bound, and the ten midpoints are saved.
 TEST_F(DesktopAnswer, TenMidpointsAddedQuicklyOnLoopingMovementsDoNotPileUp) {
-  const fs::path scripts = work_ / "data" / "velumo2" / "Script";
-  fs::create_directories(scripts);
-  std::ofstream(scripts / "spinmove.tra2", std::ios::binary) << kLoopingMovement;
   const fs::path project = work_ / "midpoints.vlp2";
-  std::ofstream(project, std::ios::binary) << loopingProject();
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  ASSERT_TRUE(logged(kMovingLine)) << editor_->output();
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(openWithLoopingMovement(project, loopingProject()));
 
   AnswerSteps answers(*editor_);
   std::vector<std::string> keys{"xdotool", "key", "--clearmodifiers", "--delay",
