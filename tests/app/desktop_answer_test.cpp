@@ -99,6 +99,21 @@ class DesktopAnswer : public DesktopWindow {
     return E2e::waitUntil(
         [&] { return editor_->output().find(line) != std::string::npos; }, kPlacementLimit);
   }
+  // Clicks into the text window at the end of the text and types kTyped at 25 keys a second.
+  // The first key measures the text on the window's thread within its bound and finds it
+  // slower than the keys; the others have it measured on another thread.
+  void typeALineIntoTheTextWindow(AnswerSteps& answers) {
+    ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
+    ASSERT_TRUE(editor_->key("ctrl+End"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    answers.step("text window clicked");
+    ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    answers.step("first key");
+    ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    answers.step("other keys");
+  }
   // Installs the looping movement script, opens `contents` as `project` once its frame ran
   // the script, and clicks the object on the second layer.
   void openWithLoopingMovement(const fs::path& project, const std::string& contents) {
@@ -143,17 +158,7 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   answers.step("text focused");
-  ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
-  ASSERT_TRUE(editor_->key("ctrl+End"));
-  answers.step("text window clicked");
-  // The first key tries the text's layout for the window's short time and finds it slow;
-  // the other keys send it to its thread at once.
-  ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  answers.step("first key");
-  ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  answers.step("other keys");
+  ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
   answers.expectAnswered();
   EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
 
@@ -522,18 +527,7 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
     AnswerSteps answers(*editor_, std::string(c.what) + ", ");
     ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
-    ASSERT_TRUE(editor_->key("ctrl+End"));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    answers.step("text window clicked");
-    // The first key measures the text on the window's thread within its bound and finds it
-    // slower than the keys; the others have it measured on another thread.
-    ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    answers.step("first key");
-    ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    answers.step("other keys");
+    ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
     answers.expectAnswered();
 
     // The length the whole typed text takes (three frames a character), once measured.
