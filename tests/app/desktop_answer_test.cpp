@@ -380,7 +380,8 @@ class DesktopAnswerKeys : public DesktopAnswer {
     ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     answers.expectAnswered("typed longest wait ms");
-    EXPECT_GT(answers.answered(), 10) << "the watch saw too few answers to tell";
+    // The line takes a second to type; a sanitized program answers a ping in 100 ms or more.
+    EXPECT_GE(answers.answered(), 5) << "the watch saw too few answers to tell";
 
     ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
     ASSERT_TRUE(editor_->key("ctrl+s"));
