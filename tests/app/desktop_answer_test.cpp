@@ -380,8 +380,10 @@ class DesktopAnswerKeys : public DesktopAnswer {
     ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), kBetweenKeys));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     answers.expectAnswered("typed longest wait ms");
-    // The line takes a second to type; a sanitized program answers a ping in 100 ms or more.
-    EXPECT_GE(answers.answered(), 5) << "the watch saw too few answers to tell";
+    // The line takes a second to type; a sanitized program on a busy machine answered a ping
+    // in 100 to 170 ms there (6 answers were seen). A freeze shows in the longest wait
+    // whatever the count: this only tells that the watch was there.
+    EXPECT_GE(answers.answered(), 3) << "the watch saw too few answers to tell";
 
     ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
     ASSERT_TRUE(editor_->key("ctrl+s"));
