@@ -399,23 +399,23 @@ TEST_F(ScriptMovementTest, OnTheWindowsThreadAScriptThatRanOutIsNotRunAgainUntil
   };
   struct Step {
     const char* what;
-    std::function<void()> before;
+    std::function<void()> before;  // what happens before the midpoint; none: nothing
     int frame;
     long runsAfter;
   };
   Effect::ScriptEntry changed{"move", "debug_print('the script runs') while true do end return 8"};
   const Step steps[] = {
-      {"the first midpoint", [] {}, 30, 1},
-      {"a second midpoint", [] {}, 60, 1},
-      {"a third one", [] {}, 45, 1},
+      {"the first midpoint", nullptr, 30, 1},
+      {"a second midpoint", nullptr, 60, 1},
+      {"a third one", nullptr, 45, 1},
       {"after the script's text changed", [&] { loops->replaceScriptText(changed); }, 20, 2},
-      {"once more", [] {}, 70, 2},
+      {"once more", nullptr, 70, 2},
       {"after another project was opened", [] { Edit::Project().reset(); }, 80, 3},
   };
   long warned = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    step.before();
+    if (step.before) step.before();
     Edit::SectionValueMap values;
     object->copySectionValues(values, scene, object, step.frame, false);
     EXPECT_DOUBLE_EQ(values.at(&tracks->quick).value, 42.0);
