@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "gpu/draw2d/direct2d_service.h"
 #include "gpu/style_services_support.h"
 #include "gpu/text/text_format.h"
 
@@ -129,6 +134,31 @@ TEST_F(TextFormatTest, ALayoutOfALengthTakesThatManyBytes) {
   EXPECT_FLOAT_EQ(width("abcdef", 0), width("abcdef", 6));
   EXPECT_FLOAT_EQ(width("abcdef", 100), width("abcdef", 0));
   EXPECT_LT(width("abcdef", 3), width("abcdef", 0));
+}
+
+// The window lays out its own texts while a frame draws on another thread: a layout and its
+// measure do not wait for the lock a drawing into a picture holds, however long it holds it.
+TEST_F(TextFormatTest, ALayoutIsMadeAndMeasuredWhileAnotherThreadDraws) {
+  writeStyle(TestSupport::kStyleFonts);
+  startServices();
+  const Media::TextFormat& control = made(ResourceService::kControl);
+  std::promise<void> held, release;
+  std::thread drawing([&] {
+    std::lock_guard lock(Media::Direct2DService::Get().multithread());
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  auto measured = std::async(std::launch::async, [&] {
+    const auto layout = Resource::TextLayout::create(control, "abc");
+    return Resource::TextLayout::getMetrics(layout.get()).width;
+  });
+  // A layout that waited for the drawing would wait here until it is released.
+  const bool done = measured.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  release.set_value();
+  drawing.join();
+  EXPECT_TRUE(done) << "the layout waited for the drawing's lock";
+  EXPECT_GT(measured.get(), 0.0f);
 }
 
 TEST_F(TextFormatTest, TrimmingEndsTextThatDoesNotFitInAnEllipsis) {
