@@ -2,9 +2,15 @@
 // The process-wide entry point of 2-D drawing and text.
 //
 // Shapes are drawn with Cairo and text is laid out with Pango over fontconfig; the service
-// owns the font map that every text layout is made from. It also holds the lock that every
-// drawing into GPU images takes for its whole bracket (multithread()): drawing may happen
-// on any thread, and the font map and the upload of each drawing are shared.
+// owns the font map that the window's text layouts are made from. It also holds the lock that
+// every drawing into GPU images takes for its whole bracket (multithread()): drawing may
+// happen on any thread, and the upload of each drawing is shared.
+//
+// The font map has a lock of its own (fontMapLock()). A frame's text is drawn glyph by glyph
+// from its own font faces (gpu/text/font_face.h), never from the font map, and can hold the
+// drawing lock for seconds (a text of hundreds of kilobytes that a script printed); the
+// window lays out its own texts (a typed key, the timeline's rows) from the font map, and
+// must not wait for that drawing.
 //
 // Its font part, the table of installed fonts, is filled once when the service is made.
 #include <pango/pango.h>
@@ -30,9 +36,11 @@ class Direct2DService : public FontManager, public System::Service<Direct2DServi
   Direct2DService(const Direct2DService&) = delete;
   Direct2DService& operator=(const Direct2DService&) = delete;
 
-  // The font map (used under multithread()).
+  // The font map (used under fontMapLock()).
   PangoFontMap* fontMap() const { return fontMap_.get(); }
-  // The lock of drawing into GPU images and of text layout, reentrant on one thread.
+  // The lock of the font map: held for the making or the measure of one text layout.
+  std::mutex& fontMapLock() { return fontMapLock_; }
+  // The lock of drawing into GPU images, reentrant on one thread.
   std::recursive_mutex& multithread() { return multithread_; }
 
  private:
@@ -40,6 +48,7 @@ class Direct2DService : public FontManager, public System::Service<Direct2DServi
     void operator()(PangoFontMap* map) const;
   };
   std::unique_ptr<PangoFontMap, FontMapDeleter> fontMap_;
+  std::mutex fontMapLock_;
   std::recursive_mutex multithread_;
 };
 

@@ -83,7 +83,8 @@ Media::ComResourcePtr<PangoLayout> create(const Media::TextFormat& format, std::
                                           std::size_t length) {
   constexpr const char* kPlace = "Resource::TextLayout::create";
   Media::Direct2DService& service = Media::Direct2DService::Get();
-  std::lock_guard lock(service.multithread());
+  // The font map's own lock, not the drawing's: a frame drawing a long text holds that one.
+  std::lock_guard lock(service.fontMapLock());
   std::unique_ptr<PangoContext, TextFormatContextDeleter> context(
       pango_font_map_create_context(service.fontMap()));
   if (!context)
@@ -107,7 +108,7 @@ void setTrimming(PangoLayout* layout, int maxWidth, const Media::TrimmingSign& s
 }
 
 Metrics getMetrics(PangoLayout* layout) {
-  std::lock_guard lock(Media::Direct2DService::Get().multithread());
+  std::lock_guard lock(Media::Direct2DService::Get().fontMapLock());
   PangoRectangle logical{};
   pango_layout_get_extents(layout, nullptr, &logical);
   Metrics metrics;
