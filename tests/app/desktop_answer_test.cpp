@@ -552,61 +552,6 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
   }
 }
 
-// Keys typed into one text's window while the preview draws another text, which a quick
-// block printed: 400 lines of 1800 characters (703 KiB, within the 1 MiB a text's blocks may
-// print), small enough that its picture (about 2000 x 1000) is drawn, and each of its frames
-// takes seconds of drawing. The window's own texts (the typed text, the timeline's rows) are
-// laid out meanwhile, and the window answers within its bound.
-namespace {
-
-const std::string kPrintedLines =
-    "<?mes(string.rep(string.rep(\"0123456789abcdefghijklmnopqrstuvwxyz\",50)..string.char(10),"
-    "160))?>";
-
-// On the first layer the printed text, at size 2, shown whole at once; on the second a short
-// text of its own. Both over frames 0 to 299, the cursor at frame 30.
-std::string printedAndPlainTextProject() {
-  return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
-         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
-         "cursor.frame=30\r\n"
-         "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=2\r\n"
-         "テキスト=" + kPrintedLines + "\r\n[0.1]\r\neffect.name=標準描画\r\n"
-         "[1]\r\nlayer=1\r\nframe=0,299\r\n[1.0]\r\neffect.name=テキスト\r\nサイズ=40\r\n"
-         "テキスト=abc\r\n[1.1]\r\neffect.name=標準描画\r\n";
-}
-
-}  // namespace
-
-TEST_F(DesktopAnswer, KeysIntoATextAreAnsweredWhileThePreviewDrawsALargePrintedText) {
-  std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
-      << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
-  const fs::path project = work_ / "printed.vlp2";
-  std::ofstream(project, std::ios::binary) << printedAndPlainTextProject();
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-
-  AnswerSteps answers(*editor_);
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  answers.step("second text focused");
-  ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
-  answers.expectAnswered();
-  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
-
-  // The printed text was drawn, not refused for its picture's size, and the keys were kept.
-  EXPECT_EQ(editor_->output().find("makes a picture larger than such a text may have"),
-            std::string::npos)
-      << editor_->output();
-  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
-  ASSERT_TRUE(editor_->key("ctrl+s"));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  const std::string typedLine = "\r\nテキスト=abc" + kTyped + "\r\n";
-  EXPECT_TRUE(E2e::waitUntil(
-      [&] { return readFile(project).find(typedLine) != std::string::npos; }, kPlacementLimit))
-      << readFile(project).substr(0, 2000);
-  ASSERT_NO_FATAL_FAILURE(terminateEditor());
-}
-
 // The text that a 38-byte text's code prints, a hundred thousand characters each in a size
 // tag of its own, is laid out and drawn within its object's run: the frame goes on without
 // the rest and says so, and a quit during such a frame ends in order.
@@ -672,6 +617,80 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   EXPECT_EQ(status, std::optional<int>(0)) << editor_->output();
   EXPECT_EQ(editor_->output().find("the program ends without finishing"), std::string::npos)
       << "the quit was forced\n" << editor_->output();
+}
+
+// Keys typed into one text's window while the preview draws another text, which a quick
+// block printed: 160 lines of 1800 characters (281 KiB, within the 1 MiB a text's blocks may
+// print), small enough that its picture (about 2000 x 400) is drawn, which takes seconds, far
+// within its object's run. The window lays out its own texts (the typed text, the timeline's
+// rows) meanwhile, and answers within its bound.
+namespace {
+
+constexpr const char* kPrintedLinesSay = "the lines are printed";
+const std::string kPrintedLines =
+    std::string("<?debug_print(\"") + kPrintedLinesSay +
+    "\") mes(string.rep(string.rep(\"0123456789abcdefghijklmnopqrstuvwxyz\",50).."
+    "string.char(10),160))?>";
+
+// On the first layer the printed text, at size 2, shown whole at once; on the second a short
+// text of its own. Both over frames 0 to 299, the cursor at frame 30.
+std::string printedAndPlainTextProject() {
+  return "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=30\r\n"
+         "[0]\r\nlayer=0\r\nframe=0,299\r\n[0.0]\r\neffect.name=テキスト\r\nサイズ=2\r\n"
+         "テキスト=" + kPrintedLines + "\r\n[0.1]\r\neffect.name=標準描画\r\n"
+         "[1]\r\nlayer=1\r\nframe=0,299\r\n[1.0]\r\neffect.name=テキスト\r\nサイズ=40\r\n"
+         "テキスト=abc\r\n[1.1]\r\neffect.name=標準描画\r\n";
+}
+
+}  // namespace
+
+TEST_F(DesktopAnswer, KeysIntoATextAreAnsweredWhileThePreviewDrawsALargePrintedText) {
+  std::ofstream(settingsFile(), std::ios::binary | std::ios::app)
+      << "[Window.setting.text]\r\nShowWindowFocusTextObject=1\r\n";
+  const fs::path project = work_ / "printed.vlp2";
+  std::ofstream(project, std::ios::binary) << printedAndPlainTextProject();
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(logged(kPrintedLinesSay)) << editor_->output();
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  AnswerSteps answers(*editor_);
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  answers.step("second text focused");
+  ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  answers.step("text window clicked");
+  // The first key's frame prints the lines again, then lays them out and draws them: the
+  // rest of the line is typed while they are drawn, a second after the print.
+  const int printedBefore = timesIn(editor_->output(), kPrintedLinesSay);
+  ASSERT_TRUE(editor_->typeText(kTyped.substr(0, 1), editor_->window(), kBetweenKeys));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return timesIn(editor_->output(), kPrintedLinesSay) > printedBefore; },
+      kPlacementLimit))
+      << editor_->output();
+  answers.step("first key");
+  std::this_thread::sleep_for(Milliseconds(1000));
+  ASSERT_TRUE(editor_->typeText(kTyped.substr(1), editor_->window(), kBetweenKeys));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  answers.step("other keys");
+  answers.expectAnswered();
+  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+
+  // The printed text was drawn, not refused for its picture's size, and the keys were kept.
+  EXPECT_EQ(editor_->output().find("makes a picture larger than such a text may have"),
+            std::string::npos)
+      << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string typedLine = "\r\nテキスト=abc" + kTyped + "\r\n";
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return readFile(project).find(typedLine) != std::string::npos; }, kPlacementLimit))
+      << readFile(project).substr(0, 2000);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 // A length measured later joins the key's undo step: one Ctrl+Z takes both back, one redo
