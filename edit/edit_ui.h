@@ -9,6 +9,7 @@
 // who keeps their data would (a confirmation is refused, a dialog is cancelled), the Ctrl
 // key is up, the mouse is outside the timeline, and nothing is shown or refreshed. So
 // nothing is ever discarded or deleted without someone having agreed.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,13 +92,19 @@ class EditUi {
   }
 
   // --- waiting for the edit data ----------------------------------------------------------
-  // An edit cannot have the edit lock: work that reads the edit data does not end (a script
-  // run stuck inside a call that never looks at its clock, which nothing can give up). Waits
-  // for it on the UI thread while the windows go on answering, showing what holds the edit,
-  // by asking `tryTake` (which takes the lock when it is free) now and then. True once it
-  // took the lock; false without it (the program is quitting, or nothing can be shown): the
-  // caller then waits for the lock itself. The headless answer waits for nothing.
-  virtual bool waitForEditLock(const std::function<bool()>& tryTake) { return false; }
+  // An edit cannot have the edit lock yet: work it gave up has not let go of the edit data
+  // (a frame's device work ends with its piece, several large blurs can take a second), or
+  // work that nothing can give up holds them (a script run stuck inside a call that never
+  // looks at its clock). Waits for it on the UI thread while the windows go on answering, by
+  // asking `tryTake` (which takes the lock when it is free) now and then: for `quiet` with
+  // nothing shown and the user's input held back until the edit is made, then in a window
+  // that shows what holds the edit and logs kEditWaitsLine. True once it took the lock;
+  // false without it (the program is quitting, or nothing can be shown): the caller then
+  // waits for the lock itself. The headless answer waits for nothing.
+  virtual bool waitForEditLock(const std::function<bool()>& tryTake,
+                               std::chrono::milliseconds quiet) {
+    return false;
+  }
 
   // --- state of the keyboard and the timeline ----------------------------------------------
   // Whether the Ctrl key is held down right now.
@@ -120,6 +127,10 @@ class EditUi {
   // of a media file or a scene).
   virtual void showToolTip(const std::string& text) {}
 };
+
+// The log line of an edit that waits for the edit data past the quiet part of its wait.
+inline constexpr const char* kEditWaitsLine =
+    "the edit waits for the edit data, which work that cannot be given up still reads";
 
 // The project file filter of the open and save dialogs: pairs of label and pattern.
 inline constexpr const char* kProjectFileFilter[][2] = {{"ProjectFile (*.vlp2)", "*.vlp2"},

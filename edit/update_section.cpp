@@ -18,9 +18,12 @@ namespace Edit {
 
 namespace {
 
-// How long the edit then waits for the work given up to let the lock go before it says so:
-// a script run given up ends at its next look at its clock (a tenth of a second), a draw
-// within one hand-over of the device.
+// How long the edit then waits for the work given up to let the lock go with the window held:
+// a script run given up ends at its next look at its clock (a tenth of a second).
+constexpr std::chrono::milliseconds kGivenUpHeld{100};
+// How much longer it waits, the window answering, before it shows the wait: a draw given up
+// ends with its piece of device work, which several large blurs on a busy machine make last
+// up to a second.
 constexpr std::chrono::milliseconds kGivenUpGrace{1500};
 
 }  // namespace
@@ -55,12 +58,14 @@ UpdateSection::UpdateSection(EditService& service)
                           : previewWait(std::chrono::steady_clock::now() -
                                         service.lastEditEnd_))))) {
     const System::PreviewGivenUp givenUp;
-    // What still holds the lock after that cannot be given up (a script stuck inside a call
-    // of a library, a frame of an export): the window shows the wait and goes on answering.
-    if (!System::tryLockWithin(lock_, kGivenUpGrace)) {
-      System::Log::warn("Edit::UpdateSection", "the edit waits for the edit data, which "
-                           "work that cannot be given up still reads");
-      if (!editUi().waitForEditLock([this] { return lock_.try_lock(); })) lock_.lock();
+    // What still holds the lock after that ends with its piece of device work, or cannot be
+    // given up (a script stuck inside a call of a library, a frame of an export): the window
+    // goes on answering meanwhile, and shows the wait once it lasts.
+    if (!System::tryLockWithin(lock_, kGivenUpHeld) &&
+        !editUi().waitForEditLock([this] { return lock_.try_lock(); }, kGivenUpGrace) &&
+        !System::tryLockWithin(lock_, kGivenUpGrace)) {
+      System::Log::warn("Edit::UpdateSection", "%s", kEditWaitsLine);
+      lock_.lock();
     }
   }
   service.updateOpen_ = true;

@@ -1,6 +1,7 @@
 #include "setting_window/window/edit_lock_wait.h"
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -10,14 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "edit/edit_ui.h"
 #include "script/script_confinement.h"
+#include "system/log.h"
 #include "system/translate_service.h"
 #include "ui/window_service.h"
 
 namespace Component {
 namespace {
 
-// How often the lock is tried, and how often the runs' names are read again.
+// How often the lock is tried while nothing is shown and in the window, and how often the
+// runs' names are read again.
+constexpr int kQuietTryMilliseconds = 10;
 constexpr int kTryMilliseconds = 50;
 constexpr int kNamesMilliseconds = 1000;
 
@@ -54,15 +59,41 @@ class EditLockWaitDialog : public QDialog {
   }
 };
 
+// The quiet part of the wait: an event loop that leaves the user's input for later, so that
+// nothing acts on the edit data before the edit; true once `tryTake` took the lock.
+bool waitQuietly(const std::function<bool()>& tryTake, std::chrono::milliseconds quiet,
+                 const Window::WindowService& windows, int depth) {
+  const auto end = std::chrono::steady_clock::now() + quiet;
+  bool taken = false;
+  QEventLoop loop;
+  QTimer tries;
+  QObject::connect(&tries, &QTimer::timeout, [&] {
+    if (depth != waitDepth || taken) return;
+    if (windows.isQuitRequested() || std::chrono::steady_clock::now() >= end) {
+      loop.quit();
+    } else if (tryTake()) {
+      taken = true;
+      loop.quit();
+    }
+  });
+  tries.start(kQuietTryMilliseconds);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return taken;
+}
+
 }  // namespace
 
-bool waitForEditLockInWindow(const std::function<bool()>& tryTake) {
+bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
+                             std::chrono::milliseconds quiet) {
   Window::WindowService* windows = Window::WindowService::instance();
   if (!windows || windows->isQuitRequested()) return false;
   const int depth = ++waitDepth;
   struct Leave {
     ~Leave() { --waitDepth; }
   } leave;
+  if (waitQuietly(tryTake, quiet, *windows, depth)) return true;
+  if (windows->isQuitRequested()) return false;
+  System::Log::warn("Component::waitForEditLockInWindow", "%s", Edit::kEditWaitsLine);
 
   EditLockWaitDialog dialog(windows->window());
   dialog.setObjectName("editLockWait");

@@ -1,15 +1,19 @@
 #pragma once
-// The window an edit waits in when the edit data stay held by work that cannot be given up
-// (a script run stuck inside a call of a library: a read of a pipe that nothing writes).
-// It names the script runs in progress, takes the lock as soon as it is free and then closes
-// by itself; its button quits the program, as closing the main window does. Everything else
-// of the program goes on answering meanwhile: the window waits in an event loop of its own.
+// The wait of an edit whose edit data are still held: by work it gave up that has not ended
+// yet (a frame's piece of device work), or by work that cannot be given up (a script run
+// stuck inside a call of a library: a read of a pipe that nothing writes). For a while
+// nothing is shown: the event loop answers the window manager and draws, and the user's
+// input waits until the edit is made. Then a window names the script runs in progress, takes
+// the lock as soon as it is free and closes by itself; its button quits the program, as
+// closing the main window does. Everything else of the program goes on answering meanwhile.
+#include <chrono>
 #include <functional>
 
 namespace Component {
 
-// Waits in the window until `tryTake` took the lock (true) or the program is quitting
-// (false). UI thread.
-bool waitForEditLockInWindow(const std::function<bool()>& tryTake);
+// Waits, for `quiet` with nothing shown and then in the window, until `tryTake` took the lock
+// (true) or the program is quitting (false). UI thread.
+bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
+                             std::chrono::milliseconds quiet);
 
 }  // namespace Component

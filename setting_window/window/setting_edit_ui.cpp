@@ -22,8 +22,9 @@ void SettingEditUi::showTimeControl(const std::shared_ptr<Edit::Object>& object,
     window->showTargetMovement(object, item);
 }
 
-bool SettingEditUi::waitForEditLock(const std::function<bool()>& tryTake) {
-  return waitForEditLockInWindow(tryTake);
+bool SettingEditUi::waitForEditLock(const std::function<bool()>& tryTake,
+                                    std::chrono::milliseconds quiet) {
+  return waitForEditLockInWindow(tryTake, quiet);
 }
 
 }  // namespace Component

@@ -13,7 +13,8 @@ class SettingEditUi : public Window::QtEditUi {
   void showTimeControl(const std::shared_ptr<Edit::Object>& object,
                        Effect::EffectItemNumber& item) override;
   // In a window of its own that names the script runs in progress (edit_lock_wait.h).
-  bool waitForEditLock(const std::function<bool()>& tryTake) override;
+  bool waitForEditLock(const std::function<bool()>& tryTake,
+                       std::chrono::milliseconds quiet) override;
 };
 
 }  // namespace Component

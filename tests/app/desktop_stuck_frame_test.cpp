@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "desktop_fixture.h"
+#include "../system/descriptor_support.h"
 #include "end_account.h"
 #include "project_code_bounds.h"
 #include "quit_bound_project.h"
@@ -341,6 +342,36 @@ TEST_F(DesktopHeldCall, AnEditWaitsInAWindowWhileTheProgramAnswersAndIsMadeOnceT
       [&] { return layerRowChanges(focused, look("e2e-held-call-deleted.png")) > 200; },
       kWaitLimit))
       << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A call that ends within a second, as a frame's drawing given up ends with its piece of
+// device work: the edit waits for it with nothing shown while the window goes on answering
+// the window manager, and is made once the call ends. Before, the window answered nothing
+// until the edit had its data.
+TEST_F(DesktopHeldCall, AnEditWaitingAMomentForItsDataLeavesTheWindowAnswering) {
+  // What the window promises of any action: 0.5 s, four times that for a sanitized program.
+  const Milliseconds promised{TestSupport::kSanitized ? 2000 : 500};
+  const Milliseconds heldFor{1000};
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  const E2e::Picture focused = look("e2e-held-moment-focused.png");
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  {
+    const E2e::EditorSession::AnswerWatch watch(*editor_, Milliseconds(25));
+    ASSERT_TRUE(editor_->key("Delete"));
+    std::this_thread::sleep_for(heldFor);
+    ASSERT_NO_FATAL_FAILURE(endTheCall());
+    EXPECT_TRUE(E2e::waitUntil(
+        [&] { return layerRowChanges(focused, look("e2e-held-moment-deleted.png")) > 200; },
+        kWaitLimit))
+        << "the timeline still shows the square\n" << output();
+    RecordProperty("longest_wait_ms", static_cast<int>(watch.longestWait().count()));
+    EXPECT_LT(watch.longestWait(), promised)
+        << "the window went " << watch.longestWait().count() << " ms without answering\n"
+        << output();
+  }
+  // Within the quiet part of the wait: no window showed it.
+  EXPECT_EQ(output().find("the edit waits for the edit data"), std::string::npos) << output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
