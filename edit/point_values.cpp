@@ -174,10 +174,14 @@ void EffectManager::copySectionValues(SectionValueMap& out, Scene& scene,
     const bool knownSlow = windowsThread && slowScripts().contains(*movement);
     const uint64_t cutShort = System::ObjectRunBudget::runsCutShort();
     const auto began = std::chrono::steady_clock::now();
+    const auto waitedBefore = System::ObjectRunBudget::waitedElsewhere();
     double value = knownSlow ? 0.0 : item.getValue(context);
     if (knownSlow || System::ObjectRunBudget::runsCutShort() != cutShort) {
-      if (!knownSlow && windowsThread && std::chrono::steady_clock::now() - began >= kOwnRun)
-        slowScripts().add(*movement);
+      // Only the script's own time counts: a quick script whose engine another thread's run
+      // held is not slow, and runs again at the next point.
+      const auto ownRun = std::chrono::steady_clock::now() - began -
+                          (System::ObjectRunBudget::waitedElsewhere() - waitedBefore);
+      if (!knownSlow && windowsThread && ownRun >= kOwnRun) slowScripts().add(*movement);
       value = straightValue(item);
       System::Log::warn("Edit::EffectManager::copySectionValues",
                         "the movement script of \"%s\" gave no value in time: the point at frame "

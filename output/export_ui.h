@@ -49,7 +49,7 @@ class ExportUi {
   // The completion balloon: shown for five seconds, removed at exit.
   virtual void showNotice(const std::string& title, const std::string& text) {}
   // Closes the main window as the user's close does, once control is back in the loop (a
-  // close asked while a stopped export was ending).
+  // close asked while a stopped export was ending, or while the stop's question was open).
   virtual void closeWindow() {}
 };
 

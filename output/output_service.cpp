@@ -234,12 +234,33 @@ void OutputService::outputFileEnd() {
 }
 
 void OutputService::confirmAbort() {
-  if (!current_ || current_->isAborted()) return;
+  // One question at a time: a close while it is open waits for its answer.
+  if (!current_ || current_->isAborted() || asking_) return;
   System::stopPreviewPlayer();
-  if (!exportUi().confirm(message("ファイル出力を中断しますか？"), "Velumo Kivrun2") || !current_)
+  ExportUi& ui = exportUi();
+  bool stop = false;
+  {
+    asking_ = true;
+    const struct Asked {
+      bool& asking;
+      ~Asked() { asking = false; }
+    } asked{asking_};
+    stop = ui.confirm(message("ファイル出力を中断しますか？"), "Velumo Kivrun2");
+  }
+  const bool closeAsked = std::exchange(closeWhileAsking_, false);
+  if (!stop || !current_) {
+    // The window's close that came while the question was open is made again now: with the
+    // export going on it asks its own question, with the export over it closes as any close.
+    if (closeAsked) ui.closeWindow();
     return;
+  }
   // The frames in flight are given up at once; the export ends on its thread.
   current_->setAbort(OutputFile::Abort::KeepWritten);
+  if (closeAsked) {
+    System::Log::info("Plugin::OutputService::confirmAbort",
+                      "the window closes once the export's stop has ended.");
+    closeAtEnd_ = true;
+  }
   if (current_->abortKind() == OutputFile::Abort::KeepWritten)
     System::Log::info("Plugin::OutputService::confirmAbort",
                       "export file stop : the frames in flight are given up; the file ends "
@@ -248,6 +269,13 @@ void OutputService::confirmAbort() {
 }
 
 void OutputService::closeRequested() {
+  if (asking_) {
+    if (!closeWhileAsking_)
+      System::Log::info("Plugin::OutputService::closeRequested",
+                        "the window's close waits for the answer to the export's stop.");
+    closeWhileAsking_ = true;
+    return;
+  }
   if (current_ && current_->abortKind() == OutputFile::Abort::KeepWritten) {
     if (!closeAtEnd_)
       System::Log::info("Plugin::OutputService::closeRequested",

@@ -52,8 +52,9 @@ class OutputService : public System::Service<OutputService> {
   // says the export is stopping; the export ends, its menus back, once that is done. UI thread.
   void confirmAbort();
   // The window's close while the menus are grey: the abort question; while a stop the user
-  // confirmed ends, nothing is asked and the window closes once the export has ended. UI
-  // thread.
+  // confirmed ends, nothing is asked and the window closes once the export has ended. While
+  // the abort question is open the close waits for its answer: a stop closes the window once
+  // the export has ended, "go on" makes the close again (its own question). UI thread.
   void closeRequested();
   // Refreshes the footer's progress of the current export. UI thread.
   void updateProgress();
@@ -89,6 +90,9 @@ class OutputService : public System::Service<OutputService> {
   bool timerWatched_ = false;
   // The window was closed while the export's stop was ending: it closes at the export's end.
   bool closeAtEnd_ = false;
+  // The abort question is open; the window was closed meanwhile.
+  bool asking_ = false;
+  bool closeWhileAsking_ = false;
   std::function<void(bool)> endListener_;
   // Last: it stops before the members its task uses go.
   Worker::WorkerThread worker_{"OutputFileWorker"};

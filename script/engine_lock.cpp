@@ -47,8 +47,17 @@ EngineLock::Held EngineLock::take(std::string_view run) {
     return Held(this);
   }
   const std::optional<std::chrono::milliseconds> bound = threadWaits.bound;
-  const Clock::time_point giveUpAt =
-      bound ? Clock::now() + *bound : Clock::time_point::max();
+  const Clock::time_point waitBegan = Clock::now();
+  const Clock::time_point giveUpAt = bound ? waitBegan + *bound : Clock::time_point::max();
+  // The time waited for another thread's hold, however the wait ends: whoever times the run
+  // tells it from the run's own time.
+  const struct WaitNote {
+    Clock::time_point began;
+    bool waited = false;
+    ~WaitNote() {
+      if (waited) System::ObjectRunBudget::noteWaitedElsewhere(Clock::now() - began);
+    }
+  } note{waitBegan, depth_ > 0};
   while (depth_ > 0) {
     if (ScriptRunBudget::stopping()) giveUp("script runs are being stopped.", run, false);
     // A run that waits for another engine inside its own run (a nested run) ends when its

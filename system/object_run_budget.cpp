@@ -17,6 +17,7 @@ struct OpenScopes {
 thread_local OpenScopes openScopes;
 thread_local uint64_t partsWithout = 0;
 thread_local uint64_t runsShort = 0;
+thread_local std::chrono::steady_clock::duration waitedForOthers{};
 thread_local std::optional<std::chrono::milliseconds> runLimit;
 // What the last of them said: the run that could not be made, and what held it.
 thread_local std::string lastPartWithout;
@@ -45,6 +46,12 @@ std::optional<std::chrono::milliseconds> ObjectRunBudget::threadLimit() { return
 uint64_t ObjectRunBudget::runsCutShort() { return runsShort + partsWithout; }
 
 void ObjectRunBudget::noteRunCutShort() { ++runsShort; }
+
+std::chrono::steady_clock::duration ObjectRunBudget::waitedElsewhere() { return waitedForOthers; }
+
+void ObjectRunBudget::noteWaitedElsewhere(std::chrono::steady_clock::duration waited) {
+  waitedForOthers += waited;
+}
 
 void ObjectRunBudget::setWholeRun(std::chrono::milliseconds time) {
   wholeRunMilliseconds.store(time.count(), std::memory_order_relaxed);

@@ -44,6 +44,10 @@ class ObjectRunBudget {
   // Notes a run of this thread that ended so (the script host, at the run's end; the layout
   // of a text, stopped for its time).
   static void noteRunCutShort();
+  // How long this thread waited so far for what another thread's run held (a script
+  // engine): time its own runs did not use. Work that times its runs takes it off.
+  static std::chrono::steady_clock::duration waitedElsewhere();
+  static void noteWaitedElsewhere(std::chrono::steady_clock::duration waited);
 
   // The time one object's work in a frame may take: a script run's whole budget, which the
   // scripting host keeps here (5 s until it sets another). The scopes' work outside the runs

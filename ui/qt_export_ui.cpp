@@ -120,6 +120,19 @@ void QtExportUi::closeWindow() {
 }
 
 bool QtExportUi::confirm(const std::string& text, const std::string& caption) {
+  // A close of the window while the question is open goes to the export, which keeps it for
+  // after the answer instead of losing it.
+  WindowService* windows = WindowService::instance();
+  if (windows)
+    windows->setBlockedCloseHook([] {
+      if (auto* service = Plugin::OutputService::instance()) service->closeRequested();
+    });
+  const struct Asked {
+    WindowService* windows;
+    ~Asked() {
+      if (windows) windows->setBlockedCloseHook({});
+    }
+  } asked{windows};
   return showMessageBox({MessageBoxIcon::Warning, MessageBoxButtons::OkCancel, caption, text}) ==
          MessageBoxAnswer::Ok;
 }

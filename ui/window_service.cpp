@@ -1,5 +1,7 @@
 #include "ui/window_service.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFont>
@@ -13,6 +15,9 @@
 #include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
 
 #include "system/event_service.h"
 #include "system/file.h"
@@ -30,6 +35,44 @@
 
 namespace Window {
 namespace {
+
+// An atom of the display server the program is connected to; none when it has not one.
+xcb_atom_t existingAtom(xcb_connection_t* connection, std::string_view name) {
+  using AtomReply = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>;
+  const AtomReply atom(
+      xcb_intern_atom_reply(connection,
+                            xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()),
+                                            name.data()),
+                            nullptr),
+      &std::free);
+  return atom ? atom->atom : XCB_ATOM_NONE;
+}
+
+// True when `message`, a native event of the window, is the window manager's close request
+// (the title bar's close): WM_DELETE_WINDOW of the WM_PROTOCOLS message on X11.
+bool isWindowManagerClose(const QByteArray& eventType, void* message) {
+  if (eventType != "xcb_generic_event_t" || message == nullptr) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
+  const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+  if (client->format != 32) return false;
+  auto* application =
+      qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = application ? application->connection() : nullptr;
+  if (connection == nullptr) return false;
+  // Asked once per connection: the window manager's pings are client messages too.
+  struct Atoms {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t protocols = XCB_ATOM_NONE;
+    xcb_atom_t deleteWindow = XCB_ATOM_NONE;
+  };
+  static Atoms atoms;
+  if (atoms.connection != connection)
+    atoms = {connection, existingAtom(connection, "WM_PROTOCOLS"),
+             existingAtom(connection, "WM_DELETE_WINDOW")};
+  return atoms.protocols != XCB_ATOM_NONE && client->type == atoms.protocols &&
+         client->data.data32[0] == atoms.deleteWindow;
+}
 
 // The input that never reaches the windows while the menus are grey (an export runs).
 bool isInput(QEvent::Type type) {
@@ -199,6 +242,19 @@ class ManagerWindow : public QWidget {
     }
     event->accept();
     runGuarded([this] { service_.requestQuit(); });
+  }
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override {
+    // The toolkit drops the window manager's close while a modal box blocks the window; a
+    // box that asks to keep it gets it here, before it is dropped.
+    if (service_.blockedCloseHook_ && isWindowManagerClose(eventType, message)) {
+      runGuarded([this] {
+        // A copy: the hook may remove itself.
+        const std::function<void()> hook = service_.blockedCloseHook_;
+        hook();
+      });
+      return true;
+    }
+    return QWidget::nativeEvent(eventType, message, result);
   }
   void moveEvent(QMoveEvent* event) override {
     QWidget::moveEvent(event);

@@ -68,6 +68,11 @@ class WindowService : public System::Service<WindowService> {
   void setMenuHook(std::function<void()> hook, std::function<void()> closeHook = {});
   bool menusEnabled() const { return !menuHook_; }
 
+  // While a box of the program asks something, the window manager's close of the window
+  // (which the toolkit drops while a modal box blocks the window) calls `hook` instead, so
+  // that the asker can keep it for after the answer. An empty hook gives the close back.
+  void setBlockedCloseHook(std::function<void()> hook) { blockedCloseHook_ = std::move(hook); }
+
   // Asked when the user closes the window: false keeps the window and everything in it
   // (the edit data may not be discarded). A quit signal does not ask.
   void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
@@ -143,6 +148,7 @@ class WindowService : public System::Service<WindowService> {
   System::ServiceHolder<WindowMouseService> mouseServiceHolder_;
   std::function<void()> menuHook_;
   std::function<void()> closeHook_;
+  std::function<void()> blockedCloseHook_;
   std::function<bool()> closeQuery_;
   System::Config::Section config_{"Window"};
   System::Config::Int xParameter_{config_, "x", &x, 0};

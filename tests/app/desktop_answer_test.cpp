@@ -245,21 +245,7 @@ class DesktopExportStop : public DesktopAnswer {
   // answers from the stop's question to the export's end; then checks the file kept. The
   // scripts of frames 0 and 1 end at once.
   void stopAnExport(int controls, const std::string& code, const std::function<bool()>& stopWhen) {
-    std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary) << kExportOnF9;
-    const fs::path project = work_ / "costly.vlp2";
-    std::ofstream(project, std::ios::binary) << scriptControlProject(controls, code);
-    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-
-    target_ = work_ / "stopped.avi";
-    ASSERT_TRUE(editor_->key("F9"));
-    const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
-    ASSERT_TRUE(dialog) << "F9 opened no save dialog\n" << editor_->output();
-    ASSERT_TRUE(editor_->key("ctrl+a", *dialog));
-    ASSERT_TRUE(editor_->typeText(target_.string(), *dialog));
-    ASSERT_TRUE(editor_->key("Return", *dialog));
-    ASSERT_TRUE(editor_->waitUntilGone(*dialog, kPlacementLimit));
-    ASSERT_TRUE(logged("export file start : " + target_.string())) << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(startAnExport(scriptControlProject(controls, code)));
     ASSERT_TRUE(E2e::waitUntil(stopWhen, kPlacementLimit)) << editor_->output();
 
     AnswerSteps answers(*editor_);
@@ -291,6 +277,27 @@ class DesktopExportStop : public DesktopAnswer {
     EXPECT_LE(avi->videoChunks, maxFramesKept_);
     EXPECT_EQ(avi->headerFrames, static_cast<uint32_t>(avi->videoChunks));
     ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+
+  // Opens the project `contents`, runs `beforeExport` (an edit), and exports the project as
+  // an AVI with F9 and the save dialog.
+  void startAnExport(const std::string& contents, const std::function<void()>& beforeExport = {}) {
+    std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary) << kExportOnF9;
+    const fs::path project = work_ / "costly.vlp2";
+    std::ofstream(project, std::ios::binary) << contents;
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    if (beforeExport) ASSERT_NO_FATAL_FAILURE(beforeExport());
+
+    target_ = work_ / "stopped.avi";
+    ASSERT_TRUE(editor_->key("F9"));
+    const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(dialog) << "F9 opened no save dialog\n" << editor_->output();
+    ASSERT_TRUE(editor_->key("ctrl+a", *dialog));
+    ASSERT_TRUE(editor_->typeText(target_.string(), *dialog));
+    ASSERT_TRUE(editor_->key("Return", *dialog));
+    ASSERT_TRUE(editor_->waitUntilGone(*dialog, kPlacementLimit));
+    ASSERT_TRUE(logged("export file start : " + target_.string())) << editor_->output();
   }
 
   // How long the stop's end is waited for: not a promise, a step that must come (before the
@@ -334,6 +341,90 @@ TEST_F(DesktopExportStop, AStopAnswersWithSixObjectsOfATenthOfASecond) {
         return false;
       }));
 }
+
+// The window's close while "Stop the export?" is open is kept for after the answer. A stop
+// ends the export, then the window closes as any close does: it asks about the unsaved edit
+// first, and the program ends on OK. "Go on" keeps the export running, and the close asks its
+// own question, which stops the export this time.
+struct CloseWhileAsked {
+  const char* name;
+  bool stop;  // the answer to the question Esc asked
+};
+
+class DesktopCloseWhileStopAsked : public DesktopExportStop,
+                                   public ::testing::WithParamInterface<CloseWhileAsked> {
+ protected:
+  // The square on the third layer, under the script control's, deleted: an unsaved edit,
+  // which a close asks about.
+  void deleteTheOtherSquare() {
+    const auto deleted = [&] {
+      return editor_->output().find("delete object num=1") != std::string::npos;
+    };
+    for (int attempt = 0; attempt < 3 && !deleted(); ++attempt) {
+      ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY + 28));
+      ASSERT_TRUE(editor_->key("Delete"));
+      ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+      (void)E2e::waitUntil(deleted, Milliseconds(5000));
+    }
+    ASSERT_TRUE(deleted()) << "the edit was not made\n" << editor_->output();
+  }
+  // OK, the button beside the default Cancel.
+  void answerOk(const std::string& box) {
+    ASSERT_TRUE(editor_->key("Tab", box));
+    ASSERT_TRUE(editor_->key("space", box));
+    ASSERT_TRUE(editor_->waitUntilGone(box, kPlacementLimit)) << editor_->output();
+  }
+  bool stopped() const { return editor_->output().find(stoppedLine()) != std::string::npos; }
+  std::string stoppedLine() const {
+    return "export file cancel : stopped by the user, the frames written so far are kept in " +
+           target_.string();
+  }
+};
+
+TEST_P(DesktopCloseWhileStopAsked, TheCloseIsKeptForAfterTheAnswer) {
+  const std::string otherSquare =
+      "[2]\r\nlayer=2\r\nframe=0,299\r\n[2.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\n"
+      "サイズ=20\r\n[2.1]\r\neffect.name=標準描画\r\n";
+  ASSERT_NO_FATAL_FAILURE(startAnExport(scriptControlProject(1, kLoopsFromFrame2) + otherSquare,
+                                        [&] { deleteTheOtherSquare(); }));
+  ASSERT_TRUE(logged("held at frame 2")) << editor_->output();
+
+  ASSERT_TRUE(editor_->key("Escape"));
+  const std::optional<std::string> asked = editor_->waitForBox(kPlacementLimit);
+  ASSERT_TRUE(asked) << "Esc asked nothing\n" << editor_->output();
+  // The title bar's close while the question is open.
+  ASSERT_TRUE(editor_->requestClose());
+  ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+  EXPECT_TRUE(editor_->isShown(editor_->window()));
+
+  if (GetParam().stop) {
+    ASSERT_NO_FATAL_FAILURE(answerOk(*asked));
+    ASSERT_TRUE(E2e::waitUntil([&] { return stopped(); }, kStopLimit)) << editor_->output();
+  } else {
+    ASSERT_TRUE(editor_->key("Return", *asked));  // Cancel, the default
+    ASSERT_TRUE(editor_->waitUntilGone(*asked, kPlacementLimit)) << editor_->output();
+    const std::optional<std::string> closeAsked = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(closeAsked) << "the close asked nothing after \"go on\"\n" << editor_->output();
+    EXPECT_FALSE(stopped()) << "the export stopped though the user said go on";
+    ASSERT_NO_FATAL_FAILURE(answerOk(*closeAsked));
+    ASSERT_TRUE(E2e::waitUntil([&] { return stopped(); }, kStopLimit)) << editor_->output();
+    ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+    // That question's stop ends the export only; the user closes again.
+    ASSERT_TRUE(editor_->requestClose());
+  }
+  // The close asks about the unsaved edit; OK ends the program in order.
+  const std::optional<std::string> unsaved = editor_->waitForBox(kPlacementLimit);
+  ASSERT_TRUE(unsaved) << "the window did not close after the export\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(answerOk(*unsaved));
+  const std::optional<int> status = editor_->process()->waitForExit(kExitLimit);
+  ASSERT_TRUE(status) << "the program still runs after the consent\n" << editor_->output();
+  EXPECT_EQ(*status, 0) << editor_->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DesktopCloseWhileStopAsked,
+                         ::testing::Values(CloseWhileAsked{"Stop", true},
+                                           CloseWhileAsked{"GoOn", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Keys typed into the script field of a script control whose code takes a tenth of a second
 // (or loops) are not held behind the frames it makes slow, and the typed text is kept.

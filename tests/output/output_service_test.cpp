@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "fake_export_source.h"
 #include "output/export_ui.h"
@@ -102,14 +104,19 @@ class OutputServiceRecordingUi final : public Plugin::ExportUi {
   void enableMenus(bool enable) override { menus.push_back(enable); }
   bool confirm(const std::string& text, const std::string& caption) override {
     questions.push_back(text);
+    // What the user does while the question is open, once.
+    if (const std::function<void()> during = std::exchange(whileAsked, {})) during();
     return answer;
   }
+  void closeWindow() override { ++closes; }
   void showNotice(const std::string& title, const std::string& text) override {
     notices.push_back(title + "|" + text);
   }
 
   std::string savePath = "/tmp/export.tst";
   bool answer = true;
+  std::function<void()> whileAsked;
+  int closes = 0;
   std::vector<std::string> titles, statuses, questions, notices;
   std::vector<bool> menus;
 };
@@ -284,6 +291,43 @@ TEST_F(OutputServiceTest, AbortAsksOnceAndEndsAsCancel) {
                                     "written so far are kept in /tmp/export.tst"));
   EXPECT_TRUE(ui_.notices.empty());
   EXPECT_FALSE(completed_);
+}
+
+// The window's close while the stop's question is open waits for the answer: a stop closes
+// the window once the export has ended; "go on" makes the close again at once, and that close
+// asks its own question. Either way the open question is not asked a second time over itself.
+TEST_F(OutputServiceTest, ACloseWhileTheStopIsAskedWaitsForTheAnswer) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop" : "go on");
+    ended_ = false;
+    ui_.questions.clear();
+    ui_.closes = 0;
+    service().outputFile(4);
+    const std::shared_ptr<ScriptedFile> file = writer(4).lastFile;
+    while (!file->saving) std::this_thread::sleep_for(1ms);
+
+    ui_.answer = stop;
+    ui_.whileAsked = [this] {
+      service().closeRequested();
+      service().closeRequested();  // the user closes twice: one close is kept
+    };
+    service().confirmAbort();
+    EXPECT_EQ(ui_.questions.size(), 1u);
+    EXPECT_EQ(file->isAborted(), stop);
+    if (stop) {
+      EXPECT_EQ(ui_.closes, 0) << "the window closed before the export ended";
+    } else {
+      EXPECT_EQ(ui_.closes, 1);
+      // The close made again asks its own question; its stop ends the export.
+      ui_.answer = true;
+      service().closeRequested();
+      EXPECT_EQ(ui_.questions.size(), 2u);
+      EXPECT_TRUE(file->isAborted());
+    }
+    runUntilEnded();
+    EXPECT_EQ(ui_.closes, 1);
+    EXPECT_FALSE(service().isRunning());
+  }
 }
 
 // The program's end stops a running export without asking: the export is dropped (the

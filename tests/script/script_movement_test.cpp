@@ -427,11 +427,13 @@ TEST_F(ScriptMovementTest, OnTheWindowsThreadAScriptThatRanOutIsNotRunAgainUntil
 
 // The same where the script engine is held by another thread's run (a text measured on a
 // thread of its own): the window's thread waits for it its short while, and the track takes
-// the straight line's value rather than the failed run's 0.
+// the straight line's value rather than the failed run's 0. The script itself is quick: it
+// is not remembered as slow, and once the engine is free the next midpoint runs it.
 TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereTheEngineIsHeld) {
   Edit::Scene scene{1, 1};
   scene.rate = 30;
   scene.scale = 1;
+  Edit::Project().reset();  // nothing remembered from before
   for (const char* engine : {"lua", "luaJIT"}) {
     SCOPED_TRACE(engine);
     const auto holds = movement("while true do end return 7", engine);
@@ -443,25 +445,27 @@ TEST_F(ScriptMovementTest, OnTheWindowsThreadAMidpointTakesTheStraightLineWhereT
     });
     while (!holding) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    double value = -1;
-    {
+    const auto object = std::make_shared<Edit::Object>(0, 0, 100);
+    const auto tracks = std::make_shared<TwoTracks>();
+    tracks->quick.setMovementKind(answers.get());
+    tracks->looping.setMovementKind(Effect::defaultMovement());
+    object->effects.push_back(tracks);
+    // A midpoint at `frame` made on the window's thread: the quick track's value.
+    const auto midpoint = [&](int frame) {
       System::ObjectRunBudget::setThreadLimit(System::ObjectRunBudget::kInteractiveRun);
       Plugin::EngineLock::setThreadWaitBound(Plugin::EngineLock::kInteractiveWait);
-      const auto object = std::make_shared<Edit::Object>(0, 0, 100);
-      const auto tracks = std::make_shared<TwoTracks>();
-      tracks->quick.setMovementKind(answers.get());
-      tracks->looping.setMovementKind(Effect::defaultMovement());
-      object->effects.push_back(tracks);
       Edit::SectionValueMap values;
-      object->copySectionValues(values, scene, object, 30, false);
-      value = values.at(&tracks->quick).value;
+      object->copySectionValues(values, scene, object, frame, false);
       Plugin::EngineLock::setThreadWaitBound(std::nullopt);
       System::ObjectRunBudget::setThreadLimit(std::nullopt);
-    }
+      return values.at(&tracks->quick).value;
+    };
+    const double whileHeld = midpoint(30);
     Plugin::ScriptRunBudget::stopAllRuns();
     other.join();
     Plugin::ScriptRunBudget::allowRuns();
-    EXPECT_DOUBLE_EQ(value, 30.0);
+    EXPECT_DOUBLE_EQ(whileHeld, 30.0);
+    EXPECT_DOUBLE_EQ(midpoint(60), 42.0) << "the quick script was remembered as slow";
   }
 }
 
