@@ -175,7 +175,8 @@ TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
     // it (as it answers the graphics device's warning).
     if (const std::optional<std::string> box = editor_->waitForBox(Milliseconds(5000))) {
       EXPECT_EQ(windowTitle(*box), "Velumo Kivrun2");
-      (void)look("e2e-unread-picture-box.png");
+      (void)editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-unread-picture-box.png",
+                                *box);
       ASSERT_TRUE(editor_->key("Return", *box));
       ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit)) << editor_->output();
     } else {
