@@ -1,6 +1,8 @@
 #include "builtin/input/image_load.h"
 
 #include <cmath>
+#include <mutex>
+#include <set>
 
 #include "builtin/input/media_cache_access.h"
 #include "edit/update_section.h"
@@ -14,11 +16,43 @@
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
 #include "system/dialog.h"
+#include "system/file.h"
 #include "system/format.h"
+#include "system/translate_service.h"
 
 #include "builtin/input/input_file_filters.h"
 
 namespace Effect {
+namespace {
+
+// The words for a picture file no reader took: none takes files of its kind, or its reader
+// refused what the file holds (a damaged file, a form the reader does not take, a picture
+// too large for it).
+constexpr const char* kNoReaderForTheKind =
+    "画像ファイルを読み込めませんでした。この種類のファイルを読み込めるプラグインがありません\n%s";
+constexpr const char* kReaderRefusedTheFile =
+    "画像ファイルを読み込めませんでした。ファイルが壊れているか、読み込めない形式です\n%s";
+
+// Tells the user once per file, in an error box, that a picture the project names cannot be
+// read and why; its object draws nothing meanwhile and the program goes on. A file that is
+// not there says nothing here: the project may name a file of another machine, and a box
+// for each would stand in the way of opening it. Called from the render workers.
+void tellUnreadPicture(const std::string& path) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  if (!System::File::exists(path)) return;
+  {
+    std::lock_guard lock(mutex);
+    if (!told.insert(path).second) return;
+  }
+  auto* inputs = Plugin::InputService::instance();
+  const bool taken = inputs && inputs->isVideoExtension(System::FileName::getExtension(path));
+  Dialog::postError("%s", Translate::formatMessage(taken ? kReaderRefusedTheFile : kNoReaderForTheKind,
+                                                   {path})
+                              .c_str());
+}
+
+}  // namespace
 
 ImageLoad::ImageLoad()
     : EffectBase(kName, EffectType::Input, MediaType::Video, TargetType::Video),
@@ -45,7 +79,10 @@ std::string ImageLoad::fileAt(const EffectContext& context) {
 OwnedImage ImageLoad::inputVideo(EffectContext& context) {
   Cache::CacheService* caches = Cache::CacheService::instance();
   if (!caches || file.path.empty()) return {};
-  return uploadPicture(caches->image().getImage(fileAt(context)));
+  const std::string path = fileAt(context);
+  auto picture = caches->image().getImage(path);
+  if (!picture) tellUnreadPicture(path);
+  return uploadPicture(picture);
 }
 
 void ImageLoad::preInputVideo(EffectContext& context) {

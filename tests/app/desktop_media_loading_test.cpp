@@ -1,6 +1,7 @@
 // The media libraries in the running program: started without a project, the editor holds
 // neither FFmpeg's libraries nor the sound library; a project with a movie shows the movie in
-// the preview, FFmpeg loaded for it, and playing it loads the sound library.
+// the preview, FFmpeg loaded for it, and playing it loads the sound library. A picture file
+// no reader takes is told to the user in a box that names it and says why.
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +139,53 @@ TEST_F(DesktopMediaLoading, APictureOfEveryCommonNameShowsInThePreview) {
     EXPECT_GT(redPixels(shown), 10000) << "the preview shows no picture\n" << editor_->output();
     EXPECT_EQ(editor_->output().find("not supported file."), std::string::npos)
         << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+}
+
+// A project whose image object names a picture file no reader takes (a PNG renamed .xyz, a
+// damaged PNG) shows a box that names the file and says why, once; the program goes on and
+// ends in order. Before, the object drew nothing with only a line in the log.
+TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
+  const std::string png = redPicture("png", AV_PIX_FMT_RGB24);
+  ASSERT_FALSE(png.empty()) << "FFmpeg's png encoder is missing";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {"renamed.xyz", png, "この種類のファイルを読み込めるプラグインがありません"},
+      {"damaged.png", png.substr(0, 40), "ファイルが壊れているか、読み込めない形式です"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path picture = work_ / c.name;
+    std::ofstream(picture, std::ios::binary) << c.bytes;
+    const fs::path project = work_ / "unread.vlp2";
+    std::ofstream(project, std::ios::binary)
+        << oneObjectProject("effect.name=画像ファイル\r\nファイル=" + picture.string() + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    // The box's text, as the program logs it when it shows the box: the file and why.
+    const std::string said = std::string("show error dialog.\n画像ファイルを読み込めませんでした。") +
+                             c.why + "\n" + picture.string();
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
+        << "nobody is told the picture was not read\n" << editor_->output();
+    // The box on the display, unless it came before the main window and the start answered
+    // it (as it answers the graphics device's warning).
+    if (const std::optional<std::string> box = editor_->waitForBox(Milliseconds(5000))) {
+      EXPECT_EQ(windowTitle(*box), "Velumo Kivrun2");
+      (void)editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-unread-picture-box.png",
+                                *box);
+      ASSERT_TRUE(editor_->key("Return", *box));
+      ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit)) << editor_->output();
+    } else {
+      EXPECT_GT(editor_->answeredStartBoxes(), 0) << "no box shown\n" << editor_->output();
+    }
+    // Told once: the preview's frames drawn again bring no second box.
+    ASSERT_TRUE(editor_->key("Right"));
+    ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+    EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "told again\n" << editor_->output();
     ASSERT_NO_FATAL_FAILURE(terminateEditor());
   }
 }

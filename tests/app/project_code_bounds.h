@@ -61,18 +61,51 @@ inline int linesWith(const std::string& text, const std::string& what) {
   return count;
 }
 
-// Expects the program's peak resident size to have risen no more than a run's bound and the
-// margin above `beforeKb` (its resident size when the peak was set aside); `when` says at
-// what point, for the message. Nothing to expect once the program has ended.
+// The parts of the program's resident size now, in KB: the pages of its own memory (its
+// heap, its threads' stacks, what the graphics driver allocates within it), of the files it
+// maps (its libraries' code and data, the graphics driver's compiler among them, faulted in
+// as first used) and of shared memory. -1 each where unknown.
+struct ResidentParts {
+  long ownKb = -1;
+  long filesKb = -1;
+  long sharedKb = -1;
+};
+inline ResidentParts residentParts(const RunningProgram& program) {
+  return {program.statusKilobytes("RssAnon"), program.statusKilobytes("RssFile"),
+          program.statusKilobytes("RssShmem")};
+}
+inline std::string describe(const ResidentParts& parts) {
+  return std::to_string(parts.ownKb >> 10) + " MB own, " + std::to_string(parts.filesKb >> 10) +
+         " MB of files, " + std::to_string(parts.sharedKb >> 10) + " MB shared";
+}
+
+// How far the peak of the program's own memory rose above `before` (its parts when the peak
+// was set aside), in MB: its peak resident size less the pages of files and shared memory it
+// maps now, against its own pages then. The pages of files are its libraries' code, faulted
+// in as each part is first used (1 to 6 MB during a row of filters), whatever the run did,
+// and more of them where other programs keep the same libraries read: the whole peak once
+// failed a margin by 1 MB. Those faulted in after the peak make the figure lower by as
+// much, a few MB at most; a copy or a table made outside a run's bound adds its whole size.
+inline long ownPeakRiseMb(const RunningProgram& program, const ResidentParts& before) {
+  const long peak = program.statusKilobytes("VmHWM");
+  const ResidentParts now = residentParts(program);
+  if (peak < 0 || now.filesKb < 0 || now.sharedKb < 0 || before.ownKb < 0) return -1;
+  return (peak - now.filesKb - now.sharedKb - before.ownKb) >> 10;
+}
+
+// Expects the peak of the program's own memory to have risen no more than a run's bound and
+// the margin above what it held when the peak was set aside (`before`); `when` says at what
+// point, for the message. Nothing to expect once the program has ended.
 // `uncountedMb` is what the run's own work may add that the program knows it does not count
 // (the graphics driver's copies of the images a run holds).
-inline void expectPeakWithinTheRunBound(const RunningProgram& program, long beforeKb,
+inline void expectPeakWithinTheRunBound(const RunningProgram& program, const ResidentParts& before,
                                         const std::string& when, long uncountedMb = 0) {
-  const long peak = program.statusKilobytes("VmHWM");
-  if (peak < 0) return;
-  EXPECT_LT((peak - beforeKb) >> 10, kRunBoundMb + kPeakMarginMb + uncountedMb)
-      << "MB the program's peak rose above what it held before the runs, " << when << " ("
-      << (beforeKb >> 10) << " MB before, " << (peak >> 10) << " MB at the peak)";
+  const long rise = ownPeakRiseMb(program, before);
+  if (rise < 0) return;
+  EXPECT_LT(rise, kRunBoundMb + kPeakMarginMb + uncountedMb)
+      << "MB the peak of the program's own memory rose above what it held before the runs, "
+      << when << " (before: " << describe(before) << "; now: " << describe(residentParts(program))
+      << "; " << (program.statusKilobytes("VmHWM") >> 10) << " MB at the peak)";
 }
 
 }  // namespace AppTest

@@ -414,12 +414,19 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
   program.resetPeakResidentSize();
   const long before = program.statusKilobytes("VmRSS");
   ASSERT_GT(before, 0);
+  const AppTest::ResidentParts partsBefore = AppTest::residentParts(program);
   const auto expectPeakWithinTheBound = [&](const char* when) {
-    AppTest::expectPeakWithinTheRunBound(program, before, when, c.row.driverMb);
-    const long peak = program.statusKilobytes("VmHWM");
-    if (System::kAddressSanitizer || peak < 0) return;
-    EXPECT_LE((peak - before) >> 10, kRunBoundMb + c.row.plainOverMb)
-        << "MB the program's peak rose above what it held before the runs, " << when;
+    AppTest::expectPeakWithinTheRunBound(program, partsBefore, when, c.row.driverMb);
+    // The program's own memory, without the pages of its libraries' code that the run's
+    // first uses fault in (AppTest::ownPeakRiseMb): what the margin above the bound is for
+    // is what the program's drawing adds. A copy or a table made outside the bound still
+    // adds its whole size.
+    const long rise = AppTest::ownPeakRiseMb(program, partsBefore);
+    if (System::kAddressSanitizer || rise < 0) return;
+    EXPECT_LE(rise, kRunBoundMb + c.row.plainOverMb)
+        << "MB the peak of the program's own memory rose above what it held before the runs, "
+        << when << " (before: " << AppTest::describe(partsBefore)
+        << "; now: " << AppTest::describe(AppTest::residentParts(program)) << ")";
   };
 
   // The first runs end, each within its budget and a margin, and fail on their own.
@@ -512,13 +519,14 @@ TEST(MovieReadInARun, TheRunsOwnReaderIsLetGoWhenTheRunEnds) {
     program.resetPeakResidentSize();
     const long before = program.statusKilobytes("VmRSS");
     ASSERT_GT(before, 0);
+    const AppTest::ResidentParts partsBefore = AppTest::residentParts(program);
     const std::size_t after =
         program.waitForOutputFrom(AppTest::markLine("after the read"), first, kRunLimit);
     ASSERT_NE(after, std::string::npos) << program.output();
     const long peak = program.statusKilobytes("VmHWM");
-    const long held = program.statusKilobytes("VmRSS");
     // The read itself stays within the run's bound (the frame the run read is its own).
-    EXPECT_LT((peak - before) >> 10, AppTest::kRunBoundMb + AppTest::kPeakMarginMb);
+    AppTest::expectPeakWithinTheRunBound(program, partsBefore, "by the end of the read");
+    const long held = program.statusKilobytes("VmRSS");
     EXPECT_LT((held - before) >> 10, kAfterAMovieReadMb)
         << "MB the program held after the run beyond what it held before it ("
         << ((peak - before) >> 10) << " MB at the peak)\n"

@@ -159,8 +159,8 @@ TEST_P(ProjectCodeEngineRun, EachProbeOfTheEnginesCodeFailsAloneWithinTheBounds)
   // The peak of the start is set aside (where the system allows), so that the peak from here
   // on is what the runs take.
   program.resetPeakResidentSize();
-  const long before = program.statusKilobytes("VmRSS");
-  ASSERT_GT(before, 0);
+  ASSERT_GT(program.statusKilobytes("VmRSS"), 0);
+  const AppTest::ResidentParts before = AppTest::residentParts(program);
   // The peak since then stays within the bound of a run and the margin.
   const auto expectPeakWithinTheBound = [&](const char* after) {
     AppTest::expectPeakWithinTheRunBound(

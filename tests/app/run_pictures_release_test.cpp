@@ -29,6 +29,10 @@ constexpr long kMarginMb = 60;
 struct ReleaseRow {
   const char* name;
   const char* code;
+  // What the program keeps for reuse of the row's pictures beside the margin, in MB: the
+  // texture shelf of the drawing thread (gpu/gl/texture_shelf.h) keeps released textures
+  // below the size it never keeps (32 MiB), a few a thread, one of each size it was given.
+  long shelvedMb = 0;
 };
 
 const ReleaseRow kRows[] = {
@@ -44,9 +48,15 @@ const ReleaseRow kRows[] = {
     // Temporary buffers of two sizes in turn, each of about 32 MB, until the run's time is up:
     // each new one fitted none of the holes the others left in the heap, which grew by
     // hundreds of megabytes though the run's own count stayed within its bound.
+    // Each buffer is just below the size the shelf never keeps. What stayed was 30 to 36 MB,
+    // or 58 to 64 (68 once) where the shelf kept a buffer of the other size too, depending
+    // on when each was let go; with sizes above it (2100 and 2101) 35 to 37 MB, never more.
+    // The margin holds one; the shelf's second name is the program's own cache. The holes
+    // the row was written for left hundreds of megabytes.
     {"pictures of two sizes in turn",
      "for i = 1, 1e9 do local s = (i % 2 == 0) and 2000 or 2001 "
-     "obj.setoption('drawtarget', 'tempbuffer', s, s) end"},
+     "obj.setoption('drawtarget', 'tempbuffer', s, s) end",
+     31},
 };
 
 // Code that logs `name` as it starts, then keeps its run busy for `seconds`.
@@ -102,7 +112,7 @@ TEST_P(RunPicturesRelease, TheNextRunFindsTheirMemoryGivenBack) {
       << program.output();
   ASSERT_TRUE(program.running()) << program.output();
   const long afterKb = program.statusKilobytes("VmRSS");
-  EXPECT_LT((afterKb - beforeKb) >> 10, kMarginMb)
+  EXPECT_LT((afterKb - beforeKb) >> 10, kMarginMb + row.shelvedMb)
       << (beforeKb >> 10) << " MB before the run, " << (afterKb >> 10) << " MB after it\n"
       << program.output().substr(before);
 

@@ -1,5 +1,6 @@
 // The movie and image inputs rendered through the picture cache over a fake reader: which
-// frame of a movie an object frame shows, and which file of a numbered image sequence.
+// frame of a movie an object frame shows, which file of a numbered image sequence, and the
+// word the user is given for a picture file no reader takes.
 #include <gtest/gtest.h>
 
 #include "builtin/input/image_load.h"
@@ -12,6 +13,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/temp_folder.h"
+#include "tests/system/fake_ui_bridge.h"
 
 namespace {
 
@@ -61,6 +63,7 @@ class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader() : InputPlugin("fake", {{"Fake", "*.mov;*.png"}}, "", Plugin::kReaderVideo) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
+    if (path.find("refused") != std::string::npos) return nullptr;  // what it cannot read
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
@@ -155,6 +158,45 @@ TEST_F(MediaInputRenderTest, ANumberedSequenceShowsOneFilePerFrame) {
   // A value for "表示番号" names the number instead of the frame.
   image->number.setValue(9, 0);
   EXPECT_EQ(redAt(0), 90);
+}
+
+// A picture file no reader takes (of a kind no reader reads, or one its reader refuses) is
+// told to the user once, in an error box that names the file and says why; the object draws
+// nothing and the frame is drawn without it. It was drawn so, with only a line in the log.
+// A file that is not there says nothing: the project may come from another machine.
+TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
+  TestSupport::FakeUiBridge bridge;
+  TestSupport::TempFolder folder;
+  const struct {
+    const char* name;
+    bool written;
+    const char* why;  // empty: no box
+  } cases[] = {
+      {"photo.xyz", true, "この種類のファイルを読み込めるプラグインがありません"},
+      {"refused.png", true, "ファイルが壊れているか、読み込めない形式です"},
+      {"absent-refused.png", false, ""},
+  };
+  int layer = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bridge.boxes.clear();
+    const std::string path =
+        c.written ? folder.writeFile(c.name, "not a picture") : folder.path() + "/" + c.name;
+    auto image = std::make_shared<Effect::ImageLoad>();
+    image->file.path = path;
+    // Each case on a layer of its own: those before it draw nothing and are told already.
+    auto object = world_.placeEffect(layer++, 0, 200, image);
+    object->effects.push_back(std::make_shared<DrawOutput>());
+    for (int frame : {0, 1, 2}) EXPECT_EQ(redAt(frame), 0) << "the frame is drawn without it";
+    Event::EventService::instance()->processEventCommands();
+    if (!*c.why) {
+      EXPECT_TRUE(bridge.boxes.empty()) << bridge.boxes.front().text;
+    } else {
+      ASSERT_EQ(bridge.boxes.size(), 1u) << "one box, however often the picture is drawn";
+      EXPECT_EQ(bridge.boxes[0].text,
+                std::string("画像ファイルを読み込めませんでした。") + c.why + "\n" + path);
+    }
+  }
 }
 
 }  // namespace

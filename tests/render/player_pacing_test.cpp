@@ -12,6 +12,7 @@
 
 #include "render/player_frame_source.h"
 #include "render/player_test_support.h"
+#include "render/render_service.h"
 #include "render/render_video_worker.h"
 
 namespace {
@@ -106,6 +107,12 @@ class PlayerPacingTest : public ::testing::Test {
     for (int tick = 0; tick < 2000 && player().isPlaying(); ++tick) {
       w().advance(Render::MoviePlayer::kTimerIntervalMs / 1000.0);
       timed.handOverDone();
+      // The sound asked for so far is made before the player looks: it is made on a thread
+      // of the real clock, and one late on a loaded machine (or behind another test's work)
+      // ran the voice dry on this clock, which restarted the sound and moved the picture's
+      // start with it (3 frames shown of the 16 a slow renderer draws). The pacing of the
+      // pictures is what is tested here.
+      Render::RenderService::Get().audio().requestThread().waitAllTasks();
       player().onTimer();
     }
     return !player().isPlaying();
