@@ -1,8 +1,6 @@
 #include "builtin/input/image_load.h"
 
 #include <cmath>
-#include <mutex>
-#include <set>
 
 #include "builtin/input/media_cache_access.h"
 #include "edit/update_section.h"
@@ -18,6 +16,8 @@
 #include "system/dialog.h"
 #include "system/file.h"
 #include "system/format.h"
+#include "system/log.h"
+#include "system/one_line_text.h"
 #include "system/translate_service.h"
 
 #include "builtin/input/input_file_filters.h"
@@ -33,26 +33,34 @@ constexpr const char* kNoReaderForTheKind =
 constexpr const char* kReaderRefusedTheFile =
     "画像ファイルを読み込めませんでした。ファイルが壊れているか、読み込めない形式です\n%s";
 
-// Tells the user once per file, in an error box, that a picture the project names cannot be
-// read and why; its object draws nothing meanwhile and the program goes on. A file that is
-// not there says nothing here: the project may name a file of another machine, and a box
-// for each would stand in the way of opening it. Called from the render workers.
-void tellUnreadPicture(const std::string& path) {
-  static std::mutex mutex;
-  static std::set<std::string> told;
+}  // namespace
+
+UnreadPictureNotice& UnreadPictureNotice::shared() {
+  static UnreadPictureNotice notice;
+  return notice;
+}
+
+void UnreadPictureNotice::tell(const std::string& path) {
   if (!System::File::exists(path)) return;
+  std::size_t count = 0;
   {
-    std::lock_guard lock(mutex);
-    if (!told.insert(path).second) return;
+    std::lock_guard lock(mutex_);
+    if (told_.size() >= kMostRemembered || !told_.insert(path).second) return;
+    count = told_.size();
   }
   auto* inputs = Plugin::InputService::instance();
   const bool taken = inputs && inputs->isVideoExtension(System::FileName::getExtension(path));
-  Dialog::postError("%s", Translate::formatMessage(taken ? kReaderRefusedTheFile : kNoReaderForTheKind,
-                                                   {path})
-                              .c_str());
+  const std::string text =
+      Translate::formatMessage(taken ? kReaderRefusedTheFile : kNoReaderForTheKind, {path});
+  if (count <= kMostBoxes) {
+    Dialog::postError("%s", text.c_str());
+    return;
+  }
+  if (count == kMostBoxes + 1)
+    System::Log::warn("Effect::ImageLoad", "more pictures cannot be read: they are named in the "
+                                           "log only, not in boxes.");
+  System::Log::warn("Effect::ImageLoad", "%s", System::shownOnOneLine(text).c_str());
 }
-
-}  // namespace
 
 ImageLoad::ImageLoad()
     : EffectBase(kName, EffectType::Input, MediaType::Video, TargetType::Video),
@@ -81,7 +89,7 @@ OwnedImage ImageLoad::inputVideo(EffectContext& context) {
   if (!caches || file.path.empty()) return {};
   const std::string path = fileAt(context);
   auto picture = caches->image().getImage(path);
-  if (!picture) tellUnreadPicture(path);
+  if (!picture) UnreadPictureNotice::shared().tell(path);
   return uploadPicture(picture);
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 // "画像ファイル": a still image, or one image of a numbered sequence per frame.
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "effect/effect_base.h"
 #include "effect/effect_item_check.h"
@@ -9,6 +13,24 @@
 #include "builtin/input/image_sequence.h"
 
 namespace Effect {
+
+// Tells the user that a picture file a project names cannot be read and why: in an error box
+// that names the file, once per file, for the first few files; the rest (a project may name
+// thousands) are named in the log only. A file that is not there says nothing: the project
+// may name a file of another machine, and a box for each would stand in the way of opening
+// it. Any thread.
+class UnreadPictureNotice {
+ public:
+  static constexpr std::size_t kMostBoxes = 4;
+  // The process-wide notice the picture objects use.
+  static UnreadPictureNotice& shared();
+  void tell(const std::string& path);
+
+ private:
+  static constexpr std::size_t kMostRemembered = 4096;
+  std::mutex mutex_;
+  std::set<std::string> told_;
+};
 
 class ImageLoad : public EffectBase {
  public:

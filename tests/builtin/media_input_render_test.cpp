@@ -199,6 +199,20 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
   }
 }
 
+// A project that names many such files gives a box for the first few only; the others are
+// named in the log, and a file told once is not told again.
+TEST_F(MediaInputRenderTest, ManyUnreadPicturesGiveAFewBoxesOnly) {
+  TestSupport::FakeUiBridge bridge;
+  TestSupport::TempFolder folder;
+  Effect::UnreadPictureNotice notice;
+  constexpr std::size_t kFiles = Effect::UnreadPictureNotice::kMostBoxes + 3;
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t file = 0; file < kFiles; ++file)
+      notice.tell(folder.writeFile("refused-" + std::to_string(file) + ".png", "not a picture"));
+  Event::EventService::instance()->processEventCommands();
+  EXPECT_EQ(bridge.boxes.size(), Effect::UnreadPictureNotice::kMostBoxes);
+}
+
 }  // namespace
 
 #include "render/cache_mask_images.h"
