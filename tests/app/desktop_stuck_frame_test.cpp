@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -457,6 +458,20 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
   EXPECT_NE(output().find("Script runs in progress: 'hold_pipe_once' (layer 2, frame 0)"),
             std::string::npos)
       << output();
+}
+
+// A quit signal while an edit waits a moment for data a call that never ends holds: the
+// wait stops at once, and the program ends within its bound, as the wait's button ends it.
+TEST_F(DesktopHeldCallQuit, AQuitSignalWhileAnEditWaitsAMomentEndsTheProgramWithinTheBound) {
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  ASSERT_TRUE(editor_->key("Delete"));
+  std::this_thread::sleep_for(Milliseconds(300));
+  ASSERT_TRUE(editor_->process()->signal(SIGTERM));
+  const std::optional<int> status = editor_->process()->waitForExit(kWaitLimit);
+  ASSERT_TRUE(status) << "the program still runs after its quit\n" << output();
+  EXPECT_EQ(*status, AppTest::kForcedEndStatus) << output();
+  EXPECT_TRUE(AppTest::forcedWithinTheBound(output())) << output();
 }
 
 // The preview goes on while the call holds its frame: the frames the user moves to are
