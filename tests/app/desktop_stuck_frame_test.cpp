@@ -461,7 +461,7 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
 }
 
 // A quit signal while an edit waits a moment for data a call that never ends holds: the
-// wait stops at once, and the program ends within its bound, as the wait's button ends it.
+// program ends within its bound, as the wait's button ends it.
 TEST_F(DesktopHeldCallQuit, AQuitSignalWhileAnEditWaitsAMomentEndsTheProgramWithinTheBound) {
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
   ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
