@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -375,6 +376,57 @@ TEST_F(DesktopHeldCall, AnEditWaitingAMomentForItsDataLeavesTheWindowAnswering) 
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// The window's close button pressed while an edit waits a moment for its data: the close
+// comes after the edit, as the user made them, so it asks about the unsaved deletion
+// instead of ending the program with the deletion lost.
+TEST_F(DesktopHeldCall, ACloseWhileAnEditWaitsAMomentAsksAboutThatEdit) {
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  const E2e::Picture focused = look("e2e-held-close-focused.png");
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  ASSERT_TRUE(editor_->key("Delete"));
+  std::this_thread::sleep_for(Milliseconds(300));
+  ASSERT_TRUE(editor_->requestClose());
+  std::this_thread::sleep_for(Milliseconds(300));
+  // The edit still waits when the close comes.
+  EXPECT_LT(layerRowChanges(focused, look("e2e-held-close-waiting.png")), 200)
+      << "the square went before the call ended\n" << output();
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  const std::optional<std::string> box = editor_->waitForBox(kWaitLimit);
+  EXPECT_TRUE(box) << "no question about the deletion before the close\n" << output();
+  EXPECT_FALSE(editor_->process()->waitForExit(Milliseconds(0)))
+      << "the program ended with the deletion unsaved\n" << output();
+  // Kept: the deletion is made, and the window stays.
+  if (box) EXPECT_TRUE(editor_->key("Escape", *box));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-held-close-deleted.png")) > 200; },
+      kWaitLimit))
+      << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// Keys typed while an edit waits a moment for its data come after it, in order: the undo
+// typed after the deletion brings the square back once the call ends, where an undo made
+// first would leave it deleted.
+TEST_F(DesktopHeldCall, KeysTypedWhileAnEditWaitsAMomentComeAfterIt) {
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  const E2e::Picture focused = look("e2e-held-keys-focused.png");
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  ASSERT_TRUE(editor_->key("Delete"));
+  std::this_thread::sleep_for(Milliseconds(300));
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  std::this_thread::sleep_for(Milliseconds(300));
+  EXPECT_LT(layerRowChanges(focused, look("e2e-held-keys-waiting.png")), 200)
+      << "the square went before the call ended\n" << output();
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return output().find("delete object num=1") != std::string::npos; }, kWaitLimit))
+      << "the deletion was not made\n" << output();
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_LT(layerRowChanges(focused, look("e2e-held-keys-undone.png")), 200)
+      << "the undo did not follow the deletion\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // The program runs with its own bound on the orderly end, not the long one the other tests
 // give it: the bound is read when the program starts, before the test's body.
 class DesktopHeldCallQuit : public DesktopHeldCall {
@@ -406,6 +458,20 @@ TEST_F(DesktopHeldCallQuit, TheWaitsButtonQuitsTheProgramWithinTheBound) {
   EXPECT_NE(output().find("Script runs in progress: 'hold_pipe_once' (layer 2, frame 0)"),
             std::string::npos)
       << output();
+}
+
+// A quit signal while an edit waits a moment for data a call that never ends holds: the
+// program ends within its bound, as the wait's button ends it.
+TEST_F(DesktopHeldCallQuit, AQuitSignalWhileAnEditWaitsAMomentEndsTheProgramWithinTheBound) {
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  ASSERT_TRUE(editor_->key("Delete"));
+  std::this_thread::sleep_for(Milliseconds(300));
+  ASSERT_TRUE(editor_->process()->signal(SIGTERM));
+  const std::optional<int> status = editor_->process()->waitForExit(kWaitLimit);
+  ASSERT_TRUE(status) << "the program still runs after its quit\n" << output();
+  EXPECT_EQ(*status, AppTest::kForcedEndStatus) << output();
+  EXPECT_TRUE(AppTest::forcedWithinTheBound(output())) << output();
 }
 
 // The preview goes on while the call holds its frame: the frames the user moves to are
