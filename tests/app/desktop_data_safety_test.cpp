@@ -534,6 +534,15 @@ const LossCase kLosses[] = {
        std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kOtherResumedProject;
        const fs::path backup = self.leaveARecoveryBackup();
        ASSERT_NO_FATAL_FAILURE(self.restartAndOpenTheRecoveryBackup(backup, "velumo2.out"));
+       // The backup is read on: the resume file is moved aside once it is open. A quit
+       // before that keeps both files where they are (another row's matter).
+       ASSERT_TRUE(E2e::waitUntil(
+           [&] {
+             return self.editor_->output().find("the resume file was not opened by this start") !=
+                    std::string::npos;
+           },
+           kPlacementLimit))
+           << self.editor_->output();
        ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
      },
      [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
