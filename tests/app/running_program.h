@@ -1,6 +1,7 @@
 #pragma once
 // The built program started headless (Qt's offscreen platform) with a data home of the
 // test's own, its standard error read as it comes, and its end awaited.
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -119,12 +120,15 @@ class RunningProgram {
     return -1;
   }
 
-  // Whether the program is still running; once it has ended, its exit status is kept.
+  // Whether the program is still running; once it has ended, its exit status is kept and
+  // everything it wrote before its end has been read: a message printed in its last moment
+  // is in output() as soon as running() says it has ended.
   bool running() {
     int status = 0;
     if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
       exited_ = true;
       exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      readToTheEnd();
     }
     return !exited_;
   }
@@ -162,12 +166,29 @@ class RunningProgram {
   // Appends what standard error holds within the time; false at its end or when nothing came.
   bool readSome(std::chrono::milliseconds limit) {
     pollfd fd{stderr_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(limit.count())) <= 0) return false;
+    int ready;
+    do ready = poll(&fd, 1, static_cast<int>(limit.count()));
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return false;
     char buffer[4096];
-    const ssize_t n = read(stderr_, buffer, sizeof buffer);
+    ssize_t n;
+    do n = read(stderr_, buffer, sizeof buffer);
+    while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     output_.append(buffer, static_cast<size_t>(n));
     return true;
+  }
+
+  // Once the program has ended, reads its standard error to the end of the stream. The pipe
+  // ends as soon as the last writer is gone; a process the program left behind that still
+  // holds it cannot keep the test waiting for more than the bound.
+  void readToTheEnd() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !readSome(left)) return;
+    }
   }
 };
 
