@@ -1,0 +1,163 @@
+// The list of unfinished saves in the data folder: a writer whose target may lie anywhere
+// (an export) enters its temporary file there while it writes, so that the next start
+// removes what a kill or a power cut left of it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "system/file.h"
+#include "system/file_parts.h"
+#include "system/log.h"
+
+namespace System {
+namespace {
+
+using FileParts::DescriptorGuard;
+
+constexpr const char* kListPlace = "System::SafeFileWriter::list";
+// How long a change of the list waits for another program that changes it.
+constexpr int kListLockTries = 50;
+
+// The list opened and locked, or -1 (logged unless the list is simply not there). A list
+// that is not there is made only by a save that enters itself (`create`). The last entry's
+// removal removes the file: a list another program unlinked while this one waited for it is
+// opened anew.
+int openLockedList(const std::string& path, bool create) {
+  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0);
+  for (int opened = 0; opened < 3; ++opened) {
+    int fd;
+    do fd = ::open(path.c_str(), flags, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && !create && errno == ENOENT) return -1;
+    if (fd < 0) {
+      Log::warn(kListPlace, "the list of unfinished saves cannot be opened. %s\n%s",
+                std::strerror(errno), path.c_str());
+      return -1;
+    }
+    DescriptorGuard guard(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      Log::warn(kListPlace, "the list of unfinished saves is no file : %s", path.c_str());
+      return -1;
+    }
+    // Another program's change takes a moment; one that holds the list for longer is stuck,
+    // and this save does not wait for it.
+    bool locked = false;
+    for (int attempt = 0; attempt < kListLockTries && !locked; ++attempt) {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (!locked) ::usleep(10'000);
+    }
+    if (!locked) {
+      Log::warn(kListPlace, "the list of unfinished saves is held by another program : %s",
+                path.c_str());
+      return -1;
+    }
+    if (::fstat(fd, &info) == 0 && info.st_nlink > 0) return guard.release();
+  }
+  return -1;
+}
+
+// Opens and locks the list, reads its entries, lets `change` change them and writes them
+// back. False when the list cannot be had: a save goes on without it.
+template <class Change>
+bool changeList(bool create, Change change) {
+  const std::string path = SafeFileWriter::listPath();
+  if (path.empty()) return false;
+  const int fd = openLockedList(path, create);
+  if (fd < 0) return false;
+  DescriptorGuard guard(fd);
+  std::string text(SafeFileWriter::kListLimitBytes, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t read = ::pread(fd, text.data() + got, text.size() - got,
+                                 static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  text.resize(got);
+  std::vector<std::string> entries;
+  std::size_t at = 0;
+  while (at < text.size() && entries.size() < SafeFileWriter::kListLimitEntries) {
+    std::size_t end = text.find('\n', at);
+    // A last line without its end was cut by a kill while it was written: not an entry.
+    if (end == std::string::npos) break;
+    std::string entry = text.substr(at, end - at);
+    at = end + 1;
+    if (entry.empty() || entry.front() != '/' || entry.find('\0') != std::string::npos)
+      continue;
+    entries.push_back(std::move(entry));
+  }
+  change(entries);
+  // An empty list leaves no file behind in the data folder.
+  if (entries.empty() && ::unlink(path.c_str()) == 0) return true;
+  std::string written;
+  for (const std::string& entry : entries) written += entry + "\n";
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, written.data(), written.size(), 0) != static_cast<ssize_t>(written.size())) {
+    Log::warn(kListPlace, "the list of unfinished saves cannot be written. %s\n%s",
+              std::strerror(errno), path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Whether `entry` still names something: an entry whose file is gone is dropped.
+bool listedFileExists(const std::string& entry) {
+  struct stat info {};
+  return ::lstat(entry.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+void FileParts::addToList(const std::string& temporary) {
+  changeList(true, [&](std::vector<std::string>& entries) {
+    std::erase_if(entries, [](const std::string& entry) { return !listedFileExists(entry); });
+    if (entries.size() < SafeFileWriter::kListLimitEntries) entries.push_back(temporary);
+    else
+      Log::warn(kListPlace, "the list of unfinished saves is full; not listed : %s",
+                temporary.c_str());
+  });
+}
+
+void FileParts::removeFromList(const std::string& temporary) {
+  changeList(false, [&](std::vector<std::string>& entries) {
+    std::erase(entries, temporary);
+  });
+}
+
+std::string SafeFileWriter::listPath() {
+  const std::string folder = FileName::getVariable("%AppData%");
+  return folder.empty() ? std::string() : folder + "/unfinished_saves.txt";
+}
+
+std::size_t SafeFileWriter::removeListedLeftovers() {
+  std::size_t removed = 0;
+  changeList(false, [&](std::vector<std::string>& entries) {
+    std::erase_if(entries, [&](const std::string& entry) {
+      const std::size_t separator = entry.rfind('/');
+      const std::optional<FileParts::SaveWriter> writer =
+          FileParts::saveWriterOf(std::string_view(entry).substr(separator + 1), {});
+      struct stat info {};
+      // Nothing else is ever removed: not a link, not a folder, not a file of another name.
+      if (!writer || ::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+      if (FileParts::saveWriterRuns(*writer)) return false;
+      if (::unlink(entry.c_str()) == 0) {
+        ++removed;
+        Log::info("System::SafeFileWriter::removeListedLeftovers",
+                  "removed the temporary file of a save that did not end : %s", entry.c_str());
+      }
+      return true;
+    });
+  });
+  return removed;
+}
+
+}  // namespace System
