@@ -156,10 +156,9 @@ bool isRecoveryBackup(std::string_view path) {
 bool isSameFile(const std::string& left, const std::string& right) {
   if (left.empty() || right.empty()) return false;
   if (left == right) return true;
-  // Only a name of the same file under another spelling of its folder (a link, "..") is
-  // looked up: no other path waits on its file system.
-  const auto nameOf = [](std::string_view path) { return path.substr(path.find_last_of('/') + 1); };
-  if (nameOf(left) != nameOf(right)) return false;
+  // Decided by the file, never by its name: a link of any name (in any folder, a chain of
+  // them) and a second hard link name the user's file as well as its own path does. A path
+  // that names nothing (a dangling link) is no file to keep.
   struct stat a {};
   struct stat b {};
   return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 &&

@@ -153,8 +153,8 @@ std::string userSaveMarkPath(const std::string& path);
 void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept;
 // Whether the backup is a recovery backup (a quit's or a failure's), by its name.
 bool isRecoveryBackup(std::string_view path);
-// Whether both paths name one file: the same path, or one file name in two spellings of its
-// folder (a link, "..").
+// Whether both paths name one file: the same path, or two paths that lead to one file by
+// its device and inode (a link of another name, another spelling of its folder, a hard link).
 bool isSameFile(const std::string& left, const std::string& right);
 
 }  // namespace Edit

@@ -178,12 +178,13 @@ class OwnerOnlyFiles {
 // A target that is a symbolic link is written where the link points (writeTarget), with the
 // temporary beside that file. What a killed program's save leaves goes at the next save of
 // its target (removeLeftovers), and in the data folder at the next start; a listed writer's
-// (an export's, anywhere on disk) at the next start too (removeListedLeftovers).
+// (an export's or a project's, anywhere on disk) at the next start too
+// (removeListedLeftovers). A clean-up removes only the files of the user running it.
 class SafeFileWriter {
  public:
   // Whether the temporary's path is kept in the data folder's list of unfinished saves while
-  // it exists: for a writer whose target may lie anywhere (an export), so that the next
-  // start removes what a kill or a power cut left of it.
+  // it exists: for a writer whose target may lie anywhere (an export, a project), so that
+  // the next start removes what a kill or a power cut left of it.
   enum class Temporary { Unlisted, Listed };
   // How far commit() takes the bytes before the file takes the target's name.
   enum class Commit {
@@ -233,14 +234,16 @@ class SafeFileWriter {
   // Removes from `folder` the temporary files of saves whose writing process no longer runs
   // (of saves to `target`, a name in that folder, when given), and returns how many. A
   // temporary of a save still under way in another program stays, and so does every file
-  // the mark does not name. Reads no more than the first few thousand entries of the folder.
-  // A new writer does so for its target before it makes its own temporary file.
+  // the mark does not name and every file of another user. Reads no more than the first few
+  // thousand entries of the folder. A new writer does so for its target before it makes its
+  // own temporary file.
   static std::size_t removeLeftovers(const std::string& folder, std::string_view target = {});
   // Removes the temporaries named in the data folder's list of unfinished saves whose
   // writing process no longer runs, and takes them off the list; returns how many went. The
   // list is read as untrusted: at most its first kListLimitBytes bytes and kListLimitEntries
   // entries, and an entry is removed only when it names a regular file (not a link, not a
-  // folder) whose name is a save's temporary; every other entry is dropped from the list.
+  // folder) of the user running the program whose name is a save's temporary; every other
+  // entry is dropped from the list.
   static std::size_t removeListedLeftovers();
   // The list's path: "%AppData%/unfinished_saves.txt".
   static std::string listPath();

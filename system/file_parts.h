@@ -4,6 +4,7 @@
 // an open, the name of a save's temporary file and the list of unfinished saves. Not for
 // use outside system/.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -54,6 +55,10 @@ struct SaveWriter {
 // The writer named in the file name `name` when it is a save's temporary of `target` (of any
 // target when that is empty).
 std::optional<SaveWriter> saveWriterOf(std::string_view name, std::string_view target);
+// Whether a file found under a temporary's name (its status, the link itself not followed)
+// is one a clean-up may remove: a regular file of the user running the program. A link, a
+// folder or another user's file (in a folder others write to) is never touched.
+bool isOwnTemporary(const struct stat& info);
 // Whether the process that began a save may still be writing it. Only a writer certainly
 // gone counts as gone.
 bool saveWriterRuns(const SaveWriter& writer);

@@ -147,6 +147,10 @@ std::optional<SaveWriter> FileParts::saveWriterOf(std::string_view name,
 // Whether the process that began a save may still be writing it. Only a writer certainly
 // gone counts as gone: no process of its id, a process of its id that started at another
 // time, or one that has ended and waits for its parent.
+bool FileParts::isOwnTemporary(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 bool FileParts::saveWriterRuns(const SaveWriter& writer) {
   if (::kill(writer.pid, 0) != 0 && errno == ESRCH) return false;
   const std::optional<ProcessStat> stat = readProcessStat(writer.pid);
@@ -199,10 +203,10 @@ std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::stri
     const std::string_view name = entry->d_name;
     const std::optional<SaveWriter> writer = FileParts::saveWriterOf(name, target);
     if (!writer) continue;
-    // A link or a folder of that name is none of ours.
+    // A link or a folder of that name is none of ours, nor another user's file.
     struct stat info {};
     if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode) || FileParts::saveWriterRuns(*writer))
+        !FileParts::isOwnTemporary(info) || FileParts::saveWriterRuns(*writer))
       continue;
     if (::unlinkat(folderFd, entry->d_name, 0) == 0) {
       ++removed;

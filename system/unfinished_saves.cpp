@@ -142,14 +142,23 @@ std::size_t SafeFileWriter::removeListedLeftovers() {
   std::size_t removed = 0;
   changeList(false, [&](std::vector<std::string>& entries) {
     std::erase_if(entries, [&](const std::string& entry) {
-      const std::size_t separator = entry.rfind('/');
-      const std::optional<FileParts::SaveWriter> writer =
-          FileParts::saveWriterOf(std::string_view(entry).substr(separator + 1), {});
+      const auto [folder, name] = FileParts::splitPath(entry);
+      const std::optional<FileParts::SaveWriter> writer = FileParts::saveWriterOf(name, {});
+      if (!writer) return true;
+      // The entry is looked at and removed within its folder as opened once: what the name
+      // is checked as is what goes.
+      const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folderFd < 0) return true;
+      const DescriptorGuard folderGuard(folderFd);
+      // Nothing else is ever removed: not a link, not a folder, not a file of another name,
+      // not another user's file (a program run by root whose list names one in a shared
+      // folder).
       struct stat info {};
-      // Nothing else is ever removed: not a link, not a folder, not a file of another name.
-      if (!writer || ::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+      if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !FileParts::isOwnTemporary(info))
+        return true;
       if (FileParts::saveWriterRuns(*writer)) return false;
-      if (::unlink(entry.c_str()) == 0) {
+      if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
         ++removed;
         Log::info("System::SafeFileWriter::removeListedLeftovers",
                   "removed the temporary file of a save that did not end : %s", entry.c_str());

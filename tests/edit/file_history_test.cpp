@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "../system/fake_ui_bridge.h"
+#include "edit/edit_service.h"
 #include "edit/project.h"
+#include "edit/project_session.h"
 #include "edit/resume_file.h"
 #include "registry_fixture.h"
 #include "system/timer.h"
@@ -163,6 +165,69 @@ TEST_F(FileHistoryTest, TheBackupHistoryListsTheNewestFirstAndDeletesWhatItDrops
   std::remove(history.getPath(1).c_str());
   EXPECT_NO_THROW(history.setMaximum(0));
   EXPECT_TRUE(backupFiles().empty());
+}
+
+// The user's project may lie in the backup folder under a backup's name and be reached by
+// another: a link of its own name (from the command line, or from the recent projects), a
+// chain of links, a second hard link. Trimming decides by the file, never by the name, so
+// the project survives a maximum of 0 while the program's own backups around it go.
+TEST_F(FileHistoryTest, AProjectReachedByAnotherNameIsNeverTrimmedAway) {
+  namespace fs = std::filesystem;
+  enum class Reached { Open, Recent };
+  struct Case {
+    const char* name;
+    Reached reached;
+    // Makes the name the user knows the project by, given the project's path in the backup
+    // folder and the user's own folder.
+    std::string (*makeName)(const std::string& project, const fs::path& work);
+  };
+  const auto link = [](const std::string& project, const fs::path& work) {
+    fs::create_symlink(project, work / "mywork.vlp2");
+    return (work / "mywork.vlp2").string();
+  };
+  const auto chain = [](const std::string& project, const fs::path& work) {
+    fs::create_symlink(project, work / "first.vlp2");
+    fs::create_symlink("first.vlp2", work / "mywork.vlp2");
+    return (work / "mywork.vlp2").string();
+  };
+  const auto hardLink = [](const std::string& project, const fs::path& work) {
+    fs::create_hard_link(project, work / "mywork.vlp2");
+    return (work / "mywork.vlp2").string();
+  };
+  const Case cases[] = {
+      {"the open project through a link", Reached::Open, link},
+      {"a recent project through a link", Reached::Recent, link},
+      {"the open project through a chain of links", Reached::Open, chain},
+      {"a recent project by a hard link", Reached::Recent, hardLink},
+  };
+  const fs::path work = fs::path(backupFolder()).parent_path() / "work";
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    fs::remove_all(backupFolder());
+    fs::remove_all(work);
+    fs::create_directories(backupFolder());
+    fs::create_directories(work);
+    for (int minute = 1; minute <= 3; ++minute)
+      writeFile(backupFolder() + "/AutoBackup_2026-12-16_09-0" + std::to_string(minute) +
+                    "-00-000-77.vlp2",
+                "a backup");
+    // The oldest name of all: the first the trimming reaches.
+    const std::string project = backupFolder() + "/AutoBackup_2020-01-01_00-00-00-000-1.vlp2";
+    writeFile(project, "[project]\r\n");
+    const std::string name = test.makeName(project, work);
+
+    Edit::ProjectSession& session = edit().projectSession();
+    session.projectHistory.entries.clear();
+    edit().project.path.clear();
+    if (test.reached == Reached::Open) edit().project.path = name;
+    else session.projectHistory.add(name);
+    session.backupHistory.load();
+    edit().settings.autoBackupFileMax = 0;
+    Edit::applyHistorySettings(session.projectHistory, session.backupHistory);
+
+    EXPECT_EQ(backupFiles(), List{"AutoBackup_2020-01-01_00-00-00-000-1.vlp2"});
+    EXPECT_EQ(readFile(name), "[project]\r\n");
+  }
 }
 
 TEST_F(FileHistoryTest, TheTimerRunsOnlyWhenBackupIsOnWithAnIntervalAndFilesToKeep) {

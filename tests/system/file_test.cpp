@@ -1035,6 +1035,34 @@ TEST_F(ListedSaves, TheStartRemovesWhatKilledExportsLeftAndNothingElse) {
   EXPECT_TRUE(listGone()) << this->list();
 }
 
+// A program run by root cleans up only its own: another user's file under a dead writer's
+// temporary name, in a folder everybody writes to and that keeps entries to their owners,
+// stays, whether the list names it or the clean-up of its folder comes upon it; root's own
+// leftover beside it goes.
+TEST_F(ListedSaves, AnotherUsersFileIsNeverRemoved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kNobody = 65534;
+  TempFolder shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  const std::string theirs =
+      shared.writeFile("theirs.vlp2.velumo-save-999999999-0.ABCDEF", "their work");
+  ASSERT_EQ(::chown(theirs.c_str(), kNobody, kNobody), 0);
+  const std::string ours =
+      shared / TestSupport::leaveKilledSave(shared / "ours.vlp2",
+                                            System::SafeFileWriter::Temporary::Listed);
+  std::ofstream(System::SafeFileWriter::listPath(), std::ios::binary | std::ios::app)
+      << theirs << "\n";
+
+  EXPECT_EQ(System::SafeFileWriter::removeListedLeftovers(), 1u);
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_EQ(readWholeFile(theirs), "their work");
+  // Not listed again: it is never the program's to remove.
+  EXPECT_TRUE(listGone()) << list();
+  EXPECT_EQ(System::SafeFileWriter::removeLeftovers(shared.path()), 0u);
+  EXPECT_EQ(System::SafeFileWriter::removeLeftovers(shared.path(), "theirs.vlp2"), 0u);
+  EXPECT_EQ(readWholeFile(theirs), "their work");
+}
+
 // A list far past its bounds is read only up to them: the start neither stalls nor fails.
 TEST_F(ListedSaves, AnOversizedListIsReadWithinItsBounds) {
   TempFolder exports;
