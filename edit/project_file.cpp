@@ -247,8 +247,10 @@ void Project::saveFile(const std::string& filePath) const {
   System::Log::verbose("System::IniFile::Save::Save", "saveFile : %s", filePath.c_str());
   // Written beside the target and renamed over it when complete: a failure part-way never
   // leaves a truncated project behind. A project the reader would refuse as too large is
-  // refused here, while it grows, before the old file is touched.
-  System::SafeFileWriter writer(filePath);
+  // refused here, while it grows, before the old file is touched. The temporary is listed
+  // while it is written, as an export's is: a project may lie anywhere, and what a killed
+  // save left beside it goes at the next start, not only at the next save of that file.
+  System::SafeFileWriter writer(filePath, System::SafeFileWriter::Temporary::Listed);
   System::File& file = writer.file();
   GroupTable groups;
   writeSections(*this, file, [&](const Scene& scene, const Object& object, int section) {
