@@ -6,10 +6,10 @@
 // resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
 // that can take the backup, an export over an earlier file cut short by a logout or a kill, a
-// project file cut short, a save of a long name or through a link, a start that fails. (A save
-// killed part-way, a failed save's reason and a project past the size the reader takes have
-// whole-program and file-level tests of their own: killed_save_test, save_failure_test,
-// project_file_test.)
+// project file cut short, a save of a long name or through a link, a project in the backup
+// folder reached by a link, a start that fails. (A save killed part-way, a failed save's
+// reason and a project past the size the reader takes have whole-program and file-level tests
+// of their own: killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -466,6 +466,48 @@ LossCase signalWhileTheRecoveryOfferIsOpen(const char* name, int signal) {
           }};
 }
 
+// The user's project lies in the backup folder under the oldest backup's name, and the user
+// reaches it through a link of their own name: opened from the command line, or as a recent
+// project at a start with no argument. The start trims the backups to none kept; the
+// program's own backups go, the user's project stays.
+fs::path projectAmongTheBackups(DataSafety& row) {
+  return static_cast<DataSafetyRow&>(row).data() / "Backup" /
+         "AutoBackup_2020-01-01_00-00-00-000-1.vlp2";
+}
+LossCase projectReachedByALinkInTheBackupFolder(const char* name, bool opened) {
+  return {name,
+          [opened](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            self.addSettings("[Edit]\r\nAutoBackupFileMax=0\r\n");
+            const fs::path backups = self.data() / "Backup";
+            fs::create_directories(backups);
+            for (const char minute : {'1', '2', '3'})
+              std::ofstream(backups / ("AutoBackup_2026-12-16_09-0" + std::string(1, minute) +
+                                       "-00-000-77.vlp2"),
+                            std::ios::binary)
+                  << kProject;
+            std::ofstream(projectAmongTheBackups(row), std::ios::binary) << kProject;
+            const fs::path link = self.work_ / "mywork.vlp2";
+            fs::create_symlink(projectAmongTheBackups(row), link);
+            if (!opened)
+              std::ofstream(self.data() / "history.ini", std::ios::binary)
+                  << "[project]\r\n1=" << link.string() << "\r\n";
+            ASSERT_NO_FATAL_FAILURE(
+                self.startEditor(opened ? std::vector<std::string>{link.string()}
+                                        : std::vector<std::string>{}));
+            ASSERT_TRUE(self.editor_->sync(kPlacementLimit)) << self.editor_->output();
+          },
+          [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            EXPECT_EQ(readFile(self.work_ / "mywork.vlp2"), kProject)
+                << "the user's project was trimmed away\n" << self.editor_->output();
+            EXPECT_EQ(self.filesOf(self.data() / "Backup", "AutoBackup_"),
+                      std::vector<fs::path>{projectAmongTheBackups(row)})
+                << "the start trimmed nothing";
+          }};
+}
+
 const LossCase kLosses[] = {
     // A logout, a shut-down or a closed terminal ends the program by signal, with the
     // default settings (no resume file).
@@ -832,6 +874,10 @@ const LossCase kLosses[] = {
        theEditIsSavedIn(row, linkedProject(row));
        EXPECT_TRUE(fs::is_symlink(static_cast<DataSafetyRow&>(row).project()));
      }},
+    // The user's project in the backup folder under a backup's name, reached by a link.
+    projectReachedByALinkInTheBackupFolder("OpenProjectReachedByALinkInTheBackupFolder", true),
+    projectReachedByALinkInTheBackupFolder("RecentProjectReachedByALinkInTheBackupFolder",
+                                           false),
     // The data folder cannot be made: the start fails with its message and says so in its
     // status.
     {"StartThatFails",

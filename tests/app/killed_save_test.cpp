@@ -1,9 +1,11 @@
 // A program killed while it saves (SIGKILL, as a power cut ends it) leaves its save's
-// temporary file beside the file it was saving. The next start removes it; the file itself
-// stays whole.
+// temporary file beside the file it was saving: the resume file in the data folder as the
+// program ends, or the user's project wherever it lies as Ctrl+S writes it. The next start
+// removes it; the file itself stays whole.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_fixture.h"
 #include "many_figures_project.h"
 #include "running_program.h"
 
@@ -59,22 +62,21 @@ char processState(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
-// Starts the program, asks it to end and kills it while one of its end's saves is under way:
-// the program is stopped as a save's temporary file appears, and killed when, stopped, it
-// still has that file. False when every save ended before the program could be stopped.
-bool killDuringASave(const fs::path& dataHome, const fs::path& data) {
-  RunningProgram program(dataHome);
-  if (!program.waitForOutput("[App::run] started", kLimit)) {
-    ADD_FAILURE() << program.output();
-    return false;
-  }
+// Watches `folder` while `begin` sets a save going and kills the program `pid` while the save
+// is under way: the program is stopped as a file `isTemporary` names appears there, and killed
+// when, stopped, it still has that file; a save that ended first lets it go on. `wait` is
+// called between looks (a program whose output is read must never wait on a full pipe).
+// False when no save was caught before the program ended or the time was up.
+template <class IsTemporary, class Begin, class Running, class Wait>
+bool killWhileASaveRuns(pid_t pid, const fs::path& folder, IsTemporary isTemporary, Begin begin,
+                        Running running, Wait wait) {
   const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   EXPECT_GE(watch, 0);
-  EXPECT_GE(inotify_add_watch(watch, data.c_str(), IN_CREATE), 0);
-  EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
+  EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+  begin();
   bool killed = false;
   const auto end = std::chrono::steady_clock::now() + kLimit;
-  while (!killed && program.running() && std::chrono::steady_clock::now() < end) {
+  while (!killed && running() && std::chrono::steady_clock::now() < end) {
     pollfd ready{watch, POLLIN, 0};
     if (poll(&ready, 1, 5) > 0) {
       alignas(inotify_event) char events[16384];
@@ -83,22 +85,36 @@ bool killDuringASave(const fs::path& dataHome, const fs::path& data) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         const std::string name = event->len > 0 ? event->name : "";
-        if (!isEndSaveTemporary(name)) continue;
-        kill(program.pid(), SIGSTOP);
-        while (processState(program.pid()) != 'T' && std::chrono::steady_clock::now() < end)
+        if (!isTemporary(name)) continue;
+        kill(pid, SIGSTOP);
+        while (processState(pid) != 'T' && std::chrono::steady_clock::now() < end)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (fs::exists(data / name)) {
-          kill(program.pid(), SIGKILL);
+        if (fs::exists(folder / name)) {
+          kill(pid, SIGKILL);
           killed = true;
         } else {
-          kill(program.pid(), SIGCONT);
+          kill(pid, SIGCONT);
         }
       }
     }
-    // The program must never wait on a full pipe while it is watched.
-    program.readOutputFor(std::chrono::milliseconds(1));
+    wait();
   }
   close(watch);
+  return killed;
+}
+
+// Starts the program, asks it to end and kills it while one of its end's saves is under way.
+// False when every save ended before the program could be stopped.
+bool killDuringASave(const fs::path& dataHome, const fs::path& data) {
+  RunningProgram program(dataHome);
+  if (!program.waitForOutput("[App::run] started", kLimit)) {
+    ADD_FAILURE() << program.output();
+    return false;
+  }
+  const bool killed = killWhileASaveRuns(
+      program.pid(), data, isEndSaveTemporary,
+      [&] { EXPECT_EQ(kill(program.pid(), SIGTERM), 0); }, [&] { return program.running(); },
+      [&] { program.readOutputFor(std::chrono::milliseconds(1)); });
   const int status = program.waitForExit(kLimit);
   if (killed) EXPECT_EQ(status, 128 + SIGKILL) << program.output();
   return killed;
@@ -147,3 +163,75 @@ TEST_F(KilledSave, TheNextStartRemovesTheTemporaryAKilledSaveLeft) {
 }
 
 }  // namespace
+
+// Named apart: the test programs are built from unity sources, which share the unnamed one.
+namespace KilledSaveDesktop {
+
+using namespace DesktopTest;
+
+// A project large enough that its save takes a while.
+constexpr int kProjectObjects = 10000;
+
+// The temporary files of saves of `project` in its folder.
+std::vector<std::string> temporariesOf(const fs::path& project) {
+  std::vector<std::string> names;
+  const std::string prefix = project.filename().string() + ".velumo-save";
+  for (const auto& entry : fs::directory_iterator(project.parent_path()))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+class KilledProjectSave : public DesktopWindow {};
+
+// The user presses Ctrl+S on their project, and the program is killed while it writes (a
+// power cut, the system's out-of-memory killer). The project in the user's folder stays
+// byte for byte, and the next start, with no project named, removes what the save left
+// beside it.
+TEST_F(KilledProjectSave, TheNextStartRemovesWhatAKilledCtrlSLeftBesideTheProject) {
+  const fs::path project = work_ / "big.vlp2";
+  std::ofstream(project, std::ios::binary) << AppTest::manyFigures(kProjectObjects);
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return editor_->output().find("[App::run] started") != std::string::npos; },
+      kStartLimit))
+      << editor_->output();
+  ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+  const pid_t pid = editor_->process()->pid();
+  const std::string prefix = project.filename().string() + ".velumo-save";
+  // The file a save ended with: the finished save renames a new one over the project.
+  const auto fileNow = [&] {
+    struct stat info {};
+    return ::stat(project.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+  };
+  std::string before;
+  bool killed = false;
+  for (int attempt = 0; attempt < kAttempts && !killed; ++attempt) {
+    // An earlier Ctrl+S that ended wrote the file anew: what it holds now is what must stay.
+    before = AppTest::readFile(project);
+    const ino_t unsaved = fileNow();
+    killed = killWhileASaveRuns(
+        pid, work_, [&](const std::string& name) { return name.rfind(prefix, 0) == 0; },
+        [&] { EXPECT_TRUE(editor_->key("ctrl+s")); },
+        [&] { return editor_->process()->running() && fileNow() == unsaved; }, [] {});
+    if (!killed) ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+  }
+  ASSERT_TRUE(killed) << "no save was caught under way in " << kAttempts << " tries\n"
+                      << editor_->output();
+  EXPECT_EQ(editor_->process()->waitForExit(kExitLimit), 128 + SIGKILL);
+  const std::vector<std::string> left = temporariesOf(project);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(AppTest::readFile(project), before) << "the killed save touched the project";
+
+  editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return editor_->output().find("[App::run] started") != std::string::npos; },
+      kStartLimit))
+      << editor_->output();
+  EXPECT_EQ(temporariesOf(project), std::vector<std::string>{}) << left.front();
+  EXPECT_EQ(AppTest::readFile(project), before);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+}  // namespace KilledSaveDesktop
