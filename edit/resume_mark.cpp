@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "edit/resume_file.h"
+#include "system/descriptor.h"
 #include "system/ini_file.h"
 
 namespace Edit {
@@ -20,21 +21,6 @@ namespace {
 
 // The most a mark holds: its three lines, with room to spare.
 constexpr std::size_t kLargestMark = 4096;
-
-// Closes the descriptor it holds.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool sameSizeAndTime(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -69,7 +55,7 @@ uint64_t fnv1a(uint64_t hash, const unsigned char* bytes, std::size_t count) {
 
 std::optional<ResumeFileStamp> stampResumeFile(const std::string& path) {
   struct stat before {};
-  const Descriptor file(openRegular(path, before));
+  const System::UniqueDescriptor file(openRegular(path, before));
   // A file larger than the reader takes is never resumed, and never vouched for.
   if (file.get() < 0 || before.st_size < 0 ||
       static_cast<uint64_t>(before.st_size) > System::IniFile::kMaxFileSize)
@@ -149,7 +135,7 @@ std::string resumeSavedMarkPath() { return getResumeFilePath() + ".saved"; }
 bool resumeHoldsOnlySavedWork() {
   try {
     struct stat info {};
-    const Descriptor mark(openRegular(resumeSavedMarkPath(), info));
+    const System::UniqueDescriptor mark(openRegular(resumeSavedMarkPath(), info));
     // The older versions' mark is an empty file: it says nothing of which file it speaks.
     if (mark.get() < 0 || info.st_size <= 0 ||
         static_cast<uint64_t>(info.st_size) > kLargestMark)
@@ -185,7 +171,7 @@ bool markResumeSaved(bool saved) noexcept {
     const std::optional<ResumeFileStamp> stamp = stampResumeFile(getResumeFilePath());
     if (!stamp) return false;
     const std::string text = stamp->toText();
-    const Descriptor file(
+    const System::UniqueDescriptor file(
         ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) return false;
     // A mark cut short by a full disk or a kill names no file, and vouches for none.
