@@ -11,6 +11,7 @@
 #include "edit/edit_service.h"
 #include "edit/project.h"
 #include "edit/recovery_backup.h"
+#include "edit/resume_file.h"
 #include "edit/update_section.h"
 #include "system/dialog.h"
 #include "system/exception.h"
@@ -124,7 +125,7 @@ bool isProgramBackupName(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   for (const std::string_view prefix : {"AutoBackup_2", "QuitBackup_2", "ExceptionBackup_2"})
     if (name.rfind(prefix, 0) == 0) return true;
-  return false;
+  return isKeptResumeCopy(path);
 }
 
 std::string userSaveMarkPath(const std::string& path) { return path + ".user"; }
@@ -150,7 +151,8 @@ void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept {
 
 bool isRecoveryBackup(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
-  return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0;
+  return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0 ||
+         isKeptResumeCopy(path);
 }
 
 bool isSameFile(const std::string& left, const std::string& right) {
@@ -172,15 +174,15 @@ void BackupHistory::load() {
   try {
     const std::string pattern = System::FileName::expandVariable("%Backup%/*.vlp2");
     std::vector<System::File::FileInfo> files = System::File::findFilesByPattern(pattern);
+    // The resume files a start kept aside are the work of earlier runs too: listed and
+    // trimmed with the backups, never left to pile up unseen.
+    for (std::string& kept : listKeptResumeCopies())
+      files.push_back(System::File::FileInfo{std::move(kept)});
     // The directory lists its files in no particular order here. The time stamps in the
-    // names ("AutoBackup_2026-01-04_..." and "ExceptionBackup_...", the text from the first
-    // "_" of the name on) put them in the order they were made, so the newest stands first
+    // names ("AutoBackup_2026-01-04_..." and "ExceptionBackup_...", the text from the "_"
+    // before the time on) put them in the order they were made, so the newest stands first
     // and trimming deletes the oldest.
-    const auto stamp = [](const std::string& path) {
-      const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
-      const auto underscore = name.find('_');
-      return underscore == std::string_view::npos ? name : name.substr(underscore);
-    };
+    const auto stamp = [](const std::string& path) { return backupTimeStamp(path); };
     std::sort(files.begin(), files.end(), [&](const auto& a, const auto& b) {
       const auto left = stamp(a.path);
       const auto right = stamp(b.path);
@@ -195,6 +197,7 @@ void BackupHistory::load() {
 void BackupHistory::onRemove(const std::string& path) { System::File::removeFile(path); }
 
 bool BackupHistory::keptWhileTrimming(const std::string& path) const {
+  if (isKeptResumeFolder(path)) return true;
   if (!isProgramBackupName(path) || System::File::exists(userSaveMarkPath(path))) return true;
   if (userFile_ && userFile_(path)) return true;
   if (!isRecoveryBackup(path)) return false;

@@ -144,14 +144,16 @@ std::string makeBackupFilePath(std::string_view prefix);
 // `path` with "-<this process's id>" before its extension.
 std::string withProcessId(const std::string& path);
 // Whether the file's name is one the program gives its backups (AutoBackup_, QuitBackup_,
-// ExceptionBackup_ followed by the time stamp).
+// ExceptionBackup_ followed by the time stamp), or a resume file a start kept aside in the
+// data folder (isKeptResumeCopy).
 bool isProgramBackupName(std::string_view path);
 // The mark a user's save into the backup folder leaves beside the file, "<file>.user": the
 // file is the user's, whatever its name, and no trimming deletes it in any later run.
 std::string userSaveMarkPath(const std::string& path);
 // Leaves that mark when `path` lies in the backup folder. Never throws.
 void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept;
-// Whether the backup is a recovery backup (a quit's or a failure's), by its name.
+// Whether the backup is a recovery backup (a quit's or a failure's, or a resume file a start
+// kept aside), by its name.
 bool isRecoveryBackup(std::string_view path);
 // Whether both paths name one file: the same path, or two paths that lead to one file by
 // its device and inode (a link of another name, another spelling of its folder, a hard link).

@@ -93,7 +93,8 @@ class ProjectSession {
   // no start has offered yet (opened, it counts as modified), else opens the command line's
   // project or the resume file (a resumed project counts as modified; one that does not load
   // whole is moved aside to %AppData%/resume_damaged_<time stamp>-<pid>.vlp2, one the start
-  // did not open, with resume on, to resume_kept_..., and the user told), and applies the
+  // did not open, with resume on, to resume_kept_..., the user told and the copy listed
+  // with the backups), and applies the
   // history settings. The offer's mark goes only once the user answered. The exit stops the
   // backup timer and writes the resume file (exitSaveFailed when it could not).
   void onStart();

@@ -192,6 +192,8 @@ void ProjectSession::moveResumeFileAside(const char* kind, const char* reason,
   }
   // The mark spoke of the file moved aside; the next exit writes a new one.
   markResumeSaved(false);
+  // Listed with the backups from now on, the newest of them, and trimmed with them.
+  backupHistory.entries.push_front(keptPath);
   System::Log::warn(kStartPlace, "the resume file was %s; it is kept as %s",
                     reason, keptPath.c_str());
   Dialog::postError("%s", translatedWithPath(told, keptPath).c_str());

@@ -22,20 +22,6 @@ std::string getResumeFilePath() {
   return System::FileName::expandVariable("%AppData%/resume.vlp2");
 }
 
-std::string resumeSavedMarkPath() { return getResumeFilePath() + ".saved"; }
-
-bool resumeHoldsOnlySavedWork() { return System::File::isRegular(resumeSavedMarkPath()); }
-
-bool markResumeSaved(bool saved) noexcept {
-  try {
-    const std::string mark = resumeSavedMarkPath();
-    if (!saved) return ::unlink(mark.c_str()) == 0 || errno == ENOENT;
-    return makeMarkFile(mark, 0600);
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 void saveResumeFile(const Project& project) { project.saveFile(getResumeFilePath()); }
 
 bool loadResumeFile(Project& project) {

@@ -8,6 +8,8 @@
 // resume file is removed, so that the next start does not reopen an older state. When the
 // end of the program is forced (its orderly shut-down was held past its bound), the project
 // goes to %Backup%/QuitBackup_<time stamp>.vlp2.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +22,47 @@ class Project;
 std::string getResumeFilePath();
 
 // The mark beside the resume file, "<resume file>.saved": an exit whose project held no unsaved
-// work leaves it once the resume file is written, so the file holds only what the user's own
-// project file holds. A resume file without it (written with unsaved work, cut short, or by an
-// older version) counts as unsaved work: a start that does not open it keeps it.
+// work writes it once the resume file is written, so the file holds only what the user's own
+// project file holds. The mark names the file it speaks of, by its size, its modification time
+// and a digest of its bytes. A resume file the mark does not name (one written after it by an
+// older version, a copy, another program), one without a mark (written with unsaved work, cut
+// short), or one beside an empty or unreadable mark (the older versions' mark is an empty
+// file) counts as unsaved work: a start that does not open it keeps it.
 std::string resumeSavedMarkPath();
 bool resumeHoldsOnlySavedWork();
-// Leaves or removes the mark. Never throws; false when that failed.
+// Leaves the mark, naming the resume file as it is now, or removes it. Never throws; false
+// when that failed (then there is no mark).
 bool markResumeSaved(bool saved) noexcept;
+
+// What a mark says of the resume file it vouches for. The digest is FNV-1a (64 bits) over the
+// file's bytes. Written as "key=value" lines (numbers in decimal, the digest in hex).
+struct ResumeFileStamp {
+  uint64_t size = 0;
+  int64_t seconds = 0;
+  int64_t nanoseconds = 0;
+  uint64_t digest = 0;
+  bool operator==(const ResumeFileStamp&) const = default;
+  std::string toText() const;
+  // Nothing for a text that lacks a key, holds a value that does not read, or is cut short.
+  static std::optional<ResumeFileStamp> fromText(std::string_view text);
+};
+// The stamp of a regular file (never through a link), read whole; nothing for anything else,
+// for a file larger than the project reader takes, or one that changed while it was read.
+std::optional<ResumeFileStamp> stampResumeFile(const std::string& path);
+
+// The resume files a start moved aside, %AppData%/resume_kept_<time stamp>-<pid>.vlp2 (one the
+// start did not open) and resume_damaged_... (one that did not load whole). The backup history
+// lists them with the backups (in the menu of backed-up projects) and trims them as it trims
+// the recovery backups. Whether the path is one, by its name and its folder.
+bool isKeptResumeCopy(std::string_view path);
+// Whether it is one that is a folder (a resume file that was a folder, moved aside whole): it
+// holds files the program never wrote, and no trimming deletes it.
+bool isKeptResumeFolder(const std::string& path);
+// The kept copies in the data folder: regular files (or links to them) and folders.
+std::vector<std::string> listKeptResumeCopies();
+// The part of a backup's or a kept copy's name that orders them by the time they were made:
+// from the "_" before the time stamp on (the whole name when it has no "_").
+std::string_view backupTimeStamp(std::string_view path);
 
 // Writes the project to the resume file (replaced only once complete; a failure throws).
 void saveResumeFile(const Project& project);

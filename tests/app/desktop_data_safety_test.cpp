@@ -466,6 +466,39 @@ LossCase signalWhileTheRecoveryOfferIsOpen(const char* name, int signal) {
           }};
 }
 
+// The row of a resume file with unsaved work (another project than the one the start opens)
+// beside a mark of saved work holding `mark`: the start moves it aside, the user is told
+// where, and the exit writes the opened project in its place.
+LossCase resumeFileTheMarkDoesNotVouchFor(const char* name, std::string mark) {
+  return {name,
+          [mark](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            self.addSettings("[Edit]\r\nEditResume=1\r\n");
+            std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kOtherResumedProject;
+            std::ofstream(self.data() / "resume.vlp2.saved", std::ios::binary) << mark;
+            std::ofstream(self.project(), std::ios::binary) << kProject;
+            ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+            ASSERT_TRUE(E2e::waitUntil(
+                [&] {
+                  return self.editor_->output().find("[App::run] started") != std::string::npos;
+                },
+                kStartLimit))
+                << self.editor_->output();
+          },
+          [](DataSafety& row) { return static_cast<DataSafetyRow&>(row).endWith(SIGTERM); }, 0,
+          [](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            const std::vector<fs::path> kept = self.filesOf(self.data(), "resume_kept_");
+            ASSERT_EQ(kept.size(), 1u) << "the resume file was written over\n"
+                                       << self.editor_->output();
+            EXPECT_EQ(readFile(kept[0]), kOtherResumedProject);
+            EXPECT_NE(self.editor_->output().find(kept[0].string()), std::string::npos)
+                << "nobody is told where the resume file went\n" << self.editor_->output();
+            const std::string resume = readFile(self.data() / "resume.vlp2");
+            EXPECT_NE(resume.find("ff0000"), std::string::npos) << resume;
+          }};
+}
+
 // The user's project lies in the backup folder under the oldest backup's name, and the user
 // reaches it through a link of their own name: opened from the command line, or as a recent
 // project at a start with no argument. The start trims the backups to none kept; the
@@ -600,6 +633,14 @@ const LossCase kLosses[] = {
        EXPECT_NE(resume.find("ff0000"), std::string::npos) << resume;
        EXPECT_NE(resume, kOtherResumedProject);
      }},
+    // With resuming on, a resume file with unsaved work beside a mark of saved work that does
+    // not name it (the older versions' empty mark; a mark written for another resume file),
+    // then a start with another project: the resume file is unsaved work, kept aside whole.
+    resumeFileTheMarkDoesNotVouchFor("AResumeFileBesideTheOlderVersionsEmptyMark", ""),
+    resumeFileTheMarkDoesNotVouchFor("AResumeFileBesideAMarkOfAnotherFile",
+                                     "size=" + std::to_string(kProject.size()) +
+                                         "\nseconds=1765000000\nnanoseconds=0\n"
+                                         "fnv1a64=84222325cbf29ce4\n"),
     // A logout, a shut-down or a closed terminal while the start's offer of a recovery backup
     // is open: nobody answered, so the next start offers the backup again.
     signalWhileTheRecoveryOfferIsOpen("QuitSignalWhileTheRecoveryOfferIsOpen_TERM", SIGTERM),
@@ -946,6 +987,48 @@ TEST_F(DataSafety, AnEditEndedByASignalComesBackAtTheNextStart) {
   EXPECT_FALSE(fs::exists(backups[0].string() + ".offer"));
   EXPECT_TRUE(fs::exists(backups[0]));
   editor_->stop();
+}
+
+// A resume file an earlier start kept aside is among File > Backed-up projects, the newest of
+// them: the user chooses it there (the menu's fourth item, then the first of its list) and it
+// opens.
+TEST_F(DataSafety, AKeptResumeFileIsAmongTheBackedUpProjects) {
+  const fs::path kept = data() / "resume_kept_2026-12-16_10-00-00-000-1234.vlp2";
+  std::ofstream(kept, std::ios::binary) << kOtherResumedProject;
+  fs::create_directories(data() / "Backup");
+  std::ofstream(data() / "Backup" / "AutoBackup_2026-12-15_10-00-00-000-1.vlp2",
+                std::ios::binary)
+      << kProject;
+  // A recent project, so that each item above stands in the menu as it always does.
+  std::ofstream(project(), std::ios::binary) << kProject;
+  std::ofstream(data() / "history.ini", std::ios::binary)
+      << "[project]\r\n1=" << project().string() << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::optional<std::string> menu = openFileMenu();
+  ASSERT_TRUE(menu);
+  for (int item = 0; item < 4; ++item) ASSERT_TRUE(editor_->key("Down", *menu));
+  ASSERT_TRUE(editor_->key("Right", *menu));
+  std::optional<std::string> list;
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] {
+        for (const std::string& popup : editor_->otherWindows().popups)
+          if (popup != *menu) list = popup;
+        return list.has_value();
+      },
+      kPlacementLimit))
+      << "the backed-up projects did not open\n" << editor_->output();
+  ASSERT_TRUE(editor_->key("Return", *list));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        return editor_->output().find("load project file : " + kept.string()) !=
+               std::string::npos;
+      },
+      kPlacementLimit))
+      << "the kept resume file was not the first of the backed-up projects\n"
+      << editor_->output();
+  editor_->stop();
+  EXPECT_EQ(readFile(kept), kOtherResumedProject);
 }
 
 // Exporting onto a movie that the project itself reads asks, in words that say so, before

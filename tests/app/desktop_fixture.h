@@ -118,6 +118,20 @@ class DesktopWindow : public ::testing::Test {
         << "no main window of the program on the display\n" << editor_->output();
   }
 
+  // Opens the File menu with a click on the bar's first title ("ファイル", at its left end);
+  // the menu's window, or nothing. Call it once the program has handled what came before.
+  std::optional<std::string> openFileMenu() {
+    EXPECT_TRUE(editor_->clickAt(30, 10));
+    std::optional<std::string> menu = editor_->waitForMenu(kPlacementLimit);
+    if (!menu) {
+      // A busy machine may have delivered the first click before the window was active.
+      EXPECT_TRUE(editor_->clickAt(30, 10));
+      menu = editor_->waitForMenu(kStartLimit);
+    }
+    EXPECT_TRUE(menu) << "a click on the bar's first title opened no menu\n" << editor_->output();
+    return menu;
+  }
+
   // Ends the program with a quit signal; it must end in order.
   void terminateEditor() {
     ASSERT_EQ(editor_->terminate(kExitLimit), 0) << editor_->output();

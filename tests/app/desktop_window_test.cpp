@@ -214,14 +214,8 @@ TEST_F(DesktopWindow, TheOpenShortcutOpensAProjectAndTheExitItemEndsTheProgram) 
   // The project loads after the dialog closed: the click waits until the program has
   // handled everything before it. "ファイル" is the bar's first title, at its left end.
   ASSERT_TRUE(editor_->sync(kExitLimit)) << editor_->output();
-  ASSERT_TRUE(editor_->clickAt(30, 10));
-  std::optional<std::string> menu = editor_->waitForMenu(kPlacementLimit);
-  if (!menu) {
-    // A busy machine may have delivered the first click before the window was active again.
-    ASSERT_TRUE(editor_->clickAt(30, 10));
-    menu = editor_->waitForMenu(kStartLimit);
-  }
-  ASSERT_TRUE(menu) << "a click on the bar's first title opened no menu\n" << editor_->output();
+  const std::optional<std::string> menu = openFileMenu();
+  ASSERT_TRUE(menu);
   EXPECT_TRUE(editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-file-menu.png", *menu));
   const std::optional<Geometry> placed = editor_->geometry(*menu);
   ASSERT_TRUE(placed);

@@ -167,6 +167,59 @@ TEST_F(FileHistoryTest, TheBackupHistoryListsTheNewestFirstAndDeletesWhatItDrops
   EXPECT_TRUE(backupFiles().empty());
 }
 
+// The resume files a start kept aside (in the data folder) are listed with the backups, in the
+// order they were made, and trimmed as the recovery backups are: the newest of them stay
+// whatever the maximum, the older ones go. A folder of that name holds files that are not the
+// program's and stays; a link goes, never what it names.
+TEST_F(FileHistoryTest, KeptResumeFilesAreListedAndTrimmedWithTheBackups) {
+  namespace fs = std::filesystem;
+  const std::string data = System::FileName::getVariable("%AppData%");
+  const std::string backups = backupFolder();
+  fs::create_directories(backups);
+  const auto kept = [&](int day) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/resume_kept_2026-01-%02d_00-00-00-000-7.vlp2", day);
+    return data + name;
+  };
+  const int keptCount = Edit::BackupHistory::kRecoveryBackupsKept + 2;
+  for (int day = 1; day <= keptCount; ++day) writeFile(kept(day), "kept " + std::to_string(day));
+  const std::string newestBackup = backups + "/AutoBackup_2026-02-01_00-00-00-000.vlp2";
+  writeFile(newestBackup, "x");
+  // Older than every kept file: a link to a user's project, and a folder holding a file.
+  const std::string usersFile = install_.path() + "/mine.vlp2";
+  writeFile(usersFile, "the user's project");
+  const std::string link = data + "/resume_kept_2025-12-30_00-00-00-000-8.vlp2";
+  fs::create_symlink(usersFile, link);
+  const std::string folder = data + "/resume_damaged_2025-12-31_00-00-00-000-9.vlp2";
+  fs::create_directories(folder);
+  writeFile(folder + "/inside.vlp2", "not the program's");
+  // Names the program does not give its kept files, or not in the data folder: not its own.
+  const std::string notOurs[] = {data + "/resume_kept_notes.vlp2", data + "/resume.vlp2",
+                                 backups + "/resume_kept_2020-01-01_00-00-00-000-1.vlp2"};
+  for (const std::string& path : notOurs) writeFile(path, "y");
+
+  Edit::BackupHistory history;
+  history.load();
+  List expected{newestBackup};
+  for (int day = keptCount; day >= 1; --day) expected.push_back(kept(day));
+  expected.insert(expected.end(), {folder, link, notOurs[2]});
+  EXPECT_EQ(history.getList(), expected);
+
+  history.setMaximum(0);
+  for (int day = 1; day <= keptCount; ++day)
+    EXPECT_EQ(fs::exists(kept(day)), day > keptCount - Edit::BackupHistory::kRecoveryBackupsKept)
+        << kept(day);
+  EXPECT_FALSE(fs::exists(newestBackup));
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(usersFile), "the user's project");
+  EXPECT_EQ(readFile(folder + "/inside.vlp2"), "not the program's");
+  for (const std::string& path : notOurs) EXPECT_EQ(readFile(path), "y") << path;
+  // What stays is still listed.
+  EXPECT_EQ(history.getPath(0), kept(keptCount));
+  const List left = history.getList();
+  EXPECT_NE(std::find(left.begin(), left.end(), folder), left.end());
+}
+
 // The user's project may lie in the backup folder under a backup's name and be reached by
 // another: a link of its own name (from the command line, or from the recent projects), a
 // chain of links, a second hard link. Trimming decides by the file, never by the name, so

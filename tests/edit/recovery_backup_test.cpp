@@ -2,6 +2,7 @@
 // keeps until it has), and a resume file that does not load whole.
 #include "edit/recovery_backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +272,137 @@ TEST_P(ResumedWork, OnlyAResumeFileOfSavedWorkIsWrittenOverUnopened) {
 INSTANTIATE_TEST_SUITE_P(Exits, ResumedWork, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "WithUnsavedWork" : "WithNothingUnsaved");
 });
+
+// The mark of saved work names the resume file it was written for. What comes to the file or
+// the mark after the exit that wrote them, and whether the mark still vouches for the file: a
+// resume file it does not vouch for is unsaved work, and a start that opens another project
+// keeps it aside byte for byte.
+struct MarkCase {
+  const char* name;
+  void (*change)(RecoveryStart& test);
+  bool vouched;
+};
+
+// Rewrites one byte in the middle of the file, of the same size; with `sameTime` the file's
+// modification time is set back to what it was.
+void changeOneByte(bool sameTime) {
+  const std::string path = Edit::getResumeFilePath();
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  std::string bytes = readAll(path);
+  ASSERT_FALSE(bytes.empty());
+  bytes[bytes.size() / 2] ^= 0x01;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  if (sameTime) {
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  }
+}
+
+class SavedMark : public RecoveryStart, public ::testing::WithParamInterface<MarkCase> {
+ public:
+  // Writes a project with the scene `id` to the resume file, as another program would.
+  void writeResumeWithScene(int id) {
+    {
+      auto scope = edit().beginUpdate();
+      edit().project.getOrCreateScene(id);
+      scope.close();
+    }
+    Edit::saveResumeFile(edit().project);
+    edit().resetProject();
+  }
+};
+
+TEST_P(SavedMark, VouchesOnlyForTheResumeFileItWasWrittenFor) {
+  const MarkCase& given = GetParam();
+  edit().settings.editResume = 1;
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(7);
+    scope.close();
+  }
+  undo().modified = false;
+  Event::EventService::instance()->exitEvent().fire();
+  ASSERT_FALSE(edit().projectSession().exitSaveFailed);
+  ASSERT_TRUE(Edit::resumeHoldsOnlySavedWork()) << "the exit left no mark of saved work";
+  edit().resetProject();
+
+  ASSERT_NO_FATAL_FAILURE(given.change(*this));
+  EXPECT_EQ(Edit::resumeHoldsOnlySavedWork(), given.vouched);
+  const std::string resumeBytes = readAll(Edit::getResumeFilePath());
+
+  // A start with another project on the command line.
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(9);
+    scope.close();
+  }
+  const std::string other = install_.path() + "/other.vlp2";
+  ASSERT_TRUE(edit().saveProject(other, true));
+  edit().resetProject();
+  edit().setCommandLine({"velumo2", other});
+  start();
+  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 9}));
+  Event::EventService::instance()->exitEvent().fire();
+  const std::vector<std::string> kept = dataFiles("resume_kept_");
+  if (given.vouched) {
+    EXPECT_TRUE(kept.empty()) << "a resume file of saved work was kept aside: " << kept[0];
+    return;
+  }
+  ASSERT_EQ(kept.size(), 1u) << "a resume file the mark does not vouch for was written over";
+  EXPECT_EQ(readAll(kept[0]), resumeBytes);
+  const std::vector<std::string> errors = shownErrors();
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& text) {
+    return text.find(kept[0]) != std::string::npos;
+  })) << "the user is not told where the resume file went";
+  // Listed with the backups, the newest of them.
+  EXPECT_EQ(edit().projectSession().backupHistory.getPath(0), kept[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SavedMark,
+    ::testing::Values(
+        MarkCase{"Untouched", [](RecoveryStart&) {}, true},
+        // An older version, or another program, wrote an edit to the resume file after the
+        // mark and left the mark as it was.
+        MarkCase{"AnotherResumeFileWrittenAfterIt",
+                 [](RecoveryStart& test) { static_cast<SavedMark&>(test).writeResumeWithScene(18); }, false},
+        MarkCase{"OtherBytesOfTheSameSize", [](RecoveryStart&) { changeOneByte(false); }, false},
+        // Only the digest tells these apart.
+        MarkCase{"OtherBytesOfTheSameSizeAndTime", [](RecoveryStart&) { changeOneByte(true); }, false},
+        // The older versions' mark is an empty file: it names no file.
+        MarkCase{"TheOlderVersionsEmptyMark",
+                 [](RecoveryStart&) { std::ofstream(Edit::resumeSavedMarkPath(), std::ios::trunc); }, false},
+        MarkCase{"AMarkCutShort",
+                 [](RecoveryStart&) {
+                   const std::string text = readAll(Edit::resumeSavedMarkPath());
+                   std::ofstream(Edit::resumeSavedMarkPath(), std::ios::trunc)
+                       << text.substr(0, text.size() - 3);
+                 },
+                 false},
+        // The same words in a file of the user's, reached through a link: a mark is never
+        // read through one.
+        MarkCase{"AMarkThatIsALink",
+                 [](RecoveryStart&) {
+                   const std::string mark = Edit::resumeSavedMarkPath();
+                   const std::string users = mark + "-users-file";
+                   fs::rename(mark, users);
+                   fs::create_symlink(users, mark);
+                 },
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResumeFileStampText, ReadsBackWhatItWritesAndRefusesTheRest) {
+  const Edit::ResumeFileStamp stamp{123456789, 1765000000, 999999999, 0xfedcba9876543210ULL};
+  EXPECT_EQ(Edit::ResumeFileStamp::fromText(stamp.toText()), stamp);
+  const std::string whole = stamp.toText();
+  for (const std::string& text :
+       {std::string(), whole.substr(0, whole.size() - 1), whole.substr(whole.find('\n') + 1),
+        "size=12x\n" + whole, "size=-1\n" + whole, "size=\n" + whole, whole + "no key\n"})
+    EXPECT_FALSE(Edit::ResumeFileStamp::fromText(text)) << text;
+  // A key this version does not know is passed over.
+  EXPECT_EQ(Edit::ResumeFileStamp::fromText("inode=4\n" + whole), stamp);
+}
 
 // Nobody could answer the offer (a start without a display, a quit signal while the box was
 // open): the backup stays offered, so no trimming takes it however many newer ones come.
