@@ -5,11 +5,11 @@
 // a box open (the start's offer of a recovery backup among them), the display that goes, a
 // resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
-// that can take the backup, an export over an earlier file cut short by a logout or a kill, a
-// project file cut short, a save of a long name or through a link, a start that fails. (A save
-// killed part-way, a failed save's reason and a project past the size the reader takes have
-// whole-program and file-level tests of their own: killed_save_test, save_failure_test,
-// project_file_test.)
+// that can take the backup, an export over an earlier file cut short by a logout, a kill or a
+// limit on the size of a file, a project file cut short, a save of a long name or through a
+// link, a start that fails. (A save killed part-way, a failed save's reason and a project past
+// the size the reader takes have whole-program and file-level tests of their own:
+// killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -734,6 +734,54 @@ const LossCase kLosses[] = {
        EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
        EXPECT_FALSE(fs::exists(self.data() / "unfinished_saves.txt"));
        self.editor_->stop();
+     }},
+    // The environment limits the size of a file the program may write (ulimit -f, set in the
+    // program's own process with SIGXFSZ at its default), and an AVI export after an unsaved
+    // edit grows past it: the write fails (the limit's signal would end the program there,
+    // with no words and the edit lost), the user is told why in a box, the earlier file stays
+    // with nothing beside it, and the program goes on with the edit, which a quit then keeps.
+    {"ExportPastAFileSizeLimitAfterAnEdit",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       // 20 MB: some thirty frames of the export; far more than any other file it writes.
+       self.editor_->launchThrough({"/usr/bin/prlimit", "--fsize=20000000"});
+       ASSERT_NO_FATAL_FAILURE(startWithTheExportProject(row));
+       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       auto& editor = *self.editor_;
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       EXPECT_TRUE(chooseExportTarget(editor, target));
+       const std::string failed = "export file failed : nothing was written to " + target.string();
+       EXPECT_TRUE(E2e::waitUntil(
+           [&] { return editor.output().find(failed) != std::string::npos; }, kStartLimit))
+           << editor.output();
+       // The box that says so, answered; the program is still there for the user.
+       const std::optional<std::string> box = editor.waitForBox(kPlacementLimit);
+       EXPECT_TRUE(box) << "nobody was told\n" << editor.output();
+       if (box) {
+         EXPECT_TRUE(editor.key("Return", *box));
+         EXPECT_TRUE(editor.waitUntilGone(*box, kPlacementLimit));
+       }
+       EXPECT_TRUE(editor.sync(kPlacementLimit)) << editor.output();
+       EXPECT_TRUE(editor.process()->running()) << editor.output();
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       const std::string output = self.editor_->output();
+       // The box named the file and why it was not written.
+       const std::size_t told = output.find("ファイルを書き込めませんでした。\n" + target.string());
+       ASSERT_NE(told, std::string::npos) << output;
+       EXPECT_NE(output.find("ファイルが大きすぎます", told), std::string::npos) << output;
+       const std::string after = readFile(target);
+       EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
+       EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"prev.avi"})
+           << "a temporary was left beside it";
+       self.expectTheEditKeptInOneRecoveryBackup();
      }},
     // A project file cut short opens with a box that says what was read, and Ctrl+S asks
     // before it writes over the file: "No" leaves the file as it was, "Yes" saves what was
