@@ -68,7 +68,8 @@ void endCommands() noexcept {
 }
 
 QuitBound::QuitBound()
-    : deadline_(orderlyEnd(), [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
+    : deadline_(orderlyEnd(), std::chrono::seconds(kLongestSaveSeconds),
+                [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
 
 void QuitBound::watchProject(Edit::EditService* edit) {
   const std::lock_guard lock(projectMutex_);

@@ -1,6 +1,6 @@
 // A program killed while it saves (SIGKILL, as a power cut ends it) leaves its save's
 // temporary file beside the file it was saving. The next start removes it; the file itself
-// stays whole.
+// stays whole. A program whose end's save is held a long while ends in order once it is done.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "many_figures_project.h"
+#include "quit_bound_project.h"
 #include "running_program.h"
 
 namespace {
@@ -59,6 +61,42 @@ char processState(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
+// Asks the running program to end and stops it (SIGSTOP) as the temporary file of one of its
+// end's saves that `watched` names appears. True when the program is left stopped with that
+// temporary still there (the save under way); false when every such save ended before the
+// program could be stopped, or the program ended first.
+bool stopDuringASave(RunningProgram& program, const fs::path& data,
+                     const std::function<bool(const std::string&)>& watched) {
+  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, data.c_str(), IN_CREATE), 0);
+  EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
+  bool stopped = false;
+  const auto end = std::chrono::steady_clock::now() + kLimit;
+  while (!stopped && program.running() && std::chrono::steady_clock::now() < end) {
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 5) > 0) {
+      alignas(inotify_event) char events[16384];
+      const ssize_t got = read(watch, events, sizeof events);
+      for (ssize_t at = 0; !stopped && at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (!watched(name)) continue;
+        kill(program.pid(), SIGSTOP);
+        while (processState(program.pid()) != 'T' && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped = fs::exists(data / name);
+        if (!stopped) kill(program.pid(), SIGCONT);
+      }
+    }
+    // The program must never wait on a full pipe while it is watched.
+    program.readOutputFor(std::chrono::milliseconds(1));
+  }
+  close(watch);
+  return stopped;
+}
+
 // Starts the program, asks it to end and kills it while one of its end's saves is under way:
 // the program is stopped as a save's temporary file appears, and killed when, stopped, it
 // still has that file. False when every save ended before the program could be stopped.
@@ -68,37 +106,8 @@ bool killDuringASave(const fs::path& dataHome, const fs::path& data) {
     ADD_FAILURE() << program.output();
     return false;
   }
-  const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  EXPECT_GE(watch, 0);
-  EXPECT_GE(inotify_add_watch(watch, data.c_str(), IN_CREATE), 0);
-  EXPECT_EQ(kill(program.pid(), SIGTERM), 0);
-  bool killed = false;
-  const auto end = std::chrono::steady_clock::now() + kLimit;
-  while (!killed && program.running() && std::chrono::steady_clock::now() < end) {
-    pollfd ready{watch, POLLIN, 0};
-    if (poll(&ready, 1, 5) > 0) {
-      alignas(inotify_event) char events[16384];
-      const ssize_t got = read(watch, events, sizeof events);
-      for (ssize_t at = 0; !killed && at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        const std::string name = event->len > 0 ? event->name : "";
-        if (!isEndSaveTemporary(name)) continue;
-        kill(program.pid(), SIGSTOP);
-        while (processState(program.pid()) != 'T' && std::chrono::steady_clock::now() < end)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (fs::exists(data / name)) {
-          kill(program.pid(), SIGKILL);
-          killed = true;
-        } else {
-          kill(program.pid(), SIGCONT);
-        }
-      }
-    }
-    // The program must never wait on a full pipe while it is watched.
-    program.readOutputFor(std::chrono::milliseconds(1));
-  }
-  close(watch);
+  const bool killed = stopDuringASave(program, data, isEndSaveTemporary);
+  if (killed) kill(program.pid(), SIGKILL);
   const int status = program.waitForExit(kLimit);
   if (killed) EXPECT_EQ(status, 128 + SIGKILL) << program.output();
   return killed;
@@ -142,6 +151,46 @@ TEST_F(KilledSave, TheNextStartRemovesTheTemporaryAKilledSaveLeft) {
     EXPECT_EQ(next.waitForExit(kLimit), 0) << next.output();
   }
   // The work comes through in the resume file, and no save left anything behind.
+  EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
+  EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{});
+}
+
+
+// The exit's save of the resume file takes longer than the whole bound on the end (the
+// program is stopped for 5 s while the save's temporary is there, as a slow disk holds it)
+// and succeeds: every save succeeded, so the end is the orderly one, with status 0 and the
+// work in the resume file, not a forced end the moment the save is done.
+TEST_F(KilledSave, AnExitWhoseSaveIsSlowButSucceedsEndsInOrder) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const fs::path data = dataHome_ / "velumo2";
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+         "[Edit]\r\nEditResume=1\r\n";
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << manyFigures(kObjects);
+  const auto resumeSave = [](const std::string& name) {
+    return name.rfind("resume.vlp2.", 0) == 0 && name != "resume.vlp2.saved";
+  };
+  bool held = false;
+  for (int attempt = 0; attempt < kAttempts && !held; ++attempt) {
+    RunningProgram program(dataHome_);
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", kLimit)) << program.output();
+    held = stopDuringASave(program, data, resumeSave);
+    if (held) {
+      // Longer than the orderly end's 4 s.
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      kill(program.pid(), SIGCONT);
+    }
+    const int status = program.waitForExit(kLimit);
+    program.waitForOutput("[App::QuitBound] the orderly end released the services",
+                          std::chrono::seconds(5));
+    if (!held) continue;
+    EXPECT_EQ(status, 0) << program.output();
+    EXPECT_EQ(program.output().find("[App::QuitBound] the shut-down did not end within "),
+              std::string::npos)
+        << program.output();
+    EXPECT_EQ(program.output().find("QuitBackup"), std::string::npos) << program.output();
+  }
+  ASSERT_TRUE(held) << "no save was caught under way in " << kAttempts << " runs";
   EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
   EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{});
 }
