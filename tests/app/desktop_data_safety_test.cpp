@@ -392,16 +392,17 @@ const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
 
 // The long project open, F9 bound to the AVI export, and an earlier complete export at
 // movies/prev.avi.
-void startWithTheExportProject(DataSafety& row) {
+void startWithAnExportProject(DataSafety& row, const std::string& project) {
   auto& self = static_cast<DataSafetyRow&>(row);
   std::ofstream(self.data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
-  std::ofstream(self.project(), std::ios::binary) << longProject();
+  std::ofstream(self.project(), std::ios::binary) << project;
   const fs::path target = self.work_ / "movies" / "prev.avi";
   fs::create_directories(target.parent_path());
   std::ofstream(target, std::ios::binary) << kEarlierExport;
   ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
   ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
 }
+void startWithTheExportProject(DataSafety& row) { startWithAnExportProject(row, longProject()); }
 
 // A project of 233 bytes of name (76 Japanese characters), and one reached through a link.
 fs::path longNamedProject(DataSafety& row) {
@@ -745,7 +746,10 @@ const LossCase kLosses[] = {
        auto& self = static_cast<DataSafetyRow&>(row);
        // 20 MB: some thirty frames of the export; far more than any other file it writes.
        self.editor_->launchThrough({"/usr/bin/prlimit", "--fsize=20000000"});
-       ASSERT_NO_FATAL_FAILURE(startWithTheExportProject(row));
+       // A second square on the next layer keeps the scene long once the edit deleted the first.
+       ASSERT_NO_FATAL_FAILURE(startWithAnExportProject(
+           row, longProject() + "[1]\r\nlayer=1\r\nframe=0,99999\r\n[1.0]\r\neffect.name=図形\r\n"
+                                "[1.1]\r\neffect.name=標準描画\r\n"));
        ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
      },
      [](DataSafety& row) {

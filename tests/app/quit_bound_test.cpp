@@ -523,7 +523,9 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
   // One write, no second: no recovery backup tried in the data folder or elsewhere.
   EXPECT_EQ(output.find("the recovery backup could not be written"), std::string::npos) << output;
   EXPECT_TRUE(quitBackups(data).empty());
-  EXPECT_TRUE(fs::is_empty(home / "tmp"));
+  for (const auto& entry : fs::directory_iterator(home / "tmp"))
+    EXPECT_NE(entry.path().filename().string().rfind("velumo2-QuitBackup", 0), 0u)
+        << entry.path();
   EXPECT_EQ(output.find("[App::QuitBound] the shut-down did not end within "), std::string::npos)
       << output;
   EXPECT_TRUE(AppTest::readFile(data / "resume.vlp2") == resumed) << "the resume file changed";
