@@ -244,6 +244,16 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   const System::UserWorkSave saving;
   // The forced end (or the end of an exit() call on another thread) keeps it.
   if (!quitBound.claimKeeping()) return Kept::ByAnotherEnd;
+  // A project the exit's save found too large fits in no other file either: that write took
+  // its time to fail, and is not tried again anywhere.
+  if (session.exitSaveTooLarge.load()) {
+    quitBound.keepingDone(false);
+    System::Log::error("App::run", "no recovery backup: the project is too large to be written");
+    std::fprintf(stderr, "velumo2: the unsaved work could not be kept: the project is too large "
+                 "to be written%s%s\n", session.lastSaveFailure.empty() ? "" : ": ",
+                 session.lastSaveFailure.c_str());
+    return Kept::Nowhere;
+  }
   const Edit::RecoveryBackupResult kept =
       Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
   quitBound.keepingDone(!kept.path.empty());

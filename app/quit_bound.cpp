@@ -68,7 +68,8 @@ void endCommands() noexcept {
 }
 
 QuitBound::QuitBound()
-    : deadline_(orderlyEnd(), [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
+    : deadline_(orderlyEnd(), std::chrono::seconds(kLongestSaveSeconds),
+                [this](std::chrono::milliseconds armedFor) { forceEnd(armedFor); }) {}
 
 void QuitBound::watchProject(Edit::EditService* edit) {
   const std::lock_guard lock(projectMutex_);
@@ -175,6 +176,12 @@ QuitBound::BackupOutcome QuitBound::writeBackup() noexcept {
     // stop this. A UI thread stuck inside an edit leaves the project half-changed: no backup.
     const auto read = edit_->tryLockRead(kLockWait);
     if (!read.owns_lock()) return {false, "no recovery backup: an edit held the project"};
+    // The exit's save found the project too large: so would this write, as long to fail.
+    if (edit_->projectSession().exitSaveTooLarge.load()) {
+      keepingDone(false);
+      return {false, "no recovery backup: the project is too large to be written; not tried "
+                     "again"};
+    }
     // Noted when the shut-down began; when the UI thread never got there, it has not changed
     // the flag since it became stuck.
     const bool unsaved =

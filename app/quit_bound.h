@@ -4,12 +4,14 @@
 // the end of the event loop for any other reason) the process ends within five seconds,
 // whatever a script run, a draw or the graphics device's queue is doing, unless the user's
 // work is being written then: a save cut short keeps nothing, so that one is waited for
-// (kLongestSaveSeconds at most). The orderly shut-down comes first and has kOrderlyEnd. When
-// it has not finished by then, a thread of the bound's own ends the program: it writes a
-// recovery backup of the project when it held unsaved work when the quit began and no other
-// end has kept it (its lines to the log file alone: standard error may be a pipe nobody
-// reads), ends the commands the program started, logs where the shut-down was held and which
-// script runs were in progress, and ends the process with kForcedEndStatus.
+// (kLongestSaveSeconds at most). The orderly shut-down comes first and has kOrderlyEnd beside
+// the time its saves of the user's work take (a large project's resume file takes seconds,
+// and an end whose saves all succeeded is not a held one). When it has not finished by then,
+// a thread of the bound's own ends the program: it writes a recovery backup of the project
+// when it held unsaved work when the quit began and no other end has kept it, nor found it
+// too large to be written (its lines to the log file alone: standard error may be a pipe
+// nobody reads), ends the commands the program started, logs where the shut-down was held and
+// which script runs were in progress, and ends the process with kForcedEndStatus.
 // It waits for no script engine and no render worker, and for a lock that a stuck thread
 // could hold only a moment (kLockWait).
 #include <atomic>
@@ -44,7 +46,8 @@ class QuitBound {
   // a stuck thread holds, a standard error nobody reads) is ended by the system (SIGALRM).
   static constexpr unsigned kForcedEndSeconds = 1;
   // How long the forced end waits for a save of the user's work that is under way, and gives
-  // its own recovery backup: a project of the largest size the program reads takes seconds.
+  // its own recovery backup, and how much time such saves add to the orderly end's: a
+  // project of the largest size the program reads takes seconds.
   static constexpr unsigned kLongestSaveSeconds = 120;
 
   QuitBound();

@@ -1,6 +1,7 @@
 // Creating, opening, saving and emptying the project.
 #include "edit/project_session.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
 #include "system/dialog.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/ini_file.h"
 #include "system/log.h"
@@ -190,6 +192,7 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
     Dialog::postSaveFailure("プロジェクトの保存に失敗しました", failure);
     lastSaveFailure = Translate::translateText(Translate::TranslateService::TextKind::Message,
                                                Dialog::saveFailureReason(failure));
+    lastSaveTooLarge = System::failedWithErrno(failure, EFBIG);
     saved = false;
   }
   if (!silent) {

@@ -8,6 +8,7 @@
 // see a half-loaded project. Saving only reads the edit data, on the UI thread that alone
 // changes it, and opens no scope. The questions go through the edit model's UI
 // (edit/edit_ui.h).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -108,8 +109,14 @@ class ProjectSession {
   bool exceptionExit = false;
   // Set when the exit could not write the resume file: the work it held is still unsaved.
   bool exitSaveFailed = false;
-  // Why the last failed save failed, in the user's words (empty when it gave no reason).
+  // Set, beside exitSaveFailed, when that save failed as too large (EFBIG: past the size a
+  // project file may hold, or past a file-size limit of the environment): no other file can
+  // take the project either, so no end writes it again. Read by the forced end's thread.
+  std::atomic<bool> exitSaveTooLarge{false};
+  // Why the last failed save failed, in the user's words (empty when it gave no reason), and
+  // whether it failed as too large.
   std::string lastSaveFailure;
+  bool lastSaveTooLarge = false;
   // The recently used project files and the backup files with the automatic backup timer.
   ProjectHistory projectHistory;
   BackupHistory backupHistory;

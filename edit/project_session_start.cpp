@@ -215,7 +215,9 @@ void ProjectSession::onExit() {
   markResumeSaved(false);
   if (!saveProject(getResumeFilePath(), false)) {
     exitSaveFailed = true;
-    System::Log::error(kExitPlace, "the resume file could not be written : %s",
+    exitSaveTooLarge.store(lastSaveTooLarge);
+    System::Log::error(kExitPlace, "the resume file could not be written%s : %s",
+                       lastSaveTooLarge ? " (the project is too large to be written)" : "",
                        getResumeFilePath().c_str());
   } else if (!unsaved) {
     markResumeSaved(true);

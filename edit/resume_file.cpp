@@ -62,8 +62,7 @@ WriteFailure describe(const std::exception& failure) {
     const std::string text = failure.what();
     return {text.substr(0, text.find('\n')), false};
   }
-  return {System::systemMessage(exception->code()),
-          System::errnoFromHresult(exception->code()) == EFBIG};
+  return {System::systemMessage(exception->code()), System::failedWithErrno(failure, EFBIG)};
 }
 
 // Writes the marked backup into the data folder; the failure when it could not.

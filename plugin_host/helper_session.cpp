@@ -71,8 +71,10 @@ int runHelper(int argc, char** argv, HelperSession& session) {
   const int output = parseDescriptor(argv[2]);
   if (input < 0 || output < 0) return 2;
   const std::string folder = argc > 3 && argv[3][0] != '\0' ? argv[3] : ".";
-  // A write to a program that has gone fails instead of ending the helper unannounced.
+  // A write to a program that has gone fails instead of ending the helper unannounced; so
+  // does a plug-in's write past a file-size limit (EFBIG), which it reports as its failure.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 
   HelperPipe pipe(input, output);
   PluginLibrary library;

@@ -50,8 +50,8 @@ class SpawnAttributes {
   // A session of the command's own, which it leads with a process group of its own
   // (whatever it starts is ended with it; no terminal's job control stops it, as it would a
   // group of the terminal's session that is not the one in front), no signal blocked, SIGINT
-  // and SIGQUIT as the C library's system() leaves them to a command, and SIGPIPE as a shell
-  // leaves it (the program ignores it).
+  // and SIGQUIT as the C library's system() leaves them to a command, and SIGPIPE and SIGXFSZ
+  // as a shell leaves them (the program ignores both).
   bool prepare() {
     if (!valid_) return false;
     sigset_t none;
@@ -61,6 +61,7 @@ class SpawnAttributes {
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     return posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
            posix_spawnattr_setsigdefault(&attributes_, &defaults) == 0 &&
            posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
@@ -231,18 +232,19 @@ pid_t newestChild() {
 // The program that gives a process a session and a process group of its own, in place.
 constexpr const char* kSetsid = "/usr/bin/setsid";
 
-// What gives a command SIGPIPE's default back before its shell starts: the library's popen
-// starts its shell with the program's dispositions, where SIGPIPE is ignored, and a shell
-// cannot take back a signal ignored when it started (a pipeline's writer would go on
-// writing into a pipe whose reader has ended). Used when this system's env knows the option.
-constexpr const char* kSignalDefaults = "/usr/bin/env --default-signal=PIPE ";
+// What gives a command the defaults of SIGPIPE and SIGXFSZ back before its shell starts: the
+// library's popen starts its shell with the program's dispositions, where both are ignored,
+// and a shell cannot take back a signal ignored when it started (a pipeline's writer would go
+// on writing into a pipe whose reader has ended). Used when this system's env knows the
+// option.
+constexpr const char* kSignalDefaults = "/usr/bin/env --default-signal=PIPE,XFSZ ";
 
 enum class EnvCheck { Unknown, Knows, DoesNot };
 
 // Runs env with the option once, as a command of the run that asks; Unknown when the check
 // was cut (killed with that run), to be made again by the next command.
 EnvCheck checkEnv() {
-  const int status = runCommand("exec /usr/bin/env --default-signal=PIPE /bin/true");
+  const int status = runCommand("exec /usr/bin/env --default-signal=PIPE,XFSZ /bin/true");
   if (status == -1 || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
     return EnvCheck::Unknown;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? EnvCheck::Knows : EnvCheck::DoesNot;
@@ -260,9 +262,9 @@ bool envGivesSignalsTheirDefault() {
 }
 
 // Pushes the command of io.popen's argument 1 as the library's shell is to run it: in a
-// process group of its own, led by that very shell (env gives it SIGPIPE's default and
+// process group of its own, led by that very shell (env gives it the signals' defaults and
 // replaces it by setsid, then the command's shell replaces setsid), so that whatever it
-// starts is killed with the group. The text is quoted whole for the shell (72 bytes more, and
+// starts is killed with the group. The text is quoted whole for the shell (77 bytes more, and
 // 3 for each single quote: a command that fits the system's bound of one argument only as it
 // was given, 128 KB, fails with the library's "Argument list too long"). Without setsid, the
 // command as it is.

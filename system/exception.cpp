@@ -113,6 +113,11 @@ int errnoFromHresult(int32_t hresult) {
   return code > 0 && code < 4096 ? code : 0;
 }
 
+bool failedWithErrno(const std::exception& failure, int error) {
+  const auto* exception = dynamic_cast<const Exception*>(&failure);
+  return exception && exception->code() != 0 && errnoFromHresult(exception->code()) == error;
+}
+
 std::string systemMessage(int32_t hresult) {
   for (const auto& entry : kHresultTexts)
     if (entry.code == hresult) return entry.text;

@@ -69,6 +69,8 @@ int32_t hresultFromWin32(int32_t code);
 int errnoFromHresult(int32_t hresult);
 // The system's text for a code, without trailing white space; "unknown error" when none.
 std::string systemMessage(int32_t hresult);
+// Whether `failure` is a failed system call whose code was made from the errno `error`.
+bool failedWithErrno(const std::exception& failure, int error);
 
 // What a crash inside foreign code (a plug-in, a codec) left behind.
 struct StructuredExceptionReport {

@@ -143,7 +143,7 @@ void PipeProcess::start(const std::string& path, const std::optional<std::string
     SpawnAttributes attributes;
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (const int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+    for (const int number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
       sigaddset(&defaults, number);
     sigset_t noneBlocked;
     sigemptyset(&noneBlocked);

@@ -16,7 +16,8 @@ namespace System {
 
 // While one lives, the user's work is being written (the exit's resume file, a quit's
 // recovery backup): the forced end of the program waits for it to be written before it ends
-// the process, since a save cut short keeps nothing. Any thread; nests.
+// the process, since a save cut short keeps nothing, and the time it takes does not count
+// against the bound on the end (QuitDeadline). Any thread; nests.
 class UserWorkSave {
  public:
   UserWorkSave() noexcept;
@@ -25,6 +26,9 @@ class UserWorkSave {
   UserWorkSave& operator=(const UserWorkSave&) = delete;
   // Whether a save of the user's work is under way now. Async-signal-safe.
   static bool inProgress() noexcept;
+  // How long saves of the user's work have been under way in this process, the one under
+  // way now included (overlapping saves count once). Async-signal-safe.
+  static std::chrono::nanoseconds timeSpent() noexcept;
 };
 
 // Whether the program was asked to end by a quit signal (a logout, a shut-down, a closed
@@ -36,9 +40,14 @@ bool quitAsked() noexcept;
 
 class QuitDeadline {
  public:
-  // `expire` gets how long ago the deadline was armed. Failure to make the thread's events:
-  // the failed system call "eventfd".
+  // `expire` gets how long ago the deadline was armed. The time that saves of the user's work
+  // take after the arming (UserWorkSave) is added to `limit`, up to `savesAllowed` in all: an
+  // end whose only long step is such a save is not held, and a save is not what the bound
+  // cuts short. Failure to make the thread's events: the failed system call "eventfd".
   QuitDeadline(std::chrono::milliseconds limit,
+               std::function<void(std::chrono::milliseconds armedFor)> expire)
+      : QuitDeadline(limit, std::chrono::milliseconds(0), std::move(expire)) {}
+  QuitDeadline(std::chrono::milliseconds limit, std::chrono::milliseconds savesAllowed,
                std::function<void(std::chrono::milliseconds armedFor)> expire);
   // Stops the thread: the deadline never expires after this. When `expire` runs already,
   // waits for it (it is meant to end the process).
@@ -59,9 +68,11 @@ class QuitDeadline {
   void watch();
 
   const std::chrono::milliseconds limit_;
+  const std::chrono::milliseconds savesAllowed_;
   const std::function<void(std::chrono::milliseconds)> expire_;
-  // When it was armed, in nanoseconds of the steady clock.
+  // When it was armed, in nanoseconds of the steady clock, and the saves' time then.
   std::atomic<int64_t> armedAt_{kNotArmed};
+  std::atomic<int64_t> savedBeforeArming_{0};
   Sync::Event arm_;
   Sync::Event stop_;
   std::thread thread_;  // last: started once everything it uses exists

@@ -31,6 +31,7 @@
 #include "output/output_service.h"
 #include "render/cache_service.h"
 #include "render/image_cache.h"
+#include "system/file_size_signal.h"
 #include "system/log.h"
 #include "system/page_block.h"
 
@@ -177,7 +178,8 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The heap set up as the editor sets up its own.
+  // The heap and a file-size limit's signal set up as the editor sets up its own.
+  System::setFileSizeSignalAside();
   System::setUpHeap(System::kProgramHeapStep);
   try {
     if (argc == 3 && std::string_view(argv[1]) == "--make-sample") return makeSample(argv[2]);

@@ -5,9 +5,10 @@
 // a box open (the start's offer of a recovery backup among them), the display that goes, a
 // resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
-// that can take the backup, an export over an earlier file cut short by a logout or a kill, a
-// project file cut short, a save of a long name or through a link, a project in the backup
-// folder reached by a link, a start that fails. (A save killed part-way, a failed save's
+// that can take the backup, an export over an earlier file cut short by a logout, a kill or a
+// limit on the size of a file, a project file cut short, a save of a long name or through a
+// link, a project in the backup folder reached by a link, a resume file beside a mark that
+// does not vouch for it, a start that fails. (A save killed part-way, a failed save's
 // reason and a project past the size the reader takes have whole-program and file-level tests
 // of their own: killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
@@ -392,16 +393,17 @@ const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
 
 // The long project open, F9 bound to the AVI export, and an earlier complete export at
 // movies/prev.avi.
-void startWithTheExportProject(DataSafety& row) {
+void startWithAnExportProject(DataSafety& row, const std::string& project) {
   auto& self = static_cast<DataSafetyRow&>(row);
   std::ofstream(self.data() / "keyboard.ini", std::ios::binary) << kExportKeyFile;
-  std::ofstream(self.project(), std::ios::binary) << longProject();
+  std::ofstream(self.project(), std::ios::binary) << project;
   const fs::path target = self.work_ / "movies" / "prev.avi";
   fs::create_directories(target.parent_path());
   std::ofstream(target, std::ios::binary) << kEarlierExport;
   ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
   ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
 }
+void startWithTheExportProject(DataSafety& row) { startWithAnExportProject(row, longProject()); }
 
 // A project of 233 bytes of name (76 Japanese characters), and one reached through a link.
 fs::path longNamedProject(DataSafety& row) {
@@ -817,6 +819,57 @@ const LossCase kLosses[] = {
        EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
        EXPECT_FALSE(fs::exists(self.data() / "unfinished_saves.txt"));
        self.editor_->stop();
+     }},
+    // The environment limits the size of a file the program may write (ulimit -f, set in the
+    // program's own process with SIGXFSZ at its default), and an AVI export after an unsaved
+    // edit grows past it: the write fails (the limit's signal would end the program there,
+    // with no words and the edit lost), the user is told why in a box, the earlier file stays
+    // with nothing beside it, and the program goes on with the edit, which a quit then keeps.
+    {"ExportPastAFileSizeLimitAfterAnEdit",
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       // 20 MB: some thirty frames of the export; far more than any other file it writes.
+       self.editor_->launchThrough({"/usr/bin/prlimit", "--fsize=20000000"});
+       // A second square on the next layer keeps the scene long once the edit deleted the first.
+       ASSERT_NO_FATAL_FAILURE(startWithAnExportProject(
+           row, longProject() + "[1]\r\nlayer=1\r\nframe=0,99999\r\n[1.0]\r\neffect.name=図形\r\n"
+                                "[1.1]\r\neffect.name=標準描画\r\n"));
+       ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+     },
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       auto& editor = *self.editor_;
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       EXPECT_TRUE(chooseExportTarget(editor, target));
+       const std::string failed = "export file failed : nothing was written to " + target.string();
+       EXPECT_TRUE(E2e::waitUntil(
+           [&] { return editor.output().find(failed) != std::string::npos; }, kStartLimit))
+           << editor.output();
+       // The box that says so, answered; the program is still there for the user.
+       const std::optional<std::string> box = editor.waitForBox(kPlacementLimit);
+       EXPECT_TRUE(box) << "nobody was told\n" << editor.output();
+       if (box) {
+         EXPECT_TRUE(editor.key("Return", *box));
+         EXPECT_TRUE(editor.waitUntilGone(*box, kPlacementLimit));
+       }
+       EXPECT_TRUE(editor.sync(kPlacementLimit)) << editor.output();
+       EXPECT_TRUE(editor.process()->running()) << editor.output();
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       const std::string output = self.editor_->output();
+       // The box named the file and why it was not written.
+       const std::size_t told = output.find("ファイルを書き込めませんでした。\n" + target.string());
+       ASSERT_NE(told, std::string::npos) << output;
+       EXPECT_NE(output.find("ファイルが大きすぎます", told), std::string::npos) << output;
+       const std::string after = readFile(target);
+       EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
+       EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"prev.avi"})
+           << "a temporary was left beside it";
+       self.expectTheEditKeptInOneRecoveryBackup();
      }},
     // A project file cut short opens with a box that says what was read, and Ctrl+S asks
     // before it writes over the file: "No" leaves the file as it was, "Yes" saves what was

@@ -1,7 +1,8 @@
 // A program killed while it saves (SIGKILL, as a power cut ends it) leaves its save's
 // temporary file beside the file it was saving: the resume file in the data folder as the
 // program ends, or the user's project wherever it lies as Ctrl+S writes it. The next start
-// removes it; the file itself stays whole.
+// removes it; the file itself stays whole. A program whose end's save is held a long while
+// ends in order once it is done.
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
@@ -19,6 +20,7 @@
 
 #include "desktop_fixture.h"
 #include "many_figures_project.h"
+#include "quit_bound_project.h"
 #include "running_program.h"
 
 namespace {
@@ -62,26 +64,26 @@ char processState(pid_t pid) {
   return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
 }
 
-// Watches `folder` while `begin` sets a save going and kills the program `pid` while the save
-// is under way: the program is stopped as a file `isTemporary` names appears there, and killed
-// when, stopped, it still has that file; a save that ended first lets it go on. `wait` is
-// called between looks (a program whose output is read must never wait on a full pipe).
-// False when no save was caught before the program ended or the time was up.
+// Watches `folder` while `begin` sets a save going and stops the program `pid` (SIGSTOP) while
+// the save is under way: it is stopped as a file `isTemporary` names appears there, and left
+// stopped when it still has that file; a save that ended first lets it go on. `wait` is called
+// between looks (a program whose output is read must never wait on a full pipe). False when
+// no save was caught before the program ended or the time was up.
 template <class IsTemporary, class Begin, class Running, class Wait>
-bool killWhileASaveRuns(pid_t pid, const fs::path& folder, IsTemporary isTemporary, Begin begin,
+bool stopWhileASaveRuns(pid_t pid, const fs::path& folder, IsTemporary isTemporary, Begin begin,
                         Running running, Wait wait) {
   const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   EXPECT_GE(watch, 0);
   EXPECT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
   begin();
-  bool killed = false;
+  bool stopped = false;
   const auto end = std::chrono::steady_clock::now() + kLimit;
-  while (!killed && running() && std::chrono::steady_clock::now() < end) {
+  while (!stopped && running() && std::chrono::steady_clock::now() < end) {
     pollfd ready{watch, POLLIN, 0};
     if (poll(&ready, 1, 5) > 0) {
       alignas(inotify_event) char events[16384];
       const ssize_t got = read(watch, events, sizeof events);
-      for (ssize_t at = 0; !killed && at < got;) {
+      for (ssize_t at = 0; !stopped && at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(events + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         const std::string name = event->len > 0 ? event->name : "";
@@ -89,18 +91,23 @@ bool killWhileASaveRuns(pid_t pid, const fs::path& folder, IsTemporary isTempora
         kill(pid, SIGSTOP);
         while (processState(pid) != 'T' && std::chrono::steady_clock::now() < end)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (fs::exists(folder / name)) {
-          kill(pid, SIGKILL);
-          killed = true;
-        } else {
-          kill(pid, SIGCONT);
-        }
+        stopped = fs::exists(folder / name);
+        if (!stopped) kill(pid, SIGCONT);
       }
     }
     wait();
   }
   close(watch);
-  return killed;
+  return stopped;
+}
+
+// The same, and the program caught in its save is killed there (as a power cut ends it).
+template <class IsTemporary, class Begin, class Running, class Wait>
+bool killWhileASaveRuns(pid_t pid, const fs::path& folder, IsTemporary isTemporary, Begin begin,
+                        Running running, Wait wait) {
+  const bool stopped = stopWhileASaveRuns(pid, folder, isTemporary, begin, running, wait);
+  if (stopped) kill(pid, SIGKILL);
+  return stopped;
 }
 
 // Starts the program, asks it to end and kills it while one of its end's saves is under way.
@@ -158,6 +165,48 @@ TEST_F(KilledSave, TheNextStartRemovesTheTemporaryAKilledSaveLeft) {
     EXPECT_EQ(next.waitForExit(kLimit), 0) << next.output();
   }
   // The work comes through in the resume file, and no save left anything behind.
+  EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
+  EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{});
+}
+
+// The exit's save of the resume file takes longer than the whole bound on the end (the
+// program is stopped for 5 s while the save's temporary is there, as a slow disk holds it)
+// and succeeds: every save succeeded, so the end is the orderly one, with status 0 and the
+// work in the resume file, not a forced end the moment the save is done.
+TEST_F(KilledSave, AnExitWhoseSaveIsSlowButSucceedsEndsInOrder) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const fs::path data = dataHome_ / "velumo2";
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+         "[Edit]\r\nEditResume=1\r\n";
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << manyFigures(kObjects);
+  const auto resumeSave = [](const std::string& name) {
+    return name.rfind("resume.vlp2.", 0) == 0 && name != "resume.vlp2.saved";
+  };
+  bool held = false;
+  for (int attempt = 0; attempt < kAttempts && !held; ++attempt) {
+    RunningProgram program(dataHome_);
+    ASSERT_TRUE(program.waitForOutput("[App::run] started", kLimit)) << program.output();
+    held = stopWhileASaveRuns(
+        program.pid(), data, resumeSave, [&] { EXPECT_EQ(kill(program.pid(), SIGTERM), 0); },
+        [&] { return program.running(); },
+        [&] { program.readOutputFor(std::chrono::milliseconds(1)); });
+    if (held) {
+      // Longer than the orderly end's 4 s.
+      std::this_thread::sleep_for(std::chrono::seconds(5));
+      kill(program.pid(), SIGCONT);
+    }
+    const int status = program.waitForExit(kLimit);
+    program.waitForOutput("[App::QuitBound] the orderly end released the services",
+                          std::chrono::seconds(5));
+    if (!held) continue;
+    EXPECT_EQ(status, 0) << program.output();
+    EXPECT_EQ(program.output().find("[App::QuitBound] the shut-down did not end within "),
+              std::string::npos)
+        << program.output();
+    EXPECT_EQ(program.output().find("QuitBackup"), std::string::npos) << program.output();
+  }
+  ASSERT_TRUE(held) << "no save was caught under way in " << kAttempts << " runs";
   EXPECT_EQ(figuresIn(readFile(data / "resume.vlp2")), std::size_t{kObjects});
   EXPECT_EQ(endSaveTemporaries(data), std::vector<std::string>{});
 }

@@ -5,6 +5,7 @@
 // project with unsaved work is left in a recovery backup, which opens as the project it was.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -450,6 +452,83 @@ TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
         << output;
     EXPECT_TRUE(fs::exists(data / "history.ini")) << output;
   }
+  fs::remove_all(home);
+}
+
+// While it lives, the programs the test starts may write no file past `bytes` (the soft limit,
+// which they inherit, as from a shell's ulimit -f; SIGXFSZ stays at its default). The test
+// itself writes nothing meanwhile.
+class ChildFileSizeLimit {
+ public:
+  explicit ChildFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = std::min(bytes, saved_.rlim_max);
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  }
+  ~ChildFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+  ChildFileSizeLimit(const ChildFileSizeLimit&) = delete;
+  ChildFileSizeLimit& operator=(const ChildFileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// A resumed project (unsaved work) larger than the environment lets a file grow, and a quit
+// signal: the exit's save of the resume file fails as too large, and that write is not tried
+// again as a recovery backup in any folder (it cannot fit there either). The end says that
+// the work could not be kept and why, ends in order within its bound with a status that says
+// so, and the resume file the work came from is left as it was.
+TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  constexpr int kObjects = 20000;
+  const fs::path home =
+      fs::temp_directory_path() / ("velumo2-quit-too-large-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  const fs::path data = home / "velumo2";
+  fs::create_directories(data);
+  fs::create_directories(home / "tmp");
+  std::ofstream(data / "velumo2.ini", std::ios::binary)
+      << "[Logger]\r\nDebuggerLogLevel=2\r\nFileLogLevel=2\r\n[Translate]\r\nLanguage=\r\n"
+         "[Edit]\r\nEditResume=1\r\n";
+  const std::string resumed = AppTest::manyFigures(kObjects);
+  std::ofstream(data / "resume.vlp2", std::ios::binary) << resumed;
+  std::string output;
+  int status = -1;
+  {
+    std::optional<RunningProgram> program;
+    {
+      // 1 MB: half the resume file as it was read, a fraction of it as it is written.
+      const ChildFileSizeLimit limit(1 << 20);
+      program.emplace(home, std::vector<std::string>{},
+                      std::vector<std::string>{"TMPDIR=" + (home / "tmp").string(),
+                                               "HOME=" + home.string()});
+    }
+    ASSERT_TRUE(program->waitForOutput("[App::run] started", kStartLimit)) << program->output();
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    status = program->waitForExit(kExitLimit);
+    program->waitForOutput("[App::QuitBound] the orderly end released the services",
+                           std::chrono::seconds(5));
+    output = program->output();
+  }
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("the resume file could not be written (the project is too large to be "
+                        "written)"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("velumo2: the unsaved work could not be kept: the project is too large "
+                        "to be written"),
+            std::string::npos)
+      << output;
+  // One write, no second: no recovery backup tried in the data folder or elsewhere.
+  EXPECT_EQ(output.find("the recovery backup could not be written"), std::string::npos) << output;
+  EXPECT_TRUE(quitBackups(data).empty());
+  for (const auto& entry : fs::directory_iterator(home / "tmp"))
+    EXPECT_NE(entry.path().filename().string().rfind("velumo2-QuitBackup", 0), 0u)
+        << entry.path();
+  EXPECT_EQ(output.find("[App::QuitBound] the shut-down did not end within "), std::string::npos)
+      << output;
+  EXPECT_TRUE(AppTest::readFile(data / "resume.vlp2") == resumed) << "the resume file changed";
   fs::remove_all(home);
 }
 

@@ -3,7 +3,6 @@
 // complete file; afterwards it holds that file byte for byte, the new complete export, or
 // (only when the user confirmed the stop) the frames written so far, and never a temporary
 // or a partial file beside it.
-#include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "output/external_output_plugin.h"
 #include "output/still_file_save.h"
 #include "system/exception.h"
+#include "system/file_size_signal.h"
 #include "system/service_holder.h"
 
 namespace {
@@ -45,27 +45,25 @@ enum class After {
   EarlierFile,  // the earlier file, byte for byte
 };
 
-// Ends every write to a regular file with EFBIG while it lives (and the signal that would
-// come with it is ignored): a disk that takes nothing more.
+// Ends every write to a regular file with EFBIG while it lives: a disk that takes nothing more.
+// The signal such a write raises is set aside by the program's own start-up call, made here as
+// the program makes it (for the whole process, as there); the program itself under a
+// file-size limit is run by the desktop table of ways to lose work.
 class NoRoomForBytes {
  public:
   NoRoomForBytes() {
+    System::setFileSizeSignalAside();
     ::getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = ::signal(SIGXFSZ, SIG_IGN);
     rlimit none = saved_;
     none.rlim_cur = 0;
     ::setrlimit(RLIMIT_FSIZE, &none);
   }
-  ~NoRoomForBytes() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    ::signal(SIGXFSZ, previous_);
-  }
+  ~NoRoomForBytes() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
   NoRoomForBytes(const NoRoomForBytes&) = delete;
   NoRoomForBytes& operator=(const NoRoomForBytes&) = delete;
 
  private:
   rlimit saved_{};
-  sighandler_t previous_ = SIG_DFL;
 };
 
 class ExportEndingTest : public ::testing::Test {

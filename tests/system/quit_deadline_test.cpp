@@ -53,4 +53,39 @@ TEST(QuitDeadline, EndedBeforeItsTimeItNeverExpires) {
   EXPECT_EQ(expiries, 0);
 }
 
+// A save of the user's work after the quit (the exit's resume file of a large project) takes
+// longer than the whole bound and succeeds: its time is added to the bound, so the end is not
+// forced the moment the save ends; the time outside saves still runs out.
+TEST(QuitDeadline, TheTimeOfASaveOfTheUsersWorkIsAddedToTheBound) {
+  TestSupport::Watchdog watchdog("QuitDeadline save");
+  std::promise<std::chrono::milliseconds> expired;
+  auto result = expired.get_future();
+  constexpr auto kLimit = 1000ms;
+  constexpr auto kSave = 1500ms;
+  System::QuitDeadline deadline(kLimit, 60s, [&](std::chrono::milliseconds armedFor) {
+    expired.set_value(armedFor);
+  });
+  deadline.arm();
+  {
+    const System::UserWorkSave saving;
+    std::this_thread::sleep_for(kSave);
+  }
+  EXPECT_EQ(result.wait_for(0ms), std::future_status::timeout) << "expired during the save";
+  EXPECT_GE(result.get(), kLimit + kSave);
+}
+
+// A save that goes on past what the saves may add does not hold the bound for ever.
+TEST(QuitDeadline, SavesAddAtMostTheirAllowance) {
+  TestSupport::Watchdog watchdog("QuitDeadline allowance");
+  std::promise<std::chrono::milliseconds> expired;
+  auto result = expired.get_future();
+  System::QuitDeadline deadline(100ms, 200ms, [&](std::chrono::milliseconds armedFor) {
+    expired.set_value(armedFor);
+  });
+  deadline.arm();
+  const System::UserWorkSave saving;
+  ASSERT_EQ(result.wait_for(30s), std::future_status::ready) << "the save held the bound";
+  EXPECT_GE(result.get(), 300ms);
+}
+
 }  // namespace
