@@ -427,13 +427,14 @@ TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
       EXPECT_NEAR(static_cast<double>(width) * scale, measured.imageWidth(), scale + 1.0);
       EXPECT_NEAR(static_cast<double>(height) * scale, measured.imageHeight(), scale + 1.0);
       if (c.content != banner) continue;
-      // The last character is in the picture: ink reaches its right end.
+      // The last character is in the picture: ink reaches its right end, but for the side
+      // bearing of the last glyph (less than a fifth of the line's height).
       const CpuImage pixels = TestSupport::download(*picture);
       int inkRight = -1;
       for (int y = 0; y < pixels.height; ++y)
         for (int x = pixels.width - 1; x > inkRight; --x)
           if (pixels.get(x, y)[3] > 0.5f) inkRight = x;
-      EXPECT_GT(inkRight, pixels.width - 8);
+      EXPECT_GT(inkRight, pixels.width - pixels.height / 5);
     } else if (c.content != "<?mes(wide)?>") {
       EXPECT_EQ(scale, 1.0) << "drawn as it is";
     }
