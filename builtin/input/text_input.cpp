@@ -1,6 +1,8 @@
 #include "builtin/input/text_input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
@@ -26,10 +28,9 @@ namespace {
 constexpr const char* kScriptPlace = "Effect::TextInput::expandScript";
 constexpr const char* kDrawPlace = "Effect::TextInput::inputVideo";
 constexpr const char* kTooLong =
-    "the text printed by the script blocks took longer to lay out and draw than the object's "
-    "run may take";
+    "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
-    "the text printed by the script blocks makes a picture larger than such a text may have";
+    "the object's text makes a picture larger than such a text may have";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -100,6 +101,33 @@ std::string shortenedText(const std::string& text) {
   std::string shown = System::utf16ToUtf8(wide);
   if (cut) shown += "...";
   return shown;
+}
+
+// The size a text's picture is made at, and the share of the measured size it draws at.
+struct PictureSize {
+  int32_t width, height;
+  double scale;
+};
+
+// The measured size when it is within the bounds; otherwise the largest picture of the same
+// shape within them, which the text is drawn into whole at a smaller scale.
+PictureSize pictureSizeOf(int32_t width, int32_t height) {
+  const double w = width;
+  const double h = height;
+  const double side = TextInput::kMostPictureSide;
+  const double scale =
+      std::min({1.0, side / w, side / h,
+                std::sqrt(static_cast<double>(TextInput::kMostPicturePixels) / (w * h))});
+  if (scale >= 1.0) return {width, height, 1.0};
+  // Whole pixels within the bounds, and the scale that fits the whole text into them.
+  const int32_t most = TextInput::kMostPictureSide;
+  const auto wholeWithin = [most](double pixels, int32_t bound) {
+    return std::clamp(static_cast<int32_t>(std::ceil(pixels - 1e-6)), 1, std::min(bound, most));
+  };
+  const int32_t boundWidth = wholeWithin(std::floor(w * scale), most);
+  const int32_t boundHeight = wholeWithin(std::floor(h * scale), most);
+  const double fitted = std::min(boundWidth / w, boundHeight / h);
+  return {wholeWithin(w * fitted, boundWidth), wholeWithin(h * fitted, boundHeight), fitted};
 }
 
 }  // namespace
@@ -202,9 +230,7 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   const auto number = [context](const EffectItemNumber& item) {
     return context ? item.getValue(*context) : item.getDisplayValue(0);
   };
-  bool ranBlocks = false;
-  layout.text = System::utf8ToUtf16(expandScripts(context, &ranBlocks));
-  layout.printed = ranBlocks;
+  layout.text = System::utf8ToUtf16(expandScripts(context));
   // A font the list does not hold fails the object (the item's text form would be empty,
   // which is the default family).
   const auto fonts = font.list ? font.list : EffectItemFontSelect::getFontList();
@@ -230,20 +256,19 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   draw.shadowAlpha = decorated.shadow;
   draw.roundedEdge = decorated.roundJoins;
   draw.displaySpeed = number(displaySpeed);
-  // What a text's blocks printed is laid out and drawn within the object's time, as their
-  // runs are: 38 bytes of code print a hundred thousand size tags, whose layout and drawing
-  // took 48 s and half a gigabyte. A text without blocks is the user's own and is laid out
-  // however long it takes, but on a thread that waits on nothing long (the window's), where
-  // any text counts. Any text stops when its frame is given up or the program ends.
-  const bool timed = ranBlocks || System::ObjectRunBudget::threadLimit().has_value();
+  // Every text is laid out and drawn within the object's time, as its blocks' runs are: 38
+  // bytes of code print a hundred thousand size tags, whose layout and drawing took 48 s and
+  // half a gigabyte, and the same tags typed or loaded from a project file took 18 s and
+  // 525 MB. On a thread that waits on nothing long (the window's) its time is that thread's.
+  // Any text stops when its frame is given up or the program ends.
   // Blocks that ran out the object's time (a loop, cut short) printed nothing of theirs: on a
   // thread that waits on nothing, the rest of the text is laid out and drawn within a run's
   // time of its own, as it was before the blocks counted against it.
-  const bool ownTime = timed && !System::ObjectRunBudget::threadLimit() &&
-                       System::ObjectRunBudget::spent(true);
+  const bool ownTime =
+      !System::ObjectRunBudget::threadLimit() && System::ObjectRunBudget::spent(true);
   const auto ownEnd = std::chrono::steady_clock::now() + System::ObjectRunBudget::wholeRun();
-  draw.stop = [timed, ownTime, ownEnd] {
-    if (!ownTime) return System::ObjectRunBudget::spent(timed);
+  draw.stop = [ownTime, ownEnd] {
+    if (!ownTime) return System::ObjectRunBudget::spent(true);
     return System::ObjectRunBudget::spent(false) || std::chrono::steady_clock::now() >= ownEnd;
   };
   draw.measure();
@@ -258,6 +283,14 @@ void TextInput::noteStopped(const EffectContext& context) const {
   if (System::ObjectRunBudget::failsWhole())
     throw System::makeException(kDrawPlace, kTooLong, "layer " + std::to_string(layer));
   System::Log::warn(kDrawPlace, "%s: it is drawn only in part (layer %d)", kTooLong, layer);
+}
+
+void TextInput::noteTooLarge(const EffectContext& context, int32_t width, int32_t height) const {
+  const int layer = context.object ? context.object->layer : -1;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  if (System::ObjectRunBudget::failsWhole())
+    throw System::makeException(kDrawPlace, kTooLarge, size + ", layer " + std::to_string(layer));
+  System::Log::warn(kDrawPlace, "%s: %s (layer %d)", kTooLarge, size.c_str(), layer);
 }
 
 OwnedImage TextInput::inputVideo(EffectContext& context) {
@@ -276,26 +309,29 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   const int32_t width = layout.draw.imageWidth();
   const int32_t height = layout.draw.imageHeight();
   if (width <= 0 || height <= 0) return {};
-  // The picture of a text that its blocks printed into is bounded as its runs' memory is: a
-  // few bytes of code print size tags enough for a picture of 16384 x 1450 (190 MB, with its
-  // copies down the chain over half a gigabyte). Past a 4K frame's pixels it is not made.
-  if (layout.printed &&
-      static_cast<int64_t>(width) * height > kMostPrintedPicturePixels) {
-    const int layer = context.object ? context.object->layer : -1;
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (System::ObjectRunBudget::failsWhole())
-      throw System::makeException(kDrawPlace, kTooLarge,
-                                  size + ", layer " + std::to_string(layer));
-    System::Log::warn(kDrawPlace, "%s: %s (layer %d)", kTooLarge, size.c_str(), layer);
+  // A text's picture is bounded as a script run's memory is, whoever wrote the text: a few
+  // bytes (a position tag far off, size tags) make a picture of 16384 x 16384, 2 GB. One
+  // past a 4K frame's pixels, or wider or taller than the largest image, is drawn whole
+  // into a smaller picture that the output shows as large as the text is, less sharp (a
+  // long line at a large size, a scrolling banner); one that would lose more than that
+  // much of its sharpness is not drawn, and that is said.
+  const PictureSize picture = pictureSizeOf(width, height);
+  if (picture.scale < kLeastPictureScale) {
+    noteTooLarge(context, width, height);
     return {};
   }
-  auto image = std::make_unique<Media::ResourceBuffer>(width, height);
+  auto image = std::make_unique<Media::ResourceBuffer>(picture.width, picture.height);
   image->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   image->clearRenderTarget(transparent);
   // The alignment's corner (or edge, or middle) of the text is the object's position.
   context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
   context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
+  if (picture.scale < 1.0) {
+    layout.draw.drawScale = static_cast<float>(picture.scale);
+    context.outputView.scaleX /= static_cast<float>(picture.scale);
+    context.outputView.scaleY /= static_cast<float>(picture.scale);
+  }
   layout.draw.draw(*image);
   // What was drawn before the stop stays.
   if (layout.draw.stopped) noteStopped(context);

@@ -37,9 +37,14 @@ class TextInput : public ScriptEffect {
   static constexpr std::size_t kDisplayNameLength = 100;
   // How much longer than its own text a text may grow by what its script blocks print.
   static constexpr std::size_t kMostScriptText = std::size_t{1} << 20;
-  // The most pixels the picture of a text whose blocks printed into it may have: a 4K
-  // frame's (4096 x 2048, 64 MiB at the picture's eight bytes a pixel).
-  static constexpr int64_t kMostPrintedPicturePixels = int64_t{4096} * 2048;
+  // The most pixels a text's picture may have, whether the user typed the text or its
+  // blocks printed it: a 4K frame's (4096 x 2048, 64 MiB at eight bytes a pixel). Its sides
+  // are at most the largest image's.
+  static constexpr int64_t kMostPicturePixels = int64_t{4096} * 2048;
+  static constexpr int32_t kMostPictureSide = 16384;
+  // A text whose picture would be larger is drawn whole into a smaller one, shown as large
+  // as the text is (less sharp), down to this share of its size; past that it is not drawn.
+  static constexpr double kLeastPictureScale = 0.25;
 
   // How a "文字揃え" value places the text: the anchor factors of its box (-0.5 left or top,
   // 0 centre, 0.5 right or bottom), where short lines align (0 start, 0.5 centre, 1 end) and
@@ -102,13 +107,16 @@ class TextInput : public ScriptEffect {
   struct Layout;
   // Fills the engine for the context's instant, or with the first stored values when there
   // is no context, and measures the text. The layout stops part-way (its `stopped`) when the
-  // work it serves is given up or the program ends, and, for a text whose blocks printed
-  // into it or on a thread that waits on nothing long, when the object's time is up.
+  // work it serves is given up or the program ends, and when the object's time is up (the
+  // window's short time on its thread).
   void prepareLayout(Layout& layout, EffectContext* context);
   // After a layout or drawing stopped so: an exported frame (which must be whole) fails with
   // the reason; the preview's goes on without the rest of the text, said in the log, unless
   // it was given up.
   void noteStopped(const EffectContext& context) const;
+  // A picture of the text of `width` x `height` is past the bounds: an exported frame fails
+  // with the reason and the size; the preview's goes on without the text and says so.
+  void noteTooLarge(const EffectContext& context, int32_t width, int32_t height) const;
   // The per-character mode: every shown character through the chain and the output.
   void drawCharacters(EffectContext& context, Layout& layout);
   // Fits the object's length to the whole text's display time; false when nothing changed.

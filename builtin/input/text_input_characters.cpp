@@ -6,6 +6,7 @@
 // path's direction there.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 
@@ -83,6 +84,14 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const int32_t atlasWidth = draw.atlasImageWidth();
   const int32_t atlasHeight = draw.atlasImageHeight();
   if (atlasWidth <= 0 || atlasHeight <= 0) return;
+  // The characters' picture is bounded as the whole text's is; its cells cannot be drawn
+  // smaller, so past the bounds it is not made (cells beyond the largest image's sides would
+  // otherwise be lost without a word).
+  if (atlasWidth > kMostPictureSide || atlasHeight > kMostPictureSide ||
+      static_cast<int64_t>(atlasWidth) * atlasHeight > kMostPicturePixels) {
+    noteTooLarge(context, atlasWidth, atlasHeight);
+    return;
+  }
   Media::ResourceBuffer atlas(atlasWidth, atlasHeight);
   atlas.createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};

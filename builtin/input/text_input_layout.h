@@ -13,7 +13,6 @@ struct TextInput::Layout {
   std::u16string family;  // empty: the default family
   Alignment alignment{};
   Media::TextDraw draw;
-  bool printed = false;  // script blocks ran and printed into the text
 };
 
 }  // namespace Effect

@@ -61,6 +61,7 @@ RenderTargetDirect3D::RenderTargetDirect3D(RenderTargetDirect3D&& other) noexcep
       height_(other.height_),
       bandTop_(other.bandTop_),
       bandRows_(other.bandRows_),
+      scale_(other.scale_),
       bitmap_(std::exchange(other.bitmap_, nullptr)),
       context_(std::exchange(other.context_, nullptr)),
       drawnLeft_(other.drawnLeft_),
@@ -109,8 +110,14 @@ cairo_t* RenderTargetDirect3D::context() {
 }
 
 cairo_t* RenderTargetDirect3D::context(double left, double top, double right, double bottom) {
-  addDrawnArea(left, top, right, bottom);
+  addDrawnArea(left * scale_, top * scale_, right * scale_, bottom * scale_);
   return context_;
+}
+
+void RenderTargetDirect3D::setDrawingScale(double scale) {
+  if (!context_ || !(scale > 0.0)) return;
+  cairo_scale(context_, scale, scale);
+  scale_ *= scale;
 }
 
 void RenderTargetDirect3D::addDrawnArea(double left, double top, double right, double bottom) {
@@ -153,7 +160,7 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
       cairo_set_dash(context_, nullptr, 0, 0.0);
     }
     cairo_stroke_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0, y0, x1, y1);
+    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
     cairo_stroke_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_stroke", kPlace, code);
@@ -161,7 +168,7 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
   if (fillBrush) {
     fillBrush->setSource(context_);
     cairo_fill_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0, y0, x1, y1);
+    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
     cairo_fill_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_fill", kPlace, code);

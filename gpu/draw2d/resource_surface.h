@@ -61,8 +61,12 @@ class RenderTargetDirect3D {
   // The drawing context for drawing that stays inside the rectangle, which alone counts as
   // drawn on.
   cairo_t* context(double left, double top, double right, double bottom);
-  // Marks a rectangle of the picture as drawn on (clipped to the picture).
+  // Marks a rectangle of the picture as drawn on (clipped to the picture); image pixels.
   void addDrawnArea(double left, double top, double right, double bottom);
+  // Draws everything from here on this many times smaller (above 0): a drawing laid out
+  // for a larger image goes whole into a smaller one. Rectangles given to the drawing
+  // calls above are in the drawing's own units then.
+  void setDrawingScale(double scale);
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -76,6 +80,7 @@ class RenderTargetDirect3D {
   uint32_t height_;
   uint32_t bandTop_;  // the image's row at the picture's first one
   uint32_t bandRows_;
+  double scale_ = 1.0;  // image pixels per drawing unit
   cairo_surface_t* bitmap_ = nullptr;
   cairo_t* context_ = nullptr;
   // Drawn-on area in pixels; empty while left >= right.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/draw2d/resource_surface.h"
@@ -26,18 +27,22 @@ const StrokeStyle* roundedStrokeStyle() {
   return &rounded;
 }
 
+// Pixels for an extent: position tags can move the pen past any image (or to infinity), so
+// an extent past what a size holds counts as the largest size.
+int32_t pixelsOf(float extent) {
+  const double pixels = std::ceil(static_cast<double>(extent));
+  if (!(pixels > 0.0)) return 0;
+  return pixels >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(pixels);
+}
+
 }  // namespace
 
 TextDraw::~TextDraw() = default;
 
-int32_t TextDraw::imageWidth() const {
-  return static_cast<int32_t>(std::ceil(maxWidth + marginLeft + marginRight));
-}
-int32_t TextDraw::imageHeight() const {
-  return static_cast<int32_t>(std::ceil(maxHeight + marginTop + marginBottom));
-}
-int32_t TextDraw::atlasImageWidth() const { return static_cast<int32_t>(std::ceil(atlasWidth)); }
-int32_t TextDraw::atlasImageHeight() const { return static_cast<int32_t>(std::ceil(atlasHeight)); }
+int32_t TextDraw::imageWidth() const { return pixelsOf(maxWidth + marginLeft + marginRight); }
+int32_t TextDraw::imageHeight() const { return pixelsOf(maxHeight + marginTop + marginBottom); }
+int32_t TextDraw::atlasImageWidth() const { return pixelsOf(atlasWidth); }
+int32_t TextDraw::atlasImageHeight() const { return pixelsOf(atlasHeight); }
 
 void TextDraw::setFont(const std::u16string& family, float size, float edgeWidth, bool fontBold,
                        bool fontItalic) {
@@ -273,6 +278,7 @@ void TextDraw::draw(ResourceBuffer& buffer) {
   if (characterIndex == 0) return;
   ResourceBuffer::Surface surface(buffer);
   target = &surface.target();
+  if (!individual && drawScale > 0.0f && drawScale < 1.0f) target->setDrawingScale(drawScale);
   struct ClearTarget {
     TextDraw& text;
     ~ClearTarget() {

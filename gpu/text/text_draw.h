@@ -126,6 +126,9 @@ class TextDraw {
   float characterSpacing = 0.0f;
   float lineSpacing = 0.0f;
   double displaySpeed = 0.0;
+  // How much smaller than measured the whole text is drawn (0 to 1): a text whose picture
+  // would be too large goes whole into an image of its measured size times this.
+  float drawScale = 1.0f;
 
   // --- working state ---
   Resource::FontGlyph glyph;

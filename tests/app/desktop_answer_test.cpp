@@ -648,15 +648,6 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
 // the rest and says so, and a quit during such a frame ends in order.
 namespace {
 
-// The program's resident memory: now, or at its peak.
-long residentKilobytes(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
 // How often `line` is in `text`.
 int timesIn(const std::string& text, const std::string& line) {
   int count = 0;

@@ -43,6 +43,16 @@ inline std::string readFile(const fs::path& path) {
   return text.str();
 }
 
+// The program's resident memory: now ("VmRSS"), or at its peak ("VmHWM"); -1 when unknown.
+// Writing "5" to its clear_refs sets the peak back to what it holds now.
+inline long residentKilobytes(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
 // The value of `key` in `section` of an ini file's text; empty when absent.
 inline std::string iniValue(const std::string& ini, const std::string& section, const std::string& key) {
   const std::size_t start = ini.find("[" + section + "]\r\n");

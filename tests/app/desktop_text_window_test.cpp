@@ -3,7 +3,8 @@
 // the object keeps its text, and the commit reaches the object, its preview and the saved
 // project. The input method is a service of the test's own on a private session bus, which
 // the toolkit's input method client talks to as to the desktop's. A text that cannot be laid
-// out takes a typed character without ending the program.
+// out takes a typed character without ending the program; one whose picture would be huge
+// is not drawn, and that is said.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,6 +202,41 @@ TEST_F(DesktopTextWindow, ACharacterTypedIntoATextThatCannotBeLaidOutKeepsThePro
   EXPECT_NE(saved.find("\r\nframe=0,29\r\n"), std::string::npos) << saved;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_))
     EXPECT_NE(entry.path().filename().string().rfind("ExceptionBackup", 0), 0u) << entry.path();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A text of a few bytes whose position tag reaches 100 000 pixels right and down, loaded
+// from a project file: its picture would take gigabytes (2.3 GB were seen). The program
+// draws the frame without it, says why in its log, and its memory does not grow by the
+// picture. The cursor starts just before the object, so that the rise is counted from the
+// step onto it.
+TEST_F(DesktopTextWindow, ATextWhosePictureWouldBeHugeIsSaidAndTakesNoMemory) {
+  std::string file = oneObjectProject("effect.name=テキスト\r\nサイズ=40\r\n"
+                                      "テキスト=a<p99999,99999>b\r\n");
+  file.replace(file.find("frame=0,29"), 10, "frame=6,29");
+  const fs::path project = work_ / "far.vlp2";
+  std::ofstream(project, std::ios::binary) << file;
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const pid_t pid = editor_->process()->pid();
+  std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
+  const long before = residentKilobytes(pid, "VmRSS");
+  ASSERT_GT(before, 0);
+
+  // One frame on: the object's first.
+  ASSERT_TRUE(editor_->key("Right"));
+  const std::string said = "makes a picture larger than such a text may have";
+  const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
+  while (editor_->output().find(said) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(editor_->output().find(said), std::string::npos) << editor_->output();
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  // A 4K frame's picture is 64 MiB; the refused one would have been 2 GiB and more.
+  const long rise = residentKilobytes(pid, "VmHWM") - before;
+  RecordProperty("peak rise MB", static_cast<int>(rise >> 10));
+  EXPECT_LT(rise, 512L << 10) << "peak rise " << (rise >> 10) << " MB\n" << editor_->output();
+  ASSERT_TRUE(editor_->process()->running()) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

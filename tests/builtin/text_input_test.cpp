@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -26,9 +27,11 @@
 #include "effect/effect_event_param.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
+#include "gpu/text/text_draw.h"
 #include "pieces_test_support.h"
 #include "system/log_capture.h"
 #include "system/object_run_budget.h"
+#include "system/text.h"
 
 namespace {
 
@@ -282,11 +285,11 @@ struct WholeRun {
   const std::chrono::milliseconds saved = System::ObjectRunBudget::wholeRun();
 };
 
-// What a text's blocks printed is laid out and drawn within the object's time, as their runs
-// are: past it, the preview's frame goes on without the text and says so once, an exported
-// frame (which must be whole) fails with the reason, and a frame given up says nothing. The
-// same text typed by the user is the user's own and is drawn whole.
-TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
+// Every text, whether its blocks printed it or the user typed it, is laid out and drawn
+// within the object's time, as the blocks' runs are: past it, the preview's frame goes on
+// without the text and says so once, an exported frame (which must be whole) fails with the
+// reason, and a frame given up says nothing.
+TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
   const std::string printed(64, 'A');
   TableScriptHost host;
   host.answers["mes(long)"] = [&](int) { return printed; };
@@ -303,7 +306,9 @@ TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
       {"the preview's frame", "<?mes(long)?>", Frame::Preview, false, true, false},
       {"an exported frame", "<?mes(long)?>", Frame::Exported, false, false, true},
       {"a frame given up", "<?mes(long)?>", Frame::GivenUp, false, false, false},
-      {"the user's own text", printed, Frame::Preview, true, false, false},
+      {"the user's own text", printed, Frame::Preview, false, true, false},
+      {"the user's own text exported", printed, Frame::Exported, false, false, true},
+      {"the user's own text given up", printed, Frame::GivenUp, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -335,30 +340,54 @@ TEST_F(TextRenderTest, WhatBlocksPrintedIsLaidOutWithinTheObjectsTime) {
   Effect::setScriptHost(nullptr);
 }
 
-// The picture of a text its blocks printed into has at most a 4K frame's pixels: a few
-// characters of code print a line of large characters whose picture would take hundreds of
-// megabytes. Past that the preview's frame goes on without it and says so, an exported frame
-// fails with the reason; the same text typed by the user is the user's own and is drawn.
-TEST_F(TextRenderTest, ThePictureOfWhatBlocksPrintedIsBounded) {
+// The picture of every text, whether its blocks printed it or the user typed it, has at most
+// a 4K frame's pixels and sides no longer than the largest image's: a few characters (a
+// position tag far off, a long line of large characters) would otherwise make a picture of
+// hundreds of megabytes. A text past those bounds is drawn whole into a smaller picture that
+// the output shows as large as the text is; one that would lose more than that much of its
+// sharpness is not drawn: the preview's frame goes on without it and says so, an exported
+// frame fails with the reason. A large heading is drawn as it is.
+TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
+  // A few bytes that reach 100 000 pixels right and down.
+  const std::string far = "a<p99999,99999>b";
   // Two lines of 40 characters of size 400: about 16 000 x 900 pixels.
-  const std::string printed = "<s400>" + std::string(40, 'W') + "\n" + std::string(40, 'W');
+  const std::string wide = "<s400>" + std::string(40, 'W') + "\n" + std::string(40, 'W');
+  // A scrolling banner: 123 characters on one line at size 300, about 20 000 pixels wide.
+  std::string banner;
+  for (int n = 0; n <= 145; n += 5) banner += std::string(n < 10 ? "00" : n < 100 ? "0" : "") +
+                                              std::to_string(n) + " ";
+  banner += "END";
+  ASSERT_EQ(banner.size(), 123u);
   TableScriptHost host;
-  host.answers["mes(wide)"] = [&](int) { return printed; };
+  host.answers["mes(wide)"] = [&](int) { return wide; };
+  host.answers["mes(far)"] = [&](int) { return far; };
+  host.answers["mes(1+1)"] = [](int) { return "2"; };
   Effect::setScriptHost(&host);
   const struct {
     const char* what;
     std::string content;
-    bool exported, picture, warned, fails;
+    double size;
+    bool separate, exported, picture, warned, fails;
   } cases[] = {
-      {"the preview's frame", "<?mes(wide)?>", false, false, true, false},
-      {"an exported frame", "<?mes(wide)?>", true, false, false, true},
-      {"the user's own text", printed, false, true, false, false},
-      {"a small printed text", "<?=1+1?>", false, true, false, false},
+      {"printed far off, the preview's frame", "<?mes(far)?>", 40, false, false, false, true,
+       false},
+      {"printed far off, an exported frame", "<?mes(far)?>", 40, false, true, false, false, true},
+      {"typed far off, the preview's frame", far, 40, false, false, false, true, false},
+      {"typed far off, an exported frame", far, 40, false, true, false, false, true},
+      {"a large printed text", "<?mes(wide)?>", 40, false, false, true, false, false},
+      {"a large typed text", wide, 40, false, false, true, false, false},
+      {"a banner", banner, 300, false, true, true, false, false},
+      {"a heading", "Chapter One", 300, false, false, true, false, false},
+      {"a small printed text", "<?=1+1?>", 40, false, false, true, false, false},
+      // The characters' cells, one row of them a line, cannot be drawn smaller.
+      {"separate characters past the bounds", "<s1000>" + std::string(20, 'W'), 40, true, false,
+       false, true, false},
   };
-  host.answers["mes(1+1)"] = [](int) { return "2"; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     placeText(c.content);
+    text_->size.setValue(c.size, 0);
+    text_->perCharacter.value = c.separate;
     System::ObjectRunBudget::Cancel cancel;
     const System::ObjectRunBudget::Cancellable section(c.exported ? nullptr : &cancel);
     const System::ObjectRunBudget objectsWork;
@@ -374,14 +403,41 @@ TEST_F(TextRenderTest, ThePictureOfWhatBlocksPrintedIsBounded) {
     }
     EXPECT_EQ(failed, c.fails);
     EXPECT_EQ(static_cast<bool>(picture), c.picture);
-    if (picture && c.content == printed)
-      EXPECT_GT(static_cast<int64_t>(picture->width()) * picture->height(),
-                TextInput::kMostPrintedPicturePixels)
-          << "the case is over the bound";
+    if (c.separate) EXPECT_TRUE(recorder_->pieces.empty());
     const std::vector<std::string> warnings = log.texts("WARN");
     EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
     if (c.warned && !warnings.empty())
       EXPECT_NE(warnings[0].find("makes a picture larger"), std::string::npos) << warnings[0];
+    if (!picture) continue;
+    const int64_t width = picture->width();
+    const int64_t height = picture->height();
+    EXPECT_LE(width * height, TextInput::kMostPicturePixels);
+    EXPECT_LE(std::max(width, height), int64_t{TextInput::kMostPictureSide});
+    // Shown as large as the text measures, the whole of it (none cut at the image's side).
+    Media::TextDraw measured;
+    const std::u16string laidOut = System::utf8ToUtf16(c.content);
+    measured.text = laidOut.c_str();
+    measured.baseFamily = u"DejaVu Sans";
+    measured.baseSize = static_cast<float>(c.size);
+    measured.measure();
+    const double scale = context_.outputView.scaleX;
+    EXPECT_FLOAT_EQ(context_.outputView.scaleY, context_.outputView.scaleX);
+    if (c.content == banner || c.content == wide) {
+      EXPECT_GT(scale, 1.0) << "the case is past the bounds";
+      EXPECT_NEAR(static_cast<double>(width) * scale, measured.imageWidth(), scale + 1.0);
+      EXPECT_NEAR(static_cast<double>(height) * scale, measured.imageHeight(), scale + 1.0);
+      if (c.content != banner) continue;
+      // The last character is in the picture: ink reaches its right end, but for the side
+      // bearing of the last glyph (less than a fifth of the line's height).
+      const CpuImage pixels = TestSupport::download(*picture);
+      int inkRight = -1;
+      for (int y = 0; y < pixels.height; ++y)
+        for (int x = pixels.width - 1; x > inkRight; --x)
+          if (pixels.get(x, y)[3] > 0.5f) inkRight = x;
+      EXPECT_GT(inkRight, pixels.width - pixels.height / 5);
+    } else if (c.content != "<?mes(wide)?>") {
+      EXPECT_EQ(scale, 1.0) << "drawn as it is";
+    }
   }
   Effect::setScriptHost(nullptr);
 }
