@@ -1,8 +1,14 @@
 #include "ui/controls/explorer_browser.h"
 
+#include <QAbstractFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QListView>
+#include <QMimeDatabase>
+#include <QMutex>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <filesystem>
@@ -17,6 +23,44 @@ bool isFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
+
+// A file's icon and type told by its name alone. The toolkit's own provider reads the head
+// of every file to learn its kind, on the window's thread as the listing's updates land: a
+// folder of 20 000 files held the window for seconds. The name tells the common media files
+// apart (their icons are those the content would give); a file whose name says nothing is
+// shown as a plain file, never read.
+class NameIconProvider : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    if (info.isDir()) return icon(Folder);
+    return themeIcon(kindOf(info).iconName());
+  }
+  QString type(const QFileInfo& info) const override {
+    // A folder's or a drive's type needs no reading.
+    if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+    const QMimeType kind = kindOf(info);
+    return kind.comment().isEmpty() ? kind.name() : kind.comment();
+  }
+
+ private:
+  QMimeType kindOf(const QFileInfo& info) const {
+    return kinds_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+  // The theme's icon of each name, looked up once: the listing asks for one per file, from
+  // the listing's thread and the window's.
+  QIcon themeIcon(const QString& name) const {
+    QMutexLocker lock(&iconsLock_);
+    const auto found = icons_.constFind(name);
+    if (found != icons_.constEnd()) return *found;
+    return *icons_.insert(name, QIcon::fromTheme(name));
+  }
+
+  QMimeDatabase kinds_;
+  mutable QMutex iconsLock_;
+  mutable QHash<QString, QIcon> icons_;
+};
 
 }  // namespace
 
@@ -33,6 +77,8 @@ ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   stack_ = new QStackedWidget(parent);
   stack_->hide();
   model_ = new QFileSystemModel(stack_);
+  iconProvider_ = std::make_unique<NameIconProvider>();
+  model_->setIconProvider(iconProvider_.get());
   model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
   // Folders and files alike, in the order the user sorts by; the model lists a folder
   // on a thread of its own and fills the view as it learns.
