@@ -35,31 +35,49 @@ class NameIconProvider : public QAbstractFileIconProvider {
   QIcon icon(const QFileInfo& info) const override {
     if (info.isRoot()) return icon(Drive);
     if (info.isDir()) return icon(Folder);
-    return themeIcon(kindOf(info).iconName());
+    return kindOf(info).icon;
   }
   QString type(const QFileInfo& info) const override {
     // A folder's or a drive's type needs no reading.
     if (!info.isFile()) return QAbstractFileIconProvider::type(info);
-    const QMimeType kind = kindOf(info);
-    return kind.comment().isEmpty() ? kind.name() : kind.comment();
+    return kindOf(info).type;
   }
 
  private:
-  QMimeType kindOf(const QFileInfo& info) const {
-    return kinds_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-  }
-  // The theme's icon of each name, looked up once: the listing asks for one per file, from
-  // the listing's thread and the window's.
-  QIcon themeIcon(const QString& name) const {
-    QMutexLocker lock(&iconsLock_);
-    const auto found = icons_.constFind(name);
-    if (found != icons_.constEnd()) return *found;
-    return *icons_.insert(name, QIcon::fromTheme(name));
+  struct Kind {
+    QIcon icon;
+    QString type;
+  };
+  // The kind of each name ending, looked up once: the listing asks for each file's kind on
+  // the window's thread, and the type database matches a name against its patterns at a
+  // cost far above a file's share of the window's time.
+  Kind kindOf(const QFileInfo& info) const {
+    // The name's last extension tells the kind; a name without one is a plain file. Only the
+    // extension is kept, so that the table stays as small as the kinds a folder holds (a
+    // sequence of numbered pictures is one entry).
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString key = QStringLiteral("x") + (dot > 0 ? name.mid(dot).toLower() : QString());
+    QMutexLocker lock(&kindsLock_);
+    auto found = kinds_.constFind(key);
+    if (found != kinds_.constEnd()) return *found;
+    // A folder of more extensions than any set of media has (numbered ones, "take.1" to
+    // "take.99999") shows the rest as plain files rather than look each up.
+    if (kinds_.size() >= kMaxKinds) {
+      key = QStringLiteral("x");
+      found = kinds_.constFind(key);
+      if (found != kinds_.constEnd()) return *found;
+    }
+    const QMimeType mime = database_.mimeTypeForFile(key, QMimeDatabase::MatchExtension);
+    Kind kind{QIcon::fromTheme(mime.iconName()),
+              mime.comment().isEmpty() ? mime.name() : mime.comment()};
+    return *kinds_.insert(key, std::move(kind));
   }
 
-  QMimeDatabase kinds_;
-  mutable QMutex iconsLock_;
-  mutable QHash<QString, QIcon> icons_;
+  static constexpr qsizetype kMaxKinds = 256;
+  QMimeDatabase database_;
+  mutable QMutex kindsLock_;
+  mutable QHash<QString, Kind> kinds_;
 };
 
 }  // namespace
