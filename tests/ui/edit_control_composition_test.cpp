@@ -28,7 +28,7 @@ class EditCompositionTest : public EditFixture {
     QApplication::sendEvent(window(), &event);
   }
   static std::string shownText(const EditControl& e) {
-    return pango_layout_get_text(e.shownLayout().get());
+    return e.shownLayout().utf8();
   }
   // Whether some pixel row runs unbroken in a non-background colour from `left` to
   // `right`: an underline does, glyphs with their gaps between them do not.

@@ -84,6 +84,11 @@ void ControlDrawScope::drawBorder() {
 
 void ControlDrawScope::drawLayout(PangoLayout* layout, int32_t x, int32_t y,
                                   const Media::Brush& brush) {
+  drawLayoutAt(layout, x, y, brush);
+}
+
+void ControlDrawScope::drawLayoutAt(PangoLayout* layout, double x, double y,
+                                    const Media::Brush& brush) {
   cairo_t* context = target_.target->context();
   brush.setSource(context);
   cairo_move_to(context, x + target_.originX, y + target_.originY);

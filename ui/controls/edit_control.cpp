@@ -105,14 +105,15 @@ void EditControl::updateTextLayout() {
   normaliseLineBreaks(text);
   length = static_cast<int32_t>(text.size());
   caret = std::clamp(caret, 0, length);
-  layout_ = EditTextLayout(*font->format.get(), text);
+  // The lines the change left as they were keep their layouts.
+  layout_ = EditTextLayout(*font->format.get(), text, &layout_);
   if (composition_.empty()) {
     shownLayout_ = EditTextLayout();
   } else {
     std::u16string shown = text;
     shown.insert(static_cast<std::size_t>(caret), composition_);
-    shownLayout_ = EditTextLayout(*font->format.get(), shown);
-    shownLayout_.underline(caret, caret + static_cast<int32_t>(composition_.size()));
+    shownLayout_ = EditTextLayout(*font->format.get(), shown, &layout_, caret,
+                                  caret + static_cast<int32_t>(composition_.size()));
   }
   // The size of what is shown, so that scrolling reaches the end of a long composition.
   const Resource::TextLayout::Metrics metrics = shownLayout().metrics();

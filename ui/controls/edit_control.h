@@ -27,6 +27,8 @@ class PopupMenu;
 
 namespace Control {
 
+class ControlDrawScope;
+
 class EditControl : public Window::WindowControlRenderTarget, public EditFocusGroup {
  public:
   using Callback = std::function<void(EditControl&)>;
@@ -168,6 +170,8 @@ class EditControl : public Window::WindowControlRenderTarget, public EditFocusGr
   void blink();
   // The drag scroll: the pointer beyond the edges moves the text.
   void dragScroll(int32_t x, int32_t y);
+  // Draws the shown text's lines that reach into the rows [top, bottom) of the window.
+  void drawText(ControlDrawScope& scope, int32_t top, int32_t bottom);
   void centre(int32_t& x, int32_t& y) const;
   Window::WindowMouseService::ImeComposition compositionAtCaret() const;
   // Inserts a composed text at the caret as typing does (the selection replaced, the pattern

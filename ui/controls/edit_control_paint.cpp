@@ -30,7 +30,7 @@ void EditControl::procPaint() {
     target.originX = fullRect.x - scrollX + 4;
     target.originY = fullRect.y - scrollY + 4;
     drawSelectRange();
-    scope.drawLayout(shownLayout().get(), 0, 0, *brushes()->Text.get());
+    drawText(scope, top, bottom);
   }
   drawCursor(true);
 }
@@ -75,7 +75,16 @@ void EditControl::drawCursor(bool visibleCaret) {
   target.fillRectangle(stripLeft, stripTop, stripLeft + 1, stripBottom, background());
   target.originX = fullRect.x - scrollX + 4;
   target.originY = fullRect.y - scrollY + 4;
-  scope.drawLayout(shown.get(), 0, 0, *brushes()->Text.get());
+  drawText(scope, top, bottom);
+}
+
+void EditControl::drawText(ControlDrawScope& scope, int32_t top, int32_t bottom) {
+  // Only the lines in the clip's rows: a long text costs what its visible lines cost.
+  const int32_t originY = scope.target().originY;
+  shownLayout().drawLines(static_cast<float>(top - originY), static_cast<float>(bottom - originY),
+                          [&](PangoLayout* line, double x, double y) {
+                            scope.drawLayoutAt(line, x, y, *brushes()->Text.get());
+                          });
 }
 
 void EditControl::blink() {

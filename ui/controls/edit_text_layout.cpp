@@ -1,7 +1,15 @@
 #include "ui/controls/edit_text_layout.h"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <mutex>
+
+#include "gpu/draw2d/direct2d_service.h"
+#include "gpu/hresult.h"
+#include "system/exception.h"
 
 namespace Control {
 namespace {
@@ -29,19 +37,77 @@ void appendUtf8(std::string& out, char32_t code) {
 
 float pixels(int units) { return static_cast<float>(units) / PANGO_SCALE; }
 
-EditTextLayout::Box boxOf(const PangoRectangle& rect) {
+EditTextLayout::Box boxOf(const PangoRectangle& rect, int dx, int dy) {
   // A right-to-left character's box has a negative width.
   const int left = std::min(rect.x, rect.x + rect.width);
-  return {pixels(left), pixels(rect.y), pixels(std::abs(rect.width)), pixels(rect.height)};
+  return {pixels(left + dx), pixels(rect.y + dy), pixels(std::abs(rect.width)),
+          pixels(rect.height)};
+}
+
+struct ContextDeleter {
+  void operator()(PangoContext* context) const { g_object_unref(context); }
+};
+using ContextPtr = std::unique_ptr<PangoContext, ContextDeleter>;
+
+bool isRightToLeft(PangoDirection direction) {
+  return direction == PANGO_DIRECTION_RTL || direction == PANGO_DIRECTION_WEAK_RTL ||
+         direction == PANGO_DIRECTION_TTB_RTL;
+}
+
+// The direction of a line's first strong character; neutral without one.
+PangoDirection ownDirection(std::string_view line) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  return pango_find_base_dir(line.data(), static_cast<gint>(line.size()));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// Where each line of the UTF-8 text starts and ends: lines end at LF and at the paragraph
+// separator U+2029, as a layout's paragraphs do.
+std::vector<std::pair<int32_t, int32_t>> splitLines(const std::string& utf8) {
+  std::vector<std::pair<int32_t, int32_t>> lines;
+  int32_t start = 0;
+  const int32_t size = static_cast<int32_t>(utf8.size());
+  for (int32_t at = 0; at < size; ++at) {
+    if (utf8[at] == '\n') {
+      lines.emplace_back(start, at);
+      start = at + 1;
+    } else if (static_cast<unsigned char>(utf8[at]) == 0xe2 && at + 2 < size &&
+               static_cast<unsigned char>(utf8[at + 1]) == 0x80 &&
+               static_cast<unsigned char>(utf8[at + 2]) == 0xa9) {
+      lines.emplace_back(start, at);
+      start = at + 3;
+      at += 2;
+    }
+  }
+  lines.emplace_back(start, size);
+  return lines;
 }
 
 }  // namespace
 
-EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16string& text) {
-  // The layout counts UTF-8 bytes: every UTF-16 index keeps the byte it starts at. Both
+// One line's layout, shared by the layouts of an edit while its text and the direction it
+// is laid out in stay the same.
+struct EditTextLayout::Line {
+  Media::ComResourcePtr<PangoLayout> layout;
+  PangoDirection own = PANGO_DIRECTION_NEUTRAL;  // of its first strong character
+  // A line without a strong character takes its direction from the lines above it (from
+  // the text's first strong character when none above has one): right-to-left, or not.
+  bool takesRightToLeft = false;
+  bool underlined = false;
+  bool rightToLeft = false;  // as laid out: aligned right
+  int width = 0;             // logical size in Pango units
+  int height = 0;
+};
+
+EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16string& text,
+                               const EditTextLayout* previous, int32_t underlineFrom,
+                               int32_t underlineTo)
+    : family_(format.family), size_(format.size) {
+  // The layouts count UTF-8 bytes: every UTF-16 index keeps the byte it starts at. Both
   // units of a surrogate pair map to the pair's first byte; a lone surrogate is shown as the
   // replacement character.
   byteOfUnit_.reserve(text.size() + 1);
+  utf8_.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     byteOfUnit_.push_back(static_cast<int32_t>(utf8_.size()));
     const char16_t unit = text[i];
@@ -56,16 +122,122 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     }
   }
   byteOfUnit_.push_back(static_cast<int32_t>(utf8_.size()));
-  layout_ = Resource::TextLayout::create(format, utf8_);
+  if (underlineFrom < underlineTo) underlined_ = {underlineFrom, underlineTo};
+
+  const std::vector<std::pair<int32_t, int32_t>> bounds = splitLines(utf8_);
+  const std::size_t count = bounds.size();
+  lines_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    lines_[i].firstByte = bounds[i].first;
+    lines_[i].endByte = bounds[i].second;
+    lines_[i].firstUnit = indexOf(bounds[i].first);
+  }
+  const auto textOf = [](const EditTextLayout& layout, const PlacedLine& line) {
+    return std::string_view(layout.utf8_).substr(line.firstByte, line.endByte - line.firstByte);
+  };
+
+  // The lines before and after the edit are those the previous layout had: their layouts
+  // are kept when the direction they are laid out in stays too.
+  std::vector<std::shared_ptr<const Line>> kept(count);
+  if (previous && !previous->lines_.empty() && previous->family_ == family_ &&
+      previous->size_ == size_) {
+    const std::vector<PlacedLine>& old = previous->lines_;
+    const std::size_t common = std::min(count, old.size());
+    std::size_t head = 0;
+    while (head < common && textOf(*this, lines_[head]) == textOf(*previous, old[head])) {
+      kept[head] = old[head].line;
+      ++head;
+    }
+    for (std::size_t tail = 1; head + tail <= common; ++tail) {
+      const PlacedLine& before = old[old.size() - tail];
+      if (textOf(*this, lines_[count - tail]) != textOf(*previous, before)) break;
+      kept[count - tail] = before.line;
+    }
+  }
+  std::vector<PangoDirection> own(count);
+  PangoDirection first = PANGO_DIRECTION_NEUTRAL;
+  for (std::size_t i = 0; i < count; ++i) {
+    own[i] = kept[i] ? kept[i]->own : ownDirection(textOf(*this, lines_[i]));
+    if (first == PANGO_DIRECTION_NEUTRAL) first = own[i];
+  }
+
+  constexpr const char* kPlace = "Resource::TextLayout::create";
+  Media::Direct2DService& service = Media::Direct2DService::Get();
+  // The font map's own lock, as every layout of the program takes it.
+  std::lock_guard lock(service.fontMapLock());
+  ContextPtr contexts[2];  // left-to-right, right-to-left for lines without a direction
+  const auto contextFor = [&](bool rightToLeft) {
+    ContextPtr& context = contexts[rightToLeft ? 1 : 0];
+    if (!context) {
+      context.reset(pango_font_map_create_context(service.fontMap()));
+      if (!context)
+        throw System::makeHresultException("Direct2DService::Get().writeFactory->CreateTextLayout",
+                                           kPlace, Media::Hresult::kFail);
+      if (rightToLeft) pango_context_set_base_dir(context.get(), PANGO_DIRECTION_RTL);
+    }
+    return context.get();
+  };
+  const int underlineStart = underlined_.first < underlined_.second ? byteOf(underlined_.first) : 0;
+  const int underlineEnd = underlined_.first < underlined_.second ? byteOf(underlined_.second) : 0;
+
+  bool takenRightToLeft = isRightToLeft(first);
+  int top = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    PlacedLine& placed = lines_[i];
+    const bool neutral = own[i] == PANGO_DIRECTION_NEUTRAL;
+    if (!neutral) takenRightToLeft = isRightToLeft(own[i]);
+    const bool takesRightToLeft = neutral && takenRightToLeft;
+    const int start = std::max(underlineStart, placed.firstByte);
+    const int end = std::min(underlineEnd, placed.endByte);
+    const bool underlined = start < end;
+    if (kept[i] && !underlined && !kept[i]->underlined &&
+        kept[i]->takesRightToLeft == takesRightToLeft) {
+      placed.line = std::move(kept[i]);
+    } else {
+      auto line = std::make_shared<Line>();
+      line->own = own[i];
+      line->takesRightToLeft = takesRightToLeft;
+      line->underlined = underlined;
+      line->layout.reset(pango_layout_new(contextFor(takesRightToLeft)));
+      if (!line->layout)
+        throw System::makeHresultException("Direct2DService::Get().writeFactory->CreateTextLayout",
+                                           kPlace, Media::Hresult::kFail);
+      pango_layout_set_font_description(line->layout.get(), format.description.get());
+      pango_layout_set_width(line->layout.get(), -1);  // no wrapping
+      const std::string_view lineText = textOf(*this, placed);
+      pango_layout_set_text(line->layout.get(), lineText.data(), static_cast<int>(lineText.size()));
+      if (underlined) {
+        std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> list(
+            pango_attr_list_new(), pango_attr_list_unref);
+        PangoAttribute* attribute = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        attribute->start_index = static_cast<guint>(start - placed.firstByte);
+        attribute->end_index = static_cast<guint>(end - placed.firstByte);
+        pango_attr_list_insert(list.get(), attribute);  // the list owns it
+        pango_layout_set_attributes(line->layout.get(), list.get());
+      }
+      PangoRectangle logical{};
+      pango_layout_get_extents(line->layout.get(), nullptr, &logical);
+      line->width = logical.width;
+      line->height = logical.height;
+      line->rightToLeft =
+          isRightToLeft(static_cast<PangoDirection>(
+              pango_layout_get_line_readonly(line->layout.get(), 0)->resolved_dir));
+      placed.line = std::move(line);
+    }
+    placed.top = top;
+    top += placed.line->height;
+    width_ = std::max(width_, placed.line->width);
+  }
+  height_ = top;
 }
 
 Resource::TextLayout::Metrics EditTextLayout::metrics() const {
-  return Resource::TextLayout::getMetrics(layout_.get());
+  constexpr float kMaxSide = 65536.0f;
+  return {std::min(pixels(width_), kMaxSide), std::min(pixels(height_), kMaxSide)};
 }
 
-int32_t EditTextLayout::lineCount() const { return pango_layout_get_line_count(layout_.get()); }
-
 int32_t EditTextLayout::byteOf(int32_t index) const {
+  if (byteOfUnit_.empty()) return 0;
   const int32_t last = static_cast<int32_t>(byteOfUnit_.size()) - 1;
   return byteOfUnit_[std::clamp(index, 0, last)];
 }
@@ -76,17 +248,43 @@ int32_t EditTextLayout::indexOf(int32_t byte) const {
   return static_cast<int32_t>(found - byteOfUnit_.begin());
 }
 
+const EditTextLayout::PlacedLine& EditTextLayout::lineOfIndex(int32_t index) const {
+  // The last line that starts at or before the index: an index on a line's LF is its end.
+  const auto after = std::upper_bound(
+      lines_.begin(), lines_.end(), index,
+      [](int32_t value, const PlacedLine& line) { return value < line.firstUnit; });
+  return after == lines_.begin() ? lines_.front() : *(after - 1);
+}
+
+const EditTextLayout::PlacedLine& EditTextLayout::lineAtY(int y) const {
+  // Above the text is its first line, below it its last.
+  const auto after = std::upper_bound(
+      lines_.begin(), lines_.end(), y,
+      [](int value, const PlacedLine& line) { return value < line.top; });
+  return after == lines_.begin() ? lines_.front() : *(after - 1);
+}
+
+int EditTextLayout::xOffset(const PlacedLine& placed) const {
+  return placed.line->rightToLeft ? width_ - placed.line->width : 0;
+}
+
 EditTextLayout::Box EditTextLayout::hitTestTextPosition(int32_t index) const {
+  if (lines_.empty()) return {};
+  const PlacedLine& placed = lineOfIndex(index);
   PangoRectangle rect{};
-  pango_layout_index_to_pos(layout_.get(), byteOf(index), &rect);
-  return boxOf(rect);
+  pango_layout_index_to_pos(placed.line->layout.get(), byteOf(index) - placed.firstByte, &rect);
+  return boxOf(rect, xOffset(placed), placed.top);
 }
 
 EditTextLayout::PointHit EditTextLayout::hitTestPoint(float x, float y) const {
-  int byte = 0, trailing = 0;
-  pango_layout_xy_to_index(layout_.get(), static_cast<int>(x * PANGO_SCALE),
-                           static_cast<int>(y * PANGO_SCALE), &byte, &trailing);
   PointHit hit;
+  if (lines_.empty()) return hit;
+  const PlacedLine& placed = lineAtY(static_cast<int>(y * PANGO_SCALE));
+  int local = 0, trailing = 0;
+  pango_layout_line_x_to_index(pango_layout_get_line_readonly(placed.line->layout.get(), 0),
+                               static_cast<int>(x * PANGO_SCALE) - xOffset(placed), &local,
+                               &trailing);
+  const int byte = placed.firstByte + local;
   hit.index = indexOf(byte);
   if (trailing > 0 && static_cast<std::size_t>(byte) < utf8_.size()) {
     const char* start = utf8_.c_str() + byte;
@@ -103,56 +301,38 @@ EditTextLayout::PointHit EditTextLayout::hitTestPoint(float x, float y) const {
 std::vector<EditTextLayout::Box> EditTextLayout::hitTestTextRange(int32_t from, int32_t to) const {
   std::vector<Box> boxes;
   const int fromByte = byteOf(from), toByte = byteOf(to);
-  if (fromByte >= toByte) return boxes;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout_.get());
-  do {
-    PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
-    const int lineStart = line->start_index;
-    const int lineEnd = lineStart + line->length;
-    const int start = std::max(fromByte, lineStart);
-    const int end = std::min(toByte, lineEnd);
+  if (fromByte >= toByte || lines_.empty()) return boxes;
+  for (auto it = lines_.begin() + (&lineOfIndex(from) - lines_.data());
+       it != lines_.end() && it->firstByte < toByte; ++it) {
+    const int start = std::max(fromByte, it->firstByte);
+    const int end = std::min(toByte, it->endByte);
     if (start >= end) continue;
-    PangoRectangle logical{};
-    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
     int* ranges = nullptr;
     int count = 0;
-    pango_layout_line_get_x_ranges(line, start, end, &ranges, &count);
+    pango_layout_line_get_x_ranges(pango_layout_get_line_readonly(it->line->layout.get(), 0),
+                                   start - it->firstByte, end - it->firstByte, &ranges, &count);
+    const int offset = xOffset(*it);
     for (int i = 0; i < count; ++i) {
       const int left = ranges[2 * i], right = ranges[2 * i + 1];
       if (right > left)
-        boxes.push_back({pixels(left), pixels(logical.y), pixels(right - left),
-                         pixels(logical.height)});
+        boxes.push_back({pixels(left + offset), pixels(it->top), pixels(right - left),
+                         pixels(it->line->height)});
     }
     g_free(ranges);
-  } while (pango_layout_iter_next_line(iter));
-  pango_layout_iter_free(iter);
+  }
   return boxes;
 }
 
-void EditTextLayout::underline(int32_t from, int32_t to) {
-  if (!layout_) return;
-  std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> list(pango_attr_list_new(),
-                                                                       pango_attr_list_unref);
-  PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-  line->start_index = static_cast<guint>(byteOf(from));
-  line->end_index = static_cast<guint>(byteOf(to));
-  pango_attr_list_insert(list.get(), line);  // the list owns it
-  pango_layout_set_attributes(layout_.get(), list.get());
-}
-
-std::pair<int32_t, int32_t> EditTextLayout::underlined() const {
-  PangoAttrList* list = layout_ ? pango_layout_get_attributes(layout_.get()) : nullptr;
-  if (!list) return {0, 0};
-  std::pair<int32_t, int32_t> range{0, 0};
-  GSList* attributes = pango_attr_list_get_attributes(list);
-  for (GSList* item = attributes; item; item = item->next) {
-    const auto* attribute = static_cast<const PangoAttribute*>(item->data);
-    if (attribute->klass->type == PANGO_ATTR_UNDERLINE)
-      range = {indexOf(static_cast<int32_t>(attribute->start_index)),
-               indexOf(static_cast<int32_t>(attribute->end_index))};
+void EditTextLayout::drawLines(float top, float bottom, const DrawLine& draw) const {
+  if (lines_.empty()) return;
+  const int from = static_cast<int>(std::floor(top * PANGO_SCALE));
+  const int to = static_cast<int>(std::ceil(bottom * PANGO_SCALE));
+  for (auto it = lines_.begin() + (&lineAtY(from) - lines_.data());
+       it != lines_.end() && it->top < to; ++it) {
+    if (it->top + it->line->height <= from) continue;
+    draw(it->line->layout.get(), static_cast<double>(xOffset(*it)) / PANGO_SCALE,
+         static_cast<double>(it->top) / PANGO_SCALE);
   }
-  g_slist_free_full(attributes, reinterpret_cast<GDestroyNotify>(pango_attribute_destroy));
-  return range;
 }
 
 }  // namespace Control

@@ -1,9 +1,17 @@
 #pragma once
 // The laid-out text of an edit control: its UTF-16 text laid out with a text format, and the
-// hit tests the edit needs for its caret and selection, all in UTF-16 indices (the layout
-// itself counts UTF-8 bytes).
+// hit tests the edit needs for its caret and selection, all in UTF-16 indices (the layouts
+// themselves count UTF-8 bytes).
+//
+// Each line (lines break at LF only; nothing wraps) has a layout of its own, stacked below
+// the one before, and a line whose text is unchanged keeps the layout it had: a key in a
+// long text lays out the line it changed, not the whole text. The lines stand where one
+// layout of the whole text would put them, right-to-left lines aligned right as there.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,16 +35,23 @@ class EditTextLayout {
     bool trailing = false;
     int32_t trailingLength = 0;  // UTF-16 units of that character (two for a surrogate pair)
   };
+  // Draws one line's layout with its top-left corner at (x, y) in text coordinates.
+  using DrawLine = std::function<void(PangoLayout* line, double x, double y)>;
 
   EditTextLayout() = default;
-  // Lays the text out (no wrapping, at most 65536 pixels on each side).
-  EditTextLayout(const Media::TextFormat& format, const std::u16string& text);
+  // Lays the text out (no wrapping, at most 65536 pixels on each side). The lines of
+  // `previous` (a layout of the same edit) whose text is unchanged are kept, not laid out
+  // again. [underlineFrom, underlineTo) is drawn underlined, as text being composed is.
+  EditTextLayout(const Media::TextFormat& format, const std::u16string& text,
+                 const EditTextLayout* previous = nullptr, int32_t underlineFrom = 0,
+                 int32_t underlineTo = 0);
 
-  bool empty() const { return !layout_; }
-  PangoLayout* get() const { return layout_.get(); }
+  bool empty() const { return lines_.empty(); }
+  // The laid-out text as UTF-8.
+  const std::string& utf8() const { return utf8_; }
   // The logical size of the laid-out text in pixels.
   Resource::TextLayout::Metrics metrics() const;
-  int32_t lineCount() const;
+  int32_t lineCount() const { return static_cast<int32_t>(lines_.size()); }
 
   // The box of the character at the index (zero wide at a line end and at the text end).
   Box hitTestTextPosition(int32_t index) const;
@@ -44,18 +59,38 @@ class EditTextLayout {
   PointHit hitTestPoint(float x, float y) const;
   // The boxes that cover [from, to), one per line piece.
   std::vector<Box> hitTestTextRange(int32_t from, int32_t to) const;
-  // Draws [from, to) underlined, as text being composed is.
-  void underline(int32_t from, int32_t to);
   // The underlined range; empty (0, 0) when nothing is.
-  std::pair<int32_t, int32_t> underlined() const;
+  std::pair<int32_t, int32_t> underlined() const { return underlined_; }
+  // Draws the lines that reach into [top, bottom) of text coordinates, and no others.
+  void drawLines(float top, float bottom, const DrawLine& draw) const;
 
  private:
+  struct Line;
+  // A line of this text: its layout (which may be shared with the layout it came from) and
+  // where it stands in the text and on the page.
+  struct PlacedLine {
+    std::shared_ptr<const Line> line;
+    int32_t firstUnit = 0;  // UTF-16 index of its first character
+    int32_t firstByte = 0;  // and the byte it starts at in utf8_
+    int32_t endByte = 0;    // the byte after its last character (its LF or the text's end)
+    int top = 0;            // Pango units from the text's top
+  };
+
   int32_t byteOf(int32_t index) const;
   int32_t indexOf(int32_t byte) const;
+  const PlacedLine& lineOfIndex(int32_t index) const;
+  const PlacedLine& lineAtY(int y) const;
+  // Where the line's layout stands from the text's left edge, in Pango units.
+  int xOffset(const PlacedLine& placed) const;
 
-  Media::ComResourcePtr<PangoLayout> layout_;
   std::string utf8_;
   std::vector<int32_t> byteOfUnit_;  // per UTF-16 index (one past the end included)
+  std::vector<PlacedLine> lines_;
+  std::string family_;  // the format the lines were laid out with
+  float size_ = 0.0f;
+  int width_ = 0;  // Pango units
+  int height_ = 0;
+  std::pair<int32_t, int32_t> underlined_{0, 0};
 };
 
 }  // namespace Control

@@ -1,8 +1,14 @@
 #include "ui/controls/explorer_browser.h"
 
+#include <QAbstractFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QHeaderView>
+#include <QIcon>
 #include <QListView>
+#include <QMimeDatabase>
+#include <QMutex>
 #include <QStackedWidget>
 #include <QTreeView>
 #include <filesystem>
@@ -17,6 +23,62 @@ bool isFolder(const std::string& path) {
   std::error_code error;
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
+
+// A file's icon and type told by its name alone. The toolkit's own provider reads the head
+// of every file to learn its kind, on the window's thread as the listing's updates land: a
+// folder of 20 000 files held the window for seconds. The name tells the common media files
+// apart (their icons are those the content would give); a file whose name says nothing is
+// shown as a plain file, never read.
+class NameIconProvider : public QAbstractFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isRoot()) return icon(Drive);
+    if (info.isDir()) return icon(Folder);
+    return kindOf(info).icon;
+  }
+  QString type(const QFileInfo& info) const override {
+    // A folder's or a drive's type needs no reading.
+    if (!info.isFile()) return QAbstractFileIconProvider::type(info);
+    return kindOf(info).type;
+  }
+
+ private:
+  struct Kind {
+    QIcon icon;
+    QString type;
+  };
+  // The kind of each name ending, looked up once: the listing asks for each file's kind on
+  // the window's thread, and the type database matches a name against its patterns at a
+  // cost far above a file's share of the window's time.
+  Kind kindOf(const QFileInfo& info) const {
+    // The name's last extension tells the kind; a name without one is a plain file. Only the
+    // extension is kept, so that the table stays as small as the kinds a folder holds (a
+    // sequence of numbered pictures is one entry).
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString key = QStringLiteral("x") + (dot > 0 ? name.mid(dot).toLower() : QString());
+    QMutexLocker lock(&kindsLock_);
+    auto found = kinds_.constFind(key);
+    if (found != kinds_.constEnd()) return *found;
+    // A folder of more extensions than any set of media has (numbered ones, "take.1" to
+    // "take.99999") shows the rest as plain files rather than look each up.
+    if (kinds_.size() >= kMaxKinds) {
+      key = QStringLiteral("x");
+      found = kinds_.constFind(key);
+      if (found != kinds_.constEnd()) return *found;
+    }
+    const QMimeType mime = database_.mimeTypeForFile(key, QMimeDatabase::MatchExtension);
+    Kind kind{QIcon::fromTheme(mime.iconName()),
+              mime.comment().isEmpty() ? mime.name() : mime.comment()};
+    return *kinds_.insert(key, std::move(kind));
+  }
+
+  static constexpr qsizetype kMaxKinds = 256;
+  QMimeDatabase database_;
+  mutable QMutex kindsLock_;
+  mutable QHash<QString, Kind> kinds_;
+};
 
 }  // namespace
 
@@ -33,6 +95,8 @@ ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   stack_ = new QStackedWidget(parent);
   stack_->hide();
   model_ = new QFileSystemModel(stack_);
+  iconProvider_ = std::make_unique<NameIconProvider>();
+  model_->setIconProvider(iconProvider_.get());
   model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
   // Folders and files alike, in the order the user sorts by; the model lists a folder
   // on a thread of its own and fills the view as it learns.

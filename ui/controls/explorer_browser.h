@@ -14,6 +14,7 @@
 
 #include "ui/controls/explorer_property_key.h"
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QListView;
 class QStackedWidget;
@@ -95,6 +96,9 @@ class ExplorerBrowser {
 
   QPointer<QStackedWidget> stack_;
   QFileSystemModel* model_ = nullptr;  // owned by the stack
+  // The model's icons, told by the files' names; it outlives the model (the destructor ends
+  // the stack and the model first).
+  std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
   QTreeView* details_ = nullptr;
   QListView* icons_ = nullptr;
   std::shared_ptr<ExplorerBrowserEvents> events_;

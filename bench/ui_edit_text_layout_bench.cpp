@@ -1,0 +1,52 @@
+// Cost of one typed key in a long multi-line field, as the edit control pays it: its text is
+// laid out again after each key. The lines a key left as they were keep their layouts, so a
+// key costs about what its own line costs, whatever the field's length; the whole text laid
+// out anew, what every key cost before, is measured beside it.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gpu/draw2d/direct2d_service.h"
+#include "gpu/text/text_format.h"
+#include "system/service_holder.h"
+#include "ui/controls/edit_text_layout.h"
+
+namespace {
+
+// A script of `lines` comment lines of 94 bytes each with its line break.
+std::u16string scriptOf(int64_t lines) {
+  std::u16string text;
+  for (int64_t line = 0; line < lines; ++line) text += u"-- " + std::u16string(90, u'x') + u"\n";
+  return text + u"local a=1 --";
+}
+
+// A key typed at the end of the script: the layout the field makes of its text then.
+void BM_EditLayoutKeyAtTheEnd(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  std::u16string text = scriptOf(state.range(0));
+  Control::EditTextLayout layout(*format, text);
+  for (auto _ : state) {
+    text.push_back(u'a');
+    layout = Control::EditTextLayout(*format, text, &layout);
+    benchmark::DoNotOptimize(layout.metrics());
+    text.pop_back();
+  }
+  state.SetLabel(std::to_string(text.size() / 1000) + " K characters");
+}
+BENCHMARK(BM_EditLayoutKeyAtTheEnd)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same text laid out whole, as a field's first look at it costs.
+void BM_EditLayoutWholeText(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  const std::u16string text = scriptOf(state.range(0));
+  for (auto _ : state) {
+    const Control::EditTextLayout layout(*format, text);
+    benchmark::DoNotOptimize(layout.metrics());
+  }
+  state.SetLabel(std::to_string(text.size() / 1000) + " K characters");
+}
+BENCHMARK(BM_EditLayoutWholeText)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

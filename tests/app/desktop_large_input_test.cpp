@@ -1,0 +1,151 @@
+// The window answers while it shows what grows with the user's data, in the running program:
+// a folder of many files opened in the media explorer by typing its path, files added to the
+// folder it shows, and a line typed at 25 keys a second at the end of a long script field.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_answer_steps.h"
+#include "desktop_fixture.h"
+
+namespace {
+
+using namespace DesktopTest;
+
+// The media explorer at the main window's default placement: its path field, right of its
+// back, forward and up buttons, and the area its list of files fills below them.
+constexpr int kPathFieldX = 150;
+constexpr int kPathFieldY = 43;
+constexpr Geometry kFileList{0, 60, 250, 420};
+
+std::vector<unsigned char> fileListOf(const E2e::Picture& picture) {
+  std::vector<unsigned char> pixels;
+  if (picture.width < kFileList.x + kFileList.width ||
+      picture.height < kFileList.y + kFileList.height)
+    return pixels;
+  for (int y = kFileList.y; y < kFileList.y + kFileList.height; ++y)
+    pixels.insert(pixels.end(), picture.at(kFileList.x, y),
+                  picture.at(kFileList.x + kFileList.width, y));
+  return pixels;
+}
+
+// Writes the takes numbered [first, first + count) into `folder`: 512 bytes of noise each,
+// under a name whose extension no file type claims, so that only their content could tell
+// what they are.
+void writeTakes(const fs::path& folder, int first, int count) {
+  std::string bytes(512, '\0');
+  uint32_t noise = 12345;
+  for (char& byte : bytes) {
+    noise = noise * 1664525u + 1013904223u;
+    byte = static_cast<char>(noise >> 24);
+  }
+  for (int take = first; take < first + count; ++take) {
+    std::string name = std::to_string(take);
+    name = "take_" + std::string(6 - std::min<std::size_t>(6, name.size()), '0') + name + ".r3d";
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+}
+
+// The script field of a script control's settings, in the object setting window, and an
+// empty part of the scene list that takes the keyboard focus from it.
+constexpr int kScriptFieldX = 1100;
+constexpr int kScriptFieldY = 400;
+constexpr int kSceneListX = 120;
+constexpr int kSceneListY = 640;
+constexpr const char* kLastLine = "local a=1 --";
+const std::string kTyped = " abcdefghijklmnopqrstuvw";
+
+class DesktopLargeInput : public DesktopWindow {};
+
+// The explorer's listing chose each file's icon by reading its head on the window's thread:
+// 20 000 such files held the window 5.5 s, and 10 000 added to the folder shown 5.4 s.
+TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) {
+  constexpr int kFiles = 30000;
+  constexpr int kAdded = 10000;
+  const fs::path takes = work_ / "takes";
+  fs::create_directories(takes);
+  writeTakes(takes, 0, kFiles);
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::vector<unsigned char> before = fileListOf(look("folder-before.png"));
+  ASSERT_FALSE(before.empty());
+
+  {
+    AnswerSteps answers(*editor_);
+    ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
+    ASSERT_TRUE(editor_->key("ctrl+a"));
+    ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
+    ASSERT_TRUE(editor_->key("Return"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    answers.step("path typed");
+    // The list shows the folder's files once it has read them.
+    const E2e::Picture listed = lookUntil(
+        [&](const E2e::Picture& now) { return fileListOf(now) != before; }, "folder-listed.png");
+    EXPECT_TRUE(fileListOf(listed) != before) << "the explorer did not show the folder";
+    answers.step("folder listed");
+    answers.expectAnswered();
+    EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+  }
+
+  // Files added to the folder shown: the list learns of them from the folder's watcher (its
+  // scroll bar shortens). The window's longest wait meanwhile is kept as a property, not yet
+  // held to the bound: the toolkit's model compares every file's times again on the window's
+  // thread when its folder changes (0.9 s for 10 000 files added to 30 000).
+  const std::vector<unsigned char> full = fileListOf(look("folder-full.png"));
+  AnswerSteps added(*editor_, "added files, ");
+  writeTakes(takes, kFiles, kAdded);
+  const E2e::Picture grown = lookUntil(
+      [&](const E2e::Picture& now) { return fileListOf(now) != full; }, "folder-grown.png");
+  EXPECT_TRUE(fileListOf(grown) != full) << "the explorer did not show the added files";
+  std::this_thread::sleep_for(Milliseconds(1000));
+  added.step("listed");
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// Each key laid the whole field out again on the window's thread: typing at the end of a
+// 94 KB script at 25 keys a second fell 2.5 s behind.
+TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
+  // A script control on the first layer whose script is 1000 comment lines of 94 bytes and a
+  // last line of code (its line breaks as the project file writes them).
+  std::string script;
+  for (int line = 0; line < 1000; ++line) script += "-- " + std::string(90, 'x') + "\\n";
+  script += kLastLine;
+  const fs::path project = work_ / "script.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << "[project]\r\n[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=640\r\n"
+         "video.height=360\r\nvideo.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\n"
+         "cursor.frame=5\r\n[0]\r\nlayer=0\r\nframe=0,29\r\n[0.0]\r\n"
+         "effect.name=スクリプト制御\r\nスクリプト=" << script << "\r\n";
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  // The object's settings, then the caret at the end of its script.
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(editor_->clickAt(kScriptFieldX, kScriptFieldY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  AnswerSteps answers(*editor_);
+  ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), Milliseconds(40)));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  answers.step("keys typed");
+  answers.expectAnswered();
+  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+
+  // Every key is in the script, at its end.
+  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string typedLine = std::string("\\n") + kLastLine + kTyped + "\r\n";
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return readFile(project).find(typedLine) != std::string::npos; }, kPlacementLimit))
+      << "the saved script does not end in the typed keys\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+}  // namespace

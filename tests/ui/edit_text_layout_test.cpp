@@ -1,0 +1,169 @@
+// The edit control's layout of its text, a layout per line: every hit test and the size give
+// what one layout of the whole text gives (left-to-right and right-to-left lines, lines
+// without a direction of their own, empty lines, surrogate pairs, tabs), and an edit lays out
+// only the lines it changed.
+#include <pango/pango.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/ui/edit_control_support.h"
+
+namespace {
+
+using namespace EditTest;
+using Control::EditTextLayout;
+
+class EditTextLayoutTest : public EditFixture {
+ protected:
+  const Media::TextFormat& format() { return *edit.font->format.get(); }
+  // The layouts of the lines drawn for the whole text.
+  static std::vector<PangoLayout*> lineLayouts(const EditTextLayout& layout) {
+    std::vector<PangoLayout*> lines;
+    layout.drawLines(-1e6f, 1e6f, [&](PangoLayout* line, double, double) { lines.push_back(line); });
+    return lines;
+  }
+};
+
+float pixels(int units) { return static_cast<float>(units) / PANGO_SCALE; }
+
+TEST_F(EditTextLayoutTest, LinesStandAndAnswerAsOneLayoutOfTheWholeTextWould) {
+  const struct {
+    const char* what;
+    std::u16string text;
+  } cases[] = {
+      {"left-to-right lines", u"first line\nsecond, longer line\nthird"},
+      {"empty lines and a final line break", u"\n\nab\n\ncd\n"},
+      {"a right-to-left line among others", u"abc\n\u05d0\u05d1\u05d2 \u05d3\u05d4\nxyz long line"},
+      {"lines without a direction take the one above", u"\u05d0\u05d1\n123\n\nabc\n456"},
+      {"leading lines without a direction take the text's first", u"12\n--\n\u05d0\u05d1\u05d2\nabc"},
+      {"surrogate pairs and tabs", u"a\U0001F600b\n\tc\td\n\U0001F600"},
+      {"a paragraph separator", u"ab\u2029cd\nef"},
+      {"one line", u"just one line"},
+      {"no text", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditTextLayout lines(format(), c.text);
+    const auto whole = Resource::TextLayout::create(format(), lines.utf8());
+    const Resource::TextLayout::Metrics size = Resource::TextLayout::getMetrics(whole.get());
+    EXPECT_EQ(lines.metrics().width, size.width);
+    EXPECT_EQ(lines.metrics().height, size.height);
+
+    // UTF-16 index -> byte, as the edit counts them.
+    std::vector<int> byteOf;
+    {
+      int byte = 0;
+      for (std::size_t i = 0; i < c.text.size(); ++i) {
+        byteOf.push_back(byte);
+        const char16_t unit = c.text[i];
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+          byteOf.push_back(byte);
+          byte += 4;
+          ++i;
+        } else {
+          byte += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        }
+      }
+      byteOf.push_back(byte);
+    }
+    for (std::size_t index = 0; index < byteOf.size(); ++index) {
+      PangoRectangle rect{};
+      pango_layout_index_to_pos(whole.get(), byteOf[index], &rect);
+      const EditTextLayout::Box box = lines.hitTestTextPosition(static_cast<int32_t>(index));
+      EXPECT_EQ(box.left, pixels(std::min(rect.x, rect.x + rect.width))) << index;
+      EXPECT_EQ(box.top, pixels(rect.y)) << index;
+      EXPECT_EQ(box.height, pixels(rect.height)) << index;
+    }
+    // Points over the text, left of it, right of it, above and below it.
+    for (float y = -10.0f; y < size.height + 10.0f; y += 3.0f) {
+      for (float x = -10.0f; x < size.width + 10.0f; x += 4.0f) {
+        int byte = 0, trailing = 0;
+        pango_layout_xy_to_index(whole.get(), static_cast<int>(x * PANGO_SCALE),
+                                 static_cast<int>(y * PANGO_SCALE), &byte, &trailing);
+        const EditTextLayout::PointHit hit = lines.hitTestPoint(x, y);
+        EXPECT_EQ(byteOf[hit.index], byte) << x << ", " << y;
+        EXPECT_EQ(hit.trailing, trailing > 0) << x << ", " << y;
+      }
+    }
+    // The selection's boxes of the whole text and of a part of it.
+    const int32_t length = static_cast<int32_t>(c.text.size());
+    for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, length}, {1, length - 1}}) {
+      if (from >= to) continue;
+      const int fromByte = byteOf[from], toByte = byteOf[to];
+      std::vector<float> wholeBoxes;
+      PangoLayoutIter* iter = pango_layout_get_iter(whole.get());
+      do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        const int start = std::max(fromByte, line->start_index);
+        const int end = std::min(toByte, line->start_index + line->length);
+        if (start >= end) continue;
+        PangoRectangle logical{};
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        int* ranges = nullptr;
+        int count = 0;
+        pango_layout_line_get_x_ranges(line, start, end, &ranges, &count);
+        for (int i = 0; i < count; ++i)
+          if (ranges[2 * i + 1] > ranges[2 * i])
+            wholeBoxes.insert(wholeBoxes.end(),
+                              {pixels(ranges[2 * i]), pixels(logical.y),
+                               pixels(ranges[2 * i + 1] - ranges[2 * i]), pixels(logical.height)});
+        g_free(ranges);
+      } while (pango_layout_iter_next_line(iter));
+      pango_layout_iter_free(iter);
+      std::vector<float> lineBoxes;
+      for (const EditTextLayout::Box& box : lines.hitTestTextRange(from, to))
+          lineBoxes.insert(lineBoxes.end(), {box.left, box.top, box.width, box.height});
+      EXPECT_EQ(lineBoxes, wholeBoxes) << from << " to " << to;
+    }
+  }
+}
+
+TEST_F(EditTextLayoutTest, AnEditLaysOutOnlyTheLinesItChanged) {
+  std::u16string text;
+  for (int line = 0; line < 200; ++line) text += u"-- a line of a long script\n";
+  const EditTextLayout before(format(), text);
+  const std::vector<PangoLayout*> old = lineLayouts(before);
+  ASSERT_EQ(old.size(), 201u);
+
+  const struct {
+    const char* what;
+    std::size_t at;        // where the edit is, in UTF-16 units
+    std::u16string typed;  // inserted there
+    std::size_t newLines;  // lines of the result not kept from before
+  } cases[] = {
+      {"a key in the middle", 100 * 27 + 5, u"x", 1},
+      {"a key at the end", text.size(), u"x", 1},
+      {"a line break", 50 * 27 + 3, u"\n", 2},
+      {"a pasted block of lines", 10 * 27, u"one\ntwo\nthree", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string edited = text;
+    edited.insert(c.at, c.typed);
+    const EditTextLayout after(format(), edited, &before);
+    const std::vector<PangoLayout*> now = lineLayouts(after);
+    const std::set<PangoLayout*> kept(old.begin(), old.end());
+    std::size_t laidOut = 0;
+    for (PangoLayout* line : now) laidOut += kept.count(line) == 0;
+    EXPECT_EQ(laidOut, c.newLines);
+    // And it stands as a fresh layout of the edited text does.
+    const EditTextLayout fresh(format(), edited);
+    EXPECT_EQ(after.metrics().height, fresh.metrics().height);
+    const EditTextLayout::Box end = after.hitTestTextPosition(static_cast<int32_t>(c.at + 1));
+    const EditTextLayout::Box freshEnd = fresh.hitTestTextPosition(static_cast<int32_t>(c.at + 1));
+    EXPECT_EQ(end.left, freshEnd.left);
+    EXPECT_EQ(end.top, freshEnd.top);
+  }
+
+  // A line without a direction of its own laid out again when the line above turns
+  // right-to-left.
+  const EditTextLayout digits(format(), u"abc\n123");
+  const EditTextLayout turned(format(), u"\u05d0bc\n123", &digits);
+  EXPECT_NE(lineLayouts(turned)[1], lineLayouts(digits)[1]);
+  EXPECT_EQ(turned.hitTestTextPosition(4).left,
+            EditTextLayout(format(), u"\u05d0bc\n123").hitTestTextPosition(4).left);
+}
+
+}  // namespace
