@@ -200,7 +200,7 @@ TEST_F(TextWindowTest, AComposedTextShowsBeforeItsCommitWhichReachesTheObject) {
   compose(QStringLiteral("にほ"), {});
   compose(QStringLiteral("にほん"), {});
   EXPECT_EQ(edit().composition(), u"にほん");
-  EXPECT_EQ(std::string(pango_layout_get_text(edit().shownLayout().get())), "abにほん")
+  EXPECT_EQ(edit().shownLayout().utf8(), "abにほん")
       << "the window shows the composition at the caret";
   EXPECT_EQ(textOf(object).text.value, "ab") << "nothing reaches the object while composing";
   EXPECT_EQ(undoSteps(), before);
