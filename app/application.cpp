@@ -70,6 +70,7 @@
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
 #include "system/dialog.h"
+#include "system/end_fence.h"
 #include "system/event_service.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
@@ -269,13 +270,29 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   return Kept::InABackup;
 }
 
-// Writes velumo2.ini and the recent files now. The release writes them again only if they
-// changed since.
+// Writes velumo2.ini and the recent files now, once the user's work is kept. The release
+// writes them again only if they changed since.
 void writeSettingsAndHistory() {
   if (!Setting::writeSettingsNow())
     System::Log::error("App::run", "the settings could not be written");
   if (Edit::EditService* edit = Edit::EditService::instance())
     edit->projectSession().projectHistory.save();
+  System::Log::info("App::run", "the settings and the recent files are written");
+}
+
+// The first step of every end, before it writes anything: the threads that draw are asked to
+// stop, without waiting for them (a call in the graphics driver or in a library ends when it
+// ends), and the fence is raised around them: a fault or an abort on one of them from now on
+// stops that thread instead of the program, so that the end still keeps the work. On the UI
+// thread, a running export gives its frames in flight up and ends between two frames; any
+// thread stops the script runs at their next step.
+void fenceTheDrawing(std::thread::id uiThread) {
+  System::EndFence::raise();
+  Plugin::ScriptRunBudget::stopAllRuns();
+  if (std::this_thread::get_id() != uiThread) return;
+  if (Plugin::OutputService* outputs = Plugin::OutputService::instance())
+    if (const std::shared_ptr<Plugin::OutputFile> file = outputs->currentOutputFile())
+      file->setAbort(Plugin::OutputFile::Abort::Drop);
 }
 
 // The end that an exit() the program did not call brings (the display went): what a quit
@@ -285,27 +302,31 @@ void writeSettingsAndHistory() {
 int endAtAnExitCall(QuitBound& quitBound, bool discardAgreed, bool shutDownBegan,
                     std::thread::id uiThread, int status) {
   quitBound.arm();
-  System::Log::error("App::run",
-                     "the program is ended by an exit() it did not call (status %d), as when "
-                     "the display goes",
-                     status);
+  fenceTheDrawing(uiThread);
   // Where the orderly end began, it noted the work as the quit found it.
   if (const Undo::UndoService* undo = Undo::UndoService::instance(); undo && !shutDownBegan)
     quitBound.noteUnsavedWork(undo->modified);
-  quitBound.enterStep("the end of an exit() call: writing the settings");
-  writeSettingsAndHistory();
+  // The work first, before the end writes anything else (its log lines among them).
   quitBound.enterStep("the end of an exit() call: keeping the unsaved work");
   // Only the UI thread changes the project; another thread reads it under the edit lock,
   // which a stuck edit may hold: then nothing half-changed is kept.
   Kept kept = Kept::NothingToKeep;
   Edit::EditService* edit = Edit::EditService::instance();
+  bool heldByAnEdit = false;
   if (std::this_thread::get_id() == uiThread) {
     kept = keepUnsavedWork(quitBound, discardAgreed);
   } else if (edit) {
     const auto read = edit->tryLockRead(QuitBound::kLockWait);
     if (read.owns_lock()) kept = keepUnsavedWork(quitBound, discardAgreed);
-    else System::Log::error("App::run", "no recovery backup: an edit held the project");
+    else heldByAnEdit = true;
   }
+  System::Log::error("App::run",
+                     "the program is ended by an exit() it did not call (status %d), as when "
+                     "the display goes",
+                     status);
+  if (heldByAnEdit) System::Log::error("App::run", "no recovery backup: an edit held the project");
+  quitBound.enterStep("the end of an exit() call: writing the settings");
+  writeSettingsAndHistory();
   quitBound.enterStep("the end of an exit() call: ending the commands");
   endCommands();
   System::Log::info("App::run", "the end of the exit() call is done %lld ms after it",
@@ -473,22 +494,25 @@ int run(int argc, char** argv) {
   if (const Undo::UndoService* undo = Undo::UndoService::instance())
     quitBound.noteUnsavedWork(undo->modified);
   shutDownBegan = true;
+  fenceTheDrawing(std::this_thread::get_id());
   System::Log::info("App::run", "shutting down");
 
   Kept kept = Kept::NothingToKeep;
   bool exitSaveFailed = false;
   try {
-    // The settings and the recent files are written first, before the work's saves (a large
-    // project's take seconds) and the steps a held script run can stop: a forced end then
-    // loses none of them.
-    quitBound.enterStep("writing the settings");
-    writeSettingsAndHistory();
+    // The user's work first (the exit event saves the resume file, then a recovery backup
+    // keeps what it could not), before anything else the end writes and before the steps a
+    // held script run can stop; the settings and the recent files after it, still before
+    // those steps: a forced end held there loses none of them (one that comes while the work
+    // of a large project is written loses them, not the work).
     quitBound.enterStep("the exit event");
     Event::EventService::instance()->exitEvent().fire();
     quitBound.enterStep("keeping the unsaved work");
     kept = keepUnsavedWork(quitBound, discardAgreed);
     if (Edit::EditService* edit = Edit::EditService::instance())
       exitSaveFailed = edit->projectSession().exitSaveFailed;
+    quitBound.enterStep("writing the settings");
+    writeSettingsAndHistory();
     // The caches wake whoever waits for them (later requests return at once), then the render
     // threads stop, before anything they use is released. A running export is aborted
     // first: its writer ends its file between two frames.

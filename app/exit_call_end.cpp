@@ -1,5 +1,6 @@
 #include "app/exit_call_end.h"
 
+#include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,15 +15,26 @@ namespace {
 
 std::atomic<ExitCallEnd*> installed{nullptr};
 std::atomic<bool> registered{false};
+// The process that installed it: a child a library forked ends as its own.
+std::atomic<pid_t> installer{0};
+// Set once an end of an exit() call has begun: it ends the process.
+std::atomic<bool> ending{false};
 
 }  // namespace
 
-// The exit handler. Registered once the program's services exist, it runs before the exit
-// handlers registered earlier (the toolkit's, the libraries'), which never run.
+// The end of an exit() call: the program's exit() runs it first of all, and the exit handler,
+// registered once the program's services exist, for a call that did not come through it.
 void runExitCallEnd(int status, void*) {
-  // Only the first call: a second exit() meanwhile, or the program's own, finds none.
+  if (::getpid() != installer.load()) return;
+  // Only the first call: a second exit() meanwhile waits for the end the first one runs,
+  // which ends the process; the program's own exit() finds none.
   ExitCallEnd* const end = installed.exchange(nullptr);
-  if (!end) return;
+  if (!end) {
+    if (ending.load())
+      for (;;) ::pause();
+    return;
+  }
+  ending.store(true);
   int ended = status;
   try {
     ended = end->end_(status);
@@ -40,6 +52,7 @@ void runExitCallEnd(int status, void*) {
 
 ExitCallEnd::ExitCallEnd(std::function<int(int)> end) : end_(std::move(end)) {
   if (!registered.exchange(true)) ::on_exit(runExitCallEnd, nullptr);
+  installer.store(::getpid());
   installed.store(this);
 }
 
@@ -49,3 +62,13 @@ ExitCallEnd::~ExitCallEnd() {
 }
 
 }  // namespace App
+
+// The process's exit(), which the libraries' calls reach too (the executable exports it, see
+// CMakeLists.txt): the program's end while an ExitCallEnd lives, else the C library's exit().
+extern "C" [[noreturn]] void exit(int status) noexcept {
+  App::runExitCallEnd(status, nullptr);
+  using Exit = void (*)(int);
+  static const Exit libraryExit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
+  if (libraryExit) libraryExit(status);
+  ::_exit(status);
+}

@@ -15,6 +15,7 @@
 #include "edit/resume_file.h"
 #include "edit/undo_service.h"
 #include "script/script_confinement.h"
+#include "system/end_fence.h"
 #include "system/log.h"
 #include "system/logger.h"
 #include "system/process_tree.h"
@@ -95,8 +96,10 @@ bool QuitBound::claimKeeping() noexcept {
 void QuitBound::keepingDone(bool kept) noexcept { keeping_.store(kept ? kKept : kNotKept); }
 
 void QuitBound::forceEnd(std::chrono::milliseconds armedFor) noexcept {
-  // The orderly end stops at its next step from here on.
+  // The orderly end stops at its next step from here on, and this thread takes the end over:
+  // a fault on any other (the held one among them) stops that thread, not this end.
   forcing_.store(true);
+  System::EndFence::raise();
   // The bound behind this one: should the forced end itself be held (its log lines wait for
   // a stream a stuck thread holds, or for a standard error nobody reads), the alarm a second
   // later ends the process with the same status, from whichever thread takes it.

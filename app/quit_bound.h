@@ -81,7 +81,8 @@ class QuitBound {
   void keepingDone(bool kept) noexcept;
 
  private:
-  // The deadline's thread: logs, backs the project up and ends the process.
+  // The deadline's thread: takes the end over (system/end_fence.h: a fault on another thread
+  // no longer ends the process), backs the project up, logs and ends the process.
   [[noreturn]] void forceEnd(std::chrono::milliseconds armedFor) noexcept;
   // What the backup came to, logged once the backup is done.
   struct BackupOutcome {

@@ -2,7 +2,8 @@
 // program, and where the work must be afterwards. Each row runs the whole program on a
 // virtual desktop of its own, made to lose the work the way a user's day would: a logout or a
 // closed terminal (a quit signal) after an edit made through the window, with a question or
-// a box open (the start's offer of a recovery backup among them), the display that goes, a
+// a box open (the start's offer of a recovery backup among them), the display that goes (also
+// while an export, the preview's playback or a long draw runs: the work is kept first), a
 // resume file that does not load or that an accepted offer leaves unopened, an exit whose save
 // fails, an end that a held script run forces (also while an edit waits for it), no folder
 // that can take the backup, an export over an earlier file cut short by a logout, a kill or a
@@ -197,6 +198,31 @@ class DataSafety : public DesktopWindow {
     EXPECT_NE(editor_->output().find(backups[0].string()), std::string::npos)
         << "nobody is told where the work went\n" << editor_->output();
   }
+  // The end kept the work before it wrote anything else: the line that says where the work
+  // went comes before the one that says the settings and the recent files are written.
+  void expectTheWorkKeptFirst() {
+    const std::string output = editor_->output();
+    const std::size_t kept = output.find("velumo2: the unsaved work was kept in ");
+    const std::size_t settings = output.find("the settings and the recent files are written");
+    ASSERT_NE(kept, std::string::npos) << output;
+    ASSERT_NE(settings, std::string::npos) << output;
+    EXPECT_LT(kept, settings) << "the settings were written before the work was kept\n" << output;
+  }
+  // Whether the window's picture, once settled, changes after `step` (the preview plays: the
+  // cursor and the frame number move on).
+  bool windowChangesAfter(const std::function<void()>& step) {
+    const E2e::Picture still = lookUntil([](const E2e::Picture&) { return true; }, "still.png");
+    step();
+    const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
+    while (std::chrono::steady_clock::now() < deadline)
+      if (look("moving.png").pixels != still.pixels) return true;
+    return false;
+  }
+  // No thread faulted while the program ended (the fence of the end would have stopped it).
+  void expectNoThreadFaulted() {
+    const std::string output = editor_->output();
+    EXPECT_EQ(output.find("was stopped by signal"), std::string::npos) << output;
+  }
   // Starts the program again on the same data folder, up to its main window.
   void startAgain() {
     editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
@@ -291,7 +317,10 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::deleteTheObject;
   using DataSafety::editor_;
   using DataSafety::endWith;
+  using DataSafety::expectNoThreadFaulted;
   using DataSafety::expectTheEditKeptInOneRecoveryBackup;
+  using DataSafety::expectTheWorkKeptFirst;
+  using DataSafety::windowChangesAfter;
   using DataSafety::project;
   using DataSafety::quitBackups;
   using DataSafety::startEditor;
@@ -322,6 +351,7 @@ int signalAfterTheEdit(DataSafety& row, int signal) {
 void theEditIsInTheRecoveryBackupAndTheFileUntouched(DataSafety& row) {
   auto& self = static_cast<DataSafetyRow&>(row);
   self.expectTheEditKeptInOneRecoveryBackup();
+  self.expectTheWorkKeptFirst();
   // The user's own file is not written behind their back.
   EXPECT_EQ(readFile(self.project()), kProject);
 }
@@ -404,6 +434,76 @@ void startWithAnExportProject(DataSafety& row, const std::string& project) {
   ASSERT_TRUE(self.editor_->sync(kPlacementLimit));
 }
 void startWithTheExportProject(DataSafety& row) { startWithAnExportProject(row, longProject()); }
+
+// The long project with a second figure on the second layer over the same frames: once the
+// edit deleted the first, the export still has 100 000 frames to write.
+std::string longTwoFigureProject() {
+  return longProject() +
+         "[1]\r\nlayer=1\r\nframe=0,99999\r\n[1.0]\r\neffect.name=図形\r\n図形の種類=四角形\r\n"
+         "サイズ=50\r\n色=0000ff\r\n[1.1]\r\neffect.name=標準描画\r\n";
+}
+
+// The two-figure project open, its first figure deleted (unsaved work: the menus are grey
+// once the export runs), and an AVI export over the earlier file writing frames.
+void startAnExportAfterAnEdit(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  ASSERT_NO_FATAL_FAILURE(startWithAnExportProject(row, longTwoFigureProject()));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+  ASSERT_TRUE(startTheExportOver(*self.editor_, self.work_ / "movies" / "prev.avi"));
+}
+
+// The two-figure project open with sound going nowhere, its first figure deleted, and the
+// preview playing.
+void startPlaybackAfterAnEdit(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  std::ofstream(self.project(), std::ios::binary) << longTwoFigureProject();
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}, {"SDL_AUDIODRIVER=dummy"}));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+  ASSERT_TRUE(self.windowChangesAfter([&] { ASSERT_TRUE(self.editor_->key("space")); }))
+      << "the preview does not play\n" << self.editor_->output();
+}
+
+// An installed filter script that draws for two seconds: blur after blur of its object, on
+// the render thread, with a line to the log when it begins.
+const AppTest::EndHold& longDraw() {
+  static const AppTest::EndHold draw{
+      "long_draw",
+      "debug_print('drawing') local t = os.clock() "
+      "while os.clock() - t < 2 do obj.effect('ぼかし', '範囲', 50) end\n",
+      "[SCRIPT] [long_draw] drawing\n"};
+  return draw;
+}
+
+// The figure to delete on the first layer, and over the same frames a second figure with the
+// long draw as its filter.
+std::string longDrawProject() {
+  return kProject + "[1]\r\nlayer=1\r\nframe=0,29\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
+                    "effect.name=" + longDraw().name + "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+}
+
+// The long-draw project open, its first figure deleted, and the frame that follows the edit
+// being drawn.
+void startALongDrawAfterAnEdit(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  AppTest::installEndHold(self.data(), longDraw());
+  std::ofstream(self.project(), std::ios::binary) << longDrawProject();
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+  const std::size_t edited = self.editor_->output().find("delete object num=1");
+  const auto drawing = [&] {
+    return self.editor_->output().find(longDraw().holdsLine, edited) != std::string::npos;
+  };
+  ASSERT_TRUE(E2e::waitUntil(drawing, kPlacementLimit))
+      << "the frame after the edit is not drawn\n" << self.editor_->output();
+}
+
+// The X server ends (a logout, or its crash); the program's status once it has ended.
+int endTheDisplay(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  self.display_.stop();
+  return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
+}
+
 
 // A project of 233 bytes of name (76 Japanese characters), and one reached through a link.
 fs::path longNamedProject(DataSafety& row) {
@@ -702,16 +802,49 @@ const LossCase kLosses[] = {
     // ends the program by exit(). The edit is kept as a quit signal keeps it, the settings and
     // the recent files are written, and the program ends with the toolkit's status, not by a
     // crash.
-    {"TheDisplayEndsAfterAnEdit", startWithTheProject,
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       self.display_.stop();
-       return self.editor_->process()->waitForExit(kExitLimit).value_or(-1);
-     },
-     1,
+    {"TheDisplayEndsAfterAnEdit", startWithTheProject, endTheDisplay, 1,
      [](DataSafety& row) {
        theEditIsInTheRecoveryBackupAndTheFileUntouched(row);
        theSettingsAndHistoryAreWritten(row);
+       static_cast<DataSafetyRow&>(row).expectNoThreadFaulted();
+     }},
+    // The display goes while File > Export writes an AVI over an earlier file, after an edit:
+    // the export's threads go on drawing while the program ends. The edit is kept first, no
+    // thread's fault ends the program before it is, the earlier file stays byte for byte, and
+    // the program ends with the toolkit's status.
+    {"TheDisplayEndsDuringAnExportAfterAnEdit", startAnExportAfterAnEdit, endTheDisplay, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.expectTheEditKeptInOneRecoveryBackup();
+       self.expectTheWorkKeptFirst();
+       self.expectNoThreadFaulted();
+       // The figure the edit left is kept with it.
+       const std::vector<fs::path> backups = self.quitBackups();
+       if (!backups.empty()) EXPECT_NE(readFile(backups[0]).find("0000ff"), std::string::npos);
+       EXPECT_EQ(readFile(self.project()), longTwoFigureProject());
+       const std::string after = readFile(self.work_ / "movies" / "prev.avi");
+       EXPECT_TRUE(after == kEarlierExport) << "the earlier file was replaced: " << after.size();
+       theSettingsAndHistoryAreWritten(row);
+     }},
+    // The display goes while the preview plays, after an edit: the player's frames are drawn
+    // while the program ends. The edit is kept first, as at any display's end.
+    {"TheDisplayEndsDuringPlaybackAfterAnEdit", startPlaybackAfterAnEdit, endTheDisplay, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.expectTheEditKeptInOneRecoveryBackup();
+       self.expectTheWorkKeptFirst();
+       self.expectNoThreadFaulted();
+       EXPECT_EQ(readFile(self.project()), longTwoFigureProject());
+     }},
+    // The display goes while a filter draws its object for seconds (blur after blur on the
+    // render thread), after an edit. The same.
+    {"TheDisplayEndsDuringALongDrawAfterAnEdit", startALongDrawAfterAnEdit, endTheDisplay, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       self.expectTheEditKeptInOneRecoveryBackup();
+       self.expectTheWorkKeptFirst();
+       self.expectNoThreadFaulted();
+       EXPECT_EQ(readFile(self.project()), longDrawProject());
      }},
     // A quit signal while an edit waits for a held script run (its window open): the forced
     // end keeps the project as the quit found it, once; the orderly end that the end of the

@@ -411,7 +411,8 @@ TEST(QuitWhileAFileIsWrittenSlowly, TheForcedEndWaitsForNoStream) {
 // a tenth of a second: whether the forced end comes before the exit's save of the resume file
 // or while it is written, the work is written whole somewhere the next start finds it (the
 // resume file written anew, or a recovery backup). A save of the work is not cut short: the
-// forced end waits for one under way, and its own backup is not bound by its last second.
+// forced end waits for one under way, and its own backup is not bound by its last second. The
+// settings come after the work, never before it.
 TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
   constexpr int kObjects = 40000;
   const fs::path home = fs::temp_directory_path() /
@@ -441,17 +442,23 @@ TEST(QuitWhileALargeProjectIsSaved, TheWorkIsWrittenWholeWhateverTheBound) {
     return AppTest::figuresIn(text) == static_cast<std::size_t>(kObjects) &&
            text.ends_with(record);
   };
-  bool kept = fs::last_write_time(data / "resume.vlp2") != writtenBefore &&
-              whole(data / "resume.vlp2");
-  for (const fs::path& backup : quitBackups(data)) kept = kept || whole(backup);
-  EXPECT_TRUE(kept) << "the work was written whole nowhere";
-  // The settings and the recent files are written before the work's long save: once the end
-  // got past the event loop, the forced end during the save loses neither.
-  if (output.find("; it was held in the event loop.") == std::string::npos) {
-    EXPECT_NE(AppTest::readFile(data / "velumo2.ini").find("[Window]"), std::string::npos)
-        << output;
-    EXPECT_TRUE(fs::exists(data / "history.ini")) << output;
-  }
+  // Where the work was written whole, and when.
+  std::optional<fs::file_time_type> keptAt;
+  const auto note = [&](const fs::path& path) {
+    if (!whole(path)) return;
+    const fs::file_time_type written = fs::last_write_time(path);
+    if (!keptAt || written < *keptAt) keptAt = written;
+  };
+  if (fs::last_write_time(data / "resume.vlp2") != writtenBefore) note(data / "resume.vlp2");
+  for (const fs::path& backup : quitBackups(data)) note(backup);
+  EXPECT_TRUE(keptAt) << "the work was written whole nowhere";
+  // The work comes before anything else the end writes: the settings, where the end got to
+  // them at all (the forced end during the work's long save does not write them), were
+  // written after it.
+  const std::string settings = AppTest::readFile(data / "velumo2.ini");
+  if (keptAt && settings.find("[Window]") != std::string::npos)
+    EXPECT_LE(*keptAt, fs::last_write_time(data / "velumo2.ini"))
+        << "the settings were written before the work\n" << output;
   fs::remove_all(home);
 }
 
