@@ -127,8 +127,14 @@ class Project {
   std::string damagedFile;
   int32_t currentSceneId = 0;
   std::unordered_map<int32_t, std::shared_ptr<Scene>> scenes;
+  // The files of the objects' effects that draw nothing (Effect::EffectBase::unreadMedia),
+  // each once, in the order of the scenes and layers.
+  std::vector<std::string> unreadMediaFiles() const;
 
  private:
+  // Calls visit(effect) for each effect of the objects of every scene.
+  template <class Visit>
+  void forEachEffect(Visit&& visit) const;
   // Calls visit(item, path) for each item of the objects' effects that names a file.
   template <class Visit>
   void forEachFileItem(Visit&& visit) const;

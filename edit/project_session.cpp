@@ -14,6 +14,7 @@
 #include "edit/scene.h"
 #include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
+#include "effect/unread_file_notice.h"
 #include "system/dialog.h"
 #include "system/file.h"
 #include "system/ini_file.h"
@@ -76,6 +77,8 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (confirm && !confirmDiscard()) return result;
 
   resetProject();
+  // The files a project cannot read are told afresh for each project opened.
+  Effect::UnreadFileNotice::projectOpened();
   System::Log::info("Edit::EditService::loadProject", "load project file : %s", path.c_str());
   setStatusText("Loading...");
 
@@ -138,6 +141,7 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (loaded) {
     projectHistory.add(project.path);
     tellWhenTooLargeToSave(result.report.bytes);
+    tellUnreadMovies();
   }
   // A save over the file it came from would make what was lost final. A whole file brings
   // the mark it records (Project::damagedFile).
@@ -145,6 +149,18 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
     project.damagedFile = project.path;
   scope.close();
   return result;
+}
+
+void ProjectSession::tellUnreadMovies() {
+  // Movies that would draw nothing, named in one box: the preview goes on without them, and
+  // an export fails on the first one it meets.
+  static Effect::UnreadFileNotice notice;
+  const std::vector<std::string> files = edit_.project.unreadMediaFiles();
+  if (!files.empty())
+    notice.tell(files,
+                "動画ファイルを読み込めませんでした。ファイルがないか、壊れているか、"
+                "映像を読み込めない形式です\n%s",
+                "Edit::EditService::loadProject");
 }
 
 void ProjectSession::tellWhenTooLargeToSave(uint64_t fileBytes) {
