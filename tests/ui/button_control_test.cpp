@@ -26,6 +26,13 @@ class ButtonControlTest : public ControlFixture {
   ~ButtonControlTest() override { Window::ToolTips::release(); }
   // A 100 x 40 parent at (50, 50) that the buttons of a test are placed in.
   ParentControl parent{container, 50, 50, 100, 40};
+  // A repeat button of 20 x 20 at (200, 200).
+  void placeRepeatButton(Control::RepeatClickButtonControl& button) {
+    button.layoutX = 200;
+    button.layoutY = 200;
+    button.layoutW = button.layoutH = 20;
+    container.updateLayout();
+  }
 };
 
 // A picture of one colour, opaque.
@@ -140,10 +147,7 @@ TEST_F(ButtonControlTest, AHeldRepeatButtonRepeatsAfterTheDelayAtTheKeyRate) {
   settings.get().system.keyRepeatInterval = 1000 / 33;
 
   Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
-  button.layoutX = 200;
-  button.layoutY = 200;
-  button.layoutW = button.layoutH = 20;
-  container.updateLayout();
+  placeRepeatButton(button);
   std::vector<std::string> events;
   button.pressCallback = [&](ButtonControl&) { events.push_back("press"); };
   button.clickCallback = [&](ButtonControl&) { events.push_back("click"); };
@@ -170,10 +174,7 @@ TEST_F(ButtonControlTest, AHeldRepeatButtonRepeatsAfterTheDelayAtTheKeyRate) {
 TEST_F(ButtonControlTest, AShortcutWhileARepeatButtonIsHeldStopsTheRepeat) {
   ScopedSettings settings;
   Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
-  button.layoutX = 200;
-  button.layoutY = 200;
-  button.layoutW = button.layoutH = 20;
-  container.updateLayout();
+  placeRepeatButton(button);
   int clicks = 0;
   int releases = 0;
   button.clickCallback = [&](ButtonControl&) { ++clicks; };
@@ -216,10 +217,7 @@ TEST_F(ButtonControlTest, ARepeatButtonRepeatsOnlyWhileTheUserHoldsIt) {
     SCOPED_TRACE(c.name);
     ScopedSettings settings;
     Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
-    button.layoutX = 200;
-    button.layoutY = 200;
-    button.layoutW = button.layoutH = 20;
-    container.updateLayout();
+    placeRepeatButton(button);
     int clicks = 0;
     int releases = 0;
     button.releaseCallback = [&](ButtonControl&) { ++releases; };
