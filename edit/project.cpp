@@ -80,10 +80,20 @@ void Project::forEachFileItem(Visit&& visit) const {
   });
 }
 
-std::vector<std::string> Project::unreadMediaFiles() const {
+std::vector<std::string> Project::unreadMediaFiles(std::chrono::milliseconds budget,
+                                                   std::size_t& unasked) const {
+  const auto end = std::chrono::steady_clock::now() + budget;
   std::vector<std::string> files;
   std::set<std::string> seen;
+  unasked = 0;
+  bool over = false;
   forEachEffect([&](Effect::EffectBase& effect) {
+    if (over || (over = std::chrono::steady_clock::now() >= end)) {
+      // Only an effect that names a file could have been one.
+      const auto namesAFile = [](Effect::EffectItem* item) { return item->getFilePath(); };
+      unasked += std::any_of(effect.items.begin(), effect.items.end(), namesAFile);
+      return;
+    }
     if (std::string file = effect.unreadMedia(); !file.empty() && seen.insert(file).second)
       files.push_back(std::move(file));
   });

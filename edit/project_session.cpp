@@ -1,6 +1,7 @@
 // Creating, opening, saving and emptying the project.
 #include "edit/project_session.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -154,8 +155,20 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
 void ProjectSession::tellUnreadMovies() {
   // Movies that would draw nothing, named in one box: the preview goes on without them, and
   // an export fails on the first one it meets.
+  // Each movie asked is opened here, on the UI thread: a project of many movies is asked for
+  // part of the window's bound, and what is left is said in the log (an export still fails
+  // on such a movie, naming it).
+  constexpr std::chrono::milliseconds kAskingBudget{250};
   static Effect::UnreadFileNotice notice;
-  const std::vector<std::string> files = edit_.project.unreadMediaFiles();
+  std::size_t unasked = 0;
+  const std::vector<std::string> files =
+      edit_.project.unreadMediaFiles(kAskingBudget, unasked);
+  if (unasked > 0)
+    System::Log::warn("Edit::EditService::loadProject",
+                      "the media of %zu effects were not checked at the open, which took too "
+                      "long: a movie among them that draws nothing is named when an export "
+                      "meets it.",
+                      unasked);
   if (!files.empty())
     notice.tell(files,
                 "動画ファイルを読み込めませんでした。ファイルがないか、壊れているか、"
