@@ -65,6 +65,7 @@ class FakeReader : public Plugin::InputPlugin {
   FakeReader() : InputPlugin("fake", {{"Fake", "*.mov;*.png"}}, "", Plugin::kReaderVideo) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     if (path.find("refused") != std::string::npos) return nullptr;  // what it cannot read
+    if (path.find("missing") != std::string::npos) return nullptr;  // what is not there
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
