@@ -1,5 +1,6 @@
 // Reading a 1080p H.264 file through the FFmpeg-backed reader: 300 frames in order (each
-// decoded once, no seek) and 300 frames at random positions (seeks both ways). The file is
+// decoded once, no seek) and 300 frames at random positions (seeks both ways); and the open
+// alone, which a project's open pays on the UI thread for each movie it names. The file is
 // written once to the temporary folder and kept there for later runs and for comparing with
 // other decoders.
 #include <benchmark/benchmark.h>
@@ -49,6 +50,20 @@ void BM_MediaReaderSequential(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kReads);
 }
 BENCHMARK(BM_MediaReaderSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MediaReaderOpen(benchmark::State& state) {
+  const std::string& path = benchFile();
+  Plugin::MediaFileReader reader;
+  for (auto _ : state) {
+    const auto file = reader.openFile(path);
+    if (!file) {
+      state.SkipWithError("the benchmark file does not open");
+      return;
+    }
+    benchmark::DoNotOptimize(file->hasVideo());
+  }
+}
+BENCHMARK(BM_MediaReaderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MediaReaderRandomSeeks(benchmark::State& state) {
   const std::string& path = benchFile();
