@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -36,15 +37,20 @@ const std::string& benchFile() {
   return path;
 }
 
+// The benchmark file opened; nothing, with the benchmark told, when it does not open.
+std::shared_ptr<Plugin::InputFile> openBenchFile(Plugin::MediaFileReader& reader,
+                                                 benchmark::State& state) {
+  auto file = reader.openFile(benchFile());
+  if (!file) state.SkipWithError("the benchmark file does not open");
+  return file;
+}
+
 void BM_MediaReaderSequential(benchmark::State& state) {
-  const std::string& path = benchFile();
+  benchFile();  // written, the first time, before the clock runs
   Plugin::MediaFileReader reader;
   for (auto _ : state) {
-    const auto file = reader.openFile(path);
-    if (!file) {
-      state.SkipWithError("the benchmark file does not open");
-      return;
-    }
+    const auto file = openBenchFile(reader, state);
+    if (!file) return;
     for (int frame = 0; frame < kReads; ++frame) benchmark::DoNotOptimize(file->readVideo(frame));
   }
   state.SetItemsProcessed(state.iterations() * kReads);
@@ -52,27 +58,20 @@ void BM_MediaReaderSequential(benchmark::State& state) {
 BENCHMARK(BM_MediaReaderSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MediaReaderOpen(benchmark::State& state) {
-  const std::string& path = benchFile();
+  benchFile();  // written, the first time, before the clock runs
   Plugin::MediaFileReader reader;
   for (auto _ : state) {
-    const auto file = reader.openFile(path);
-    if (!file) {
-      state.SkipWithError("the benchmark file does not open");
-      return;
-    }
-    benchmark::DoNotOptimize(file->hasVideo());
+    const auto file = openBenchFile(reader, state);
+    if (!file) return;
+    benchmark::DoNotOptimize(file->description().hasVideo());
   }
 }
 BENCHMARK(BM_MediaReaderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MediaReaderRandomSeeks(benchmark::State& state) {
-  const std::string& path = benchFile();
   Plugin::MediaFileReader reader;
-  const auto file = reader.openFile(path);
-  if (!file) {
-    state.SkipWithError("the benchmark file does not open");
-    return;
-  }
+  const auto file = openBenchFile(reader, state);
+  if (!file) return;
   std::mt19937 random(11);
   std::uniform_int_distribution<int> pick(0, kMediaFfmpegBenchFrames - 1);
   for (auto _ : state)
