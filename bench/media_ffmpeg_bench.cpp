@@ -1,11 +1,13 @@
 // Reading a 1080p H.264 file through the FFmpeg-backed reader: 300 frames in order (each
-// decoded once, no seek) and 300 frames at random positions (seeks both ways). The file is
+// decoded once, no seek) and 300 frames at random positions (seeks both ways); and the open
+// alone, which a project's open pays on the UI thread for each movie it names. The file is
 // written once to the temporary folder and kept there for later runs and for comparing with
 // other decoders.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -35,29 +37,41 @@ const std::string& benchFile() {
   return path;
 }
 
+// The benchmark file opened; nothing, with the benchmark told, when it does not open.
+std::shared_ptr<Plugin::InputFile> openBenchFile(Plugin::MediaFileReader& reader,
+                                                 benchmark::State& state) {
+  auto file = reader.openFile(benchFile());
+  if (!file) state.SkipWithError("the benchmark file does not open");
+  return file;
+}
+
 void BM_MediaReaderSequential(benchmark::State& state) {
-  const std::string& path = benchFile();
+  benchFile();  // written, the first time, before the clock runs
   Plugin::MediaFileReader reader;
   for (auto _ : state) {
-    const auto file = reader.openFile(path);
-    if (!file) {
-      state.SkipWithError("the benchmark file does not open");
-      return;
-    }
+    const auto file = openBenchFile(reader, state);
+    if (!file) return;
     for (int frame = 0; frame < kReads; ++frame) benchmark::DoNotOptimize(file->readVideo(frame));
   }
   state.SetItemsProcessed(state.iterations() * kReads);
 }
 BENCHMARK(BM_MediaReaderSequential)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_MediaReaderRandomSeeks(benchmark::State& state) {
-  const std::string& path = benchFile();
+void BM_MediaReaderOpen(benchmark::State& state) {
+  benchFile();  // written, the first time, before the clock runs
   Plugin::MediaFileReader reader;
-  const auto file = reader.openFile(path);
-  if (!file) {
-    state.SkipWithError("the benchmark file does not open");
-    return;
+  for (auto _ : state) {
+    const auto file = openBenchFile(reader, state);
+    if (!file) return;
+    benchmark::DoNotOptimize(file->description().hasVideo());
   }
+}
+BENCHMARK(BM_MediaReaderOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MediaReaderRandomSeeks(benchmark::State& state) {
+  Plugin::MediaFileReader reader;
+  const auto file = openBenchFile(reader, state);
+  if (!file) return;
   std::mt19937 random(11);
   std::uniform_int_distribution<int> pick(0, kMediaFfmpegBenchFrames - 1);
   for (auto _ : state)

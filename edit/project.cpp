@@ -62,19 +62,42 @@ int32_t Project::findFreeSceneId() const {
 }
 
 template <class Visit>
-void Project::forEachFileItem(Visit&& visit) const {
-  for (const auto& scene : getSortedScenes()) {
-    for (int32_t layer = 0; layer < scene->layerCount(); ++layer) {
+void Project::forEachEffect(Visit&& visit) const {
+  for (const auto& scene : getSortedScenes())
+    for (int32_t layer = 0; layer < scene->layerCount(); ++layer)
       for (const auto& object : scene->getLayerObjects(layer).objects) {
         if (object->layer != layer) continue;
-        for (const auto& effect : object->effects) {
-          if (!effect) continue;
-          for (Effect::EffectItem* item : effect->items)
-            if (const std::string* itemPath = item->getFilePath()) visit(item, *itemPath);
-        }
+        for (const auto& effect : object->effects)
+          if (effect) visit(*effect);
       }
+}
+
+template <class Visit>
+void Project::forEachFileItem(Visit&& visit) const {
+  forEachEffect([&](Effect::EffectBase& effect) {
+    for (Effect::EffectItem* item : effect.items)
+      if (const std::string* itemPath = item->getFilePath()) visit(item, *itemPath);
+  });
+}
+
+std::vector<std::string> Project::unreadMediaFiles(std::chrono::milliseconds budget,
+                                                   std::size_t& unasked) const {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+  unasked = 0;
+  bool over = false;
+  forEachEffect([&](Effect::EffectBase& effect) {
+    if (over || (over = std::chrono::steady_clock::now() >= end)) {
+      // Only an effect that names a file could have been one.
+      const auto namesAFile = [](Effect::EffectItem* item) { return item->getFilePath(); };
+      unasked += std::any_of(effect.items.begin(), effect.items.end(), namesAFile);
+      return;
     }
-  }
+    if (std::string file = effect.unreadMedia(); !file.empty() && seen.insert(file).second)
+      files.push_back(std::move(file));
+  });
+  return files;
 }
 
 void Project::updateEffectItemFilePath(const std::string& newProjectPath) {

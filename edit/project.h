@@ -1,5 +1,7 @@
 #pragma once
 // The project: its scenes by id, the current scene's id and the project file's path.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -127,8 +129,17 @@ class Project {
   std::string damagedFile;
   int32_t currentSceneId = 0;
   std::unordered_map<int32_t, std::shared_ptr<Scene>> scenes;
+  // The files of the objects' effects that draw nothing (Effect::EffectBase::unreadMedia),
+  // each once, in the order of the scenes and layers. Each ask may open a file: the effects
+  // are asked for `budget` at most, and those left unasked that name a file are counted in
+  // `unasked`.
+  std::vector<std::string> unreadMediaFiles(std::chrono::milliseconds budget,
+                                            std::size_t& unasked) const;
 
  private:
+  // Calls visit(effect) for each effect of the objects of every scene.
+  template <class Visit>
+  void forEachEffect(Visit&& visit) const;
   // Calls visit(item, path) for each item of the objects' effects that names a file.
   template <class Visit>
   void forEachFileItem(Visit&& visit) const;

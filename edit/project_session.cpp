@@ -2,6 +2,7 @@
 #include "edit/project_session.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "edit/scene.h"
 #include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
+#include "effect/unread_file_notice.h"
 #include "system/dialog.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -78,6 +80,8 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (confirm && !confirmDiscard()) return result;
 
   resetProject();
+  // The files a project cannot read are told afresh for each project opened.
+  Effect::UnreadFileNotice::projectOpened();
   System::Log::info("Edit::EditService::loadProject", "load project file : %s", path.c_str());
   setStatusText("Loading...");
 
@@ -140,6 +144,7 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (loaded) {
     projectHistory.add(project.path);
     tellWhenTooLargeToSave(result.report.bytes);
+    tellUnreadMovies();
   }
   // A save over the file it came from would make what was lost final. A whole file brings
   // the mark it records (Project::damagedFile).
@@ -147,6 +152,30 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
     project.damagedFile = project.path;
   scope.close();
   return result;
+}
+
+void ProjectSession::tellUnreadMovies() {
+  // Movies that would draw nothing, named in one box: the preview goes on without them, and
+  // an export fails on the first one it meets.
+  // Each movie asked is opened here, on the UI thread: a project of many movies is asked for
+  // part of the window's bound, and what is left is said in the log (an export still fails
+  // on such a movie, naming it).
+  constexpr std::chrono::milliseconds kAskingBudget{250};
+  static Effect::UnreadFileNotice notice;
+  std::size_t unasked = 0;
+  const std::vector<std::string> files =
+      edit_.project.unreadMediaFiles(kAskingBudget, unasked);
+  if (unasked > 0)
+    System::Log::warn("Edit::EditService::loadProject",
+                      "the media of %zu effects were not checked at the open, which took too "
+                      "long: a movie among them that draws nothing is named when an export "
+                      "meets it.",
+                      unasked);
+  if (!files.empty())
+    notice.tell(files,
+                "動画ファイルを読み込めませんでした。ファイルがないか、壊れているか、"
+                "映像を読み込めない形式です\n%s",
+                "Edit::EditService::loadProject");
 }
 
 void ProjectSession::tellWhenTooLargeToSave(uint64_t fileBytes) {

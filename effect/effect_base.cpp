@@ -70,6 +70,8 @@ bool EffectBase::editEvent(EffectEventParam&) { return false; }
 
 bool EffectBase::isSupportedFile(const std::string&) const { return false; }
 
+std::string EffectBase::unreadMedia() { return {}; }
+
 void EffectBase::updateItemState() {}
 
 void EffectBase::initSetting(Component::EffectSetting&) {}

@@ -90,6 +90,10 @@ class EffectBase {
   virtual bool editEvent(EffectEventParam& param);
   // Whether this input effect can open the file.
   virtual bool isSupportedFile(const std::string& path) const;
+  // The file the effect draws from when it names one that draws nothing: not there, no
+  // reader opens it, or it holds no picture a decoder takes. Empty otherwise. Asked when a
+  // project opens, on the UI thread.
+  virtual std::string unreadMedia();
   // Shows or hides items according to the current choices.
   virtual void updateItemState();
   // Installs the effect's own hooks into its item controls.

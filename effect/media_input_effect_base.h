@@ -65,6 +65,8 @@ class InputMovieEffect {
   // play: it has the kind's stream, a scene has a length.
   bool updateMediaInfo();
   MediaInfo mediaInfo() const;
+  // Whether the media is a file (not a scene).
+  bool readsFile() const { return items_.file != nullptr; }
 
   // The stretch of the media that plays: the playback range's values inside the media, or
   // the whole media.

@@ -10,6 +10,7 @@
 
 #include "render/render_service.h"
 #include "system/log.h"
+#include "ui/input_hold.h"
 #include "ui/message_box.h"
 #include "ui/window_service.h"
 
@@ -67,6 +68,7 @@ void QtUiBridge::unregisterWaitHandle(int descriptor) {
 }
 
 bool QtUiBridge::processEventsExceptInput() {
+  const InputHold::Scope hold;
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   auto* service = WindowService::instance();
   return !(service && service->isQuitRequested());

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "ui/frame_metrics.h"
+#include "ui/pointer_buttons.h"
 #include "ui/virtual_key.h"
 
 namespace Window {
@@ -104,6 +105,7 @@ void WindowMouse::takeFocus() {
 WindowMouseService::WindowMouseService()
     : screenPixel_(readScreenPixel),
       modifiers_([] { return QGuiApplication::queryKeyboardModifiers(); }),
+      buttons_(pointerButtonsNow),
       clock_([] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -455,6 +457,10 @@ bool WindowMouseService::isKeyDown(int32_t key) const {
   }
   if (handlingKey_ && keyModifiers_.testFlag(modifier)) return true;
   return modifiers_ && modifiers_().testFlag(modifier);
+}
+
+bool WindowMouseService::isButtonDown(Qt::MouseButton button) const {
+  return !buttons_ || buttons_().testFlag(button);
 }
 
 void WindowMouseService::activate(bool active) {

@@ -251,6 +251,12 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   void setModifierReader(std::function<Qt::KeyboardModifiers()> reader) {
     modifiers_ = std::move(reader);
   }
+  // The mouse buttons held down right now, as the pointer device reports them: a release that
+  // an edit's wait held back, or that a box kept from the window, is in it already.
+  void setButtonReader(std::function<Qt::MouseButtons()> reader) {
+    buttons_ = std::move(reader);
+  }
+  bool isButtonDown(Qt::MouseButton button) const;
   // The clock of double clicks, wheel stickiness and the drag threshold (ms).
   void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
   // The pointer's screen position and its warp, for drags with the hidden cursor.
@@ -332,6 +338,7 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   std::function<bool(int32_t)> shortcuts_;
   std::function<std::optional<PickedColor>(QPoint)> screenPixel_;
   std::function<Qt::KeyboardModifiers()> modifiers_;
+  std::function<Qt::MouseButtons()> buttons_;
   std::function<int64_t()> clock_;
   std::function<QPoint()> cursorPos_;
   std::function<void(QPoint)> setCursorPos_;

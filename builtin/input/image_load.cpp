@@ -17,8 +17,6 @@
 #include "system/file.h"
 #include "system/format.h"
 #include "system/log.h"
-#include "system/one_line_text.h"
-#include "system/translate_service.h"
 
 #include "builtin/input/input_file_filters.h"
 
@@ -42,24 +40,9 @@ UnreadPictureNotice& UnreadPictureNotice::shared() {
 
 void UnreadPictureNotice::tell(const std::string& path) {
   if (!System::File::exists(path)) return;
-  std::size_t count = 0;
-  {
-    std::lock_guard lock(mutex_);
-    if (told_.size() >= kMostRemembered || !told_.insert(path).second) return;
-    count = told_.size();
-  }
   auto* inputs = Plugin::InputService::instance();
   const bool taken = inputs && inputs->isVideoExtension(System::FileName::getExtension(path));
-  const std::string text =
-      Translate::formatMessage(taken ? kReaderRefusedTheFile : kNoReaderForTheKind, {path});
-  if (count <= kMostBoxes) {
-    Dialog::postError("%s", text.c_str());
-    return;
-  }
-  if (count == kMostBoxes + 1)
-    System::Log::warn("Effect::ImageLoad", "more pictures cannot be read: they are named in the "
-                                           "log only, not in boxes.");
-  System::Log::warn("Effect::ImageLoad", "%s", System::shownOnOneLine(text).c_str());
+  files_.tell({path}, taken ? kReaderRefusedTheFile : kNoReaderForTheKind, "Effect::ImageLoad");
 }
 
 ImageLoad::ImageLoad()

@@ -2,34 +2,31 @@
 // "画像ファイル": a still image, or one image of a numbered sequence per frame.
 #include <cstddef>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "effect/effect_base.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_file.h"
 #include "effect/effect_item_number.h"
+#include "effect/unread_file_notice.h"
 #include "builtin/input/image_sequence.h"
 
 namespace Effect {
 
 // Tells the user that a picture file a project names cannot be read and why: in an error box
-// that names the file, once per file, for the first few files; the rest (a project may name
-// thousands) are named in the log only. A file that is not there says nothing: the project
-// may name a file of another machine, and a box for each would stand in the way of opening
-// it. Any thread.
+// that names the file, once per file, for the first few files of each project opened; the
+// rest (a project may name thousands) are named in the log only. A file that is not there
+// says nothing: the project may name a file of another machine, and a box for each would
+// stand in the way of opening it. Any thread.
 class UnreadPictureNotice {
  public:
-  static constexpr std::size_t kMostBoxes = 4;
+  static constexpr std::size_t kMostBoxes = UnreadFileNotice::kMostBoxes;
   // The process-wide notice the picture objects use.
   static UnreadPictureNotice& shared();
   void tell(const std::string& path);
 
  private:
-  static constexpr std::size_t kMostRemembered = 4096;
-  std::mutex mutex_;
-  std::set<std::string> told_;
+  UnreadFileNotice files_;
 };
 
 class ImageLoad : public EffectBase {

@@ -81,7 +81,19 @@ OwnedImage uploadPicture(const std::shared_ptr<Media::ImageBuffer>& picture) {
 OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,
                            EffectContext& context) {
   Cache::CacheService* caches = Cache::CacheService::instance();
-  if (!caches || source.empty() || !media.updateMediaInfo()) return {};
+  if (!caches || source.empty()) return {};
+  // A movie that draws nothing (not there, no reader opens it, no decoder takes its
+  // pictures) fails an exported frame as an unreadable frame does; the user was told when
+  // the project opened. The preview goes on without it.
+  if (!media.updateMediaInfo()) {
+    if (media.readsFile() && System::ObjectRunBudget::failsWhole())
+      throw System::makeFormattedException(
+          "Effect::inputMediaFrame", "the movie file could not be read.",
+          "file = %s (it is not there, is damaged, or holds no picture a decoder takes; the "
+          "log says why)",
+          source.c_str());
+    return {};
+  }
   const double position = media.getVideoPosition(context);
   auto picture = caches->image().getFrameImage(source, position);
   // A frame of an open movie that could not be read (the reason is in the log) fails work

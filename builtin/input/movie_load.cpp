@@ -60,6 +60,10 @@ bool MovieLoad::isSupportedFile(const std::string& path) const {
   return inputs && inputs->getInputFile(path, 1) != nullptr;
 }
 
+std::string MovieLoad::unreadMedia() {
+  return !file.path.empty() && !updateMediaInfo() ? file.path : std::string();
+}
+
 void MovieLoad::initSetting(Component::EffectSetting& block) {
   requestInfoOnHover(block, *this, file);
 }

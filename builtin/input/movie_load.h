@@ -29,6 +29,7 @@ class MovieLoad : public EffectBase, public InputMovieEffect {
   void initSetting(Component::EffectSetting& block) override;
   bool editEvent(EffectEventParam& event) override;
   bool isSupportedFile(const std::string& path) const override;
+  std::string unreadMedia() override;
 
   EffectItemNumber position;
   EffectItemNumber speed;

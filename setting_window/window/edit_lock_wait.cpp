@@ -15,6 +15,7 @@
 #include "script/script_confinement.h"
 #include "system/log.h"
 #include "system/translate_service.h"
+#include "ui/input_hold.h"
 #include "ui/window_service.h"
 
 namespace Component {
@@ -91,6 +92,8 @@ bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
   struct Leave {
     ~Leave() { --waitDepth; }
   } leave;
+  // The user's input waits until the edit is made: no control acts on its own meanwhile.
+  const Window::InputHold::Scope hold;
   if (waitQuietly(tryTake, quiet, *windows, depth)) return true;
   if (windows->isQuitRequested()) return false;
   System::Log::warn("Component::waitForEditLockInWindow", "%s", Edit::kEditWaitsLine);

@@ -27,14 +27,7 @@ constexpr int kFirstRowY = 50;
 constexpr Geometry kExplorerArea{0, 30, 250, 450};
 
 std::vector<unsigned char> explorerArea(const E2e::Picture& picture) {
-  std::vector<unsigned char> pixels;
-  if (picture.width < kExplorerArea.x + kExplorerArea.width ||
-      picture.height < kExplorerArea.y + kExplorerArea.height)
-    return pixels;
-  for (int y = kExplorerArea.y; y < kExplorerArea.y + kExplorerArea.height; ++y)
-    pixels.insert(pixels.end(), picture.at(kExplorerArea.x, y),
-                  picture.at(kExplorerArea.x + kExplorerArea.width, y));
-  return pixels;
+  return pixelsOf(picture, kExplorerArea);
 }
 
 class DesktopExplorerKey : public DesktopWindow {

@@ -91,6 +91,15 @@ constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
 constexpr Geometry kPreview{260, 30, 695, 425};
 
+// The pixels of `area` of a screenshot, row by row; none when the picture does not hold it.
+inline std::vector<unsigned char> pixelsOf(const E2e::Picture& picture, const Geometry& area) {
+  std::vector<unsigned char> pixels;
+  if (picture.width < area.x + area.width || picture.height < area.y + area.height) return pixels;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    pixels.insert(pixels.end(), picture.at(area.x, y), picture.at(area.x + area.width, y));
+  return pixels;
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -24,14 +24,7 @@ constexpr int kPathFieldY = 43;
 constexpr Geometry kFileList{0, 60, 250, 420};
 
 std::vector<unsigned char> fileListOf(const E2e::Picture& picture) {
-  std::vector<unsigned char> pixels;
-  if (picture.width < kFileList.x + kFileList.width ||
-      picture.height < kFileList.y + kFileList.height)
-    return pixels;
-  for (int y = kFileList.y; y < kFileList.y + kFileList.height; ++y)
-    pixels.insert(pixels.end(), picture.at(kFileList.x, y),
-                  picture.at(kFileList.x + kFileList.width, y));
-  return pixels;
+  return pixelsOf(picture, kFileList);
 }
 
 // Writes the takes numbered [first, first + count) into `folder`: 512 bytes of noise each,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "desktop_fixture.h"
+#include "small_movie.h"
 #include "tests/media/ffmpeg_test_media.h"
 
 namespace {
@@ -188,6 +189,50 @@ TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
     EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "told again\n" << editor_->output();
     ASSERT_NO_FATAL_FAILURE(terminateEditor());
   }
+}
+
+// A project whose movie objects draw nothing (an AVI cut short, a movie that is not there)
+// names both in one box when it opens; the preview goes on and shows the red square under
+// them. Before, both drew nothing in silence.
+TEST_F(DesktopMediaLoading, MoviesThatDrawNothingAreNamedInOneBoxAndThePreviewGoesOn) {
+  const std::string movie = smallMovie();
+  const fs::path cut = work_ / "cut.avi";
+  // Cut after its headers: the list of its pictures ("LIST", size, "movi") is gone.
+  std::ofstream(cut, std::ios::binary) << movie.substr(0, movie.find("movi") - 8);
+  const fs::path missing = work_ / "missing.mov";
+  const auto movieObject = [](int layer, const fs::path& file) {
+    const std::string name = std::to_string(layer);
+    return "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,29\r\n[" + name +
+           ".0]\r\neffect.name=動画ファイル\r\nファイル=" + file.string() + "\r\n[" + name +
+           ".1]\r\neffect.name=標準描画\r\n";
+  };
+  const fs::path project = work_ / "movies.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << squareFigureProject("200", "ff0000") + movieObject(1, cut) + movieObject(2, missing);
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  // The box's text, as the program logs it when it shows the box: both files, one a line.
+  const std::string said = "show error dialog.\n動画ファイルを読み込めませんでした。"
+                           "ファイルがないか、壊れているか、映像を読み込めない形式です\n" +
+                           cut.string() + "\n" + missing.string();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
+      << "nobody is told the movies draw nothing\n" << editor_->output();
+  if (const std::optional<std::string> box = editor_->waitForBox(Milliseconds(5000))) {
+    (void)editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-unread-movies-box.png",
+                              *box);
+    ASSERT_TRUE(editor_->key("Return", *box));
+    ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit)) << editor_->output();
+  } else {
+    EXPECT_GT(editor_->answeredStartBoxes(), 0) << "no box shown\n" << editor_->output();
+  }
+  EXPECT_EQ(editor_->output().find("show error dialog.", editor_->output().find(said) + 1),
+            std::string::npos)
+      << "more than one box\n" << editor_->output();
+  const E2e::Picture shown = lookUntil(
+      [](const E2e::Picture& picture) { return redPixels(picture) > 10000; },
+      "e2e-unread-movies-preview.png");
+  EXPECT_GT(redPixels(shown), 10000) << "the preview shows no square\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 TEST_F(DesktopMediaLoading, MediaLibrariesAreLoadedWhenFirstNeeded) {

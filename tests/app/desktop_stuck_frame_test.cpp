@@ -510,4 +510,42 @@ TEST_F(DesktopHeldCall, PlaybackStopsWhileTheCallHoldsItsFrame) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// The "+" of the square's X row (the first row of its block in the setting window).
+constexpr int kXPlusX = 1254;
+constexpr int kXRowY = 377;
+
+// "+" on the square's X pressed for a moment three times: the first while the edit it makes
+// waits for the held call (the release comes while it waits, and the wait's window keeps it
+// from the main window), the others once the call has ended. X goes up by one step a press
+// and then stays, as the saved project says. Before, the first press went on repeating by
+// itself once the wait was over, and the value it reached was stored.
+TEST_F(DesktopHeldCall, AStepButtonPressedWhileAnEditWaitsStepsOnceAPress) {
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  // A press and its release on the spot, a few milliseconds apart.
+  const auto press = [&] { return editor_->dragFromTo(kXPlusX, kXRowY, kXPlusX, kXRowY, 1); };
+  ASSERT_TRUE(press());
+  const std::optional<std::string> box = editor_->waitForBox(kWaitLimit);
+  ASSERT_TRUE(box) << "no window shows the edit's wait\n" << output();
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  ASSERT_TRUE(editor_->waitUntilGone(*box, kWaitLimit)) << output();
+  for (int more = 0; more < 2; ++more) {
+    std::this_thread::sleep_for(Milliseconds(1500));
+    ASSERT_TRUE(press());
+  }
+  // Long past the keyboard's repeat delay: a repeat would have run for a while.
+  std::this_thread::sleep_for(Milliseconds(2000));
+  const fs::path project = work_ / "held.vlp2";
+  const std::string before = readFile(project);
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(E2e::waitUntil([&] { return readFile(project) != before; }, kWaitLimit))
+      << "not saved\n" << output();
+  const std::string saved = readFile(project);
+  const std::size_t square = saved.find("[0.0]");
+  const std::size_t x = saved.find("\r\nX=", square);
+  ASSERT_NE(x, std::string::npos) << saved;
+  EXPECT_EQ(saved.substr(x + 2, saved.find('\r', x + 2) - x - 2), "X=0.03") << saved;
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 }  // namespace DesktopStuckFrameTest

@@ -5,6 +5,7 @@
 
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
+#include "effect/unread_file_notice.h"
 #include "effect/media_access.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
@@ -64,6 +65,7 @@ class FakeReader : public Plugin::InputPlugin {
   FakeReader() : InputPlugin("fake", {{"Fake", "*.mov;*.png"}}, "", Plugin::kReaderVideo) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     if (path.find("refused") != std::string::npos) return nullptr;  // what it cannot read
+    if (path.find("missing") != std::string::npos) return nullptr;  // what is not there
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
@@ -139,6 +141,81 @@ TEST_F(MediaInputRenderTest, AMovieFrameThatCannotBeReadFailsAnExportedFrame) {
   EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f);
 }
 
+// A movie that draws nothing at all (its file is not there, no reader opens it, or none
+// takes its kind) names its file when asked as a project opens, and fails an exported frame
+// with the file named, as an unreadable frame does: it was written black and reported done.
+// The preview draws the frame without it; a movie that plays names nothing.
+TEST_F(MediaInputRenderTest, AMovieThatDrawsNothingIsNamedAndFailsAnExportedFrame) {
+  TestSupport::TempFolder folder;
+  const struct {
+    const char* name;
+    bool written;
+    bool plays;
+  } cases[] = {
+      {"clip.mov", true, true},
+      {"missing.mov", false, false},
+      {"refused.mov", true, false},
+      {"movie.xyz", true, false},
+  };
+  // Each case over frames of its own: a movie that fails fails every frame it is on.
+  int start = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        c.written ? folder.writeFile(c.name, "not a movie") : folder.path() + "/" + c.name;
+    auto movie = std::make_shared<Effect::MovieLoad>();
+    movie->file.path = path;
+    world_.placeEffect(0, start, start + 5, movie)->effects.push_back(
+        std::make_shared<DrawOutput>());
+    EXPECT_EQ(movie->unreadMedia(), c.plays ? "" : path);
+    const int frame = start + 2;
+    start += 10;
+    const auto exported = world_.render(frame);
+    EXPECT_EQ(exported.image != nullptr, c.plays);
+    if (!c.plays) {
+      ASSERT_TRUE(exported.failure);
+      try {
+        std::rethrow_exception(exported.failure);
+      } catch (const std::exception& failure) {
+        const std::string what = failure.what();
+        EXPECT_NE(what.find("the movie file could not be read."), std::string::npos) << what;
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+      }
+    }
+    EXPECT_TRUE(world_.render(frame, 1).image) << "the preview draws the frame without it";
+  }
+}
+
+// The files of one project that draw nothing are named in one box, as many as a box holds
+// and the count of the others, which the log names; told once for the project, and again for
+// the next project opened.
+TEST_F(MediaInputRenderTest, TheUnreadFilesOfAProjectAreNamedInOneBox) {
+  TestSupport::FakeUiBridge bridge;
+  Effect::UnreadFileNotice notice;
+  constexpr const char* kText = "読めません\n%s";
+  const auto files = [](std::size_t count) {
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) paths.push_back("/media/m" + std::to_string(i));
+    return paths;
+  };
+  constexpr std::size_t kMany = Effect::UnreadFileNotice::kMostNamedInABox + 2;
+  Effect::UnreadFileNotice::projectOpened();
+  notice.tell(files(kMany), kText, "test");
+  notice.tell(files(kMany), kText, "test");
+  Event::EventService::instance()->processEventCommands();
+  ASSERT_EQ(bridge.boxes.size(), 1u) << "one box for the project";
+  std::string named = "読めません";
+  for (const std::string& path : files(Effect::UnreadFileNotice::kMostNamedInABox))
+    named += "\n" + path;
+  EXPECT_EQ(bridge.boxes[0].text, named + "\nほか 2 件 (ログに記録しました)");
+
+  Effect::UnreadFileNotice::projectOpened();
+  notice.tell(files(2), kText, "test");
+  Event::EventService::instance()->processEventCommands();
+  ASSERT_EQ(bridge.boxes.size(), 2u) << "the next project is told again";
+  EXPECT_EQ(bridge.boxes[1].text, "読めません\n/media/m0\n/media/m1");
+}
+
 TEST_F(MediaInputRenderTest, ANumberedSequenceShowsOneFilePerFrame) {
   TestSupport::TempFolder folder;
   for (int n : {3, 4, 5, 6, 7, 9, 10})
@@ -200,7 +277,7 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
 }
 
 // A project that names many such files gives a box for the first few only; the others are
-// named in the log, and a file told once is not told again.
+// named in the log, and a file told once is not told again in that project.
 TEST_F(MediaInputRenderTest, ManyUnreadPicturesGiveAFewBoxesOnly) {
   TestSupport::FakeUiBridge bridge;
   TestSupport::TempFolder folder;
@@ -211,6 +288,12 @@ TEST_F(MediaInputRenderTest, ManyUnreadPicturesGiveAFewBoxesOnly) {
       notice.tell(folder.writeFile("refused-" + std::to_string(file) + ".png", "not a picture"));
   Event::EventService::instance()->processEventCommands();
   EXPECT_EQ(bridge.boxes.size(), Effect::UnreadPictureNotice::kMostBoxes);
+  // The count is per project opened: another project is told of its files in boxes again.
+  Effect::UnreadFileNotice::projectOpened();
+  notice.tell(folder.writeFile("refused-0.png", "not a picture"));
+  notice.tell(folder.writeFile("refused-in-b.png", "not a picture"));
+  Event::EventService::instance()->processEventCommands();
+  EXPECT_EQ(bridge.boxes.size(), Effect::UnreadPictureNotice::kMostBoxes + 2);
 }
 
 }  // namespace

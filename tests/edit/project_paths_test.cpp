@@ -1,8 +1,9 @@
 // Media paths re-rooted after a project file moved: which items are offered, the one
-// question, and what a refusal leaves.
+// question, and what a refusal leaves. The media that draw nothing, listed at an open.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ class FileInput : public KindEffect {
     return std::make_shared<FileInput>(*kind_);
   }
   Effect::EffectItemFile file{items, "ファイル", ""};
+  // A file whose name says so draws nothing.
+  std::string unreadMedia() override {
+    return file.path.find("unread") != std::string::npos ? file.path : std::string();
+  }
 
  private:
   const Kind* kind_;
@@ -196,6 +201,20 @@ TEST_F(ProjectPaths, TheProjectReadsTheFilesItsObjectsNameWhateverTheWayToThem) 
   };
   for (const Case& c : cases) EXPECT_EQ(project.readsFile(c.path), c.read) << c.path;
   EXPECT_TRUE(questions.empty());
+}
+
+// The files that draw nothing, each once, in the order of the scenes and their layers; the
+// asking ends with its budget (each ask may open a file on the UI thread), and the effects
+// left unasked are counted.
+TEST_F(ProjectPaths, TheMediaThatDrawNothingAreListedOnceWithinTheBudget) {
+  // Scene 0 holds the objects of the even indexes, scene 1 the others, each on its own layer.
+  addItems({"/m/unread-a", "/m/plays", "/m/unread-b", "/m/unread-a", ""});
+  std::size_t unasked = 99;
+  EXPECT_EQ(project.unreadMediaFiles(std::chrono::seconds(60), unasked),
+            (std::vector<std::string>{"/m/unread-a", "/m/unread-b"}));
+  EXPECT_EQ(unasked, 0u);
+  EXPECT_TRUE(project.unreadMediaFiles(std::chrono::milliseconds(0), unasked).empty());
+  EXPECT_EQ(unasked, 5u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../system/log_capture.h"
+#include "builtin/input/movie_load.h"
 #include "output/export_source.h"
 #include "output/output_file.h"
 #include "render/cache_service.h"
@@ -106,6 +107,25 @@ TEST_F(RenderExportSourceTest, AFailedFrameCarriesItsError) {
     EXPECT_NE(std::string(error.what()).find("no picture."), std::string::npos) << error.what();
   }
   EXPECT_TRUE(file.getVideoFrame(6, Plugin::kFrameBgr24, true)) << "the next frame renders";
+}
+
+// A movie that draws nothing (its file is not there) fails the exported frames it is on,
+// naming the file, where they were written without it and the export reported done.
+TEST_F(RenderExportSourceTest, AMovieThatDrawsNothingFailsTheExportNamingIt) {
+  auto movie = std::make_shared<Effect::MovieLoad>();
+  movie->file.path = "/nonexistent/velumo-export/missing.mov";
+  world_.placeEffect(2, 0, 3, movie)->effects.push_back(
+      std::make_shared<TestSupport::DrawOutput>());
+  ExportProbe file(caches_);
+  try {
+    file.requireVideoFrame(2, Plugin::kFrameBgr24, true);
+    FAIL() << "the frame was exported without the movie";
+  } catch (const std::exception& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find("the movie file could not be read."), std::string::npos) << what;
+    EXPECT_NE(what.find(movie->file.path), std::string::npos) << what;
+  }
+  EXPECT_TRUE(file.getVideoFrame(4, Plugin::kFrameBgr24, true)) << "a frame without it renders";
 }
 
 // Frames are drawn one ahead of the one asked for: a failing frame after the asked one

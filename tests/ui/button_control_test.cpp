@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "tests/ui/control_test_support.h"
 #include "ui/controls/check_button_control.h"
 #include "ui/controls/icon_button_control.h"
 #include "ui/controls/slider_button_control.h"
 #include "ui/controls/text_button_control.h"
+#include "ui/input_hold.h"
 #include "ui/tool_tips.h"
 #include "ui/window_mouse.h"
 
@@ -24,6 +26,13 @@ class ButtonControlTest : public ControlFixture {
   ~ButtonControlTest() override { Window::ToolTips::release(); }
   // A 100 x 40 parent at (50, 50) that the buttons of a test are placed in.
   ParentControl parent{container, 50, 50, 100, 40};
+  // A repeat button of 20 x 20 at (200, 200).
+  void placeRepeatButton(Control::RepeatClickButtonControl& button) {
+    button.layoutX = 200;
+    button.layoutY = 200;
+    button.layoutW = button.layoutH = 20;
+    container.updateLayout();
+  }
 };
 
 // A picture of one colour, opaque.
@@ -138,10 +147,7 @@ TEST_F(ButtonControlTest, AHeldRepeatButtonRepeatsAfterTheDelayAtTheKeyRate) {
   settings.get().system.keyRepeatInterval = 1000 / 33;
 
   Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
-  button.layoutX = 200;
-  button.layoutY = 200;
-  button.layoutW = button.layoutH = 20;
-  container.updateLayout();
+  placeRepeatButton(button);
   std::vector<std::string> events;
   button.pressCallback = [&](ButtonControl&) { events.push_back("press"); };
   button.clickCallback = [&](ButtonControl&) { events.push_back("click"); };
@@ -168,10 +174,7 @@ TEST_F(ButtonControlTest, AHeldRepeatButtonRepeatsAfterTheDelayAtTheKeyRate) {
 TEST_F(ButtonControlTest, AShortcutWhileARepeatButtonIsHeldStopsTheRepeat) {
   ScopedSettings settings;
   Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
-  button.layoutX = 200;
-  button.layoutY = 200;
-  button.layoutW = button.layoutH = 20;
-  container.updateLayout();
+  placeRepeatButton(button);
   int clicks = 0;
   int releases = 0;
   button.clickCallback = [&](ButtonControl&) { ++clicks; };
@@ -188,6 +191,62 @@ TEST_F(ButtonControlTest, AShortcutWhileARepeatButtonIsHeldStopsTheRepeat) {
   System::Timer::timerProc(button.repeatTimer());
   EXPECT_EQ(clicks, 1) << "only the press clicked";
   EXPECT_EQ(releases, 1);
+}
+
+// The button repeats only while the user holds it, as the pointer device says: a release that
+// a box kept from the window (it never comes) ends the press at the next tick, and nothing
+// repeats while an edit's wait holds the input back. After a click whose edit waited, one tick
+// passes without a click, so that a release held back meanwhile comes first.
+struct HeldRepeatCase {
+  const char* name;
+  int waitingClick;       // the click whose edit waits (1 the press's), 0 none
+  bool releaseDelivered;  // the release reaches the window late, or never
+  bool heldOn;            // the user still holds the button after the wait
+  int clicks;             // after four ticks
+};
+
+TEST_F(ButtonControlTest, ARepeatButtonRepeatsOnlyWhileTheUserHoldsIt) {
+  const HeldRepeatCase cases[] = {
+      {"the press's edit waits, the release held back", 1, true, false, 1},
+      {"a repeat's edit waits, the release held back", 2, true, false, 2},
+      {"a repeat's edit waits, the release kept away by a box", 2, false, false, 2},
+      {"a repeat's edit waits, the button held on", 2, false, true, 4},
+      {"no edit waits, the release kept away by a box", 0, false, false, 1},
+  };
+  for (const HeldRepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedSettings settings;
+    Control::RepeatClickButtonControl button(container, {Control::Arrow::kDown, nullptr, {}});
+    placeRepeatButton(button);
+    int clicks = 0;
+    int releases = 0;
+    button.releaseCallback = [&](ButtonControl&) { ++releases; };
+    button.clickCallback = [&](ButtonControl&) {
+      if (++clicks != c.waitingClick) return;
+      // The edit waits with the input held back: the user lets go meanwhile, and the
+      // repeat's timer comes due.
+      const Window::InputHold::Scope hold;
+      if (!c.heldOn) heldButtons() = Qt::NoButton;
+      System::Timer::timerProc(button.repeatTimer());
+      EXPECT_EQ(clicks, c.waitingClick) << "a tick clicked while the edit waited";
+    };
+
+    press(210, 210);
+    if (c.waitingClick == 0) heldButtons() = Qt::NoButton;
+    System::Timer::timerProc(button.repeatTimer());
+    if (c.releaseDelivered) {
+      // What the wait held back comes after a tick that was due with it.
+      release(210, 210);
+      heldButtons() = Qt::NoButton;
+    }
+    for (int tick = 1; tick < 4; ++tick)
+      System::Timer::timerProc(button.repeatTimer());
+    EXPECT_EQ(clicks, c.clicks);
+    EXPECT_EQ(releases, c.heldOn ? 0 : 1);
+    EXPECT_EQ(button.repeatPeriod() != 0, c.heldOn);
+    if (c.heldOn) release(210, 210);
+    heldButtons() = Qt::NoButton;
+  }
 }
 
 TEST_F(ButtonControlTest, TextIsPlacedByTheAlignmentMode) {

@@ -90,8 +90,14 @@ class WindowFixture : public ::testing::Test {
  protected:
   WindowFixture() {
     mice().setClock([this] { return now; });
+    // The pointer device holds what the events sent here press and release.
+    heldButtons() = Qt::NoButton;
+    mice().setButtonReader([] { return heldButtons(); });
   }
-  ~WindowFixture() override { mice().setClock(nullptr); }
+  ~WindowFixture() override {
+    mice().setClock(nullptr);
+    mice().setButtonReader(nullptr);
+  }
 
   static Window::WindowMouseService& mice() { return *Window::WindowMouseService::instance(); }
   static Window::WindowService& service() { return *Window::WindowService::instance(); }
@@ -100,8 +106,15 @@ class WindowFixture : public ::testing::Test {
   static QWidget* window() { return service().clientArea(); }
   static uint32_t pixel(int x, int y) { return service().image().pixel(x, y) & 0xffffffu; }
 
+  // The buttons the pointer device holds down.
+  static Qt::MouseButtons& heldButtons() {
+    static Qt::MouseButtons held;
+    return held;
+  }
   static void mouse(QEvent::Type type, int x, int y, Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    if (type == QEvent::MouseButtonPress) heldButtons() |= button;
+    if (type == QEvent::MouseButtonRelease) heldButtons() &= ~Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(x, y), QPointF(window()->mapToGlobal(QPoint(x, y))),
                       type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
     QApplication::sendEvent(window(), &event);

@@ -1,9 +1,12 @@
 #include "ui/controls/icon_button_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "system/setting_service.h"
 #include "ui/controls/control_paint.h"
+#include "ui/input_hold.h"
+#include "ui/window_mouse.h"
 
 namespace Control {
 namespace {
@@ -79,17 +82,40 @@ RepeatClickButtonControl::~RepeatClickButtonControl() { repeatTimer_.clear(); }
 
 void RepeatClickButtonControl::setRepeat(uint32_t periodMs, bool first) {
   repeatPeriod_ = periodMs;
-  repeatTimer_.set(periodMs, [this, first] {
-    // The first tick ends the delay: from then on the button repeats at the key rate.
-    if (first) setRepeat(keyRepeatInterval(), false);
-    click();
-  });
+  repeatTimer_.set(periodMs, [this, first] { repeatTick(first); });
+}
+
+void RepeatClickButtonControl::repeatTick(bool first) {
+  // The button repeats only while the user holds it. While an edit waits with the input
+  // held back, a release may be among what waits: nothing repeats then. After a wait that
+  // began since the last click (that click's edit waited, most often), one tick passes
+  // without a click, so that what was held (the release among it) is handled first.
+  if (Window::InputHold::isHeld()) return;
+  if (Window::InputHold::holdsBegun() != holdsAtClick_) {
+    holdsAtClick_ = Window::InputHold::holdsBegun();
+    return;
+  }
+  // A release that never reached the window (a box kept it away while it was shown) ends the
+  // press as a release would.
+  if (mouseService && !mouseService->isButtonDown(Qt::LeftButton)) {
+    if (mouseService->pressedTarget() == this && dragging)
+      mouseService->cancelDrag();
+    else
+      procCaptureCancel();
+    return;
+  }
+  // The first tick ends the delay: from then on the button repeats at the key rate.
+  if (first) setRepeat(keyRepeatInterval(), false);
+  holdsAtClick_ = Window::InputHold::holdsBegun();
+  // Last: the click's owner may rebuild the window, this button with it.
+  click();
 }
 
 void RepeatClickButtonControl::procLButtonDown(int32_t, int32_t) {
   if (Callback callback = pressCallback) callback(*this);
   ownPress();
   redraw();
+  holdsAtClick_ = Window::InputHold::holdsBegun();
   click();
   setRepeat(keyDelay(), true);
 }

@@ -44,7 +44,8 @@ class IconButtonControl : public ButtonControl {
 };
 
 // Fires once at the press, again after the keyboard's repeat delay and then at its repeat
-// rate until the press ends.
+// rate until the press ends: while the pointer device holds the button down, and never while
+// an edit's wait holds the user's input back.
 class RepeatClickButtonControl : public IconButtonControl {
  public:
   // At (0, 0, 0, 0), placed later by the owner; not boxed.
@@ -65,9 +66,12 @@ class RepeatClickButtonControl : public IconButtonControl {
 
  private:
   void setRepeat(uint32_t periodMs, bool first);
+  void repeatTick(bool first);
 
   System::Timer repeatTimer_;
   uint32_t repeatPeriod_ = 0;
+  // The waits that held input back, counted at the last click.
+  uint64_t holdsAtClick_ = 0;
 };
 
 }  // namespace Control
