@@ -65,7 +65,7 @@ ExitCallEnd::~ExitCallEnd() {
 
 // The process's exit(), which the libraries' calls reach too (the executable exports it, see
 // CMakeLists.txt): the program's end while an ExitCallEnd lives, else the C library's exit().
-extern "C" [[noreturn]] void exit(int status) noexcept {
+extern "C" void exit(int status) noexcept {
   App::runExitCallEnd(status, nullptr);
   using Exit = void (*)(int);
   static const Exit libraryExit = reinterpret_cast<Exit>(::dlsym(RTLD_NEXT, "exit"));
