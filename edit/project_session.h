@@ -158,6 +158,9 @@ class ProjectSession {
   // The start and exit listeners outlive the session in the event service's lists; they
   // reach it through this token, which dies with it.
   std::shared_ptr<ProjectSession*> listenerToken_;
+  // The project the command line named: the user's file even where its load was given up
+  // or failed, so trimming never takes it.
+  std::string commandLineProject_;
 };
 
 }  // namespace Edit

@@ -49,7 +49,8 @@ ProjectSession::ProjectSession(EditService& edit) : edit_(edit) {
   // A file the user saved or opened as their project may lie in the backup folder, under a
   // backup's name: trimming never deletes it.
   backupHistory.setUserFile([this](const std::string& path) {
-    if (isSameFile(path, edit_.project.path)) return true;
+    if (isSameFile(path, edit_.project.path) || isSameFile(path, commandLineProject_))
+      return true;
     const auto& recent = projectHistory.entries;
     return std::any_of(recent.begin(), recent.end(),
                        [&](const std::string& entry) { return isSameFile(path, entry); });
@@ -92,6 +93,7 @@ void ProjectSession::onStart() {
   const std::vector<std::string> recoveryBackups = pendingRecoveryBackups();
   const RecoveryOffer offer = offerRecoveryBackup(recoveryBackups);
   const std::string commandLinePath = processCommandLine();
+  commandLineProject_ = commandLinePath;
   if (offer.opened) {
     // Opened instead of the command line's project or the resume file.
   } else if (!commandLinePath.empty()) {
@@ -108,7 +110,9 @@ void ProjectSession::onStart() {
   if (edit_.settings.editResume && !System::quitAsked() &&
       (offer.opened || (!commandLinePath.empty() && !resumeHoldsOnlySavedWork())))
     keepUnopenedResumeFile();
-  applyHistorySettings(projectHistory, backupHistory);
+  // A quit during the start trims nothing: what it would take is decided at a start that
+  // has seen its project opened.
+  if (!System::quitAsked()) applyHistorySettings(projectHistory, backupHistory);
   // Only the backup asked about has been offered, and only once the user answered (a quit
   // signal or a start without a display leaves it offered at the next start, and so does a
   // quit during the start, which may have given up the backup's load); older ones are asked
