@@ -110,9 +110,7 @@ void ProjectSession::onStart() {
   if (edit_.settings.editResume && !System::quitAsked() &&
       (offer.opened || (!commandLinePath.empty() && !resumeHoldsOnlySavedWork())))
     keepUnopenedResumeFile();
-  // A quit during the start trims nothing: what it would take is decided at a start that
-  // has seen its project opened.
-  if (!System::quitAsked()) applyHistorySettings(projectHistory, backupHistory);
+  applyHistorySettings(projectHistory, backupHistory);
   // Only the backup asked about has been offered, and only once the user answered (a quit
   // signal or a start without a display leaves it offered at the next start, and so does a
   // quit during the start, which may have given up the backup's load); older ones are asked
