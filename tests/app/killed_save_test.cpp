@@ -262,7 +262,9 @@ TEST_F(KilledProjectSave, TheNextStartRemovesWhatAKilledCtrlSLeftBesideTheProjec
     killed = killWhileASaveRuns(
         pid, work_, [&](const std::string& name) { return name.rfind(prefix, 0) == 0; },
         [&] { EXPECT_TRUE(editor_->key("ctrl+s")); },
-        [&] { return editor_->process()->running() && fileNow() == unsaved; }, [] {});
+        [&] { return editor_->process()->running() && fileNow() == unsaved; },
+        // The editor's output goes to a file: no pipe to keep read between looks.
+        [] { std::this_thread::yield(); });
     if (!killed) ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
   }
   ASSERT_TRUE(killed) << "no save was caught under way in " << kAttempts << " tries\n"

@@ -283,6 +283,9 @@ struct MarkCase {
   bool vouched;
 };
 
+// The resume file stays as the exit wrote it and marked it.
+void leaveTheResumeFileAsItIs(RecoveryStart&) {}
+
 // Rewrites one byte in the middle of the file, of the same size; with `sameTime` the file's
 // modification time is set back to what it was.
 void changeOneByte(bool sameTime) {
@@ -362,7 +365,7 @@ TEST_P(SavedMark, VouchesOnlyForTheResumeFileItWasWrittenFor) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, SavedMark,
     ::testing::Values(
-        MarkCase{"Untouched", [](RecoveryStart&) {}, true},
+        MarkCase{"Untouched", leaveTheResumeFileAsItIs, true},
         // An older version, or another program, wrote an edit to the resume file after the
         // mark and left the mark as it was.
         MarkCase{"AnotherResumeFileWrittenAfterIt",
