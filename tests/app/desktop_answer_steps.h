@@ -42,6 +42,13 @@ class AnswerSteps {
         << ")\n" << editor_.output();
   }
   int answered() const { return watch_.answered(); }
+  // Expects the watch to have had at least `count` pings answered, so that a longest wait
+  // within the bound tells something: the watch goes on after the steps, so a busy machine
+  // that answered few pings during them is given time to answer more.
+  void expectWatched(int count) {
+    E2e::waitUntil([&] { return watch_.answered() >= count; }, E2e::Milliseconds(20000));
+    EXPECT_GE(watch_.answered(), count) << "the watch saw too few answers to tell";
+  }
 
  private:
   const E2e::EditorSession& editor_;

@@ -123,7 +123,7 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
   answers.step("text focused");
   ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
   answers.expectAnswered();
-  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+  answers.expectWatched(21);
 
   // The text's length is set once measured (its block loops there too, for its whole time).
   EXPECT_TRUE(logged("object length fitted to its text: layer=0")) << editor_->output();
@@ -437,7 +437,7 @@ class DesktopAnswerKeys : public DesktopAnswer {
     // The line takes a second to type; a sanitized program on a busy machine answered a ping
     // in 100 to 170 ms there (6 answers were seen). A freeze shows in the longest wait
     // whatever the count: this only tells that the watch was there.
-    EXPECT_GE(answers.answered(), 3) << "the watch saw too few answers to tell";
+    answers.expectWatched(3);
 
     ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
     ASSERT_TRUE(editor_->key("ctrl+s"));
@@ -722,7 +722,7 @@ TEST_F(DesktopAnswer, KeysIntoATextAreAnsweredWhileThePreviewDrawsALargePrintedT
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   answers.step("other keys");
   answers.expectAnswered();
-  EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+  answers.expectWatched(21);
 
   // The printed text was drawn, not refused for its picture's size, and the keys were kept.
   EXPECT_EQ(editor_->output().find("makes a picture larger than such a text may have"),

@@ -82,7 +82,7 @@ TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) 
     EXPECT_TRUE(fileListOf(listed) != before) << "the explorer did not show the folder";
     answers.step("folder listed");
     answers.expectAnswered();
-    EXPECT_GT(answers.answered(), 20) << "the watch saw too few answers to tell";
+    answers.expectWatched(21);
   }
 
   // Files added to the folder shown: the list learns of them from the folder's watcher (its
@@ -128,7 +128,7 @@ TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   answers.step("keys typed");
   answers.expectAnswered();
-  EXPECT_GE(answers.answered(), 3) << "the watch saw too few answers to tell";
+  answers.expectWatched(3);
 
   // Every key is in the script, at its end.
   ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
