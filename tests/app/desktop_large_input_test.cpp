@@ -86,9 +86,9 @@ TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) 
   }
 
   // Files added to the folder shown: the list learns of them from the folder's watcher (its
-  // scroll bar shortens). The window's longest wait meanwhile is kept as a property, not yet
-  // held to the bound: the toolkit's model compares every file's times again on the window's
-  // thread when its folder changes (0.9 s for 10 000 files added to 30 000).
+  // scroll bar shortens), and the window answers meanwhile. The toolkit's model, left to
+  // watch the folder itself, compared every file again on the window's thread (0.9 s for
+  // 10 000 files added to 30 000, 3 s to 100 000).
   const std::vector<unsigned char> full = fileListOf(look("folder-full.png"));
   AnswerSteps added(*editor_, "added files, ");
   writeTakes(takes, kFiles, kAdded);
@@ -97,6 +97,8 @@ TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) 
   EXPECT_TRUE(fileListOf(grown) != full) << "the explorer did not show the added files";
   std::this_thread::sleep_for(Milliseconds(1000));
   added.step("listed");
+  added.expectAnswered();
+  added.expectWatched(21);
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -6,10 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
+#include <QThread>
 #include <QHeaderView>
 #include <QPalette>
 #include <QTreeView>
 #include <QWidget>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -65,6 +71,18 @@ class ExplorerControlTest : public ControlTest::ControlFixture {
     store().getOrCreateValue(kSection, key).text = value;
   }
   System::IniFile& store() { return *Setting::ParameterIni::instance(); }
+  // Runs the window's events until `done` holds, at most ten seconds.
+  template <class Condition>
+  static bool waitFor(Condition done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+      if (waited.elapsed() > 10000) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+    return true;
+  }
 
   System::ServiceHolder<Setting::ParameterIni> ini_;
   TestSupport::TempFolder folders_;
@@ -197,6 +215,46 @@ TEST_F(ExplorerControlTest, NavigationKeepsTheViewSettingsAndARestartRestoresThe
   EXPECT_EQ(again.browser->sortColumn()->key.toString(), kSize);
   EXPECT_EQ(again.browser->sortColumn()->direction, -1);
   EXPECT_EQ(again.browser->columnWidth(*ExplorerPropertyKey::fromString(kName)), 177);
+}
+
+// A file added to the folder shown is listed (the browser lists the folder again in a new
+// model); what the user set stays: the selected file, the columns, their widths and the sort.
+TEST_F(ExplorerControlTest, AFileAddedToTheShownFolderIsListedAndTheViewStaysAsItWas) {
+  const std::string shown = folder("a");
+  std::ofstream(shown + "/first.png") << "x";
+  std::ofstream(shown + "/second.wav") << "xy";
+  setSaved("FolderPath", shown);
+  ExplorerControl& c = place();
+  ExplorerBrowser& b = *c.browser;
+  QTreeView& view = *b.detailsView();
+  const auto rowOf = [&](const std::string& name) {
+    return b.model()->index(QString::fromStdString(shown + "/" + name));
+  };
+  ASSERT_TRUE(waitFor([&] { return rowOf("second.wav").isValid(); }));
+  ASSERT_TRUE(b.setColumns({*ExplorerPropertyKey::fromString(kName),
+                            *ExplorerPropertyKey::fromString(kSize)}));
+  ASSERT_TRUE(b.setColumnWidth(*ExplorerPropertyKey::fromString(kName), 177));
+  ASSERT_TRUE(
+      b.setSortColumn(ExplorerBrowser::SortColumn{*ExplorerPropertyKey::fromString(kSize), -1}));
+  view.selectionModel()->select(rowOf("first.png"),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+  // (Asking the model for a file by its path would add it to the model itself.)
+  const QFileSystemModel* const before = b.model();
+  std::ofstream(shown + "/third.avi") << "xyz";
+  ASSERT_TRUE(waitFor([&] {
+    return b.model() != before && b.model()->rowCount(view.rootIndex()) == 3;
+  })) << "the added file was not listed";
+  ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(view.selectionModel()->selectedRows().front().data().toString(), "first.png");
+  EXPECT_EQ(shownColumns(), (std::vector<std::string>{kName, kSize}));
+  EXPECT_EQ(b.columnWidth(*ExplorerPropertyKey::fromString(kName)), 177);
+  ASSERT_TRUE(b.sortColumn().has_value());
+  EXPECT_EQ(b.sortColumn()->key.toString(), kSize);
+  EXPECT_EQ(b.sortColumn()->direction, -1);
+  // Sorted by size, largest first.
+  EXPECT_EQ(b.model()->index(0, 0, view.rootIndex()).data().toString(), "third.avi");
+  EXPECT_EQ(b.model()->index(2, 0, view.rootIndex()).data().toString(), "first.png");
 }
 
 TEST_F(ExplorerControlTest, HistoryAndParentStepsAndTheirEnds) {

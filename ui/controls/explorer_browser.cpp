@@ -3,13 +3,16 @@
 #include <QAbstractFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QItemSelectionModel>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <filesystem>
 #include <system_error>
@@ -94,13 +97,21 @@ std::string normalFolderPath(const std::string& path) {
 ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   stack_ = new QStackedWidget(parent);
   stack_->hide();
-  model_ = new QFileSystemModel(stack_);
   iconProvider_ = std::make_unique<NameIconProvider>();
-  model_->setIconProvider(iconProvider_.get());
-  model_->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
-  // Folders and files alike, in the order the user sorts by; the model lists a folder
-  // on a thread of its own and fills the view as it learns.
-  model_->setReadOnly(true);
+  model_ = makeModel();
+  // The model's own watch of a folder compares every file it holds on the window's thread
+  // when the folder changes (3 s for 10 000 files added to 100 000): the browser watches the
+  // folder itself and lists it again in a new model, which reads it on a thread of its own.
+  watcher_ = new QFileSystemWatcher(stack_);
+  relistTimer_ = new QTimer(stack_);
+  relistTimer_->setSingleShot(true);
+  relistTimer_->setInterval(500);
+  QObject::connect(relistTimer_, &QTimer::timeout, stack_, [this] { relist(); });
+  QObject::connect(watcher_, &QFileSystemWatcher::directoryChanged, stack_,
+                   [this](const QString& folder) {
+                     if (folder == toQString(current_) && !relistTimer_->isActive())
+                       relistTimer_->start();
+                   });
 
   details_ = new QTreeView(stack_);
   details_->setModel(model_);
@@ -201,11 +212,83 @@ bool ExplorerBrowser::browseTo(const std::string& path, Browse how) {
   return true;
 }
 
+QFileSystemModel* ExplorerBrowser::makeModel() {
+  auto* model = new QFileSystemModel(stack_);
+  model->setOption(QFileSystemModel::DontWatchForChanges, true);
+  model->setIconProvider(iconProvider_.get());
+  model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+  // Folders and files alike, in the order the user sorts by; the model lists a folder
+  // on a thread of its own and fills the view as it learns.
+  model->setReadOnly(true);
+  return model;
+}
+
 void ExplorerBrowser::show(const std::string& folder) {
+  if (!current_.empty()) watcher_->removePath(toQString(current_));
   current_ = folder;
+  relistTimer_->stop();
+  if (listing_) {
+    listing_->deleteLater();
+    listing_ = nullptr;
+  }
   const QModelIndex root = model_->setRootPath(toQString(folder));
   details_->setRootIndex(root);
   icons_->setRootIndex(root);
+  watcher_->addPath(toQString(folder));
+}
+
+void ExplorerBrowser::relist() {
+  if (current_.empty()) return;
+  // A listing still under way is begun again: it would miss what changed since.
+  if (listing_) listing_->deleteLater();
+  QFileSystemModel* fresh = makeModel();
+  listing_ = fresh;
+  const QString folder = toQString(current_);
+  QObject::connect(fresh, &QFileSystemModel::directoryLoaded, stack_,
+                   [this, fresh, folder](const QString& loaded) {
+                     if (fresh == listing_ && loaded == folder) adopt(fresh);
+                   });
+  fresh->setRootPath(folder);
+}
+
+void ExplorerBrowser::adopt(QFileSystemModel* fresh) {
+  listing_ = nullptr;
+  // What the user sees stays: the selected files, the file at the top, the columns, their
+  // widths and the sort.
+  QAbstractItemView* const shown =
+      mode_ == kDetails ? static_cast<QAbstractItemView*>(details_) : icons_;
+  QStringList selected;
+  for (const QModelIndex& index : shown->selectionModel()->selectedRows())
+    selected.append(model_->filePath(index));
+  const QString current = model_->filePath(shown->currentIndex());
+  const QString top = model_->filePath(shown->indexAt(QPoint(1, 1)));
+  const QByteArray header = details_->header()->saveState();
+
+  QFileSystemModel* const old = model_;
+  model_ = fresh;
+  const QModelIndex root = fresh->index(toQString(current_));
+  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(details_),
+                                  static_cast<QAbstractItemView*>(icons_)}) {
+    QItemSelectionModel* const oldSelection = view->selectionModel();
+    view->setModel(fresh);
+    view->setRootIndex(root);
+    delete oldSelection;
+  }
+  details_->header()->restoreState(header);
+  // The header's state holds the sort but does not apply it to the new model.
+  if (const int column = details_->header()->sortIndicatorSection(); column >= 0)
+    details_->sortByColumn(column, details_->header()->sortIndicatorOrder());
+  QItemSelectionModel* const selection = shown->selectionModel();
+  for (const QString& path : selected) {
+    const QModelIndex index = fresh->index(path);
+    if (index.isValid())
+      selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  if (!current.isEmpty() && fresh->index(current).isValid())
+    selection->setCurrentIndex(fresh->index(current), QItemSelectionModel::NoUpdate);
+  if (!top.isEmpty() && fresh->index(top).isValid())
+    shown->scrollTo(fresh->index(top), QAbstractItemView::PositionAtTop);
+  old->deleteLater();
 }
 
 bool ExplorerBrowser::setViewModeAndIconSize(int32_t mode, int32_t iconSize) {

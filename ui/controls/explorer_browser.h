@@ -16,6 +16,8 @@
 
 class QAbstractFileIconProvider;
 class QFileSystemModel;
+class QFileSystemWatcher;
+class QTimer;
 class QListView;
 class QStackedWidget;
 class QTreeView;
@@ -93,9 +95,19 @@ class ExplorerBrowser {
 
  private:
   void show(const std::string& folder);
+  QFileSystemModel* makeModel();
+  // Lists the shown folder again in a new model, off the window's thread; adopt() shows it
+  // once it is whole.
+  void relist();
+  void adopt(QFileSystemModel* fresh);
 
   QPointer<QStackedWidget> stack_;
   QFileSystemModel* model_ = nullptr;  // owned by the stack
+  // The new listing of the shown folder while it is read; null when none is.
+  QFileSystemModel* listing_ = nullptr;
+  // Tells when the shown folder changes; a change is listed again at most twice a second.
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* relistTimer_ = nullptr;
   // The model's icons, told by the files' names; it outlives the model (the destructor ends
   // the stack and the model first).
   std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
