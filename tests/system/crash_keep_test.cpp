@@ -19,7 +19,8 @@
 #include "system/crash_keep.h"
 #include "system/end_fence.h"
 
-namespace {
+// Named apart: the test programs are built from unity sources, which share the unnamed one.
+namespace CrashKeepTest {
 
 namespace fs = std::filesystem;
 
@@ -139,4 +140,4 @@ TEST(CrashKeepFolder, AFolderThatCannotTakeTheCopyIsSaidAndTheCrashGoesOn) {
       endedByTheCrash, "its unsaved work could not be written to " + path);
 }
 
-}  // namespace
+}  // namespace CrashKeepTest
