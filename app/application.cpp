@@ -69,9 +69,11 @@
 #include "setting_window/window/effect_setting_window_access.h"
 #include "setting_window/window/setting_component.h"
 #include "setting_window/window/setting_edit_ui.h"
+#include "system/crash_keep.h"
 #include "system/dialog.h"
 #include "system/end_fence.h"
 #include "system/event_service.h"
+#include "system/file.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/pipe.h"
@@ -237,10 +239,16 @@ enum class Kept { NothingToKeep, InABackup, Nowhere, ByAnotherEnd };
 Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   Edit::EditService* edit = Edit::EditService::instance();
   const Undo::UndoService* undo = Undo::UndoService::instance();
-  if (!edit || !undo || !undo->modified) return Kept::NothingToKeep;
-  Edit::ProjectSession& session = edit->projectSession();
-  if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed))
+  // Nothing left that a crash during the rest of the end would have to keep.
+  if (!edit || !undo || !undo->modified) {
+    System::CrashKeep::drop();
     return Kept::NothingToKeep;
+  }
+  Edit::ProjectSession& session = edit->projectSession();
+  if (session.exceptionExit || (discardAgreed && !session.exitSaveFailed)) {
+    System::CrashKeep::drop();
+    return Kept::NothingToKeep;
+  }
   // Under way before the claim: a forced end that finds the claim taken waits for the write.
   const System::UserWorkSave saving;
   // The forced end (or the end of an exit() call on another thread) keeps it.
@@ -263,6 +271,7 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
                  kept.refusalText().c_str());
     return Kept::Nowhere;
   }
+  System::CrashKeep::drop();
   if (session.exitSaveFailed)
     std::fprintf(stderr, "velumo2: the resume file could not be written%s%s\n",
                  session.lastSaveFailure.empty() ? "" : ": ", session.lastSaveFailure.c_str());
@@ -329,6 +338,10 @@ int endAtAnExitCall(QuitBound& quitBound, bool discardAgreed, bool shutDownBegan
   writeSettingsAndHistory();
   quitBound.enterStep("the end of an exit() call: ending the commands");
   endCommands();
+  // An export's threads are not waited for: the file they were writing would stay beside
+  // its target until the next start.
+  quitBound.enterStep("the end of an exit() call: removing unfinished exports");
+  System::SafeFileWriter::removeOwnListedTemporaries();
   System::Log::info("App::run", "the end of the exit() call is done %lld ms after it",
                     static_cast<long long>(quitBound.sinceQuit().count()));
   return kept == Kept::Nowhere && status == 0 ? kFailedStatus : status;
@@ -340,6 +353,9 @@ int run(int argc, char** argv) {
   // Made first and ended last: it bounds all of the end that follows a quit, down to the
   // application object's.
   QuitBound quitBound;
+  // A crash writes the copy of the unsaved work that the edits left ready (edit/crash_copy.h)
+  // where the next start offers it.
+  System::CrashKeep::install();
   QApplication application(argc, argv);
   // Drawing never starts a thread later, when a script may have taken every descriptor.
   Window::keepDrawingThreads();

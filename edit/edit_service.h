@@ -8,6 +8,7 @@
 // without the lock: only the UI thread changes them. A render worker asks whether an object
 // has the focus through the focus object's published identity (FocusObject::is), and reads
 // the settings the handles follow through sharedSetting.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -173,6 +174,10 @@ class EditService : public System::Service<EditService> {
   // Counts the edit-update scopes that ended, closed or not: whatever changed the edit data
   // changed it inside one, so an unchanged count means unchanged data.
   uint64_t editGeneration() const { return editGeneration_; }
+  // Any thread: counts the edit-update scopes begun, from before each waits for the lock. A
+  // long read under the lock shared on another thread looks at it and lets go at once when
+  // an edit comes, so that the edit does not wait for it.
+  uint64_t editsBegun() const { return editsBegun_.load(std::memory_order_acquire); }
 
   // The filter of the scene lists of scene items: true for a scene id that is neither 0 nor
   // `ownSceneId`.
@@ -206,6 +211,7 @@ class EditService : public System::Service<EditService> {
   bool updateLeavesPlayer_ = false;
   bool changeLeavesPlayer_ = false;
   uint64_t editGeneration_ = 0;
+  std::atomic<uint64_t> editsBegun_{0};
   // When the last edit-update scope let the lock go: the pace of the edits, which bounds how
   // long the next one waits for the preview's frame (UpdateSection::previewWait).
   std::chrono::steady_clock::time_point lastEditEnd_{};

@@ -123,7 +123,8 @@ std::string withProcessId(const std::string& path) {
 
 bool isProgramBackupName(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
-  for (const std::string_view prefix : {"AutoBackup_2", "QuitBackup_2", "ExceptionBackup_2"})
+  for (const std::string_view prefix : {"AutoBackup_2", "QuitBackup_2", "ExceptionBackup_2",
+                                         "CrashBackup_2"})
     if (name.rfind(prefix, 0) == 0) return true;
   return isKeptResumeCopy(path);
 }
@@ -152,7 +153,7 @@ void markWhenSavedIntoTheBackupFolder(const std::string& path) noexcept {
 bool isRecoveryBackup(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   return name.rfind("QuitBackup_", 0) == 0 || name.rfind("ExceptionBackup_", 0) == 0 ||
-         isKeptResumeCopy(path);
+         name.rfind("CrashBackup_", 0) == 0 || isKeptResumeCopy(path);
 }
 
 bool isSameFile(const std::string& left, const std::string& right) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <memory>
@@ -12,6 +13,7 @@
 
 namespace Edit {
 
+class Object;
 class Scene;
 
 // What Project::loadFile throws when it gave up part-way because a quit was asked
@@ -113,6 +115,18 @@ class Project {
   // (LoadGivenUp) between lines and between objects: the program is ending.
   void saveFile(const std::string& filePath) const;
   ProjectLoadReport loadFile(const std::string& filePath);
+  // What the UI thread changes outside an edit-update scope, read there for a write on
+  // another thread: the project's path and damaged-file mark, each scene's focus object.
+  struct SavedTextFrame {
+    std::string path;
+    std::string damagedFile;
+    std::unordered_map<int32_t, const Object*> focus;
+  };
+  // What saveFile would write, in memory, for a thread that holds the edit lock shared.
+  // `goOn` is asked before each object; once it says no, the write stops and gives nothing.
+  // A project past the size the reader opens throws as saveFile does.
+  std::optional<std::string> saveToText(const SavedTextFrame& frame,
+                                        const std::function<bool()>& goOn) const;
   // About how many bytes saveFile would write, measured in memory: the project's sections
   // whole and at most `sampled` objects spread evenly over it, scaled to all of them (exact
   // when the project holds no more). A file written with keys at their defaults left out

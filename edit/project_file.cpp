@@ -209,13 +209,14 @@ namespace {
 // each scene with its layers and objects, and the end record. Each object goes to
 // `writeObject` with its scene and its section number, which writes it (or notes it).
 using ObjectWriter = std::function<void(const Scene& scene, const Object& object, int section)>;
-void writeSections(const Project& project, System::File& file, const ObjectWriter& writeObject) {
+void writeSections(const Project& project, const std::string& path,
+                   const std::string& damagedFile, System::File& file,
+                   const ObjectWriter& writeObject) {
   const auto sorted = project.getSortedScenes();
   const std::size_t objectCount = countObjectsToSave(sorted);
   writeSection(file, "project");
-  writeText(file, "file", wholePathOrNone(project.path));
-  if (!wholePathOrNone(project.damagedFile).empty())
-    writeText(file, kDamagedFileKey, project.damagedFile);
+  writeText(file, "file", wholePathOrNone(path));
+  if (!wholePathOrNone(damagedFile).empty()) writeText(file, kDamagedFileKey, damagedFile);
   writeInt(file, "display.scene", project.currentSceneId);
   writeInt(file, kObjectCountKey, static_cast<int64_t>(objectCount));
 
@@ -253,13 +254,40 @@ void Project::saveFile(const std::string& filePath) const {
   System::SafeFileWriter writer(filePath, System::SafeFileWriter::Temporary::Listed);
   System::File& file = writer.file();
   GroupTable groups;
-  writeSections(*this, file, [&](const Scene& scene, const Object& object, int section) {
-    LayerObjectManager::saveObject(file, scene.id, std::to_string(section), object, groups,
-                                   scene.focusObject.get());
-    System::IniFile::checkWrittenSize(file.position(), place);
-  });
+  writeSections(*this, path, damagedFile, file,
+                [&](const Scene& scene, const Object& object, int section) {
+                  LayerObjectManager::saveObject(file, scene.id, std::to_string(section), object,
+                                                 groups, scene.focusObject.get());
+                  System::IniFile::checkWrittenSize(file.position(), place);
+                });
   System::IniFile::checkWrittenSize(file.position(), place);
   writer.commit();
+}
+
+std::optional<std::string> Project::saveToText(const SavedTextFrame& frame,
+                                               const std::function<bool()>& goOn) const {
+  constexpr const char* place = "Edit::Project::saveToText";
+  System::File file = System::File::inMemory();
+  GroupTable groups;
+  bool stopped = false;
+  writeSections(*this, frame.path, frame.damagedFile, file,
+                [&](const Scene& scene, const Object& object, int section) {
+                  if (stopped || !goOn()) {
+                    stopped = true;
+                    return;
+                  }
+                  const auto focus = frame.focus.find(scene.id);
+                  LayerObjectManager::saveObject(
+                      file, scene.id, std::to_string(section), object, groups,
+                      focus == frame.focus.end() ? nullptr : focus->second);
+                  System::IniFile::checkWrittenSize(file.position(), place);
+                });
+  if (stopped) return std::nullopt;
+  System::IniFile::checkWrittenSize(file.position(), place);
+  std::string text(file.position(), '\0');
+  file.seek(0);
+  if (!text.empty()) file.readBlock(text.data(), text.size());
+  return text;
 }
 
 uint64_t Project::estimateSavedSize(std::size_t sampled) const {
@@ -271,9 +299,10 @@ uint64_t Project::estimateSavedSize(std::size_t sampled) const {
   };
   std::vector<Written> objects;
   System::File file = System::File::inMemory();
-  writeSections(*this, file, [&objects](const Scene& scene, const Object& object, int section) {
-    objects.push_back({&scene, &object, section});
-  });
+  writeSections(*this, path, damagedFile, file,
+                [&objects](const Scene& scene, const Object& object, int section) {
+                  objects.push_back({&scene, &object, section});
+                });
   const uint64_t frame = file.position();
   if (objects.empty()) return frame;
   // Objects spread evenly over the project stand for all of them, each under the section

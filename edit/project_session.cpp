@@ -23,6 +23,7 @@
 #include "system/ini_file.h"
 #include "system/log.h"
 #include "system/page_block.h"
+#include "system/quit_deadline.h"
 #include "system/translate_service.h"
 #include "system/ui_bridge.h"
 
@@ -211,6 +212,9 @@ void ProjectSession::tellWhenTooLargeToSave(uint64_t fileBytes) {
 }
 
 bool ProjectSession::saveProject(const std::string& path, bool silent) {
+  // The user's work is being written: a quit meanwhile waits for it beside its own time (a
+  // large project's save takes seconds; cut short, it would keep nothing).
+  const System::UserWorkSave saving;
   System::Log::info("Edit::EditService::saveProject", "save project file : %s", path.c_str());
   if (!silent) setStatusText("Saving...");
   bool saved = true;

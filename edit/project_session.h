@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/crash_copy.h"
 #include "edit/file_history.h"
 #include "edit/project.h"
 
@@ -105,6 +106,9 @@ class ProjectSession {
   // step that fails is logged and the shut-down goes on.
   void applicationException(const std::exception& exception) noexcept;
 
+  // The copy of unsaved work a crash writes: made after edits from the start to the exit.
+  CrashCopy& crashCopy() { return crashCopy_; }
+
   // Set once an exception ended the message loop.
   bool exceptionExit = false;
   // Set when the exit could not write the resume file: the work it held is still unsaved.
@@ -161,6 +165,8 @@ class ProjectSession {
   // The project the command line named: the user's file even where its load was given up
   // or failed, so trimming never takes it.
   std::string commandLineProject_;
+  // The copy of unsaved work a crash writes; last, so that its thread stops first.
+  CrashCopy crashCopy_{edit_};
 };
 
 }  // namespace Edit

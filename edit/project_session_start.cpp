@@ -117,6 +117,8 @@ void ProjectSession::onStart() {
   // about at later starts. Offered, it stays among the newest recovery backups the history
   // keeps.
   if (offer.answered && !System::quitAsked()) dropOfferMarks({recoveryBackups.front()});
+  // From now on a crash keeps the unsaved work of the last edits.
+  crashCopy_.start();
 }
 
 ProjectSession::RecoveryOffer ProjectSession::offerRecoveryBackup(
@@ -203,6 +205,9 @@ void ProjectSession::moveResumeFileAside(const char* kind, const char* reason,
 
 void ProjectSession::onExit() {
   backupHistory.stopTimer();
+  // The copy made last stays for a crash during the end; the end drops it once it has kept
+  // the work.
+  crashCopy_.stop();
   if (!edit_.settings.editResume || exceptionExit) return;
   if (keepResumeFile_) {
     // The resume file this run did not open whole stays where it is: the work of this run

@@ -49,6 +49,7 @@ UpdateSection::UpdateSection(EditService& service)
   // The preview overdue for a frame (edits have given its frames up for a while) lets the
   // frame under way end within the whole wait, so that a value dragged over a heavy scene
   // still shows frames as it goes, about twice a second.
+  service.editsBegun_.fetch_add(1, std::memory_order_acq_rel);
   if (!lock_.try_lock() &&
       (System::PreviewGivenUp::knownSlow() ||
        !System::tryLockWithin(

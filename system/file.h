@@ -245,6 +245,11 @@ class SafeFileWriter {
   // folder) of the user running the program whose name is a save's temporary; every other
   // entry is dropped from the list.
   static std::size_t removeListedLeftovers();
+  // Removes the listed temporaries this process began and takes them off the list; returns
+  // how many went. For an end that will not wait for its writers (an export's threads that
+  // may never get to their own clean-up): their files stay unfinished for good. Only after
+  // the user's work is kept, whose own saves may be listed.
+  static std::size_t removeOwnListedTemporaries();
   // The list's path: "%AppData%/unfinished_saves.txt".
   static std::string listPath();
   static constexpr std::size_t kListLimitBytes = 64 * 1024;

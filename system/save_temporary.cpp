@@ -1,5 +1,6 @@
 // The name of a save's temporary file, and the removal of what a killed save left.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -169,4 +169,31 @@ std::size_t SafeFileWriter::removeListedLeftovers() {
   return removed;
 }
 
+std::size_t SafeFileWriter::removeOwnListedTemporaries() {
+  std::size_t removed = 0;
+  const pid_t self = ::getpid();
+  changeList(false, [&](std::vector<std::string>& entries) {
+    std::erase_if(entries, [&](const std::string& entry) {
+      const auto [folder, name] = FileParts::splitPath(entry);
+      const std::optional<FileParts::SaveWriter> writer = FileParts::saveWriterOf(name, {});
+      if (!writer || writer->pid != self) return false;
+      const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (folderFd < 0) return true;
+      const DescriptorGuard folderGuard(folderFd);
+      struct stat info {};
+      if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !FileParts::isOwnTemporary(info))
+        return true;
+      if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
+        ++removed;
+        Log::info("System::SafeFileWriter::removeOwnListedTemporaries",
+                  "removed the temporary file of a save the end did not wait for : %s",
+                  entry.c_str());
+      }
+      return true;
+    });
+  });
+  return removed;
+}
+
 }  // namespace System

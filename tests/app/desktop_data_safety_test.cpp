@@ -34,6 +34,7 @@
 #include "quit_bound_project.h"
 #include "running_program.h"
 #include "small_movie.h"
+#include "system/sanitizers.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace DesktopDataSafetyTest {
@@ -418,6 +419,100 @@ bool mountNamespacesAllowed() {
                  .status == 0;
 }
 
+// The crash wrote the edit to one recovery backup, marked for the next start, said where on
+// standard error, left the user's file alone; the next start offers it.
+void theEditIsInTheCrashBackupAndOffered(DataSafety& row, const std::string& projectText) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::vector<fs::path> backups = self.filesOf(self.data() / "Backup", "CrashBackup_");
+  ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
+  const std::string kept = readFile(backups[0]);
+  EXPECT_NE(kept.find("video.width=640"), std::string::npos) << kept;
+  EXPECT_EQ(kept.find(kObjectSection), std::string::npos) << "the edit is not in it\n" << kept;
+  EXPECT_TRUE(kept.ends_with("[end]\r\nobjects=" +
+                             std::to_string(projectText == kProject ? 0 : 1) + "\r\n"))
+      << kept;
+  EXPECT_TRUE(fs::exists(backups[0].string() + ".offer")) << "not offered at the next start";
+  EXPECT_NE(self.editor_->output().find("its unsaved work was kept in " + backups[0].string()),
+            std::string::npos)
+      << self.editor_->output();
+  EXPECT_EQ(readFile(self.project()), projectText);
+  EXPECT_TRUE(self.startUntilTheOffer(backups[0], "velumo2-next.out"));
+}
+
+// ---- a crash after an edit ----
+
+// What happen() gives for a program that ended as a crash of `signal` does: by the signal, or,
+// in the sanitized build, by the checker's report of it.
+constexpr int kEndedByTheCrash = -2;
+int crashStatus(int status, int signal) {
+  const bool checked = System::kAddressSanitizer || System::kThreadSanitizer;
+  return status == 128 + signal || (checked && status > 0) ? kEndedByTheCrash : status;
+}
+
+// The log's word that the copy a crash writes holds the edit made so far.
+constexpr const char* kCrashCopyReady = "a crash from now on keeps the unsaved work";
+
+// The project opened, its figure deleted, and the copy for a crash made of it.
+void startWithTheProjectUntilACrashKeepsIt(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  ASSERT_NO_FATAL_FAILURE(startWithTheProject(row));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return self.editor_->output().find(kCrashCopyReady) != std::string::npos; },
+      kPlacementLimit))
+      << "no copy of the edit was made\n" << self.editor_->output();
+}
+
+// Sends `signal` as another process would (a crash's own signal); the end, as a crash's.
+int crashWith(DataSafety& row, int signal) {
+  return crashStatus(static_cast<DataSafetyRow&>(row).endWith(signal), signal);
+}
+
+// An installed filter script whose foreign-function call `call` crashes its render thread.
+AppTest::EndHold crashingScript(const char* name, const char* call) {
+  return {name, std::string("debug_print('crashing') local ffi = require('ffi') ") + call + "\n",
+          std::string("[SCRIPT] [") + name + "] crashing\n"};
+}
+const AppTest::EndHold kNullWrite = crashingScript("null_write", "ffi.cast('int*', 0)[0] = 1");
+const AppTest::EndHold kAbort =
+    crashingScript("abort_call", "ffi.cdef('void abort(void);') ffi.C.abort()");
+
+// The figure to delete, and later in the scene a second figure with `script` as its filter.
+std::string crashingScriptProject(const AppTest::EndHold& script) {
+  return kProject + "[1]\r\nlayer=1\r\nframe=30,59\r\n[1.0]\r\neffect.name=図形\r\n[1.1]\r\n"
+                    "effect.name=" + script.name + "\r\n[1.2]\r\neffect.name=標準描画\r\n";
+}
+
+// The script installed, the figure deleted and the copy made; the cursor goes to the last
+// frame, where the script runs on the render thread and crashes it.
+LossCase crashOfAScriptAfterAnEdit(const char* name, const AppTest::EndHold& script,
+                                   int signal) {
+  return {name,
+          [&script](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            AppTest::installEndHold(self.data(), script);
+            std::ofstream(self.project(), std::ios::binary) << crashingScriptProject(script);
+            ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+            ASSERT_NO_FATAL_FAILURE(self.deleteTheObject());
+            ASSERT_TRUE(E2e::waitUntil(
+                [&] { return self.editor_->output().find(kCrashCopyReady) != std::string::npos; },
+                kPlacementLimit))
+                << self.editor_->output();
+          },
+          [signal](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            EXPECT_TRUE(self.editor_->key("End"));
+            return crashStatus(
+                self.editor_->process()->waitForExit(kExitLimit).value_or(-1), signal);
+          },
+          kEndedByTheCrash,
+          [&script](DataSafety& row) {
+            auto& self = static_cast<DataSafetyRow&>(row);
+            EXPECT_NE(self.editor_->output().find(script.holdsLine), std::string::npos)
+                << self.editor_->output();
+            theEditIsInTheCrashBackupAndOffered(row, crashingScriptProject(script));
+          }};
+}
+
 // The resume file of another project than the recovery backup's (a green figure).
 const std::string kOtherResumedProject = squareFigureProject("100", "00ff00");
 
@@ -797,6 +892,36 @@ const LossCase kLosses[] = {
        EXPECT_LT(writer, 0) << "the script's command still runs";
        if (writer >= 0) ::close(writer);
        AppTest::releaseHoldingPipe(self.data());
+     }},
+    // A crash after an edit (a fault of a library or the driver, an abort, or such a signal
+    // sent by another process): the last edit is kept where the next start offers it, and
+    // the program still ends as a crash.
+    {"ACrashAfterAnEdit_SEGV", startWithTheProjectUntilACrashKeepsIt,
+     [](DataSafety& row) { return crashWith(row, SIGSEGV); }, kEndedByTheCrash,
+     [](DataSafety& row) { theEditIsInTheCrashBackupAndOffered(row, kProject); }},
+    {"ACrashAfterAnEdit_ABRT", startWithTheProjectUntilACrashKeepsIt,
+     [](DataSafety& row) { return crashWith(row, SIGABRT); }, kEndedByTheCrash,
+     [](DataSafety& row) { theEditIsInTheCrashBackupAndOffered(row, kProject); }},
+    // An installed script's foreign-function call crashes the render thread after an edit:
+    // a write through a null pointer, an abort.
+    crashOfAScriptAfterAnEdit("AScriptsNullWriteAfterAnEdit", kNullWrite, SIGSEGV),
+    crashOfAScriptAfterAnEdit("AScriptsAbortOnARenderThreadAfterAnEdit", kAbort, SIGABRT),
+    // The display goes while an export runs, with nothing unsaved: the export's unfinished
+    // file goes with the program, and the earlier one stays byte for byte.
+    {"TheDisplayEndsDuringAnExport", startWithTheExportProject,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_TRUE(startTheExportOver(*self.editor_, self.work_ / "movies" / "prev.avi"));
+       return endTheDisplay(row);
+     },
+     1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const fs::path target = self.work_ / "movies" / "prev.avi";
+       EXPECT_TRUE(readFile(target) == kEarlierExport);
+       EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"prev.avi"})
+           << "a temporary was left beside it";
+       EXPECT_TRUE(self.quitBackups().empty());
      }},
     // The display goes (the X server ends at a logout, or crashes) after an edit: the toolkit
     // ends the program by exit(). The edit is kept as a quit signal keeps it, the settings and

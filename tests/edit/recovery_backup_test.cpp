@@ -3,6 +3,7 @@
 #include "edit/recovery_backup.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +22,19 @@
 #include <vector>
 
 #include "../system/fake_ui_bridge.h"
+#include "edit/crash_copy.h"
 #include "edit/edit_service.h"
+#include "edit/file_history.h"
 #include "edit/resume_file.h"
 #include "edit/undo_service.h"
 #include "registry_fixture.h"
 #include "scripted_edit_ui.h"
 #include "system/event_service.h"
+#include "system/crash_keep.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/ini_file.h"
+#include "system/quit_deadline.h"
 #include "system/temp_folder.h"
 
 namespace {
@@ -684,6 +689,49 @@ TEST_F(RecoveryStart, ABackupOutsideTheDataFolderIsTheOwnersAlone) {
   ASSERT_EQ(fs::path(path).parent_path(), fs::path(elsewhere.path())) << path;
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_NE(TestSupport::readWholeFile(path).find("[project]"), std::string::npos);
+}
+
+// The copy a crash writes follows the unsaved edits: made after them, written by the crash
+// handler where the next start offers it (with the edit in it), and dropped once nothing is
+// unsaved.
+TEST_F(RecoveryStart, ACrashKeepsTheLastEditWhereTheNextStartOffersIt) {
+  System::CrashKeep::drop();
+  start();
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  // Nothing unsaved yet: no copy.
+  copy.tick();
+  copy.waitForCopy();
+  EXPECT_FALSE(System::CrashKeep::prepared());
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(6);
+    scope.close();
+  }
+  undo().modified = true;
+  copy.tick();
+  copy.waitForCopy();
+  ASSERT_TRUE(System::CrashKeep::prepared());
+  ASSERT_TRUE(System::CrashKeep::writeForTest(SIGSEGV));
+  const std::vector<std::string> offered = Edit::pendingRecoveryBackups();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_NE(offered[0].find("/CrashBackup_"), std::string::npos) << offered[0];
+  EXPECT_TRUE(Edit::isRecoveryBackup(offered[0]));
+  // The crash's copy opens with the edit.
+  edit().resetProject();
+  ASSERT_TRUE(edit().projectSession().openBackup(offered[0], false));
+  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 6}));
+  // Saved, nothing is left for a crash to keep.
+  ASSERT_TRUE(edit().saveProject(install_.path() + "/saved.vlp2", false));
+  copy.tick();
+  EXPECT_FALSE(System::CrashKeep::prepared());
+}
+
+// The user's own save counts as the writing of their work: a quit meanwhile waits for it
+// beside its own time.
+TEST_F(RecoveryStart, AUsersSaveIsWorkTheEndWaitsFor) {
+  const auto before = System::UserWorkSave::timeSpent();
+  ASSERT_TRUE(edit().saveProject(install_.path() + "/saved.vlp2", false));
+  EXPECT_GT(System::UserWorkSave::timeSpent(), before);
 }
 
 }  // namespace

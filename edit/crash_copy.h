@@ -1,0 +1,57 @@
+#pragma once
+// Keeps the saved form of unsaved work ready in memory, for a crash to write
+// (system/crash_keep.h). A crash runs none of the end's saves: without this the work since
+// the last automatic backup would be lost.
+//
+// A UI-thread timer looks every kTickMs whether edits ended since the last copy while the
+// project holds unsaved work; then a thread of its own writes the project into memory under
+// the edit lock held shared, and hands the bytes over with the path of the recovery backup a
+// crash writes them to (%Backup%/CrashBackup_<time stamp>-<pid>.vlp2). The window never
+// waits for it: an edit that begins while the copy is written makes it let go of the lock at
+// once (the copy is made again at the next tick), so a large project's copy costs the window
+// nothing. Once nothing is unsaved, the copy is dropped.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "system/timer.h"
+#include "system/worker_thread.h"
+
+namespace Edit {
+
+class EditService;
+
+class CrashCopy {
+ public:
+  static constexpr uint32_t kTickMs = 250;
+
+  explicit CrashCopy(EditService& edit) : edit_(edit) {}
+  // Waits for a copy being written, then drops nothing: a crash during the rest of the end
+  // still writes the last copy.
+  ~CrashCopy();
+  CrashCopy(const CrashCopy&) = delete;
+  CrashCopy& operator=(const CrashCopy&) = delete;
+
+  // UI thread: starts the timer (at the program's start) and stops it (at its exit).
+  void start();
+  void stop();
+  // UI thread: one look, as the timer makes it.
+  void tick();
+  // Waits until the copy asked for last is written or given up (tests).
+  void waitForCopy();
+
+ private:
+  EditService& edit_;
+  // The edit generation the last copy was asked for at; none after a drop.
+  std::optional<uint64_t> askedAt_;
+  // A copy is being written; one that gave up asks for the next tick to try again.
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> givenUp_{false};
+  // A copy of the unsaved work is ready (said once in the log until it is dropped).
+  std::atomic<bool> ready_{false};
+  System::Timer timer_;
+  std::unique_ptr<Worker::WorkerThread> worker_;  // last: stopped before what it uses goes
+};
+
+}  // namespace Edit
