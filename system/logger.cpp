@@ -83,8 +83,8 @@ void Logger::WithoutStandardError::writeHeldLines() noexcept {
     }
   }
   held_.clear();
-  // The program ends right after: the lines get the moment a reader that takes them needs.
-  StandardErrorWriter::flush(kEndFlush, true);
+  // The program ends right after, within its own second: the lines get a moment.
+  StandardErrorWriter::flush(std::chrono::milliseconds(500), true);
 }
 
 Logger::Logger()
