@@ -215,20 +215,23 @@ void LengthFitsLater::place(Pending& pending, const std::shared_ptr<Object>& obj
 void LengthFitsLater::apply(const std::shared_ptr<Object>& object, const Pending& pending,
                             int32_t frames) {
   Undo::UndoService* undo = service_.undoService;
-  // Still the newest step: the length joins the edit that asked for it.
+  // Still the newest step: the length joins the edit that asked for it. After an undo of a
+  // later step, a step of its own beneath the redo steps: the user's redo stays.
   const bool joins = undo && undo->isNewestApplied(pending.step);
+  const bool beneathRedo = !joins && undo && undo->canRedo();
   UpdateSection scope = service_.beginUpdate(false);
   Effect::EffectEventParam event;
   event.scope = &scope;
   event.object = object.get();
   std::unique_ptr<Undo::UndoItem> record;
-  if (joins)
+  if (joins || beneathRedo)
     record = Undo::UndoService::objectUpdateItem(object);
   else
     host_.recordObjectUpdate(event);
   host_.markChanged(event, true);
   host_.resizeObject(event, frames, pending.moveStart);
-  if (record) undo->addToNewest(pending.step, std::move(record));
+  if (record && joins) undo->addToNewest(pending.step, std::move(record));
+  else if (record) undo->addBeneathRedo(std::move(record));
   scope.close();
 }
 

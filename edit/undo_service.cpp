@@ -80,6 +80,22 @@ bool UndoService::addToNewest(uint64_t step, std::unique_ptr<UndoItem> item) {
   return true;
 }
 
+bool UndoService::addBeneathRedo(std::unique_ptr<UndoItem> item) {
+  if (!item || !history_ || !item->commit()) return false;
+  UndoStep step;
+  step.push_back(std::move(item));
+  auto& steps = history_->steps;
+  const std::size_t at = std::min<std::size_t>(history_->undone, steps.size());
+  steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at), std::move(step));
+  // A step at the front has no number an edit could ask for.
+  if (at == 0) history_->newest = 0;
+  const auto limit = static_cast<std::size_t>(std::max(undoMax, 0));
+  while (steps.size() > limit) steps.pop_back();
+  history_->undone = std::min<uint64_t>(history_->undone, steps.size());
+  modified = true;
+  return true;
+}
+
 template <class Op, class Target>
 void UndoService::push(const std::shared_ptr<Target>& target, bool capture) {
   auto item = std::make_unique<UndoItemTemplate<Target, Op>>(target);

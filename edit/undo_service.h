@@ -67,6 +67,12 @@ class UndoService : public System::Service<UndoService> {
   // change the step's own edit asked for, made later), and the project counts as modified.
   // False, and nothing is added, when it is not, or when nothing changed.
   bool addToNewest(uint64_t step, std::unique_ptr<UndoItem> item);
+  // Inside an edit-update scope that opened no step of its own, after the change `item`
+  // covers: makes it a step of its own beneath the redo steps, which stay (a change that
+  // lands after an undo without the user's doing, such as a length measured later, must not
+  // take the user's redo away), and the project counts as modified. False, and nothing is
+  // added, when nothing changed or there is no history.
+  bool addBeneathRedo(std::unique_ptr<UndoItem> item);
 
   // Recording, before the change (pushObjectCreate once the new object exists).
   void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object);

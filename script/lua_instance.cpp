@@ -29,7 +29,6 @@
 #include "script/script_confinement.h"
 #include "system/exception.h"
 #include "system/log.h"
-#include "system/logger.h"
 #include "system/object_run_budget.h"
 #include "system/one_line_text.h"
 #include "system/text.h"
@@ -503,8 +502,11 @@ void LuaInstance::logScriptError(std::string_view error, std::string_view chunk)
                          definition().name.c_str());
     return;
   }
-  const System::Logger::ScriptRecords scriptRecord;
-  System::Log::write(System::Log::SCRIPT, definition().name, composeScriptErrorText(error, chunk));
+  // A script with a name of its own is named by it; a text's block has none, and is named by
+  // its object, its layer and its frame.
+  System::Log::write(System::Log::SCRIPT,
+                     definition().name.empty() ? std::string_view(runName_) : definition().name,
+                     composeScriptErrorText(error, chunk));
 }
 
 // Modules of a script are looked for beside its file. A script that replaced the table

@@ -274,11 +274,17 @@ class ScriptRunBudget {
   // What a project's code may print to the program's log in one run (its print), the runs
   // inside it included: the log lines' bytes as ScriptRunBudget::notePrinted counts them.
   static constexpr std::size_t kMostPrinted = std::size_t{64} << 10;
-  // Counts a line of `bytes` that the run of this thread prints against kMostPrinted: it is
-  // written while it fits (Fits); the first that does not is left out and the caller says so
-  // once (Full); every later one is left out (Dropped). Fits outside a run.
+  // What any script may write with debug_print in one run, the same way: one loop at a
+  // raised log level would otherwise fill the log file's bound in a second or two, and the
+  // program's own later lines, errors included, would be left out of it.
+  static constexpr std::size_t kMostDebugPrinted = std::size_t{1} << 20;
+  // Counts a line of `bytes` that the run of this thread prints (print, or debug_print)
+  // against its bound: it is written while it fits (Fits); the first that does not is left
+  // out and the caller says so once (Full); every later one is left out (Dropped). Fits
+  // outside a run.
   enum class Printed { Fits, Full, Dropped };
-  static Printed notePrinted(std::size_t bytes);
+  enum class PrintKind { Print, DebugPrint };
+  static Printed notePrinted(std::size_t bytes, PrintKind kind = PrintKind::Print);
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
@@ -405,7 +411,9 @@ class ScriptRunBudget {
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
   ScriptRunBudget* savedBudget_;
   bool roomReads_ = false;  // noteRoomReads
-  std::size_t printed_ = 0;  // notePrinted's count, kept by the outermost run of the thread
+  // notePrinted's counts (print, debug_print), kept by the outermost run of the thread.
+  std::size_t printed_ = 0;
+  std::size_t debugPrinted_ = 0;
 
   // The meter of the run's device work.
   class DeviceMeter final : public Media::DeviceWork::Meter {

@@ -16,7 +16,6 @@
 #include "script/script_service.h"
 #include "system/exception.h"
 #include "system/log.h"
-#include "system/logger.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -68,7 +67,6 @@ bool runScript(const char* place, Effect::ScriptEffect& effect, Effect::EffectCo
     return false;
   } catch (const std::exception& failure) {
     // The error's text is the script's.
-    const System::Logger::ScriptRecords scriptRecord;
     // A run given up with its work (the preview left its frame) did not fail by itself.
     if (System::ObjectRunBudget::cancelled())
       System::Log::verbose(place, "script given up: %s", failure.what());

@@ -8,7 +8,6 @@
 #include "script/script_plugin_instance.h"
 #include "script/script_service.h"
 #include "system/log.h"
-#include "system/logger.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -38,7 +37,6 @@ double ScriptEffectHost::getValue(const Effect::ScriptMovement& movement,
     return 0.0;
   } catch (const std::exception& failure) {
     // The error's text is the script's.
-    const System::Logger::ScriptRecords scriptRecord;
     System::Log::warn("Effect::ScriptMovement::getValue", "script exception: %s", failure.what());
     return 0.0;
   }

@@ -237,17 +237,20 @@ void ScriptRunBudget::noteRoomReads() {
   if (currentDeadline.budget) currentDeadline.budget->roomReads_ = true;
 }
 
-ScriptRunBudget::Printed ScriptRunBudget::notePrinted(std::size_t bytes) {
+ScriptRunBudget::Printed ScriptRunBudget::notePrinted(std::size_t bytes, PrintKind kind) {
   ScriptRunBudget* outermost = currentDeadline.budget;
   if (!outermost) return Printed::Fits;
   while (outermost->savedBudget_) outermost = outermost->savedBudget_;
-  const std::size_t before = outermost->printed_;
-  if (before > kMostPrinted) return Printed::Dropped;
-  if (bytes <= kMostPrinted - before) {
-    outermost->printed_ = before + bytes;
+  const bool debug = kind == PrintKind::DebugPrint;
+  std::size_t& printed = debug ? outermost->debugPrinted_ : outermost->printed_;
+  const std::size_t most = debug ? kMostDebugPrinted : kMostPrinted;
+  const std::size_t before = printed;
+  if (before > most) return Printed::Dropped;
+  if (bytes <= most - before) {
+    printed = before + bytes;
     return Printed::Fits;
   }
-  outermost->printed_ = kMostPrinted + 1;
+  printed = most + 1;
   return Printed::Full;
 }
 

@@ -1,22 +1,15 @@
 #include "system/logger.h"
 
-
-#include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "system/format.h"
 #include "system/setting_service.h"
+#include "system/standard_error_writer.h"
 
 namespace System {
 namespace {
@@ -26,6 +19,8 @@ namespace {
 constexpr uint64_t kLongestLine = 1023;
 constexpr uint64_t kMegabyte = 1024 * 1024;
 constexpr const char* kBoundPlace = "System::Logger";
+// What the end gives standard error's last lines when its reader takes them.
+constexpr auto kEndFlush = std::chrono::milliseconds(2000);
 
 uint64_t fileBound(int32_t megabytes) {
   return static_cast<uint64_t>(std::max(1, megabytes)) * kMegabyte;
@@ -50,121 +45,8 @@ namespace {
 // The lines for standard error that this thread's innermost WithoutStandardError holds back.
 thread_local std::vector<std::string>* heldStandardErrorLines = nullptr;
 
-// Writes the whole line to standard error's descriptor, however long that waits; false when
-// the descriptor failed.
-bool writeWhole(std::string_view line) {
-  while (!line.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    line.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// The lines for standard error of the records that scripts make (Logger::ScriptRecords): a
-// thread of their own writes them, so that a standard error nobody reads holds that thread,
-// never a script's run. At most kMostWaitingScriptLines lines wait for it; a line that finds
-// them all waiting is left out and counted, and the count takes the place of the lines it
-// stands for in the stream once the lines before them are written.
-class ScriptLineWriter {
- public:
-  // Hands a line over without waiting for standard error; false when it was left out.
-  static bool take(const std::string& line) noexcept {
-    const std::shared_ptr<Queue>& queue = instance();
-    std::lock_guard lock(queue->mutex);
-    if (!queue->writing && !start(queue)) return leaveOut(*queue);
-    if (queue->lines.size() >= Logger::kMostWaitingScriptLines) return leaveOut(*queue);
-    try {
-      if (queue->leftOut > 0) queue->lines.push_back(leftOutNotice(queue->leftOut));
-      queue->leftOut = 0;
-      queue->lines.push_back(line);
-    } catch (const std::exception&) {
-      return leaveOut(*queue);
-    }
-    queue->changed.notify_all();
-    return true;
-  }
-
-  static bool flush(std::chrono::milliseconds wait) {
-    const std::shared_ptr<Queue>& queue = instance();
-    std::unique_lock lock(queue->mutex);
-    return queue->changed.wait_for(lock, wait, [&] {
-      return queue->lines.empty() && queue->leftOut == 0 && !queue->inFlight;
-    });
-  }
-
- private:
-  struct Queue {
-    std::mutex mutex;
-    std::condition_variable changed;  // a line was handed over, or one was written
-    std::deque<std::string> lines;
-    uint64_t leftOut = 0;   // since the last count put in the stream
-    bool inFlight = false;  // a line is being written
-    bool writing = false;   // the writing thread runs
-  };
-
-  // Made once; the writing thread keeps it too, and may still wait in a write when the
-  // program's statics are destroyed.
-  static const std::shared_ptr<Queue>& instance() {
-    static const std::shared_ptr<Queue> queue = std::make_shared<Queue>();
-    return queue;
-  }
-
-  static bool leaveOut(Queue& queue) {
-    ++queue.leftOut;
-    return false;
-  }
-
-  static std::string leftOutNotice(uint64_t count) {
-    return Log::formatLine(Log::WARN.name, kBoundPlace,
-                           formatString("%llu lines of scripts were left out of standard "
-                                        "error here: it did not take them as they came",
-                                        static_cast<unsigned long long>(count)));
-  }
-
-  // Starts the writing thread (under the queue's lock); false when it could not be.
-  static bool start(const std::shared_ptr<Queue>& queue) noexcept {
-    try {
-      std::thread([queue] { writeLines(*queue); }).detach();
-    } catch (const std::exception&) {
-      return false;
-    }
-    queue->writing = true;
-    return true;
-  }
-
-  static void writeLines(Queue& queue) {
-    // A reader that went away ends the write with an error, not the program with SIGPIPE.
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-    std::unique_lock lock(queue.mutex);
-    for (;;) {
-      queue.changed.wait(lock, [&] { return !queue.lines.empty() || queue.leftOut > 0; });
-      std::string line;
-      if (!queue.lines.empty()) {
-        line = std::move(queue.lines.front());
-        queue.lines.pop_front();
-      } else {
-        line = leftOutNotice(std::exchange(queue.leftOut, 0));
-      }
-      queue.inFlight = true;
-      lock.unlock();
-      (void)writeWhole(line);
-      lock.lock();
-      queue.inFlight = false;
-      queue.changed.notify_all();
-    }
-  }
-};
-
-thread_local bool scriptRecords = false;
-
-// Sends a line to standard error, or to the lines held back for it; a script's line (while
-// ScriptRecords lives) goes to the writer of scripts' lines. False when that writer left it
-// out.
+// Sends a line to standard error's writer, or to the lines held back for it. False when the
+// writer left it out.
 bool toStandardError(const std::string& line) {
   if (std::vector<std::string>* held = heldStandardErrorLines) {
     try {
@@ -174,22 +56,17 @@ bool toStandardError(const std::string& line) {
     }
     return true;
   }
-  if (scriptRecords) return ScriptLineWriter::take(line);
-  std::fputs(line.c_str(), stderr);
-  return true;
+  try {
+    return StandardErrorWriter::take(line);
+  } catch (const std::exception&) {
+    return false;  // the copy of the line could not be made
+  }
 }
 
 }  // namespace
 
-Logger::ScriptRecords::ScriptRecords() noexcept : outer_(std::exchange(scriptRecords, true)) {}
-Logger::ScriptRecords::~ScriptRecords() { scriptRecords = outer_; }
-
-bool Logger::flushScriptLines(std::chrono::milliseconds wait) {
-  try {
-    return ScriptLineWriter::flush(wait);
-  } catch (const std::exception&) {
-    return false;
-  }
+bool Logger::flushStandardError(std::chrono::milliseconds wait) {
+  return StandardErrorWriter::flush(wait);
 }
 
 Logger::WithoutStandardError::WithoutStandardError() noexcept
@@ -198,11 +75,21 @@ Logger::WithoutStandardError::WithoutStandardError() noexcept
 Logger::WithoutStandardError::~WithoutStandardError() { heldStandardErrorLines = outer_; }
 
 void Logger::WithoutStandardError::writeHeldLines() noexcept {
-  for (const std::string& line : held_) std::fputs(line.c_str(), stderr);
+  for (std::string& line : held_) {
+    try {
+      (void)StandardErrorWriter::take(std::move(line));
+    } catch (const std::exception&) {
+      // The line is in the file.
+    }
+  }
   held_.clear();
+  // The program ends right after, within its own second: the lines get a moment.
+  StandardErrorWriter::flush(std::chrono::milliseconds(500), true);
 }
 
-Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
+Logger::Logger()
+    : binding_(config_, Setting::ParameterIni::instance()),
+      standardErrorLeftOutBefore_(StandardErrorWriter::leftOutCount()) {
   binding_.load();
   Log::setOutput([this](const Log::Type& type, std::string_view place, std::string_view text) {
     write(type, place, text);
@@ -213,9 +100,9 @@ Logger::Logger() : binding_(config_, Setting::ParameterIni::instance()) {
 
 Logger::~Logger() {
   Log::setOutput(Log::discardOutput);
-  // The last lines of scripts reach a standard error that takes them; one nobody reads
-  // holds the end no longer than this.
-  flushScriptLines(std::chrono::milliseconds(100));
+  // The last lines reach a standard error that takes them; one whose reader takes nothing
+  // holds the end no longer than a moment.
+  StandardErrorWriter::flush(kEndFlush, true);
   std::lock_guard lock(mutex_);
   writeDroppedCount();
   file_.close();
@@ -248,21 +135,20 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
     }
     notice.swap(pendingNotice_);
   }
-  // Outside the lock (the stream keeps each line whole): standard error may be a pipe
-  // nobody reads, where the write waits, and the other threads' lines still reach the file.
-  // A script's line never waits there (ScriptRecords).
+  // Outside the lock: standard error's writer never waits for a reader that takes nothing.
   bool taken = notice.empty() || toStandardError(notice);
   if (sendToStandardError) taken = toStandardError(line) && taken;
-  if (!taken) noteScriptLinesLeftOut();
+  if (!taken) noteStandardErrorLeftOut();
 }
 
-void Logger::noteScriptLinesLeftOut() {
+void Logger::noteStandardErrorLeftOut() {
   std::lock_guard lock(mutex_);
-  if (std::exchange(scriptLinesLeftOut_, true)) return;
+  if (std::exchange(standardErrorLeftOut_, true)) return;
   const std::string notice = Log::formatLine(
       Log::WARN.name, kBoundPlace,
-      "standard error does not take the lines of scripts as they come: those it has no room "
-      "for are left out of it (this file and the log window keep them at their own levels)");
+      "standard error's reader does not take the lines as they come: those it has no room "
+      "for are left out of it (this file and the log window keep them at their own levels; "
+      "their number is written when the file is closed)");
   try {
     if (reaches(viewLogLevel, Log::WARN)) addViewLines(Log::WARN, notice);
     if (reaches(fileLogLevel, Log::WARN)) writeFile(notice);
@@ -317,12 +203,21 @@ void Logger::writeFile(std::string_view line) {
 }
 
 void Logger::writeDroppedCount() {
-  if (droppedLines_ == 0 || !file_.isOpen()) return;
+  if (!file_.isOpen()) return;
+  // Lines still waiting for a standard error that takes nothing are left out of it too.
+  const uint64_t leftOut = StandardErrorWriter::leftOutCount() - standardErrorLeftOutBefore_ +
+                           StandardErrorWriter::waitingCount();
   try {
-    file_.write(Log::formatLine(
-        Log::WARN.name, kBoundPlace,
-        formatString("%llu lines were left out of the log file past its bound",
-                     static_cast<unsigned long long>(droppedLines_))));
+    if (leftOut > 0 && standardErrorLeftOut_)
+      file_.write(Log::formatLine(
+          Log::WARN.name, kBoundPlace,
+          formatString("%llu lines were left out of standard error in this run",
+                       static_cast<unsigned long long>(leftOut))));
+    if (droppedLines_ > 0)
+      file_.write(Log::formatLine(
+          Log::WARN.name, kBoundPlace,
+          formatString("%llu lines were left out of the log file past its bound",
+                       static_cast<unsigned long long>(droppedLines_))));
   } catch (const std::exception&) {
     // The count is lost; the file closes as it is.
   }

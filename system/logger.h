@@ -4,9 +4,10 @@
 // debugger output), the in-memory view lines of the log window, and a time-stamped log file
 // in %Log%. The file of one run holds at most "MaxFileSize" megabytes: a script that logs in
 // a loop cannot fill the disk. The line that meets the bound is replaced by one notice, the
-// later lines are only counted, and their number is written when the file is closed. The
-// lines of scripts' records (ScriptRecords) never make their thread wait for standard
-// error: a thread of their own writes them, and those it has no room for are left out.
+// later lines are only counted, and their number is written when the file is closed. No
+// record waits for standard error: its lines go through StandardErrorWriter, which leaves
+// out those a reader that takes nothing has no room for, says so once in the view and the
+// file, and writes their number when the file is closed.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,9 +33,9 @@ class Logger : public Service<Logger> {
 
   // Installs itself as the log output and writes the records kept from before it existed.
   Logger();
-  // Installs the discarding output first, gives the lines of scripts still waiting for
-  // standard error a moment, then writes the number of lines the file's bound dropped,
-  // closes the file and saves its section.
+  // Installs the discarding output first, gives the lines still waiting for standard error
+  // a moment (none while its reader takes nothing), then writes the numbers of lines left
+  // out of standard error and past the file's bound, closes the file and saves its section.
   ~Logger();
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
@@ -42,16 +43,16 @@ class Logger : public Service<Logger> {
   void write(const Log::Type& type, std::string_view place, std::string_view text);
 
   // While it lives, the records of the thread that made it reach the file and the view at
-  // once, while their lines for standard error, which may be a pipe nobody reads where a
-  // write waits for good, are held back until writeHeldLines(): the forced end of the program
-  // writes its backup and its lines to the file without that wait.
+  // once, while their lines for standard error are held back until writeHeldLines(): the
+  // forced end of the program writes its backup and its lines to the file first.
   class WithoutStandardError {
    public:
     WithoutStandardError() noexcept;
     ~WithoutStandardError();
     WithoutStandardError(const WithoutStandardError&) = delete;
     WithoutStandardError& operator=(const WithoutStandardError&) = delete;
-    // Writes the lines held back so far to standard error (which may wait) and forgets them.
+    // Hands the lines held back so far to standard error's writer and forgets them; gives
+    // them a moment to be written while standard error takes them.
     void writeHeldLines() noexcept;
 
    private:
@@ -59,25 +60,9 @@ class Logger : public Service<Logger> {
     std::vector<std::string>* outer_;
   };
 
-  // While it lives, the records this thread makes carry a script's text (what it prints, its
-  // error): their lines for standard error, which may be a pipe nobody reads where a write
-  // waits for good, never hold the thread. A thread of their own writes them; at most
-  // kMostWaitingScriptLines wait for it, and a line that finds no room is left out, which
-  // the view and the file say once and standard error says where the lines are missing.
-  class ScriptRecords {
-   public:
-    ScriptRecords() noexcept;
-    ~ScriptRecords();
-    ScriptRecords(const ScriptRecords&) = delete;
-    ScriptRecords& operator=(const ScriptRecords&) = delete;
-
-   private:
-    bool outer_;
-  };
-  static constexpr std::size_t kMostWaitingScriptLines = 256;
-  // Waits until the lines of scripts handed to standard error are written, at most `wait`:
-  // false when some still wait. The logger's end gives them a moment.
-  static bool flushScriptLines(std::chrono::milliseconds wait);
+  // Waits until the lines handed to standard error are written, at most `wait`: false when
+  // some still wait.
+  static bool flushStandardError(std::chrono::milliseconds wait);
 
   // The log window reads the view lines (newest first) and the change counter under the
   // logger's lock.
@@ -108,8 +93,8 @@ class Logger : public Service<Logger> {
   void addViewLines(const Log::Type& type, std::string_view line);
   void writeFile(std::string_view line);
   void writeDroppedCount();
-  // Says once in the view and the file that lines of scripts were left out of standard error.
-  void noteScriptLinesLeftOut();
+  // Says once in the view and the file that lines were left out of standard error.
+  void noteStandardErrorLeftOut();
   void deleteOldFiles();
 
   Config::Section config_{"Logger"};
@@ -129,7 +114,8 @@ class Logger : public Service<Logger> {
   uint64_t fileBytes_ = 0;     // written to (or tried on) the open file
   uint64_t droppedLines_ = 0;  // lines the file's bound kept out of it
   std::string pendingNotice_;  // the bound's notice, for standard error once the lock is let go
-  bool scriptLinesLeftOut_ = false;  // noteScriptLinesLeftOut has said so
+  bool standardErrorLeftOut_ = false;  // noteStandardErrorLeftOut has said so
+  uint64_t standardErrorLeftOutBefore_;  // StandardErrorWriter's count when this began
 };
 
 }  // namespace System

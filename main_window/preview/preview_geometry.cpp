@@ -14,14 +14,19 @@ PicturePlacement placePicture(int32_t areaWidth, int32_t areaHeight, uint32_t pi
   if (zoom > 0) {
     const float sw = static_cast<float>(pictureWidth) * static_cast<float>(zoom) * 0.01f;
     const float sh = static_cast<float>(pictureHeight) * static_cast<float>(zoom) * 0.01f;
-    int32_t left = (areaWidth - static_cast<int32_t>(sw)) / 2;
-    int32_t top = (areaHeight - static_cast<int32_t>(sh)) / 2;
-    if (left < 0 || top < 0) {
+    // The picture is drawn from a whole pixel to the whole pixel its size reaches (the
+    // fraction of a zoomed size is not drawn): the scroll range ends at its last drawn row,
+    // and a picture one row taller than the area scrolls too.
+    const auto drawnWidth = static_cast<int32_t>(sw);
+    const auto drawnHeight = static_cast<int32_t>(sh);
+    const bool wide = drawnWidth > areaWidth;
+    const bool tall = drawnHeight > areaHeight;
+    const int32_t left = wide ? -scrollX : (areaWidth - drawnWidth) / 2;
+    const int32_t top = tall ? -scrollY : (areaHeight - drawnHeight) / 2;
+    if (wide || tall) {
       placed.scrollBars = true;
-      placed.contentWidth = static_cast<int32_t>(std::lround(sw));
-      placed.contentHeight = static_cast<int32_t>(std::lround(sh));
-      if (left < 0) left = -scrollX;
-      if (top < 0) top = -scrollY;
+      placed.contentWidth = drawnWidth;
+      placed.contentHeight = drawnHeight;
     }
     placed.rect = {static_cast<float>(left), static_cast<float>(top),
                    static_cast<float>(left) + sw, static_cast<float>(top) + sh};

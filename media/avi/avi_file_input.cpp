@@ -249,8 +249,8 @@ int32_t AviFileInput::startFrameAtOrBefore(int32_t frame, int32_t target, ReadWo
        frame = keyFrameAtOrBefore(frame - 1)) {
     auto& entry = videoIndex_[static_cast<std::size_t>(frame)];
     if (entry.keyChecked != 0) break;
-    checkReadGoesOn(target, work);
-    readVideoChunk(frame, work);
+    checkReadGoesOn(target, work.tested, work);
+    readVideoChunk(frame, work.tested);
     if (decompressor.isKeyChunk(Media::inputReadBuffers().video.data.data(), entry.size)) {
       entry.keyChecked = 1;
       break;
@@ -322,7 +322,7 @@ void AviFileInput::decodeFrames(int32_t target, Media::ImageBuffer& image) {
   AviFrameCopy::copyFromDib(decompressor.outputFormat(), decompressor.outputData(), image);
 }
 
-void AviFileInput::readVideoChunk(int32_t position, ReadWork& work) {
+void AviFileInput::readVideoChunk(int32_t position, Spent& spent) {
   const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
   if (entry.size == 0) return;
   auto& buffer = Media::inputReadBuffers().video.data;
@@ -330,8 +330,8 @@ void AviFileInput::readVideoChunk(int32_t position, ReadWork& work) {
   buffer.allocMemory(uint64_t{entry.size} + AV_INPUT_BUFFER_PADDING_SIZE);
   readChunk(videoFile_, entry.offset, entry.size, buffer);
   std::memset(buffer.data() + entry.size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-  ++work.chunks;
-  work.bytes += entry.size;
+  ++spent.chunks;
+  spent.bytes += entry.size;
 }
 
 // Passes chunks to the decoder's run until the picture of `target` is known: the last one
@@ -350,16 +350,16 @@ void AviFileInput::runDecoderTo(int32_t target, ReadWork& work, bool& failed) {
       decompressor.endStream();
       continue;
     }
-    checkReadGoesOn(target, work);
+    checkReadGoesOn(target, work.decoded, work);
     const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
-    readVideoChunk(position, work);
+    readVideoChunk(position, work.decoded);
     if (!decompressor.pass(buffer.data(), entry.size, entry.notKey != 0) && position >= target)
       failed = true;
     if (entry.size != 0) sent = position;
   }
 }
 
-void AviFileInput::checkReadGoesOn(int32_t target, ReadWork& work) const {
+void AviFileInput::checkReadGoesOn(int32_t target, const Spent& spent, ReadWork& work) const {
   // The caches' loader threads are stopped at the program's end, which waits for the read.
   const Worker::WorkerThread* worker = Worker::WorkerThread::current();
   if (worker && !worker->isRunning()) {
@@ -368,7 +368,7 @@ void AviFileInput::checkReadGoesOn(int32_t target, ReadWork& work) const {
         "Plugin::AviFileInput::readVideo", "the read of the video frame was stopped.",
         "the reading thread ends. file = %s, frame = %d", path_.c_str(), target);
   }
-  if (work.chunks >= readBound_.chunks || work.bytes >= readBound_.bytes) {
+  if (spent.chunks >= readBound_.chunks || spent.bytes >= readBound_.bytes) {
     work.stopped = true;
     throw System::makeFormattedException(
         "Plugin::AviFileInput::readVideo", "the video frame lies too far after its key frame.",

@@ -48,7 +48,8 @@ class AviFileInput : public InputFile {
   // names one chunk again and again, or none as key, would otherwise make one read decode
   // for minutes. 3000 chunks are two minutes at 25 frames a second, and seconds of decoding
   // for a picture of 1280 x 720; 2 GiB are 3000 chunks of 700 KB (a 4K stream at 170
-  // Mbit/s).
+  // Mbit/s). Where the index cannot name the key frames, the search for the key frame
+  // decodes up to as many chunks again, each on its own, under a bound of the same size.
   struct ReadBound {
     int32_t chunks = 3000;
     uint64_t bytes = uint64_t{2} << 30;
@@ -88,11 +89,19 @@ class AviFileInput : public InputFile {
   std::vector<uint8_t> readProbeFrame();
   void readRawFrame(int32_t target, Media::ImageBuffer& image);
   int32_t keyFrameAtOrBefore(int32_t frame) const;
-  // What one read has passed to the decoder so far, and whether it was stopped between two
-  // chunks (its bound reached, or its thread asked to stop).
-  struct ReadWork {
+  // Chunks read and their bytes, held against the read's bound.
+  struct Spent {
     int32_t chunks = 0;
     uint64_t bytes = 0;
+  };
+  // What one read has done so far, and whether it was stopped between two chunks (its bound
+  // reached, or its thread asked to stop). The chunks passed to the decoder's run and those
+  // decoded on their own to find a key frame (an index that cannot be trusted) are each held
+  // against the bound apart: the search reads every chunk back to the key frame and the run
+  // reads them again, and counted together they halved the distance a jump reaches.
+  struct ReadWork {
+    Spent decoded;
+    Spent tested;
     bool stopped = false;
   };
   // The key frame a run for `target` may start at, at or before `frame`: where the index
@@ -103,13 +112,13 @@ class AviFileInput : public InputFile {
   int32_t groupStart(int32_t frame) const;
   int32_t startFrameAtOrBefore(int32_t frame, int32_t target, ReadWork& work);
   // Reads the chunk at `position` into the shared video read buffer with the decoder's
-  // padding zeroed after it, counting it to the read's work.
-  void readVideoChunk(int32_t position, ReadWork& work);
+  // padding zeroed after it, counting it to `spent`.
+  void readVideoChunk(int32_t position, Spent& spent);
   void decodeFrames(int32_t target, Media::ImageBuffer& image);
   void runDecoderTo(int32_t target, ReadWork& work, bool& failed);
   // Throws when the read has done all the work it may, or is to stop (marking the work
   // stopped).
-  void checkReadGoesOn(int32_t target, ReadWork& work) const;
+  void checkReadGoesOn(int32_t target, const Spent& spent, ReadWork& work) const;
   void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);

@@ -26,7 +26,6 @@
 #include "system/exception.h"
 #include "system/format.h"
 #include "system/log.h"
-#include "system/logger.h"
 #include "system/text.h"
 
 namespace Plugin {
@@ -179,14 +178,32 @@ int mes(lua_State* state) {
   });
 }
 
+// The bytes a log line adds to the text it carries (the script's name aside): the time and
+// the level around them. print and debug_print count their lines with it against their
+// bounds of a run.
+constexpr std::size_t kLogLineFrame = 32;
+
 int debug_print(lua_State* state) {
   std::size_t length = 0;
   const char* text = api().luaL_checklstring(state, 1, &length);
   // One line of the log: a text of a hundred megabytes is cut, not copied whole.
   return hostCall(state, [&] {
-    const System::Logger::ScriptRecords scriptRecord;
-    System::Log::write(System::Log::SCRIPT, currentScriptInstance()->definition().name,
-                       loggedText(std::string_view(text, length), kLoggedLineBytes));
+    const std::string& name = currentScriptInstance()->definition().name;
+    std::string line = loggedText(std::string_view(text, length), kLoggedLineBytes);
+    switch (ScriptRunBudget::notePrinted(line.size() + name.size() + kLogLineFrame,
+                                         ScriptRunBudget::PrintKind::DebugPrint)) {
+      case ScriptRunBudget::Printed::Fits:
+        System::Log::write(System::Log::SCRIPT, name, line);
+        break;
+      case ScriptRunBudget::Printed::Full:
+        System::Log::write(System::Log::SCRIPT, name,
+                           System::formatString("debug_print: more than %zu bytes in this run; "
+                                                "the rest is left out",
+                                                ScriptRunBudget::kMostDebugPrinted));
+        break;
+      case ScriptRunBudget::Printed::Dropped:
+        break;
+    }
     return 0;
   });
 }
@@ -243,10 +260,7 @@ int printToLog(lua_State* state) {
       text += loggedText(whole.substr(start, end - start), kLoggedLineBytes - start);
       if (value < values) start = starts[value];
     }
-    const System::Logger::ScriptRecords scriptRecord;
-    // The log line's bytes: the text, the script's name, the time and the level around them.
-    constexpr std::size_t kLineFrame = 32;
-    switch (ScriptRunBudget::notePrinted(text.size() + name.size() + kLineFrame)) {
+    switch (ScriptRunBudget::notePrinted(text.size() + name.size() + kLogLineFrame)) {
       case ScriptRunBudget::Printed::Fits:
         System::Log::write(System::Log::VERBOSE, name, text);
         break;

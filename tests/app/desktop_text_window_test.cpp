@@ -156,6 +156,27 @@ TEST_F(DesktopTextWindow, AComposedTextShowsBeforeItsCommitWhichReachesTheObject
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// The save key saves while the text window's edit has the focus: a user who types and
+// presses Ctrl+S finds the typed text in the file, with no click elsewhere first. Plain
+// letters still go into the text.
+TEST_F(DesktopTextWindow, TheSaveKeySavesWhileTheTextWindowsEditHasTheFocus) {
+  showTextWindowForTextObjects();
+  const fs::path project = work_ / "save-from-edit.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << oneObjectProject("effect.name=テキスト\r\nサイズ=80\r\nテキスト=ab\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text-save"));
+  ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->key("s"));
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string wanted = "\r\nテキスト=abs\r\n";
+  const std::string saved = savedProject(project, wanted);
+  EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // A text whose script blocks print more than a text may hold cannot be laid out. With its
 // length fitted to its text automatically, a character typed into the text window asks for
 // the fit: the program goes on, the object keeps the character and its length, and the log

@@ -540,17 +540,18 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
 }
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
-// fill (a script's own lines never wait there: they are left out once their queue is full),
-// and the program's own records wait there, the orderly shut-down's too. The forced end
-// writes nothing more there: it keeps the unsaved work (the project resumed from the resume
-// file) in its recovery backup first, logs where the shut-down was held to the log file, and
-// ends the program with its status. The flood (4 MB) fills the pipe many times over and the
-// log file not at all.
-TEST(QuitWithStandardErrorUnread, TheForcedEndKeepsTheWorkAndEndsWithItsStatus) {
+// fill: its debug_print and the records the interface writes for it (obj.setoption and
+// obj.effect of unknown names, obj.getvalue of an unknown key), a few megabytes, the pipe
+// many times over. No line waits there, the program's own included: the quit is orderly and
+// in time, ends with status 0, keeps the unsaved work (the project resumed from the resume
+// file) where the next start finds it, and needs no recovery backup.
+TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   const AppTest::EndHold flood{
       "log_flood",
-      "debug_print('flooding') for i = 1, 2e4 do debug_print(string.rep('x', 200)) end\n",
+      "debug_print('flooding') for i = 1, 4000 do obj.setoption(string.rep('z', 190), 1) "
+      "obj.effect(string.rep('w', 190)) obj.getvalue('layerx.x') "
+      "debug_print(string.rep('x', 200)) end debug_print('flooded')\n",
       "[SCRIPT] [log_flood] flooding\n"};
   const HoldHome home("quit-unread", flood);
   // Resumed, the project counts as unsaved work.
@@ -560,27 +561,31 @@ TEST(QuitWithStandardErrorUnread, TheForcedEndKeepsTheWorkAndEndsWithItsStatus) 
   RunningProgram program(home.home);
   ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
   // From here on nothing is read: the pipe fills.
-  sleep(2);
+  sleep(3);
   ASSERT_TRUE(program.running());
-  const auto signalled = Clock::now();
-  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-  while (program.running() && Clock::now() - signalled < std::chrono::seconds(kExitLimit))
-    usleep(20000);
-  ASSERT_FALSE(program.running()) << "the program still runs";
-  EXPECT_EQ(program.waitForExit(kExitLimit), AppTest::kForcedEndStatus);
   std::string logged;
-  for (const auto& file : fs::directory_iterator(home.data / "Log"))
-    logged += AppTest::readFile(file.path());
-  EXPECT_TRUE(AppTest::forcedWithinTheBound(logged))
+  const auto readLog = [&] {
+    logged.clear();
+    for (const auto& file : fs::directory_iterator(home.data / "Log"))
+      logged += AppTest::readFile(file.path());
+  };
+  readLog();
+  // The run went through its lines while nothing read them.
+  EXPECT_NE(logged.find("[SCRIPT] [log_flood] flooded"), std::string::npos)
       << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
-  int backups = 0;
-  for (const auto& file : fs::directory_iterator(home.data / "Backup")) {
-    const std::string name = file.path().filename().string();
-    if (name.rfind("QuitBackup_", 0) != 0 || file.path().extension() != ".vlp2") continue;
-    ++backups;
-    EXPECT_NE(AppTest::readFile(file.path()).find("effect.name=log_flood"), std::string::npos);
-  }
-  EXPECT_EQ(backups, 1) << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  EXPECT_EQ(program.waitForExit(kExitLimit), 0);
+  readLog();
+  const std::string tail = logged.substr(logged.size() > 3000 ? logged.size() - 3000 : 0);
+  EXPECT_EQ(logged.find("the shut-down did not end within"), std::string::npos) << tail;
+  // The lines left out of standard error are said, once, with their number at the end.
+  EXPECT_NE(logged.find("standard error's reader does not take the lines"), std::string::npos)
+      << tail;
+  EXPECT_NE(logged.find(" lines were left out of standard error in this run"), std::string::npos)
+      << tail;
+  EXPECT_TRUE(quitBackups(home.data).empty()) << tail;
+  EXPECT_NE(AppTest::readFile(home.data / "resume.vlp2").find("effect.name=log_flood"),
+            std::string::npos);
 }
 
 // An installed script runs another through obj.effect, whose state meets its memory bound and

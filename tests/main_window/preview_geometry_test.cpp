@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace Component;
@@ -40,6 +42,39 @@ TEST(PreviewGeometryTest, APictureIsCentredOrFittedOrScrolled) {
   const PicturePlacement large = placePicture(400, 300, 400, 300, 200, 0, 0);
   EXPECT_EQ(large.contentWidth, 800);
   EXPECT_EQ(large.contentHeight, 600);
+}
+
+TEST(PreviewGeometryTest, TheScrollRangeEndsAtThePicturesLastDrawnRowAtEveryZoom) {
+  // The preview draws the picture from the whole pixel of its top-left corner to the whole
+  // pixel of its far edge: scrolled to the end, that far edge must meet the area's edge, with
+  // neither a row of background past the picture nor a row of picture out of reach.
+  struct Size {
+    uint32_t w, h;
+  };
+  const Size sizes[] = {{1920, 1080}, {1280, 720}, {641, 361}, {3840, 2160}, {1001, 999}};
+  const int32_t areaW = 685;
+  const int32_t areaH = 424;
+  for (const Size& size : sizes) {
+    for (int32_t zoom = 1; zoom <= 800; ++zoom) {
+      const PicturePlacement first = placePicture(areaW, areaH, size.w, size.h, zoom, 0, 0);
+      if (!first.scrollBars) continue;
+      const int32_t endX = std::max(0, first.contentWidth - areaW);
+      const int32_t endY = std::max(0, first.contentHeight - areaH);
+      const PicturePlacement last = placePicture(areaW, areaH, size.w, size.h, zoom, endX, endY);
+      const auto left = static_cast<int32_t>(last.rect.left);
+      const auto top = static_cast<int32_t>(last.rect.top);
+      const auto right = static_cast<int32_t>(last.rect.right);
+      const auto bottom = static_cast<int32_t>(last.rect.bottom);
+      if (left < 0 || first.contentWidth > areaW) {
+        EXPECT_EQ(right, areaW) << size.w << "x" << size.h << " at " << zoom << " %";
+        EXPECT_EQ(right - left, first.contentWidth) << size.w << " at " << zoom << " %";
+      }
+      if (top < 0 || first.contentHeight > areaH) {
+        EXPECT_EQ(bottom, areaH) << size.w << "x" << size.h << " at " << zoom << " %";
+        EXPECT_EQ(bottom - top, first.contentHeight) << size.h << " at " << zoom << " %";
+      }
+    }
+  }
 }
 
 TEST(PreviewGeometryTest, FittingAHugePictureDoesNotOverflow) {

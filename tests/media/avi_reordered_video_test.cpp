@@ -255,6 +255,46 @@ TEST(AviReorderedVideoTest, AnIndexThatMarksEveryChunkKeyStillShowsEachFramesOwn
   }
 }
 
+// With an index that marks every chunk key, a jump reads the chunks back to the real key
+// frame to find it, then decodes them again from there: the read's bound holds for each of
+// the two apart, so a jump reaches as far after the key frame as with a true index, and no
+// further.
+TEST(AviReorderedVideoTest, AJumpWithAnAllKeyIndexReachesAsFarAsTheBoundSays) {
+  constexpr int kLong = 160;
+  constexpr int kBoundChunks = 100;
+  TestSupport::TempFolder folder{"velumo-avi-all-key-bound"};
+  const auto encoded = AviTest::encodeVideo(
+      "libx264", AV_PIX_FMT_YUV420P, kWidth, kHeight, kLong, kLong * 2,
+      [](AVFrame& picture, int frame) { paintNumbered(picture, frame % kFrames); }, 0, false);
+  ASSERT_EQ(static_cast<int>(encoded.packets.size()), kLong) << "the encoder is missing";
+  ASSERT_EQ(std::count(encoded.keyFrames.begin(), encoded.keyFrames.end(), true), 1)
+      << "the stream must hold one key frame, its first";
+  AviTest::File file = chunkPerPacket(encoded, AviTest::tag("H264"));
+  const std::string truePath = folder.writeFile("true-index.avi", AviTest::writeAvi(file));
+  file.video->keyFrames.assign(file.video->keyFrames.size(), true);
+  const std::string allKeyPath = folder.writeFile("all-key.avi", AviTest::writeAvi(file));
+  const struct {
+    int frame;
+    bool reads;
+  } jumps[] = {{kBoundChunks * 3 / 4, true}, {kBoundChunks - 2, true}, {kBoundChunks + 20, false}};
+  for (const std::string& path : {truePath, allKeyPath}) {
+    for (const auto& jump : jumps) {
+      SCOPED_TRACE(path + ", frame " + std::to_string(jump.frame));
+      // Each jump a cold read of a file just opened.
+      Plugin::AviFileInput input;
+      input.open(path);
+      input.setReadBound({kBoundChunks, Plugin::AviFileInput::ReadBound{}.bytes});
+      if (!jump.reads) {
+        EXPECT_THROW(input.readVideo(jump.frame), std::exception);
+        continue;
+      }
+      const auto image = input.readVideo(jump.frame);
+      ASSERT_TRUE(image);
+      EXPECT_EQ(frameShown(*image), jump.frame % kFrames);
+    }
+  }
+}
+
 // Chunks of size 0 (dropped frames) in a stream with B-frames: each shows the picture before
 // it, as a dropped frame does in a stream without them, and every stored frame its own. The
 // decoder holds its last pictures back until more data or the stream's end comes: dropped

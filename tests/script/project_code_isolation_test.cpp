@@ -127,6 +127,34 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
   EXPECT_THAT(log.texts("VERBOSE"), ::testing::ElementsAre("again"));
 }
 
+// debug_print of any script writes to the log within a bound of a run: one loop cannot fill
+// the log file with its lines. The first line past it is replaced by one notice, the rest
+// are left out, and the next run writes again.
+TEST_P(ProjectCodeIsolationTest, DebugPrintStaysWithinABoundOfARun) {
+  for (const bool fromProject : {true, false}) {
+    SCOPED_TRACE(fromProject ? "project" : "installed");
+    LogCapture log;
+    EXPECT_EQ(run("for i = 1, 5000 do debug_print(string.rep('z', 900)) end mes('done')",
+                  fromProject),
+              "done");
+    const std::vector<std::string> lines = log.texts("SCRIPT");
+    std::size_t bytes = 0;
+    std::size_t notices = 0;
+    for (const std::string& line : lines) {
+      bytes += line.size();
+      if (line.find("the rest is left out") != std::string::npos) ++notices;
+    }
+    EXPECT_LE(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted);
+    EXPECT_GT(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted / 2);
+    EXPECT_EQ(notices, 1u);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines.back(), HasSubstr("debug_print: more than"));
+    log.clear();
+    EXPECT_EQ(run("debug_print('again')", fromProject), "");
+    EXPECT_THAT(log.texts("SCRIPT"), ::testing::ElementsAre("again"));
+  }
+}
+
 // What a script hands to the log (print, debug_print, its error) is one record on one line:
 // a line break cannot start a record of the script's choosing, nor an escape sequence reach
 // the terminal that shows the log. Its control characters are shown escaped; print's own
@@ -193,7 +221,7 @@ TEST_P(ProjectCodeIsolationTest, PrintNeverWaitsForAStandardErrorNobodyReads) {
     written = error.drain(running);
     outcome = running.get();
     auto flushing = std::async(std::launch::async, [] {
-      return System::Logger::flushScriptLines(std::chrono::seconds(60));
+      return System::Logger::flushStandardError(std::chrono::seconds(60));
     });
     written += error.drain(flushing);
     flushed = flushing.get();
@@ -203,8 +231,8 @@ TEST_P(ProjectCodeIsolationTest, PrintNeverWaitsForAStandardErrorNobodyReads) {
   EXPECT_TRUE(flushed);
   const std::string file = logger.fileText();
   std::size_t notices = 0;
-  for (std::size_t at = file.find("standard error does not take the lines of scripts");
-       at != std::string::npos; at = file.find("standard error does not take", at + 1))
+  for (std::size_t at = file.find("standard error's reader does not take the lines");
+       at != std::string::npos; at = file.find("standard error's reader does not take", at + 1))
     ++notices;
   EXPECT_EQ(notices, 1u);
   EXPECT_THAT(file, HasSubstr("line " + std::to_string(kLines) + " yyy"));
@@ -214,7 +242,7 @@ TEST_P(ProjectCodeIsolationTest, PrintNeverWaitsForAStandardErrorNobodyReads) {
        at = written.find("] [SCRIPT] [test] line ", at + 1))
     ++shown;
   std::size_t leftOut = 0;
-  const std::string counted = " lines of scripts were left out of standard error here";
+  const std::string counted = " lines were left out of standard error here";
   for (std::size_t at = written.find(counted); at != std::string::npos;
        at = written.find(counted, at + 1)) {
     std::size_t start = at;
@@ -228,6 +256,27 @@ TEST_P(ProjectCodeIsolationTest, PrintNeverWaitsForAStandardErrorNobodyReads) {
        at = written.find("] [VERBOSE] [test] p\n", at + 1))
     ++printed;
   EXPECT_EQ(shown + printed + leftOut, 2u * kLines);
+}
+
+// A standard error that takes every line at once (a plain file) gets every line of a run's
+// burst of debug_print: lines are left out of it only where its reader takes none.
+TEST_P(ProjectCodeIsolationTest, ABurstOfLinesReachesAStandardErrorThatTakesThemAll) {
+  TestSupport::ScopedLogger logger("DebuggerLogLevel=2\nFileLogLevel=2\n");
+  constexpr int kLines = 5000;
+  testing::internal::CaptureStderr();
+  const std::string outcome = TestSupport::outcomeOf([&] {
+    return run("for i = 1, " + std::to_string(kLines) + " do debug_print('line ' .. i) end "
+               "mes('done')", true);
+  });
+  EXPECT_TRUE(System::Logger::flushStandardError(std::chrono::seconds(30)));
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome, "done");
+  std::size_t shown = 0;
+  for (std::size_t at = written.find("] [SCRIPT] [test] line "); at != std::string::npos;
+       at = written.find("] [SCRIPT] [test] line ", at + 1))
+    ++shown;
+  EXPECT_EQ(shown, std::size_t{kLines});
+  EXPECT_THAT(written, ::testing::Not(HasSubstr("left out of standard error")));
 }
 
 // Tables with metamethods that raise, where the host reads and writes the object variables

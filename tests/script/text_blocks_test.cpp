@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "../system/exception_text.h"
 #include "../system/log_capture.h"
 #include "../system/temp_folder.h"
 #include "lua_test_support.h"
 #include "builtin/input/text_input.h"
+#include "edit/object.h"
 #include "effect/effect_context.h"
 #include "effect/script_host.h"
 #include "script/script_confinement.h"
@@ -96,6 +99,25 @@ TEST_F(TextBlocksTest, AFailingBlockLeavesNothingAndWarns) {
   EXPECT_TRUE(warned);
   // The engine's state stays usable for the next block.
   EXPECT_EQ(text.expandScript(nullptr, "=1"), "1");
+}
+
+// The record of a failing block names the object it ran for, by its layer and frame: a text
+// has no script name of its own, and the log must still say which text failed.
+TEST_F(TextBlocksTest, AFailingBlocksRecordNamesItsObject) {
+  const auto object = std::make_shared<Edit::Object>(0, 0, 30);
+  Effect::EffectContext context;
+  context.frame = 12;
+  context.time = 12.0;
+  context.layerIndex = 4;
+  context.setObject(object, object->frames());
+  TestSupport::LogCapture log;
+  text.text.value = "a<?error('boom', 0)?>b";
+  EXPECT_EQ(text.expandScripts(&context), "ab");
+  std::vector<std::string> places;
+  for (const auto& record : log.records())
+    if (record.level == "SCRIPT") places.push_back(record.place);
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_THAT(places[0], ::testing::HasSubstr("(layer 5, frame 12)"));
 }
 
 // A text's blocks came with the project: they reach no files, processes or native code.

@@ -326,6 +326,24 @@ TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
     });
   };
 
+  // The length that landed after the delete's undo is a step beneath the delete's redo: the
+  // redo deletes again, and the undos after it bring the object back with its length, then
+  // take the length back, then the typed text.
+  const auto redoesTheDeleteAndUndoesTheLength = [&](const std::shared_ptr<Edit::Object>& object) {
+    const int32_t fitted = object->end;
+    ASSERT_TRUE(services.undo().canRedo()) << "the length cleared the redo";
+    services.undo().redo();
+    EXPECT_EQ(object->layer, -1) << "the redo deletes the object again";
+    services.undo().undo();
+    ASSERT_EQ(object->layer, 0);
+    EXPECT_EQ(object->end, fitted);
+    services.undo().undo();
+    EXPECT_EQ(object->end, 29);
+    EXPECT_EQ(textOf(*object).text.value, slowText + "x");
+    services.undo().undo();
+    EXPECT_EQ(textOf(*object).text.value, slowText);
+  };
+
   // What the text's frames are once fitted at once, on a thread without the window's bound.
   std::shared_ptr<Edit::Object> object = open(true, slowText);
   ASSERT_NE(object, nullptr);
@@ -405,6 +423,7 @@ TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
          EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
          EXPECT_EQ(object->end, typedEnd);
          EXPECT_EQ(textOf(*object).text.value, slowText + "x");
+         redoesTheDeleteAndUndoesTheLength(object);
        }},
       {"deleted, and the delete undone at once",
        [&](const std::shared_ptr<Edit::Object>& object) {
@@ -414,6 +433,7 @@ TEST_F(TextLengthEdit, ALengthMeasuredLaterIsSetOnlyWhereItStillBelongs) {
          ASSERT_EQ(object->layer, 0);
          EXPECT_TRUE(pumpUntil([&] { return object->end != 29; }));
          EXPECT_EQ(object->end, typedEnd);
+         redoesTheDeleteAndUndoesTheLength(object);
        }},
       {"a midpoint added before it landed",
        [&](const std::shared_ptr<Edit::Object>& object) {

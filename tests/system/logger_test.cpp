@@ -49,6 +49,12 @@ struct View {
   int32_t counter = 0;
 };
 
+// What reached the captured standard error once its writer wrote every line handed to it.
+std::string capturedStandardError() {
+  EXPECT_TRUE(Logger::flushStandardError(std::chrono::seconds(30)));
+  return testing::internal::GetCapturedStderr();
+}
+
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -139,7 +145,7 @@ TEST_F(LoggerTest, DefaultLevelsRouteEachRecordToItsSinks) {
     const int32_t before = view().counter;
     testing::internal::CaptureStderr();
     c.writer("Test::route", "record %d", 7);
-    const std::string debuggerOutput = testing::internal::GetCapturedStderr();
+    const std::string debuggerOutput = capturedStandardError();
 
     const View after = view();
     EXPECT_EQ(debuggerOutput, "");
@@ -251,7 +257,7 @@ TEST_F(LoggerTest, DebuggerSinkWritesFromItsLevel) {
   testing::internal::CaptureStderr();
   System::Log::info("Test::debugger", "quiet");
   System::Log::warn("Test::debugger", "loud");
-  const std::string output = testing::internal::GetCapturedStderr();
+  const std::string output = capturedStandardError();
   EXPECT_THAT(output, EndsWith("] [WARN] [Test::debugger] loud\n"));
   EXPECT_THAT(output, testing::Not(HasSubstr("quiet")));
 }
@@ -270,25 +276,25 @@ TEST_F(LoggerTest, LinesHeldBackFromStandardErrorReachItOnlyWhenAsked) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_THAT(TestSupport::readWholeFile(logFolder() + "/" + files[0]),
                 HasSubstr("[Test::held] second"));
-    std::string meanwhile = testing::internal::GetCapturedStderr();
+    std::string meanwhile = capturedStandardError();
     EXPECT_THAT(meanwhile, testing::Not(HasSubstr("Test::held")));
     testing::internal::CaptureStderr();
     quiet.writeHeldLines();
   }
   // Past the scope, lines go to standard error at once again.
   System::Log::warn("Test::held", "after");
-  const std::string output = testing::internal::GetCapturedStderr();
+  const std::string output = capturedStandardError();
   EXPECT_THAT(output, HasSubstr("] [WARN] [Test::held] first\n"));
   EXPECT_THAT(output, HasSubstr("] [ERROR] [Test::held] second\n"));
   EXPECT_THAT(output, HasSubstr("] [WARN] [Test::held] after\n"));
   EXPECT_LT(output.find("first"), output.find("second"));
 }
 
-// The records of scripts never wait for a standard error nobody reads: their lines wait
-// within a bound for a thread of their own, the rest are left out, the view and the file say
-// so once, and standard error gets their number in their place once it takes lines again.
-// The program's own records still reach standard error as they did.
-TEST_F(LoggerTest, ScriptRecordsNeverWaitForAStandardErrorNobodyReads) {
+// No record waits for a standard error nobody reads, the program's own or a script's:
+// their lines wait within a bound for a thread of their own, the rest are left out, the view
+// and the file say so once, standard error gets their number in their place once it takes
+// lines again, and the file's end gives the whole number.
+TEST_F(LoggerTest, RecordsNeverWaitForAStandardErrorNobodyReads) {
   // The view keeps every line of the test.
   configure("DebuggerLogLevel=2\nFileLogLevel=2\nMaxViewLine=10000\n");
   start();
@@ -300,27 +306,34 @@ TEST_F(LoggerTest, ScriptRecordsNeverWaitForAStandardErrorNobodyReads) {
   {
     TestSupport::UnreadStream error(STDERR_FILENO, stderr);
     auto writing = std::async(std::launch::async, [&] {
-      const Logger::ScriptRecords scriptRecords;
-      for (int i = 1; i <= kRecords; ++i)
-        System::Log::script("script", "record %d %s", i, filler.c_str());
+      for (int i = 1; i <= kRecords; ++i) {
+        if (i % 2 == 0) System::Log::script("script", "record %d %s", i, filler.c_str());
+        else System::Log::warn("Test::own", "record %d %s", i, filler.c_str());
+      }
     });
     // A watchdog, not a measure: records that wait on the pipe never end.
     waited = writing.wait_for(std::chrono::seconds(60)) != std::future_status::ready;
+    // The program's own next record does not wait either, after the pipe filled.
+    auto next = std::async(std::launch::async,
+                           [] { System::Log::error("Test::own", "after the full pipe"); });
+    EXPECT_NE(next.wait_for(std::chrono::seconds(60)), std::future_status::timeout)
+        << "a record waited for standard error";
     written = error.drain(writing);
     auto flushing = std::async(std::launch::async, [] {
-      return Logger::flushScriptLines(std::chrono::seconds(60));
+      return Logger::flushStandardError(std::chrono::seconds(60));
     });
     written += error.drain(flushing);
     flushed = flushing.get();
   }
-  EXPECT_FALSE(waited) << "a script's record waited for standard error";
+  EXPECT_FALSE(waited) << "a record waited for standard error";
   EXPECT_TRUE(flushed);
   // Every record is in the file, with one notice.
-  const auto files = logFileNames();
+  auto files = logFileNames();
   ASSERT_EQ(files.size(), 1u);
-  const std::string file = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
-  EXPECT_THAT(file, HasSubstr("[SCRIPT] [script] record " + std::to_string(kRecords) + " zzz"));
-  const std::string notice = "standard error does not take the lines of scripts";
+  std::string file = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
+  EXPECT_THAT(file, HasSubstr("] record " + std::to_string(kRecords) + " zzz"));
+  EXPECT_THAT(file, HasSubstr("[Test::own] after the full pipe"));
+  const std::string notice = "standard error's reader does not take the lines";
   EXPECT_NE(file.find(notice), std::string::npos);
   EXPECT_EQ(file.find(notice), file.rfind(notice));
   const View shown = view();
@@ -331,29 +344,61 @@ TEST_F(LoggerTest, ScriptRecordsNeverWaitForAStandardErrorNobodyReads) {
             1);
   // On standard error, the records in their order, and the number of those left out in
   // their place: none is lost without a word.
-  const std::regex record(R"(\[SCRIPT\] \[script\] record (\d+) z+$)");
+  const std::regex record(R"(\[(SCRIPT|WARN)\] \[(script|Test::own)\] record (\d+) z+$)");
   const std::regex count(
-      R"(\[WARN\] \[System::Logger\] (\d+) lines of scripts were left out of standard error here)");
+      R"(\[WARN\] \[System::Logger\] (\d+) lines were left out of standard error here)");
   std::size_t next = 1;
   std::size_t leftOut = 0;
+  bool afterShown = false;
   for (const std::string& line : splitLines(written)) {
     std::smatch match;
     if (std::regex_search(line, match, record)) {
-      EXPECT_EQ(std::stoul(match[1]), next);
-      next = std::stoul(match[1]) + 1;
+      EXPECT_FALSE(afterShown) << "a record after the last one";
+      EXPECT_EQ(std::stoul(match[3]), next);
+      next = std::stoul(match[3]) + 1;
     } else if (std::regex_search(line, match, count)) {
       leftOut += std::stoul(match[1]);
       next += std::stoul(match[1]);
+    } else if (line.find("after the full pipe") != std::string::npos) {
+      afterShown = true;  // the last record, written or counted
     } else {
       ADD_FAILURE() << "unexpected line: " << line;
     }
   }
   EXPECT_GT(leftOut, 0u);
-  EXPECT_EQ(next, kRecords + 1u);
-  // The program's own records go to standard error at once, as before.
+  EXPECT_EQ(next + (afterShown ? 1 : 0), kRecords + 2u);
+  // The file's end says how many were left out of standard error in all.
+  releaseLogger();
+  files = logFileNames();
+  ASSERT_EQ(files.size(), 1u);
+  file = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
+  EXPECT_THAT(file, HasSubstr(std::to_string(leftOut) +
+                              " lines were left out of standard error in this run"));
+}
+
+// A standard error that takes every line at once (a plain file) gets every line of a burst:
+// lines are left out only where the reader takes none, and nothing says any were.
+TEST_F(LoggerTest, ABurstReachesAStandardErrorThatTakesItWhole) {
+  configure("DebuggerLogLevel=1\nFileLogLevel=1\n");
+  start();
+  constexpr int kRecords = 5000;
   testing::internal::CaptureStderr();
-  System::Log::warn("Test::own", "own record");
-  EXPECT_THAT(testing::internal::GetCapturedStderr(), EndsWith("[WARN] [Test::own] own record\n"));
+  for (int i = 1; i <= kRecords; ++i) System::Log::script("burst", "line %d", i);
+  const std::string written = capturedStandardError();
+  std::size_t next = 1;
+  for (const std::string& line : splitLines(written)) {
+    const std::size_t at = line.find("[SCRIPT] [burst] line ");
+    if (at == std::string::npos) continue;
+    EXPECT_EQ(std::stoul(line.substr(at + 22)), next);
+    next = std::stoul(line.substr(at + 22)) + 1;
+  }
+  EXPECT_EQ(next, kRecords + 1u);
+  EXPECT_THAT(written, testing::Not(HasSubstr("left out of standard error")));
+  releaseLogger();
+  const auto files = logFileNames();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_THAT(TestSupport::readWholeFile(logFolder() + "/" + files[0]),
+              testing::Not(HasSubstr("left out of standard error")));
 }
 
 TEST_F(LoggerTest, TheFirstFileOfARunLeavesTheNewestFilesByName) {
@@ -458,7 +503,7 @@ TEST_F(LoggerTest, TheFileStopsAtItsBoundWithOneNoticeAndTheOtherSinksGoOn) {
     for (int i = 0; i < c.records; ++i)
       EXPECT_NO_THROW(logger().write(System::Log::ERROR, "Test::bound", text));
     System::Log::error("Test::bound", "after the bound");
-    const std::string debuggerOutput = testing::internal::GetCapturedStderr();
+    const std::string debuggerOutput = capturedStandardError();
 
     const auto files = logFileNames();
     ASSERT_EQ(files.size(), 1u);

@@ -42,7 +42,7 @@ class Probe : public Window::WindowMouse {
   void procMouseWheel(int32_t x, int32_t y, int32_t delta) override { add("wheel", delta); }
   bool procKeyDown(int32_t key) override {
     add("key", key);
-    return true;
+    return takesKeys;
   }
   bool procChar(char32_t c) override {
     add("char", static_cast<int32_t>(c));
@@ -67,6 +67,9 @@ class Probe : public Window::WindowMouse {
   }
 
   bool beginsDrag = false;
+  // Whether the target takes the keys it hears (an edit field leaves the letters it does not
+  // edit with to their characters).
+  bool takesKeys = true;
   bool imeAllowed = true;
   bool takesFiles = true;
   std::function<void()> onDown;

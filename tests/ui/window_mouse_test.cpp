@@ -184,6 +184,48 @@ TEST_F(WindowMouseTest, AFocusedTargetTakesEveryKeyAndNoShortcutRuns) {
   mice().setShortcutHandler(nullptr);
 }
 
+// A field that leaves a key alone lets a Ctrl combination of a letter it does not edit with
+// run its command (Ctrl+S saves while the user types); the letters of editing, plain
+// letters and keys the field takes run none.
+TEST_F(WindowMouseTest, ACommandLetterWithCtrlRunsItsShortcutFromAField) {
+  Probe field("F", {0, 0, 100, 20}, 2, log);
+  field.takesKeys = false;
+  field.takeFocus();
+  Strings shortcuts;
+  mice().setShortcutHandler([&](int32_t key) {
+    shortcuts.push_back(std::to_string(key));
+    return true;
+  });
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers held;
+    bool fieldTakes;
+    bool runs;
+  } cases[] = {
+      {Qt::Key_S, Qt::ControlModifier, false, true},
+      {Qt::Key_O, Qt::ControlModifier, false, true},
+      {Qt::Key_S, Qt::NoModifier, false, false},
+      {Qt::Key_A, Qt::ControlModifier, false, false},
+      {Qt::Key_C, Qt::ControlModifier, false, false},
+      {Qt::Key_V, Qt::ControlModifier, false, false},
+      {Qt::Key_X, Qt::ControlModifier, false, false},
+      {Qt::Key_Z, Qt::ControlModifier, false, false},
+      {Qt::Key_Y, Qt::ControlModifier, false, false},
+      {Qt::Key_S, Qt::ControlModifier, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " held " + std::to_string(c.held.toInt()));
+    shortcuts.clear();
+    log.clear();
+    field.takesKeys = c.fieldTakes;
+    key(c.key, {}, c.held);
+    EXPECT_EQ(shortcuts, c.runs ? Strings{std::to_string(c.key)} : Strings{});
+    EXPECT_EQ(log, Strings{"F key " + std::to_string(c.key)}) << "the field hears it first";
+    EXPECT_TRUE(field.focused);
+  }
+  mice().setShortcutHandler(nullptr);
+}
+
 TEST_F(WindowMouseTest, AMenuOpeningLeavesTheFocusWhereItWas) {
   Probe field("F", {0, 0, 100, 20}, 2, log);
   field.takeFocus();
