@@ -13,6 +13,8 @@
 
 #include "desktop_fixture.h"
 
+// Named: the unity build puts this file beside others with names of the same meaning.
+namespace AfterMenuRows {
 namespace {
 
 using namespace DesktopTest;
@@ -143,3 +145,4 @@ TEST_F(DesktopAfterMenu, TheColourWindowsTitleIsDrawnOnceAfterAProjectIsOpened) 
 }
 
 }  // namespace
+}  // namespace AfterMenuRows
