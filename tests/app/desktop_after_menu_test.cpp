@@ -22,6 +22,8 @@ using namespace DesktopTest;
 // The second layer's header in the timeline's left column.
 constexpr int kLayer2HeaderX = 300;
 constexpr int kLayer2HeaderY = 571;
+// The first item of the header's menu (the layer's lock, with its check box), in the menu.
+constexpr Geometry kMenuFirstItem{4, 4, 120, 18};
 // The "X" row's name button in the setting window, and where the wheel turns that window.
 constexpr int kNumberRowNameX = 1020;
 constexpr int kNumberRowY = 377;
@@ -33,9 +35,11 @@ constexpr Geometry kSettingRows{966, 365, 290, 320};
 constexpr Geometry kTimeCounter{258, 462, 100, 26};
 constexpr int kRulerX = 376;
 constexpr int kRulerY = 512;
-// The colour window's title bar once it is shown below the setting window, and the icon of
-// the figure's colour row (three wheel steps down the setting window).
-constexpr Geometry kColourTitle{990, 503, 200, 20};
+// The colour window's title once the window is shown below the setting window (its text
+// from x 987 and y 502 to 514, between the window's icon and its buttons, inside the bar's
+// body of y 497 to 518), and the icon of the figure's colour row (three wheel steps down the
+// setting window).
+constexpr Geometry kColourTitle{984, 499, 230, 18};
 constexpr int kRowIconX = 1075;
 constexpr int kColourRowY = 640;
 
@@ -48,6 +52,30 @@ class DesktopAfterMenu : public DesktopWindow {
     ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
     ASSERT_TRUE(editor_->sync(kStartLimit));
   }
+
+  // The menu a press opened: the one window of the program shown besides the main window (a
+  // context menu tells the desktop it is a plain window, not a menu); nothing when none shows.
+  std::optional<std::string> waitForOpenedMenu() const {
+    std::optional<std::string> menu;
+    E2e::waitUntil(
+        [&] {
+          for (const std::string& window : editor_->shownWindows())
+            if (window != editor_->window()) menu = window;
+          return menu.has_value();
+        },
+        kPlacementLimit);
+    return menu;
+  }
+
+  // The band of an open menu's first item (its check box and label), as the menu shows it.
+  std::vector<unsigned char> firstItemOf(const std::string& menu, const std::string& name) {
+    const fs::path png = fs::path(VELUMO_DESKTOP_ARTEFACTS) / ("e2e-after-menu-" + name);
+    EXPECT_TRUE(editor_->sync(kStartLimit));
+    EXPECT_TRUE(editor_->screenshot(png, menu)) << png;
+    const std::optional<E2e::Picture> picture = E2e::readPng(png);
+    EXPECT_TRUE(picture) << png;
+    return picture ? pixelsOf(*picture, kMenuFirstItem) : std::vector<unsigned char>{};
+  }
 };
 
 // A layer header's menu, an item chosen with the pointer; then a right-click on the same
@@ -55,9 +83,9 @@ class DesktopAfterMenu : public DesktopWindow {
 TEST_F(DesktopAfterMenu, TheHeadersMenuOpensAgainAfterAnItemWasChosen) {
   ASSERT_NO_FATAL_FAILURE(startOnFigure());
   ASSERT_TRUE(editor_->clickAt(kLayer2HeaderX, kLayer2HeaderY, 3));
-  const std::optional<std::string> menu = editor_->waitForMenu(kPlacementLimit);
+  const std::optional<std::string> menu = waitForOpenedMenu();
   ASSERT_TRUE(menu) << "the header opened no menu\n" << editor_->output();
-  ASSERT_TRUE(editor_->sync(kStartLimit));
+  const std::vector<unsigned char> unlocked = firstItemOf(*menu, "header-0.png");
   // The first item (the layer's lock), clicked where it stands in the menu.
   const std::optional<Geometry> placed = editor_->geometry(*menu);
   ASSERT_TRUE(placed);
@@ -67,8 +95,10 @@ TEST_F(DesktopAfterMenu, TheHeadersMenuOpensAgainAfterAnItemWasChosen) {
   for (int again = 0; again < 2; ++again) {
     SCOPED_TRACE(again);
     ASSERT_TRUE(editor_->clickAt(kLayer2HeaderX, kLayer2HeaderY, 3));
-    const std::optional<std::string> reopened = editor_->waitForMenu(kPlacementLimit);
+    const std::optional<std::string> reopened = waitForOpenedMenu();
     ASSERT_TRUE(reopened) << "the right-click on the header was lost\n" << editor_->output();
+    // The item was chosen: the lock's box is ticked now.
+    EXPECT_NE(firstItemOf(*reopened, "header-" + std::to_string(again + 1) + ".png"), unlocked);
     ASSERT_TRUE(editor_->key("Escape", *reopened));
     ASSERT_TRUE(editor_->waitUntilGone(*reopened, kPlacementLimit));
     ASSERT_TRUE(editor_->sync(kStartLimit));
@@ -83,7 +113,7 @@ TEST_F(DesktopAfterMenu, TheWheelAndTheClickAfterAMovementMenuReachTheWindow) {
   ASSERT_NO_FATAL_FAILURE(startOnFigure());
   const E2e::Picture before = look("e2e-after-menu-0.png");
   ASSERT_TRUE(editor_->clickAt(kNumberRowNameX, kNumberRowY));
-  const std::optional<std::string> menu = editor_->waitForMenu(kPlacementLimit);
+  const std::optional<std::string> menu = waitForOpenedMenu();
   ASSERT_TRUE(menu) << "the row's name opened no menu\n" << editor_->output();
   ASSERT_TRUE(editor_->sync(kStartLimit));
   ASSERT_TRUE(editor_->key("Escape", *menu));
