@@ -24,24 +24,16 @@ constexpr int kLayer2HeaderX = 300;
 constexpr int kLayer2HeaderY = 571;
 // The first item of the header's menu (the layer's lock, with its check box), in the menu.
 constexpr Geometry kMenuFirstItem{4, 4, 120, 18};
-// The "X" row's name button in the setting window, and where the wheel turns that window.
-constexpr int kNumberRowNameX = 1020;
-constexpr int kNumberRowY = 377;
-constexpr int kSettingWheelX = 1150;
-constexpr int kSettingWheelY = 500;
 // The rows of the setting window, the time counter under the preview, and a point of the
 // ruler inside the figure's second (its frames lie at the ruler's left end).
 constexpr Geometry kSettingRows{966, 365, 290, 320};
 constexpr Geometry kTimeCounter{258, 462, 100, 26};
 constexpr int kRulerX = 376;
 constexpr int kRulerY = 512;
-// The colour window's title once the window is shown below the setting window (its text
-// from x 987 and y 502 to 514, between the window's icon and its buttons, inside the bar's
-// body of y 497 to 518), and the icon of the figure's colour row (three wheel steps down the
-// setting window).
+// The colour window's title once the window is shown below the setting window: its text
+// runs from x 987 and y 502 to 514, between the window's icon and its buttons, inside the
+// bar's body of y 497 to 518.
 constexpr Geometry kColourTitle{984, 499, 230, 18};
-constexpr int kRowIconX = 1075;
-constexpr int kColourRowY = 640;
 
 class DesktopAfterMenu : public DesktopWindow {
  protected:
@@ -120,14 +112,18 @@ TEST_F(DesktopAfterMenu, TheWheelAndTheClickAfterAMovementMenuReachTheWindow) {
   ASSERT_TRUE(editor_->waitUntilGone(*menu, kPlacementLimit));
   ASSERT_TRUE(editor_->sync(kStartLimit));
 
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(editor_->clickAt(kSettingWheelX, kSettingWheelY, 5));
-  const E2e::Picture scrolled = look("e2e-after-menu-1-wheel.png");
-  EXPECT_NE(pixelsOf(scrolled, kSettingRows), pixelsOf(before, kSettingRows))
+  // The rows as they stand once the menu is gone (the name's button may still be lit, which
+  // the wheel's step must not be taken for), then one step of the wheel.
+  ASSERT_TRUE(editor_->pointTo(kSettingWheelX, kSettingWheelY));
+  const E2e::Picture closed = look("e2e-after-menu-1-closed.png");
+  ASSERT_TRUE(editor_->clickAt(kSettingWheelX, kSettingWheelY, 5));
+  const E2e::Picture scrolled = look("e2e-after-menu-2-wheel.png");
+  EXPECT_NE(pixelsOf(scrolled, kSettingRows), pixelsOf(closed, kSettingRows))
       << "the wheel did not scroll the setting window\n" << editor_->output();
   EXPECT_EQ(pixelsOf(scrolled, kTimeCounter), pixelsOf(before, kTimeCounter));
 
   ASSERT_TRUE(editor_->clickAt(kRulerX, kRulerY));
-  const E2e::Picture clicked = look("e2e-after-menu-2-click.png");
+  const E2e::Picture clicked = look("e2e-after-menu-3-click.png");
   EXPECT_NE(pixelsOf(clicked, kTimeCounter), pixelsOf(before, kTimeCounter))
       << "the click on the ruler was lost\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
