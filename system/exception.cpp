@@ -198,11 +198,12 @@ std::string pathFailureWords(const char* text, const std::string& path, int32_t 
 
 }  // namespace
 
-PathFailure::PathFailure(const char* text, std::string path, int32_t code, const char* reason)
-    : Exception(pathFailureWords(text, path, code, reason), code),
-      text_(text),
-      path_(std::move(path)),
-      reason_(reason) {}
+PathFailure::PathFailure(std::string text, std::string path, int32_t code, const char* reason)
+    : Exception(pathFailureWords(text.c_str(), path, code, reason), code),
+      text_(std::move(text)),
+      path_(std::move(path)) {
+  if (reason) reason_ = reason;
+}
 
 Exception makeErrnoException(std::string_view call, std::string_view place, int error) {
   return makeHresultException(call, place, hresultFromWin32(win32FromErrno(error)));

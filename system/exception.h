@@ -34,16 +34,16 @@ class Exception : public std::runtime_error {
 // shows them translated (Dialog::pathFailureText), under the program's own caption.
 class PathFailure : public Exception {
  public:
-  // `text` and `reason` are string literals.
-  PathFailure(const char* text, std::string path, int32_t code, const char* reason = nullptr);
-  const char* text() const { return text_; }
+  // `text` and `reason` (none: the system's words for `code`) are copied.
+  PathFailure(std::string text, std::string path, int32_t code, const char* reason = nullptr);
+  const char* text() const { return text_.c_str(); }
   const std::string& path() const { return path_; }
-  const char* reason() const { return reason_; }
+  const char* reason() const { return reason_ ? reason_->c_str() : nullptr; }
 
  private:
-  const char* text_;
+  std::string text_;
   std::string path_;
-  const char* reason_;
+  std::optional<std::string> reason_;
 };
 
 // The words of a file that could not be written: a target that cannot be made, written to

@@ -15,6 +15,7 @@
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/format.h"
+#include "system/language_install.h"
 #include "system/text.h"
 
 namespace System::FileName {
@@ -102,13 +103,18 @@ std::string systemDataDirectory() {
 }
 
 // Makes a folder of the data folder. The program cannot go on without it, and says so with
-// the path that could not be made and why.
-void makeDataFolder(const std::string& path) {
+// the path that could not be made and why. The language in use is named by the settings in
+// that very folder: the words are in the desktop's language, through the shipped language
+// files of the install folder.
+void makeDataFolder(const std::string& path, const std::string& appInstall) {
   try {
     File::createDirectory(path);
   } catch (const PathFailure& failure) {
-    throw PathFailure("データフォルダーを作成できないため、起動できません。\n%s", failure.path(),
-                      failure.code(), failure.reason());
+    const Translate::DesktopMessages words(appInstall + "/Language");
+    const std::string reason = failure.reason() ? words.translate(failure.reason()) : "";
+    throw PathFailure(words.translate("データフォルダーを作成できないため、起動できません。\n%s"),
+                      failure.path(), failure.code(),
+                      failure.reason() ? reason.c_str() : nullptr);
   }
 }
 
@@ -122,12 +128,12 @@ void buildVariableList(VariableTable& state) {
 
   std::string appData = appInstall + "/data";
   if (!isDirectory(appData)) appData = systemDataDirectory() + "/velumo2";
-  makeDataFolder(appData);
+  makeDataFolder(appData, appInstall);
   state.values["%AppData%"] = appData;
 
   for (const char* folder : kDataFolders) {
     const std::string path = appData + "/" + folder;
-    makeDataFolder(path);
+    makeDataFolder(path, appInstall);
     state.values[std::string("%") + folder + "%"] = path;
   }
 }

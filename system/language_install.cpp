@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -13,7 +14,10 @@
 #include <string_view>
 
 #include "system/file.h"
+#include "system/ini_file.h"
 #include "system/log.h"
+#include "system/text.h"
+#include "system/translate_service.h"
 
 namespace Translate {
 namespace {
@@ -115,6 +119,35 @@ void installShippedLanguages() {
     writeAtomically(recordPath, text);
   } catch (const std::exception& failure) {
     System::Log::warn(kInstallPlace, "shipped language files not installed.\n%s",
+                      failure.what());
+  }
+}
+
+}  // namespace Translate
+
+namespace Translate {
+
+DesktopMessages::DesktopMessages(const std::string& shippedFolder) {
+  if (TranslateService::isJapaneseUserInterface()) return;
+  try {
+    std::vector<std::string> paths;
+    for (const auto& file : System::File::findFilesByPattern(shippedFolder + "/*.vll2"))
+      if (!System::FileName::getTitle(file.path).empty()) paths.push_back(file.path);
+    // The automatic choice takes the first title of the list, which follows the names.
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+      const int order =
+          System::compareString(System::FileName::getTitle(a), System::FileName::getTitle(b));
+      return order != 0 ? order < 0 : a < b;
+    });
+    if (paths.empty()) return;
+    const auto text = readSmallFile(paths.front());
+    if (!text) return;
+    System::IniFile store;
+    store.loadText(*text, paths.front());
+    table_.load(store.getSection("Message"));
+  } catch (const std::exception& failure) {
+    table_.clear();
+    System::Log::warn(kInstallPlace, "shipped language not read for the start.\n%s",
                       failure.what());
   }
 }

@@ -418,7 +418,9 @@ void TranslateService::removeRefreshCallback(RefreshId id) {
 }
 
 bool TranslateService::isJapaneseUserInterface() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+  // The list of languages in LANGUAGE comes first, as the desktop's own programs read it;
+  // its first entry is the language wanted most.
+  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
     if (!value || value[0] == '\0') continue;
     return std::string_view(value).substr(0, 2) == "ja";

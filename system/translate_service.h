@@ -89,8 +89,8 @@ class TranslateService : public System::Service<TranslateService> {
   RefreshId addRefreshCallback(RefreshStep step, RefreshCallback callback);
   void removeRefreshCallback(RefreshId id);
 
-  // Whether the user's interface language is Japanese: the first of LC_ALL, LC_MESSAGES
-  // and LANG that is set and not empty begins with "ja".
+  // Whether the user's interface language is Japanese: the first of LANGUAGE, LC_ALL,
+  // LC_MESSAGES and LANG that is set and not empty begins with "ja".
   static bool isJapaneseUserInterface();
 
   // The five tables, in the order of the language file's sections.

@@ -46,8 +46,15 @@ PopupMenu::~PopupMenu() = default;
 
 void PopupMenu::show(const std::function<void()>& afterClose) {
   const KeyWatchCheck keyWatch;
+  // The menu takes the pointer: the release of the press that opened it goes to the menu,
+  // never to the window. The press is given up now, so that its owner (a button that fires
+  // on the press, a pan begun on the rows) does not keep the next wheel turn and click.
+  if (auto* mice = WindowMouseService::instance(); mice && mice->pressedTarget())
+    mice->captureChanged();
   popupPointValue = QCursor::pos();
   const QAction* chosen = menu_->exec(popupPointValue);
+  // The pointer moved over the menu, where this window saw none of its moves.
+  if (auto* mice = WindowMouseService::instance()) mice->forgetPointer();
   const int id = chosen ? chosen->data().toInt() : 0;
   if (afterClose) afterClose();
   if (id != 0) {

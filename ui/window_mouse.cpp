@@ -302,6 +302,9 @@ bool WindowMouseService::mouseHover() {
 
 bool WindowMouseService::mouseLeave() {
   endHover();
+  // The pointer comes back at a point seen last before it left (over a menu, say): it is
+  // over the same target again, which hears it enter anew.
+  forgetPointer();
   return true;
 }
 

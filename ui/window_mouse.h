@@ -145,6 +145,9 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   bool rButtonUp(int32_t x, int32_t y);
   bool mouseWheel(int32_t x, int32_t y, int32_t delta);
   bool captureChanged();
+  // The pointer was over another window (a menu) or left this one: the next move or press,
+  // even at the point seen last, finds its target anew.
+  void forgetPointer() { lastMove_ = QPoint(INT32_MIN, INT32_MIN); }
   bool mouseHover();
   bool mouseLeave();
   bool contextMenu(int32_t x, int32_t y);

@@ -3,6 +3,7 @@
 // tells the edit data and layer listeners.
 #include <memory>
 
+#include "edit/edit_limits.h"
 #include "edit/edit_ui.h"
 #include "edit/layer.h"
 #include "edit/layer_undo.h"
@@ -156,9 +157,11 @@ void EditLayerHeaderControl::procKeyRelease() {
   editService->clickOutsideSelection(Window::inputTargetOf(this));
 }
 
-void EditLayerHeaderControl::procContextMenu(int32_t, int32_t) {
-  const int32_t layer = hoveredLayer;
-  if (layer < 0) return;
+void EditLayerHeaderControl::procContextMenu(int32_t, int32_t y) {
+  // The hovered layer, or the one under the click when none is: the pointer may not have
+  // been seen moving there (it came back from a menu to the point it left at).
+  const int32_t layer = hoveredLayer >= 0 ? hoveredLayer : y / layerHeight + owner.firstLayer();
+  if (layer < 0 || layer >= Edit::kLayerLimit) return;
   const std::shared_ptr<Edit::Layer>& record =
       editService->currentScene()->getLayerObjects(layer).layer;
   const bool locked = record && record->locked;

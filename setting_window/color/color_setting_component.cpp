@@ -325,16 +325,15 @@ void EffectColorSettingComponent::updateHeader() {
     headerText.text = EffectItemBaseControl::translated(kNoTargetText);
     headerText.textBrush = drawing.styleBrushes ? drawing.styleBrushes->TextDisable.get() : nullptr;
   }
-  Control::repaint(headerText);
-  Control::repaint(pickButton);
-  Control::repaint(paletteButton);
-  Control::repaint(closeButton);
+  // The text is drawn without a face of its own: the header's body goes under it first, or
+  // the new title lands on the old one.
+  repaintHeader();
 }
 
 void EffectColorSettingComponent::startScreenPick() {
   headerText.text = EffectItemBaseControl::translated("マウスクリックで色を取得");
   headerText.textBrush = nullptr;
-  Control::repaint(headerText);
+  repaintHeader();
   startPickColor();
 }
 

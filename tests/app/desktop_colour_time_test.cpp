@@ -21,14 +21,6 @@ namespace {
 
 using namespace DesktopTest;
 
-// The object setting window (the right docking area): where the wheel turns it, the icon
-// at the right end of a row's label, the "X" row and, three wheel steps down, the figure's
-// "色" row.
-constexpr int kSettingWheelX = 1150;
-constexpr int kSettingWheelY = 500;
-constexpr int kRowIconX = 1075;
-constexpr int kRowXY = 377;
-constexpr int kColourRowY = 640;
 // The colour window once shown (below the setting window): its preview square and a cell of
 // the palette's second row (a red).
 constexpr Geometry kColourPreview{968, 529, 66, 66};
@@ -170,7 +162,7 @@ TEST_F(DesktopColourTime, ATimeControlCurveChangesTheValueInTheMiddleOfTheSectio
                                         "e2e-time-0.png", before, 15));
   const double scale = static_cast<double>(before.width) / kFigureSize;
   // The clock icon of the X row opens the time-control window on the track.
-  ASSERT_TRUE(editor_->clickAt(kRowIconX, kRowXY));
+  ASSERT_TRUE(editor_->clickAt(kRowIconX, kNumberRowY));
   const E2e::Picture opened = lookUntil(
       [](const E2e::Picture& picture) {
         const unsigned char* p = pixelAt(picture, kCurveStartX, kCurveStartY);
@@ -206,7 +198,7 @@ TEST_F(DesktopColourTime, AClickOnTheLastPointAfterAnUndoShortenedTheCurveKeepsT
   Spot figure;
   ASSERT_NO_FATAL_FAILURE(startOnFigure("X=0.00,200.00,直線移動(時間制御),0\r\nY=0.00\r\n",
                                         "e2e-time-undo-0.png", figure, 15));
-  ASSERT_TRUE(editor_->clickAt(kRowIconX, kRowXY));
+  ASSERT_TRUE(editor_->clickAt(kRowIconX, kNumberRowY));
   const auto isPoint = [](const E2e::Picture& picture, int x, int y) {
     const unsigned char* p = pixelAt(picture, x, y);
     return p[0] > 200 && p[1] > 200 && p[2] > 200;

@@ -1256,16 +1256,30 @@ const LossCase kLosses[] = {
        EXPECT_EQ(readFile(self.work_ / "data"), "not a folder");
        // Its words say that the program cannot start, which path is in the way, and why, under
        // the program's own caption; no call name or code first. Without a display the same
-       // box goes to standard error, where the test reads it.
-       AppTest::RunningProgram headless(self.work_ / "data", {"--quit-when-ready"});
-       EXPECT_EQ(headless.waitForExit(std::chrono::seconds(120)), 1);
-       const std::string said = headless.output();
-       EXPECT_NE(said.find("Velumo Kivrun2\nデータフォルダーを作成できないため、起動できません。\n" +
-                           (self.work_ / "data").string() + "\n同じ名前のファイルがあります\n"),
-                 std::string::npos)
-           << said;
-       EXPECT_EQ(said.find("Application Exception"), std::string::npos) << said;
-       EXPECT_EQ(said.find("mkdir"), std::string::npos) << said;
+       // box goes to standard error, where the test reads it. The settings that name the
+       // language in use could not be read: the words are in the desktop's language.
+       const std::string path = (self.work_ / "data").string();
+       const struct {
+         const char* lang;
+         std::string words;
+       } languages[] = {
+           {"LANG=en_US.UTF-8",
+            "The program cannot start, because its data folder could not be made:\n" + path +
+                "\nA file of that name is in the way\n"},
+           {"LANG=ja_JP.UTF-8", "データフォルダーを作成できないため、起動できません。\n" + path +
+                                    "\n同じ名前のファイルがあります\n"},
+       };
+       for (const auto& language : languages) {
+         AppTest::RunningProgram headless(
+             self.work_ / "data", {"--quit-when-ready"},
+             {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", language.lang});
+         EXPECT_EQ(headless.waitForExit(std::chrono::seconds(120)), 1) << language.lang;
+         const std::string said = headless.output();
+         EXPECT_NE(said.find("Velumo Kivrun2\n" + language.words), std::string::npos)
+             << language.lang << "\n" << said;
+         EXPECT_EQ(said.find("Application Exception"), std::string::npos) << said;
+         EXPECT_EQ(said.find("mkdir"), std::string::npos) << said;
+       }
      }},
 };
 

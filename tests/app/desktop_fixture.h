@@ -90,6 +90,15 @@ inline std::string squareFigureProject(const std::string& size, const std::strin
 constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
 constexpr Geometry kPreview{260, 30, 695, 425};
+// The object setting window (the right docking area) with such an object selected: where
+// the wheel turns it, the icon at the right end of a row's label, the "X" row (the first of
+// the figure's block) and its name button, and, three wheel steps down, the figure's "色" row.
+constexpr int kSettingWheelX = 1150;
+constexpr int kSettingWheelY = 500;
+constexpr int kRowIconX = 1075;
+constexpr int kNumberRowNameX = 1020;
+constexpr int kNumberRowY = 377;
+constexpr int kColourRowY = 640;
 
 // The pixels of `area` of a screenshot, row by row; none when the picture does not hold it.
 inline std::vector<unsigned char> pixelsOf(const E2e::Picture& picture, const Geometry& area) {

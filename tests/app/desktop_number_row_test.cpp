@@ -12,10 +12,7 @@ namespace {
 
 using namespace DesktopTest;
 
-// The "X" row, the first of the figure's block: its name button, and the start value's field
-// once the row shows two values (between its step buttons).
-constexpr int kNumberRowY = 377;
-constexpr int kNumberRowNameX = 1020;
+// The "X" row's start value's field once the row shows two values (between its step buttons).
 constexpr int kStartFieldLeft = 1102;
 constexpr int kStartFieldRight = 1162;
 // Where the pointer rests, away from the row: the preview's empty corner.

@@ -150,4 +150,15 @@ TEST_F(TimelineLayerHeaderTest, TheMenuActsOnTheHoveredLayer) {
                                             "レイヤーを削除", "-", "グリッド(BPM)の表示"}));
 }
 
+// The pointer was not seen over the column (it came back from a menu to the point it left
+// at): the menu acts on the layer under the click.
+TEST_F(TimelineLayerHeaderTest, WithNoLayerHoveredTheMenuActsOnTheLayerUnderTheClick) {
+  move(kW / 2, headerY(2));
+  headers().procMouseLeave();
+  chooseInNextPopup("", "レイヤーをロック");
+  headers().procContextMenu(kW / 2, headerY(3) - kG);
+  EXPECT_TRUE(layer(3).locked);
+  EXPECT_FALSE(layer(2).locked);
+}
+
 }  // namespace

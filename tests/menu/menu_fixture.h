@@ -172,7 +172,9 @@ class MenuBarFixture {
     // A constructor of its own: clang takes a nested class's member initializers as unusable
     // until the enclosing class is complete.
     JapaneseUser()
-        : all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "ja_JP.UTF-8") {}
+        : language("LANGUAGE", nullptr), all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr),
+          lang("LANG", "ja_JP.UTF-8") {}
+    ScopedEnvironment language;
     ScopedEnvironment all;
     ScopedEnvironment messages;
     ScopedEnvironment lang;

@@ -26,6 +26,7 @@ class ActiveLanguage {
 
  private:
   ScopedInstallFolder install_;
+  ScopedEnvironment noLanguage_{"LANGUAGE", nullptr};
   ScopedEnvironment noAll_{"LC_ALL", nullptr};
   ScopedEnvironment noMessages_{"LC_MESSAGES", nullptr};
   ScopedEnvironment english_{"LANG", "en_US.UTF-8"};

@@ -144,6 +144,54 @@ TEST_F(PathVariablesWithData, FailedFolderCreationKeepsWhatWasEnteredAndIsNotRet
   EXPECT_FALSE(isFolder(data() + "/Script"));
 }
 
+// The settings that name the language in use live in the data folder: a data folder that
+// cannot be made is told in the desktop's language, through the shipped language file.
+TEST_F(PathVariables, AFailedDataFolderIsToldInTheDesktopsLanguage) {
+  install_.writeFile("Language/English.vll2",
+                     "[Message]\n"
+                     "データフォルダーを作成できないため、起動できません。\\n%s="
+                     "The program cannot start, because its data folder could not be made:\\n%s\n"
+                     "同じ名前のファイルがあります=A file of that name is in the way\n");
+  struct Case {
+    const char* language;  // LANGUAGE
+    const char* lang;      // LANG
+    std::string words;
+  };
+  const Case cases[] = {
+      {nullptr, "en_US.UTF-8",
+       "The program cannot start, because its data folder could not be made:\n%s\n"
+       "A file of that name is in the way"},
+      {nullptr, "ja_JP.UTF-8",
+       "データフォルダーを作成できないため、起動できません。\n%s\n同じ名前のファイルがあります"},
+      {"ja", "en_US.UTF-8",
+       "データフォルダーを作成できないため、起動できません。\n%s\n同じ名前のファイルがあります"},
+      {"en_GB:en", "ja_JP.UTF-8",
+       "The program cannot start, because its data folder could not be made:\n%s\n"
+       "A file of that name is in the way"},
+  };
+  TempFolder home;
+  const std::string inTheWay = home.path() + "/velumo2";
+  home.writeFile("velumo2", "not a folder");
+  TestSupport::ScopedEnvironment xdg("XDG_DATA_HOME", home.path().c_str());
+  TestSupport::ScopedEnvironment all("LC_ALL", nullptr);
+  TestSupport::ScopedEnvironment messages("LC_MESSAGES", nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language ? c.language : "-") + " " + c.lang);
+    TestSupport::ScopedEnvironment language("LANGUAGE", c.language);
+    TestSupport::ScopedEnvironment lang("LANG", c.lang);
+    System::FileName::resetVariableList(install_.path());
+    std::string said;
+    try {
+      (void)expandVariable("%Log%/a.log");
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    std::string wanted = c.words;
+    wanted.replace(wanted.find("%s"), 2, inTheWay);
+    EXPECT_EQ(said, wanted);
+  }
+}
+
 TEST(FileNameParts, DirectoryTitleAndExtension) {
   struct Case {
     const char* path;

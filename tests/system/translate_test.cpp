@@ -261,6 +261,7 @@ TEST_F(TranslateTest, TheInterfaceLanguageFollowsTheLocaleVariablesInOrder) {
     const char* lcMessages;
     const char* lang;
     bool japanese;
+    const char* language = nullptr;  // LANGUAGE, the list of languages wanted
   };
   const Case cases[] = {
       {"ja_JP.UTF-8", "en_US.UTF-8", "en_US.UTF-8", true},
@@ -269,14 +270,18 @@ TEST_F(TranslateTest, TheInterfaceLanguageFollowsTheLocaleVariablesInOrder) {
       {nullptr, "", "ja", true},
       {nullptr, nullptr, "C.UTF-8", false},
       {nullptr, nullptr, nullptr, false},
+      {"en_US.UTF-8", nullptr, nullptr, true, "ja:en"},
+      {nullptr, nullptr, "ja_JP.UTF-8", false, "en_GB:ja"},
+      {nullptr, nullptr, "ja_JP.UTF-8", true, ""},
   };
   for (const Case& c : cases) {
+    ScopedEnvironment language("LANGUAGE", c.language);
     ScopedEnvironment lcAll("LC_ALL", c.lcAll);
     ScopedEnvironment lcMessages("LC_MESSAGES", c.lcMessages);
     ScopedEnvironment lang("LANG", c.lang);
     EXPECT_EQ(TranslateService::isJapaneseUserInterface(), c.japanese)
         << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
-        << (c.lang ? c.lang : "-");
+        << (c.lang ? c.lang : "-") << " " << (c.language ? c.language : "-");
   }
 }
 

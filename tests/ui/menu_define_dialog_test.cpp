@@ -14,6 +14,7 @@
 
 #include "edit/edit_test_support.h"
 #include "effect/effect_service.h"
+#include "system/active_language.h"
 #include "system/service_holder.h"
 #include "system/setting_service.h"
 #include "tests/ui/dialog_table_support.h"
@@ -197,6 +198,42 @@ TEST_F(MenuDefineDialogTest, ALabelIsEditedInItsCellAndRefusedWithForbiddenChara
   EXPECT_EQ(defines_[3]->label, "z");
   // Stored in the order of the labels shown.
   EXPECT_EQ(namesByOrder(), (std::vector<std::string>{"r1", "r3", "r2", "r4"}));
+}
+
+// Under a language the labels read as the menus show them, in the table, its cell editor and
+// the editor's choices; what is stored stays the untranslated label, also for a label
+// chosen by its translation, so that every language groups the menus alike.
+TEST_F(MenuDefineDialogTest, LabelsAreShownTranslatedAndStoredAsTheyWere) {
+  const TestSupport::ActiveLanguage english("[Effect]\r\nx=Ex\r\n");
+  std::vector<std::string> shown;
+  std::vector<std::string> choices;
+  std::string edited;
+  const Dialog::ScopedDialogDriver driver([&](Dialog::DialogTemplate& dialog, QDialog& window) {
+    auto& list = tableField(dialog);
+    for (int row = 0; row < static_cast<int>(list.items.size()); ++row)
+      shown.push_back(shownText(list, row, 1).toStdString());
+    click(list, cellCentre(list, 0, 1));
+    auto* combo = qobject_cast<QComboBox*>(list.columns[1].editor->hwnd.data());
+    ASSERT_NE(combo, nullptr);
+    edited = combo->currentText().toStdString();
+    for (int i = 0; i < combo->count(); ++i) choices.push_back(combo->itemText(i).toStdString());
+    // r1 left as shown; r4 given the translated label from the list.
+    emit tableOf(list).horizontalHeader()->sectionClicked(0);
+    click(list, cellCentre(list, 3, 1));
+    combo = qobject_cast<QComboBox*>(list.columns[1].editor->hwnd.data());
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText("Ex");
+    emit tableOf(list).horizontalHeader()->sectionClicked(0);
+    okButton(window)->click();
+  });
+  TestMenuDialog dialog(defines());
+  EXPECT_TRUE(dialog.open());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Ex", "y", "Ex", ""}));
+  EXPECT_EQ(edited, "Ex");
+  EXPECT_EQ(choices, (std::vector<std::string>{"Ex", "y"}));
+  std::vector<std::string> labels;
+  for (const auto& define : defines_) labels.push_back(define->label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"x", "y", "x", "x"}));
 }
 
 // An entry whose stored section was refused as damaged leaves it in the store until the

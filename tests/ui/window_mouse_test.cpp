@@ -290,6 +290,18 @@ TEST_F(WindowMouseTest, HoverEntersAndLeavesAsThePointerCrossesTargets) {
   EXPECT_FALSE(b.hovered);
 }
 
+// The pointer left over a menu and came back at the very point it left: the target under it
+// hears it enter again (a header's menu acts on the layer its pointer is over).
+TEST_F(WindowMouseTest, ThePointerBackAtThePointItLeftEntersItsTargetAgain) {
+  Probe a("A", {0, 0, 100, 100}, 1, log);
+  move(10, 10);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(window(), &leave);
+  move(10, 10);
+  EXPECT_EQ(log, (Strings{"A enter", "A move 10,10", "A leave", "A enter", "A move 10,10"}));
+  EXPECT_TRUE(a.hovered);
+}
+
 TEST_F(WindowMouseTest, AHiddenCursorDragGoesOnPastTheScreenEdgeOnBothAxes) {
   QPoint pointer(500, 500);
   std::vector<QPoint> warps;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "effect/effect_service.h"
+#include "effect/effect_translate.h"
 #include "effect/movement_preset.h"
 #include "effect/palette_preset_color.h"
 #include "gpu/draw2d/direct2d_service.h"
@@ -52,16 +53,32 @@ MenuDefineItem::MenuDefineItem(Menu::MenuDefineBase& define)
 
 std::string_view MenuDefineItem::getText(int column) {
   if (column == 0) return name;
-  if (column == 1) return label;
+  if (column == 1) {
+    // Shown as the menus show it; the stored label stays as it is.
+    shownLabel = Effect::translateEffectText(label);
+    return shownLabel;
+  }
   return {};
 }
 
 void MenuDefineItem::copyToEditor(int column, DialogItem& editor) {
-  if (column == 1) static_cast<DialogItemNameComboBox&>(editor).text = label;
+  if (column == 1)
+    static_cast<DialogItemNameComboBox&>(editor).text = Effect::translateEffectText(label);
 }
 
 void MenuDefineItem::copyFromEditor(int column, DialogItem& editor) {
-  if (column == 1) label = static_cast<DialogItemNameComboBox&>(editor).text;
+  if (column != 1) return;
+  const std::string& text = static_cast<DialogItemNameComboBox&>(editor).text;
+  // A label left as shown, or chosen from the list, keeps its stored words: the menus of
+  // every language group the entry with the others of that label.
+  if (text == Effect::translateEffectText(label)) return;
+  if (table)
+    for (const MenuDefineItem* row : static_cast<MenuDefineList*>(table)->dataItems())
+      if (!row->label.empty() && text == Effect::translateEffectText(row->label)) {
+        label = row->label;
+        return;
+      }
+  label = text;
 }
 
 bool MenuDefineDialogBase::open() {
@@ -151,8 +168,9 @@ std::vector<std::string> MenuDefineDialogBase::getLabelList(const MenuDefineList
   std::vector<std::string> labels;
   for (const MenuDefineItem* row : list.dataItems()) {
     if (row->label.empty()) continue;
-    if (std::find(labels.begin(), labels.end(), row->label) == labels.end())
-      labels.push_back(row->label);
+    std::string shown = Effect::translateEffectText(row->label);
+    if (std::find(labels.begin(), labels.end(), shown) == labels.end())
+      labels.push_back(std::move(shown));
   }
   return labels;
 }

@@ -38,9 +38,16 @@ class MenuDefineDialogBase : public DialogTemplate {
     bool isChecked() override { return shown; }
 
     std::string name;
+    // Stored untranslated (the settings file and every language group the menus by it);
+    // the table and its cell editor show it translated.
     std::string label;
     bool shown;
     Menu::MenuDefineBase* define;
+    // The table the row is in, whose labels an edited cell may name.
+    DialogItemListViewBase* table = nullptr;
+
+   private:
+    std::string shownLabel;
   };
   using MenuDefineList = DialogItemListView<MenuDefineItem>;
 
@@ -83,7 +90,11 @@ class MenuDefineDialog : public MenuDefineDialogBase {
 
  protected:
   static void addRows(MenuDefineList& list, const std::vector<T*>& defines) {
-    for (T* define : defines) list.addRow(std::make_unique<MenuDefineItem>(*define));
+    for (T* define : defines) {
+      auto row = std::make_unique<MenuDefineItem>(*define);
+      row->table = &list;
+      list.addRow(std::move(row));
+    }
   }
 };
 
