@@ -11,6 +11,7 @@
 
 #include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/blur_filter.h"
+#include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/bokeh_filter.h"
 #include "builtin/filter/flash_filter.h"
 #include "builtin/filter/glow_filter.h"
@@ -43,7 +44,9 @@ class PiecedPassTest : public TestSupport::FilterWorldTest {
 };
 
 TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
+  // The flash draws with the registered radial blur, the glow with the registered blur.
   Effect::EffectService::instance()->registerEffect<Effect::BlurFilter>();
+  Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
   const CpuImage source = picturePiecedPass();
   const struct {
     const char* what;
