@@ -29,7 +29,7 @@ constexpr int kFilterBoundsHeight = 720;
 
 // The device and the registry whose default radial blur the flash draws with.
 struct FilterBoundsWorld {
-  FilterBoundsWorld() { registry->registerEffect<Effect::BlurFilter>(); }
+  FilterBoundsWorld() { Effect::EffectService::instance()->registerEffect<Effect::BlurFilter>(); }
   System::ServiceHolder<Media::Direct3DService> direct3D;
   System::ServiceHolder<Resource::ResourceService> resources;
   System::ServiceHolder<Effect::EffectService> registry;
