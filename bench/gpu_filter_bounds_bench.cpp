@@ -21,6 +21,7 @@
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "system/service_holder.h"
+#include "system/setting_service.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr int kFilterBoundsHeight = 720;
 // The device and the registry whose default radial blur the flash draws with.
 struct FilterBoundsWorld {
   FilterBoundsWorld() { Effect::EffectService::instance()->registerEffect<Effect::BlurFilter>(); }
+  System::ServiceHolder<Setting::SettingService> settings;
   System::ServiceHolder<Media::Direct3DService> direct3D;
   System::ServiceHolder<Resource::ResourceService> resources;
   System::ServiceHolder<Effect::EffectService> registry;
