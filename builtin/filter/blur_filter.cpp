@@ -14,12 +14,6 @@ namespace {
 // A range of 100 % or more would put the edges at infinity.
 constexpr float kMaxRange = 99.0f;
 
-// The most pixels a grown output may have: a far centre at the largest range grew a 720p
-// picture to 11840 x 10160 (120 million pixels, close to a gigabyte in the working format),
-// nearly all of it smear far outside any frame. The growth is cut back in proportion on
-// every side until the output fits (half a gigabyte at most).
-constexpr double kMaxGrownPixels = 8192.0 * 8192.0;
-
 // Truncated toward zero; a value beyond any image (a far centre) stays far without
 // overflowing the integer.
 int truncated(float value) {
@@ -90,7 +84,7 @@ BlurFilter::RadialLayout BlurFilter::radialLayout(int width, int height, float r
     return static_cast<double>(layout.right - layout.left) *
            static_cast<double>(layout.bottom - layout.top);
   };
-  if (grownPixels() > kMaxGrownPixels) {
+  if (grownPixels() > static_cast<double>(kMostGrownPixels)) {
     const double left = -layout.left, right = layout.right - width;
     const double top = -layout.top, bottom = layout.bottom - height;
     // The largest share of the growth that fits.
@@ -98,7 +92,7 @@ BlurFilter::RadialLayout BlurFilter::radialLayout(int width, int height, float r
     for (int step = 0; step < 40; ++step) {
       const double share = (fits + over) * 0.5;
       const double pixels = (fw + share * (left + right)) * (fh + share * (top + bottom));
-      (pixels <= kMaxGrownPixels ? fits : over) = share;
+      (pixels <= static_cast<double>(kMostGrownPixels) ? fits : over) = share;
     }
     layout.left = -static_cast<int>(std::floor(fits * left));
     layout.right = width + static_cast<int>(std::floor(fits * right));

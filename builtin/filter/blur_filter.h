@@ -22,6 +22,14 @@ class BlurFilter : public ShaderFilter<BlurFilter, RadialBlurShaders> {
   static constexpr const char* kName = "放射ブラー";
 
   // The radial shader's constants.
+  // The most pixels a grown output may have: a 4K frame's (4096 x 2048, 64 MiB in the working
+  // format of eight bytes a pixel). A far centre at the largest range grew a 720p picture to
+  // 11840 x 10160 pixels, nearly all of it smear far outside any frame; merely making a
+  // picture of half a gigabyte took two seconds on a machine without a GPU (the driver
+  // clears every new page of it), a step that no edit can give up. The growth is cut back
+  // in proportion on every side until the output fits; the smear's far end beyond is lost.
+  static constexpr int64_t kMostGrownPixels = int64_t{4096} * 2048;
+
   struct RadialConstants {
     int32_t sampleNum;   // N, texels averaged per pixel
     float sampleStep;    // share of the way to the centre covered by one step
