@@ -89,7 +89,9 @@ OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
     const auto lock = shaders.lock();
     Media::PixelShader& shader = shaders.pixelShader(0);
     Media::ShaderBindings::setSampler(0, samplers.get(kMirrorAcrossBorderDownSampler));
-    const Media::DeviceWork::Samples cost(Media::DeviceWork::metered() ? meanReads(disc) : 1);
+    // Said outside a script's run too: the pass is then drawn in pieces that an edit can give
+    // its frame up between (at its largest, one draw of the disc took seconds).
+    const Media::DeviceWork::Samples cost(meanReads(disc));
     shader.drawInputWithConstants(*output, *image, shaders.writeConstants(&disc.constants),
                                   nullptr);
     Media::ShaderBindings::setSampler(0, nullptr);

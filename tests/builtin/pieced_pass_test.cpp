@@ -4,6 +4,7 @@
 // pieces cover every pixel once whatever the target's shape.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,9 +16,11 @@
 #include "builtin/filter/bokeh_filter.h"
 #include "builtin/filter/flash_filter.h"
 #include "builtin/filter/glow_filter.h"
+#include "builtin/filter/polar_filter.h"
 #include "effect/effect_service.h"
 #include "filter_run_support.h"
 #include "gpu/device_work.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -98,6 +101,46 @@ TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
     ASSERT_EQ(got.width, expected.width);
     ASSERT_EQ(got.height, expected.height);
     EXPECT_TRUE(TestSupport::imagesNear(got, expected, 1.0f / 512.0f));
+  }
+}
+
+// A costly pass whose frame was given up before it began stops before its first piece: its
+// picture is left as it was made, transparent. The polar disc at its largest declared its
+// reads only inside a script's run and was one draw of seconds that nothing stopped.
+TEST_F(PiecedPassTest, APassWhoseFrameIsGivenUpStopsBeforeItsFirstPiece) {
+  const CpuImage source = picturePiecedPass();
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<Effect::EffectBase>()> make;
+  } cases[] = {
+      {"polar disc at its largest zoom",
+       [] {
+         auto f = std::make_unique<Effect::PolarFilter>();
+         f->zoom.setValue(800, 0);
+         f->centerWidth.setValue(40, 0);
+         f->swirl.setValue(8, 0);
+         return f;
+       }},
+      {"directional blur at a long range",
+       [] {
+         auto f = std::make_unique<Effect::BlurDirectionFilter>();
+         f->range.setValue(200, 0);
+         return f;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    System::ObjectRunBudget::Cancel cancel;
+    cancel.raise();
+    const System::ObjectRunBudget::Cancellable givenUp(&cancel);
+    auto filter = c.make();
+    // Pieces of half a million reads: a pass of one read a pixel over the test's pictures fits
+    // in one, a pass that reads many does not.
+    const CpuImage got = drawnWith(uint64_t{1} << 19, *filter, source);
+    ASSERT_GT(got.width, 0);
+    float mostAlpha = 0.0f;
+    for (const Rgba& pixel : got.pixels) mostAlpha = std::max(mostAlpha, pixel[3]);
+    EXPECT_EQ(mostAlpha, 0.0f) << "the pass was drawn after its frame was given up";
   }
 }
 
