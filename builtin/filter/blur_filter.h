@@ -8,6 +8,7 @@
 #include "builtin/filter/shader_filter.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_number.h"
+#include "gpu/pixel_format.h"
 
 namespace Effect {
 
@@ -22,13 +23,11 @@ class BlurFilter : public ShaderFilter<BlurFilter, RadialBlurShaders> {
   static constexpr const char* kName = "放射ブラー";
 
   // The radial shader's constants.
-  // The most pixels a grown output may have: a 4K frame's (4096 x 2048, 64 MiB in the working
-  // format of eight bytes a pixel). A far centre at the largest range grew a 720p picture to
-  // 11840 x 10160 pixels, nearly all of it smear far outside any frame; merely making a
-  // picture of half a gigabyte took two seconds on a machine without a GPU (the driver
-  // clears every new page of it), a step that no edit can give up. The growth is cut back
-  // in proportion on every side until the output fits; the smear's far end beyond is lost.
-  static constexpr int64_t kMostGrownPixels = int64_t{4096} * 2048;
+  // The most pixels a grown output may have (Media::kMostGrownPicturePixels). A far centre at
+  // the largest range grew a 720p picture to 11840 x 10160 pixels, nearly all of it smear far
+  // outside any frame. The growth is cut back in proportion on every side until the output
+  // fits; the smear's far end beyond is lost.
+  static constexpr auto kMostGrownPixels = static_cast<int64_t>(Media::kMostGrownPicturePixels);
 
   struct RadialConstants {
     int32_t sampleNum;   // N, texels averaged per pixel

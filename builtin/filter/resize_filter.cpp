@@ -54,9 +54,29 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const double sy = z * ry;
   if (sx == 1.0 && sy == 1.0) return image;
   if (!(sx > 0.0) || !(sy > 0.0)) return {};
-  const int newWidth = scaledSide(image->width(), sx);
-  const int newHeight = scaledSide(image->height(), sy);
+  int newWidth = scaledSide(image->width(), sx);
+  int newHeight = scaledSide(image->height(), sy);
   if (newWidth < 1 || newHeight < 1) return {};
+  // A picture past the bound of a grown picture is drawn smaller, by the same share on both
+  // sides, and the output shows it as large as it was asked for: an enlarged picture holds no
+  // more than its input, and loses little of its sharpness.
+  double drawnX = sx, drawnY = sy;
+  const double asked = static_cast<double>(newWidth) * newHeight;
+  if (asked > static_cast<double>(Media::kMostGrownPicturePixels)) {
+    const double share = std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels) / asked);
+    const int drawnWidth = std::max(1, static_cast<int>(std::floor(newWidth * share)));
+    const int drawnHeight = std::max(1, static_cast<int>(std::floor(newHeight * share)));
+    const double shareX = static_cast<double>(drawnWidth) / newWidth;
+    const double shareY = static_cast<double>(drawnHeight) / newHeight;
+    context.outputView.scaleX /= static_cast<float>(shareX);
+    context.outputView.scaleY /= static_cast<float>(shareY);
+    context.outputView.centerX *= static_cast<float>(shareX);
+    context.outputView.centerY *= static_cast<float>(shareY);
+    drawnX = static_cast<double>(drawnWidth) / width;
+    drawnY = static_cast<double>(drawnHeight) / height;
+    newWidth = drawnWidth;
+    newHeight = drawnHeight;
+  }
 
   auto output = std::make_unique<Media::ResourceBuffer>(newWidth, newHeight);
   Resource::ResourceService& service = Resource::ResourceService::Get();
@@ -67,7 +87,8 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   } else {
     // Each new pixel centre maps to centre x inverseRatio in the input; shrinking averages
     // the pixel's footprint there.
-    const float inverseRatio[2] = {static_cast<float>(1.0 / sx), static_cast<float>(1.0 / sy)};
+    const float inverseRatio[2] = {static_cast<float>(1.0 / drawnX),
+                                   static_cast<float>(1.0 / drawnY)};
     const SamplerBinding sampler(SamplerEntry::LinearClamp);
     const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
     service.drawWithSharedConstants(shaders.entry(Resource::PixelShaderList::kResample), *output,
