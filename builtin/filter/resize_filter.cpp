@@ -36,6 +36,19 @@ int scaledSide(uint32_t side, double scale) {
   return static_cast<int>(std::min(scaled, static_cast<double>(Media::kMaxTextureSide)));
 }
 
+// Each new pixel centre maps to centre x inverse ratio in the input; shrinking averages the
+// pixel's footprint there.
+void drawResampled(Media::ResourceBuffer& output, Media::ResourceBuffer& input, double inverseX,
+                   double inverseY) {
+  Resource::ResourceService& service = Resource::ResourceService::Get();
+  const float inverseRatio[2] = {static_cast<float>(inverseX), static_cast<float>(inverseY)};
+  const SamplerBinding sampler(SamplerEntry::LinearClamp);
+  const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
+  service.drawWithSharedConstants(
+      service.pixelShaders().entry(Resource::PixelShaderList::kResample), output, input,
+      inverseRatio, sizeof(inverseRatio), nullptr);
+}
+
 }  // namespace
 
 OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
@@ -79,22 +92,24 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   }
 
   auto output = std::make_unique<Media::ResourceBuffer>(newWidth, newHeight);
-  Resource::ResourceService& service = Resource::ResourceService::Get();
-  Resource::PixelShaderList& shaders = service.pixelShaders();
   if (nearest.value) {
     const SamplerBinding sampler(SamplerEntry::PointClamp);
-    shaders.entry(Resource::PixelShaderList::kSampledCopy).drawInput(*output, *image, nullptr);
+    Resource::ResourceService::Get()
+        .pixelShaders()
+        .entry(Resource::PixelShaderList::kSampledCopy)
+        .drawInput(*output, *image, nullptr);
   } else {
-    // Each new pixel centre maps to centre x inverseRatio in the input; shrinking averages
-    // the pixel's footprint there.
-    const float inverseRatio[2] = {static_cast<float>(1.0 / drawnX),
-                                   static_cast<float>(1.0 / drawnY)};
-    const SamplerBinding sampler(SamplerEntry::LinearClamp);
-    const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
-    service.drawWithSharedConstants(shaders.entry(Resource::PixelShaderList::kResample), *output,
-                                    *image, inverseRatio, sizeof(inverseRatio), nullptr);
+    drawResampled(*output, *image, 1.0 / drawnX, 1.0 / drawnY);
   }
   return adoptBuffer(std::move(output));
+}
+
+std::unique_ptr<Media::ResourceBuffer> ResizeFilter::resampled(Media::ResourceBuffer& input,
+                                                               int width, int height) {
+  auto output = std::make_unique<Media::ResourceBuffer>(width, height);
+  drawResampled(*output, input, static_cast<double>(input.width()) / output->width(),
+                static_cast<double>(input.height()) / output->height());
+  return output;
 }
 
 }  // namespace Effect
