@@ -75,74 +75,61 @@ std::shared_ptr<Effect::EffectBase> made(const std::function<void(Filter&)>& set
   return filter;
 }
 
-// The flash at its default strength, centred far off as the review drew it.
-void BM_FilterBoundsFlash(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::FlashFilter>([](Effect::FlashFilter& f) {
-      f.x.setValue(-500, 0);
-      f.y.setValue(-300, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsFlash)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The radial blur at its largest range, centred at its farthest corner: the picture grows.
-void BM_FilterBoundsRadialBlur(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::BlurFilter>([](Effect::BlurFilter& f) {
-      f.range.setValue(80, 0);
-      f.x.setValue(-2000, 0);
-      f.y.setValue(-2000, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsRadialBlur)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The directional blur at its largest range.
-void BM_FilterBoundsDirectionalBlur(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::BlurDirectionFilter>([](Effect::BlurDirectionFilter& f) {
-      f.range.setValue(1000, 0);
-      f.angle.setValue(45, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsDirectionalBlur)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The lens blur at its largest range and light.
-void BM_FilterBoundsLensBlur(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::BokehFilter>([](Effect::BokehFilter& f) {
-      f.range.setValue(1000, 0);
-      f.lightStrength.setValue(60, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsLensBlur)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The glow at its largest strength, spread and blur, every pixel over the threshold.
-void BM_FilterBoundsGlow(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::GlowFilter>([](Effect::GlowFilter& f) {
-      f.strength.setValue(500, 0);
-      f.spread.setValue(500, 0);
-      f.threshold.setValue(0, 0);
-      f.blur.setValue(50, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsGlow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The light at its largest strength and spread.
-void BM_FilterBoundsLight(benchmark::State& state) {
-  runFilter(state, [] {
-    return made<Effect::LightFilter>([](Effect::LightFilter& f) {
-      f.strength.setValue(300, 0);
-      f.spread.setValue(500, 0);
-    });
-  });
-}
-BENCHMARK(BM_FilterBoundsLight)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Each kind's costliest values: BM_FilterBounds<kind>.
+struct CostliestRow {
+  const char* kind;
+  std::function<std::shared_ptr<Effect::EffectBase>()> make;
+};
+const CostliestRow kCostliestRows[] = {
+    // The flash at its default strength, centred far off.
+    {"Flash",
+     [] {
+       return made<Effect::FlashFilter>([](Effect::FlashFilter& f) {
+         f.x.setValue(-500, 0);
+         f.y.setValue(-300, 0);
+       });
+     }},
+    // The radial blur at its largest range, centred at its farthest corner: the picture grows.
+    {"RadialBlur",
+     [] {
+       return made<Effect::BlurFilter>([](Effect::BlurFilter& f) {
+         f.range.setValue(80, 0);
+         f.x.setValue(-2000, 0);
+         f.y.setValue(-2000, 0);
+       });
+     }},
+    {"DirectionalBlur",
+     [] {
+       return made<Effect::BlurDirectionFilter>([](Effect::BlurDirectionFilter& f) {
+         f.range.setValue(1000, 0);
+         f.angle.setValue(45, 0);
+       });
+     }},
+    {"LensBlur",
+     [] {
+       return made<Effect::BokehFilter>([](Effect::BokehFilter& f) {
+         f.range.setValue(1000, 0);
+         f.lightStrength.setValue(60, 0);
+       });
+     }},
+    // Every pixel over the threshold.
+    {"Glow",
+     [] {
+       return made<Effect::GlowFilter>([](Effect::GlowFilter& f) {
+         f.strength.setValue(500, 0);
+         f.spread.setValue(500, 0);
+         f.threshold.setValue(0, 0);
+         f.blur.setValue(50, 0);
+       });
+     }},
+    {"Light",
+     [] {
+       return made<Effect::LightFilter>([](Effect::LightFilter& f) {
+         f.strength.setValue(300, 0);
+         f.spread.setValue(500, 0);
+       });
+     }},
+};
 
 // Every built-in video filter with its numbers at one end of their ranges and its checks on
 // (at the maxima) or off (at the minima): BM_FilterAtBounds/<name>/max and .../min.
@@ -168,6 +155,12 @@ std::shared_ptr<Effect::EffectBase> atBounds(const std::string& name, bool maxim
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Bench::HeadlessEditor editor;
+  for (const CostliestRow& row : kCostliestRows)
+    benchmark::RegisterBenchmark((std::string("BM_FilterBounds") + row.kind).c_str(),
+                                 [&row](benchmark::State& state) { runFilter(state, row.make); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
   std::vector<std::string> names;
   for (const auto& [name, define] : Effect::EffectService::instance()->getEffectDefines()) {
     const auto& prototype = define.getPrototype();

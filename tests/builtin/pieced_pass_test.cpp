@@ -37,6 +37,12 @@ CpuImage picturePiecedPass() {
   });
 }
 
+// A filter with its values set, by what the case is.
+struct MadeFilter {
+  const char* what;
+  std::function<std::unique_ptr<Effect::EffectBase>()> make;
+};
+
 class PiecedPassTest : public TestSupport::FilterWorldTest {
  protected:
   // The filter's output with pieces of `pieceReads` reads.
@@ -51,10 +57,7 @@ TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
   Effect::EffectService::instance()->registerEffect<Effect::BlurFilter>();
   Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
   const CpuImage source = picturePiecedPass();
-  const struct {
-    const char* what;
-    std::function<std::unique_ptr<Effect::EffectBase>()> make;
-  } cases[] = {
+  const MadeFilter cases[] = {
       {"radial blur centred far off, grown",
        [] {
          auto f = std::make_unique<Effect::BlurFilter>();
@@ -109,10 +112,7 @@ TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
 // reads only inside a script's run and was one draw of seconds that nothing stopped.
 TEST_F(PiecedPassTest, APassWhoseFrameIsGivenUpStopsBeforeItsFirstPiece) {
   const CpuImage source = picturePiecedPass();
-  const struct {
-    const char* what;
-    std::function<std::unique_ptr<Effect::EffectBase>()> make;
-  } cases[] = {
+  const MadeFilter cases[] = {
       {"polar disc at its largest zoom",
        [] {
          auto f = std::make_unique<Effect::PolarFilter>();
