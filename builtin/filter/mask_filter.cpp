@@ -4,11 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "builtin/filter/bokashi_filter.h"
-#include "builtin/filter/default_filter.h"
-#include "builtin/filter/resize_filter.h"
+#include "builtin/filter/blurred_mask.h"
 #include "effect/item_links.h"
-#include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
@@ -60,38 +57,11 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
     return image;
   }
 
-  // A blurred mask past the bound of a grown picture (a figure of 4000 pixels blurred by
-  // 1000: 6000 pixels a side, 288 MB, with the blur's own pictures beside it, seconds to make
-  // without a GPU) is blurred on a picture smaller by one share, the radius with it, and
-  // stretched over the same extent: a blur that wide loses little by it.
-  const long radius = std::lround(blur.getValue(context));
-  // The share of a width x height picture blurred by `reach` of its texels.
-  const auto shareFor = [](double width, double height, double reach) {
-    const double grown = (width + 2.0 * reach) * (height + 2.0 * reach);
-    const auto most = static_cast<double>(Media::kMostGrownPicturePixels);
-    return reach > 0.0 && grown > most + 1.0 ? std::sqrt(most / grown) : 1.0;
-  };
-  // A figure is drawn at the smaller size at once; another picture is drawn smaller after.
-  const double figureShare = mask.figure >= 0 ? shareFor(side, side, radius) : 1.0;
-  const auto drawnSide =
-      static_cast<unsigned>(std::max(1.0, std::floor(static_cast<double>(side) * figureShare)));
-  OwnedImage shape = mask.getMaskImage(context, drawnSide, drawnSide);
-  if (!shape || shape->empty()) return image;
-  double share = figureShare;
-  if (const double more = shareFor(shape->width(), shape->height(), radius * share);
-      more < 1.0) {
-    shape = adoptBuffer(ResizeFilter::resampled(
-        *shape, static_cast<int>(std::max(1.0, std::floor(shape->width() * more))),
-        static_cast<int>(std::max(1.0, std::floor(shape->height() * more)))));
-    share *= more;
-  }
-  // Mask pixels per texel of the picture as it was drawn (before its blur grows it).
-  const double scale = static_cast<double>(side) / std::max(shape->width(), shape->height());
-  if (radius > 0) {
-    const int drawnRadius = std::max(1, static_cast<int>(std::floor(radius * share)));
-    shape = defaultEffect<BokashiFilter>().blur(std::move(shape), drawnRadius, 0.0f,
-                                                   BokashiFilter::kGrow);
-  }
+  BlurredMask blurred =
+      blurredMask(mask, context, side, std::lround(blur.getValue(context)));
+  if (!blurred.picture) return image;
+  const OwnedImage shape = std::move(blurred.picture);
+  const double scale = blurred.scale;
 
   double extentX = image->width(), extentY = image->height();
   if (!fitOriginalSize.value) {
