@@ -20,6 +20,7 @@ namespace {
 thread_local DeviceWork::Meter* threadMeter = nullptr;
 thread_local const DeviceWork::Placement* threadPlacement = nullptr;
 thread_local uint64_t threadSamples = 1;
+thread_local uint64_t threadLoosePieceReads = DeviceWork::kLoosePieceReads;
 // What this thread's metered work let go of since the queue was last settled for it, and
 // what the settles for the room alone gave back since the heap was last trimmed.
 thread_local uint64_t releasedSinceSettle = 0;
@@ -128,6 +129,25 @@ DeviceWork::Samples::Samples(uint64_t perPixel)
 DeviceWork::Samples::~Samples() { threadSamples = saved_; }
 
 uint64_t DeviceWork::samplesPerPixel() noexcept { return threadSamples; }
+
+DeviceWork::PieceReads::PieceReads(uint64_t reads)
+    : saved_(std::exchange(threadLoosePieceReads, std::max<uint64_t>(reads, 1))) {}
+
+DeviceWork::PieceReads::~PieceReads() { threadLoosePieceReads = saved_; }
+
+uint64_t DeviceWork::loosePieceReads() noexcept { return threadLoosePieceReads; }
+
+DeviceWork::Tile DeviceWork::pieceTile(uint64_t width, uint64_t height, uint64_t perPixel,
+                                       uint64_t pieceReads) {
+  width = std::max<uint64_t>(width, 1);
+  height = std::max<uint64_t>(height, 1);
+  const uint64_t pixels = std::max<uint64_t>(pieceReads / std::max<uint64_t>(perPixel, 1), 1);
+  if (pixels / width >= height) return {width, height};
+  if (pixels >= width) return {width, pixels / width};
+  constexpr uint64_t kTileRows = 8;
+  const uint64_t rows = std::min({height, kTileRows, pixels});
+  return {std::max<uint64_t>(pixels / rows, 1), rows};
+}
 
 uint64_t DeviceWork::bandRows(uint64_t width, uint64_t perPixel) {
   const uint64_t rowCost = std::max<uint64_t>(width, 1) * std::max<uint64_t>(perPixel, 1);

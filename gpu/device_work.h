@@ -124,6 +124,41 @@ class DeviceWork {
   };
   // The texture reads of one pixel under this thread's Samples scope; 1 without one.
   static uint64_t samplesPerPixel() noexcept;
+
+  // The texture reads of one piece of a full-target pass drawn outside a script's run. A
+  // pass whose reads its values set (a radial blur centred far off, a flash, a lens blur at
+  // its largest) is one draw of many seconds on a software rasteriser; drawn as a single
+  // command, nothing could give its frame up before the device was done, and an edit waited
+  // for it. Such a pass is drawn in pieces of about this many reads (bands of rows, or tiles
+  // when one row costs more), each handed to the device by itself with the next queued
+  // behind it, and stops between two pieces once its work is given up (an edit, another
+  // frame) or the program ends. A piece takes a few hundredths of a second on the eight-core
+  // software rasteriser, about 0.2 s on one of its threads; a GPU draws it in a millisecond.
+  static constexpr uint64_t kLoosePieceReads = uint64_t{1} << 23;
+  // Sets the reads of one such piece on this thread while it lives (a test compares a pass
+  // drawn in many pieces with one drawn whole).
+  class PieceReads {
+   public:
+    explicit PieceReads(uint64_t reads);
+    ~PieceReads();
+    PieceReads(const PieceReads&) = delete;
+    PieceReads& operator=(const PieceReads&) = delete;
+
+   private:
+    uint64_t saved_;
+  };
+  static uint64_t loosePieceReads() noexcept;
+  // The part of a width x height target that one piece of a pass covers when each pixel
+  // costs `perPixel` reads and a piece `pieceReads`: bands of whole rows while a row fits,
+  // else tiles of at most 8 rows, as wide as the piece allows (a software rasteriser shares
+  // the 64 x 64 squares a piece touches among its threads: a low, wide tile touches more of
+  // them, and tiles that start at multiples of 8 rows never straddle two rows of them). The
+  // whole target when it fits in one piece.
+  struct Tile {
+    uint64_t width = 0;
+    uint64_t height = 0;
+  };
+  static Tile pieceTile(uint64_t width, uint64_t height, uint64_t perPixel, uint64_t pieceReads);
   // The rows of a `width`-pixel target of which one band of a quad draw is made, when each
   // pixel costs `perPixel`: bands of about kPiecePixels, and at least one row.
   static uint64_t bandRows(uint64_t width, uint64_t perPixel);

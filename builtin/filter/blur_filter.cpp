@@ -80,6 +80,25 @@ BlurFilter::RadialLayout BlurFilter::radialLayout(int width, int height, float r
   const auto limit = static_cast<int>(Media::kMaxTextureSide);
   layout.right = std::min(layout.right, layout.left + limit);
   layout.bottom = std::min(layout.bottom, layout.top + limit);
+  const auto grownPixels = [&] {
+    return static_cast<double>(layout.right - layout.left) *
+           static_cast<double>(layout.bottom - layout.top);
+  };
+  if (grownPixels() > static_cast<double>(kMostGrownPixels)) {
+    const double left = -layout.left, right = layout.right - width;
+    const double top = -layout.top, bottom = layout.bottom - height;
+    // The largest share of the growth that fits.
+    double fits = 0.0, over = 1.0;
+    for (int step = 0; step < 40; ++step) {
+      const double share = (fits + over) * 0.5;
+      const double pixels = (fw + share * (left + right)) * (fh + share * (top + bottom));
+      (pixels <= static_cast<double>(kMostGrownPixels) ? fits : over) = share;
+    }
+    layout.left = -static_cast<int>(std::floor(fits * left));
+    layout.right = width + static_cast<int>(std::floor(fits * right));
+    layout.top = -static_cast<int>(std::floor(fits * top));
+    layout.bottom = height + static_cast<int>(std::floor(fits * bottom));
+  }
   // The output's middle moved this far from the input's: move the picture back by it.
   layout.shift[0] = static_cast<float>(layout.right - width + layout.left) * 0.5f;
   layout.shift[1] = static_cast<float>(layout.bottom - height + layout.top) * 0.5f;

@@ -8,6 +8,7 @@
 #include "builtin/filter/shader_filter.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_number.h"
+#include "gpu/pixel_format.h"
 
 namespace Effect {
 
@@ -22,6 +23,12 @@ class BlurFilter : public ShaderFilter<BlurFilter, RadialBlurShaders> {
   static constexpr const char* kName = "放射ブラー";
 
   // The radial shader's constants.
+  // The most pixels a grown output may have (Media::kMostGrownPicturePixels). A far centre at
+  // the largest range grew a 720p picture to 11840 x 10160 pixels, nearly all of it smear far
+  // outside any frame. The growth is cut back in proportion on every side until the output
+  // fits; the smear's far end beyond is lost.
+  static constexpr auto kMostGrownPixels = static_cast<int64_t>(Media::kMostGrownPicturePixels);
+
   struct RadialConstants {
     int32_t sampleNum;   // N, texels averaged per pixel
     float sampleStep;    // share of the way to the centre covered by one step

@@ -6,8 +6,7 @@
 
 #include "builtin/choice_lists.h"
 #include "builtin/filter/area_sample.h"
-#include "builtin/filter/bokashi_filter.h"
-#include "builtin/filter/default_filter.h"
+#include "builtin/filter/blurred_mask.h"
 #include "effect/item_links.h"
 #include "edit/update_section.h"
 #include "effect/effect_event_param.h"
@@ -100,16 +99,10 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
   if (side <= 0) return image;
   if (!fit && (squeeze <= -1.0f || squeeze >= 1.0f)) return image;
 
-  const auto box = static_cast<unsigned>(side);
-  OwnedImage mask = map.getMaskImage(context, box, box);
-  if (!mask || mask->empty()) return image;
-  const float mapScale = static_cast<float>(side) /
-                      static_cast<float>(std::max(mask->width(), mask->height()));
-  const auto softness = static_cast<int>(std::lround(blur.getValue(context)));
-  if (softness > 0) {
-    mask = defaultEffect<BokashiFilter>().blur(std::move(mask), softness, 0.0f,
-                                               BokashiFilter::kGrow);
-  }
+  BlurredMask blurred = blurredMask(map, context, side, std::lround(blur.getValue(context)));
+  if (!blurred.picture) return image;
+  const OwnedImage mask = std::move(blurred.picture);
+  const auto mapScale = static_cast<float>(blurred.scale);
 
   const auto width = static_cast<int32_t>(image->width());
   const auto height = static_cast<int32_t>(image->height());

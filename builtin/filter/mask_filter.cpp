@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "builtin/filter/bokashi_filter.h"
-#include "builtin/filter/default_filter.h"
+#include "builtin/filter/blurred_mask.h"
 #include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -58,14 +57,11 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
     return image;
   }
 
-  OwnedImage shape =
-      mask.getMaskImage(context, static_cast<unsigned>(side), static_cast<unsigned>(side));
-  if (!shape || shape->empty()) return image;
-  const double scale = static_cast<double>(side) / std::max(shape->width(), shape->height());
-  const long radius = std::lround(blur.getValue(context));
-  if (radius > 0)
-    shape = defaultEffect<BokashiFilter>().blur(std::move(shape), static_cast<int>(radius),
-                                                   0.0f, BokashiFilter::kGrow);
+  BlurredMask blurred =
+      blurredMask(mask, context, side, std::lround(blur.getValue(context)));
+  if (!blurred.picture) return image;
+  const OwnedImage shape = std::move(blurred.picture);
+  const double scale = blurred.scale;
 
   double extentX = image->width(), extentY = image->height();
   if (!fitOriginalSize.value) {

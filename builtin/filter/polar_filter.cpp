@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "builtin/filter/area_sample.h"
+#include "builtin/filter/resize_filter.h"
 #include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource/resource_service.h"
@@ -79,9 +80,32 @@ uint64_t PolarFilter::meanReads(const Layout& disc) {
 
 OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const Layout disc = layout(static_cast<int>(image->width()), static_cast<int>(image->height()),
-                             centerWidth.getValue(context), zoom.getValue(context),
-                             rotation.getValue(context), swirl.getValue(context));
+  const auto width = static_cast<int>(image->width());
+  const auto height = static_cast<int>(image->height());
+  const double centre = centerWidth.getValue(context);
+  Layout disc = layout(width, height, centre, zoom.getValue(context), rotation.getValue(context),
+                       swirl.getValue(context));
+  // A disc past the bound of a grown picture (at its largest 14000 pixels a side for a 720p
+  // picture, 1.6 GB) is laid out on the input drawn smaller by one share, the centre's width
+  // with it, and the output shows it as large: every length of the disc scales with them.
+  std::unique_ptr<Media::ResourceBuffer> smaller;
+  const double asked = static_cast<double>(disc.side) * disc.side;
+  if (asked > static_cast<double>(Media::kMostGrownPicturePixels)) {
+    // One pixel to spare for the rounding of the smaller disc's side.
+    const double share =
+        (std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels)) - 1.0) / disc.side;
+    smaller = ResizeFilter::resampled(*image,
+                                      std::max(1, static_cast<int>(std::floor(width * share))),
+                                      std::max(1, static_cast<int>(std::floor(height * share))));
+    const int askedSide = disc.side;
+    disc = layout(static_cast<int>(smaller->width()), static_cast<int>(smaller->height()),
+                  centre * share, zoom.getValue(context), rotation.getValue(context),
+                  swirl.getValue(context));
+    const auto drawn = static_cast<float>(static_cast<double>(disc.side) / askedSide);
+    context.outputView.scaleX /= drawn;
+    context.outputView.scaleY /= drawn;
+  }
+  Media::ResourceBuffer& input = smaller ? *smaller : *image;
   auto output = std::make_unique<Media::ResourceBuffer>(disc.side, disc.side);
   Shader::SamplerStateList& samplers = Resource::ResourceService::Get().samplerStates();
   CommonResource& shaders = resource();
@@ -89,8 +113,10 @@ OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
     const auto lock = shaders.lock();
     Media::PixelShader& shader = shaders.pixelShader(0);
     Media::ShaderBindings::setSampler(0, samplers.get(kMirrorAcrossBorderDownSampler));
-    const Media::DeviceWork::Samples cost(Media::DeviceWork::metered() ? meanReads(disc) : 1);
-    shader.drawInputWithConstants(*output, *image, shaders.writeConstants(&disc.constants),
+    // Said outside a script's run too: the pass is then drawn in pieces that an edit can give
+    // its frame up between (at its largest, one draw of the disc took seconds).
+    const Media::DeviceWork::Samples cost(meanReads(disc));
+    shader.drawInputWithConstants(*output, input, shaders.writeConstants(&disc.constants),
                                   nullptr);
     Media::ShaderBindings::setSampler(0, nullptr);
   }

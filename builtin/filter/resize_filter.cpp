@@ -36,6 +36,19 @@ int scaledSide(uint32_t side, double scale) {
   return static_cast<int>(std::min(scaled, static_cast<double>(Media::kMaxTextureSide)));
 }
 
+// Each new pixel centre maps to centre x inverse ratio in the input; shrinking averages the
+// pixel's footprint there.
+void drawResampled(Media::ResourceBuffer& output, Media::ResourceBuffer& input, double inverseX,
+                   double inverseY) {
+  Resource::ResourceService& service = Resource::ResourceService::Get();
+  const float inverseRatio[2] = {static_cast<float>(inverseX), static_cast<float>(inverseY)};
+  const SamplerBinding sampler(SamplerEntry::LinearClamp);
+  const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
+  service.drawWithSharedConstants(
+      service.pixelShaders().entry(Resource::PixelShaderList::kResample), output, input,
+      inverseRatio, sizeof(inverseRatio), nullptr);
+}
+
 }  // namespace
 
 OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
@@ -54,26 +67,49 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const double sy = z * ry;
   if (sx == 1.0 && sy == 1.0) return image;
   if (!(sx > 0.0) || !(sy > 0.0)) return {};
-  const int newWidth = scaledSide(image->width(), sx);
-  const int newHeight = scaledSide(image->height(), sy);
+  int newWidth = scaledSide(image->width(), sx);
+  int newHeight = scaledSide(image->height(), sy);
   if (newWidth < 1 || newHeight < 1) return {};
+  // A picture past the bound of a grown picture is drawn smaller, by the same share on both
+  // sides, and the output shows it as large as it was asked for: an enlarged picture holds no
+  // more than its input, and loses little of its sharpness.
+  double drawnX = sx, drawnY = sy;
+  const double asked = static_cast<double>(newWidth) * newHeight;
+  if (asked > static_cast<double>(Media::kMostGrownPicturePixels)) {
+    const double share = std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels) / asked);
+    const int drawnWidth = std::max(1, static_cast<int>(std::floor(newWidth * share)));
+    const int drawnHeight = std::max(1, static_cast<int>(std::floor(newHeight * share)));
+    const double shareX = static_cast<double>(drawnWidth) / newWidth;
+    const double shareY = static_cast<double>(drawnHeight) / newHeight;
+    context.outputView.scaleX /= static_cast<float>(shareX);
+    context.outputView.scaleY /= static_cast<float>(shareY);
+    context.outputView.centerX *= static_cast<float>(shareX);
+    context.outputView.centerY *= static_cast<float>(shareY);
+    drawnX = static_cast<double>(drawnWidth) / width;
+    drawnY = static_cast<double>(drawnHeight) / height;
+    newWidth = drawnWidth;
+    newHeight = drawnHeight;
+  }
 
   auto output = std::make_unique<Media::ResourceBuffer>(newWidth, newHeight);
-  Resource::ResourceService& service = Resource::ResourceService::Get();
-  Resource::PixelShaderList& shaders = service.pixelShaders();
   if (nearest.value) {
     const SamplerBinding sampler(SamplerEntry::PointClamp);
-    shaders.entry(Resource::PixelShaderList::kSampledCopy).drawInput(*output, *image, nullptr);
+    Resource::ResourceService::Get()
+        .pixelShaders()
+        .entry(Resource::PixelShaderList::kSampledCopy)
+        .drawInput(*output, *image, nullptr);
   } else {
-    // Each new pixel centre maps to centre x inverseRatio in the input; shrinking averages
-    // the pixel's footprint there.
-    const float inverseRatio[2] = {static_cast<float>(1.0 / sx), static_cast<float>(1.0 / sy)};
-    const SamplerBinding sampler(SamplerEntry::LinearClamp);
-    const Media::DeviceWork::Samples cost(areaSampleReads(inverseRatio[0], inverseRatio[1]));
-    service.drawWithSharedConstants(shaders.entry(Resource::PixelShaderList::kResample), *output,
-                                    *image, inverseRatio, sizeof(inverseRatio), nullptr);
+    drawResampled(*output, *image, 1.0 / drawnX, 1.0 / drawnY);
   }
   return adoptBuffer(std::move(output));
+}
+
+std::unique_ptr<Media::ResourceBuffer> ResizeFilter::resampled(Media::ResourceBuffer& input,
+                                                               int width, int height) {
+  auto output = std::make_unique<Media::ResourceBuffer>(width, height);
+  drawResampled(*output, input, static_cast<double>(input.width()) / output->width(),
+                static_cast<double>(input.height()) / output->height());
+  return output;
 }
 
 }  // namespace Effect

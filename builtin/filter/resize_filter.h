@@ -17,6 +17,10 @@ class ResizeFilter : public EffectBase {
   // The picture resampled to its new size; the very input when the size stays, none when a
   // side would vanish.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The picture resampled to width x height: bilinear where it grows, averaged over each new
+  // pixel's footprint where it shrinks (a filter that draws a smaller picture of its input).
+  static std::unique_ptr<Media::ResourceBuffer> resampled(Media::ResourceBuffer& input, int width,
+                                                          int height);
 
   EffectItemNumber zoom;
   EffectItemNumber x;

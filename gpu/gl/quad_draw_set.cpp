@@ -10,6 +10,7 @@
 #include "gpu/gl/program_bindings.h"
 #include "gpu/shader/builtin_shader_code.h"
 #include "gpu/shader/pixel_shader.h"
+#include "system/object_run_budget.h"
 
 namespace Media {
 namespace {
@@ -60,8 +61,13 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
   const uint64_t width = context.targetWidth();
   const uint64_t height = context.targetHeight();
   const uint64_t perPixel = DeviceWork::samplesPerPixel();
-  const bool banded = DeviceWork::metered() && width * height * perPixel > DeviceWork::kPiecePixels;
-  if (!banded && !DeviceWork::admit({width * height * perPixel, 0, 2})) return;
+  // In a script's run the run's meter takes the pieces; outside one the pass hands each
+  // piece to the device itself, so that its frame can be given up between two.
+  const bool metered = DeviceWork::metered();
+  const DeviceWork::Tile tile = DeviceWork::pieceTile(
+      width, height, perPixel, metered ? DeviceWork::kPiecePixels : DeviceWork::loosePieceReads());
+  const bool pieced = tile.width < width || tile.height < height;
+  if (!pieced && !DeviceWork::admit({width * height * perPixel, 0, 2})) return;
   context.bindRasterizerState(rasterizer());
   context.bindBlendState(blend ? blend : noBlending(), blendFactor);
   (textured ? texturedShader_ : positionShader_).bind();
@@ -71,26 +77,42 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
   else
     ProgramBindings::setVertexBuffer(positionQuad(), kPositionStride, 0);
   const DrawPreparation preparation = ProgramBindings::prepareDraw();
-  if (!banded) {
+  if (!pieced) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     return;
   }
-  // A costly pass over a large target, in a script's run: drawn in bands of rows, each
-  // admitted by itself, so that the run hands each band to the device and waits for the one
-  // before, and the pass stops between bands once the run's time is up (the rest is left
-  // out). Each pixel is drawn once, by the band that holds it, as the whole quad draws it.
+  // A costly pass over a large target, drawn in pieces (bands of rows, or tiles), each pixel
+  // once, by the piece that holds it, as the whole quad draws it. In a script's run each
+  // piece is admitted by the run's meter, which hands each to the device and waits for the
+  // one before, and the pass stops once the run's time is up. Outside one, each piece is
+  // handed to the device with the one before it still at work, and the pass waits for that
+  // one, looking every few milliseconds whether its work was given up: then the rest is
+  // left out, and at most one piece goes on on the device.
   // The rasterizer state bound above has no scissor test: it is switched off again after.
   struct Scissor {
     Scissor() { glEnable(GL_SCISSOR_TEST); }
     ~Scissor() { glDisable(GL_SCISSOR_TEST); }
   } scissor;
-  const uint64_t rows = DeviceWork::bandRows(width, perPixel);
-  for (uint64_t first = 0; first < height; first += rows) {
-    const uint64_t band = std::min(rows, height - first);
-    if (DeviceWork::stopped() || !DeviceWork::admit({width * band * perPixel, 0, 2})) return;
-    glScissor(0, static_cast<GLint>(first), static_cast<GLsizei>(width),
-              static_cast<GLsizei>(band));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  const auto givenUp = [] { return System::ObjectRunBudget::spent(false); };
+  DeviceWork::Ticket before;
+  for (uint64_t top = 0; top < height; top += tile.height) {
+    const uint64_t rows = std::min(tile.height, height - top);
+    for (uint64_t left = 0; left < width; left += tile.width) {
+      const uint64_t columns = std::min(tile.width, width - left);
+      if (metered) {
+        if (DeviceWork::stopped() || !DeviceWork::admit({columns * rows * perPixel, 0, 2}))
+          return;
+      } else if (givenUp()) {
+        return;
+      }
+      glScissor(static_cast<GLint>(left), static_cast<GLint>(top), static_cast<GLsizei>(columns),
+                static_cast<GLsizei>(rows));
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+      if (metered) continue;
+      DeviceWork::Ticket queued = DeviceWork::handOver();
+      if (!DeviceWork::wait(before, givenUp)) return;
+      before = std::move(queued);
+    }
   }
 }
 

@@ -38,15 +38,32 @@ std::string translated(std::string_view text) {
   return Translate::translateText(Translate::TranslateService::TextKind::Dialog, text);
 }
 
+// The script runs in progress, one a line; empty when none runs (or they could not be read).
 std::string runNames() {
   const auto runs = Plugin::ScriptRunBudget::runsInProgress(std::chrono::milliseconds(20));
-  if (!runs || runs->empty()) return "-";
   std::string text;
+  if (!runs) return text;
   for (const std::string& run : *runs) {
     if (!text.empty()) text += "\n";
     text += run;
   }
   return text;
+}
+
+// What the box says: a script holds the edit, or a frame's drawing does (a costly filter
+// whose device work ends with its piece, or a frame of an export).
+struct WaitTexts {
+  QString title;
+  QString about;
+};
+WaitTexts waitTexts(bool scripts) {
+  if (scripts)
+    return {qt(translated("スクリプトの処理待ち")),
+            qt(translated("スクリプトの処理が終わらないため、編集を待っています。"
+                          "処理が終わると編集を続けます。"))};
+  return {qt(translated("描画の処理待ち")),
+          qt(translated("描画の処理が終わらないため、編集を待っています。"
+                        "処理が終わると編集を続けます。"))};
 }
 
 // Escape and the title bar's close button leave it open: without the lock the edit could
@@ -100,18 +117,28 @@ bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
 
   EditLockWaitDialog dialog(windows->window());
   dialog.setObjectName("editLockWait");
-  dialog.setWindowTitle(qt(translated("スクリプトの処理待ち")));
   dialog.setModal(true);
   auto* layout = new QVBoxLayout(&dialog);
-  auto* about = new QLabel(qt(translated("スクリプトの処理が終わらないため、編集を待っています。"
-                                          "処理が終わると編集を続けます。")),
-                           &dialog);
+  auto* about = new QLabel(&dialog);
+  about->setObjectName("about");
   about->setWordWrap(true);
   layout->addWidget(about);
-  layout->addWidget(new QLabel(qt(translated("処理中のスクリプト:")), &dialog));
-  auto* names = new QLabel(qt(runNames()), &dialog);
+  // The runs' names and their caption show only while a script runs.
+  auto* caption = new QLabel(qt(translated("処理中のスクリプト:")), &dialog);
+  layout->addWidget(caption);
+  auto* names = new QLabel(&dialog);
   names->setObjectName("runs");
   layout->addWidget(names);
+  const auto show = [&dialog, about, caption, names] {
+    const std::string runs = runNames();
+    const WaitTexts texts = waitTexts(!runs.empty());
+    dialog.setWindowTitle(texts.title);
+    about->setText(texts.about);
+    caption->setVisible(!runs.empty());
+    names->setVisible(!runs.empty());
+    names->setText(qt(runs));
+  };
+  show();
   auto* quit = new QPushButton(qt(translated("終了")), &dialog);
   quit->setObjectName("quit");
   quit->setAutoDefault(false);
@@ -133,7 +160,7 @@ bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
   });
   tries.start(kTryMilliseconds);
   QTimer refresh;
-  QObject::connect(&refresh, &QTimer::timeout, [names] { names->setText(qt(runNames())); });
+  QObject::connect(&refresh, &QTimer::timeout, show);
   refresh.start(kNamesMilliseconds);
   dialog.exec();
   return taken;

@@ -3,9 +3,10 @@
 // yet (a frame's piece of device work), or by work that cannot be given up (a script run
 // stuck inside a call of a library: a read of a pipe that nothing writes). For a while
 // nothing is shown: the event loop answers the window manager and draws, and the user's
-// input waits until the edit is made. Then a window names the script runs in progress, takes
-// the lock as soon as it is free and closes by itself; its button quits the program, as
-// closing the main window does. Everything else of the program goes on answering meanwhile.
+// input waits until the edit is made. Then a window says what holds the edit (the script runs
+// in progress by name, or a frame's drawing when no script runs), takes the lock as soon as
+// it is free and closes by itself; its button quits the program, as closing the main window
+// does. Everything else of the program goes on answering meanwhile.
 #include <chrono>
 #include <functional>
 

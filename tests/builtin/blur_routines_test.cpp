@@ -346,6 +346,30 @@ CpuImage cpuRadial(const CpuImage& input, const BlurFilter::RadialLayout& layout
   return output;
 }
 
+// A far centre at the largest range grows the picture past what may be made at once (11840 x
+// 10160 for a 720p picture): the growth is cut back in proportion until the output fits the
+// bound, the picture whole inside it and placed as its growth says.
+TEST(RadialLayoutTest, AFarCentresGrowthIsCutBackToTheBound) {
+  for (const auto& [x, y] : {std::pair{-2000.0f, -2000.0f}, std::pair{2000.0f, -1500.0f}}) {
+    const auto layout = BlurFilter::radialLayout(1280, 720, 80, x, y, false);
+    const double pixels = static_cast<double>(layout.right - layout.left) *
+                          static_cast<double>(layout.bottom - layout.top);
+    const auto bound = static_cast<double>(BlurFilter::kMostGrownPixels);
+    EXPECT_LE(pixels, bound) << x << ", " << y;
+    EXPECT_GT(pixels, 0.99 * bound) << "cut back more than needed: " << x << ", " << y;
+    // Eight bytes a pixel in the working format: 64 MiB, a 4K frame's picture.
+    EXPECT_LE(pixels * 8.0, 64.0 * 1024 * 1024) << x << ", " << y;
+    EXPECT_LE(layout.left, 0);
+    EXPECT_LE(layout.top, 0);
+    EXPECT_GE(layout.right, 1280);
+    EXPECT_GE(layout.bottom, 720);
+    EXPECT_FLOAT_EQ(layout.shift[0],
+                    static_cast<float>(layout.right - 1280 + layout.left) * 0.5f);
+    EXPECT_FLOAT_EQ(layout.shift[1],
+                    static_cast<float>(layout.bottom - 720 + layout.top) * 0.5f);
+  }
+}
+
 TEST(RadialLayoutTest, OutputGrowsToHoldTheSmearAndThePictureStaysInPlace) {
   struct Case {
     int width, height;

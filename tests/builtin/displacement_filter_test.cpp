@@ -18,6 +18,7 @@
 #include "effect/effect_event_param.h"
 #include "effect/effect_service.h"
 #include "filter_run_support.h"
+#include "gpu/texture_bound.h"
 #include "gpu/resource/effect_drawing_resources.h"
 
 namespace {
@@ -196,6 +197,23 @@ TEST_F(DisplacementFilterTest, AFigureMapActsOnlyWhereItLies) {
   filter.blur.setValue(5, 0);
   const CpuImage soft = runOn(filter, source);
   EXPECT_FALSE(TestSupport::nearHalf(soft.get(5, 15), source.get(5, 15)));
+}
+
+// A large figure map blurred wide is drawn on a picture within the bound of a grown picture
+// (a 4K frame's pixels), the radius with it, and stretched over the same extent: a map of
+// 4000 pixels blurred by 200 made 4400 a side beside the figure's 4000 (283 MB), refused by a
+// bound of 256 MB; now it moves the picture as the sharp map's middle does.
+TEST_F(DisplacementFilterTest, AWideBlurOfALargeMapIsDrawnWithinTheBoundOfAGrownPicture) {
+  const CpuImage source = pictureDisplacementFilter();
+  DisplacementFilter filter;
+  filter.map.figure = kDisplacementFilterSquare;
+  filter.size.setValue(4000, 0);
+  filter.blur.setValue(200, 0);
+  filter.moveY.setValue(4, 0);
+  const Media::TextureBound bound(uint64_t{256} << 20);
+  CpuImage result;
+  ASSERT_NO_THROW(result = runOn(filter, source));
+  EXPECT_TRUE(TestSupport::nearHalf(result.get(5, 5), source.get(5, 9)));
 }
 
 TEST_F(DisplacementFilterTest, PicturesPassWithoutAUsableMap) {

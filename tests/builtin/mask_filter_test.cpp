@@ -13,6 +13,7 @@
 #include "builtin/filter/bokashi_filter.h"
 #include "render/effect_render_access.h"
 #include "gpu/shader_run_support.h"
+#include "gpu/texture_bound.h"
 #include "in_place_filter_support.h"
 #include "render/render_test_support.h"
 
@@ -133,6 +134,36 @@ TEST_F(MaskFilterTest, TheBlurSoftensTheMaskPicture) {
   // 10 / 4 per texel, the scale of the sharp picture, over the blurred picture's 6 texels.
   const CpuImage expected = maskedOnCpu(source_, soft, 10 * 6 / 4, m);
   EXPECT_TRUE(TestSupport::imagesNear(run(m), expected));
+}
+
+// A wide blur of a large mask is drawn on a picture no larger than a grown picture may be (a
+// 4K frame's pixels), the radius with it, and stretched over the same extent: a figure of
+// 4000 pixels blurred by 1000 made a picture of 6000 pixels a side (288 MB) and the blur's
+// own beside it, seconds to make without a GPU; a mask picture of a file the same. Blurred by
+// 200, within a bound of 256 MB on the textures made (the figure's picture and its blurred
+// one were 283 MB), it is drawn, and it covers the middle of the picture as the sharp mask's
+// middle does.
+TEST_F(MaskFilterTest, AWideBlurOfALargeMaskIsDrawnWithinTheBoundOfAGrownPicture) {
+  ASSERT_TRUE(Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>());
+  pictures_.picture = TestSupport::pictureOf(3000, 3000, [](int, int) { return Rgba{1, 1, 1, 1}; });
+  const struct {
+    const char* what;
+    const char* file;  // none: the filters' figure
+  } cases[] = {{"a figure", nullptr}, {"a file's picture", "mask.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Effect::MaskFilter filter;
+    filter.size.setValue(4000, 0);
+    filter.blur.setValue(200, 0);
+    if (c.file) filter.mask.setFilePath(c.file);
+    const Media::TextureBound bound(uint64_t{256} << 20);
+    CpuImage masked;
+    ASSERT_NO_THROW(masked = TestSupport::runInPlace(filter, source_));
+    // The middle of a white mask 4000 wide blurred by 200 keeps all of the picture.
+    const Rgba middle = masked.get(source_.width / 2, source_.height / 2);
+    const Rgba before = source_.get(source_.width / 2, source_.height / 2);
+    EXPECT_NEAR(middle[3], before[3], 0.02f);
+  }
 }
 
 TEST_F(MaskFilterTest, MasksOfNoSizeOrWithoutAPicture) {

@@ -133,6 +133,34 @@ TEST_F(PolarFilterTest, TheDiscsSizeAndConstants) {
   EXPECT_EQ(PolarFilter::layout(16384, 16384, 2000, 800, 0, 0).side, 16384);
 }
 
+// A disc past the bound of a grown picture (a 4K frame's pixels; at its largest a 720p
+// picture made one of 14000 pixels a side, 1.6 GB) is laid out on the input drawn smaller by
+// one share, the centre's width with it, and shown as large as asked.
+TEST_F(PolarFilterTest, ADiscPastTheBoundIsDrawnSmallerAndShownAsLarge) {
+  const int width = 64, height = 32;
+  const double centre = 2000, zoom = 800;
+  const int asked = PolarFilter::layout(width, height, centre, zoom, 0, 0).side;
+  ASSERT_GT(static_cast<double>(asked) * asked, 4096.0 * 2048.0);
+  PolarFilter polar;
+  set(polar, {.centerWidth = centre, .zoom = zoom});
+  Effect::EffectContext context;
+  const Effect::OwnedImage disc =
+      polar.filterVideo(context, TestSupport::upload(TestSupport::randomPicture(width, height, 5)));
+  ASSERT_TRUE(disc);
+  EXPECT_EQ(disc->width(), disc->height());
+  EXPECT_LE(static_cast<double>(disc->width()) * disc->height() * 8.0, 64.0 * 1024 * 1024);
+  EXPECT_GT(static_cast<double>(disc->width()) * disc->height(), 0.99 * 4096 * 2048);
+  // The share that leaves the smaller disc's side a pixel to spare under the bound.
+  const double share = (std::sqrt(4096.0 * 2048.0) - 1.0) / asked;
+  EXPECT_EQ(static_cast<int>(disc->width()),
+            PolarFilter::layout(static_cast<int>(std::floor(width * share)),
+                                static_cast<int>(std::floor(height * share)), centre * share,
+                                zoom, 0, 0)
+                .side);
+  EXPECT_NEAR(disc->width() * context.outputView.scaleX, asked, 1e-3 * asked);
+  EXPECT_NEAR(disc->height() * context.outputView.scaleY, asked, 1e-3 * asked);
+}
+
 TEST_F(PolarFilterTest, TheCentreOffsetIsCleared) {
   Effect::EffectContext context;
   context.outputView.centerX = 12.0f;

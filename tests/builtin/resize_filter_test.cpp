@@ -116,6 +116,57 @@ TEST_F(ResizeFilterTest, GrowingSamplesWhereEachPixelFalls) {
   }
 }
 
+// Enlarged past the bound of a grown picture (a 4K frame's pixels; 16384 x 16384 was 2 GiB
+// and seven seconds to make without a GPU), the picture is drawn smaller by one share on both
+// sides and shown as large as it was asked for: the output's scale grows by that share, and
+// the pivot keeps its place on the picture. The picture is the input sampled at its own size.
+TEST_F(ResizeFilterTest, APicturePastTheBoundIsDrawnSmallerAndShownAsLarge) {
+  const CpuImage source = TestSupport::noisePicture(8, 4, 7);
+  const struct {
+    const char* what;
+    ResizeFilterSettings settings;
+    double askedWidth, askedHeight;
+  } cases[] = {
+      {"the largest zoom", {10000, 100, 100}, 800, 400},
+      {"the largest zoom, X and Y apart", {10000, 5000, 1000}, 16384, 4000},
+      {"the largest pixel counts", {100, 10000, 10000, false, true}, 10000, 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Effect::ResizeFilter resize;
+    set(resize, c.settings);
+    Effect::EffectContext context;
+    context.outputView.centerX = 2.0f;
+    context.outputView.centerY = -1.0f;
+    const Effect::OwnedImage image = resize.filterVideo(context, TestSupport::upload(source));
+    ASSERT_TRUE(image);
+    const double pixels = static_cast<double>(image->width()) * image->height();
+    EXPECT_LE(pixels * 8.0, 64.0 * 1024 * 1024);
+    if (c.askedWidth * c.askedHeight <= 4096.0 * 2048.0) {
+      EXPECT_EQ(image->width(), uint32_t(c.askedWidth));
+      continue;
+    }
+    EXPECT_GT(pixels, 0.99 * 4096 * 2048) << "drawn smaller than the bound asks";
+    // Shown as large as asked, within a pixel of the drawn picture.
+    EXPECT_NEAR(image->width() * context.outputView.scaleX, c.askedWidth,
+                context.outputView.scaleX);
+    EXPECT_NEAR(image->height() * context.outputView.scaleY, c.askedHeight,
+                context.outputView.scaleY);
+    EXPECT_NEAR(context.outputView.centerX * context.outputView.scaleX, 2.0f, 1e-3f);
+    EXPECT_NEAR(context.outputView.centerY * context.outputView.scaleY, -1.0f, 1e-3f);
+    // The drawn picture samples the input where each of its pixel centres falls.
+    const CpuImage result = TestSupport::download(*image);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{result.width / 3, result.height / 2},
+                               std::pair{result.width - 1, result.height - 1}}) {
+      const float u = (float(x) + 0.5f) / float(result.width);
+      const float v = (float(y) + 0.5f) / float(result.height);
+      EXPECT_TRUE(TestSupport::nearHalf(
+          result.get(x, y), TestSupport::sample(source, u, v, TestSupport::kLinearClamp), 2e-3f))
+          << "at " << x << ", " << y;
+    }
+  }
+}
+
 // Shrinking by two averages the 2 x 2 pixels each new pixel covers: one pixel out of four
 // keeps their mean.
 TEST_F(ResizeFilterTest, ShrinkingAveragesTheFootprint) {

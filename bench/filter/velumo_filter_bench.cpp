@@ -1,0 +1,184 @@
+// The time of one frame's filter at the bounds of its values, on a 1280 x 720 opaque picture:
+// first the costliest values of each kind of filter whose reads a pixel grow with its values
+// (drawn in the pieces that let an edit give the frame up), then every built-in video filter
+// with each number at its maximum and each check on, and with each number at its minimum and
+// each check off. The device's queue is waited for after each iteration. On a machine without
+// a GPU the device is the software rasteriser, so these are the times a frame of such a
+// filter costs there; a GPU draws them in milliseconds. One iteration each: the slowest take
+// many seconds. Run on the editor's services, headless, as the program makes them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/support/headless_editor.h"
+#include "builtin/filter/blur_direction_filter.h"
+#include "builtin/filter/blur_filter.h"
+#include "builtin/filter/bokeh_filter.h"
+#include "builtin/filter/flash_filter.h"
+#include "builtin/filter/glow_filter.h"
+#include "builtin/filter/light_filter.h"
+#include "effect/effect_context.h"
+#include "effect/effect_item_check.h"
+#include "effect/effect_item_number.h"
+#include "gpu/direct3d_service.h"
+#include "gpu/resource_buffer.h"
+
+namespace {
+
+constexpr int kFilterWidth = 1280;
+constexpr int kFilterHeight = 720;
+
+
+Effect::OwnedImage opaquePicture() {
+  auto image = std::make_unique<Media::ResourceBuffer>(kFilterWidth, kFilterHeight);
+  const float grey[4] = {0.6f, 0.5f, 0.4f, 1.0f};
+  image->clearRenderTarget(grey);
+  return Effect::adoptBuffer(std::move(image));
+}
+
+void runFilter(benchmark::State& state, const std::function<std::shared_ptr<Effect::EffectBase>()>& make) {
+  const std::shared_ptr<Effect::EffectBase> filter = make();
+  if (!filter) {
+    state.SkipWithError("no such filter");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Effect::OwnedImage input = opaquePicture();
+    Media::Direct3DService::Get().finish();
+    state.ResumeTiming();
+    try {
+      Effect::EffectContext context;
+      Effect::OwnedImage image = filter->filterVideo(context, std::move(input));
+      Media::Direct3DService::Get().finish();
+      if (image)
+        state.counters["output_megapixels"] =
+            static_cast<double>(image->width()) * image->height() / 1e6;
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      return;
+    }
+  }
+}
+
+// A new filter of the registry's kind, its values set.
+template <class Filter>
+std::shared_ptr<Effect::EffectBase> made(const std::function<void(Filter&)>& set) {
+  auto filter = std::dynamic_pointer_cast<Filter>(
+      Effect::EffectService::instance()->createEffect(Filter::kName));
+  if (filter) set(*filter);
+  return filter;
+}
+
+// Each kind's costliest values: BM_FilterBounds<kind>.
+struct CostliestRow {
+  const char* kind;
+  std::function<std::shared_ptr<Effect::EffectBase>()> make;
+};
+const CostliestRow kCostliestRows[] = {
+    // The flash at its default strength, centred far off.
+    {"Flash",
+     [] {
+       return made<Effect::FlashFilter>([](Effect::FlashFilter& f) {
+         f.x.setValue(-500, 0);
+         f.y.setValue(-300, 0);
+       });
+     }},
+    // The radial blur at its largest range, centred at its farthest corner: the picture grows.
+    {"RadialBlur",
+     [] {
+       return made<Effect::BlurFilter>([](Effect::BlurFilter& f) {
+         f.range.setValue(80, 0);
+         f.x.setValue(-2000, 0);
+         f.y.setValue(-2000, 0);
+       });
+     }},
+    {"DirectionalBlur",
+     [] {
+       return made<Effect::BlurDirectionFilter>([](Effect::BlurDirectionFilter& f) {
+         f.range.setValue(1000, 0);
+         f.angle.setValue(45, 0);
+       });
+     }},
+    {"LensBlur",
+     [] {
+       return made<Effect::BokehFilter>([](Effect::BokehFilter& f) {
+         f.range.setValue(1000, 0);
+         f.lightStrength.setValue(60, 0);
+       });
+     }},
+    // Every pixel over the threshold.
+    {"Glow",
+     [] {
+       return made<Effect::GlowFilter>([](Effect::GlowFilter& f) {
+         f.strength.setValue(500, 0);
+         f.spread.setValue(500, 0);
+         f.threshold.setValue(0, 0);
+         f.blur.setValue(50, 0);
+       });
+     }},
+    {"Light",
+     [] {
+       return made<Effect::LightFilter>([](Effect::LightFilter& f) {
+         f.strength.setValue(300, 0);
+         f.spread.setValue(500, 0);
+       });
+     }},
+};
+
+// Every built-in video filter with its numbers at one end of their ranges and its checks on
+// (at the maxima) or off (at the minima): BM_FilterAtBounds/<name>/max and .../min.
+std::shared_ptr<Effect::EffectBase> atBounds(const std::string& name, bool maxima) {
+  const std::shared_ptr<Effect::EffectBase> filter =
+      Effect::EffectService::instance()->createEffect(name);
+  if (!filter) return nullptr;
+  for (Effect::EffectItem* item : filter->items) {
+    if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) {
+      const double scale = number->scale() > 0 ? number->scale() : 1;
+      number->setValue((maxima ? number->maximum() : number->minimum()) / scale, 0);
+    } else if (auto* check = dynamic_cast<Effect::EffectItemCheck*>(item)) {
+      check->value = maxima;
+    }
+  }
+  filter->updateItemState();
+  return filter;
+}
+
+}  // namespace
+
+// The table's rows are known once the registry is made: registered before the run.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Bench::HeadlessEditor editor;
+  for (const CostliestRow& row : kCostliestRows)
+    benchmark::RegisterBenchmark((std::string("BM_FilterBounds") + row.kind).c_str(),
+                                 [&row](benchmark::State& state) { runFilter(state, row.make); })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime();
+  std::vector<std::string> names;
+  for (const auto& [name, define] : Effect::EffectService::instance()->getEffectDefines()) {
+    const auto& prototype = define.getPrototype();
+    if (prototype && prototype->effectType == Effect::EffectType::Filter &&
+        (prototype->mediaType & Effect::MediaType::Video))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names)
+    for (const bool maxima : {true, false})
+      benchmark::RegisterBenchmark(("BM_FilterAtBounds/" + name + (maxima ? "/max" : "/min")).c_str(),
+                                   [name, maxima](benchmark::State& state) {
+                                     runFilter(state, [&] { return atBounds(name, maxima); });
+                                   })
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,170 @@
+// A costly pass is drawn in pieces (bands of rows, or tiles when one row costs more than a
+// piece) so that its frame can be given up between two: the pieces together give the pixels
+// of the pass drawn whole, for filters whose reads a pixel grows with their values, and the
+// pieces cover every pixel once whatever the target's shape.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "builtin/filter/blur_direction_filter.h"
+#include "builtin/filter/blur_filter.h"
+#include "builtin/filter/bokashi_filter.h"
+#include "builtin/filter/bokeh_filter.h"
+#include "builtin/filter/flash_filter.h"
+#include "builtin/filter/glow_filter.h"
+#include "builtin/filter/polar_filter.h"
+#include "effect/effect_service.h"
+#include "filter_run_support.h"
+#include "gpu/device_work.h"
+#include "system/object_run_budget.h"
+
+namespace {
+
+using Media::DeviceWork;
+using TestSupport::CpuImage;
+using TestSupport::Rgba;
+
+// Stripes and a bright square with soft alpha: every sample of a blur reads something else.
+CpuImage picturePiecedPass() {
+  return TestSupport::pictureOf(40, 30, [](int x, int y) -> Rgba {
+    if (x >= 15 && x < 25 && y >= 10 && y < 20) return {1.0f, 0.9f, 0.8f, 1.0f};
+    const float v = static_cast<float>((x * 7 + y * 3) % 11) / 10.0f;
+    return {v, 0.5f * v, 1.0f - v, 0.25f + 0.5f * v};
+  });
+}
+
+// A filter with its values set, by what the case is.
+struct MadeFilter {
+  const char* what;
+  std::function<std::unique_ptr<Effect::EffectBase>()> make;
+};
+
+class PiecedPassTest : public TestSupport::FilterWorldTest {
+ protected:
+  // The filter's output with pieces of `pieceReads` reads.
+  static CpuImage drawnWith(uint64_t pieceReads, Effect::EffectBase& filter, const CpuImage& source) {
+    const DeviceWork::PieceReads pieces(pieceReads);
+    return TestSupport::filtered(filter, source);
+  }
+};
+
+TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
+  // The flash draws with the registered radial blur, the glow with the registered blur.
+  Effect::EffectService::instance()->registerEffect<Effect::BlurFilter>();
+  Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
+  const CpuImage source = picturePiecedPass();
+  const MadeFilter cases[] = {
+      {"radial blur centred far off, grown",
+       [] {
+         auto f = std::make_unique<Effect::BlurFilter>();
+         f->range.setValue(80, 0);
+         f->x.setValue(-200, 0);
+         f->y.setValue(-150, 0);
+         return f;
+       }},
+      {"flash off centre",
+       [] {
+         auto f = std::make_unique<Effect::FlashFilter>();
+         f->x.setValue(-50, 0);
+         f->y.setValue(-30, 0);
+         return f;
+       }},
+      {"directional blur at its largest range",
+       [] {
+         auto f = std::make_unique<Effect::BlurDirectionFilter>();
+         f->range.setValue(200, 0);
+         f->angle.setValue(30, 0);
+         return f;
+       }},
+      {"glow spread wide",
+       [] {
+         auto f = std::make_unique<Effect::GlowFilter>();
+         f->spread.setValue(60, 0);
+         f->threshold.setValue(20, 0);
+         return f;
+       }},
+      {"lens blur",
+       [] {
+         auto f = std::make_unique<Effect::BokehFilter>();
+         f->range.setValue(12, 0);
+         return f;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto whole = c.make();
+    auto pieced = c.make();
+    const CpuImage expected = drawnWith(UINT64_MAX, *whole, source);
+    // A few hundred reads: every costly pass is cut into many tiles a few pixels wide.
+    const CpuImage got = drawnWith(300, *pieced, source);
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    EXPECT_TRUE(TestSupport::imagesNear(got, expected, 1.0f / 512.0f));
+  }
+}
+
+// A costly pass whose frame was given up before it began stops before its first piece: its
+// picture is left as it was made, transparent. The polar disc at its largest declared its
+// reads only inside a script's run and was one draw of seconds that nothing stopped.
+TEST_F(PiecedPassTest, APassWhoseFrameIsGivenUpStopsBeforeItsFirstPiece) {
+  const CpuImage source = picturePiecedPass();
+  const MadeFilter cases[] = {
+      {"polar disc at its largest zoom",
+       [] {
+         auto f = std::make_unique<Effect::PolarFilter>();
+         f->zoom.setValue(800, 0);
+         f->centerWidth.setValue(40, 0);
+         f->swirl.setValue(8, 0);
+         return f;
+       }},
+      {"directional blur at a long range",
+       [] {
+         auto f = std::make_unique<Effect::BlurDirectionFilter>();
+         f->range.setValue(200, 0);
+         return f;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    System::ObjectRunBudget::Cancel cancel;
+    cancel.raise();
+    const System::ObjectRunBudget::Cancellable givenUp(&cancel);
+    auto filter = c.make();
+    // Pieces of half a million reads: a pass of one read a pixel over the test's pictures fits
+    // in one, a pass that reads many does not.
+    const CpuImage got = drawnWith(uint64_t{1} << 19, *filter, source);
+    ASSERT_GT(got.width, 0);
+    float mostAlpha = 0.0f;
+    for (const Rgba& pixel : got.pixels) mostAlpha = std::max(mostAlpha, pixel[3]);
+    EXPECT_EQ(mostAlpha, 0.0f) << "the pass was drawn after its frame was given up";
+  }
+}
+
+// The tile of a piece for targets of many shapes and costs: whole when the pass fits, bands
+// of whole rows while one row fits, else low tiles that start on multiples of 8 rows; never
+// empty, never larger than the target, and never past the piece's reads but for one pixel
+// that alone costs more.
+TEST(PieceTile, PiecesCoverTheTargetWithinTheirReads) {
+  const struct {
+    uint64_t width, height, perPixel, piece;
+    DeviceWork::Tile tile;
+  } cases[] = {
+      {1280, 720, 1, 1 << 23, {1280, 720}},       // a plain pass: whole
+      {1280, 720, 100, 1 << 23, {1280, 65}},      // bands of rows
+      {11840, 10160, 1468, 1 << 23, {714, 8}},    // a far radial blur's grown picture
+      {100, 3, 1000, 1 << 23, {100, 3}},          // fits
+      {5, 5, 1u << 30, 1 << 23, {1, 1}},          // one pixel costs more than a piece
+      {4000, 2, 10, 1000, {50, 2}},               // tiles no higher than the target
+  };
+  for (const auto& c : cases) {
+    const DeviceWork::Tile tile = DeviceWork::pieceTile(c.width, c.height, c.perPixel, c.piece);
+    EXPECT_EQ(tile.width, c.tile.width) << c.width << " x " << c.height << " at " << c.perPixel;
+    EXPECT_EQ(tile.height, c.tile.height) << c.width << " x " << c.height << " at " << c.perPixel;
+  }
+}
+
+}  // namespace
