@@ -6,10 +6,13 @@
 // A UI-thread timer looks every kTickMs whether edits ended since the last copy while the
 // project holds unsaved work; then a thread of its own writes the project into memory under
 // the edit lock held shared, and hands the bytes over with the path of the recovery backup a
-// crash writes them to (%Backup%/CrashBackup_<time stamp>-<pid>.vlp2). The window never
-// waits for it: an edit that begins while the copy is written makes it let go of the lock at
-// once (the copy is made again at the next tick), so a large project's copy costs the window
-// nothing. Once nothing is unsaved, the copy is dropped.
+// crash writes them to (%Backup%/CrashBackup_<time stamp>-<pid>.vlp2, or, when the backup
+// folder cannot be had, velumo2-CrashBackup_<time stamp>-<pid>.vlp2 in the first of the
+// quit backup's other folders that takes it; none: tried again at the next tick). The window
+// never waits for it: an edit that begins while the copy is written makes it let go of the
+// lock at once (the copy is made again at the next tick), so a large project's copy costs the
+// window nothing; meanwhile a crash keeps the copy before and says which edits it misses.
+// Once nothing is unsaved, the copy is dropped, and a copy asked for before is not taken.
 #include <atomic>
 #include <cstdint>
 #include <memory>

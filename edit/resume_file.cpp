@@ -31,12 +31,7 @@ bool loadResumeFile(Project& project) {
   return true;
 }
 
-namespace {
-
-// The folders for a recovery backup the data folder cannot take (full, or read-only), in the
-// order they are tried: TMPDIR, /tmp (which survives the end of the desktop session), the
-// home folder.
-std::vector<std::string> fallbackFolders() {
+std::vector<std::string> recoveryFallbackFolders() {
   std::vector<std::string> folders;
   if (const char* folder = std::getenv("TMPDIR"); folder && folder[0] == '/')
     folders.emplace_back(folder);
@@ -44,8 +39,6 @@ std::vector<std::string> fallbackFolders() {
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') folders.emplace_back(home);
   return folders;
 }
-
-}  // namespace
 
 namespace {
 
@@ -105,7 +98,7 @@ std::string RecoveryBackupResult::refusalText() const {
 
 RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,
                                                 const char* place) {
-  return saveRecoveryBackupAnywhere(project, prefix, place, fallbackFolders());
+  return saveRecoveryBackupAnywhere(project, prefix, place, recoveryFallbackFolders());
 }
 
 RecoveryBackupResult saveRecoveryBackupAnywhere(const Project& project, std::string_view prefix,

@@ -92,6 +92,10 @@ struct RecoveryBackupResult {
   std::string refusalText() const;
 };
 
+// The folders a recovery backup goes to when the data folder cannot take it, in the order they
+// are tried: TMPDIR, /tmp (which survives the end of the desktop session), the home folder.
+std::vector<std::string> recoveryFallbackFolders();
+
 // The same as saveRecoveryBackup, and when the data folder cannot take it (full, read-only)
 // the project goes to the first of TMPDIR, /tmp and the home folder that takes it, as
 // velumo2-<prefix>_<time stamp>-<pid>.vlp2, instead: the quit's last chance to keep the work.

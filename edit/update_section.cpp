@@ -9,6 +9,7 @@
 #include "edit/object.h"
 #include "edit/scene.h"
 #include "edit/undo_service.h"
+#include "system/crash_keep.h"
 #include "system/event_service.h"
 #include "system/log.h"
 #include "system/preview_work.h"
@@ -70,6 +71,8 @@ UpdateSection::UpdateSection(EditService& service)
     }
   }
   service.updateOpen_ = true;
+  // Counted once it holds the lock: a copy read under the lock holds every edit counted.
+  System::CrashKeep::editBegun();
   scripts_.emplace();
 }
 

@@ -25,6 +25,7 @@
 #include "render/worker_task_support.h"
 #include "render/resource_cache.h"
 #include "render/scene_render_pass.h"
+#include "system/crash_keep.h"
 #include "system/event_service.h"
 #include "system/exception.h"
 #include "system/log.h"
@@ -295,7 +296,10 @@ RenderVideoWorker::RenderVideoWorker()
   clippingMaskColor_[2] = mask[2] * mask[3];
   clippingMaskColor_[3] = mask[3];
   serving_ = std::make_shared<Lane>(*this);
-  watch_ = std::jthread([this](std::stop_token stop) { watchLanes(stop); });
+  watch_ = std::jthread([this](std::stop_token stop) {
+    System::CrashKeep::installThreadStack();
+    watchLanes(stop);
+  });
 }
 
 RenderVideoWorker::~RenderVideoWorker() {

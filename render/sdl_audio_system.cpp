@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 
+#include "system/crash_keep.h"
 #include "system/exception.h"
 #include "system/library_set.h"
 
@@ -121,6 +122,9 @@ class SdlAudioVoice : public AudioVoice {
   // On SDL's audio thread, with the device locked: copies queued frames into the stream at
   // the volume, drops each buffer read to its end, and fills what is left with silence.
   static void SDLCALL pull(void* userdata, Uint8* stream, int length) {
+    // SDL's thread is not started by the program: its alternate stack is given at its first
+    // call (later calls only look).
+    System::CrashKeep::installThreadStack();
     auto* self = static_cast<SdlAudioVoice*>(userdata);
     auto* out = reinterpret_cast<float*>(stream);
     uint32_t wanted = static_cast<uint32_t>(std::max(length, 0)) / kBytesPerFrame;

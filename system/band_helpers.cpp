@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 
+#include "system/crash_keep.h"
 #include "system/hand_over.h"
 #include "system/log.h"
 
@@ -115,6 +116,7 @@ class BandHelpers {
 
   void serve() {
     pthread_setname_np(pthread_self(), "BandHelper");
+    System::CrashKeep::installThreadStack();
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });

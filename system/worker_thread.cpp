@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/crash_keep.h"
 #include "system/event_service.h"
 #include "system/format.h"
 #include "system/hand_over.h"
@@ -228,6 +229,8 @@ void WorkerThread::stop() {
 
 void WorkerThread::threadMain() {
   currentWorker = this;
+  // A fault of its stack run out still keeps the work.
+  System::CrashKeep::installThreadStack();
   struct Exit {
     Sync::Event& exited;
     ~Exit() { exited.set(); }

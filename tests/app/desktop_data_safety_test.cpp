@@ -902,6 +902,25 @@ const LossCase kLosses[] = {
     {"ACrashAfterAnEdit_ABRT", startWithTheProjectUntilACrashKeepsIt,
      [](DataSafety& row) { return crashWith(row, SIGABRT); }, kEndedByTheCrash,
      [](DataSafety& row) { theEditIsInTheCrashBackupAndOffered(row, kProject); }},
+    // A crash as soon as the edit is seen, most often before its copy is ready: standard
+    // error tells the truth either way (no copy: the edit is named as lost, with the folder of
+    // the automatic backups).
+    {"ACrashRightAfterAnEdit", startWithTheProject,
+     [](DataSafety& row) { return crashWith(row, SIGSEGV); }, kEndedByTheCrash,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       if (!self.filesOf(self.data() / "Backup", "CrashBackup_").empty())
+         return theEditIsInTheCrashBackupAndOffered(row, kProject);
+       EXPECT_NE(self.editor_->output().find("its unsaved edits could not be kept: no copy of "
+                                             "them was ready yet"),
+                 std::string::npos)
+           << self.editor_->output();
+       EXPECT_NE(self.editor_->output().find("The last automatic backup is in " +
+                                             (self.data() / "Backup").string()),
+                 std::string::npos)
+           << self.editor_->output();
+       EXPECT_EQ(self.editor_->output().find("unsaved work was kept"), std::string::npos);
+     }},
     // An installed script's foreign-function call crashes the render thread after an edit:
     // a write through a null pointer, an abort.
     crashOfAScriptAfterAnEdit("AScriptsNullWriteAfterAnEdit", kNullWrite, SIGSEGV),

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -723,6 +724,141 @@ TEST_F(RecoveryStart, ACrashKeepsTheLastEditWhereTheNextStartOffersIt) {
   // Saved, nothing is left for a crash to keep.
   ASSERT_TRUE(edit().saveProject(install_.path() + "/saved.vlp2", false));
   copy.tick();
+  EXPECT_FALSE(System::CrashKeep::prepared());
+}
+
+// What a crash says on standard error never claims more than its copy holds: an edit made
+// after the copy, or before any copy was ready, is named as not kept, with the copy's time or
+// the folder of the automatic backups.
+struct CrashSaysCase {
+  const char* name;
+  bool copied;     // the copy was made after the first edit
+  bool editAfter;  // another edit came after it
+  const char* said;
+};
+
+class CrashSays : public RecoveryStart, public ::testing::WithParamInterface<CrashSaysCase> {
+ protected:
+  void addScene(int id) {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(id);
+    scope.close();
+    undo().modified = true;
+  }
+};
+
+TEST_P(CrashSays, TheCrashSaysWhatItsCopyHolds) {
+  const CrashSaysCase& given = GetParam();
+  System::CrashKeep::drop();
+  start();
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  copy.tick();
+  copy.waitForCopy();
+  addScene(6);
+  if (given.copied) {
+    copy.tick();
+    copy.waitForCopy();
+    ASSERT_TRUE(System::CrashKeep::prepared());
+  }
+  if (given.editAfter) addScene(7);
+  ::testing::internal::CaptureStderr();
+  const bool written = System::CrashKeep::writeForTest(SIGSEGV);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(written, given.copied);
+  EXPECT_THAT(said, ::testing::ContainsRegex(given.said));
+  if (given.editAfter) EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("unsaved work was")));
+  System::CrashKeep::drop();
+}
+
+const CrashSaysCase kCrashSays[] = {
+    {"CopyAfterTheLastEdit", true, false, "its unsaved work was kept in .*/CrashBackup_"},
+    {"EditAfterTheCopy", true, true,
+     "its work as it stood at [0-9:]+ was kept in .*/CrashBackup_.*; the edits made after "
+     "[0-9:]+ could not be kept"},
+    {"NoCopyYet", false, true,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*The last automatic "
+     "backup is in .*Backup"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Copies, CrashSays, ::testing::ValuesIn(kCrashSays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = was;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (was_) ::setenv(name_, was_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+// A file in the backup folder's place: the copy goes where the quit's backup would go
+// instead, and a crash writes it there.
+TEST_F(RecoveryStart, ACopyForACrashGoesElsewhereWhenTheBackupFolderCannotBeHad) {
+  System::CrashKeep::drop();
+  start();
+  fs::remove_all(backupFolder());
+  std::ofstream(backupFolder()) << "not a folder";
+  const std::string elsewhere = install_.path() + "/elsewhere";
+  fs::create_directories(elsewhere);
+  const ScopedVariable tmpdir("TMPDIR", elsewhere);
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(6);
+    scope.close();
+  }
+  undo().modified = true;
+  copy.tick();
+  copy.waitForCopy();
+  ASSERT_TRUE(System::CrashKeep::prepared());
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(System::CrashKeep::writeForTest(SIGSEGV));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::vector<std::string> kept;
+  for (const std::string& name : folderNames(elsewhere))
+    if (name.rfind("velumo2-CrashBackup_", 0) == 0 && name.size() > 5 &&
+        name.compare(name.size() - 5, 5, ".vlp2") == 0)
+      kept.push_back(elsewhere + "/" + name);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_NE(said.find("was kept in " + kept[0]), std::string::npos) << said;
+  edit().resetProject();
+  ASSERT_TRUE(edit().projectSession().openBackup(kept[0], false));
+  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 6}));
+  System::CrashKeep::drop();
+}
+
+// A save while the copy is being made: the copy lands after the save's drop and is stale, and
+// a crash then has nothing to keep.
+TEST_F(RecoveryStart, ASaveWhileTheCopyIsMadeLeavesNoCopyArmed) {
+  System::CrashKeep::drop();
+  start();
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(6);
+    scope.close();
+  }
+  undo().modified = true;
+  {
+    // The copy asked for waits for the edit lock held here.
+    auto scope = edit().beginUpdate();
+    copy.tick();
+    undo().modified = false;
+    copy.tick();
+    scope.close();
+  }
+  copy.waitForCopy();
   EXPECT_FALSE(System::CrashKeep::prepared());
 }
 

@@ -1,10 +1,15 @@
 // What a crash keeps: the copy of the unsaved work handed over beforehand is written, whole and
-// marked for the next start's offer, by a fault or an abort on any thread, and the process
-// still ends by its signal. Each case runs in a child process of its own (a crash ends it).
+// marked for the next start's offer, by a fault or an abort on any thread (a stack run out on
+// any of the program's threads too), and the process still ends by its signal; and standard
+// error says what was kept and what could not be. Each case runs in a child process of its own
+// (a crash ends it).
+#include <malloc.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +23,7 @@
 
 #include "system/crash_keep.h"
 #include "system/end_fence.h"
+#include "system/worker_thread.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
 namespace CrashKeepTest {
@@ -28,6 +34,20 @@ void fault() {
   volatile int* volatile nowhere = reinterpret_cast<int*>(std::uintptr_t{64});
   *nowhere = 1;
 }
+
+// Runs down the calling thread's stack.
+void runOutOfStack() {
+  struct Deep {
+    static int down(int n) {
+      volatile char block[4096];
+      block[0] = static_cast<char>(n);
+      return down(n + 1) + block[0];
+    }
+  };
+  Deep::down(0);
+}
+
+System::CrashKeep::Held heldNow() { return System::CrashKeep::heldNow(); }
 
 // Ended by the crash: by its signal, or by the report of a checker that took it.
 bool endedByTheCrash(int status) {
@@ -84,8 +104,8 @@ TEST_P(CrashKeep, TheWorkHandedOverIsWrittenAndTheCrashGoesOn) {
   EXPECT_EXIT(
       {
         System::CrashKeep::install();
-        System::CrashKeep::prepare("an older copy", path);
-        System::CrashKeep::prepare(kWork, path);
+        System::CrashKeep::prepare("an older copy", path, heldNow());
+        System::CrashKeep::prepare(kWork, path, heldNow());
         if (!given.kept) System::CrashKeep::drop();
         given.crash();
         std::_Exit(0);
@@ -106,16 +126,13 @@ const CrashCase kCrashes[] = {
     {"AbortOnAnotherThread", [] { std::thread([] { std::abort(); }).join(); }, true},
     {"AbortOnThisThread", [] { std::abort(); }, true},
     {"SegvSentByAnotherProcess", [] { ::kill(::getpid(), SIGSEGV); ::pause(); }, true},
-    {"StackRunOut",
+    {"StackRunOut", runOutOfStack, true},
+    // The program's own threads (render, audio, export, the copy's) take it as well.
+    {"StackRunOutOnAWorkerThread",
      [] {
-       struct Deep {
-         static int down(int n) {
-           volatile char block[4096];
-           block[0] = static_cast<char>(n);
-           return down(n + 1) + block[0];
-         }
-       };
-       Deep::down(0);
+       Worker::WorkerThread worker("Deep");
+       worker.addTask(1, runOutOfStack);
+       worker.waitAllTasks();
      },
      true},
     // Everything was saved: the crash writes nothing.
@@ -134,10 +151,121 @@ TEST(CrashKeepFolder, AFolderThatCannotTakeTheCopyIsSaidAndTheCrashGoesOn) {
   EXPECT_EXIT(
       {
         System::CrashKeep::install();
-        System::CrashKeep::prepare(kWork, path);
+        System::CrashKeep::prepare(kWork, path, heldNow());
         fault();
       },
       endedByTheCrash, "its unsaved work could not be written to " + path);
+}
+
+// What standard error says the crash kept never claims more than the copy holds: edits made
+// after it, or before any copy was ready, are named as not kept, with the copy's time and where
+// the last automatic backup is. Nothing unsaved: nothing is said.
+struct SaidCase {
+  const char* name;
+  int editsBeforeTheCopy;  // -1: no copy
+  int editsAfterTheCopy;
+  bool noPlace;
+  bool saved;  // dropped after the edits
+  const char* said;
+};
+
+const SaidCase kSaid[] = {
+    {"CopyHoldsEveryEdit", 2, 0, false, false,
+     "its unsaved work was kept in PATH\n"},
+    {"EditsAfterTheCopy", 1, 2, false, false,
+     "its work as it stood at [0-9:]+ was kept in PATH; the edits made after [0-9:]+ could "
+     "not be kept\n"},
+    {"NoCopyYet", -1, 1, false, false,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*The last automatic "
+     "backup is in FOLDER\n"},
+    {"NoPlaceForTheCopy", -1, 1, true, false,
+     "its unsaved edits could not be kept: no folder could take a copy of them. The last "
+     "automatic backup is in FOLDER\n"},
+    // Nothing is said.
+    {"SavedAfterTheEdits", 1, 1, false, true, nullptr},
+};
+
+// The cases by their index, named by the table (the fixture wants a CrashCase).
+const CrashCase kSaidRows[] = {{"0", nullptr, true}, {"1", nullptr, true}, {"2", nullptr, true},
+                               {"3", nullptr, true}, {"4", nullptr, true}};
+
+class CrashKeepSays : public CrashKeep {};
+
+TEST_P(CrashKeepSays, WhatIsSaidIsWhatWasKept) {
+  const std::string path = backup().string();
+  const std::string folder = folder_.string();
+  const SaidCase& given = kSaid[std::stoi(GetParam().name)];
+  std::string said = given.said ? given.said : "";
+  for (std::string::size_type at; (at = said.find("PATH")) != std::string::npos;)
+    said.replace(at, 4, path);
+  for (std::string::size_type at; (at = said.find("FOLDER")) != std::string::npos;)
+    said.replace(at, 6, folder);
+  EXPECT_EXIT(
+      {
+        System::CrashKeep::install();
+        System::CrashKeep::setBackupFolder(folder);
+        for (int i = 0; i < given.editsBeforeTheCopy; ++i) System::CrashKeep::editBegun();
+        if (given.editsBeforeTheCopy >= 0) System::CrashKeep::prepare(kWork, path, heldNow());
+        for (int i = 0; i < given.editsAfterTheCopy; ++i) System::CrashKeep::editBegun();
+        System::CrashKeep::setNoPlace(given.noPlace);
+        if (given.saved) System::CrashKeep::drop();
+        fault();
+      },
+      endedByTheCrash,
+      given.said ? ::testing::Matcher<const std::string&>(::testing::ContainsRegex(said))
+                 : ::testing::Not(::testing::HasSubstr("velumo2:")));
+  EXPECT_EQ(fs::exists(backup()), given.editsBeforeTheCopy >= 0 && !given.saved);
+}
+
+
+INSTANTIATE_TEST_SUITE_P(Said, CrashKeepSays, ::testing::ValuesIn(kSaidRows),
+                         [](const auto& info) {
+                           return std::string(kSaid[std::stoi(info.param.name)].name);
+                         });
+
+// A mark the start's offer cannot be made (no inode left, or something in its place): the
+// crash still keeps the work and says the next start will not offer it, naming the mark.
+TEST(CrashKeepMark, AMarkThatCannotBeMadeIsSaid) {
+  const fs::path folder = fs::temp_directory_path() /
+                          ("velumo-crash-mark-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "CrashBackup_x.vlp2.offer");
+  const std::string path = (folder / "CrashBackup_x.vlp2").string();
+  EXPECT_EXIT(
+      {
+        System::CrashKeep::install();
+        System::CrashKeep::prepare(kWork, path, heldNow());
+        fault();
+      },
+      endedByTheCrash, "its mark could not be made: " + path + ".offer\n(.|\n)*was kept in");
+  EXPECT_TRUE(readAll(path) == kWork);
+  fs::remove_all(folder);
+}
+
+// A copy asked for before a save lands after it: it is stale and not taken.
+TEST(CrashKeepCopy, ACopyAskedForBeforeASaveIsNotTaken) {
+  const System::CrashKeep::Held held = heldNow();
+  System::CrashKeep::drop();
+  EXPECT_FALSE(System::CrashKeep::prepare(kWork, "/nowhere/CrashBackup_x.vlp2", held));
+  EXPECT_FALSE(System::CrashKeep::prepared());
+  EXPECT_TRUE(System::CrashKeep::prepare(kWork, "/nowhere/CrashBackup_x.vlp2", heldNow()));
+  EXPECT_TRUE(System::CrashKeep::prepared());
+  System::CrashKeep::drop();
+}
+
+// A drop gives the copies' memory back.
+TEST(CrashKeepCopy, ADropGivesTheMemoryBack) {
+  const auto inUse = [] {
+    const struct mallinfo2 info = ::mallinfo2();
+    return info.uordblks + info.hblkhd;
+  };
+  System::CrashKeep::drop();
+  const std::size_t before = inUse();
+  constexpr std::size_t kSize = 16 << 20;
+  System::CrashKeep::prepare(std::string(kSize, 'a'), "/nowhere/a.vlp2", heldNow());
+  System::CrashKeep::prepare(std::string(kSize, 'b'), "/nowhere/b.vlp2", heldNow());
+  System::CrashKeep::drop();
+  EXPECT_LT(inUse(), before + kSize / 2);
 }
 
 }  // namespace CrashKeepTest
