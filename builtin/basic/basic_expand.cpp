@@ -1,7 +1,10 @@
 #include "builtin/basic/basic_expand.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "builtin/filter/grown_picture.h"
+#include "builtin/filter/resize_filter.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/constant_buffer.h"
@@ -29,12 +32,30 @@ OwnedImage BasicExpand::filterVideo(EffectContext& context, OwnedImage image) {
   const auto side = [&](const EffectItemNumber& item) {
     return static_cast<int32_t>(std::lround(item.getValue(context)));
   };
-  const int32_t up = side(top), down = side(bottom), leftSide = side(left), rightSide = side(right);
+  int32_t up = side(top), leftSide = side(left);
+  const int32_t down = side(bottom), rightSide = side(right);
   if (up <= 0 && down <= 0 && leftSide <= 0 && rightSide <= 0) return image;
 
-  auto expanded = std::make_unique<Media::ResourceBuffer>(
-      leftSide + static_cast<int32_t>(image->width()) + rightSide,
-      up + static_cast<int32_t>(image->height()) + down);
+  // Past the bound of a grown picture (4000 pixels on each side of a 720p picture made one
+  // of 81 MP, 650 MB, and held an edit seconds) the input is drawn smaller by one share on
+  // both sides, its margins with it, and the output shows the whole as large as asked.
+  const int32_t askedWidth = leftSide + static_cast<int32_t>(image->width()) + rightSide;
+  const int32_t askedHeight = up + static_cast<int32_t>(image->height()) + down;
+  const GrownSize drawn = boundedGrownSize(askedWidth, askedHeight);
+  if (drawn.width != askedWidth || drawn.height != askedHeight) {
+    const auto shrunk = [](int32_t side, double share, int32_t most) {
+      return std::clamp(static_cast<int32_t>(std::lround(side * share)), 1, most);
+    };
+    const int32_t width = shrunk(static_cast<int32_t>(image->width()), drawn.shareX, drawn.width);
+    const int32_t height =
+        shrunk(static_cast<int32_t>(image->height()), drawn.shareY, drawn.height);
+    leftSide = std::min(static_cast<int32_t>(std::lround(leftSide * drawn.shareX)),
+                        drawn.width - width);
+    up = std::min(static_cast<int32_t>(std::lround(up * drawn.shareY)), drawn.height - height);
+    image = adoptBuffer(ResizeFilter::resampled(*image, width, height));
+    showDrawnSmaller(context, drawn);
+  }
+  auto expanded = std::make_unique<Media::ResourceBuffer>(drawn.width, drawn.height);
   expanded->createRenderTargetView();
   // Each target pixel loads the source at itself plus the offset; outside the source it
   // reads transparent black, or the nearest edge pixel when filling.

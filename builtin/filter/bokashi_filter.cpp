@@ -9,6 +9,7 @@
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
 #include "gpu/shader/shader_binding.h"
+#include "system/object_run_budget.h"
 
 namespace Effect {
 namespace {
@@ -125,8 +126,11 @@ OwnedImage BokashiFilter::runPass(OwnedImage input, BoxPass pass, int radius, bo
   const int width = side(input->width(), pass == kGrowHorizontal ? grow : 0);
   const int height = side(input->height(), pass == kGrowVertical ? grow : 0);
   // In a script's run the pass counts its own work, in bands or slices (drawPass,
-  // dispatchPass); once the run's time is up the passes left are left out.
-  if (Media::DeviceWork::stopped()) return input;
+  // dispatchPass); once the run's time is up the passes left are left out. Outside one, the
+  // passes left are left out once the frame is given up (an edit, another frame): the four
+  // passes of a wide blur of a large mask make a picture each, and took one to two seconds
+  // together without a GPU, each pass a few tenths.
+  if (Media::DeviceWork::stopped() || System::ObjectRunBudget::spent(false)) return input;
   if (!compute) return drawPass(std::move(input), pass, width, height, radius);
   // One thread per output row for horizontal passes, per output column for vertical ones.
   const bool horizontal = pass % 2 == 0;

@@ -19,10 +19,9 @@ enum KernelShader : std::size_t { kDirectTransparent, kDirectClamped, kSampled }
 constexpr std::size_t kLinearBorder = 0;
 constexpr std::size_t kLinearClamp = 1;
 
-int grownSide(uint32_t side, int radius, bool fixedSize) {
-  if (fixedSize) return static_cast<int>(side);
+int grownSide(uint32_t side, int margin) {
   return static_cast<int>(
-      std::min<uint32_t>(side + 2 * static_cast<uint32_t>(radius), Media::kMaxTextureSide));
+      std::min<uint32_t>(side + 2 * static_cast<uint32_t>(margin), Media::kMaxTextureSide));
 }
 
 int ceilDiv(uint32_t value, int divisor) {
@@ -99,14 +98,26 @@ OwnedImage BokehFilter::shrink(OwnedImage input, int factor) {
   return adoptBuffer(std::move(reduced));
 }
 
+int BokehFilter::grownMargin(uint32_t width, uint32_t height, int radius, bool fixedSize) {
+  if (fixedSize) return 0;
+  const double w = width, h = height;
+  const auto most = static_cast<double>(Media::kMostGrownPicturePixels);
+  if ((w + 2.0 * radius) * (h + 2.0 * radius) <= most) return radius;
+  if (w * h >= most) return 0;
+  // The largest m with (w + 2m)(h + 2m) within the bound.
+  const double margin = (std::sqrt((w + h) * (w + h) - 4.0 * (w * h - most)) - (w + h)) / 4.0;
+  return std::clamp(static_cast<int>(std::floor(margin)), 0, radius);
+}
+
 OwnedImage BokehFilter::bokeh(OwnedImage input, int figure, int radius, bool fixedSize) {
   // Beyond any image side a larger kernel blurs nothing more.
   radius = std::min(radius, static_cast<int>(Media::kMaxTextureSide));
   if (radius <= 0 || !input || input->empty()) return input;
   const int width = static_cast<int>(input->width());
   const int height = static_cast<int>(input->height());
-  const int outputWidth = grownSide(input->width(), radius, fixedSize);
-  const int outputHeight = grownSide(input->height(), radius, fixedSize);
+  const int margin = grownMargin(input->width(), input->height(), radius, fixedSize);
+  const int outputWidth = grownSide(input->width(), margin);
+  const int outputHeight = grownSide(input->height(), margin);
   auto output = std::make_unique<Media::ResourceBuffer>(outputWidth, outputHeight);
   const int side = 2 * radius + 1;
   BokehConstants constants{};

@@ -44,9 +44,14 @@ class BokehFilter : public ShaderFilter<BokehFilter, BokehShaders> {
   static constexpr int kDirectSide = 80;
 
   // `input` convolved with the figure `figure` drawn filled into a (2 radius + 1) square;
-  // the picture grows by the radius on every side unless `fixedSize` (then the edges
+  // the picture grows by grownMargin on every side unless `fixedSize` (then the edges
   // repeat). Consumes the input; radius 0 returns it.
   OwnedImage bokeh(OwnedImage input, int figure, int radius, bool fixedSize);
+  // What a width x height picture grows by on each side: the radius, cut back so that the
+  // grown picture stays within a 4K frame's pixels (Media::kMostGrownPicturePixels); 0 with
+  // a fixed size. At its largest range a 720p picture grew to 3280 x 2720 pixels (71 MB); the
+  // halo's faint outer edge beyond the bound is lost.
+  static int grownMargin(uint32_t width, uint32_t height, int radius, bool fixedSize);
   // `input` reduced by `factor` both ways, each texel the mean of `factor` texels per axis
   // (the last row and column repeated past the edge): rows first, then columns. A factor of
   // 1 or less returns the input.

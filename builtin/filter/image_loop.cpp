@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "builtin/filter/grown_picture.h"
 #include "builtin/filter/sampler_binding.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/pixel_format.h"
@@ -13,6 +14,7 @@
 #include "gpu/shader/vertex_list.h"
 #include "gpu/shader/vertex_shader.h"
 #include "render/effect_chain.h"
+#include "system/object_run_budget.h"
 
 namespace Effect {
 
@@ -97,8 +99,12 @@ OwnedImage ImageLoop::filterVideo(EffectContext& context, OwnedImage image) {
     // A grid beyond a texture's side is cut there; the repetitions keep their size.
     const uint32_t width = repeatedSide(w, nx);
     const uint32_t height = repeatedSide(h, ny);
-    auto output = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(width),
-                                                          static_cast<int32_t>(height));
+    // A grid past the bound of a grown picture (a hundred by a hundred repetitions made one
+    // of 16384 x 16384, 2 GiB) is drawn smaller by one share on both sides and shown as large
+    // as asked: it repeats its input, so it holds no more than that.
+    const GrownSize drawn = boundedGrownSize(static_cast<int>(width), static_cast<int>(height));
+    showDrawnSmaller(context, drawn);
+    auto output = std::make_unique<Media::ResourceBuffer>(drawn.width, drawn.height);
     drawWrapped(*output, *image,
                 {ox, oy, ox + static_cast<float>(width) / static_cast<float>(w),
                  oy + static_cast<float>(height) / static_cast<float>(h)});
@@ -112,8 +118,12 @@ OwnedImage ImageLoop::filterVideo(EffectContext& context, OwnedImage image) {
   drawWrapped(scrolled, *image, {ox, oy, ox + 1.0f, oy + 1.0f});
   image.reset();
 
+  // Each repetition runs the rest of the chain and copies the picture: ten thousand of them
+  // took seconds, so the frame stops between two once it is given up (an edit, another
+  // frame) or the program ends, as a pass drawn in pieces does.
   for (int row = 0; row < ny; ++row) {
     for (int column = 0; column < nx; ++column) {
+      if (System::ObjectRunBudget::spent(false)) return {};
       EffectContext piece = context;
       piece.outputView.x += (static_cast<float>(column) - static_cast<float>(nx - 1) / 2.0f) *
                             static_cast<float>(w);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "builtin/filter/area_sample.h"
+#include "builtin/filter/grown_picture.h"
 #include "builtin/filter/sampler_binding.h"
 #include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
@@ -73,22 +74,15 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   // A picture past the bound of a grown picture is drawn smaller, by the same share on both
   // sides, and the output shows it as large as it was asked for: an enlarged picture holds no
   // more than its input, and loses little of its sharpness.
+  // Within the bound the pixel centres map through the exact ratio, not the rounded size.
   double drawnX = sx, drawnY = sy;
-  const double asked = static_cast<double>(newWidth) * newHeight;
-  if (asked > static_cast<double>(Media::kMostGrownPicturePixels)) {
-    const double share = std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels) / asked);
-    const int drawnWidth = std::max(1, static_cast<int>(std::floor(newWidth * share)));
-    const int drawnHeight = std::max(1, static_cast<int>(std::floor(newHeight * share)));
-    const double shareX = static_cast<double>(drawnWidth) / newWidth;
-    const double shareY = static_cast<double>(drawnHeight) / newHeight;
-    context.outputView.scaleX /= static_cast<float>(shareX);
-    context.outputView.scaleY /= static_cast<float>(shareY);
-    context.outputView.centerX *= static_cast<float>(shareX);
-    context.outputView.centerY *= static_cast<float>(shareY);
-    drawnX = static_cast<double>(drawnWidth) / width;
-    drawnY = static_cast<double>(drawnHeight) / height;
-    newWidth = drawnWidth;
-    newHeight = drawnHeight;
+  const GrownSize drawn = boundedGrownSize(newWidth, newHeight);
+  if (drawn.width != newWidth || drawn.height != newHeight) {
+    showDrawnSmaller(context, drawn);
+    drawnX = static_cast<double>(drawn.width) / width;
+    drawnY = static_cast<double>(drawn.height) / height;
+    newWidth = drawn.width;
+    newHeight = drawn.height;
   }
 
   auto output = std::make_unique<Media::ResourceBuffer>(newWidth, newHeight);

@@ -17,6 +17,7 @@
 #include "gpu/shader_run_support.h"
 #include "filter_run_support.h"
 #include "highlight_reference.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -195,6 +196,20 @@ TEST_F(BlurRoutinesTest, ZeroRadiusHandsBackTheInputItself) {
   Effect::OwnedImage empty = Effect::adoptBuffer(std::make_unique<Media::ResourceBuffer>());
   const Media::ResourceBuffer* before = empty.get();
   EXPECT_EQ(bokashi_.blur(std::move(empty), 10, 0.0f, 0).get(), before);
+}
+
+// A frame given up leaves the blur's passes out, each of which makes a picture of its own (a
+// wide blur of a large mask took seconds in them): the input comes back as it was.
+TEST_F(BlurRoutinesTest, AFrameGivenUpLeavesThePassesOut) {
+  System::ObjectRunBudget::Cancel cancel;
+  cancel.raise();
+  const System::ObjectRunBudget::Cancellable section(&cancel);
+  for (const int radius : {4, 100}) {  // pixel shaders, compute shaders
+    Effect::OwnedImage input = upload(noisePicture(19, 13, 5));
+    const Media::ResourceBuffer* before = input.get();
+    const Effect::OwnedImage output = bokashi_.blur(std::move(input), radius, 0.0f, 0);
+    EXPECT_EQ(output.get(), before) << radius;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

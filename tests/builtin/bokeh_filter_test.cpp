@@ -134,6 +134,34 @@ TEST_F(BokehFilterTest, TheFigureKernelWeighsTheSpreadHighlights) {
   }
 }
 
+// The picture grows by the radius on each side while that stays within a 4K frame's pixels;
+// past them by the largest margin that does (at its largest range a 720p picture grew to
+// 3280 x 2720 pixels, 71 MB), and not at all with a fixed size.
+TEST_F(BokehFilterTest, TheGrowthStaysWithinTheBoundOfAGrownPicture) {
+  constexpr double kMost = 4096.0 * 2048.0;
+  const struct {
+    uint32_t width, height;
+    int radius;
+    bool fixed;
+    bool cut;
+  } cases[] = {
+      {1280, 720, 1000, false, true},   // the largest range
+      {1280, 720, 100, false, false},   // within the bound: the whole radius
+      {1280, 720, 1000, true, false},   // a fixed size grows nothing
+      {4096, 2048, 10, false, true},    // already at the bound: nothing more
+      {16384, 1, 5000, false, true},    // one long row
+  };
+  for (const auto& c : cases) {
+    const int margin = BokehFilter::grownMargin(c.width, c.height, c.radius, c.fixed);
+    const auto grown = [&](int m) { return (c.width + 2.0 * m) * (c.height + 2.0 * m); };
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " by " << c.radius);
+    EXPECT_LE(grown(margin), std::max(kMost, grown(0)));
+    if (c.fixed) EXPECT_EQ(margin, 0);
+    else if (!c.cut) EXPECT_EQ(margin, c.radius);
+    else EXPECT_TRUE(margin == 0 || grown(margin + 1) > kMost) << margin << " is not the largest";
+  }
+}
+
 // The grown picture is 2 x range larger each way; the kernel side decides the path: 79
 // (range 39) still texel by texel, 81 (range 40) on the picture reduced by 2 with 41 taps.
 TEST_F(BokehFilterTest, KernelsWiderThan80SampleAReducedPicture) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "pieces_test_support.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -89,7 +90,65 @@ TEST_F(ImageLoopTest, AGridWiderThanATextureIsCut) {
     EXPECT_TRUE(TestSupport::nearHalf(result.get(x, 0), source.get(x % 6000, 0), 2e-3f)) << x;
 }
 
+// A grid past the bound of a grown picture (a hundred by a hundred repetitions made a picture
+// of 16384 x 16384, 2 GiB) is drawn smaller by one share on both sides and shown as large as
+// asked, each repetition where it lies.
+TEST_F(ImageLoopTest, AGridPastTheBoundIsDrawnSmallerAndShownAsLarge) {
+  const Rgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  const CpuImage source = TestSupport::pictureOf(
+      200, 100, [&](int x, int) { return x < 100 ? red : blue; });
+  Effect::EffectContext context;
+  const Effect::OwnedImage image =
+      makeLoop({100, 100, 0, 0})->filterVideo(context, TestSupport::upload(source));
+  ASSERT_TRUE(image);
+  // Cut at a texture's side across, as large as asked down.
+  const double askedWidth = 16384, askedHeight = 10000;
+  const double pixels = static_cast<double>(image->width()) * image->height();
+  EXPECT_LE(pixels, 4096.0 * 2048.0);
+  EXPECT_GT(pixels, 0.99 * 4096 * 2048) << "drawn smaller than the bound asks";
+  EXPECT_NEAR(image->width() * context.outputView.scaleX, askedWidth, context.outputView.scaleX);
+  EXPECT_NEAR(image->height() * context.outputView.scaleY, askedHeight, context.outputView.scaleY);
+  const CpuImage result = TestSupport::download(*image);
+  for (const int tile : {0, 7, 50, 80}) {
+    const auto at = [&](double x) {
+      return result.get(static_cast<int>(x / askedWidth * result.width), result.height / 2);
+    };
+    EXPECT_TRUE(TestSupport::nearHalf(at(tile * 200 + 50), red, 2e-3f)) << tile;
+    EXPECT_TRUE(TestSupport::nearHalf(at(tile * 200 + 150), blue, 2e-3f)) << tile;
+  }
+}
+
 class ImageLoopRenderTest : public TestSupport::PiecesRenderTest {};
+
+// Its repetitions as individual objects stop between two once the frame is given up (an edit,
+// another frame): ten thousand of them held an edit seconds.
+TEST_F(ImageLoopRenderTest, IndividualObjectsStopOnceTheFrameIsGivenUp) {
+  // Gives the frame up as its second repetition passes.
+  class GivingUp : public PieceRecorder {
+   public:
+    Effect::OwnedImage filterVideo(Effect::EffectContext& context,
+                                   Effect::OwnedImage image) override {
+      image = PieceRecorder::filterVideo(context, std::move(image));
+      if (pieces.size() == 2) cancel.raise();
+      return image;
+    }
+    System::ObjectRunBudget::Cancel cancel;
+  };
+  auto recorder = std::make_shared<GivingUp>();
+  auto loop = makeLoop({3, 3, 0, 0, true});
+  const auto object = place(TestSupport::noisePicture(4, 2, 1), {loop, recorder});
+  Media::RenderBuffer target(64, 48);
+  Effect::EffectContext context = chainContext(object, target);
+  {
+    const System::ObjectRunBudget::Cancellable section(&recorder->cancel);
+    EXPECT_FALSE(
+        loop->filterVideo(context, TestSupport::upload(TestSupport::noisePicture(4, 2, 1))));
+  }
+  // The chain draws nothing more once the frame is given up; the loop itself went on through
+  // every repetition, copying the picture for each: its numbering shows how far it went.
+  EXPECT_EQ(recorder->pieces.size(), 2u);
+  EXPECT_EQ(context.partIndex, 2) << "repetitions gone through after the frame was given up";
+}
 
 // Three individual objects side by side: indices 0 to 2 of 3, moved by -w, 0 and +w, each
 // the scrolled picture; on the frame they show the same as the one repeated image.
