@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -16,6 +17,19 @@
 #include "system/file_parts.h"
 
 namespace System {
+namespace {
+
+// Replaces the pattern's closing "XXXXXX" with random letters and digits, as mkstemp would.
+void fillTemporaryName(std::string& pattern) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::size_t at = pattern.size() >= 6 ? pattern.size() - 6 : 0;
+  for (std::size_t i = at; i < pattern.size(); ++i)
+    pattern[i] = kLetters[random() % (sizeof kLetters - 1)];
+}
+
+}  // namespace
 namespace {
 
 using FileParts::DescriptorGuard;
@@ -72,11 +86,30 @@ SafeFileWriter::SafeFileWriter(std::string path, Temporary temporary)
   // full disk its space is what this save needs.
   const auto [folder, name] = FileParts::splitPath(path_);
   removeLeftovers(folder, name);
-  std::string pattern = temporaryPattern(path_);
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) throwOpenFailure("mkstemp", path_, errno);
+  // A listed temporary is named and listed before it is made: a kill from its making on
+  // leaves a file the next start finds (a name listed but never made is dropped there).
+  const bool listing = temporary == Temporary::Listed;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    std::string name = temporaryPattern(path_);
+    fillTemporaryName(name);
+    if (listing && name.front() != '/') {
+      std::error_code error;
+      name = std::filesystem::absolute(name, error).string();
+    }
+    const bool listed = listing && !name.empty() && name.front() == '/';
+    if (listed) FileParts::addToList(name);
+    fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temporaryPath_ = std::move(name);
+      listed_ = listed;
+      break;
+    }
+    const int error = errno;
+    if (listed) FileParts::removeFromList(name);
+    if (error != EEXIST || attempt >= 100) throwOpenFailure("mkstemp", path_, error);
+  }
   DescriptorGuard guard(fd);
-  temporaryPath_ = pattern;
   // The new file keeps the permissions of the one it replaces; a new one gets the usual
   // ones rather than the private mode of a temporary file.
   struct stat target {};
@@ -86,21 +119,8 @@ SafeFileWriter::SafeFileWriter(std::string path, Temporary temporary)
   if (::fchmod(fd, mode) != 0) {
     const int error = errno;
     ::unlink(temporaryPath_.c_str());
+    unlist();
     throwOpenFailure("fchmod", path_, error);
-  }
-  if (temporary == Temporary::Listed) {
-    // Listed before a byte is written: a kill from here on leaves a temporary the next
-    // start finds. The list wants a full path.
-    std::string listed = temporaryPath_;
-    if (listed.front() != '/') {
-      std::error_code error;
-      listed = std::filesystem::absolute(listed, error).string();
-    }
-    if (!listed.empty() && listed.front() == '/') {
-      FileParts::addToList(listed);
-      temporaryPath_ = std::move(listed);
-      listed_ = true;
-    }
   }
   file_.fd_ = guard.release();
   file_.setWritebackInterval(kWritebackInterval);

@@ -103,7 +103,6 @@ TEST_F(DesktopAfterMenu, TheHeadersMenuOpensAgainAfterAnItemWasChosen) {
 // cursor (the time counter changes).
 TEST_F(DesktopAfterMenu, TheWheelAndTheClickAfterAMovementMenuReachTheWindow) {
   ASSERT_NO_FATAL_FAILURE(startOnFigure());
-  const E2e::Picture before = look("e2e-after-menu-0.png");
   ASSERT_TRUE(editor_->clickAt(kNumberRowNameX, kNumberRowY));
   const std::optional<std::string> menu = waitForOpenedMenu();
   ASSERT_TRUE(menu) << "the row's name opened no menu\n" << editor_->output();
@@ -120,11 +119,13 @@ TEST_F(DesktopAfterMenu, TheWheelAndTheClickAfterAMovementMenuReachTheWindow) {
   const E2e::Picture scrolled = look("e2e-after-menu-2-wheel.png");
   EXPECT_NE(pixelsOf(scrolled, kSettingRows), pixelsOf(closed, kSettingRows))
       << "the wheel did not scroll the setting window\n" << editor_->output();
-  EXPECT_EQ(pixelsOf(scrolled, kTimeCounter), pixelsOf(before, kTimeCounter));
+  // (Compared with the rows once the menu was gone: the first picture may be taken before
+  // the counter is drawn whole in a slow program.)
+  EXPECT_EQ(pixelsOf(scrolled, kTimeCounter), pixelsOf(closed, kTimeCounter));
 
   ASSERT_TRUE(editor_->clickAt(kRulerX, kRulerY));
   const E2e::Picture clicked = look("e2e-after-menu-3-click.png");
-  EXPECT_NE(pixelsOf(clicked, kTimeCounter), pixelsOf(before, kTimeCounter))
+  EXPECT_NE(pixelsOf(clicked, kTimeCounter), pixelsOf(closed, kTimeCounter))
       << "the click on the ruler was lost\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
