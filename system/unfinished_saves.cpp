@@ -138,30 +138,35 @@ std::string SafeFileWriter::listPath() {
   return folder.empty() ? std::string() : folder + "/unfinished_saves.txt";
 }
 
-std::size_t SafeFileWriter::removeListedLeftovers() {
+namespace {
+
+// What becomes of one entry of the list of unfinished saves.
+enum class ListedEntry { Keep, Forget, Remove };
+
+// Goes through the list: `decide` tells from the entry's writer (none when the name is not a
+// save's temporary) whether it is kept, forgotten or its file removed. A file is removed only
+// when it is a temporary of the running user's, looked at and removed within its folder as
+// opened once (what the name is checked as is what goes): never a link, a folder, a file of
+// another name or another user's file (a program run by root whose list names one in a shared
+// folder). An entry whose file is gone is forgotten.
+template <class Decide>
+std::size_t removeListed(Decide decide, const char* place, const char* removedSays) {
   std::size_t removed = 0;
   changeList(false, [&](std::vector<std::string>& entries) {
     std::erase_if(entries, [&](const std::string& entry) {
       const auto [folder, name] = FileParts::splitPath(entry);
-      const std::optional<FileParts::SaveWriter> writer = FileParts::saveWriterOf(name, {});
-      if (!writer) return true;
-      // The entry is looked at and removed within its folder as opened once: what the name
-      // is checked as is what goes.
+      const ListedEntry decision = decide(FileParts::saveWriterOf(name, {}));
+      if (decision != ListedEntry::Remove) return decision == ListedEntry::Forget;
       const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       if (folderFd < 0) return true;
       const DescriptorGuard folderGuard(folderFd);
-      // Nothing else is ever removed: not a link, not a folder, not a file of another name,
-      // not another user's file (a program run by root whose list names one in a shared
-      // folder).
       struct stat info {};
       if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           !FileParts::isOwnTemporary(info))
         return true;
-      if (FileParts::saveWriterRuns(*writer)) return false;
       if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
         ++removed;
-        Log::info("System::SafeFileWriter::removeListedLeftovers",
-                  "removed the temporary file of a save that did not end : %s", entry.c_str());
+        Log::info(place, "%s : %s", removedSays, entry.c_str());
       }
       return true;
     });
@@ -169,31 +174,27 @@ std::size_t SafeFileWriter::removeListedLeftovers() {
   return removed;
 }
 
+}  // namespace
+
+std::size_t SafeFileWriter::removeListedLeftovers() {
+  // A live writer's entry stays, its file made or not yet.
+  return removeListed(
+      [](const std::optional<FileParts::SaveWriter>& writer) {
+        if (!writer) return ListedEntry::Forget;
+        return FileParts::saveWriterRuns(*writer) ? ListedEntry::Keep : ListedEntry::Remove;
+      },
+      "System::SafeFileWriter::removeListedLeftovers",
+      "removed the temporary file of a save that did not end");
+}
+
 std::size_t SafeFileWriter::removeOwnListedTemporaries() {
-  std::size_t removed = 0;
   const pid_t self = ::getpid();
-  changeList(false, [&](std::vector<std::string>& entries) {
-    std::erase_if(entries, [&](const std::string& entry) {
-      const auto [folder, name] = FileParts::splitPath(entry);
-      const std::optional<FileParts::SaveWriter> writer = FileParts::saveWriterOf(name, {});
-      if (!writer || writer->pid != self) return false;
-      const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (folderFd < 0) return true;
-      const DescriptorGuard folderGuard(folderFd);
-      struct stat info {};
-      if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          !FileParts::isOwnTemporary(info))
-        return true;
-      if (::unlinkat(folderFd, name.c_str(), 0) == 0) {
-        ++removed;
-        Log::info("System::SafeFileWriter::removeOwnListedTemporaries",
-                  "removed the temporary file of a save the end did not wait for : %s",
-                  entry.c_str());
-      }
-      return true;
-    });
-  });
-  return removed;
+  return removeListed(
+      [self](const std::optional<FileParts::SaveWriter>& writer) {
+        return writer && writer->pid == self ? ListedEntry::Remove : ListedEntry::Keep;
+      },
+      "System::SafeFileWriter::removeOwnListedTemporaries",
+      "removed the temporary file of a save the end did not wait for");
 }
 
 }  // namespace System

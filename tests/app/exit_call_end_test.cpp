@@ -56,6 +56,8 @@ Witness& witness() {
 }
 
 System::ServiceStack* services = nullptr;
+// The timers' expiries (none comes: the process ends first).
+std::atomic<int> expiries{0};
 
 const UpCase kCases[] = {
     {"AStaticFirstUsedAfterTheEndWasInstalled", [] { witness(); },
@@ -82,11 +84,11 @@ const UpCase kCases[] = {
     {"TheTimersTable",
      [] {
        static System::Timer timer;
-       timer.set(1000, [] {});
+       timer.set(1000, [] { ++expiries; });
      },
      [] {
        System::Timer timer;
-       timer.set(1000, [] {});
+       timer.set(1000, [] { ++expiries; });
        const bool set = timer.isSet();
        timer.clear();
        return std::string(set ? "timer set" : "timer not set");
