@@ -98,21 +98,59 @@ std::u16string utf8ToUtf16(std::string_view text) {
   return out;
 }
 
-std::string utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
+namespace {
+
+// Encodes `text` at `out` (room for three bytes a unit), keeping each unit's first byte at
+// `byteOfUnit` when it is given; returns the end of what was written.
+char* encodeUtf16(std::u16string_view text, char* out, int32_t* byteOfUnit) {
+  char* const start = out;
+  const char16_t* unit = text.data();
+  const char16_t* const end = unit + text.size();
+  while (unit < end) {
+    char32_t c = *unit;
+    if (byteOfUnit) *byteOfUnit++ = static_cast<int32_t>(out - start);
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+      ++unit;
+      continue;
     }
-    appendUtf8(out, c);
+    if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < end && unit[1] >= 0xDC00 && unit[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit[1] - 0xDC00);
+      if (byteOfUnit) *byteOfUnit++ = static_cast<int32_t>(out - start);
+      unit += 2;
+    } else {
+      if (c >= 0xD800 && c <= 0xDFFF) c = kReplacement;
+      ++unit;
+    }
+    if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (c >> 12));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (c >> 18));
+      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  if (byteOfUnit) *byteOfUnit = static_cast<int32_t>(out - start);
   return out;
+}
+
+}  // namespace
+
+std::string utf16ToUtf8(std::u16string_view text) {
+  std::string out(text.size() * 3, '\0');
+  out.resize(static_cast<std::size_t>(encodeUtf16(text, out.data(), nullptr) - out.data()));
+  return out;
+}
+
+void utf16ToUtf8(std::u16string_view text, std::string& out, std::vector<int32_t>& byteOfUnit) {
+  out.assign(text.size() * 3, '\0');
+  byteOfUnit.assign(text.size() + 1, 0);
+  out.resize(
+      static_cast<std::size_t>(encodeUtf16(text, out.data(), byteOfUnit.data()) - out.data()));
 }
 
 std::string sanitizeUtf8(std::string_view text) {

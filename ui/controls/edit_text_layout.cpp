@@ -10,30 +10,10 @@
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/hresult.h"
 #include "system/exception.h"
+#include "system/text.h"
 
 namespace Control {
 namespace {
-
-bool isHighSurrogate(char16_t unit) { return unit >= 0xd800 && unit <= 0xdbff; }
-bool isLowSurrogate(char16_t unit) { return unit >= 0xdc00 && unit <= 0xdfff; }
-
-void appendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | code >> 6));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | code >> 12));
-    out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | code >> 18));
-    out.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3f)));
-  }
-}
 
 float pixels(int units) { return static_cast<float>(units) / PANGO_SCALE; }
 
@@ -65,21 +45,20 @@ PangoDirection ownDirection(std::string_view line) {
 // separator U+2029, as a layout's paragraphs do.
 std::vector<std::pair<int32_t, int32_t>> splitLines(const std::string& utf8) {
   std::vector<std::pair<int32_t, int32_t>> lines;
-  int32_t start = 0;
-  const int32_t size = static_cast<int32_t>(utf8.size());
-  for (int32_t at = 0; at < size; ++at) {
-    if (utf8[at] == '\n') {
-      lines.emplace_back(start, at);
+  const unsigned char* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* const end = begin + utf8.size();
+  const unsigned char* start = begin;
+  for (const unsigned char* at = begin; at < end; ++at) {
+    if (*at == '\n') {
+      lines.emplace_back(static_cast<int32_t>(start - begin), static_cast<int32_t>(at - begin));
       start = at + 1;
-    } else if (static_cast<unsigned char>(utf8[at]) == 0xe2 && at + 2 < size &&
-               static_cast<unsigned char>(utf8[at + 1]) == 0x80 &&
-               static_cast<unsigned char>(utf8[at + 2]) == 0xa9) {
-      lines.emplace_back(start, at);
+    } else if (*at == 0xe2 && end - at > 2 && at[1] == 0x80 && at[2] == 0xa9) {
+      lines.emplace_back(static_cast<int32_t>(start - begin), static_cast<int32_t>(at - begin));
       start = at + 3;
       at += 2;
     }
   }
-  lines.emplace_back(start, size);
+  lines.emplace_back(static_cast<int32_t>(start - begin), static_cast<int32_t>(end - begin));
   return lines;
 }
 
@@ -106,22 +85,7 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
   // The layouts count UTF-8 bytes: every UTF-16 index keeps the byte it starts at. Both
   // units of a surrogate pair map to the pair's first byte; a lone surrogate is shown as the
   // replacement character.
-  byteOfUnit_.reserve(text.size() + 1);
-  utf8_.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    byteOfUnit_.push_back(static_cast<int32_t>(utf8_.size()));
-    const char16_t unit = text[i];
-    if (isHighSurrogate(unit) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      byteOfUnit_.push_back(static_cast<int32_t>(utf8_.size()));
-      appendUtf8(utf8_, 0x10000 + ((unit - 0xd800) << 10) + (text[i + 1] - 0xdc00));
-      ++i;
-    } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-      appendUtf8(utf8_, 0xfffd);
-    } else {
-      appendUtf8(utf8_, unit);
-    }
-  }
-  byteOfUnit_.push_back(static_cast<int32_t>(utf8_.size()));
+  System::utf16ToUtf8(text, utf8_, byteOfUnit_);
   if (underlineFrom < underlineTo) underlined_ = {underlineFrom, underlineTo};
 
   const std::vector<std::pair<int32_t, int32_t>> bounds = splitLines(utf8_);
