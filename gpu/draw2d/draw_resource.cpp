@@ -59,9 +59,9 @@ void StrokeStyle::apply(cairo_t* context, float strokeWidth) const {
                  static_cast<double>(properties_.dashOffset) * strokeWidth);
 }
 
-Bitmap::Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pitch) {
+Bitmap::Bitmap(uint32_t width, uint32_t height) {
   constexpr const char* kPlace = "Media::Bitmap::Bitmap";
-  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide || !pixels || pitch < width * 4)
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
     throw System::makeHresultException("cairo_image_surface_create", kPlace, Hresult::kInvalidArgument);
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
                                         static_cast<int>(height));
@@ -70,13 +70,22 @@ Bitmap::Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pit
     surface_ = nullptr;
     throw System::makeHresultException("cairo_image_surface_create", kPlace, Hresult::kOutOfMemory);
   }
+}
+
+Bitmap::Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pitch)
+    : Bitmap((!pixels || pitch < width * 4) ? 0 : width, height) {
+  writeRows([&](uint32_t y, uint8_t* row) {
+    std::memcpy(row, static_cast<const uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch,
+                static_cast<std::size_t>(width) * 4);
+  });
+}
+
+void Bitmap::writeRows(const std::function<void(uint32_t y, uint8_t* row)>& fill) {
   cairo_surface_flush(surface_);
   unsigned char* target = cairo_image_surface_get_data(surface_);
-  const int stride = cairo_image_surface_get_stride(surface_);
-  for (uint32_t y = 0; y < height; ++y)
-    std::memcpy(target + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
-                static_cast<const uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch,
-                static_cast<std::size_t>(width) * 4);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface_));
+  const uint32_t rows = height();
+  for (uint32_t y = 0; y < rows; ++y) fill(y, target + y * stride);
   cairo_surface_mark_dirty(surface_);
 }
 

@@ -10,6 +10,7 @@
 #include <pango/pango.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,8 @@ class Bitmap {
  public:
   // A copy of `width` x `height` premultiplied BGRA pixels (rows `pitch` bytes apart).
   Bitmap(uint32_t width, uint32_t height, const void* pixels, uint32_t pitch);
+  // A transparent bitmap of `width` x `height`, to be filled by writeRows.
+  Bitmap(uint32_t width, uint32_t height);
   // The largest width and height of a bitmap.
   static constexpr uint32_t kMaxSide = 16384;
   // Takes `surface` (an image surface that was made whole).
@@ -112,6 +115,9 @@ class Bitmap {
   cairo_surface_t* surface() const { return surface_; }
   uint32_t width() const;
   uint32_t height() const;
+  // Lets `fill` write each row's premultiplied BGRA pixels (width() * 4 bytes) in place: a
+  // picture shown again and again (the preview's frames) reuses its memory.
+  void writeRows(const std::function<void(uint32_t y, uint8_t* row)>& fill);
 
  private:
   cairo_surface_t* surface_ = nullptr;

@@ -49,6 +49,11 @@ class ImageBuffer {
   // straight-alpha image is premultiplied on the way. Failure: "target->CreateBitmap" at
   // "Media::ImageBuffer::createRenderTargetBitmap".
   std::unique_ptr<ComResource<Bitmap>> createRenderTargetBitmap(AlphaMode alphaMode) const;
+  // Writes this image into `target` as createRenderTargetBitmap would make it, when `target`
+  // has this image's size and the image is in format 28; false, and nothing written, if not.
+  bool writeIntoBitmap(Bitmap& target, AlphaMode alphaMode) const;
+  // Whether the image is in format 28 and holds every row its size says.
+  bool readable() const;
 
   uint8_t* data() { return pixels.data(); }
   const uint8_t* data() const { return pixels.data(); }

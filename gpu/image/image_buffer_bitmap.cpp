@@ -1,6 +1,5 @@
 // Images in memory turned into bitmaps that 2-D drawing can paint.
 #include <cstring>
-#include <vector>
 
 #include "gpu/com_resource.h"
 #include "gpu/draw2d/draw_resource.h"
@@ -29,22 +28,30 @@ void convertRow(const uint8_t* source, uint8_t* target, uint32_t width, bool pre
 
 }  // namespace
 
+bool ImageBuffer::readable() const {
+  return format == kFormatR8G8B8A8 && width != 0 && height != 0 && pitch >= width * 4 &&
+         usedSize() >= static_cast<uint64_t>(height) * pitch;
+}
+
 std::unique_ptr<ComResource<Bitmap>> ImageBuffer::createRenderTargetBitmap(
     AlphaMode alphaMode) const {
   constexpr const char* kPlace = "Media::ImageBuffer::createRenderTargetBitmap";
-  if (format != kFormatR8G8B8A8 || width == 0 || height == 0 || pitch < width * 4 ||
-      usedSize() < static_cast<uint64_t>(height) * pitch)
+  if (!readable())
     throw System::makeHresultException("target->CreateBitmap", kPlace, Hresult::kInvalidArgument);
-
-  const uint32_t targetPitch = width * 4;
-  std::vector<uint8_t> converted(static_cast<std::size_t>(targetPitch) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    convertRow(row(y), converted.data() + static_cast<std::size_t>(y) * targetPitch, width,
-               alphaMode == AlphaMode::Straight);
-
+  auto bitmap = std::make_unique<Bitmap>(width, height);
+  writeIntoBitmap(*bitmap, alphaMode);
   auto resource = std::make_unique<ComResource<Bitmap>>();
-  resource->adopt(std::make_unique<Bitmap>(width, height, converted.data(), targetPitch));
+  resource->adopt(std::move(bitmap));
   return resource;
+}
+
+bool ImageBuffer::writeIntoBitmap(Bitmap& target, AlphaMode alphaMode) const {
+  if (!readable() || target.width() != width || target.height() != height) return false;
+  // Straight to the bitmap's memory: no copy of the frame in between.
+  target.writeRows([&](uint32_t y, uint8_t* out) {
+    convertRow(row(y), out, width, alphaMode == AlphaMode::Straight);
+  });
+  return true;
 }
 
 }  // namespace Media

@@ -290,6 +290,13 @@ void PreviewControl::procMove() {
 }
 
 void PreviewControl::setPicture(const Media::ImageBuffer& image) {
+  // Each new frame of the same size is written over the one before: a key typed makes a
+  // frame, and a new bitmap's memory each time cost more than the copy.
+  Media::Bitmap* shown = picture ? picture->peek() : nullptr;
+  if (shown && image.writeIntoBitmap(*shown, Media::ImageBuffer::AlphaMode::Premultiplied)) {
+    resampled_.reset();
+    return;
+  }
   clearPicture();
   if (image.width == 0 || image.height == 0) return;
   picture = image.createRenderTargetBitmap(Media::ImageBuffer::AlphaMode::Premultiplied);
