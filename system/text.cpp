@@ -100,8 +100,8 @@ std::u16string utf8ToUtf16(std::string_view text) {
 
 namespace {
 
-// Encodes `text` at `out` (room for three bytes a unit), keeping each unit's first byte at
-// `byteOfUnit` when it is given; returns the end of what was written.
+// Encodes `text` at `out` (room for utf8LengthOf(text) bytes), keeping each unit's first
+// byte at `byteOfUnit` when it is given; returns the end of what was written.
 char* encodeUtf16(std::u16string_view text, char* out, int32_t* byteOfUnit) {
   char* const start = out;
   const char16_t* unit = text.data();
@@ -138,19 +138,36 @@ char* encodeUtf16(std::u16string_view text, char* out, int32_t* byteOfUnit) {
   return out;
 }
 
-}  // namespace
-
-std::string utf16ToUtf8(std::u16string_view text) {
-  std::string out(text.size() * 3, '\0');
-  out.resize(static_cast<std::size_t>(encodeUtf16(text, out.data(), nullptr) - out.data()));
-  return out;
+// The length of encodeUtf16's output.
+std::size_t utf8LengthOf(std::u16string_view text) {
+  std::size_t length = 0;
+  const char16_t* unit = text.data();
+  const char16_t* const end = unit + text.size();
+  for (; unit < end; ++unit) {
+    const char16_t c = *unit;
+    if (c < 0x80) {
+      length += 1;
+    } else if (c < 0x800) {
+      length += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF && unit + 1 < end && unit[1] >= 0xDC00 &&
+               unit[1] <= 0xDFFF) {
+      length += 4;
+      ++unit;
+    } else {
+      length += 3;  // a lone surrogate is U+FFFD
+    }
+  }
+  return length;
 }
 
-void utf16ToUtf8(std::u16string_view text, std::string& out, std::vector<int32_t>& byteOfUnit) {
-  out.assign(text.size() * 3, '\0');
-  byteOfUnit.assign(text.size() + 1, 0);
-  out.resize(
-      static_cast<std::size_t>(encodeUtf16(text, out.data(), byteOfUnit.data()) - out.data()));
+}  // namespace
+
+std::string utf16ToUtf8(std::u16string_view text) { return utf16ToUtf8(text, nullptr); }
+
+std::string utf16ToUtf8(std::u16string_view text, int32_t* byteOfUnit) {
+  std::string out(utf8LengthOf(text), '\0');
+  encodeUtf16(text, out.data(), byteOfUnit);
+  return out;
 }
 
 std::string sanitizeUtf8(std::string_view text) {

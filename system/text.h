@@ -13,10 +13,11 @@ namespace System {
 // Conversions never fail: invalid sequences become U+FFFD.
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
-// utf16ToUtf8 into `out`, and the byte each UTF-16 unit starts at into `byteOfUnit` (both
-// units of a surrogate pair at the pair's first byte; one entry past the end for the end).
-// One pass over plain memory, so a long field's key costs little even in a debug build.
-void utf16ToUtf8(std::u16string_view text, std::string& out, std::vector<int32_t>& byteOfUnit);
+// utf16ToUtf8, with the byte each UTF-16 unit starts at written to `byteOfUnit`, which has
+// room for text.size() + 1 entries (both units of a surrogate pair at the pair's first byte;
+// the last entry for the end). Plain passes over memory, nothing filled twice, so that a long
+// field's key costs little even in a debug build.
+std::string utf16ToUtf8(std::u16string_view text, int32_t* byteOfUnit);
 // Replaces every invalid UTF-8 sequence by U+FFFD; valid text comes back unchanged.
 std::string sanitizeUtf8(std::string_view text);
 bool isValidUtf8(std::string_view text);

@@ -48,13 +48,15 @@ EffectItemTextControl::EffectItemTextControl(Window::WindowControlContainer& par
   edit.changeCallback = [this](Control::EditControl&) { applyText(); };
   edit.keyHook = [this](int32_t key) { return procEditKey(key); };
   showText(edit, item->value);
+  shownValue_ = item->value;
 }
 
 void EffectItemTextControl::applyText() {
-  std::string text = edit.textUtf8();
+  // An edit that is refused leaves the item's text as it was: the next paint shows it again.
+  shownValue_ = edit.textUtf8();
   runEdit(true, [&](Edit::UpdateSection& scope) {
     scope.updateTextSetting = true;
-    item->value = std::move(text);
+    item->value = shownValue_;
     notifyItemChange(*block->effect, scope, *item);
   });
 }
@@ -84,7 +86,11 @@ bool runTextUndoKey(Window::WindowMouseService* mouse, Undo::UndoService* undo,
 }
 
 void EffectItemTextControl::procPaint() {
-  if (System::utf8ToUtf16(item->value).size() != edit.text.size()) showText(edit, item->value);
+  // A comparison, not a conversion of the whole text: a paint follows every key.
+  if (item->value != shownValue_) {
+    showText(edit, item->value);
+    shownValue_ = item->value;
+  }
   EffectItemBaseControl::procPaint();
 }
 

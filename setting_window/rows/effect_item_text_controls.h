@@ -59,6 +59,11 @@ class EffectItemTextControl : public EffectItemControl<Effect::EffectItemText> {
 
   Control::EditControl edit;
   Control::EditScrollBarControl scrollBar;
+
+ private:
+  // The item's text as the edit last showed or stored it: a paint that finds the item's text
+  // changed elsewhere (undo, a script) shows it anew.
+  std::string shownValue_;
 };
 
 }  // namespace Component

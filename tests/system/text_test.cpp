@@ -445,15 +445,14 @@ TEST(Utf, UnpairedSurrogatesBecomeReplacementCharacters) {
 // at the pair's first byte, a lone surrogate at its replacement's, and one entry for the end.
 TEST(Utf, EachUnitKeepsTheByteItStartsAt) {
   const std::u16string text = {u'a', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0xDC00, u'z'};
-  std::string utf8 = "left over";
-  std::vector<int32_t> bytes = {7, 7};
-  System::utf16ToUtf8(text, utf8, bytes);
+  std::vector<int32_t> bytes(text.size() + 1, -1);
+  const std::string utf8 = System::utf16ToUtf8(text, bytes.data());
   EXPECT_EQ(utf8, System::utf16ToUtf8(text));
   EXPECT_EQ(utf8, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBDz");
   EXPECT_EQ(bytes, (std::vector<int32_t>{0, 1, 3, 6, 6, 10, 13, 14}));
-  System::utf16ToUtf8(u"", utf8, bytes);
-  EXPECT_EQ(utf8, "");
-  EXPECT_EQ(bytes, std::vector<int32_t>{0});
+  int32_t end = -1;
+  EXPECT_EQ(System::utf16ToUtf8(u"", &end), "");
+  EXPECT_EQ(end, 0);
 }
 
 }  // namespace

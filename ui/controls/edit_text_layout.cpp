@@ -85,7 +85,9 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
   // The layouts count UTF-8 bytes: every UTF-16 index keeps the byte it starts at. Both
   // units of a surrogate pair map to the pair's first byte; a lone surrogate is shown as the
   // replacement character.
-  System::utf16ToUtf8(text, utf8_, byteOfUnit_);
+  entries_ = static_cast<int32_t>(text.size()) + 1;
+  byteOfUnit_ = std::make_shared_for_overwrite<int32_t[]>(static_cast<std::size_t>(entries_));
+  utf8_ = System::utf16ToUtf8(text, byteOfUnit_.get());
   if (underlineFrom < underlineTo) underlined_ = {underlineFrom, underlineTo};
 
   const std::vector<std::pair<int32_t, int32_t>> bounds = splitLines(utf8_);
@@ -201,15 +203,15 @@ Resource::TextLayout::Metrics EditTextLayout::metrics() const {
 }
 
 int32_t EditTextLayout::byteOf(int32_t index) const {
-  if (byteOfUnit_.empty()) return 0;
-  const int32_t last = static_cast<int32_t>(byteOfUnit_.size()) - 1;
-  return byteOfUnit_[std::clamp(index, 0, last)];
+  if (entries_ == 0) return 0;
+  return byteOfUnit_[std::clamp(index, 0, entries_ - 1)];
 }
 
 int32_t EditTextLayout::indexOf(int32_t byte) const {
-  const auto found = std::lower_bound(byteOfUnit_.begin(), byteOfUnit_.end(), byte);
-  if (found == byteOfUnit_.end()) return static_cast<int32_t>(byteOfUnit_.size()) - 1;
-  return static_cast<int32_t>(found - byteOfUnit_.begin());
+  const int32_t* const begin = byteOfUnit_.get();
+  const int32_t* const found = std::lower_bound(begin, begin + entries_, byte);
+  if (found == begin + entries_) return entries_ - 1;
+  return static_cast<int32_t>(found - begin);
 }
 
 const EditTextLayout::PlacedLine& EditTextLayout::lineOfIndex(int32_t index) const {

@@ -84,7 +84,9 @@ class EditTextLayout {
   int xOffset(const PlacedLine& placed) const;
 
   std::string utf8_;
-  std::vector<int32_t> byteOfUnit_;  // per UTF-16 index (one past the end included)
+  // The byte each UTF-16 index starts at (one past the end included): entries in all.
+  std::shared_ptr<int32_t[]> byteOfUnit_;
+  int32_t entries_ = 0;
   std::vector<PlacedLine> lines_;
   std::string family_;  // the format the lines were laid out with
   float size_ = 0.0f;
