@@ -8,7 +8,6 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QThread>
 #include <QHeaderView>
@@ -240,7 +239,7 @@ TEST_F(ExplorerControlTest, AFileAddedToTheShownFolderIsListedAndTheViewStaysAsI
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
   // (Asking the model for a file by its path would add it to the model itself.)
-  const QFileSystemModel* const before = b.model();
+  const Control::ExplorerFolderModel* const before = b.model();
   std::ofstream(shown + "/third.avi") << "xyz";
   ASSERT_TRUE(waitFor([&] {
     return b.model() != before && b.model()->rowCount(view.rootIndex()) == 3;
