@@ -1,7 +1,8 @@
 // Cost of one typed key in a long multi-line field, as the edit control pays it: its text is
 // laid out again after each key. The lines a key left as they were keep their layouts, so a
 // key costs about what its own line costs, whatever the field's length; the whole text laid
-// out anew, what every key cost before, is measured beside it.
+// out anew, what every key cost before, is measured beside it. A key at the end of one very
+// long line costs what its last piece costs.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -24,13 +25,14 @@ std::u16string scriptOf(int64_t lines) {
 void BM_EditLayoutKeyAtTheEnd(benchmark::State& state) {
   System::ServiceHolder<Media::Direct2DService> fonts;
   const auto format = Resource::TextFormat::create("Sans", 13.0f);
-  std::u16string text = scriptOf(state.range(0));
+  std::u16string text = scriptOf(state.range(0)) + u'a';
   Control::EditTextLayout layout(*format, text);
   for (auto _ : state) {
-    text.push_back(u'a');
+    // The key typed last changes at each step, so that each layout differs from the one
+    // before it as a typed key's does.
+    text.back() = text.back() == u'a' ? u'b' : u'a';
     layout = Control::EditTextLayout(*format, text, &layout);
     benchmark::DoNotOptimize(layout.metrics());
-    text.pop_back();
   }
   state.SetLabel(std::to_string(text.size() / 1000) + " K characters");
 }
@@ -48,5 +50,24 @@ void BM_EditLayoutWholeText(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size() / 1000) + " K characters");
 }
 BENCHMARK(BM_EditLayoutWholeText)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A key typed at the end of one line of words: a line of 4 K characters is laid out whole at
+// each key; one of 94 K is laid out in pieces and a key lays out again only the last, so it
+// costs about what the short line does.
+void BM_EditLayoutKeyAtTheEndOfOneLine(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  std::u16string text;
+  while (text.size() < static_cast<std::size_t>(state.range(0))) text += u"words ";
+  text += u'a';
+  Control::EditTextLayout layout(*format, text);
+  for (auto _ : state) {
+    text.back() = text.back() == u'a' ? u'b' : u'a';
+    layout = Control::EditTextLayout(*format, text, &layout);
+    benchmark::DoNotOptimize(layout.metrics());
+  }
+  state.SetLabel(std::to_string(text.size() / 1000) + " K characters on one line");
+}
+BENCHMARK(BM_EditLayoutKeyAtTheEndOfOneLine)->Arg(4000)->Arg(94000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window answers while it shows what grows with the user's data, in the running program:
 // a folder of many files opened in the media explorer by typing its path, files added to the
-// folder it shows, and a line typed at 25 keys a second at the end of a long script field.
+// folder it shows, End and a sort in a folder of 100 000 files, and a line typed at 25 keys
+// a second at the end of a long script field.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,6 +23,10 @@ using namespace DesktopTest;
 constexpr int kPathFieldX = 150;
 constexpr int kPathFieldY = 43;
 constexpr Geometry kFileList{0, 60, 250, 420};
+// The details list's column header (its Name column) and its first row.
+constexpr int kNameHeaderX = 40;
+constexpr int kNameHeaderY = 57;
+constexpr int kFirstRowY = 75;
 
 std::vector<unsigned char> fileListOf(const E2e::Picture& picture) {
   return pixelsOf(picture, kFileList);
@@ -99,6 +104,52 @@ TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) 
   added.step("listed");
   added.expectAnswered();
   added.expectWatched(21);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// The details list of a folder of 100 000 files: End measured every row's height on the
+// window's thread (2.8 s), and a click on the Name column's header sorted the files there
+// (0.9 s).
+TEST_F(DesktopLargeInput, EndAndASortInAFolderOfManyFilesAreAnswered) {
+  constexpr int kFiles = 100000;
+  const fs::path takes = work_ / "many";
+  fs::create_directories(takes);
+  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::vector<unsigned char> before = fileListOf(look("many-before.png"));
+  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
+  ASSERT_TRUE(editor_->key("ctrl+a"));
+  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
+  ASSERT_TRUE(editor_->key("Return"));
+  // The whole folder listed: the list settles for a second.
+  std::vector<unsigned char> listed = fileListOf(lookUntil(
+      [&](const E2e::Picture& now) { return fileListOf(now) != before; }, "many-listed.png"));
+  for (std::vector<unsigned char> last; listed != last;) {
+    last = listed;
+    std::this_thread::sleep_for(Milliseconds(1000));
+    listed = fileListOf(look("many-listed.png"));
+  }
+  ASSERT_TRUE(listed != before) << "the explorer did not show the folder";
+
+  AnswerSteps answers(*editor_);
+  // A click on the first file, then End: the list shows its last files.
+  ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kFirstRowY));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::vector<unsigned char> top = fileListOf(look("many-top.png"));
+  ASSERT_TRUE(editor_->key("End"));
+  const std::vector<unsigned char> end = fileListOf(lookUntil(
+      [&](const E2e::Picture& now) { return fileListOf(now) != top; }, "many-end.png"));
+  EXPECT_TRUE(end != top) << "End did not move the list";
+  answers.step("End");
+  // A click on the Name column's header sorts the list by name.
+  ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kNameHeaderY));
+  const std::vector<unsigned char> sorted = fileListOf(lookUntil(
+      [&](const E2e::Picture& now) { return fileListOf(now) != end; }, "many-sorted.png"));
+  EXPECT_TRUE(sorted != end) << "the click on the header did not sort the list";
+  answers.step("sort");
+  answers.expectAnswered();
+  answers.expectWatched(21);
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -4,7 +4,7 @@
 // project. The input method is a service of the test's own on a private session bus, which
 // the toolkit's input method client talks to as to the desktop's. A text that cannot be laid
 // out takes a typed character without ending the program; one whose picture would be huge
-// is not drawn, and that is said.
+// is not drawn, and that is said. Keys at the end of a long one-line text are answered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "desktop_answer_steps.h"
 #include "desktop_fixture.h"
 #include "desktop_input_method.h"
 
@@ -174,6 +175,40 @@ TEST_F(DesktopTextWindow, TheSaveKeySavesWhileTheTextWindowsEditHasTheFocus) {
   const std::string wanted = "\r\nテキスト=abs\r\n";
   const std::string saved = savedProject(project, wanted);
   EXPECT_NE(saved.find(wanted), std::string::npos) << saved;
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// Each key laid out the whole of a long line again: typing at 25 keys a second at the end of
+// a text of 94 KB on one line fell a second behind (the longest wait 1.26 s).
+TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
+  showTextWindowForTextObjects();
+  std::string text;
+  while (text.size() < 94000) text += "words ";
+  text += "end";
+  const fs::path project = work_ / "one-line.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text-one-line"));
+  ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+
+  const std::string typed = " abcdefghijklmnopqrstuvw";
+  AnswerSteps answers(*editor_);
+  ASSERT_TRUE(editor_->typeText(typed, editor_->window(), Milliseconds(40)));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  answers.step("keys typed");
+  answers.expectAnswered();
+  answers.expectWatched(3);
+
+  // Every key is in the text, at its end.
+  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
+  ASSERT_TRUE(editor_->key("ctrl+s"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::string wanted = "\r\nテキスト=" + text + typed + "\r\n";
+  EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
+      << "the saved text does not end in the typed keys\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -4,6 +4,8 @@
 // only the lines it changed.
 #include <pango/pango.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,6 +166,204 @@ TEST_F(EditTextLayoutTest, AnEditLaysOutOnlyTheLinesItChanged) {
   EXPECT_NE(lineLayouts(turned)[1], lineLayouts(digits)[1]);
   EXPECT_EQ(turned.hitTestTextPosition(4).left,
             EditTextLayout(format(), u"\u05d0bc\n123").hitTestTextPosition(4).left);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace EditTest;
+using Control::EditTextLayout;
+
+// A very long line laid out in pieces: against one layout of the whole line.
+class EditTextPiecesTest : public EditTextLayoutTest {
+ protected:
+  // The x (pixels) each of the line's layouts is drawn at.
+  static std::vector<double> pieceXs(const EditTextLayout& layout) {
+    std::vector<double> xs;
+    layout.drawLines(-1e6f, 1e6f, [&](PangoLayout*, double x, double) { xs.push_back(x); });
+    return xs;
+  }
+};
+
+// `word` repeated to a line of more than `bytes` bytes.
+std::u16string lineOf(const std::u16string& word, std::size_t bytes, std::size_t bytesPerWord) {
+  std::u16string line;
+  for (std::size_t made = 0; made <= bytes; made += bytesPerWord) line += word;
+  return line;
+}
+
+// UTF-16 index -> UTF-8 byte of a text without surrogate pairs.
+std::vector<int> bytesOf(const std::u16string& text) {
+  std::vector<int> byteOf;
+  int byte = 0;
+  for (const char16_t unit : text) {
+    byteOf.push_back(byte);
+    byte += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  }
+  byteOf.push_back(byte);
+  return byteOf;
+}
+
+TEST_F(EditTextPiecesTest, ALongLineInPiecesAnswersAsOneLayoutOfItWould) {
+  const struct {
+    const char* what;
+    std::u16string text;
+    bool pieced;
+  } cases[] = {
+      {"words", lineOf(u"word, other words; ", 5000, 19), true},
+      {"right-to-left words", lineOf(u"\u05d0\u05d1\u05d2 \u05d3\u05d4 ", 5000, 12), true},
+      {"left-to-right words with right-to-left ones",
+       lineOf(u"abc \u05d0\u05d1\u05d2 12 \u05d3\u05d4 def ", 5000, 25), true},
+      {"right-to-left words with left-to-right ones and numbers",
+       lineOf(u"\u05d0\u05d1 abc 12 (\u05d2) def \u05d3 ", 5000, 27), true},
+      {"Latin letters without a space", lineOf(u"xyzzy", 10000, 5), true},
+      {"CJK text without a space", lineOf(u"\u65e5\u672c\u8a9e\u306e\u6587", 10000, 15), true},
+      {"an explicit embedding: whole", u"\u202b" + lineOf(u"ab \u05d0 ", 5000, 6), false},
+      {"digits and spaces only: whole", lineOf(u"12 ", 5000, 3), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditTextLayout pieces(format(), c.text);
+    const std::vector<double> xs = pieceXs(pieces);
+    EXPECT_EQ(xs.size() > 1, c.pieced) << xs.size();
+    const auto whole = Resource::TextLayout::create(format(), pieces.utf8());
+    const Resource::TextLayout::Metrics size = Resource::TextLayout::getMetrics(whole.get());
+    EXPECT_EQ(pieces.metrics().width, size.width);
+    EXPECT_EQ(pieces.metrics().height, size.height);
+
+    // The caret at every few characters and at each side of every piece boundary.
+    const std::vector<int> byteOf = bytesOf(c.text);
+    std::vector<float> boundaries;
+    for (double x : xs) boundaries.push_back(static_cast<float>(x));
+    for (std::size_t index = 0; index < byteOf.size(); ++index) {
+      PangoRectangle rect{};
+      pango_layout_index_to_pos(whole.get(), byteOf[index], &rect);
+      const float left = pixels(std::min(rect.x, rect.x + rect.width));
+      bool near = index % 29 == 0 || index + 1 == byteOf.size();
+      for (float x : boundaries) near = near || std::abs(left - x) < 12.0f;
+      if (!near) continue;
+      const EditTextLayout::Box box = pieces.hitTestTextPosition(static_cast<int32_t>(index));
+      EXPECT_EQ(box.left, left) << index;
+      EXPECT_EQ(box.top, pixels(rect.y)) << index;
+      EXPECT_EQ(box.height, pixels(rect.height)) << index;
+    }
+    // Points every few pixels, around each boundary, and beyond both ends; a click's caret
+    // is the one the whole line gives.
+    std::vector<float> points{-10.0f, size.width + 10.0f};
+    for (float x = 0.0f; x < size.width; x += 61.0f) points.push_back(x);
+    for (float at : boundaries)
+      for (float dx = -6.0f; dx <= 6.0f; dx += 0.5f) points.push_back(at + dx);
+    for (float x : points) {
+      int byte = 0, trailing = 0;
+      pango_layout_xy_to_index(whole.get(), static_cast<int>(x * PANGO_SCALE), 5 * PANGO_SCALE,
+                               &byte, &trailing);
+      const EditTextLayout::PointHit hit = pieces.hitTestPoint(x, 5.0f);
+      EXPECT_EQ(byteOf[hit.index], byte) << x;
+      EXPECT_EQ(hit.trailing, trailing > 0) << x;
+    }
+    // A selection across every boundary covers what it covers in the whole line.
+    const auto length = static_cast<int32_t>(c.text.size());
+    for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, length}, {3, length - 5}}) {
+      int* ranges = nullptr;
+      int count = 0;
+      pango_layout_line_get_x_ranges(pango_layout_get_line_readonly(whole.get(), 0),
+                                     byteOf[from], byteOf[to], &ranges, &count);
+      std::vector<std::pair<float, float>> covered;
+      for (int i = 0; i < count; ++i)
+        if (ranges[2 * i + 1] > ranges[2 * i])
+          covered.emplace_back(pixels(ranges[2 * i]), pixels(ranges[2 * i + 1]));
+      g_free(ranges);
+      std::vector<std::pair<float, float>> boxes;
+      for (const EditTextLayout::Box& box : pieces.hitTestTextRange(from, to)) {
+        EXPECT_EQ(box.top, 0.0f);
+        EXPECT_EQ(box.height, size.height);
+        boxes.emplace_back(box.left, box.left + box.width);
+      }
+      // (The whole line may split a range where its runs meet; the pieces where they do.)
+      const auto merged = [](std::vector<std::pair<float, float>> spans) {
+        std::sort(spans.begin(), spans.end());
+        std::vector<std::pair<float, float>> out;
+        for (const auto& span : spans) {
+          if (!out.empty() && out.back().second >= span.first)
+            out.back().second = std::max(out.back().second, span.second);
+          else
+            out.push_back(span);
+        }
+        return out;
+      };
+      EXPECT_EQ(merged(boxes), merged(covered)) << from << " to " << to;
+    }
+  }
+}
+
+TEST_F(EditTextPiecesTest, AKeyInALongLineLaysOutOnlyThePieceItChanged) {
+  const std::u16string text = lineOf(u"word, other words; ", 20000, 19);
+  const EditTextLayout before(format(), text);
+  const std::vector<PangoLayout*> old = lineLayouts(before);
+  ASSERT_GT(old.size(), 5u);
+  const struct {
+    const char* what;
+    std::size_t at;
+    std::size_t erased;
+    std::u16string typed;
+    std::size_t newPieces;  // at most
+  } cases[] = {
+      {"a key at the end", text.size(), 0, u"x", 1},
+      {"a key in the middle", text.size() / 2, 0, u"x", 2},
+      {"a space at the start", 0, 0, u" ", 2},
+      {"a word erased in the middle", text.size() / 3, 5, u"", 2},
+      {"a line break in the middle", text.size() / 2 + 3, 0, u"\n", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::u16string edited = text;
+    edited.replace(c.at, c.erased, c.typed);
+    const EditTextLayout after(format(), edited, &before);
+    const std::set<PangoLayout*> kept(old.begin(), old.end());
+    std::size_t laidOut = 0;
+    for (PangoLayout* piece : lineLayouts(after)) laidOut += kept.count(piece) == 0;
+    EXPECT_LE(laidOut, c.newPieces);
+    // And it answers as a fresh layout of the edited text does.
+    const EditTextLayout fresh(format(), edited);
+    EXPECT_EQ(after.metrics().width, fresh.metrics().width);
+    EXPECT_EQ(after.metrics().height, fresh.metrics().height);
+    for (std::size_t index : {c.at, c.at + 1, edited.size() / 4, edited.size()}) {
+      const auto at = static_cast<int32_t>(std::min(index, edited.size()));
+      EXPECT_EQ(after.hitTestTextPosition(at).left, fresh.hitTestTextPosition(at).left) << at;
+      EXPECT_EQ(after.hitTestTextPosition(at).top, fresh.hitTestTextPosition(at).top) << at;
+    }
+  }
+  // Typed on and on at the end, the last piece is broken again: no piece grows past about
+  // twice the piece's length.
+  EditTextLayout typing = before;
+  std::u16string grown = text;
+  for (int key = 0; key < 3000; ++key) {
+    grown += key % 6 == 5 ? u' ' : u'z';
+    typing = EditTextLayout(format(), grown, &typing);
+  }
+  EXPECT_GE(typing.pieceCount(), static_cast<int32_t>(old.size()) + 1);
+  EXPECT_EQ(typing.hitTestTextPosition(static_cast<int32_t>(grown.size())).left,
+            EditTextLayout(format(), grown).hitTestTextPosition(
+                static_cast<int32_t>(grown.size())).left);
+}
+
+TEST_F(EditTextPiecesTest, ACompositionInALongLineUnderlinesOnlyItsPieceAndDrawsOnlyVisibleOnes) {
+  const std::u16string text = lineOf(u"word, other words; ", 20000, 19);
+  const EditTextLayout plain(format(), text);
+  const auto end = static_cast<int32_t>(text.size());
+  const EditTextLayout composed(format(), text, &plain, end - 3, end);
+  EXPECT_EQ(composed.underlined(), (std::pair<int32_t, int32_t>{end - 3, end}));
+  const std::vector<PangoLayout*> before = lineLayouts(plain), after = lineLayouts(composed);
+  ASSERT_EQ(before.size(), after.size());
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+  EXPECT_EQ(changed, 1u);
+  EXPECT_NE(before.back(), after.back());
+  // Only the pieces over a window's width are drawn.
+  int drawn = 0;
+  plain.drawLines(0.0f, 10.0f, [&](PangoLayout*, double, double) { ++drawn; }, 100.0f, 300.0f);
+  EXPECT_EQ(drawn, 1);
 }
 
 }  // namespace

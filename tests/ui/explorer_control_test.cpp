@@ -8,16 +8,18 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QThread>
 #include <QHeaderView>
 #include <QPalette>
 #include <QTreeView>
 #include <QWidget>
+#include <QDateTime>
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "system/ini_file.h"
 #include "system/service_holder.h"
@@ -240,7 +242,7 @@ TEST_F(ExplorerControlTest, AFileAddedToTheShownFolderIsListedAndTheViewStaysAsI
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
   // (Asking the model for a file by its path would add it to the model itself.)
-  const QFileSystemModel* const before = b.model();
+  const Control::ExplorerFolderModel* const before = b.model();
   std::ofstream(shown + "/third.avi") << "xyz";
   ASSERT_TRUE(waitFor([&] {
     return b.model() != before && b.model()->rowCount(view.rootIndex()) == 3;
@@ -303,6 +305,72 @@ TEST(ExplorerPropertyKeyTest, KeysReadOnlyInTheirOwnForm) {
                           "{B725F130-47EF-101A-A5F1_02608C9EACEB} 10"})
     EXPECT_FALSE(ExplorerPropertyKey::fromString(bad).has_value()) << bad;
   EXPECT_EQ(ExplorerPropertyKey::fromString("{00000000-0000-0000-0000-000000000000} 10")->column(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using Control::ExplorerFolderModel;
+
+// The order the folder model sorts its rows in: folders before files by name and size (after
+// them when descending), the type and the time with the name to part equals.
+TEST(ExplorerFolderModelSort, RowsSortByEachColumnBothWays) {
+  const QDateTime early(QDate(2020, 1, 1), QTime(0, 0)), late(QDate(2021, 1, 1), QTime(0, 0));
+  const ExplorerFolderModel::Rows rows = {
+      {"b.wav", 30, late, "Audio", false, 0},
+      {"folder", 0, early, "Folder", true, 1},
+      {"A.png", 30, early, "Image", false, 2},
+      {"c.png", 10, late, "Image", false, 3},
+  };
+  const struct {
+    int column;
+    Qt::SortOrder order;
+    std::vector<QString> names;
+  } cases[] = {
+      {ExplorerFolderModel::kName, Qt::AscendingOrder, {"folder", "A.png", "b.wav", "c.png"}},
+      {ExplorerFolderModel::kName, Qt::DescendingOrder, {"c.png", "b.wav", "A.png", "folder"}},
+      {ExplorerFolderModel::kSize, Qt::AscendingOrder, {"folder", "c.png", "A.png", "b.wav"}},
+      {ExplorerFolderModel::kType, Qt::AscendingOrder, {"b.wav", "folder", "A.png", "c.png"}},
+      {ExplorerFolderModel::kModified, Qt::DescendingOrder, {"c.png", "b.wav", "folder", "A.png"}},
+      {-1, Qt::DescendingOrder, {"b.wav", "folder", "A.png", "c.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.column) + (c.order == Qt::AscendingOrder ? " up" : " down"));
+    ExplorerFolderModel::Rows sorted = rows;
+    std::reverse(sorted.begin(), sorted.end());
+    ExplorerFolderModel::sortRows(sorted, c.column, c.order);
+    std::vector<QString> names;
+    for (const auto& entry : sorted) names.push_back(entry.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+// A click on a column's header: the window's thread goes on at once with the rows as they
+// were, and they take the new order when the worker has it; the selected file stays selected.
+TEST_F(ExplorerControlTest, ASortLandsAfterTheClickAndKeepsTheSelectedFile) {
+  const std::string shown = folder("a");
+  for (int file = 0; file < 300; ++file)
+    std::ofstream(shown + "/f" + std::to_string(1000 + file) + ".png") << std::string(file, 'x');
+  setSaved("FolderPath", shown);
+  ExplorerControl& c = place();
+  QTreeView& view = *c.browser->detailsView();
+  ASSERT_TRUE(waitFor([&] { return c.browser->model()->rowCount() == 300; }));
+  ASSERT_TRUE(c.browser->setSortColumn(
+      ExplorerBrowser::SortColumn{*ExplorerPropertyKey::fromString(kName), 1}));
+  ASSERT_TRUE(waitFor([&] { return view.model()->index(0, 0).data().toString() == "f1000.png"; }));
+  const QModelIndex chosen =
+      c.browser->model()->index(QString::fromStdString(shown + "/f1100.png"));
+  view.selectionModel()->select(chosen, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+  ASSERT_TRUE(c.browser->setSortColumn(
+      ExplorerBrowser::SortColumn{*ExplorerPropertyKey::fromString(kSize), -1}));
+  EXPECT_EQ(view.model()->index(0, 0).data().toString(), "f1000.png") << "sorted on the click";
+  ASSERT_TRUE(waitFor([&] { return view.model()->index(0, 0).data().toString() == "f1299.png"; }))
+      << "the sort did not land";
+  ASSERT_EQ(view.selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(view.selectionModel()->selectedRows().front().data().toString(), "f1100.png");
+  EXPECT_EQ(view.selectionModel()->selectedRows().front().row(), 199);
 }
 
 }  // namespace

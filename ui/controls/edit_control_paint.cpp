@@ -80,11 +80,15 @@ void EditControl::drawCursor(bool visibleCaret) {
 
 void EditControl::drawText(ControlDrawScope& scope, int32_t top, int32_t bottom) {
   // Only the lines in the clip's rows: a long text costs what its visible lines cost.
+  // Of a very long line, only its pieces in the visible columns.
+  const int32_t originX = scope.target().originX;
   const int32_t originY = scope.target().originY;
   shownLayout().drawLines(static_cast<float>(top - originY), static_cast<float>(bottom - originY),
                           [&](PangoLayout* line, double x, double y) {
                             scope.drawLayoutAt(line, x, y, *brushes()->Text.get());
-                          });
+                          },
+                          static_cast<float>(visibleRect.x - originX),
+                          static_cast<float>(visibleRect.x + visibleRect.width - originX));
 }
 
 void EditControl::blink() {

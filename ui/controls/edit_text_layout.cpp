@@ -62,12 +62,102 @@ std::vector<std::pair<int32_t, int32_t>> splitLines(const std::string& utf8) {
   return lines;
 }
 
+// Explicit embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069) reach
+// across any piece boundary: a line that holds one is laid out whole.
+bool hasExplicitDirection(std::string_view text) {
+  for (std::size_t at = text.find('\xe2'); at != std::string_view::npos && at + 2 < text.size();
+       at = text.find('\xe2', at + 1)) {
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const auto third = static_cast<unsigned char>(text[at + 2]);
+    if ((second == 0x80 && third >= 0xaa && third <= 0xae) ||
+        (second == 0x81 && third >= 0xa6 && third <= 0xa9))
+      return true;
+  }
+  return false;
+}
+
+bool isLatinLetter(unsigned char byte) { return (byte | 0x20) >= 'a' && (byte | 0x20) <= 'z'; }
+
+bool isCjk(gunichar c) {
+  return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30a1 && c <= 0x30fa) ||
+         (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x4e00 && c <= 0x9fff) ||
+         (c >= 0xf900 && c <= 0xfaff);
+}
+
+// How a line may be broken into pieces at a byte.
+enum class Break { kNone, kSpace, kTight };
+
+// A piece may begin at `at` when the line's text reads the same across it as within one
+// layout: the character there is a letter of the line's own direction, so that both sides
+// stand at the line's own level and each side resolves its characters as the whole line
+// does. After a space shaping does not reach across; between two Latin letters or two CJK
+// characters of a left-to-right line no cluster or joining does.
+Break breakAt(std::string_view text, std::size_t at, bool rightToLeft) {
+  if (at == 0 || at >= text.size()) return Break::kNone;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  const auto before = static_cast<unsigned char>(text[at - 1]);
+  if ((byte & 0xc0) == 0x80) return Break::kNone;  // inside a character
+  if (!rightToLeft && isLatinLetter(byte)) {
+    if (before == ' ') return Break::kSpace;
+    return isLatinLetter(before) ? Break::kTight : Break::kNone;
+  }
+  if (byte < 0x80) return Break::kNone;
+  if (before != ' ' && (rightToLeft || before < 0x80)) return Break::kNone;
+  const gunichar c = g_utf8_get_char_validated(text.data() + at,
+                                               static_cast<gssize>(text.size() - at));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return Break::kNone;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const PangoDirection direction = pango_unichar_direction(c);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (direction != (rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR)) return Break::kNone;
+  if (before == ' ') return Break::kSpace;
+  // A left-to-right letter after a multi-byte character: both must be CJK.
+  const char* previous = g_utf8_find_prev_char(text.data(), text.data() + at);
+  return previous && isCjk(c) && isCjk(g_utf8_get_char(previous)) ? Break::kTight : Break::kNone;
+}
+
+// Where pieces begin in [from, to) of a line's text, `from` first: each piece is at least
+// kPieceBytes long, ending at the first space before a letter past that, or failing one
+// within as much again, at the first place between letters.
+std::vector<int32_t> pieceStarts(std::string_view text, int32_t from, int32_t to,
+                                 bool rightToLeft, int32_t pieceBytes) {
+  std::vector<int32_t> starts{from};
+  int32_t start = from;
+  for (int32_t at = from + pieceBytes; at < to; ++at) {
+    const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft);
+    if (kind == Break::kSpace || (kind == Break::kTight && at - start >= 2 * pieceBytes)) {
+      starts.push_back(at);
+      start = at;
+      at += pieceBytes - 1;
+    }
+  }
+  return starts;
+}
+
 }  // namespace
 
-// One line's layout, shared by the layouts of an edit while its text and the direction it
-// is laid out in stay the same.
-struct EditTextLayout::Line {
+// The layout of a line or of a piece of one, shared by the layouts of an edit while its text
+// and the direction it is laid out in stay the same.
+struct EditTextLayout::Shape {
   Media::ComResourcePtr<PangoLayout> layout;
+  bool underlined = false;
+  int width = 0;  // logical size in Pango units
+  int height = 0;
+  int baseline = 0;
+};
+
+// One line's layout: its pieces side by side, in the order of the text.
+struct EditTextLayout::Line {
+  struct Piece {
+    std::shared_ptr<const Shape> shape;
+    int32_t firstByte = 0;  // from the line's first byte
+    int32_t endByte = 0;
+    int x = 0;   // from the line's left edge, Pango units
+    int dy = 0;  // from the line's top: the pieces share a baseline
+  };
+  std::vector<Piece> pieces;
+  // Laid out in pieces, in the direction told rather than the one the text finds.
+  bool pieced = false;
   PangoDirection own = PANGO_DIRECTION_NEUTRAL;  // of its first strong character
   // A line without a strong character takes its direction from the lines above it (from
   // the text's first strong character when none above has one): right-to-left, or not.
@@ -76,6 +166,28 @@ struct EditTextLayout::Line {
   bool rightToLeft = false;  // as laid out: aligned right
   int width = 0;             // logical size in Pango units
   int height = 0;
+
+  // The piece that holds the byte (counted from the line's first).
+  const Piece& pieceOfByte(int32_t byte) const {
+    const auto after = std::upper_bound(
+        pieces.begin(), pieces.end(), byte,
+        [](int32_t value, const Piece& piece) { return value < piece.firstByte; });
+    return after == pieces.begin() ? pieces.front() : *(after - 1);
+  }
+  // The piece over the x (Pango units from the line's left edge); the nearest end piece
+  // beyond the line.
+  const Piece& pieceAtX(int x) const {
+    if (!rightToLeft) {
+      const auto after = std::upper_bound(
+          pieces.begin(), pieces.end(), x,
+          [](int value, const Piece& piece) { return value < piece.x; });
+      return after == pieces.begin() ? pieces.front() : *(after - 1);
+    }
+    // Right to left the pieces stand from the right edge leftwards.
+    const auto found = std::partition_point(
+        pieces.begin(), pieces.end(), [x](const Piece& piece) { return piece.x > x; });
+    return found == pieces.end() ? pieces.back() : *found;
+  }
 };
 
 EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16string& text,
@@ -103,8 +215,10 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
   };
 
   // The lines before and after the edit are those the previous layout had: their layouts
-  // are kept when the direction they are laid out in stays too.
+  // are kept when the direction they are laid out in stays too. The first and the last line
+  // the edit changed keep the pieces of the lines they were, where those are unchanged.
   std::vector<std::shared_ptr<const Line>> kept(count);
+  std::vector<const PlacedLine*> was(count, nullptr);
   if (previous && !previous->lines_.empty() && previous->family_ == family_ &&
       previous->size_ == size_) {
     const std::vector<PlacedLine>& old = previous->lines_;
@@ -114,11 +228,15 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
       kept[head] = old[head].line;
       ++head;
     }
-    for (std::size_t tail = 1; head + tail <= common; ++tail) {
+    std::size_t tail = 1;
+    for (; head + tail <= common; ++tail) {
       const PlacedLine& before = old[old.size() - tail];
       if (textOf(*this, lines_[count - tail]) != textOf(*previous, before)) break;
       kept[count - tail] = before.line;
     }
+    if (head < count && head < old.size()) was[head] = &old[head];
+    if (count >= tail && old.size() >= tail && !was[count - tail])
+      was[count - tail] = &old[old.size() - tail];
   }
   std::vector<PangoDirection> own(count);
   PangoDirection first = PANGO_DIRECTION_NEUTRAL;
@@ -145,6 +263,37 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
   };
   const int underlineStart = underlined_.first < underlined_.second ? byteOf(underlined_.first) : 0;
   const int underlineEnd = underlined_.first < underlined_.second ? byteOf(underlined_.second) : 0;
+  // Lays out [from, to) of the text, in the direction it finds or in the one told.
+  const auto shapeOf = [&](int32_t from, int32_t to, bool rightToLeft, bool told) {
+    auto shape = std::make_shared<Shape>();
+    shape->layout.reset(pango_layout_new(contextFor(rightToLeft)));
+    if (!shape->layout)
+      throw System::makeHresultException("Direct2DService::Get().writeFactory->CreateTextLayout",
+                                         kPlace, Media::Hresult::kFail);
+    PangoLayout* const layout = shape->layout.get();
+    pango_layout_set_font_description(layout, format.description.get());
+    pango_layout_set_width(layout, -1);  // no wrapping
+    if (told) pango_layout_set_auto_dir(layout, FALSE);
+    pango_layout_set_text(layout, utf8_.data() + from, to - from);
+    const int start = std::max(underlineStart, from);
+    const int end = std::min(underlineEnd, to);
+    if (start < end) {
+      shape->underlined = true;
+      std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> list(
+          pango_attr_list_new(), pango_attr_list_unref);
+      PangoAttribute* attribute = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+      attribute->start_index = static_cast<guint>(start - from);
+      attribute->end_index = static_cast<guint>(end - from);
+      pango_attr_list_insert(list.get(), attribute);  // the list owns it
+      pango_layout_set_attributes(layout, list.get());
+    }
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout, nullptr, &logical);
+    shape->width = logical.width;
+    shape->height = logical.height;
+    shape->baseline = pango_layout_get_baseline(layout);
+    return std::shared_ptr<const Shape>(std::move(shape));
+  };
 
   bool takenRightToLeft = isRightToLeft(first);
   int top = 0;
@@ -153,9 +302,8 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     const bool neutral = own[i] == PANGO_DIRECTION_NEUTRAL;
     if (!neutral) takenRightToLeft = isRightToLeft(own[i]);
     const bool takesRightToLeft = neutral && takenRightToLeft;
-    const int start = std::max(underlineStart, placed.firstByte);
-    const int end = std::min(underlineEnd, placed.endByte);
-    const bool underlined = start < end;
+    const bool underlined =
+        std::max(underlineStart, placed.firstByte) < std::min(underlineEnd, placed.endByte);
     if (kept[i] && !underlined && !kept[i]->underlined &&
         kept[i]->takesRightToLeft == takesRightToLeft) {
       placed.line = std::move(kept[i]);
@@ -164,30 +312,33 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
       line->own = own[i];
       line->takesRightToLeft = takesRightToLeft;
       line->underlined = underlined;
-      line->layout.reset(pango_layout_new(contextFor(takesRightToLeft)));
-      if (!line->layout)
-        throw System::makeHresultException("Direct2DService::Get().writeFactory->CreateTextLayout",
-                                           kPlace, Media::Hresult::kFail);
-      pango_layout_set_font_description(line->layout.get(), format.description.get());
-      pango_layout_set_width(line->layout.get(), -1);  // no wrapping
       const std::string_view lineText = textOf(*this, placed);
-      pango_layout_set_text(line->layout.get(), lineText.data(), static_cast<int>(lineText.size()));
-      if (underlined) {
-        std::unique_ptr<PangoAttrList, decltype(&pango_attr_list_unref)> list(
-            pango_attr_list_new(), pango_attr_list_unref);
-        PangoAttribute* attribute = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        attribute->start_index = static_cast<guint>(start - placed.firstByte);
-        attribute->end_index = static_cast<guint>(end - placed.firstByte);
-        pango_attr_list_insert(list.get(), attribute);  // the list owns it
-        pango_layout_set_attributes(line->layout.get(), list.get());
+      const auto length = static_cast<int32_t>(lineText.size());
+      line->rightToLeft = neutral ? takesRightToLeft : isRightToLeft(own[i]);
+      line->pieced = length > 2 * kPieceBytes && !hasExplicitDirection(lineText);
+      if (line->pieced) {
+        const Line* old = was[i] && was[i]->line->pieced &&
+                                  was[i]->line->rightToLeft == line->rightToLeft
+                              ? was[i]->line.get()
+                              : nullptr;
+        placePieces(*line, lineText, old, old ? textOf(*previous, *was[i]) : std::string_view(),
+                    [&](int32_t from, int32_t to) {
+                      return shapeOf(placed.firstByte + from, placed.firstByte + to,
+                                     line->rightToLeft, true);
+                    },
+                    [&](int32_t from, int32_t to) {
+                      return std::max(underlineStart, placed.firstByte + from) <
+                             std::min(underlineEnd, placed.firstByte + to);
+                    });
+      } else {
+        std::shared_ptr<const Shape> shape =
+            shapeOf(placed.firstByte, placed.endByte, takesRightToLeft, false);
+        line->rightToLeft = isRightToLeft(static_cast<PangoDirection>(
+            pango_layout_get_line_readonly(shape->layout.get(), 0)->resolved_dir));
+        line->width = shape->width;
+        line->height = shape->height;
+        line->pieces.push_back({std::move(shape), 0, length, 0, 0});
       }
-      PangoRectangle logical{};
-      pango_layout_get_extents(line->layout.get(), nullptr, &logical);
-      line->width = logical.width;
-      line->height = logical.height;
-      line->rightToLeft =
-          isRightToLeft(static_cast<PangoDirection>(
-              pango_layout_get_line_readonly(line->layout.get(), 0)->resolved_dir));
       placed.line = std::move(line);
     }
     placed.top = top;
@@ -195,6 +346,75 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     width_ = std::max(width_, placed.line->width);
   }
   height_ = top;
+}
+
+void EditTextLayout::placePieces(Line& line, std::string_view text, const Line* old,
+                                 std::string_view oldText, const ShapePiece& shape,
+                                 const std::function<bool(int32_t, int32_t)>& underlined) {
+  const auto length = static_cast<int32_t>(text.size());
+  // The pieces of the old line before the edit and after it, where they still begin at a
+  // place a piece may.
+  std::vector<Line::Piece> head, tail;
+  if (old) {
+    const auto oldLength = static_cast<int32_t>(oldText.size());
+    const int32_t shorter = std::min(length, oldLength);
+    int32_t prefix = 0;
+    while (prefix < shorter && text[prefix] == oldText[prefix]) ++prefix;
+    int32_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           text[length - 1 - suffix] == oldText[oldLength - 1 - suffix])
+      ++suffix;
+    for (const Line::Piece& piece : old->pieces) {
+      if (piece.endByte > prefix || piece.shape->underlined) break;
+      if (piece.endByte < length && breakAt(text, piece.endByte, line.rightToLeft) == Break::kNone)
+        break;
+      head.push_back(piece);
+    }
+    const int32_t headEnd = head.empty() ? 0 : head.back().endByte;
+    for (auto it = old->pieces.rbegin(); it != old->pieces.rend(); ++it) {
+      Line::Piece piece = *it;
+      if (piece.firstByte < oldLength - suffix || piece.shape->underlined) break;
+      piece.firstByte += length - oldLength;
+      piece.endByte += length - oldLength;
+      if (piece.firstByte < headEnd) break;
+      tail.push_back(piece);
+    }
+    // The first of the tail must begin where a piece may, now that the text before it changed.
+    while (!tail.empty() && tail.back().firstByte > 0 &&
+           breakAt(text, tail.back().firstByte, line.rightToLeft) == Break::kNone)
+      tail.pop_back();
+    std::reverse(tail.begin(), tail.end());
+  }
+  const int32_t from = head.empty() ? 0 : head.back().endByte;
+  const int32_t to = tail.empty() ? length : tail.front().firstByte;
+  line.pieces = std::move(head);
+  if (from < to) {
+    const std::vector<int32_t> starts =
+        pieceStarts(text, from, to, line.rightToLeft, kPieceBytes);
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const int32_t end = k + 1 < starts.size() ? starts[k + 1] : to;
+      line.pieces.push_back({nullptr, starts[k], end, 0, 0});
+    }
+  }
+  line.pieces.insert(line.pieces.end(), tail.begin(), tail.end());
+  // A kept piece is laid out again when the composition's underline reaches it now.
+  int ascent = 0, descent = 0;
+  for (Line::Piece& piece : line.pieces) {
+    if (!piece.shape || underlined(piece.firstByte, piece.endByte))
+      piece.shape = shape(piece.firstByte, piece.endByte);
+    line.underlined = line.underlined || piece.shape->underlined;
+    ascent = std::max(ascent, piece.shape->baseline);
+    descent = std::max(descent, piece.shape->height - piece.shape->baseline);
+    line.width += piece.shape->width;
+  }
+  line.height = ascent + descent;
+  // Side by side from the left edge, or right to left from the right one.
+  int x = 0;
+  for (Line::Piece& piece : line.pieces) {
+    piece.dy = ascent - piece.shape->baseline;
+    piece.x = line.rightToLeft ? line.width - x - piece.shape->width : x;
+    x += piece.shape->width;
+  }
 }
 
 Resource::TextLayout::Metrics EditTextLayout::metrics() const {
@@ -237,20 +457,33 @@ int EditTextLayout::xOffset(const PlacedLine& placed) const {
 EditTextLayout::Box EditTextLayout::hitTestTextPosition(int32_t index) const {
   if (lines_.empty()) return {};
   const PlacedLine& placed = lineOfIndex(index);
+  const int32_t byte = byteOf(index) - placed.firstByte;
+  const Line::Piece& piece = placed.line->pieceOfByte(byte);
   PangoRectangle rect{};
-  pango_layout_index_to_pos(placed.line->layout.get(), byteOf(index) - placed.firstByte, &rect);
-  return boxOf(rect, xOffset(placed), placed.top);
+  pango_layout_index_to_pos(piece.shape->layout.get(), byte - piece.firstByte, &rect);
+  Box box = boxOf(rect, xOffset(placed) + piece.x, placed.top);
+  if (placed.line->pieced) {
+    // The line's end stands at its right edge, as one layout of the line puts it whatever
+    // its direction.
+    if (byte == placed.endByte - placed.firstByte && rect.x == piece.shape->width)
+      box.left = pixels(xOffset(placed) + placed.line->width);
+    // As high as the line, as in one layout of it.
+    box.top = pixels(placed.top);
+    box.height = pixels(placed.line->height);
+  }
+  return box;
 }
 
 EditTextLayout::PointHit EditTextLayout::hitTestPoint(float x, float y) const {
   PointHit hit;
   if (lines_.empty()) return hit;
   const PlacedLine& placed = lineAtY(static_cast<int>(y * PANGO_SCALE));
+  const int lineX = static_cast<int>(x * PANGO_SCALE) - xOffset(placed);
+  const Line::Piece& piece = placed.line->pieceAtX(lineX);
   int local = 0, trailing = 0;
-  pango_layout_line_x_to_index(pango_layout_get_line_readonly(placed.line->layout.get(), 0),
-                               static_cast<int>(x * PANGO_SCALE) - xOffset(placed), &local,
-                               &trailing);
-  const int byte = placed.firstByte + local;
+  pango_layout_line_x_to_index(pango_layout_get_line_readonly(piece.shape->layout.get(), 0),
+                               lineX - piece.x, &local, &trailing);
+  const int byte = placed.firstByte + piece.firstByte + local;
   hit.index = indexOf(byte);
   if (trailing > 0 && static_cast<std::size_t>(byte) < utf8_.size()) {
     const char* start = utf8_.c_str() + byte;
@@ -270,35 +503,61 @@ std::vector<EditTextLayout::Box> EditTextLayout::hitTestTextRange(int32_t from, 
   if (fromByte >= toByte || lines_.empty()) return boxes;
   for (auto it = lines_.begin() + (&lineOfIndex(from) - lines_.data());
        it != lines_.end() && it->firstByte < toByte; ++it) {
-    const int start = std::max(fromByte, it->firstByte);
-    const int end = std::min(toByte, it->endByte);
+    const int start = std::max(fromByte, it->firstByte) - it->firstByte;
+    const int end = std::min(toByte, it->endByte) - it->firstByte;
     if (start >= end) continue;
-    int* ranges = nullptr;
-    int count = 0;
-    pango_layout_line_get_x_ranges(pango_layout_get_line_readonly(it->line->layout.get(), 0),
-                                   start - it->firstByte, end - it->firstByte, &ranges, &count);
-    const int offset = xOffset(*it);
-    for (int i = 0; i < count; ++i) {
-      const int left = ranges[2 * i], right = ranges[2 * i + 1];
-      if (right > left)
-        boxes.push_back({pixels(left + offset), pixels(it->top), pixels(right - left),
-                         pixels(it->line->height)});
+    // The line's ranges in Pango units; those of neighbouring pieces that meet are one.
+    std::vector<std::pair<int, int>> spans;
+    for (const Line::Piece& piece : it->line->pieces) {
+      const int pieceStart = std::max(start, piece.firstByte) - piece.firstByte;
+      const int pieceEnd = std::min(end, piece.endByte) - piece.firstByte;
+      if (pieceStart >= pieceEnd) continue;
+      int* ranges = nullptr;
+      int count = 0;
+      pango_layout_line_get_x_ranges(pango_layout_get_line_readonly(piece.shape->layout.get(), 0),
+                                     pieceStart, pieceEnd, &ranges, &count);
+      for (int i = 0; i < count; ++i) {
+        const int left = ranges[2 * i] + piece.x, right = ranges[2 * i + 1] + piece.x;
+        if (right <= left) continue;
+        if (it->line->pieced && !spans.empty() && spans.back().second == left)
+          spans.back().second = right;
+        else if (it->line->pieced && !spans.empty() && spans.back().first == right)
+          spans.back().first = left;
+        else
+          spans.emplace_back(left, right);
+      }
+      g_free(ranges);
     }
-    g_free(ranges);
+    const int offset = xOffset(*it);
+    for (const auto& [left, right] : spans)
+      boxes.push_back({pixels(left + offset), pixels(it->top), pixels(right - left),
+                       pixels(it->line->height)});
   }
   return boxes;
 }
 
-void EditTextLayout::drawLines(float top, float bottom, const DrawLine& draw) const {
+void EditTextLayout::drawLines(float top, float bottom, const DrawLine& draw, float left,
+                               float right) const {
   if (lines_.empty()) return;
   const int from = static_cast<int>(std::floor(top * PANGO_SCALE));
   const int to = static_cast<int>(std::ceil(bottom * PANGO_SCALE));
   for (auto it = lines_.begin() + (&lineAtY(from) - lines_.data());
        it != lines_.end() && it->top < to; ++it) {
     if (it->top + it->line->height <= from) continue;
-    draw(it->line->layout.get(), static_cast<double>(xOffset(*it)) / PANGO_SCALE,
-         static_cast<double>(it->top) / PANGO_SCALE);
+    const int offset = xOffset(*it);
+    for (const Line::Piece& piece : it->line->pieces) {
+      const float x = pixels(offset + piece.x);
+      if (it->line->pieced && (x >= right || x + pixels(piece.shape->width) <= left)) continue;
+      draw(piece.shape->layout.get(), static_cast<double>(offset + piece.x) / PANGO_SCALE,
+           static_cast<double>(it->top + piece.dy) / PANGO_SCALE);
+    }
   }
+}
+
+int32_t EditTextLayout::pieceCount() const {
+  int32_t count = 0;
+  for (const PlacedLine& placed : lines_) count += static_cast<int32_t>(placed.line->pieces.size());
+  return count;
 }
 
 }  // namespace Control

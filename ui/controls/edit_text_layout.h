@@ -7,6 +7,12 @@
 // the one before, and a line whose text is unchanged keeps the layout it had: a key in a
 // long text lays out the line it changed, not the whole text. The lines stand where one
 // layout of the whole text would put them, right-to-left lines aligned right as there.
+//
+// A very long line is laid out in pieces side by side, each a layout of its own, broken only
+// where the pieces read as the whole line does: after a space before a letter of the line's
+// own direction (or, lacking spaces, between two Latin letters or two CJK characters of a
+// left-to-right line), and never in a line with explicit direction marks. A key in such a
+// line lays out again the piece it changed, so that its cost does not grow with the line.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +52,9 @@ class EditTextLayout {
                  const EditTextLayout* previous = nullptr, int32_t underlineFrom = 0,
                  int32_t underlineTo = 0);
 
+  // A line longer than twice this many bytes is laid out in pieces of at least this many.
+  static constexpr int32_t kPieceBytes = 2048;
+
   bool empty() const { return lines_.empty(); }
   // The laid-out text as UTF-8.
   const std::string& utf8() const { return utf8_; }
@@ -61,10 +70,16 @@ class EditTextLayout {
   std::vector<Box> hitTestTextRange(int32_t from, int32_t to) const;
   // The underlined range; empty (0, 0) when nothing is.
   std::pair<int32_t, int32_t> underlined() const { return underlined_; }
-  // Draws the lines that reach into [top, bottom) of text coordinates, and no others.
-  void drawLines(float top, float bottom, const DrawLine& draw) const;
+  // Draws the lines that reach into [top, bottom) of text coordinates, and of a long line
+  // the pieces that reach into [left, right), and no others.
+  void drawLines(float top, float bottom, const DrawLine& draw, float left = -kFar,
+                 float right = kFar) const;
+  // How many layouts the lines are drawn with (a long line's pieces counted each).
+  int32_t pieceCount() const;
 
  private:
+  static constexpr float kFar = 1e9f;
+  struct Shape;
   struct Line;
   // A line of this text: its layout (which may be shared with the layout it came from) and
   // where it stands in the text and on the page.
@@ -75,6 +90,15 @@ class EditTextLayout {
     int32_t endByte = 0;    // the byte after its last character (its LF or the text's end)
     int top = 0;            // Pango units from the text's top
   };
+
+  // Lays out [from, to) of a line in the line's direction.
+  using ShapePiece = std::function<std::shared_ptr<const Shape>(int32_t from, int32_t to)>;
+  // Breaks a long line into pieces and places them, keeping the pieces of `old` (the line it
+  // was, laid out in the same direction, or null) whose text the edit left unchanged, unless
+  // `underlined` tells that the underline reaches them now.
+  static void placePieces(Line& line, std::string_view text, const Line* old,
+                          std::string_view oldText, const ShapePiece& shape,
+                          const std::function<bool(int32_t, int32_t)>& underlined);
 
   int32_t byteOf(int32_t index) const;
   int32_t indexOf(int32_t byte) const;

@@ -2,7 +2,6 @@
 
 #include <QAbstractFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QHeaderView>
@@ -97,11 +96,10 @@ std::string normalFolderPath(const std::string& path) {
 ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   stack_ = new QStackedWidget(parent);
   stack_->hide();
-  iconProvider_ = std::make_unique<NameIconProvider>();
-  model_ = makeModel();
-  // The model's own watch of a folder compares every file it holds on the window's thread
-  // when the folder changes (3 s for 10 000 files added to 100 000): the browser watches the
-  // folder itself and lists it again in a new model, which reads it on a thread of its own.
+  iconProvider_ = std::make_shared<NameIconProvider>();
+  model_ = makeModel({}, {});
+  // The browser watches the shown folder and lists it again in a new model, which reads it
+  // on a thread of its own: the window's thread never compares the files it holds.
   watcher_ = new QFileSystemWatcher(stack_);
   relistTimer_ = new QTimer(stack_);
   relistTimer_->setSingleShot(true);
@@ -116,6 +114,9 @@ ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   details_ = new QTreeView(stack_);
   details_->setModel(model_);
   details_->setRootIsDecorated(false);
+  // Every row is as high as the first: the view places a row by arithmetic instead of
+  // asking each file's data for its size (End in 100 000 files asked them all, 2.8 s).
+  details_->setUniformRowHeights(true);
   details_->setItemsExpandable(false);
   details_->setExpandsOnDoubleClick(false);
   details_->setSortingEnabled(true);
@@ -134,6 +135,8 @@ ExplorerBrowser::ExplorerBrowser(QWidget* parent, int32_t mode) {
   icons_->setDragEnabled(true);
   icons_->setDragDropMode(QAbstractItemView::DragOnly);
   icons_->setResizeMode(QListView::Adjust);
+  // As in the details: every item is as large as the first, none is measured.
+  icons_->setUniformItemSizes(true);
   icons_->setFrameShape(QFrame::NoFrame);
 
   stack_->addWidget(details_);
@@ -212,15 +215,15 @@ bool ExplorerBrowser::browseTo(const std::string& path, Browse how) {
   return true;
 }
 
-QFileSystemModel* ExplorerBrowser::makeModel() {
-  auto* model = new QFileSystemModel(stack_);
-  model->setOption(QFileSystemModel::DontWatchForChanges, true);
-  model->setIconProvider(iconProvider_.get());
-  model->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
-  // Folders and files alike, in the order the user sorts by; the model lists a folder
-  // on a thread of its own and fills the view as it learns.
-  model->setReadOnly(true);
-  return model;
+ExplorerFolderModel* ExplorerBrowser::makeModel(
+    const std::string& folder, std::function<void(ExplorerFolderModel&)> loaded) {
+  const QHeaderView* header = details_ ? details_->header() : nullptr;
+  const int column = header ? header->sortIndicatorSection() : -1;
+  const Qt::SortOrder order = header ? header->sortIndicatorOrder() : Qt::AscendingOrder;
+  // Folders and files alike, in the order the user sorts by.
+  return new ExplorerFolderModel(stack_, toQString(folder), iconProvider_,
+                                 column >= 0 && column < kExplorerColumnCount ? column : -1,
+                                 order, std::move(loaded));
 }
 
 void ExplorerBrowser::show(const std::string& folder) {
@@ -231,9 +234,8 @@ void ExplorerBrowser::show(const std::string& folder) {
     listing_->deleteLater();
     listing_ = nullptr;
   }
-  const QModelIndex root = model_->setRootPath(toQString(folder));
-  details_->setRootIndex(root);
-  icons_->setRootIndex(root);
+  // The views show the new folder at once, empty until its files are read.
+  adopt(makeModel(folder, {}), false);
   watcher_->addPath(toQString(folder));
 }
 
@@ -241,41 +243,39 @@ void ExplorerBrowser::relist() {
   if (current_.empty()) return;
   // A listing still under way is begun again: it would miss what changed since.
   if (listing_) listing_->deleteLater();
-  QFileSystemModel* fresh = makeModel();
-  listing_ = fresh;
-  const QString folder = toQString(current_);
-  QObject::connect(fresh, &QFileSystemModel::directoryLoaded, stack_,
-                   [this, fresh, folder](const QString& loaded) {
-                     if (fresh == listing_ && loaded == folder) adopt(fresh);
-                   });
-  fresh->setRootPath(folder);
+  listing_ = nullptr;
+  // Shown once it is whole, if it is still the listing awaited then.
+  listing_ = makeModel(current_, [this](ExplorerFolderModel& fresh) {
+    if (&fresh == listing_) adopt(&fresh);
+  });
 }
 
-void ExplorerBrowser::adopt(QFileSystemModel* fresh) {
-  listing_ = nullptr;
+void ExplorerBrowser::adopt(ExplorerFolderModel* fresh, bool keep) {
+  if (fresh == listing_) listing_ = nullptr;
   // What the user sees stays: the selected files, the file at the top, the columns, their
   // widths and the sort.
   QAbstractItemView* const shown =
       mode_ == kDetails ? static_cast<QAbstractItemView*>(details_) : icons_;
   QStringList selected;
-  for (const QModelIndex& index : shown->selectionModel()->selectedRows())
-    selected.append(model_->filePath(index));
-  const QString current = model_->filePath(shown->currentIndex());
-  const QString top = model_->filePath(shown->indexAt(QPoint(1, 1)));
+  QString current, top;
+  if (keep) {
+    for (const QModelIndex& index : shown->selectionModel()->selectedRows())
+      selected.append(model_->filePath(index));
+    current = model_->filePath(shown->currentIndex());
+    top = model_->filePath(shown->indexAt(QPoint(1, 1)));
+  }
   const QByteArray header = details_->header()->saveState();
 
-  QFileSystemModel* const old = model_;
+  ExplorerFolderModel* const old = model_;
   model_ = fresh;
-  const QModelIndex root = fresh->index(toQString(current_));
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(details_),
                                   static_cast<QAbstractItemView*>(icons_)}) {
     QItemSelectionModel* const oldSelection = view->selectionModel();
     view->setModel(fresh);
-    view->setRootIndex(root);
     delete oldSelection;
   }
   details_->header()->restoreState(header);
-  // The header's state holds the sort but does not apply it to the new model.
+  // The header's state holds the sort; the new model was listed in that order already.
   if (const int column = details_->header()->sortIndicatorSection(); column >= 0)
     details_->sortByColumn(column, details_->header()->sortIndicatorOrder());
   QItemSelectionModel* const selection = shown->selectionModel();
@@ -288,7 +288,7 @@ void ExplorerBrowser::adopt(QFileSystemModel* fresh) {
     selection->setCurrentIndex(fresh->index(current), QItemSelectionModel::NoUpdate);
   if (!top.isEmpty() && fresh->index(top).isValid())
     shown->scrollTo(fresh->index(top), QAbstractItemView::PositionAtTop);
-  old->deleteLater();
+  if (old) old->deleteLater();
 }
 
 bool ExplorerBrowser::setViewModeAndIconSize(int32_t mode, int32_t iconSize) {

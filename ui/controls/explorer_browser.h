@@ -1,7 +1,8 @@
 #pragma once
 // The folder browser inside an explorer control: a list of one folder's files over the
 // file-system model, in details (a tree view with columns) or in one of the icon and list
-// modes, with a back/forward history and navigation events for its owner.
+// modes, with a back/forward history and navigation events for its owner. Each folder is
+// read, and its files sorted, off the window's thread (ExplorerFolderModel).
 //
 // It is a child widget of the manager window's client area, placed over its control's
 // rectangle; the control's owner never draws there.
@@ -12,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/controls/explorer_folder_model.h"
 #include "ui/controls/explorer_property_key.h"
 
 class QAbstractFileIconProvider;
-class QFileSystemModel;
 class QFileSystemWatcher;
 class QTimer;
 class QListView;
@@ -91,26 +92,29 @@ class ExplorerBrowser {
   QWidget* widget() const;
   QTreeView* detailsView() const { return details_; }
   QListView* iconView() const { return icons_; }
-  QFileSystemModel* model() const { return model_; }
+  ExplorerFolderModel* model() const { return model_; }
 
  private:
   void show(const std::string& folder);
-  QFileSystemModel* makeModel();
+  // A model that reads the folder, sorted as the details' header says.
+  ExplorerFolderModel* makeModel(const std::string& folder,
+                                 std::function<void(ExplorerFolderModel&)> loaded);
   // Lists the shown folder again in a new model, off the window's thread; adopt() shows it
   // once it is whole.
   void relist();
-  void adopt(QFileSystemModel* fresh);
+  // Shows the model in the views; with `keep`, the selected files and the file at the top
+  // stay as they were.
+  void adopt(ExplorerFolderModel* fresh, bool keep = true);
 
   QPointer<QStackedWidget> stack_;
-  QFileSystemModel* model_ = nullptr;  // owned by the stack
+  ExplorerFolderModel* model_ = nullptr;  // owned by the stack
   // The new listing of the shown folder while it is read; null when none is.
-  QFileSystemModel* listing_ = nullptr;
+  ExplorerFolderModel* listing_ = nullptr;
   // Tells when the shown folder changes; a change is listed again at most twice a second.
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* relistTimer_ = nullptr;
-  // The model's icons, told by the files' names; it outlives the model (the destructor ends
-  // the stack and the model first).
-  std::unique_ptr<QAbstractFileIconProvider> iconProvider_;
+  // The model's icons and types, told by the files' names; shared with the models' workers.
+  std::shared_ptr<QAbstractFileIconProvider> iconProvider_;
   QTreeView* details_ = nullptr;
   QListView* icons_ = nullptr;
   std::shared_ptr<ExplorerBrowserEvents> events_;
