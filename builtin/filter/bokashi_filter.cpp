@@ -171,17 +171,14 @@ OwnedImage BokashiFilter::dispatchPass(OwnedImage input, BoxPass pass, int width
     shader.dispatch(groups, groupsY, 1);
   };
   // A group's lines cost their pixels at kWalkReads each, and the window each line reads
-  // before its first pixel: slices of about one piece's reads in a script's run, of a few
-  // loose pieces' outside one, at least one group.
+  // before its first pixel: slices of about one piece's reads, at least one group.
   const bool metered = Media::DeviceWork::metered();
   const bool horizontal = pass % 2 == 0;
   const uint64_t length = static_cast<uint64_t>(horizontal ? width : height);
   const uint64_t lineReads = length * kWalkReads + 2 * static_cast<uint64_t>(radius);
   const uint64_t groupReads = uint64_t{kGroupLines} * groupsY * lineReads;
-  const uint64_t loose = Media::DeviceWork::loosePieceReads();
-  const uint64_t sliceReads = metered ? Media::DeviceWork::kPiecePixels
-                              : loose > UINT64_MAX / kLooseSlicePieces ? UINT64_MAX
-                                                                       : loose * kLooseSlicePieces;
+  const uint64_t sliceReads =
+      metered ? Media::DeviceWork::kPiecePixels : Media::DeviceWork::loosePieceReads();
   const auto sliceGroups =
       static_cast<uint32_t>(std::clamp<uint64_t>(sliceReads / groupReads, 1, groupsX));
   const auto givenUp = [] { return System::ObjectRunBudget::spent(false); };

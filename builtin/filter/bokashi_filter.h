@@ -70,13 +70,6 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   // figures of kComputeFrom below; on a busy machine a pass of 2800 x 3100 pixels took
   // 0.37 s). Counted so, a slice of one piece's reads takes under 0.1 s.
   static constexpr uint64_t kWalkReads = 16;
-  // Outside a script's run a compute pass is dispatched in slices of about this many loose
-  // pieces' reads (DeviceWork::loosePieceReads), at least one group: the software
-  // rasteriser walks the groups of a slice side by side, one on each of its threads, so
-  // that a slice takes about as long as a piece of a drawn pass, and a frame given up
-  // stops between two slices. Dispatched whole, one pass of a wide glow's grown picture
-  // held an edit for seconds.
-  static constexpr uint64_t kLooseSlicePieces = 4;
 
   // The radii per axis that `aspect` leaves of `radius`: a positive aspect shortens the
   // vertical one to trunc((1 - aspect) x radius), a negative one the horizontal one to
@@ -102,10 +95,13 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   // shader of `pass`; the compute one runs groupsX x groupsY threads, one per output row or
   // column. Radius 0 returns the input and allocates nothing. The compute pass, which the
   // device carries out before the dispatch returns, is dispatched in slices of lines at its
-  // cost (kWalkReads a pixel): in a script's run each is admitted by itself and the slices
-  // left are left out once the run's time is up; outside one each is handed to the device
-  // by itself and the slices left are left out once the frame is given up. The pixel pass
-  // is drawn in bands or tiles at its window's reads.
+  // cost (kWalkReads a pixel), at least one group: in a script's run slices of one piece,
+  // each admitted by itself and the slices left left out once the run's time is up; outside
+  // one slices of one loose piece (DeviceWork::loosePieceReads), each handed to the device by
+  // itself and the slices left left out once the frame is given up. Dispatched whole, one
+  // pass of a wide glow's grown picture held an edit for about a second without a GPU, and
+  // the glow makes sixteen; in slices of one loose piece the frame took no longer. The pixel
+  // pass is drawn in bands or tiles at its window's reads.
   OwnedImage drawPass(OwnedImage input, BoxPass pass, int width, int height, int radius);
   OwnedImage dispatchPass(OwnedImage input, BoxPass pass, int width, int height, int radius,
                           uint32_t groupsX, uint32_t groupsY);
