@@ -27,6 +27,7 @@
 #include "builtin/filter/flash_filter.h"
 #include "builtin/filter/glow_filter.h"
 #include "builtin/filter/light_filter.h"
+#include "builtin/filter/mask_filter.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_number.h"
@@ -145,6 +146,14 @@ const CostliestRow kCostliestRows[] = {
          f.spread.setValue(1000, 0);
          f.spreadSpeed.setValue(60, 0);
          f.threshold.setValue(0, 0);
+       });
+     }},
+    // The largest figure blurred widest: its blur's passes walk pictures of up to the bound.
+    {"Mask",
+     [] {
+       return made<Effect::MaskFilter>([](Effect::MaskFilter& f) {
+         f.size.setValue(4000, 0);
+         f.blur.setValue(1000, 0);
        });
      }},
 };
