@@ -111,8 +111,9 @@ TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
 // The glow (bloom) blurs its bright parts four times with the walked (compute) passes of the
 // registered blur, each over a picture grown by its radius: outside a script's run they are
 // dispatched in slices of lines too, and the slices give exactly the pixels of the pass
-// dispatched whole, grown or kept at its size. The picture's sides (grown, 150 to 400 lines)
-// make several groups of 64 lines a pass, a slice each with pieces of a few hundred reads.
+// dispatched whole, grown or kept at its size. The picture's sides (100 to 334 lines as they
+// grow) make up to six groups of 64 lines a pass, a slice each with pieces of a few hundred
+// reads.
 TEST_F(PiecedPassTest, TheBloomsBlursInSlicesGiveExactlyThePixelsOfTheBlursDispatchedWhole) {
   Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
   const CpuImage source = TestSupport::pictureOf(150, 100, [](int x, int y) -> Rgba {
