@@ -5,10 +5,14 @@
 // each check off. The device's queue is waited for after each iteration. On a machine without
 // a GPU the device is the software rasteriser, so these are the times a frame of such a
 // filter costs there; a GPU draws them in milliseconds. One iteration each: the slowest take
-// many seconds. Run on the editor's services, headless, as the program makes them.
+// many seconds. Last, how long a frame given up a second into its drawing still holds its
+// thread, the edit that gave it up waiting for that: drawn in pieces, and whole. Run on the
+// editor's services, headless, as the program makes them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,15 +22,19 @@
 #include "bench/support/headless_editor.h"
 #include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/blur_filter.h"
+#include "builtin/filter/bloom_filter.h"
 #include "builtin/filter/bokeh_filter.h"
 #include "builtin/filter/flash_filter.h"
 #include "builtin/filter/glow_filter.h"
 #include "builtin/filter/light_filter.h"
+#include "builtin/filter/mask_filter.h"
 #include "effect/effect_context.h"
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_number.h"
+#include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
 #include "gpu/resource_buffer.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -129,7 +137,62 @@ const CostliestRow kCostliestRows[] = {
          f.spread.setValue(500, 0);
        });
      }},
+    // The widest spread, each layer wider than the one before, every pixel bright: four blurs
+    // of a picture grown by up to 2662 pixels each way, on a picture grown by 2000.
+    {"Bloom",
+     [] {
+       return made<Effect::BloomFilter>([](Effect::BloomFilter& f) {
+         f.strength.setValue(500, 0);
+         f.spread.setValue(1000, 0);
+         f.spreadSpeed.setValue(60, 0);
+         f.threshold.setValue(0, 0);
+       });
+     }},
+    // The largest figure blurred widest: its blur's passes walk pictures of up to the bound.
+    {"Mask",
+     [] {
+       return made<Effect::MaskFilter>([](Effect::MaskFilter& f) {
+         f.size.setValue(4000, 0);
+         f.blur.setValue(1000, 0);
+       });
+     }},
 };
+
+// How long the filter goes on after its frame is given up a second into it (a cancel raised
+// then, as an edit raises it): BM_FilterGivenUp<kind>/<shift>, drawn in pieces of 2^shift
+// reads (23: the program's) or whole (0), as before its passes were pieced. The mean of three
+// frames, and the longest (counter most_ms).
+void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Effect::EffectBase>()>& make) {
+  const std::shared_ptr<Effect::EffectBase> filter = make();
+  if (!filter) {
+    state.SkipWithError("no such filter");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Media::DeviceWork::PieceReads pieces(state.range(0) != 0 ? uint64_t{1} << state.range(0)
+                                                                 : UINT64_MAX);
+  double most = 0.0;
+  for (auto _ : state) {
+    Effect::OwnedImage input = opaquePicture();
+    Media::Direct3DService::Get().finish();
+    System::ObjectRunBudget::Cancel cancel;
+    const Clock::time_point raised = Clock::now() + std::chrono::seconds(1);
+    cancel.raiseAt(raised);
+    const System::ObjectRunBudget::Cancellable section(&cancel);
+    try {
+      Effect::EffectContext context;
+      Effect::OwnedImage image = filter->filterVideo(context, std::move(input));
+      Media::Direct3DService::Get().finish();
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      return;
+    }
+    const double after = std::chrono::duration<double>(Clock::now() - raised).count();
+    state.SetIterationTime(std::max(after, 0.0));
+    most = std::max(most, after);
+  }
+  state.counters["most_ms"] = most * 1000.0;
+}
 
 // Every built-in video filter with its numbers at one end of their ranges and its checks on
 // (at the maxima) or off (at the minima): BM_FilterAtBounds/<name>/max and .../min.
@@ -178,6 +241,15 @@ int main(int argc, char** argv) {
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
+  for (const CostliestRow& row : kCostliestRows)
+    benchmark::RegisterBenchmark((std::string("BM_FilterGivenUp") + row.kind).c_str(),
+                                 [&row](benchmark::State& state) { runGivenUp(state, row.make); })
+        ->Arg(23)
+        ->Arg(21)
+        ->Arg(0)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

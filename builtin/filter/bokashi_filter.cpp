@@ -170,23 +170,34 @@ OwnedImage BokashiFilter::dispatchPass(OwnedImage input, BoxPass pass, int width
                                              &shared.writeConstants(&constants));
     shader.dispatch(groups, groupsY, 1);
   };
-  if (!Media::DeviceWork::metered()) {
-    dispatch(0, groupsX);
-  } else {
-    // A group's lines cost their pixels at kWalkReads each, and the window each line reads
-    // before its first pixel: slices of about one piece's reads, at least one group.
-    const bool horizontal = pass % 2 == 0;
-    const uint64_t length = static_cast<uint64_t>(horizontal ? width : height);
-    const uint64_t lineReads = length * kWalkReads + 2 * static_cast<uint64_t>(radius);
-    const uint64_t groupReads = uint64_t{kGroupLines} * groupsY * lineReads;
-    const auto sliceGroups = static_cast<uint32_t>(
-        std::clamp<uint64_t>(Media::DeviceWork::kPiecePixels / groupReads, 1, groupsX));
-    for (uint32_t first = 0; first < groupsX; first += sliceGroups) {
-      const uint32_t groups = std::min(sliceGroups, groupsX - first);
+  // A group's lines cost their pixels at kWalkReads each, and the window each line reads
+  // before its first pixel: slices of about one piece's reads, at least one group.
+  const bool metered = Media::DeviceWork::metered();
+  const bool horizontal = pass % 2 == 0;
+  const uint64_t length = static_cast<uint64_t>(horizontal ? width : height);
+  const uint64_t lineReads = length * kWalkReads + 2 * static_cast<uint64_t>(radius);
+  const uint64_t groupReads = uint64_t{kGroupLines} * groupsY * lineReads;
+  const uint64_t sliceReads =
+      metered ? Media::DeviceWork::kPiecePixels : Media::DeviceWork::loosePieceReads();
+  const auto sliceGroups =
+      static_cast<uint32_t>(std::clamp<uint64_t>(sliceReads / groupReads, 1, groupsX));
+  const auto givenUp = [] { return System::ObjectRunBudget::spent(false); };
+  Media::DeviceWork::Ticket before;
+  for (uint32_t first = 0; first < groupsX; first += sliceGroups) {
+    const uint32_t groups = std::min(sliceGroups, groupsX - first);
+    if (metered) {
       if (Media::DeviceWork::stopped() || !Media::DeviceWork::admit({groups * groupReads, 0, 0}))
         break;
-      dispatch(first, groups);
+    } else if (givenUp()) {
+      break;
     }
+    dispatch(first, groups);
+    if (metered || groups == groupsX) continue;
+    // Each slice is handed over by itself, with the one before it still at work: a device
+    // that queues its dispatches stops between two slices too.
+    Media::DeviceWork::Ticket queued = Media::DeviceWork::handOver();
+    if (!Media::DeviceWork::wait(before, givenUp)) break;
+    before = std::move(queued);
   }
   Media::ShaderBindings::setUnorderedAccess(0, nullptr);
   Media::ShaderBindings::setShaderResource(0, nullptr);

@@ -93,10 +93,15 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   OwnedImage boxBlur(OwnedImage input, int radius);
   // One box pass into a new image of width x height through the pixel or the compute
   // shader of `pass`; the compute one runs groupsX x groupsY threads, one per output row or
-  // column. Radius 0 returns the input and allocates nothing. In a script's run the compute
-  // pass, which the device carries out before the dispatch returns, is dispatched in slices
-  // of lines, each admitted by itself at its cost (kWalkReads a pixel) and left out, with the
-  // rest, once the run's time is up; the pixel pass is drawn in bands at its window's reads.
+  // column. Radius 0 returns the input and allocates nothing. The compute pass, which the
+  // device carries out before the dispatch returns, is dispatched in slices of lines at its
+  // cost (kWalkReads a pixel), at least one group: in a script's run slices of one piece,
+  // each admitted by itself and the slices left left out once the run's time is up; outside
+  // one slices of one loose piece (DeviceWork::loosePieceReads), each handed to the device by
+  // itself and the slices left left out once the frame is given up. Dispatched whole, one
+  // pass of a wide glow's grown picture held an edit for about a second without a GPU, and
+  // the glow makes sixteen; in slices of one loose piece the frame took no longer. The pixel
+  // pass is drawn in bands or tiles at its window's reads.
   OwnedImage drawPass(OwnedImage input, BoxPass pass, int width, int height, int radius);
   OwnedImage dispatchPass(OwnedImage input, BoxPass pass, int width, int height, int radius,
                           uint32_t groupsX, uint32_t groupsY);

@@ -1,5 +1,6 @@
 // A filter whose frame costs many seconds without a GPU (a flash centred far off, a radial
-// blur at its largest range) is drawn in pieces that an edit can give the frame up between:
+// blur at its largest range, a glow (bloom) of the widest spread, whose blurs walk pictures
+// grown by thousands of pixels) is drawn in pieces that an edit can give the frame up between:
 // midpoints added while such a frame is drawn are made at once, with no box shown, while the
 // window answers the window manager's pings, and they are saved. The picture a filter grows
 // is bounded so that making it is no long step either.
@@ -21,8 +22,13 @@ using namespace DesktopTest;
 // How long an edit may take from its key to the saved file that holds it: the window's
 // bound, with room for the keys' way through the display, the save and the file's polling.
 constexpr Milliseconds kEditBound = kAnswerBound + Milliseconds(500);
-// The program's peak memory over the test, in MB.
-constexpr long kPeakMegabytes = 640;
+// One row: its name, its filter's section lines, and the program's peak memory over the
+// test, in MB.
+struct SlowFilterRow {
+  const char* name;
+  const char* filter;
+  long peakMegabytes = 640;
+};
 
 // A 1280 x 720 scene whose 1280 x 720 square (frames 0 to 29) has `filter` (its section's
 // lines after effect.name); the cursor on frame 5. Without a GPU each of its frames takes
@@ -37,7 +43,7 @@ std::string slowFilterProject(const std::string& filter) {
 }
 
 class DesktopSlowFilter : public DesktopWindow,
-                          public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+                          public ::testing::WithParamInterface<SlowFilterRow> {
  protected:
   // Presses `key` and Ctrl+S at once, and waits for the saved project to hold `frames`: how
   // long that took. The window holds keys back while an edit waits, so this is the time the
@@ -58,7 +64,7 @@ class DesktopSlowFilter : public DesktopWindow,
 
 TEST_P(DesktopSlowFilter, AnEditGivesTheSlowFrameUpBetweenTwoPieces) {
   project_ = work_ / "slow.vlp2";
-  std::ofstream(project_, std::ios::binary) << slowFilterProject(GetParam().second);
+  std::ofstream(project_, std::ios::binary) << slowFilterProject(GetParam().filter);
   ASSERT_NO_FATAL_FAILURE(startEditor({project_.string()}));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
@@ -92,15 +98,19 @@ TEST_P(DesktopSlowFilter, AnEditGivesTheSlowFrameUpBetweenTwoPieces) {
   // 1.2 GB when a far radial blur's picture was half a gigabyte (two lived at once as one
   // frame replaced another), at 0.4 GB with it bounded. A sanitized program's allocator keeps
   // what was let go for a while: there the peak is only recorded.
-  if (!TestSupport::kSanitized) EXPECT_LT(peakKilobytes >> 10, kPeakMegabytes);
+  if (!TestSupport::kSanitized) EXPECT_LT(peakKilobytes >> 10, GetParam().peakMegabytes);
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, DesktopSlowFilter,
     ::testing::Values(
-        std::pair{"Flash", "effect.name=閃光\r\n強さ=100.0\r\nX=-500.0\r\nY=-300.0\r\n"},
-        std::pair{"RadialBlur", "effect.name=放射ブラー\r\n範囲=80.00\r\nX=-2000.0\r\nY=-2000.0\r\n"}),
-    [](const auto& info) { return std::string(info.param.first); });
+        SlowFilterRow{"Flash", "effect.name=閃光\r\n強さ=100.0\r\nX=-500.0\r\nY=-300.0\r\n"},
+        SlowFilterRow{"RadialBlur",
+                      "effect.name=放射ブラー\r\n範囲=80.00\r\nX=-2000.0\r\nY=-2000.0\r\n"},
+        // Its blurs' pictures pass a 4K frame's pixels (up to 3942 x 3382, 107 MB each, two
+        // at once with its grown picture of 71 MB): the program peaked at 490 to 680 MB.
+        SlowFilterRow{"Bloom", "effect.name=発光\r\n拡散=1000\r\n拡散速度=60\r\n", 800}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace DesktopSlowFilterTest

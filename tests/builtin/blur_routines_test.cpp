@@ -212,6 +212,31 @@ TEST_F(BlurRoutinesTest, AFrameGivenUpLeavesThePassesOut) {
   }
 }
 
+// A walked (compute) pass outside a script's run is dispatched in slices that stop once its
+// frame is given up: given up before it began, it walks no line and its picture is left
+// transparent. Dispatched whole, a pass over a wide glow's grown picture held an edit for up
+// to a second without a GPU.
+TEST_F(BlurRoutinesTest, AWalkedPassWhoseFrameIsGivenUpWalksNoLine) {
+  System::ObjectRunBudget::Cancel cancel;
+  cancel.raise();
+  const System::ObjectRunBudget::Cancellable section(&cancel);
+  constexpr int kWidth = 200, kHeight = 130, kRadius = 20;
+  for (const auto pass : {BokashiFilter::kGrowHorizontal, BokashiFilter::kCentredVertical}) {
+    SCOPED_TRACE(pass);
+    const bool horizontal = horizontalPass(pass);
+    const int width = kWidth + (pass == BokashiFilter::kGrowHorizontal ? 2 * kRadius : 0);
+    const uint32_t groups =
+        BokashiFilter::walkGroups(static_cast<uint32_t>(horizontal ? kHeight : width));
+    const Effect::OwnedImage output = bokashi_.dispatchPass(
+        upload(noisePicture(kWidth, kHeight, 7)), pass, width, kHeight, kRadius, groups, 1);
+    const CpuImage got = download(*output);
+    ASSERT_EQ(got.width, width);
+    float mostAlpha = 0.0f;
+    for (const Rgba& pixel : got.pixels) mostAlpha = std::max(mostAlpha, pixel[3]);
+    EXPECT_EQ(mostAlpha, 0.0f) << "the pass was walked after its frame was given up";
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The blur.
 

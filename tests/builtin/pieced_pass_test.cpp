@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "builtin/filter/bloom_filter.h"
 #include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/blur_filter.h"
 #include "builtin/filter/bokashi_filter.h"
@@ -104,6 +105,49 @@ TEST_F(PiecedPassTest, APassDrawnInPiecesGivesThePixelsOfThePassDrawnWhole) {
     ASSERT_EQ(got.width, expected.width);
     ASSERT_EQ(got.height, expected.height);
     EXPECT_TRUE(TestSupport::imagesNear(got, expected, 1.0f / 512.0f));
+  }
+}
+
+// The glow (bloom) blurs its bright parts four times with the walked (compute) passes of the
+// registered blur, each over a picture grown by its radius: outside a script's run they are
+// dispatched in slices of lines too, and the slices give exactly the pixels of the pass
+// dispatched whole, grown or kept at its size. The picture's sides (100 to 334 lines as they
+// grow) make up to six groups of 64 lines a pass, a slice each with pieces of a few hundred
+// reads.
+TEST_F(PiecedPassTest, TheBloomsBlursInSlicesGiveExactlyThePixelsOfTheBlursDispatchedWhole) {
+  Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
+  const CpuImage source = TestSupport::pictureOf(150, 100, [](int x, int y) -> Rgba {
+    if (x >= 60 && x < 90 && y >= 40 && y < 60) return {1.0f, 0.9f, 0.8f, 1.0f};
+    const float v = static_cast<float>((x * 7 + y * 3) % 11) / 10.0f;
+    return {v, 0.5f * v, 1.0f - v, 0.25f + 0.5f * v};
+  });
+  const struct {
+    const char* what;
+    double spread, speed;
+    bool fixed;
+  } cases[] = {
+      {"wide spread, each layer wider", 70, 60, false},
+      {"wide spread, each layer half the one before", 70, 0, false},
+      {"size fixed", 70, 60, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto make = [&] {
+      auto f = std::make_unique<Effect::BloomFilter>();
+      f->spread.setValue(c.spread, 0);
+      f->spreadSpeed.setValue(c.speed, 0);
+      f->threshold.setValue(30, 0);
+      f->fixedSize.value = c.fixed;
+      return f;
+    };
+    auto whole = make();
+    auto pieced = make();
+    const CpuImage expected = drawnWith(UINT64_MAX, *whole, source);
+    const CpuImage got = drawnWith(300, *pieced, source);
+    ASSERT_EQ(got.width, expected.width);
+    ASSERT_EQ(got.height, expected.height);
+    EXPECT_EQ(got.width, c.fixed ? 150 : 150 + 2 * 70);
+    EXPECT_TRUE(got.pixels == expected.pixels) << "the slices' pixels differ from the whole pass's";
   }
 }
 
