@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -74,6 +75,7 @@
 #include "system/end_fence.h"
 #include "system/event_service.h"
 #include "system/file.h"
+#include "system/format.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 #include "system/pipe.h"
@@ -83,6 +85,7 @@
 #include "system/service_holder.h"
 #include "system/setting_keys.h"
 #include "system/setting_service.h"
+#include "system/standard_error_writer.h"
 #include "system/translate_service.h"
 #include "ui/drawing_threads.h"
 #include "ui/keyboard_shortcut.h"
@@ -228,6 +231,13 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
   return kFailedStatus;
 }
 
+// A line of the end for whoever started the program: through the program's own writer, given
+// a moment, so that a standard error nobody reads never holds the end (the log has it too).
+void sayAtTheEnd(std::string line) {
+  (void)System::StandardErrorWriter::take(std::move(line));
+  (void)System::StandardErrorWriter::flush(std::chrono::milliseconds(500), true);
+}
+
 // What keepUnsavedWork did with the user's work.
 enum class Kept { NothingToKeep, InABackup, Nowhere, ByAnotherEnd };
 
@@ -258,24 +268,28 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   if (session.exitSaveTooLarge.load()) {
     quitBound.keepingDone(false);
     System::Log::error("App::run", "no recovery backup: the project is too large to be written");
-    std::fprintf(stderr, "velumo2: the unsaved work could not be kept: the project is too large "
-                 "to be written%s%s\n", session.lastSaveFailure.empty() ? "" : ": ",
-                 session.lastSaveFailure.c_str());
+    sayAtTheEnd(System::formatString(
+        "velumo2: the unsaved work could not be kept: the project is too large to be "
+        "written%s%s\n", session.lastSaveFailure.empty() ? "" : ": ",
+        session.lastSaveFailure.c_str()));
     return Kept::Nowhere;
   }
   const Edit::RecoveryBackupResult kept =
       Edit::saveRecoveryBackupAnywhere(edit->project, "QuitBackup", "App::run");
   quitBound.keepingDone(!kept.path.empty());
   if (kept.path.empty()) {
-    std::fprintf(stderr, "velumo2: the unsaved work could not be kept anywhere. Tried: %s\n",
-                 kept.refusalText().c_str());
+    sayAtTheEnd(System::formatString(
+        "velumo2: the unsaved work could not be kept anywhere. Tried: %s\n",
+        kept.refusalText().c_str()));
     return Kept::Nowhere;
   }
   System::CrashKeep::drop();
   if (session.exitSaveFailed)
-    std::fprintf(stderr, "velumo2: the resume file could not be written%s%s\n",
-                 session.lastSaveFailure.empty() ? "" : ": ", session.lastSaveFailure.c_str());
-  std::fprintf(stderr, "velumo2: the unsaved work was kept in %s\n", kept.path.c_str());
+    sayAtTheEnd(System::formatString("velumo2: the resume file could not be written%s%s\n",
+                                     session.lastSaveFailure.empty() ? "" : ": ",
+                                     session.lastSaveFailure.c_str()));
+  sayAtTheEnd(System::formatString("velumo2: the unsaved work was kept in %s\n",
+                                   kept.path.c_str()));
   return Kept::InABackup;
 }
 

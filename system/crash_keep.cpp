@@ -16,6 +16,8 @@
 #include <mutex>
 #include <utility>
 
+#include "system/standard_error_writer.h"
+
 namespace System::CrashKeep {
 namespace {
 
@@ -81,10 +83,8 @@ void writeAll(int fd, const char* data, std::size_t size, bool& sound) noexcept 
   }
 }
 
-void say(const char* text) noexcept {
-  bool ignored = true;
-  writeAll(STDERR_FILENO, text, std::strlen(text), ignored);
-}
+// A standard error nobody reads (a full pipe) holds the crash a moment at most.
+void say(const char* text) noexcept { StandardErrorWriter::writeNow(text); }
 
 // Ends a line of standard error with where the automatic backups are, when that is known.
 void sayBackupFolder() noexcept {

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string_view>
+
+#include "system/standard_error_writer.h"
 
 namespace System::EndFence {
 namespace {
@@ -67,7 +70,7 @@ std::size_t appendText(char* text, std::size_t at, const char* added) noexcept {
   at = appendText(line, at, " was stopped by signal ");
   at = appendNumber(line, at, signal);
   at = appendText(line, at, " while the program was ending; the end goes on without it\n");
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, line, at);
+  StandardErrorWriter::writeNow(std::string_view(line, at));
   sigset_t all;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, nullptr);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
@@ -26,6 +28,10 @@ namespace {
 // lines (a disk that stalls); and how long a reader that takes nothing holds the end's flush.
 constexpr auto kMostWaitForRoom = std::chrono::milliseconds(250);
 constexpr auto kStalledReader = std::chrono::milliseconds(100);
+// How long a write from a signal handler waits for room, and whether one found none.
+constexpr int kWriteNowWaitMs = 100;
+std::atomic<bool> gWriteNowFoundNoRoom{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read inside a signal handler");
 
 struct Queue {
   std::mutex mutex;
@@ -195,6 +201,25 @@ bool StandardErrorWriter::flush(std::chrono::milliseconds wait, bool untilReader
   } catch (const std::exception&) {
     return false;
   }
+}
+
+void StandardErrorWriter::writeNow(std::string_view text) noexcept {
+  const int saved = errno;
+  while (!text.empty()) {
+    pollfd room{STDERR_FILENO, POLLOUT, 0};
+    const int ready = ::poll(&room, 1, gWriteNowFoundNoRoom.load() ? 0 : kWriteNowWaitMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) gWriteNowFoundNoRoom.store(true);
+    // No room, or no reader (a write would raise SIGPIPE): the rest is left out.
+    if (ready <= 0 || (room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    // Room in a pipe is room for one atomic write of PIPE_BUF bytes: no more is asked of it.
+    const ssize_t written =
+        ::write(STDERR_FILENO, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) break;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  errno = saved;
 }
 
 uint64_t StandardErrorWriter::leftOutCount() noexcept {

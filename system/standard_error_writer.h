@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace System {
 
@@ -27,6 +28,12 @@ class StandardErrorWriter {
   // wait. With `untilReaderStalls`, gives up as soon as standard error has taken nothing for
   // a moment (the program's end, which must not hang on it).
   static bool flush(std::chrono::milliseconds wait, bool untilReaderStalls = false) noexcept;
+
+  // Writes `text` at once with async-signal-safe calls only, for a crash's handler and a
+  // thread stopped at the end, which cannot wait for the writing thread. Never held by a
+  // reader that takes nothing: it waits a moment for room, then leaves the rest out, and once
+  // standard error has had no room it no longer waits at all. Keeps errno.
+  static void writeNow(std::string_view text) noexcept;
 
   // The lines left out so far in this process, and those still waiting.
   static uint64_t leftOutCount() noexcept;

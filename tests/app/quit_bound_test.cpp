@@ -545,14 +545,19 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
 // many times over. No line waits there, the program's own included: the quit is orderly and
 // in time, ends with status 0, keeps the unsaved work (the project resumed from the resume
 // file) where the next start finds it, and needs no recovery backup.
-TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
-  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
-  const AppTest::EndHold flood{
+const AppTest::EndHold& logFlood() {
+  static const AppTest::EndHold flood{
       "log_flood",
       "debug_print('flooding') for i = 1, 4000 do obj.setoption(string.rep('z', 190), 1) "
       "obj.effect(string.rep('w', 190)) obj.getvalue('layerx.x') "
       "debug_print(string.rep('x', 200)) end debug_print('flooded')\n",
       "[SCRIPT] [log_flood] flooding\n"};
+  return flood;
+}
+
+TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold& flood = logFlood();
   const HoldHome home("quit-unread", flood);
   // Resumed, the project counts as unsaved work.
   std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
@@ -586,6 +591,55 @@ TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
   EXPECT_TRUE(quitBackups(home.data).empty()) << tail;
   EXPECT_NE(AppTest::readFile(home.data / "resume.vlp2").find("effect.name=log_flood"),
             std::string::npos);
+}
+
+// The same unread standard error, and the exit cannot write the resume file (a folder stands
+// in its way): the work goes to a recovery backup, and the end's own lines that say so (the
+// resume file's failure, where the work went) do not wait for the reader either. The end is
+// in order and in time, with the status of an end that did not go as asked; the log names the
+// backup.
+TEST(QuitWithStandardErrorUnread, TheEndsOwnLinesDoNotHoldIt) {
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
+  const AppTest::EndHold& flood = logFlood();
+  const HoldHome home("quit-unread-kept", flood);
+  std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
+      << "[Edit]\r\nEditResume=1\r\n";
+  fs::copy_file(home.project, home.data / "resume.vlp2");
+  RunningProgram program(home.home);
+  ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
+  // From here on nothing is read: the pipe fills.
+  sleep(3);
+  ASSERT_TRUE(program.running());
+  fs::remove(home.data / "resume.vlp2");
+  fs::create_directories(home.data / "resume.vlp2" / "in-the-way");
+  // The pipe full to its last byte: a pipe that only has no whole page free still takes a
+  // short line into its last page.
+  {
+    const int pipe = open(("/proc/" + std::to_string(program.pid()) + "/fd/2").c_str(),
+                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    const std::string block(4096, 'f');
+    while (write(pipe, block.data(), block.size()) > 0) {
+    }
+    while (write(pipe, "f", 1) > 0) {
+    }
+    close(pipe);
+  }
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  // Still unread while it ends (waitForExit would read it).
+  const auto limit = std::chrono::steady_clock::now() + kExitLimit;
+  while (program.running() && std::chrono::steady_clock::now() < limit) usleep(50000);
+  EXPECT_FALSE(program.running()) << "the end waits for standard error's reader";
+  EXPECT_EQ(program.waitForExit(std::chrono::seconds(1)), 1);
+  std::string logged;
+  for (const auto& file : fs::directory_iterator(home.data / "Log"))
+    logged += AppTest::readFile(file.path());
+  const std::string tail = logged.substr(logged.size() > 3000 ? logged.size() - 3000 : 0);
+  EXPECT_EQ(logged.find("the shut-down did not end within"), std::string::npos) << tail;
+  const std::vector<fs::path> backups = quitBackups(home.data);
+  ASSERT_EQ(backups.size(), 1u) << tail;
+  EXPECT_NE(AppTest::readFile(backups[0]).find("effect.name=log_flood"), std::string::npos);
+  EXPECT_NE(logged.find("recovery backup : " + backups[0].string()), std::string::npos) << tail;
 }
 
 // An installed script runs another through obj.effect, whose state meets its memory bound and

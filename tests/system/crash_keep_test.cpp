@@ -3,6 +3,7 @@
 // any of the program's threads too), and the process still ends by its signal; and standard
 // error says what was kept and what could not be. Each case runs in a child process of its own
 // (a crash ends it).
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -239,6 +240,35 @@ TEST(CrashKeepMark, AMarkThatCannotBeMadeIsSaid) {
       },
       endedByTheCrash, "its mark could not be made: " + path + ".offer\n(.|\n)*was kept in");
   EXPECT_TRUE(readAll(path) == kWork);
+  fs::remove_all(folder);
+}
+
+// A standard error nobody reads, a pipe left full: the crash keeps the work and ends as the
+// crash it is, not held by what it has to say (an alarm ends a crash that is held).
+TEST(CrashKeepUnreadStandardError, TheWorkIsKeptAndTheCrashEnds) {
+  const fs::path folder = fs::temp_directory_path() /
+                          ("velumo-crash-unread-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = (folder / "CrashBackup_x.vlp2").string();
+  EXPECT_EXIT(
+      {
+        int ends[2];
+        if (::pipe(ends) != 0) std::_Exit(3);
+        ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(ends[1], block.data(), block.size()) > 0) {
+        }
+        ::fcntl(ends[1], F_SETFL, 0);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::alarm(20);
+        System::CrashKeep::install();
+        System::CrashKeep::prepare(kWork, path, heldNow());
+        std::abort();
+      },
+      [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT; }, "");
+  EXPECT_TRUE(readAll(path) == kWork);
+  EXPECT_TRUE(fs::exists(path + ".offer"));
   fs::remove_all(folder);
 }
 
