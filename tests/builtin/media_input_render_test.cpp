@@ -54,6 +54,8 @@ class FakeFile : public Plugin::InputFile {
   }
   // Frames from `count` on fail their reads.
   void readableFrames(int count) { readable_ = count; }
+  // The file ends before the frames from the readable ones on, as a cut file does.
+  void cutShort() { description_.videoCutShort = true; }
 
  private:
   int base_;
@@ -69,6 +71,10 @@ class FakeReader : public Plugin::InputPlugin {
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
+      if (path.find("cut") != std::string::npos) {
+        file->readableFrames(5);
+        file->cutShort();
+      }
       return file;
     }
     const auto digits = path.find_last_of("0123456789");
@@ -186,6 +192,33 @@ TEST_F(MediaInputRenderTest, AMovieThatDrawsNothingIsNamedAndFailsAnExportedFram
   }
 }
 
+// A movie cut short names its file when asked as a project opens; its frames still in the
+// file export, and one the cut took fails the exported frame with the file named. A movie
+// that is whole but shorter than its object holds its last frame and names nothing.
+TEST_F(MediaInputRenderTest, AMovieCutShortIsNamedAndTheFramesItLostFailAnExport) {
+  auto cut = std::make_shared<Effect::MovieLoad>();
+  cut->file.path = "/media/cut.mov";
+  world_.placeEffect(0, 0, 100, cut)->effects.push_back(std::make_shared<DrawOutput>());
+  EXPECT_EQ(cut->unreadMedia(), "/media/cut.mov");
+  EXPECT_EQ(redAt(12), 80) << "movie frame 4 is in the file";
+  const auto exported = world_.render(15);  // movie frame 5, lost
+  ASSERT_TRUE(exported.failure);
+  try {
+    std::rethrow_exception(exported.failure);
+  } catch (const std::exception& failure) {
+    const std::string what = failure.what();
+    EXPECT_NE(what.find("the movie frame could not be read."), std::string::npos) << what;
+    EXPECT_NE(what.find("/media/cut.mov"), std::string::npos) << what;
+  }
+  EXPECT_TRUE(world_.render(15, 1).image) << "the preview draws the frame without it";
+
+  auto whole = std::make_shared<Effect::MovieLoad>();
+  whole->file.path = "/media/short.mov";
+  world_.placeEffect(1, 200, 400, whole)->effects.push_back(std::make_shared<DrawOutput>());
+  EXPECT_EQ(whole->unreadMedia(), "");
+  EXPECT_EQ(redAt(350), 180) << "past its end a whole movie holds its last frame";
+}
+
 // The files of one project that draw nothing are named in one box, as many as a box holds
 // and the count of the others, which the log names; told once for the project, and again for
 // the next project opened.
@@ -239,8 +272,8 @@ TEST_F(MediaInputRenderTest, ANumberedSequenceShowsOneFilePerFrame) {
 
 // A picture file no reader takes (of a kind no reader reads, or one its reader refuses) is
 // told to the user once, in an error box that names the file and says why; the object draws
-// nothing and the frame is drawn without it. It was drawn so, with only a line in the log.
-// A file that is not there says nothing: the project may come from another machine.
+// nothing and the preview's frame is drawn without it. It was drawn so, with only a line in
+// the log. A file that is not there says nothing here: the project's opening names it.
 TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
   TestSupport::FakeUiBridge bridge;
   TestSupport::TempFolder folder;
@@ -264,7 +297,12 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
     // Each case on a layer of its own: those before it draw nothing and are told already.
     auto object = world_.placeEffect(layer++, 0, 200, image);
     object->effects.push_back(std::make_shared<DrawOutput>());
-    for (int frame : {0, 1, 2}) EXPECT_EQ(redAt(frame), 0) << "the frame is drawn without it";
+    for (int frame : {0, 1, 2}) {
+      const auto previewed = world_.render(frame, 1);
+      ASSERT_TRUE(previewed.image);
+      EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f)
+          << "the frame is drawn without it";
+    }
     Event::EventService::instance()->processEventCommands();
     if (!*c.why) {
       EXPECT_TRUE(bridge.boxes.empty()) << bridge.boxes.front().text;
@@ -273,6 +311,51 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
       EXPECT_EQ(bridge.boxes[0].text,
                 std::string("画像ファイルを読み込めませんでした。") + c.why + "\n" + path);
     }
+  }
+}
+
+// A picture that cannot be read fails an exported frame with the file named, as a movie
+// frame does: it was written without the picture and the export reported done. A picture
+// that is not there is named when asked as a project opens; one that is there is not (a
+// refused one is told when it is drawn). The preview draws the frame without it.
+TEST_F(MediaInputRenderTest, APictureThatCannotBeReadFailsAnExportedFrame) {
+  TestSupport::TempFolder folder;
+  const struct {
+    const char* name;
+    bool written;
+    bool reads;
+    bool namedAtTheOpen;
+  } cases[] = {
+      {"photo7.png", true, true, false},
+      {"missing7.png", false, false, true},
+      {"refused.png", true, false, false},
+      {"photo.xyz", true, false, false},
+  };
+  int start = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path =
+        c.written ? folder.writeFile(c.name, "not a picture") : folder.path() + "/" + c.name;
+    auto image = std::make_shared<Effect::ImageLoad>();
+    image->file.path = path;
+    world_.placeEffect(0, start, start + 5, image)->effects.push_back(
+        std::make_shared<DrawOutput>());
+    EXPECT_EQ(image->unreadMedia(), c.namedAtTheOpen ? path : "");
+    const int frame = start + 2;
+    start += 10;
+    const auto exported = world_.render(frame);
+    EXPECT_EQ(exported.image != nullptr, c.reads);
+    if (!c.reads) {
+      ASSERT_TRUE(exported.failure);
+      try {
+        std::rethrow_exception(exported.failure);
+      } catch (const std::exception& failure) {
+        const std::string what = failure.what();
+        EXPECT_NE(what.find("the picture file could not be read."), std::string::npos) << what;
+        EXPECT_NE(what.find(path), std::string::npos) << what;
+      }
+    }
+    EXPECT_TRUE(world_.render(frame, 1).image) << "the preview draws the frame without it";
   }
 }
 
