@@ -83,6 +83,19 @@ class FakeReader : public Plugin::InputPlugin {
   }
 };
 
+// Checks that a render failed with an error that holds `words` and names `path`.
+void expectFailureNaming(const std::exception_ptr& failure, const std::string& words,
+                         const std::string& path) {
+  ASSERT_TRUE(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find(words), std::string::npos) << what;
+    EXPECT_NE(what.find(path), std::string::npos) << what;
+  }
+}
+
 class MediaInputRenderTest : public ::testing::Test {
  protected:
   MediaInputRenderTest()
@@ -147,47 +160,56 @@ TEST_F(MediaInputRenderTest, AMovieFrameThatCannotBeReadFailsAnExportedFrame) {
   EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f);
 }
 
-// A movie that draws nothing at all (its file is not there, no reader opens it, or none
-// takes its kind) names its file when asked as a project opens, and fails an exported frame
-// with the file named, as an unreadable frame does: it was written black and reported done.
-// The preview draws the frame without it; a movie that plays names nothing.
-TEST_F(MediaInputRenderTest, AMovieThatDrawsNothingIsNamedAndFailsAnExportedFrame) {
+// A movie or a picture that draws nothing (its file is not there, no reader opens it, or
+// none takes its kind) fails an exported frame with the file named, as an unreadable frame
+// does: it was written without it and reported done. Asked as a project opens, a movie that
+// draws nothing and a picture that is not there name their file (a picture that is there
+// but refused is told when it is drawn). The preview draws the frame without it; a movie
+// that plays and a picture that reads name nothing.
+TEST_F(MediaInputRenderTest, MediaThatDrawNothingAreNamedAndFailAnExportedFrame) {
   TestSupport::TempFolder folder;
+  constexpr const char* kMovieFails = "the movie file could not be read.";
+  constexpr const char* kPictureFails = "the picture file could not be read.";
   const struct {
     const char* name;
     bool written;
-    bool plays;
+    bool movie;            // a movie object, or a picture object
+    bool namedAtTheOpen;
+    const char* fails;     // the words of an exported frame's failure; empty: it draws
   } cases[] = {
-      {"clip.mov", true, true},
-      {"missing.mov", false, false},
-      {"refused.mov", true, false},
-      {"movie.xyz", true, false},
+      {"clip.mov", true, true, false, ""},
+      {"missing.mov", false, true, true, kMovieFails},
+      {"refused.mov", true, true, true, kMovieFails},
+      {"movie.xyz", true, true, true, kMovieFails},
+      {"photo7.png", true, false, false, ""},
+      {"missing7.png", false, false, true, kPictureFails},
+      {"refused.png", true, false, false, kPictureFails},
+      {"photo.xyz", true, false, false, kPictureFails},
   };
-  // Each case over frames of its own: a movie that fails fails every frame it is on.
+  // Each case over frames of its own: a file that fails fails every frame it is on.
   int start = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path =
         c.written ? folder.writeFile(c.name, "not a movie") : folder.path() + "/" + c.name;
-    auto movie = std::make_shared<Effect::MovieLoad>();
-    movie->file.path = path;
-    world_.placeEffect(0, start, start + 5, movie)->effects.push_back(
+    std::shared_ptr<Effect::EffectBase> input;
+    if (c.movie) {
+      auto movie = std::make_shared<Effect::MovieLoad>();
+      movie->file.path = path;
+      input = movie;
+    } else {
+      auto image = std::make_shared<Effect::ImageLoad>();
+      image->file.path = path;
+      input = image;
+    }
+    world_.placeEffect(0, start, start + 5, input)->effects.push_back(
         std::make_shared<DrawOutput>());
-    EXPECT_EQ(movie->unreadMedia(), c.plays ? "" : path);
+    EXPECT_EQ(input->unreadMedia(), c.namedAtTheOpen ? path : "");
     const int frame = start + 2;
     start += 10;
     const auto exported = world_.render(frame);
-    EXPECT_EQ(exported.image != nullptr, c.plays);
-    if (!c.plays) {
-      ASSERT_TRUE(exported.failure);
-      try {
-        std::rethrow_exception(exported.failure);
-      } catch (const std::exception& failure) {
-        const std::string what = failure.what();
-        EXPECT_NE(what.find("the movie file could not be read."), std::string::npos) << what;
-        EXPECT_NE(what.find(path), std::string::npos) << what;
-      }
-    }
+    EXPECT_EQ(exported.image != nullptr, !*c.fails);
+    if (*c.fails) expectFailureNaming(exported.failure, c.fails, path);
     EXPECT_TRUE(world_.render(frame, 1).image) << "the preview draws the frame without it";
   }
 }
@@ -202,14 +224,7 @@ TEST_F(MediaInputRenderTest, AMovieCutShortIsNamedAndTheFramesItLostFailAnExport
   EXPECT_EQ(cut->unreadMedia(), "/media/cut.mov");
   EXPECT_EQ(redAt(12), 80) << "movie frame 4 is in the file";
   const auto exported = world_.render(15);  // movie frame 5, lost
-  ASSERT_TRUE(exported.failure);
-  try {
-    std::rethrow_exception(exported.failure);
-  } catch (const std::exception& failure) {
-    const std::string what = failure.what();
-    EXPECT_NE(what.find("the movie frame could not be read."), std::string::npos) << what;
-    EXPECT_NE(what.find("/media/cut.mov"), std::string::npos) << what;
-  }
+  expectFailureNaming(exported.failure, "the movie frame could not be read.", "/media/cut.mov");
   EXPECT_TRUE(world_.render(15, 1).image) << "the preview draws the frame without it";
 
   auto whole = std::make_shared<Effect::MovieLoad>();
@@ -311,51 +326,6 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
       EXPECT_EQ(bridge.boxes[0].text,
                 std::string("画像ファイルを読み込めませんでした。") + c.why + "\n" + path);
     }
-  }
-}
-
-// A picture that cannot be read fails an exported frame with the file named, as a movie
-// frame does: it was written without the picture and the export reported done. A picture
-// that is not there is named when asked as a project opens; one that is there is not (a
-// refused one is told when it is drawn). The preview draws the frame without it.
-TEST_F(MediaInputRenderTest, APictureThatCannotBeReadFailsAnExportedFrame) {
-  TestSupport::TempFolder folder;
-  const struct {
-    const char* name;
-    bool written;
-    bool reads;
-    bool namedAtTheOpen;
-  } cases[] = {
-      {"photo7.png", true, true, false},
-      {"missing7.png", false, false, true},
-      {"refused.png", true, false, false},
-      {"photo.xyz", true, false, false},
-  };
-  int start = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path =
-        c.written ? folder.writeFile(c.name, "not a picture") : folder.path() + "/" + c.name;
-    auto image = std::make_shared<Effect::ImageLoad>();
-    image->file.path = path;
-    world_.placeEffect(0, start, start + 5, image)->effects.push_back(
-        std::make_shared<DrawOutput>());
-    EXPECT_EQ(image->unreadMedia(), c.namedAtTheOpen ? path : "");
-    const int frame = start + 2;
-    start += 10;
-    const auto exported = world_.render(frame);
-    EXPECT_EQ(exported.image != nullptr, c.reads);
-    if (!c.reads) {
-      ASSERT_TRUE(exported.failure);
-      try {
-        std::rethrow_exception(exported.failure);
-      } catch (const std::exception& failure) {
-        const std::string what = failure.what();
-        EXPECT_NE(what.find("the picture file could not be read."), std::string::npos) << what;
-        EXPECT_NE(what.find(path), std::string::npos) << what;
-      }
-    }
-    EXPECT_TRUE(world_.render(frame, 1).image) << "the preview draws the frame without it";
   }
 }
 
