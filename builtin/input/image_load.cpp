@@ -14,9 +14,9 @@
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
 #include "system/dialog.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/format.h"
-#include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
 
