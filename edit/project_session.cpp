@@ -145,7 +145,7 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (loaded) {
     projectHistory.add(project.path);
     tellWhenTooLargeToSave(result.report.bytes);
-    tellUnreadMovies();
+    tellUnreadMedia();
   }
   // A save over the file it came from would make what was lost final. A whole file brings
   // the mark it records (Project::damagedFile).
@@ -155,9 +155,9 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   return result;
 }
 
-void ProjectSession::tellUnreadMovies() {
-  // Movies that would draw nothing, named in one box: the preview goes on without them, and
-  // an export fails on the first one it meets.
+void ProjectSession::tellUnreadMedia() {
+  // Movies and pictures that would draw nothing, or a movie cut short, named in one box: the
+  // preview goes on without them, and an export fails on the first one it meets.
   // Each movie asked is opened here, on the UI thread: a project of many movies is asked for
   // part of the window's bound, and what is left is said in the log (an export still fails
   // on such a movie, naming it).
@@ -169,13 +169,13 @@ void ProjectSession::tellUnreadMovies() {
   if (unasked > 0)
     System::Log::warn("Edit::EditService::loadProject",
                       "the media of %zu effects were not checked at the open, which took too "
-                      "long: a movie among them that draws nothing is named when an export "
-                      "meets it.",
+                      "long: a movie or picture among them that draws nothing is named when an "
+                      "export meets it.",
                       unasked);
   if (!files.empty())
     notice.tell(files,
-                "動画ファイルを読み込めませんでした。ファイルがないか、壊れているか、"
-                "映像を読み込めない形式です\n%s",
+                "動画・画像ファイルを読み込めませんでした。ファイルがないか、途中で切れているか、"
+                "壊れているか、読み込めない形式です\n%s",
                 "Edit::EditService::loadProject");
 }
 

@@ -138,8 +138,9 @@ class ProjectSession {
   // size a project file may hold, the user is told that it cannot be saved as it is and
   // what to do. Measured only for files large enough to come near it.
   void tellWhenTooLargeToSave(uint64_t fileBytes);
-  // Tells the user of the movies the project names that would draw nothing.
-  void tellUnreadMovies();
+  // Tells the user of the movies and pictures the project names that would draw nothing
+  // or, for a movie cut short, not all of its frames.
+  void tellUnreadMedia();
   // The objects measured for that.
   static constexpr std::size_t kSavedSizeSample = 1000;
   // True unless `target` is the project's damaged file and the user says no.

@@ -90,9 +90,10 @@ class EffectBase {
   virtual bool editEvent(EffectEventParam& param);
   // Whether this input effect can open the file.
   virtual bool isSupportedFile(const std::string& path) const;
-  // The file the effect draws from when it names one that draws nothing: not there, no
-  // reader opens it, or it holds no picture a decoder takes. Empty otherwise. Asked when a
-  // project opens, on the UI thread.
+  // The file the effect draws from when it names one that draws nothing or not all it
+  // should: not there, no reader opens it, it holds no picture a decoder takes, or a movie
+  // cut short. Empty otherwise. Asked when a project opens, on the UI thread, so it looks
+  // no further than the file's opening.
   virtual std::string unreadMedia();
   // Shows or hides items according to the current choices.
   virtual void updateItemState();

@@ -26,6 +26,8 @@ struct MediaInputFile {
   int32_t width = 0;
   int32_t height = 0;
   int32_t pixelFormat = 0;  // the program's pixel format number
+  // The file ends before frames its header counts: those frames fail to read.
+  bool videoCutShort = false;
   // Audio.
   int64_t audioSamples = 0;
   int32_t audioRate = 0;  // samples per second

@@ -80,6 +80,7 @@ void InputMovieEffect::readFileInfo() {
       info_.length = timing.seconds(static_cast<double>(file->videoFrames));
     else
       info_.hasVideo = false;
+    info_.cutShort = file->videoCutShort;
   }
 }
 

@@ -50,6 +50,8 @@ class InputMovieEffect {
     bool hasVideo = false;
     bool hasAudio = false;
     bool loaded = false;
+    // The movie's file is cut short: frames its length counts are missing from it.
+    bool cutShort = false;
   };
 
   InputMovieEffect(Items items, int mediaKind);

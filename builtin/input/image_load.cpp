@@ -14,9 +14,11 @@
 #include "media/input/input_service.h"
 #include "render/cache_service.h"
 #include "system/dialog.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/format.h"
 #include "system/log.h"
+#include "system/object_run_budget.h"
 
 #include "builtin/input/input_file_filters.h"
 
@@ -72,7 +74,17 @@ OwnedImage ImageLoad::inputVideo(EffectContext& context) {
   if (!caches || file.path.empty()) return {};
   const std::string path = fileAt(context);
   auto picture = caches->image().getImage(path);
-  if (!picture) UnreadPictureNotice::shared().tell(path);
+  if (!picture) {
+    UnreadPictureNotice::shared().tell(path);
+    // A picture that cannot be read (not there, or refused by its reader) fails work that
+    // must come out whole, an exported frame, as an unreadable movie frame does; the preview
+    // goes on without it.
+    if (System::ObjectRunBudget::failsWhole())
+      throw System::makeFormattedException(
+          "Effect::ImageLoad::inputVideo", "the picture file could not be read.",
+          "file = %s (it is not there, is damaged, or no reader takes it; the log says why)",
+          path.c_str());
+  }
   return uploadPicture(picture);
 }
 
@@ -80,6 +92,12 @@ void ImageLoad::preInputVideo(EffectContext& context) {
   Cache::CacheService* caches = Cache::CacheService::instance();
   if (!caches || file.path.empty()) return;
   caches->image().preloadImage(fileAt(context));
+}
+
+std::string ImageLoad::unreadMedia() {
+  // Only a file that is not there is looked for: reading every picture would hold up the
+  // opening, and one its reader refuses is named when it is first drawn.
+  return !file.path.empty() && !System::File::exists(file.path) ? file.path : std::string();
 }
 
 std::string ImageLoad::getDisplayName() const {

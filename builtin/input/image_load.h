@@ -16,8 +16,8 @@ namespace Effect {
 // Tells the user that a picture file a project names cannot be read and why: in an error box
 // that names the file, once per file, for the first few files of each project opened; the
 // rest (a project may name thousands) are named in the log only. A file that is not there
-// says nothing: the project may name a file of another machine, and a box for each would
-// stand in the way of opening it. Any thread.
+// says nothing here: the project's opening names it with the other files the project cannot
+// read, in one box. Any thread.
 class UnreadPictureNotice {
  public:
   static constexpr std::size_t kMostBoxes = UnreadFileNotice::kMostBoxes;
@@ -42,6 +42,7 @@ class ImageLoad : public EffectBase {
   void initSetting(Component::EffectSetting& block) override;
   bool editEvent(EffectEventParam& event) override;
   bool isSupportedFile(const std::string& path) const override;
+  std::string unreadMedia() override;
   void updateItemState() override;
 
   // The file shown at the context's frame: the chosen file, or with "連番ファイル" on the

@@ -61,7 +61,8 @@ bool MovieLoad::isSupportedFile(const std::string& path) const {
 }
 
 std::string MovieLoad::unreadMedia() {
-  return !file.path.empty() && !updateMediaInfo() ? file.path : std::string();
+  if (file.path.empty()) return {};
+  return !updateMediaInfo() || mediaInfo().cutShort ? file.path : std::string();
 }
 
 void MovieLoad::initSetting(Component::EffectSetting& block) {

@@ -189,6 +189,12 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int32_t frame) {
                                static_cast<uint64_t>(std::max(description_.height, 0))))
     return {};
   const int32_t target = std::clamp(frame, 0, description_.frameCount - 1);
+  // A frame the cut file lost fails: its object must not show black or another frame as if
+  // it were right.
+  if (target >= wholeFrames_)
+    throw System::makeFormattedException(
+        "Plugin::AviFileInput::readVideo", "the video frame is missing: the file is cut short.",
+        "file = %s, frame = %d, frames in the file = %d", path_.c_str(), target, wholeFrames_);
   auto& shared = Media::inputReadBuffers().video;
   std::lock_guard lock(shared.mutex);
   auto image = Media::ImageBuffer::makeShared(description_.pixelFormat,

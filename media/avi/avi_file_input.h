@@ -148,6 +148,9 @@ class AviFileInput : public InputFile {
   bool keysUnsure_ = false;
 
   ReadBound readBound_;
+  // In a file cut short, the frames from this one on are missing (the index holds only the
+  // whole frames before it); otherwise the frame count.
+  int32_t wholeFrames_ = 0;
 
   int32_t lastAudioBlock_ = -256;
   std::size_t nextAudioEntry_ = 0;

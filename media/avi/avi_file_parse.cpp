@@ -76,6 +76,7 @@ void AviFileInput::FileParse::open(const std::string& path) {
     throw System::makeException("Media::RiffFile::getRiffChunk", "invalid RIFF file.");
   if (readU32(head + 8) != kAvi) throw System::makeException(kAviFileParseOpenPlace, "AVI chunk not found.");
   const uint32_t riffSize = readU32(head + 4);
+  riffDeclared_ = riffSize;
   riff_ = {std::min<uint64_t>(riffSize >= 4 ? riffSize - 4 : 0, fileSize_ - 12), 12, 12};
 
   if (!findChunk(riff_, kHdrl, hdrl_)) throw System::makeException(kAviFileParseOpenPlace, "hdrl chunk not found.");
@@ -236,6 +237,8 @@ void AviFileInput::FileParse::reserveIndexes(uint64_t videoEntries, uint64_t aud
 }
 
 void AviFileInput::FileParse::addVideoEntry(uint64_t offset, uint64_t size, bool notKey) {
+  if (!firstCutEntry_ && (offset > fileSize_ || size > fileSize_ - offset))
+    firstCutEntry_ = input_.videoIndex_.size();
   // Data past the end of the file (a truncated file) is cut to what is there.
   if (offset > fileSize_) offset = fileSize_;
   size = std::min({size, fileSize_ - offset, uint64_t{UINT32_MAX}});
@@ -289,8 +292,10 @@ void AviFileInput::FileParse::buildIndexFromMovi() {
     movi.cursor = header + 8 + size + (size & 1);
     const uint64_t held = std::min<uint64_t>(size, movi.end() - (header + 8));
     const uint16_t kind = streamSuffix(id);
+    // A chunk the file's end cuts is entered with its stored size, which marks it cut.
+    const bool cut = header + 8 + size > fileSize_;
     if (isVideoChunk(id) && (kind == suffix('D', 'B') || kind == suffix('D', 'C')))
-      addVideoEntry(header + 8, held, kind == suffix('D', 'C'));
+      addVideoEntry(header + 8, cut ? size : held, kind == suffix('D', 'C'));
     else if (isAudioChunk(id) && kind == suffix('W', 'B'))
       addAudioEntry(header + 8, held);
   }
@@ -334,13 +339,36 @@ void AviFileInput::FileParse::buildIndexFromStandardIndexes() {
   }
 }
 
+bool AviFileInput::FileParse::fileCutShort() const {
+  return uint64_t{riffDeclared_} + 8 > fileSize_;
+}
+
 void AviFileInput::FileParse::repairCounts() {
   auto& description = input_.description_;
-  if (description.hasVideo() &&
-      input_.videoIndex_.size() < static_cast<uint64_t>(description.frameCount)) {
+  auto& index = input_.videoIndex_;
+  // A file cut short keeps the length its header gives, but only the frames wholly in the
+  // file: the others are missing, and a read of one fails instead of showing black or an
+  // earlier frame. A count beyond what the stated RIFF size could hold (a chunk takes at
+  // least its 8-byte header) is cut to that.
+  const uint64_t whole = std::min<uint64_t>(firstCutEntry_.value_or(index.size()), index.size());
+  const auto declared = static_cast<int32_t>(std::min<uint64_t>(
+      static_cast<uint64_t>(std::max(description.frameCount, 0)), riffDeclared_ / 8));
+  if (description.hasVideo() && fileCutShort() && whole < static_cast<uint64_t>(declared)) {
+    System::Log::warn(kAviFileParseOpenPlace,
+                      "the file is cut short: %llu of its %d frames are in it, the others "
+                      "cannot be read. file size = %llu, RIFF size = %u",
+                      static_cast<unsigned long long>(whole), declared,
+                      static_cast<unsigned long long>(fileSize_), riffDeclared_);
+    index.resize(whole);
+    description.frameCount = declared;
+    description.videoCutShort = true;
+  } else if (description.hasVideo() &&
+             index.size() < static_cast<uint64_t>(description.frameCount)) {
     System::Log::info(kAviFileParseOpenPlace, "invalid video frame num info.");
-    description.frameCount = static_cast<int32_t>(input_.videoIndex_.size());
+    description.frameCount = static_cast<int32_t>(index.size());
   }
+  input_.wholeFrames_ = static_cast<int32_t>(
+      std::min<uint64_t>(index.size(), static_cast<uint64_t>(std::max(description.frameCount, 0))));
   if (description.hasAudio() && input_.audioTotal_ < description.audioSampleCount) {
     System::Log::info(kAviFileParseOpenPlace, "invalid audio sample num info.");
     description.audioSampleCount = input_.audioTotal_;

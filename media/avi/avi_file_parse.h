@@ -48,6 +48,8 @@ class AviFileInput::FileParse {
   void addAudioEntry(uint64_t offset, uint64_t size);
   void reserveIndexes(uint64_t videoEntries, uint64_t audioEntries);
   void repairCounts();
+  // Whether the file ends before its RIFF header says it does.
+  bool fileCutShort() const;
 
   bool isVideoChunk(uint32_t id) const;
   bool isAudioChunk(uint32_t id) const;
@@ -66,6 +68,10 @@ class AviFileInput::FileParse {
   uint64_t expectedVideoEntries_ = 0;
   uint64_t expectedAudioEntries_ = 0;
   uint64_t audioBytes_ = 0;  // running total of the audio index
+  uint32_t riffDeclared_ = 0;  // the RIFF chunk's size field
+  uint32_t declaredFrames_ = 0;  // the video stream header's frame count
+  // The first video index entry whose data runs past the file's end.
+  std::optional<uint64_t> firstCutEntry_;
 };
 
 }  // namespace Plugin

@@ -45,6 +45,9 @@ struct MediaDescription {
   int32_t height = 0;
   int32_t rate = 0;  // frames per `scale` seconds
   int32_t scale = 0;
+  // The file ends before frames its header counts (a file cut short): the frames from the
+  // first one missing on fail to read rather than showing another frame or black.
+  bool videoCutShort = false;
   // Audio (set only with kKindAudio).
   int64_t audioSampleCount = 0;  // sample frames (one sample per channel)
   int32_t audioFormatTag = 0;    // kAudioTagPcm or kAudioTagFloat

@@ -23,6 +23,7 @@ std::optional<Effect::MediaInputFile> InputServiceMediaAccess::getInputFile(cons
     info.width = d.width;
     info.height = d.height;
     info.pixelFormat = d.pixelFormat;
+    info.videoCutShort = d.videoCutShort;
   }
   if (info.hasAudio) {
     info.audioSamples = d.audioSampleCount;

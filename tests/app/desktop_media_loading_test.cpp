@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <memory>
@@ -191,40 +192,66 @@ TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
   }
 }
 
-// A project whose movie objects draw nothing (an AVI cut short, a movie that is not there)
-// names both in one box when it opens; the preview goes on and shows the red square under
-// them. Before, both drew nothing in silence.
-TEST_F(DesktopMediaLoading, MoviesThatDrawNothingAreNamedInOneBoxAndThePreviewGoesOn) {
+// The words of the box that names, when a project opens, the movies and pictures it cannot
+// read, before the files' names (one a line).
+constexpr const char* kUnreadMediaBox =
+    "show error dialog.\n動画・画像ファイルを読み込めませんでした。ファイルがないか、"
+    "途中で切れているか、壊れているか、読み込めない形式です\n";
+
+// An object on `layer` over `frames` whose input effect is `input` (a movie or a picture
+// file) naming `file`, drawn by the standard output.
+std::string fileObject(int layer, const char* input, const fs::path& file,
+                       const char* frames = "0,29") {
+  const std::string name = std::to_string(layer);
+  return "[" + name + "]\r\nlayer=" + name + "\r\nframe=" + frames + "\r\n[" + name +
+         ".0]\r\neffect.name=" + input + "\r\nファイル=" + file.string() + "\r\n[" + name +
+         ".1]\r\neffect.name=標準描画\r\n";
+}
+
+// The AVI writer's item of the export menu, given F9: the export starts from the keyboard.
+constexpr const char* kExportOnF9 = "[shortcut.0]\r\nname=ファイル:AVIファイル出力\r\ncode=120\r\n";
+
+// Answers the box the program shows now, unless it came before the main window and the
+// start answered it.
+void answerTheBox(E2e::EditorSession& editor, const char* picture) {
+  if (const std::optional<std::string> box = editor.waitForBox(Milliseconds(5000))) {
+    (void)editor.screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / picture, *box);
+    ASSERT_TRUE(editor.key("Return", *box));
+    ASSERT_TRUE(editor.waitUntilGone(*box, kPlacementLimit)) << editor.output();
+  } else {
+    EXPECT_GT(editor.answeredStartBoxes(), 0) << "no box shown\n" << editor.output();
+  }
+}
+
+// A project whose movie and picture objects draw nothing, or not all they should (an AVI cut
+// before its frames, one cut in its first frame, one cut in half, a movie and a picture that
+// are not there), names them all in one box when it opens; the preview goes on and shows the
+// red square under them. Before, they drew nothing or black in silence.
+TEST_F(DesktopMediaLoading, MediaThatDrawNothingAreNamedInOneBoxAndThePreviewGoesOn) {
   const std::string movie = smallMovie();
-  const fs::path cut = work_ / "cut.avi";
+  const fs::path noFrames = work_ / "no-frames.avi";
   // Cut after its headers: the list of its pictures ("LIST", size, "movi") is gone.
-  std::ofstream(cut, std::ios::binary) << movie.substr(0, movie.find("movi") - 8);
+  std::ofstream(noFrames, std::ios::binary) << movie.substr(0, movie.find("movi") - 8);
+  const fs::path headersOnly = work_ / "headers-only.avi";
+  std::ofstream(headersOnly, std::ios::binary) << movie.substr(0, 600);
+  const fs::path half = work_ / "half.avi";
+  std::ofstream(half, std::ios::binary) << movie.substr(0, movie.size() / 2);
   const fs::path missing = work_ / "missing.mov";
-  const auto movieObject = [](int layer, const fs::path& file) {
-    const std::string name = std::to_string(layer);
-    return "[" + name + "]\r\nlayer=" + name + "\r\nframe=0,29\r\n[" + name +
-           ".0]\r\neffect.name=動画ファイル\r\nファイル=" + file.string() + "\r\n[" + name +
-           ".1]\r\neffect.name=標準描画\r\n";
-  };
+  const fs::path missingPicture = work_ / "missing.png";
   const fs::path project = work_ / "movies.vlp2";
   std::ofstream(project, std::ios::binary)
-      << squareFigureProject("200", "ff0000") + movieObject(1, cut) + movieObject(2, missing);
+      << squareFigureProject("200", "ff0000") + fileObject(1, "動画ファイル", noFrames) +
+             fileObject(2, "動画ファイル", headersOnly) + fileObject(3, "動画ファイル", half) +
+             fileObject(4, "動画ファイル", missing) + fileObject(5, "画像ファイル", missingPicture);
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  // The box's text, as the program logs it when it shows the box: both files, one a line.
-  const std::string said = "show error dialog.\n動画ファイルを読み込めませんでした。"
-                           "ファイルがないか、壊れているか、映像を読み込めない形式です\n" +
-                           cut.string() + "\n" + missing.string();
+  // The box's text, as the program logs it when it shows the box: the files, one a line.
+  const std::string said = kUnreadMediaBox + noFrames.string() + "\n" + headersOnly.string() +
+                           "\n" + half.string() + "\n" + missing.string() + "\n" +
+                           missingPicture.string();
   ASSERT_TRUE(E2e::waitUntil(
       [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
-      << "nobody is told the movies draw nothing\n" << editor_->output();
-  if (const std::optional<std::string> box = editor_->waitForBox(Milliseconds(5000))) {
-    (void)editor_->screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / "e2e-unread-movies-box.png",
-                              *box);
-    ASSERT_TRUE(editor_->key("Return", *box));
-    ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit)) << editor_->output();
-  } else {
-    EXPECT_GT(editor_->answeredStartBoxes(), 0) << "no box shown\n" << editor_->output();
-  }
+      << "nobody is told the files draw nothing\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(answerTheBox(*editor_, "e2e-unread-movies-box.png"));
   EXPECT_EQ(editor_->output().find("show error dialog.", editor_->output().find(said) + 1),
             std::string::npos)
       << "more than one box\n" << editor_->output();
@@ -233,6 +260,77 @@ TEST_F(DesktopMediaLoading, MoviesThatDrawNothingAreNamedInOneBoxAndThePreviewGo
       "e2e-unread-movies-preview.png");
   EXPECT_GT(redPixels(shown), 10000) << "the preview shows no square\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// An AVI cut after its headers or in half, and a picture that is not there: the project's
+// opening names the file in a box, the preview goes on, and an export of the object fails
+// with a box that names the file. Before, the movie drew black, the picture nothing, without
+// a box, and the export wrote black frames and said it was complete.
+TEST_F(DesktopMediaLoading, AnExportOfAFileThatCannotBeReadFailsNamingIt) {
+  const std::string movie = smallMovie();
+  const struct {
+    const char* name;
+    std::optional<std::string> bytes;  // none: the file is not there
+    const char* input;
+  } cases[] = {
+      {"headers-only.avi", movie.substr(0, 600), "動画ファイル"},
+      {"half.avi", movie.substr(0, movie.size() / 2), "動画ファイル"},
+      {"missing.png", std::nullopt, "画像ファイル"},
+  };
+  std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary) << kExportOnF9;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = work_ / c.name;
+    fs::remove(file);
+    if (c.bytes) std::ofstream(file, std::ios::binary) << *c.bytes;
+    const fs::path project = work_ / "unread.vlp2";
+    // Over the movie's whole length: the frames the cut took are among those exported.
+    std::ofstream(project, std::ios::binary)
+        << squareFigureProject("200", "ff0000") + fileObject(1, c.input, file, "0,59");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    const std::string said = kUnreadMediaBox + file.string() + "\n";
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return (editor_->output() + "\n").find(said) != std::string::npos; },
+        kStartLimit))
+        << "nobody is told the file cannot be read\n" << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(answerTheBox(*editor_, "e2e-unread-file-box.png"));
+    const E2e::Picture shown = lookUntil(
+        [](const E2e::Picture& picture) { return redPixels(picture) > 10000; },
+        "e2e-unread-file-preview.png");
+    EXPECT_GT(redPixels(shown), 10000) << "the preview shows no square\n" << editor_->output();
+
+    const fs::path target = work_ / "out.avi";
+    fs::remove(target);
+    ASSERT_TRUE(editor_->key("F9"));
+    const std::optional<std::string> dialog = editor_->waitForBox(kPlacementLimit);
+    ASSERT_TRUE(dialog) << "F9 opened no save dialog\n" << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(acceptFileDialog(*dialog, target));
+    const auto ended = [&] {
+      const std::string output = editor_->output();
+      return output.find("export file complete") != std::string::npos ||
+             output.find("export file failed") != std::string::npos;
+    };
+    ASSERT_TRUE(E2e::waitUntil(ended, kStartLimit)) << "the export did not end\n"
+                                                    << editor_->output();
+    EXPECT_EQ(editor_->output().find("export file complete"), std::string::npos)
+        << "the export said it was complete\n" << editor_->output();
+    // The box that tells the failure, as the program logs it when it shows the box: the
+    // failure of the frame, or the writer's.
+    const std::size_t started = editor_->output().find("export file start");
+    const auto failureBox = [&](const std::string& output) {
+      return std::min(output.find("show exception dialog.", started),
+                      output.find("show error dialog.\noutput file failed.", started));
+    };
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return failureBox(editor_->output()) != std::string::npos; }, kPlacementLimit))
+        << "the failure is shown in no box\n" << editor_->output();
+    const std::string output = editor_->output();
+    const std::size_t box = failureBox(output);
+    EXPECT_NE(output.substr(box, 1000).find(file.string()), std::string::npos)
+        << "the box does not name the file\n" << output;
+    ASSERT_NO_FATAL_FAILURE(answerTheBox(*editor_, "e2e-unread-file-export-box.png"));
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
 }
 
 TEST_F(DesktopMediaLoading, MediaLibrariesAreLoadedWhenFirstNeeded) {

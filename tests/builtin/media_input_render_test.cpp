@@ -54,6 +54,8 @@ class FakeFile : public Plugin::InputFile {
   }
   // Frames from `count` on fail their reads.
   void readableFrames(int count) { readable_ = count; }
+  // The file ends before the frames from the readable ones on, as a cut file does.
+  void cutShort() { description_.videoCutShort = true; }
 
  private:
   int base_;
@@ -69,6 +71,10 @@ class FakeReader : public Plugin::InputPlugin {
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
+      if (path.find("cut") != std::string::npos) {
+        file->readableFrames(5);
+        file->cutShort();
+      }
       return file;
     }
     const auto digits = path.find_last_of("0123456789");
@@ -76,6 +82,19 @@ class FakeReader : public Plugin::InputPlugin {
     return std::make_shared<FakeFile>(1, 10 * std::stoi(path.substr(first, digits - first + 1)));
   }
 };
+
+// Checks that a render failed with an error that holds `words` and names `path`.
+void expectFailureNaming(const std::exception_ptr& failure, const std::string& words,
+                         const std::string& path) {
+  ASSERT_TRUE(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    const std::string what = error.what();
+    EXPECT_NE(what.find(words), std::string::npos) << what;
+    EXPECT_NE(what.find(path), std::string::npos) << what;
+  }
+}
 
 class MediaInputRenderTest : public ::testing::Test {
  protected:
@@ -141,49 +160,78 @@ TEST_F(MediaInputRenderTest, AMovieFrameThatCannotBeReadFailsAnExportedFrame) {
   EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f);
 }
 
-// A movie that draws nothing at all (its file is not there, no reader opens it, or none
-// takes its kind) names its file when asked as a project opens, and fails an exported frame
-// with the file named, as an unreadable frame does: it was written black and reported done.
-// The preview draws the frame without it; a movie that plays names nothing.
-TEST_F(MediaInputRenderTest, AMovieThatDrawsNothingIsNamedAndFailsAnExportedFrame) {
+// A movie or a picture that draws nothing (its file is not there, no reader opens it, or
+// none takes its kind) fails an exported frame with the file named, as an unreadable frame
+// does: it was written without it and reported done. Asked as a project opens, a movie that
+// draws nothing and a picture that is not there name their file (a picture that is there
+// but refused is told when it is drawn). The preview draws the frame without it; a movie
+// that plays and a picture that reads name nothing.
+TEST_F(MediaInputRenderTest, MediaThatDrawNothingAreNamedAndFailAnExportedFrame) {
   TestSupport::TempFolder folder;
+  constexpr const char* kMovieFails = "the movie file could not be read.";
+  constexpr const char* kPictureFails = "the picture file could not be read.";
   const struct {
     const char* name;
     bool written;
-    bool plays;
+    bool movie;            // a movie object, or a picture object
+    bool namedAtTheOpen;
+    const char* fails;     // the words of an exported frame's failure; empty: it draws
   } cases[] = {
-      {"clip.mov", true, true},
-      {"missing.mov", false, false},
-      {"refused.mov", true, false},
-      {"movie.xyz", true, false},
+      {"clip.mov", true, true, false, ""},
+      {"missing.mov", false, true, true, kMovieFails},
+      {"refused.mov", true, true, true, kMovieFails},
+      {"movie.xyz", true, true, true, kMovieFails},
+      {"photo7.png", true, false, false, ""},
+      {"missing7.png", false, false, true, kPictureFails},
+      {"refused.png", true, false, false, kPictureFails},
+      {"photo.xyz", true, false, false, kPictureFails},
   };
-  // Each case over frames of its own: a movie that fails fails every frame it is on.
+  // Each case over frames of its own: a file that fails fails every frame it is on.
   int start = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path =
         c.written ? folder.writeFile(c.name, "not a movie") : folder.path() + "/" + c.name;
-    auto movie = std::make_shared<Effect::MovieLoad>();
-    movie->file.path = path;
-    world_.placeEffect(0, start, start + 5, movie)->effects.push_back(
+    std::shared_ptr<Effect::EffectBase> input;
+    if (c.movie) {
+      auto movie = std::make_shared<Effect::MovieLoad>();
+      movie->file.path = path;
+      input = movie;
+    } else {
+      auto image = std::make_shared<Effect::ImageLoad>();
+      image->file.path = path;
+      input = image;
+    }
+    world_.placeEffect(0, start, start + 5, input)->effects.push_back(
         std::make_shared<DrawOutput>());
-    EXPECT_EQ(movie->unreadMedia(), c.plays ? "" : path);
+    EXPECT_EQ(input->unreadMedia(), c.namedAtTheOpen ? path : "");
     const int frame = start + 2;
     start += 10;
     const auto exported = world_.render(frame);
-    EXPECT_EQ(exported.image != nullptr, c.plays);
-    if (!c.plays) {
-      ASSERT_TRUE(exported.failure);
-      try {
-        std::rethrow_exception(exported.failure);
-      } catch (const std::exception& failure) {
-        const std::string what = failure.what();
-        EXPECT_NE(what.find("the movie file could not be read."), std::string::npos) << what;
-        EXPECT_NE(what.find(path), std::string::npos) << what;
-      }
-    }
+    EXPECT_EQ(exported.image != nullptr, !*c.fails);
+    if (*c.fails) expectFailureNaming(exported.failure, c.fails, path);
     EXPECT_TRUE(world_.render(frame, 1).image) << "the preview draws the frame without it";
   }
+}
+
+// A movie cut short names its file when asked as a project opens; its frames still in the
+// file export, and one the cut took fails the exported frame with the file named. A movie
+// that is whole but shorter than its object holds its last frame and names nothing.
+TEST_F(MediaInputRenderTest, AMovieCutShortIsNamedAndTheFramesItLostFailAnExport) {
+  auto cut = std::make_shared<Effect::MovieLoad>();
+  cut->file.path = "/media/cut.mov";
+  world_.placeEffect(0, 0, 100, cut)->effects.push_back(std::make_shared<DrawOutput>());
+  EXPECT_EQ(cut->unreadMedia(), "/media/cut.mov");
+  EXPECT_EQ(redAt(12), 80) << "movie frame 4 is in the file";
+  const auto exported = world_.render(15);  // movie frame 5, lost
+  expectFailureNaming(exported.failure, "the movie frame could not be read.", "/media/cut.mov");
+  EXPECT_TRUE(world_.render(15, 1).image) << "the preview draws the frame without it";
+
+  auto whole = std::make_shared<Effect::MovieLoad>();
+  whole->file.path = "/media/short.mov";
+  world_.placeEffect(1, 200, 400, whole)->effects.push_back(std::make_shared<DrawOutput>());
+  EXPECT_EQ(whole->unreadMedia(), "");
+  EXPECT_EQ(redAt(350), 180) << "past its end a whole movie holds its last frame";
 }
 
 // The files of one project that draw nothing are named in one box, as many as a box holds
@@ -239,8 +287,8 @@ TEST_F(MediaInputRenderTest, ANumberedSequenceShowsOneFilePerFrame) {
 
 // A picture file no reader takes (of a kind no reader reads, or one its reader refuses) is
 // told to the user once, in an error box that names the file and says why; the object draws
-// nothing and the frame is drawn without it. It was drawn so, with only a line in the log.
-// A file that is not there says nothing: the project may come from another machine.
+// nothing and the preview's frame is drawn without it. It was drawn so, with only a line in
+// the log. A file that is not there says nothing here: the project's opening names it.
 TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
   TestSupport::FakeUiBridge bridge;
   TestSupport::TempFolder folder;
@@ -264,7 +312,12 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
     // Each case on a layer of its own: those before it draw nothing and are told already.
     auto object = world_.placeEffect(layer++, 0, 200, image);
     object->effects.push_back(std::make_shared<DrawOutput>());
-    for (int frame : {0, 1, 2}) EXPECT_EQ(redAt(frame), 0) << "the frame is drawn without it";
+    for (int frame : {0, 1, 2}) {
+      const auto previewed = world_.render(frame, 1);
+      ASSERT_TRUE(previewed.image);
+      EXPECT_EQ(TestSupport::halfPixel(*previewed.image, 32, 24)[0], 0.0f)
+          << "the frame is drawn without it";
+    }
     Event::EventService::instance()->processEventCommands();
     if (!*c.why) {
       EXPECT_TRUE(bridge.boxes.empty()) << bridge.boxes.front().text;

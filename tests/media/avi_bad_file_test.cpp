@@ -149,6 +149,61 @@ TEST(AviBadFileTest, SuperIndexesThatRepeatOneChunkReadItOnce) {
   EXPECT_EQ(avi->description().frameCount, 3);
 }
 
+// Where the `n`th chunk of the video stream (24 bytes of a 4 x 2 frame) begins.
+std::size_t videoChunkAt(const std::string& bytes, int n) {
+  std::size_t at = 0;
+  for (int found = -1;; ++at) {
+    at = bytes.find("00db", at);
+    if (at == std::string::npos) return at;
+    if (bytes.compare(at + 4, 4, std::string("\x18\0\0\0", 4)) == 0 && ++found == n) return at;
+  }
+}
+
+// A file cut short keeps the length its header gives; the frames wholly in it read, and a
+// frame the cut took (or one past the end) fails to read instead of showing black or the
+// last frame left. A file whose RIFF size only lies, with every frame there, is not cut.
+// Before, a cut file had as many frames as were left, the last one padded with black.
+TEST(AviBadFileTest, AFileCutShortKeepsItsLengthAndItsLostFramesFailToRead) {
+  for (const Index index : {Index::Idx1Relative, Index::None}) {
+    File file;
+    file.video = rgbVideo(10, 4, 2, 24);
+    file.audio = AudioStream{};
+    file.audio->chunks = pcm16StereoChunks(10000, 1000);
+    file.index = index;
+    const std::string whole = writeAvi(file);
+    std::string lying = whole;
+    patchAfter(lying, "RIFF", 4, 0xFFFFFFF0);
+    const struct {
+      const char* name;
+      std::string bytes;
+      int32_t wholeFrames;  // 10: not cut short
+    } cases[] = {
+        {"whole", whole, 10},
+        {"a RIFF size beyond the file", lying, 10},
+        {"cut in the first frame", whole.substr(0, videoChunkAt(whole, 0) + 8 + 5), 0},
+        {"cut in the fifth frame", whole.substr(0, videoChunkAt(whole, 4) + 8 + 5), 4},
+        {"cut before the fifth frame", whole.substr(0, videoChunkAt(whole, 4)), 4},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (index == Index::None ? ", no index" : ", idx1"));
+      OpenedAvi avi(c.bytes);
+      ASSERT_TRUE(avi);
+      ASSERT_TRUE(avi->description().hasVideo());
+      EXPECT_EQ(avi->description().frameCount, 10);
+      EXPECT_EQ(avi->description().videoCutShort, c.wholeFrames < 10);
+      for (int32_t frame = 0; frame < c.wholeFrames; ++frame)
+        EXPECT_EQ(avi->readVideo(frame)->row(0)[0], pixelOf(frame, 0, 0).b) << frame;
+      if (c.wholeFrames < 10) {
+        EXPECT_THROW(avi->readVideo(c.wholeFrames), std::exception);
+        EXPECT_THROW(avi->readVideo(9), std::exception);
+        EXPECT_THROW(avi->readVideo(100), std::exception) << "past the end";
+      } else {
+        EXPECT_EQ(avi->readVideo(100)->row(0)[0], pixelOf(9, 0, 0).b) << "the last frame";
+      }
+    }
+  }
+}
+
 TEST(AviBadFileTest, RandomBytesAfterAValidHeaderNeverCrash) {
   const std::string whole = validFile();
   const std::size_t header = whole.find("movi");
