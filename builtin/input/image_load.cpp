@@ -9,6 +9,7 @@
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
 #include "effect/setting_window_access.h"
+#include "gpu/image/image_buffer.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -30,6 +31,18 @@ constexpr const char* kNoReaderForTheKind =
     "画像ファイルを読み込めませんでした。この種類のファイルを読み込めるプラグインがありません\n%s";
 constexpr const char* kReaderRefusedTheFile =
     "画像ファイルを読み込めませんでした。ファイルが壊れているか、読み込めない形式です\n%s";
+// A picture read reduced (Plugin::ImageFileReader).
+constexpr const char* kDrawnReduced =
+    "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、細部は粗くなります\n%s";
+
+// A reduced picture is drawn at the size of the picture it stands for, so that the object
+// lays out as the file's own picture would; the filters after the input see the smaller one.
+void drawAtOwnSize(EffectContext& context, const Media::ImageBuffer& picture) {
+  context.outputView.scaleX *=
+      static_cast<float>(static_cast<double>(picture.shownWidth) / picture.width);
+  context.outputView.scaleY *=
+      static_cast<float>(static_cast<double>(picture.shownHeight) / picture.height);
+}
 
 }  // namespace
 
@@ -43,6 +56,15 @@ void UnreadPictureNotice::tell(const std::string& path) {
   auto* inputs = Plugin::InputService::instance();
   const bool taken = inputs && inputs->isVideoExtension(System::FileName::getExtension(path));
   files_.tell({path}, taken ? kReaderRefusedTheFile : kNoReaderForTheKind, "Effect::ImageLoad");
+}
+
+ReducedPictureNotice& ReducedPictureNotice::shared() {
+  static ReducedPictureNotice notice;
+  return notice;
+}
+
+void ReducedPictureNotice::tell(const std::string& path) {
+  files_.tell({path}, kDrawnReduced, "Effect::ImageLoad");
 }
 
 ImageLoad::ImageLoad()
@@ -72,7 +94,12 @@ OwnedImage ImageLoad::inputVideo(EffectContext& context) {
   if (!caches || file.path.empty()) return {};
   const std::string path = fileAt(context);
   auto picture = caches->image().getImage(path);
-  if (!picture) UnreadPictureNotice::shared().tell(path);
+  if (!picture) {
+    UnreadPictureNotice::shared().tell(path);
+  } else if (picture->reduced()) {
+    ReducedPictureNotice::shared().tell(path);
+    drawAtOwnSize(context, *picture);
+  }
   return uploadPicture(picture);
 }
 
