@@ -9,7 +9,6 @@
 #include "effect/effect_event_param.h"
 #include "effect/movement_registry.h"
 #include "effect/setting_window_access.h"
-#include "gpu/image/image_buffer.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -34,15 +33,6 @@ constexpr const char* kReaderRefusedTheFile =
 // A picture read reduced (Plugin::ImageFileReader).
 constexpr const char* kDrawnReduced =
     "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、細部は粗くなります\n%s";
-
-// A reduced picture is drawn at the size of the picture it stands for, so that the object
-// lays out as the file's own picture would; the filters after the input see the smaller one.
-void drawAtOwnSize(EffectContext& context, const Media::ImageBuffer& picture) {
-  context.outputView.scaleX *=
-      static_cast<float>(static_cast<double>(picture.shownWidth) / picture.width);
-  context.outputView.scaleY *=
-      static_cast<float>(static_cast<double>(picture.shownHeight) / picture.height);
-}
 
 }  // namespace
 
@@ -96,9 +86,8 @@ OwnedImage ImageLoad::inputVideo(EffectContext& context) {
   auto picture = caches->image().getImage(path);
   if (!picture) {
     UnreadPictureNotice::shared().tell(path);
-  } else if (picture->reduced()) {
-    ReducedPictureNotice::shared().tell(path);
-    drawAtOwnSize(context, *picture);
+  } else {
+    drawReducedAtOwnSize(context, *picture, path);
   }
   return uploadPicture(picture);
 }

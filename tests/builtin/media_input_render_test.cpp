@@ -3,6 +3,8 @@
 // word the user is given for a picture file no reader takes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
 #include "effect/unread_file_notice.h"
@@ -299,42 +301,61 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
 
 // A picture file past what an object holds is read reduced, and the object draws it at the
 // picture's own size, so that the project lays out as it would with the whole picture (it
-// was drawn at the reduced size, a quarter as wide). The user is told once, in a box and
-// in the log, however often it is drawn.
+// was drawn at the reduced size, a quarter as wide); so does a movie object given a picture
+// file. The user is told once, in a box and in the log, however often it is drawn.
 TEST_F(MediaInputRenderTest, AReducedPictureIsDrawnAtItsOwnSizeAndToldOnce) {
-  TestSupport::FakeUiBridge bridge;
-  TestSupport::LogCapture log;
   TestSupport::TempFolder folder;
-  Effect::UnreadFileNotice::projectOpened();
   const std::string path = folder.writeFile("large.png", "");
-  auto image = std::make_shared<Effect::ImageLoad>();
-  image->file.path = path;
-  auto object = world_.placeEffect(0, 0, 200, image);
-  object->effects.push_back(std::make_shared<DrawOutput>());
-  for (int frame : {0, 1, 2}) {
-    auto result = world_.render(frame);
-    ASSERT_TRUE(result.image);
-    // 32 x 16 about the centre (32, 24) of the 64 x 48 frame: x 16..47, y 16..31 (points
-    // clear of its edges, which the sampling softens).
-    const struct {
-      int x, y;
-      bool inside;
-    } points[] = {{20, 19, true},  {44, 29, true},  {32, 24, true}, {12, 24, false},
-                  {52, 24, false}, {32, 12, false}, {32, 36, false}};
-    for (const auto& p : points) {
-      const Rgba pixel = TestSupport::halfPixel(*result.image, p.x, p.y);
-      EXPECT_EQ(std::lround(pixel[0] * 255.0f), p.inside ? 200 : 0)
-          << "frame " << frame << " at " << p.x << ", " << p.y;
+  const struct {
+    const char* input;
+    std::function<std::shared_ptr<Effect::EffectBase>()> make;
+  } inputs[] = {
+      {"image", [&] {
+         auto image = std::make_shared<Effect::ImageLoad>();
+         image->file.path = path;
+         return image;
+       }},
+      {"movie", [&] {
+         auto movie = std::make_shared<Effect::MovieLoad>();
+         movie->file.path = path;
+         return movie;
+       }},
+  };
+  int start = 0;
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.input);
+    TestSupport::FakeUiBridge bridge;
+    TestSupport::LogCapture log;
+    Effect::UnreadFileNotice::projectOpened();
+    // Each input in frames of its own, where it is drawn alone.
+    auto object = world_.placeEffect(0, start, start + 50, input.make());
+    object->effects.push_back(std::make_shared<DrawOutput>());
+    for (int frame : {start, start + 1, start + 2}) {
+      auto result = world_.render(frame);
+      ASSERT_TRUE(result.image);
+      // 32 x 16 about the centre (32, 24) of the 64 x 48 frame: x 16..47, y 16..31 (points
+      // clear of its edges, which the sampling softens).
+      const struct {
+        int x, y;
+        bool inside;
+      } points[] = {{20, 19, true},  {44, 29, true},  {32, 24, true}, {12, 24, false},
+                    {52, 24, false}, {32, 12, false}, {32, 36, false}};
+      for (const auto& p : points) {
+        const Rgba pixel = TestSupport::halfPixel(*result.image, p.x, p.y);
+        EXPECT_EQ(std::lround(pixel[0] * 255.0f), p.inside ? 200 : 0)
+            << "frame " << frame << " at " << p.x << ", " << p.y;
+      }
     }
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), 1u);
+    EXPECT_EQ(bridge.boxes[0].text,
+              "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、"
+              "細部は粗くなります\n" + path);
+    int logged = 0;
+    for (const std::string& text : log.texts("WARN")) logged += text.find(path) != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    start += 100;
   }
-  Event::EventService::instance()->processEventCommands();
-  ASSERT_EQ(bridge.boxes.size(), 1u);
-  EXPECT_EQ(bridge.boxes[0].text,
-            "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、"
-            "細部は粗くなります\n" + path);
-  int logged = 0;
-  for (const std::string& text : log.texts("WARN")) logged += text.find(path) != std::string::npos;
-  EXPECT_EQ(logged, 1);
 }
 
 // A project that names many such files gives a box for the first few only; the others are
