@@ -1,7 +1,7 @@
 // JPEG through TurboJPEG: the header gives the size (checked before anything is allocated),
-// then the picture is decoded straight into the image as R, G, B, A (A = 255), smaller
-// where it is past what a decode holds. CMYK and YCCK
-// files, which TurboJPEG cannot turn into RGB, go to FFmpeg's decoder instead.
+// then the picture is decoded straight into the image as R, G, B, A (A = 255), at a smaller
+// size where it is past what a decode holds. CMYK and YCCK files, which TurboJPEG cannot
+// turn into RGB, go to FFmpeg's decoder instead.
 #include <turbojpeg.h>
 
 #include <memory>
