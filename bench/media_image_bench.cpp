@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gpu/image/image_buffer.h"
+#include "gpu/pixel_format.h"
 #include "media/image/image_service.h"
 #include "system/service_holder.h"
 
@@ -70,9 +71,11 @@ const Files& files() {
   return made;
 }
 
-void decode(benchmark::State& state, const std::string& path) {
+// `reducedPixels`: as the still reader reads for the objects, within a 4K frame's pixels (the
+// 12-megapixel picture is averaged into a smaller one as it is decoded).
+void decode(benchmark::State& state, const std::string& path, uint64_t reducedPixels = 0) {
   for (auto _ : state) {
-    auto image = service().loadFromFile(path);
+    auto image = service().loadFromFile(path, reducedPixels);
     benchmark::DoNotOptimize(image->data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{kMediaImageBenchWidth} * kMediaImageBenchHeight);
@@ -83,5 +86,15 @@ BENCHMARK(BM_ImageDecodeJpeg4000x3000)->Unit(benchmark::kMillisecond);
 
 void BM_ImageDecodePng4000x3000(benchmark::State& state) { decode(state, files().png); }
 BENCHMARK(BM_ImageDecodePng4000x3000)->Unit(benchmark::kMillisecond);
+
+void BM_ImageDecodeJpeg4000x3000Reduced(benchmark::State& state) {
+  decode(state, files().jpeg, Media::kMostGrownPicturePixels);
+}
+BENCHMARK(BM_ImageDecodeJpeg4000x3000Reduced)->Unit(benchmark::kMillisecond);
+
+void BM_ImageDecodePng4000x3000Reduced(benchmark::State& state) {
+  decode(state, files().png, Media::kMostGrownPicturePixels);
+}
+BENCHMARK(BM_ImageDecodePng4000x3000Reduced)->Unit(benchmark::kMillisecond);
 
 }  // namespace

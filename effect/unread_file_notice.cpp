@@ -53,7 +53,7 @@ void UnreadFileNotice::tell(const std::vector<std::string>& paths, const char* t
   if (inABox) {
     Dialog::postError("%s", message.c_str());
     // What the box leaves out is in the log.
-    for (std::size_t i = kMostNamedInABox; i < fresh.size(); ++i)
+    for (std::size_t i = alsoInTheLog_ ? 0 : kMostNamedInABox; i < fresh.size(); ++i)
       System::Log::warn(place, "%s", System::shownOnOneLine(
                                           Translate::formatMessage(text, {fresh[i]})).c_str());
     return;

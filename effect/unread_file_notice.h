@@ -13,6 +13,9 @@ namespace Effect {
 
 class UnreadFileNotice {
  public:
+  // `alsoInTheLog`: the files told in a box are named in the log too.
+  explicit UnreadFileNotice(bool alsoInTheLog = false) : alsoInTheLog_(alsoInTheLog) {}
+
   static constexpr std::size_t kMostBoxes = 4;
   // The files one box names; the rest of them are in the log.
   static constexpr std::size_t kMostNamedInABox = 8;
@@ -32,6 +35,7 @@ class UnreadFileNotice {
   std::size_t boxes_ = 0;
   bool overflowSaid_ = false;
   unsigned project_ = 0;  // the project opened when the counts began
+  bool alsoInTheLog_;
 };
 
 }  // namespace Effect

@@ -115,6 +115,26 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::string& path
   auto flag = std::make_shared<std::atomic<bool>>(false);
   auto picture = store_.get(key, frameLoader(key, false, LoadRoom{room, flag}));
   refused = flag->load();
+  return withinRoomAtOwnSize(key, std::move(picture), room, refused);
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::withinRoomAtOwnSize(
+    const ImageCacheKey& key, std::shared_ptr<Media::ImageBuffer> picture, uint64_t room,
+    bool& refused) {
+  if (!picture || !picture->reduced()) return picture;
+  // The objects' copy, reduced: a caller with a room of its own reads the picture at its own
+  // size within that room, for itself alone (the cache keeps the objects' copy).
+  const Media::DecodeRoom bound(room);
+  picture.reset();
+  try {
+    if (auto file = inputs_.getInputFile(key.name, 1); file && !bound.refused())
+      picture = file->readVideo(key.number);
+  } catch (const std::exception&) {
+    // A refusal is the caller's answer; anything else is in the log already.
+    picture.reset();
+  }
+  refused = refused || bound.refused();
+  if (refused || (picture && picture->reduced())) return nullptr;
   return picture;
 }
 
@@ -149,7 +169,7 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getFrameImage(const std::string&
   auto flag = std::make_shared<std::atomic<bool>>(false);
   auto picture = store_.get(key, frameLoader(key, onePassReading(), LoadRoom{room, flag}));
   refused = flag->load();
-  return picture;
+  return withinRoomAtOwnSize(key, std::move(picture), room, refused);
 }
 
 void ImageCache::preloadFrameImage(const std::string& name, double time) {

@@ -46,7 +46,9 @@ class ImageCache {
   // what is decoded for it is decoded within that room on the cache's thread, as the caller
   // decodes what it opens itself within a Media::DecodeRoom it holds, and `refused` tells
   // whether a picture was refused for being larger. A picture cached or being decoded for
-  // another user is given whatever its size: the caller checks it. A file the caller's room
+  // another user is given whatever its size: the caller checks it; but a still picture the
+  // objects hold reduced (Plugin::ImageFileReader) is read again at its own size within the
+  // room, for the caller alone. A file the caller's room
   // refuses is not opened for the others, and nothing is cached of it: a later user without
   // the room's bound decodes it afresh (one that waited for this very decode meanwhile gets
   // nothing this time).
@@ -107,6 +109,11 @@ class ImageCache {
     int32_t last;
   };
   std::optional<FileFrame> fileFrame(const std::string& path, double time);
+  // `picture`, or when it is a reduced copy, the picture read at its own size within the
+  // room on this thread, uncached (nothing when the room refuses it).
+  std::shared_ptr<Media::ImageBuffer> withinRoomAtOwnSize(const ImageCacheKey& key,
+                                                          std::shared_ptr<Media::ImageBuffer> picture,
+                                                          uint64_t room, bool& refused);
 
   Plugin::InputService& inputs_;
   int32_t imageCacheSize_ = 768;

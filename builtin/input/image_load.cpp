@@ -32,6 +32,9 @@ constexpr const char* kNoReaderForTheKind =
     "画像ファイルを読み込めませんでした。この種類のファイルを読み込めるプラグインがありません\n%s";
 constexpr const char* kReaderRefusedTheFile =
     "画像ファイルを読み込めませんでした。ファイルが壊れているか、読み込めない形式です\n%s";
+// A picture read reduced (Plugin::ImageFileReader).
+constexpr const char* kDrawnReduced =
+    "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、細部は粗くなります\n%s";
 
 }  // namespace
 
@@ -45,6 +48,15 @@ void UnreadPictureNotice::tell(const std::string& path) {
   auto* inputs = Plugin::InputService::instance();
   const bool taken = inputs && inputs->isVideoExtension(System::FileName::getExtension(path));
   files_.tell({path}, taken ? kReaderRefusedTheFile : kNoReaderForTheKind, "Effect::ImageLoad");
+}
+
+ReducedPictureNotice& ReducedPictureNotice::shared() {
+  static ReducedPictureNotice notice;
+  return notice;
+}
+
+void ReducedPictureNotice::tell(const std::string& path) {
+  files_.tell({path}, kDrawnReduced, "Effect::ImageLoad");
 }
 
 ImageLoad::ImageLoad()
@@ -84,6 +96,8 @@ OwnedImage ImageLoad::inputVideo(EffectContext& context) {
           "Effect::ImageLoad::inputVideo", "the picture file could not be read.",
           "file = %s (it is not there, is damaged, or no reader takes it; the log says why)",
           path.c_str());
+  } else {
+    drawReducedAtOwnSize(context, *picture, path);
   }
   return uploadPicture(picture);
 }

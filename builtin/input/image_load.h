@@ -29,6 +29,18 @@ class UnreadPictureNotice {
   UnreadFileNotice files_;
 };
 
+// Tells the user that a picture file is larger than an object holds (more than a 4K
+// frame's pixels) and is drawn reduced: at its own size, less sharp. In the log, and in a box
+// as an unread picture is, once per file for each project opened. Any thread.
+class ReducedPictureNotice {
+ public:
+  static ReducedPictureNotice& shared();
+  void tell(const std::string& path);
+
+ private:
+  UnreadFileNotice files_{true};
+};
+
 class ImageLoad : public EffectBase {
  public:
   static constexpr const char* kName = "画像ファイル";

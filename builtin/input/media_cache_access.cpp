@@ -1,5 +1,6 @@
 #include "builtin/input/media_cache_access.h"
 
+#include "builtin/input/image_load.h"
 #include "effect/effect_context.h"
 #include "effect/media_input_effect_base.h"
 #include "gpu/image/image_buffer.h"
@@ -78,6 +79,16 @@ OwnedImage uploadPicture(const std::shared_ptr<Media::ImageBuffer>& picture) {
   return image ? adoptBuffer(std::move(image)) : OwnedImage();
 }
 
+void drawReducedAtOwnSize(EffectContext& context, const Media::ImageBuffer& picture,
+                          const std::string& path) {
+  if (!picture.reduced() || picture.width == 0 || picture.height == 0) return;
+  ReducedPictureNotice::shared().tell(path);
+  context.outputView.scaleX *=
+      static_cast<float>(static_cast<double>(picture.shownWidth) / picture.width);
+  context.outputView.scaleY *=
+      static_cast<float>(static_cast<double>(picture.shownHeight) / picture.height);
+}
+
 OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,
                            EffectContext& context) {
   Cache::CacheService* caches = Cache::CacheService::instance();
@@ -103,6 +114,8 @@ OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,
     throw System::makeFormattedException(
         "Effect::inputMediaFrame", "the movie frame could not be read.",
         "file = %s, time = %.3f s (the log says why)", source.c_str(), position);
+  // A picture file opened as a movie is read as the image object reads it.
+  if (picture && picture->reduced()) drawReducedAtOwnSize(context, *picture, source);
   return uploadPicture(picture);
 }
 

@@ -20,6 +20,13 @@ class InputMovieEffect;
 // use needs the working format (ResourceBuffer::packedPairs).
 OwnedImage uploadPicture(const std::shared_ptr<Media::ImageBuffer>& picture);
 
+// A picture read reduced (Plugin::ImageFileReader: a file past a 4K frame's pixels) is drawn
+// at the size of the picture it stands for, so that the object lays out as the file's own
+// picture would; the filters after the input see the smaller one. The user is told once per
+// file (ReducedPictureNotice).
+void drawReducedAtOwnSize(EffectContext& context, const Media::ImageBuffer& picture,
+                          const std::string& path);
+
 // The frame of a file or scene source at the media input's video position, waiting for it.
 OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,
                            EffectContext& context);

@@ -61,10 +61,17 @@ class ImageBuffer {
   const uint8_t* row(uint32_t y) const { return pixels.data() + static_cast<uint64_t>(y) * pitch; }
   uint64_t usedSize() const { return pixels.size(); }
 
+  // Whether this picture stands for a larger one: a picture file past what a decode holds
+  // is decoded smaller, and drawn at the size it would have had.
+  bool reduced() const { return shownWidth != 0 && shownHeight != 0; }
+
   uint32_t width = 0;
   uint32_t height = 0;
   uint32_t pitch = 0;
   int32_t format = 0;
+  // The size of the picture this one stands for when it was decoded reduced; 0 otherwise.
+  uint32_t shownWidth = 0;
+  uint32_t shownHeight = 0;
   System::AlignedBuffer pixels;
 };
 

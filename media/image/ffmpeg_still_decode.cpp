@@ -92,20 +92,25 @@ void convertToRgba(const DecodeSource& source, const AVFrame& frame, ImageBuffer
   const char* formatName = library().av_get_pix_fmt_name(format);
   const std::string layout = formatName ? formatName : "unknown layout";
   if (library().sws_isSupportedInput(format) <= 0) failConversion(source, layout);
+  // A picture decoded reduced is averaged into the smaller image in the same pass: the
+  // decoder's frame is the only full-size copy.
+  const int width = static_cast<int>(image.width);
+  const int height = static_cast<int>(image.height);
+  const int method = image.reduced() ? SWS_AREA : SWS_BICUBIC;
   ScaleContext scale(library().sws_getContext(
-      frame.width, frame.height, format, frame.width, frame.height, AV_PIX_FMT_RGBA,
-      SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
+      frame.width, frame.height, format, width, height, AV_PIX_FMT_RGBA,
+      method | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr));
   if (!scale) failConversion(source, layout);
   setSourceRange(scale.get(), frame);
   Frame rgba(library().av_frame_alloc());
   if (!rgba) failDecode(source, DecodeStep::kPixels, ImagingCode::kOutOfMemory, "no frame");
   rgba->format = AV_PIX_FMT_RGBA;
-  rgba->width = frame.width;
-  rgba->height = frame.height;
+  rgba->width = width;
+  rgba->height = height;
   if (const int result = library().av_frame_get_buffer(rgba.get(), 0); result < 0)
     failDecode(source, DecodeStep::kPixels, ImagingCode::kOutOfMemory, errorText(result));
   if (library().sws_scale(scale.get(), frame.data, frame.linesize, 0, frame.height, rgba->data,
-                          rgba->linesize) != frame.height)
+                          rgba->linesize) != height)
     failConversion(source, layout);
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 4;
   for (uint32_t y = 0; y < image.height; ++y)
@@ -151,8 +156,8 @@ std::shared_ptr<ImageBuffer> decodeWithFfmpeg(const DecodeSource& source, StillF
     failDecode(source, DecodeStep::kPixels, ImagingCode::kBadImage, errorText(result));
   if (frame->width <= 0 || frame->height <= 0)
     failDecode(source, DecodeStep::kSize, ImagingCode::kImageSizeOutOfRange, "empty frame");
-  auto image = makeDecodedImage(source, static_cast<uint64_t>(frame->width),
-                                static_cast<uint64_t>(frame->height));
+  auto image = makeTargetImage(source, static_cast<uint64_t>(frame->width),
+                               static_cast<uint64_t>(frame->height));
   convertToRgba(source, *frame, *image);
   return image;
 }

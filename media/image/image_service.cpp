@@ -69,10 +69,12 @@ ImageService& ImageService::Get() {
   return *service;
 }
 
-std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::string& path) const {
+std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::string& path,
+                                                      uint64_t reducedPixels) const {
   constexpr const char* kPlace = "Media::ImageService::loadFromFile";
   constexpr const char* kOpenCall = "factory->CreateDecoderFromFilename";
-  const ImageLimits limits = limitsWithinRoom(limits_);
+  ImageLimits limits = limitsWithinRoom(limits_);
+  limits.reducedPixels = reducedPixels;
   const std::vector<uint8_t> bytes = readFileBytes(path, maxFileBytes(limits), kOpenCall, kPlace);
   return decodeStillImage({bytes, limits, kPlace, kOpenCall, path});
 }

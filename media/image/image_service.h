@@ -39,8 +39,11 @@ class ImageService : public System::Service<ImageService> {
   // Throws on any failure, named after the failing step ("factory->CreateDecoderFromFilename"
   // for a file that cannot be read or whose content no decoder knows), at the place
   // "Media::ImageService::loadFromFile". Within a Media::DecodeRoom, a picture larger than
-  // the room is refused as one beyond the limits is, and the room notes it.
-  std::shared_ptr<ImageBuffer> loadFromFile(const std::string& path) const;
+  // the room is refused as one beyond the limits is, and the room notes it. With
+  // `reducedPixels`, a picture of more pixels is decoded reduced to at most that many (the
+  // limits still apply to its own size; ImageBuffer::reduced).
+  std::shared_ptr<ImageBuffer> loadFromFile(const std::string& path,
+                                            uint64_t reducedPixels = 0) const;
   // The same for bytes in memory ("factory->CreateDecoderFromStream",
   // "Media::ImageService::loadFromMemory").
   std::shared_ptr<ImageBuffer> loadFromMemory(std::span<const uint8_t> bytes) const;

@@ -12,10 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "gpu/image/image_buffer.h"
 #include "media/image/imaging_codes.h"
+#include "media/image/reduced_picture.h"
 #include "media/image/still_image_decode.h"
 
 namespace Media {
@@ -98,9 +101,20 @@ enum class PixelResult { Done, Failed, WrongLayout };
 // stream's end.
 constexpr std::size_t kLastRowSlack = 16 * 1024;
 
+// Where the rows go: straight into the image, or through a row of the full width into a
+// reducer (the image then is smaller than the picture).
+struct RowTarget {
+  ImageBuffer* image = nullptr;
+  uint32_t width = 0;   // the picture's own size
+  uint32_t height = 0;
+  RowReducer* reducer = nullptr;
+  uint8_t* row = nullptr;  // width x 4 bytes, with a reducer
+};
+
 // Sets up the conversion to 8-bit RGBA and reads every row (all passes of an interlaced
-// file) into the image.
-PixelResult readPixels(png_structp png, png_infop info, ImageBuffer* image) {
+// file) into the target. A reducer is given the whole rows only: those of a plain file, and
+// of an interlaced one the rows its last pass fills (every other one).
+PixelResult readPixels(png_structp png, png_infop info, const RowTarget& target) {
   if (setjmp(png_jmpbuf(png))) return PixelResult::Failed;
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
@@ -114,22 +128,27 @@ PixelResult readPixels(png_structp png, png_infop info, ImageBuffer* image) {
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(image->width) * 4)
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(target.width) * 4)
     return PixelResult::WrongLayout;
   auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
   for (int pass = 0; pass < passes; ++pass) {
-    for (uint32_t y = 0; y < image->height; ++y) {
-      if (pass == passes - 1 && y + 1 == image->height) {
+    for (uint32_t y = 0; y < target.height; ++y) {
+      if (pass == passes - 1 && y + 1 == target.height) {
         // The last call reads what the last row still needs, then inflates whatever data
         // follows to its end: a few bytes in a sound file, gigabytes of zeros in a file of
         // megabytes made to hold them. It may read the data of one stored row of the widest
         // pixels four times over, and libpng's read-ahead. Only the data counts: the chunks
         // it comes in may be as small as a byte each, and their number is bounded by the
         // file's size as everywhere else in the file.
-        const std::size_t widestRow = static_cast<std::size_t>(image->width) * 8 + 1;
+        const std::size_t widestRow = static_cast<std::size_t>(target.width) * 8 + 1;
         input->dataLimit = input->dataRead + 4 * widestRow + kLastRowSlack;
       }
-      png_read_row(png, image->row(y), nullptr);
+      if (!target.reducer) {
+        png_read_row(png, target.image->row(y), nullptr);
+        continue;
+      }
+      png_read_row(png, target.row, nullptr);
+      if (pass == passes - 1 && (passes == 1 || y % 2 == 1)) target.reducer->addRow(y, target.row);
     }
   }
   return PixelResult::Done;
@@ -199,9 +218,21 @@ std::shared_ptr<ImageBuffer> decodePng(const DecodeSource& source) {
   PngHeader header;
   if (!readHeader(reader.png(), reader.info(), header))
     failDecode(source, source.openCall, ImagingCode::kBadHeader, input.message);
-  auto image = makeDecodedImage(source, header.width, header.height);
-  switch (readPixels(reader.png(), reader.info(), image.get())) {
+  auto image = makeTargetImage(source, header.width, header.height);
+  RowTarget target{image.get(), header.width, header.height};
+  // A picture decoded reduced is read a row at a time: only one row of its full width is
+  // held beside the smaller image.
+  std::optional<RowReducer> reducer;
+  std::vector<uint8_t> row;
+  if (image->reduced()) {
+    reducer.emplace(header.width, header.height, *image);
+    row.resize(std::size_t{header.width} * 4);
+    target.reducer = &*reducer;
+    target.row = row.data();
+  }
+  switch (readPixels(reader.png(), reader.info(), target)) {
     case PixelResult::Done:
+      if (reducer) reducer->finish();
       return image;
     case PixelResult::WrongLayout:
       failConversion(source, "the rows do not convert to 8-bit RGBA");

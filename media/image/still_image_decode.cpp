@@ -7,6 +7,7 @@
 #include "gpu/pixel_format.h"
 #include "media/image/decode_room.h"
 #include "media/image/imaging_codes.h"
+#include "media/image/reduced_picture.h"
 #include "system/exception.h"
 #include "system/log.h"
 
@@ -48,6 +49,17 @@ std::shared_ptr<ImageBuffer> makeDecodedImage(const DecodeSource& source, uint64
   if (check == SizeCheck::Only) return nullptr;
   return ImageBuffer::makeShared(DxgiFormat::R8G8B8A8_UNORM, static_cast<uint32_t>(width),
                                  static_cast<uint32_t>(height));
+}
+
+std::shared_ptr<ImageBuffer> makeTargetImage(const DecodeSource& source, uint64_t width,
+                                             uint64_t height) {
+  makeDecodedImage(source, width, height, SizeCheck::Only);
+  const auto w = static_cast<uint32_t>(width);
+  const auto h = static_cast<uint32_t>(height);
+  const PictureSize size = reducedSize(w, h, source.limits.reducedPixels);
+  auto image = ImageBuffer::makeShared(DxgiFormat::R8G8B8A8_UNORM, size.width, size.height);
+  markReduced(*image, w, h);
+  return image;
 }
 
 std::shared_ptr<ImageBuffer> decodeStillImage(const DecodeSource& source) {

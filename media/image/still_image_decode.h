@@ -26,6 +26,10 @@ struct ImageLimits {
   // At most maxSide x maxSide pixels (1 GiB of R8G8B8A8). A smaller limit bounds the memory
   // more tightly where that matters more than the largest pictures (the fuzz target).
   uint64_t maxPixels = uint64_t{16384} * 16384;
+  // When not 0, a picture of more pixels than this is decoded reduced to at most this many
+  // (media/image/reduced_picture.h), without the full-size picture ever being held; the
+  // limits above still apply to its full size. 0: every picture at its own size.
+  uint64_t reducedPixels = 0;
 };
 
 // StillFormat and detectStillFormat: gpu/image/still_header.h.
@@ -63,6 +67,11 @@ enum class SizeCheck { AndAllocate, Only };
 std::shared_ptr<ImageBuffer> makeDecodedImage(const DecodeSource& source, uint64_t width,
                                               uint64_t height,
                                               SizeCheck check = SizeCheck::AndAllocate);
+// The image a picture of width x height is decoded into: checked as above, then of its own
+// size or, past the limits' reducedPixels, of the reduced size and marked with the size it
+// stands for.
+std::shared_ptr<ImageBuffer> makeTargetImage(const DecodeSource& source, uint64_t width,
+                                             uint64_t height);
 
 std::shared_ptr<ImageBuffer> decodePng(const DecodeSource& source);
 std::shared_ptr<ImageBuffer> decodeJpeg(const DecodeSource& source);

@@ -1,7 +1,8 @@
 // The media libraries in the running program: started without a project, the editor holds
 // neither FFmpeg's libraries nor the sound library; a project with a movie shows the movie in
 // the preview, FFmpeg loaded for it, and playing it loads the sound library. A picture file
-// no reader takes is told to the user in a box that names it and says why.
+// no reader takes is told to the user in a box that names it and says why; one past a 4K
+// frame's pixels is drawn reduced at its own size, and that is told.
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -68,15 +69,17 @@ void fillYuv420(AVFrame& frame, const std::array<uint8_t, 3>& values) {
 
 class DesktopMediaLoading : public DesktopWindow {};
 
-// One picture of 640 x 360 pure red through an FFmpeg encoder, as the file it writes.
-std::string redPicture(const char* encoderName, AVPixelFormat format) {
+// One picture of pure red (640 x 360 unless said) through an FFmpeg encoder, as the file it
+// writes.
+std::string redPicture(const char* encoderName, AVPixelFormat format, int width = 640,
+                       int height = 360) {
   av_log_set_level(AV_LOG_ERROR);  // the encoders' notes are of no interest here
   const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
   if (!encoder) return {};
   std::unique_ptr<AVCodecContext, TestSupport::MediaWriterDetail::CodecFree> context(
       avcodec_alloc_context3(encoder));
-  context->width = 640;
-  context->height = 360;
+  context->width = width;
+  context->height = height;
   context->pix_fmt = format;
   context->time_base = {1, 25};
   if (avcodec_open2(context.get(), encoder, nullptr) < 0) return {};
@@ -190,6 +193,46 @@ TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
     EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "told again\n" << editor_->output();
     ASSERT_NO_FATAL_FAILURE(terminateEditor());
   }
+}
+
+// A picture file past a 4K frame's pixels (6000 x 3000) is read reduced and drawn at the
+// size the whole picture has in the project (300 x 150 scene pixels at 5 %), and the user is
+// told once, in a box that names it. Before, it was decoded whole for every use (a 16000 x
+// 16000 one peaked at gigabytes) and nothing was said.
+TEST_F(DesktopMediaLoading, APicturePastTheBoundIsDrawnReducedAtItsOwnSizeAndTold) {
+  const std::string png = redPicture("png", AV_PIX_FMT_RGB24, 6000, 3000);
+  ASSERT_FALSE(png.empty()) << "FFmpeg's png encoder is missing";
+  const fs::path picture = work_ / "panorama.png";
+  std::ofstream(picture, std::ios::binary) << png;
+  const fs::path project = work_ / "reduced.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << oneObjectProject("effect.name=画像ファイル\r\nファイル=" + picture.string() + "\r\n",
+                          "拡大率=5.000\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  const std::string said =
+      "show error dialog.\n画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画"
+      "しますが、細部は粗くなります\n" + picture.string();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
+      << "nobody is told the picture was reduced\n" << editor_->output();
+  if (const std::optional<std::string> box = editor_->waitForBox(Milliseconds(5000))) {
+    ASSERT_TRUE(editor_->key("Return", *box));
+    ASSERT_TRUE(editor_->waitUntilGone(*box, kPlacementLimit)) << editor_->output();
+  } else {
+    EXPECT_GT(editor_->answeredStartBoxes(), 0) << "no box shown\n" << editor_->output();
+  }
+  // The 640 x 360 scene fills the preview's width (695 pixels): the picture's 300 x 150
+  // scene pixels are about 53 000 red ones; at the reduced picture's own size they were
+  // about 25 000.
+  const E2e::Picture shown = lookUntil(
+      [](const E2e::Picture& seen) { return redPixels(seen) > 42000; }, "e2e-reduced-picture.png");
+  EXPECT_GT(redPixels(shown), 42000) << editor_->output();
+  EXPECT_LT(redPixels(shown), 66000) << editor_->output();
+  // Told once: the preview's frames drawn again bring no second box.
+  ASSERT_TRUE(editor_->key("Right"));
+  ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
+  EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "told again\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
 // The words of the box that names, when a project opens, the movies and pictures it cannot

@@ -3,6 +3,8 @@
 // word the user is given for a picture file no reader takes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
 #include "effect/unread_file_notice.h"
@@ -13,6 +15,7 @@
 #include "render/render_test_support.h"
 #include "system/exception.h"
 #include "system/file.h"
+#include "system/log_capture.h"
 #include "system/temp_folder.h"
 #include "tests/system/fake_ui_bridge.h"
 
@@ -62,12 +65,32 @@ class FakeFile : public Plugin::InputFile {
   int readable_ = 1 << 30;
 };
 
+// "large": a picture read reduced, 8 x 8 pixels of red 200 that stand for 32 x 16.
+class ReducedFile : public Plugin::InputFile {
+ public:
+  ReducedFile() {
+    description_.kinds = Plugin::kKindVideo;
+    description_.frameCount = 1;
+    description_.rate = description_.scale = 1;
+    description_.width = 32;
+    description_.height = 16;
+    description_.pixelFormat = Plugin::PixelFormat::kRgba;
+  }
+  std::shared_ptr<Media::ImageBuffer> readVideo(int32_t) override {
+    auto picture = redPicture(200);
+    picture->shownWidth = 32;
+    picture->shownHeight = 16;
+    return picture;
+  }
+};
+
 class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader() : InputPlugin("fake", {{"Fake", "*.mov;*.png"}}, "", Plugin::kReaderVideo) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     if (path.find("refused") != std::string::npos) return nullptr;  // what it cannot read
     if (path.find("missing") != std::string::npos) return nullptr;  // what is not there
+    if (path.find("large") != std::string::npos) return std::make_shared<ReducedFile>();
     if (path.ends_with(".mov")) {
       auto file = std::make_shared<FakeFile>(10, 0);
       if (path.find("damaged") != std::string::npos) file->readableFrames(5);
@@ -326,6 +349,65 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
       EXPECT_EQ(bridge.boxes[0].text,
                 std::string("画像ファイルを読み込めませんでした。") + c.why + "\n" + path);
     }
+  }
+}
+
+// A picture file past what an object holds is read reduced, and the object draws it at the
+// picture's own size, so that the project lays out as it would with the whole picture (it
+// was drawn at the reduced size, a quarter as wide); so does a movie object given a picture
+// file. The user is told once, in a box and in the log, however often it is drawn.
+TEST_F(MediaInputRenderTest, AReducedPictureIsDrawnAtItsOwnSizeAndToldOnce) {
+  TestSupport::TempFolder folder;
+  const std::string path = folder.writeFile("large.png", "");
+  const struct {
+    const char* input;
+    std::function<std::shared_ptr<Effect::EffectBase>()> make;
+  } inputs[] = {
+      {"image", [&] {
+         auto image = std::make_shared<Effect::ImageLoad>();
+         image->file.path = path;
+         return image;
+       }},
+      {"movie", [&] {
+         auto movie = std::make_shared<Effect::MovieLoad>();
+         movie->file.path = path;
+         return movie;
+       }},
+  };
+  int start = 0;
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.input);
+    TestSupport::FakeUiBridge bridge;
+    TestSupport::LogCapture log;
+    Effect::UnreadFileNotice::projectOpened();
+    // Each input in frames of its own, where it is drawn alone.
+    auto object = world_.placeEffect(0, start, start + 50, input.make());
+    object->effects.push_back(std::make_shared<DrawOutput>());
+    for (int frame : {start, start + 1, start + 2}) {
+      auto result = world_.render(frame);
+      ASSERT_TRUE(result.image);
+      // 32 x 16 about the centre (32, 24) of the 64 x 48 frame: x 16..47, y 16..31 (points
+      // clear of its edges, which the sampling softens).
+      const struct {
+        int x, y;
+        bool inside;
+      } points[] = {{20, 19, true},  {44, 29, true},  {32, 24, true}, {12, 24, false},
+                    {52, 24, false}, {32, 12, false}, {32, 36, false}};
+      for (const auto& p : points) {
+        const Rgba pixel = TestSupport::halfPixel(*result.image, p.x, p.y);
+        EXPECT_EQ(std::lround(pixel[0] * 255.0f), p.inside ? 200 : 0)
+            << "frame " << frame << " at " << p.x << ", " << p.y;
+      }
+    }
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), 1u);
+    EXPECT_EQ(bridge.boxes[0].text,
+              "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、"
+              "細部は粗くなります\n" + path);
+    int logged = 0;
+    for (const std::string& text : log.texts("WARN")) logged += text.find(path) != std::string::npos;
+    EXPECT_EQ(logged, 1);
+    start += 100;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
+#include "media/image/decode_room.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service.h"
@@ -72,20 +73,43 @@ class FakeFile : public Plugin::InputFile {
   std::shared_ptr<std::atomic<int>> reads_;  // counts the frames read, when given
 };
 
+// A still picture of 16 x 16 that is read reduced to 4 x 4 outside a decode room, as the
+// still reader reads a picture past its bound, and at its own size within a room that
+// holds it; a smaller room refuses it.
+class ReducedStill : public Plugin::InputFile {
+ public:
+  ReducedStill() {
+    description_.kinds = Plugin::kKindVideo;
+    description_.frameCount = description_.rate = description_.scale = 1;
+    description_.width = description_.height = 16;
+    description_.pixelFormat = Plugin::PixelFormat::kRgba;
+  }
+  std::shared_ptr<Media::ImageBuffer> readVideo(int32_t) override {
+    if (Media::DecodeRoom::pixels() == Media::DecodeRoom::kUnbounded) {
+      auto reduced = Media::ImageBuffer::makeShared(Plugin::PixelFormat::kRgba, 4, 4);
+      reduced->shownWidth = reduced->shownHeight = 16;
+      return reduced;
+    }
+    if (!Media::DecodeRoom::fits(16 * 16)) throw std::runtime_error("refused");
+    return Media::ImageBuffer::makeShared(Plugin::PixelFormat::kRgba, 16, 16);
+  }
+};
+
 // ".mov": picture and stereo sound; ".mono": mono sound; ".broken": sound whose block 1
-// fails; ".still": a picture without sound; ".big": frames of 1024 x 1024 (4 MB), no sound;
+// fails; ".still": a picture without sound; ".reduce": ReducedStill; ".big": frames of 1024 x 1024 (4 MB), no sound;
 // ".huge": frames of 2100 x 2100 (17.6 MB, over half the one-pass bound), counted in
 // `hugeReads`, no sound.
 class FakeReader : public Plugin::InputPlugin {
  public:
   FakeReader()
-      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still;*.big;*.huge"}}, "",
+      : InputPlugin("fake", {{"Fake", "*.mov;*.mono;*.broken;*.still;*.big;*.huge;*.reduce"}}, "",
                     Plugin::kReaderVideo | Plugin::kReaderAudio) {}
   std::shared_ptr<Plugin::InputFile> openFile(const std::string& path) override {
     const std::string extension = path.substr(path.rfind('.') + 1);
     if (extension == "mov") return std::make_shared<FakeFile>(true, 2, -1);
     if (extension == "big") return std::make_shared<FakeFile>(true, 0, -1, 1024);
     if (extension == "huge") return std::make_shared<FakeFile>(true, 0, -1, 2100, hugeReads);
+    if (extension == "reduce") return std::make_shared<ReducedStill>();
     if (extension == "mono") return std::make_shared<FakeFile>(false, 1, -1);
     if (extension == "broken") return std::make_shared<FakeFile>(false, 2, 1);
     return std::make_shared<FakeFile>(true, 0, -1);
@@ -112,6 +136,37 @@ TEST_F(MediaCacheTest, AFramesTimeIsClampedIntoTheMovie) {
     EXPECT_EQ(image->data()[0], c.frame) << c.time;
   }
   EXPECT_EQ(cache.getImage("/m/none.xyz"), nullptr);
+}
+
+// The objects' reduced copy of a picture stays theirs: a caller with a room of its own (a
+// script's run) gets the picture at its own size within its room, or a refusal when it is
+// larger than the room, and the objects keep their cached copy. The run was given the
+// objects' smaller copy as if it were the picture.
+TEST_F(MediaCacheTest, ARunReadsAPictureTheObjectsHoldReducedAtItsOwnSize) {
+  Cache::ImageCache cache(inputs);
+  const std::string path = "/m/photo.reduce";
+  const auto drawn = cache.getImage(path);
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_TRUE(drawn->reduced());
+  const struct {
+    uint64_t room;
+    bool refused;
+  } cases[] = {{1000, false}, {100, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    const Media::DecodeRoom held(c.room);
+    bool refused = false;
+    const auto own = cache.getImage(path, c.room, refused);
+    EXPECT_EQ(refused, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(own, nullptr);
+    } else {
+      ASSERT_NE(own, nullptr);
+      EXPECT_FALSE(own->reduced());
+      EXPECT_EQ(own->width, 16u);
+    }
+  }
+  EXPECT_EQ(cache.getImage(path), drawn) << "the objects' copy stays cached";
 }
 
 // Frames are mostly asked for in order: preloading one decodes the next few as well, but not
