@@ -57,4 +57,22 @@ class AnswerSteps {
   std::string steps_;
 };
 
+// Types `text` into the field that has the focus at 25 keys a second and expects the window
+// to answer meanwhile; then gives the focus to what lies at (awayX, awayY) and saves the
+// project with Ctrl+S.
+inline void typeAnsweredThenSave(E2e::EditorSession& editor, const std::string& text, int awayX,
+                                 int awayY, E2e::Milliseconds limit) {
+  {
+    AnswerSteps answers(editor);
+    ASSERT_TRUE(editor.typeText(text, editor.window(), E2e::Milliseconds(40)));
+    ASSERT_TRUE(editor.sync(limit)) << editor.output();
+    answers.step("keys typed");
+    answers.expectAnswered();
+    answers.expectWatched(3);
+  }
+  ASSERT_TRUE(editor.clickAt(awayX, awayY));
+  ASSERT_TRUE(editor.key("ctrl+s"));
+  ASSERT_TRUE(editor.sync(limit)) << editor.output();
+}
+
 }  // namespace DesktopTest

@@ -176,17 +176,9 @@ TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
   ASSERT_TRUE(editor_->key("ctrl+End"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-  AnswerSteps answers(*editor_);
-  ASSERT_TRUE(editor_->typeText(kTyped, editor_->window(), Milliseconds(40)));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  answers.step("keys typed");
-  answers.expectAnswered();
-  answers.expectWatched(3);
-
+  ASSERT_NO_FATAL_FAILURE(
+      typeAnsweredThenSave(*editor_, kTyped, kSceneListX, kSceneListY, kStartLimit));
   // Every key is in the script, at its end.
-  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
-  ASSERT_TRUE(editor_->key("ctrl+s"));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const std::string typedLine = std::string("\\n") + kLastLine + kTyped + "\r\n";
   EXPECT_TRUE(E2e::waitUntil(
       [&] { return readFile(project).find(typedLine) != std::string::npos; }, kPlacementLimit))

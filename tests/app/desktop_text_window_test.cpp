@@ -195,17 +195,9 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
   const std::string typed = " abcdefghijklmnopqrstuvw";
-  AnswerSteps answers(*editor_);
-  ASSERT_TRUE(editor_->typeText(typed, editor_->window(), Milliseconds(40)));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  answers.step("keys typed");
-  answers.expectAnswered();
-  answers.expectWatched(3);
-
+  ASSERT_NO_FATAL_FAILURE(
+      typeAnsweredThenSave(*editor_, typed, kSceneListX, kSceneListY, kStartLimit));
   // Every key is in the text, at its end.
-  ASSERT_TRUE(editor_->clickAt(kSceneListX, kSceneListY));
-  ASSERT_TRUE(editor_->key("ctrl+s"));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   const std::string wanted = "\r\nテキスト=" + text + typed + "\r\n";
   EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
       << "the saved text does not end in the typed keys\n" << editor_->output();

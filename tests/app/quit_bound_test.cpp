@@ -545,43 +545,51 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
 // many times over. No line waits there, the program's own included: the quit is orderly and
 // in time, ends with status 0, keeps the unsaved work (the project resumed from the resume
 // file) where the next start finds it, and needs no recovery backup.
-const AppTest::EndHold& logFlood() {
-  static const AppTest::EndHold flood{
+class QuitWithStandardErrorUnread : public ::testing::Test {
+ protected:
+  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd_;
+  const AppTest::EndHold flood_{
       "log_flood",
       "debug_print('flooding') for i = 1, 4000 do obj.setoption(string.rep('z', 190), 1) "
       "obj.effect(string.rep('w', 190)) obj.getvalue('layerx.x') "
       "debug_print(string.rep('x', 200)) end debug_print('flooded')\n",
       "[SCRIPT] [log_flood] flooding\n"};
-  return flood;
-}
 
-TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
-  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
-  const AppTest::EndHold& flood = logFlood();
-  const HoldHome home("quit-unread", flood);
-  // Resumed, the project counts as unsaved work.
-  std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
-      << "[Edit]\r\nEditResume=1\r\n";
-  fs::copy_file(home.project, home.data / "resume.vlp2");
-  RunningProgram program(home.home);
-  ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
-  // From here on nothing is read: the pipe fills.
-  sleep(3);
-  ASSERT_TRUE(program.running());
-  std::string logged;
-  const auto readLog = [&] {
-    logged.clear();
+  // Starts the program on a home whose project it resumes (unsaved work, then), and leaves
+  // its standard error unread once the flood has begun: the pipe fills.
+  void startFlooded(const HoldHome& home) {
+    std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
+        << "[Edit]\r\nEditResume=1\r\n";
+    fs::copy_file(home.project, home.data / "resume.vlp2");
+    program_.emplace(home.home);
+    ASSERT_TRUE(program_->waitForOutput(flood_.holdsLine, kStartLimit)) << program_->output();
+    sleep(3);
+    ASSERT_TRUE(program_->running());
+  }
+  // The program's log files, one after the other.
+  static std::string logOf(const HoldHome& home) {
+    std::string logged;
     for (const auto& file : fs::directory_iterator(home.data / "Log"))
       logged += AppTest::readFile(file.path());
-  };
-  readLog();
+    return logged;
+  }
+  static std::string tailOf(const std::string& text) {
+    return text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+  }
+
+  std::optional<RunningProgram> program_;
+};
+
+TEST_F(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
+  const HoldHome home("quit-unread", flood_);
+  ASSERT_NO_FATAL_FAILURE(startFlooded(home));
   // The run went through its lines while nothing read them.
-  EXPECT_NE(logged.find("[SCRIPT] [log_flood] flooded"), std::string::npos)
-      << logged.substr(logged.size() > 2000 ? logged.size() - 2000 : 0);
-  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-  EXPECT_EQ(program.waitForExit(kExitLimit), 0);
-  readLog();
-  const std::string tail = logged.substr(logged.size() > 3000 ? logged.size() - 3000 : 0);
+  EXPECT_NE(logOf(home).find("[SCRIPT] [log_flood] flooded"), std::string::npos)
+      << tailOf(logOf(home));
+  ASSERT_EQ(kill(program_->pid(), SIGTERM), 0);
+  EXPECT_EQ(program_->waitForExit(kExitLimit), 0);
+  const std::string logged = logOf(home);
+  const std::string tail = tailOf(logged);
   EXPECT_EQ(logged.find("the shut-down did not end within"), std::string::npos) << tail;
   // The lines left out of standard error are said, once, with their number at the end.
   EXPECT_NE(logged.find("standard error's reader does not take the lines"), std::string::npos)
@@ -598,24 +606,15 @@ TEST(QuitWithStandardErrorUnread, TheQuitIsOrderlyAndKeepsTheWork) {
 // resume file's failure, where the work went) do not wait for the reader either. The end is
 // in order and in time, with the status of an end that did not go as asked; the log names the
 // backup.
-TEST(QuitWithStandardErrorUnread, TheEndsOwnLinesDoNotHoldIt) {
-  const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
-  const AppTest::EndHold& flood = logFlood();
-  const HoldHome home("quit-unread-kept", flood);
-  std::ofstream(home.data / "velumo2.ini", std::ios::binary | std::ios::app)
-      << "[Edit]\r\nEditResume=1\r\n";
-  fs::copy_file(home.project, home.data / "resume.vlp2");
-  RunningProgram program(home.home);
-  ASSERT_TRUE(program.waitForOutput(flood.holdsLine, kStartLimit)) << program.output();
-  // From here on nothing is read: the pipe fills.
-  sleep(3);
-  ASSERT_TRUE(program.running());
+TEST_F(QuitWithStandardErrorUnread, TheEndsOwnLinesDoNotHoldIt) {
+  const HoldHome home("quit-unread-kept", flood_);
+  ASSERT_NO_FATAL_FAILURE(startFlooded(home));
   fs::remove(home.data / "resume.vlp2");
   fs::create_directories(home.data / "resume.vlp2" / "in-the-way");
   // The pipe full to its last byte: a pipe that only has no whole page free still takes a
   // short line into its last page.
   {
-    const int pipe = open(("/proc/" + std::to_string(program.pid()) + "/fd/2").c_str(),
+    const int pipe = open(("/proc/" + std::to_string(program_->pid()) + "/fd/2").c_str(),
                           O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(pipe, 0);
     const std::string block(4096, 'f');
@@ -625,21 +624,19 @@ TEST(QuitWithStandardErrorUnread, TheEndsOwnLinesDoNotHoldIt) {
     }
     close(pipe);
   }
-  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  ASSERT_EQ(kill(program_->pid(), SIGTERM), 0);
   // Still unread while it ends (waitForExit would read it).
   const auto limit = std::chrono::steady_clock::now() + kExitLimit;
-  while (program.running() && std::chrono::steady_clock::now() < limit) usleep(50000);
-  EXPECT_FALSE(program.running()) << "the end waits for standard error's reader";
-  EXPECT_EQ(program.waitForExit(std::chrono::seconds(1)), 1);
-  std::string logged;
-  for (const auto& file : fs::directory_iterator(home.data / "Log"))
-    logged += AppTest::readFile(file.path());
-  const std::string tail = logged.substr(logged.size() > 3000 ? logged.size() - 3000 : 0);
-  EXPECT_EQ(logged.find("the shut-down did not end within"), std::string::npos) << tail;
+  while (program_->running() && std::chrono::steady_clock::now() < limit) usleep(50000);
+  EXPECT_FALSE(program_->running()) << "the end waits for standard error's reader";
+  EXPECT_EQ(program_->waitForExit(std::chrono::seconds(1)), 1);
+  const std::string logged = logOf(home);
+  EXPECT_EQ(logged.find("the shut-down did not end within"), std::string::npos) << tailOf(logged);
   const std::vector<fs::path> backups = quitBackups(home.data);
-  ASSERT_EQ(backups.size(), 1u) << tail;
+  ASSERT_EQ(backups.size(), 1u) << tailOf(logged);
   EXPECT_NE(AppTest::readFile(backups[0]).find("effect.name=log_flood"), std::string::npos);
-  EXPECT_NE(logged.find("recovery backup : " + backups[0].string()), std::string::npos) << tail;
+  EXPECT_NE(logged.find("recovery backup : " + backups[0].string()), std::string::npos)
+      << tailOf(logged);
 }
 
 // An installed script runs another through obj.effect, whose state meets its memory bound and
