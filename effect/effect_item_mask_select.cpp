@@ -6,7 +6,9 @@
 #include "effect/effect_item_check.h"
 #include "effect/effect_item_combo_file.h"
 #include "effect/render_access.h"
+#include "system/exception.h"
 #include "system/file.h"
+#include "system/object_run_budget.h"
 #include "system/log.h"
 
 namespace Effect {
@@ -137,7 +139,16 @@ OwnedImage EffectItemMaskSelect::getMaskImage(const EffectContext& context, unsi
     if (!context.resourceCache) return {};
     return source.namedBuffer(*context.resourceCache, path.substr(1));
   }
-  return path.empty() ? OwnedImage() : source.fileImage(path);
+  if (path.empty()) return {};
+  OwnedImage picture = source.fileImage(path);
+  // A mask's picture that cannot be read fails work that must come out whole, an exported
+  // frame, as an object's picture does; the preview goes on without the mask.
+  if (!picture && System::ObjectRunBudget::failsWhole())
+    throw System::makeFormattedException(
+        "Effect::EffectItemMaskSelect::getMaskImage", "the mask's picture file could not be read.",
+        "file = %s (it is not there, is damaged, or no reader takes it; the log says why)",
+        path.c_str());
+  return picture;
 }
 
 }  // namespace Effect

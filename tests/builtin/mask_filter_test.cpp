@@ -16,6 +16,7 @@
 #include "gpu/texture_bound.h"
 #include "in_place_filter_support.h"
 #include "render/render_test_support.h"
+#include "system/object_run_budget.h"
 
 namespace {
 
@@ -174,6 +175,18 @@ TEST_F(MaskFilterTest, MasksOfNoSizeOrWithoutAPicture) {
   EXPECT_TRUE(TestSupport::imagesNear(run({.aspect = -100, .invert = true}), source_));
   pictures_.picture.reset();
   EXPECT_TRUE(TestSupport::imagesNear(run({}), source_)) << "no mask picture: unchanged";
+  // A frame that must come out whole (an exported one) fails instead, naming the file: it was
+  // written unmasked and the export reported done.
+  const System::ObjectRunBudget::Cancellable whole(nullptr);
+  try {
+    run({}, "/media/gone.png");
+    ADD_FAILURE() << "an exported frame without its mask's picture did not fail";
+  } catch (const std::exception& failure) {
+    EXPECT_NE(std::string(failure.what()).find("the mask's picture file could not be read."),
+              std::string::npos) << failure.what();
+    EXPECT_NE(std::string(failure.what()).find("/media/gone.png"), std::string::npos)
+        << failure.what();
+  }
 }
 
 }  // namespace

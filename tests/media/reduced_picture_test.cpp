@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "gpu/pixel_format.h"
 #include "media/image/decode_room.h"
@@ -192,6 +194,33 @@ TEST_F(ReducedPictureTest, TheStillReaderNeverHoldsAPicturePastTheBoundWhole) {
     EXPECT_FALSE(own->reduced());
     EXPECT_EQ(own->width, kSide);
   }
+}
+
+// A picture past the bound opens with the size its header gives, undecoded: its decode (half
+// a minute and gigabytes for a BMP of 16000 x 16000) comes once, when it is read, not at the
+// open as well. So a file cut after its first rows opens, and its read fails.
+TEST_F(ReducedPictureTest, APicturePastTheBoundOpensFromItsHeaderAlone) {
+  const std::string whole = writeLargeGreyPng(folder_.path() + "/whole.png", 6000);
+  const std::string cut = folder_.path() + "/cut.png";
+  {
+    std::ifstream in(whole, std::ios::binary);
+    std::string head(4096, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    std::ofstream(cut, std::ios::binary) << head;
+  }
+  Plugin::ImageFileReader reader;
+  const auto file = reader.openFile(cut);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->description().width, 6000);
+  EXPECT_EQ(file->description().height, 6000);
+  const auto readFails = [&] {
+    try {
+      return file->readVideo(0) == nullptr;
+    } catch (const std::exception&) {
+      return true;
+    }
+  };
+  EXPECT_TRUE(readFails());
 }
 
 }  // namespace
