@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 
 #include "system/log.h"
+#include "system/standard_error_writer.h"
 
 namespace App {
 namespace {
@@ -42,6 +44,9 @@ void runExitCallEnd(int status, void*) {
     System::Log::error("App::ExitCallEnd", "the end was cut short.\n%s", failure.what());
     if (ended == 0) ended = 1;
   }
+  // The process ends without the logger's own end: the lines still waiting for standard
+  // error get their moment, none while its reader takes nothing.
+  (void)System::StandardErrorWriter::flush(std::chrono::milliseconds(500), true);
   // Standard output may hold lines; only when no stuck thread holds it.
   if (::ftrylockfile(stdout) == 0) {
     ::fflush_unlocked(stdout);

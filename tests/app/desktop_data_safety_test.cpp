@@ -224,6 +224,12 @@ class DataSafety : public DesktopWindow {
     const std::string output = editor_->output();
     EXPECT_EQ(output.find("was stopped by signal"), std::string::npos) << output;
   }
+  // The end of the display's exit() call said all it logged, its last line too: the process
+  // ends without the logger's own end, which would have waited for standard error.
+  void expectTheEndSaidToTheLast() {
+    const std::string output = editor_->output();
+    EXPECT_NE(output.find("the end of the exit() call is done"), std::string::npos) << output;
+  }
   // Starts the program again on the same data folder, up to its main window.
   void startAgain() {
     editor_.emplace(display_, work_ / "data", work_ / "velumo2-next.out", work_);
@@ -319,6 +325,7 @@ class DataSafetyRow : public DataSafety, public ::testing::WithParamInterface<Lo
   using DataSafety::editor_;
   using DataSafety::endWith;
   using DataSafety::expectNoThreadFaulted;
+  using DataSafety::expectTheEndSaidToTheLast;
   using DataSafety::expectTheEditKeptInOneRecoveryBackup;
   using DataSafety::expectTheWorkKeptFirst;
   using DataSafety::windowChangesAfter;
@@ -951,6 +958,7 @@ const LossCase kLosses[] = {
        theEditIsInTheRecoveryBackupAndTheFileUntouched(row);
        theSettingsAndHistoryAreWritten(row);
        static_cast<DataSafetyRow&>(row).expectNoThreadFaulted();
+       static_cast<DataSafetyRow&>(row).expectTheEndSaidToTheLast();
      }},
     // The display goes while File > Export writes an AVI over an earlier file, after an edit:
     // the export's threads go on drawing while the program ends. The edit is kept first, no
@@ -962,6 +970,7 @@ const LossCase kLosses[] = {
        self.expectTheEditKeptInOneRecoveryBackup();
        self.expectTheWorkKeptFirst();
        self.expectNoThreadFaulted();
+       self.expectTheEndSaidToTheLast();
        // The figure the edit left is kept with it.
        const std::vector<fs::path> backups = self.quitBackups();
        if (!backups.empty()) EXPECT_NE(readFile(backups[0]).find("0000ff"), std::string::npos);
@@ -978,6 +987,7 @@ const LossCase kLosses[] = {
        self.expectTheEditKeptInOneRecoveryBackup();
        self.expectTheWorkKeptFirst();
        self.expectNoThreadFaulted();
+       self.expectTheEndSaidToTheLast();
        EXPECT_EQ(readFile(self.project()), longTwoFigureProject());
      }},
     // The display goes while a filter draws its object for seconds (blur after blur on the
@@ -988,6 +998,7 @@ const LossCase kLosses[] = {
        self.expectTheEditKeptInOneRecoveryBackup();
        self.expectTheWorkKeptFirst();
        self.expectNoThreadFaulted();
+       self.expectTheEndSaidToTheLast();
        EXPECT_EQ(readFile(self.project()), longDrawProject());
      }},
     // A quit signal while an edit waits for a held script run (its window open): the forced

@@ -177,21 +177,42 @@ class XConnection {
 
   // What the window says it is: its first _NET_WM_WINDOW_TYPE entry.
   WindowKind kindOf(const std::string& windowId) const {
-    const auto window = parseNumber<uint32_t>(windowId);
-    if (!window || !usable()) return WindowKind::Other;
-    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
-    using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
-    const Reply reply(
-        xcb_get_property_reply(connection_,
-                               xcb_get_property(connection_, 0, *window, type, XCB_ATOM_ATOM, 0, 1),
-                               nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
-      return WindowKind::Other;
-    const xcb_atom_t first = *static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+    const xcb_atom_t first = typeOf(windowId);
     if (first == atom("_NET_WM_WINDOW_TYPE_NORMAL")) return WindowKind::Normal;
     if (first == atom("_NET_WM_WINDOW_TYPE_DIALOG")) return WindowKind::Dialog;
     return WindowKind::Other;
+  }
+
+  // Whether the window is an open menu: one the program places itself, past the window
+  // manager, that is no tooltip (a context menu says it is a normal window, a drop-down menu
+  // of the bar says it is one).
+  bool isMenu(const std::string& windowId) const {
+    return isOverrideRedirect(windowId) && typeOf(windowId) != atom("_NET_WM_WINDOW_TYPE_TOOLTIP");
+  }
+
+  // Whether the window is placed by the program itself, past the window manager: menus,
+  // tooltips and drop-down lists.
+  bool isOverrideRedirect(const std::string& windowId) const {
+    const auto window = parseNumber<uint32_t>(windowId);
+    if (!window || !usable()) return false;
+    using Reply = std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>;
+    const Reply reply(xcb_get_window_attributes_reply(
+                          connection_, xcb_get_window_attributes(connection_, *window), nullptr),
+                      &std::free);
+    return reply && reply->override_redirect;
+  }
+
+  // The name of the window's first _NET_WM_WINDOW_TYPE entry ("" when it has none).
+  std::string typeNameOf(const std::string& windowId) const {
+    const xcb_atom_t first = typeOf(windowId);
+    if (first == XCB_ATOM_NONE) return {};
+    using Reply = std::unique_ptr<xcb_get_atom_name_reply_t, decltype(&std::free)>;
+    const Reply reply(xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, first),
+                                              nullptr),
+                      &std::free);
+    if (!reply) return {};
+    return std::string(xcb_get_atom_name_name(reply.get()),
+                       static_cast<std::size_t>(xcb_get_atom_name_name_length(reply.get())));
   }
 
   // The largest picture of the window's _NET_WM_ICON: entries of a width, a height and the
@@ -295,6 +316,21 @@ class XConnection {
     xcb_generic_error_t* error = xcb_request_check(connection_, sent);
     std::free(error);
     return error == nullptr;
+  }
+
+  xcb_atom_t typeOf(const std::string& windowId) const {
+    const auto window = parseNumber<uint32_t>(windowId);
+    if (!window || !usable()) return XCB_ATOM_NONE;
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE");
+    using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
+    const Reply reply(
+        xcb_get_property_reply(connection_,
+                               xcb_get_property(connection_, 0, *window, type, XCB_ATOM_ATOM, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+      return XCB_ATOM_NONE;
+    return *static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   }
 
   xcb_atom_t atom(const char* name) const {
@@ -534,13 +570,33 @@ std::optional<std::string> EditorSession::waitForMenu(Milliseconds limit) const 
   std::optional<std::string> menu;
   waitUntil(
       [&] {
-        // Menus are the shown windows that are neither the main window nor a dialog.
+        // Not a tooltip that a hover left up as the menu opened.
         for (const std::string& window : shownWindows())
-          if (window != window_ && connection.kindOf(window) == WindowKind::Other) menu = window;
+          if (window != window_ && connection.isMenu(window)) menu = window;
         return menu.has_value();
       },
       limit);
   return menu;
+}
+
+std::vector<std::string> EditorSession::shownMenus() const {
+  const XConnection connection(display_.name());
+  std::vector<std::string> menus;
+  for (const std::string& window : shownWindows())
+    if (window != window_ && connection.isMenu(window)) menus.push_back(window);
+  return menus;
+}
+
+std::string EditorSession::describeShownWindows() const {
+  const XConnection connection(display_.name());
+  std::string text;
+  for (const std::string& window : shownWindows()) {
+    const std::string type = connection.typeNameOf(window);
+    text += (text.empty() ? "" : " ") + window + (window == window_ ? " (main)" : "") + " (" +
+            (type.empty() ? "no type" : type) +
+            (connection.isOverrideRedirect(window) ? ", override-redirect" : "") + ")";
+  }
+  return text;
 }
 
 bool EditorSession::waitUntilGone(const std::string& window, Milliseconds limit) const {

@@ -165,6 +165,10 @@ class EditorSession {
   // Waits for an open menu of the program (a drop-down or context menu); its window, or
   // nothing when none is shown within `limit`.
   std::optional<std::string> waitForMenu(Milliseconds limit) const;
+  // The program's shown menus (context and drop-down menus), bottom to top.
+  std::vector<std::string> shownMenus() const;
+  // Each shown window of the program and the type it says it has, for failure messages.
+  std::string describeShownWindows() const;
   // Waits until the window is no longer shown.
   bool waitUntilGone(const std::string& window, Milliseconds limit) const;
 

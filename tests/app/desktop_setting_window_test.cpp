@@ -80,13 +80,12 @@ class DesktopSettingWindow : public DesktopWindow {
     } while (!(wanted(now) && now == before) && std::chrono::steady_clock::now() < deadline);
     return now;
   }
-  // The menu the program opened last: a shown window of the program other than the main
-  // window and `except`.
+  // The menu the program opened last: a shown menu of the program other than `except` (a
+  // tooltip that a hover left up is no menu).
   std::optional<std::string> newMenu(const std::vector<std::string>& except) {
     const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
     do {
-      for (const std::string& window : editor_->shownWindows()) {
-        if (window == editor_->window()) continue;
+      for (const std::string& window : editor_->shownMenus()) {
         if (std::find(except.begin(), except.end(), window) != except.end()) continue;
         return window;
       }
@@ -101,12 +100,15 @@ class DesktopSettingWindow : public DesktopWindow {
   void chooseFromSubMenu(int x, int y, int button, int subMenu, int item) {
     ASSERT_TRUE(editor_->clickAt(x, y, button));
     const std::optional<std::string> menu = newMenu({});
-    ASSERT_TRUE(menu) << "no menu opened\n" << editor_->output();
+    ASSERT_TRUE(menu) << "no menu opened; shown: " << editor_->describeShownWindows() << "\n"
+                      << editor_->output();
     ASSERT_NO_FATAL_FAILURE(chooseItem(*menu, subMenu));
     const std::optional<std::string> sub = newMenu({*menu});
     ASSERT_TRUE(sub) << "no sub-menu opened\n" << editor_->output();
     ASSERT_NO_FATAL_FAILURE(chooseItem(*sub, item));
-    ASSERT_TRUE(editor_->waitUntilGone(*sub, kPlacementLimit));
+    ASSERT_TRUE(editor_->waitUntilGone(*sub, kPlacementLimit))
+        << "the sub-menu " << *sub << " of " << *menu << " stayed; shown: "
+        << editor_->describeShownWindows() << "\n" << editor_->output();
   }
   // Right-click on the first layer: "オブジェクトを追加" > "図形" (after the movie, picture,
   // sound and text kinds). Then the cursor into the object: the figure shows, as `figure`.

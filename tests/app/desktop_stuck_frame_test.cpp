@@ -148,8 +148,12 @@ void DesktopStuckFrame::answeredWhileFrame0IsHeld(
   RecordProperty("delete_ms", static_cast<int>(deleted.count()));
   EXPECT_LT(deleted, kAnswerBound) << deleted.count() << " ms for the deletion\n"
                                    << editor_->output();
-  EXPECT_GT(layerRowChanges(focused, look("e2e-stuck-frame-deleted.png")), 200)
-      << "the timeline still shows the square";
+  // The deletion is made once the drawing given up lets go of the edit data, which a loaded
+  // machine can make outlast the answer: the timeline is looked at until it shows it.
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-stuck-frame-deleted.png")) > 200; },
+      kStartLimit))
+      << "the timeline still shows the square\n" << editor_->output();
   const Milliseconds undone = answered("ctrl+z");
   RecordProperty("undo_ms", static_cast<int>(undone.count()));
   EXPECT_LT(undone, kAnswerBound) << undone.count() << " ms for the undo\n" << editor_->output();

@@ -19,6 +19,7 @@
 #include "system/log.h"
 #include "system/service_holder.h"
 #include "system/setting_service.h"
+#include "system/standard_error_writer.h"
 #include "system/text.h"
 #include "system/timer.h"
 
@@ -126,6 +127,27 @@ TEST_P(ExitCallEndWith, TheEndRunsFirstWithItWhole) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(exitWithItUp(GetParam()), ::testing::ExitedWithCode(7),
               ::testing::HasSubstr(std::string("the end saw: ") + GetParam().expected));
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The end hands lines to standard error's writing thread, as its log lines go, and returns
+// at once.
+[[noreturn]] void exitWithLinesWaiting() {
+  const App::ExitCallEnd end([](int status) {
+    for (int line = 1; line <= 1000; ++line)
+      (void)System::StandardErrorWriter::take("line " + std::to_string(line) + " of the end\n");
+    return status + 4;
+  });
+  std::exit(3);
+}
+
+// What the end said reaches standard error, to its last line, before the process ends: it
+// ends without the logger's own end, which would have waited for the writing thread.
+TEST(ExitCallEnd, TheLinesWaitingForStandardErrorAreWrittenFirst) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithLinesWaiting(), ::testing::ExitedWithCode(7),
+              ::testing::HasSubstr("line 1000 of the end\n"));
   GTEST_FLAG_SET(death_test_style, style);
 }
 
