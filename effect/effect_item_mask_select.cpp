@@ -60,6 +60,11 @@ void EffectItemMaskSelect::fromString(std::string_view text) {
 
 const std::string* EffectItemMaskSelect::getFilePath() const { return &path; }
 
+std::string EffectItemMaskSelect::missingPictureFile() const {
+  std::string file = pictureFile();
+  return !file.empty() && !System::File::exists(file) ? file : std::string();
+}
+
 void EffectItemMaskSelect::setFilePath(std::string_view newPath) {
   if (list->contains(newPath) || editAccess().findSceneByName(newPath) ||
       !(namesChoiceFile(newPath) || newPath.starts_with('*')))

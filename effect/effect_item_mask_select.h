@@ -78,6 +78,12 @@ class EffectItemMaskSelect : public EffectItem {
   bool choosesFile() const { return figure < 0 && scene < 0; }
   // Whether the path names a buffer of the render's named buffer cache.
   bool choosesNamedBuffer() const { return choosesFile() && path.starts_with('*'); }
+  // The picture file chosen, or "" for a figure, a scene or a named buffer.
+  std::string pictureFile() const {
+    return choosesFile() && !choosesNamedBuffer() ? path : std::string();
+  }
+  // The picture file chosen when it is not there (for the project's opening to name), else "".
+  std::string missingPictureFile() const;
 
   std::shared_ptr<SharedList> list;  // the figure names; values are figure indices
   int figure;                        // the chosen figure, or -1

@@ -6,6 +6,7 @@
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/default_filter.h"
 #include "builtin/filter/resize_filter.h"
+#include "builtin/input/image_load.h"
 #include "effect/effect_item_mask_select.h"
 #include "gpu/pixel_format.h"
 #include "gpu/resource_buffer.h"
@@ -38,7 +39,15 @@ BlurredMask blurredMask(const EffectItemMaskSelect& mask, const EffectContext& c
       static_cast<unsigned>(std::max(1.0, std::floor(static_cast<double>(side) * figureShare)));
   BlurredMask result;
   result.picture = mask.getMaskImage(context, drawnSide, drawnSide);
-  if (!result.picture || result.picture->empty()) return {};
+  if (!result.picture || result.picture->empty()) {
+    // A picture file that cannot be read is told to the user as an object's picture is; the
+    // frame is drawn without the mask.
+    if (!result.picture) {
+      if (const std::string file = mask.pictureFile(); !file.empty())
+        UnreadPictureNotice::shared().tell(file);
+    }
+    return {};
+  }
   double share = figureShare;
   const double more = shareFor(result.picture->width(), result.picture->height(),
                                static_cast<double>(radius) * share);

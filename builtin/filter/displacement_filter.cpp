@@ -176,4 +176,6 @@ void DisplacementFilter::updateItemState() {
   turn.visible = method.value == kTurn;
 }
 
+std::string DisplacementFilter::unreadMedia() { return map.missingPictureFile(); }
+
 }  // namespace Effect

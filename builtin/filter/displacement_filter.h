@@ -50,6 +50,8 @@ class DisplacementFilter : public ShaderFilter<DisplacementFilter, DisplacementS
   // The picture deformed by the map placed over it; the picture itself without a map, with
   // a size of 0 or with the map squeezed to nothing; no image for an unknown method.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The mask's picture file when it is not there: the project's opening names it.
+  std::string unreadMedia() override;
   // The texels a pixel of a width x height picture reads at most with `constants` for
   // `method`: the map's four bilinear samples, and the area sample of the box that the map
   // moves the pixel's corners over. A map's values (premultiplied red or green less half the

@@ -92,4 +92,6 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
   return image;
 }
 
+std::string MaskFilter::unreadMedia() { return mask.missingPictureFile(); }
+
 }  // namespace Effect

@@ -29,6 +29,8 @@ class MaskFilter : public ShaderFilter<MaskFilter, MaskShaders, MoveXYAnchorEffe
   // inverted), the mask placed at X, Y, turned, sized and stretched by the items; the same
   // picture comes back.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The mask's picture file when it is not there: the project's opening names it.
+  std::string unreadMedia() override;
 
   // The shader: the mask picture's luma as coverage ("texture0" through "sampler0").
   enum Shader : std::size_t { kMaskShader };

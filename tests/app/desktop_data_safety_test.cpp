@@ -162,13 +162,21 @@ class DataSafety : public DesktopWindow {
     ASSERT_TRUE(E2e::waitUntil([&] { return logged("[App::run] started"); }, kStartLimit))
         << editor_->output();
     constexpr const char* kDeleted = "delete object num=1";
+    std::optional<E2e::Picture> focused;
     for (int attempt = 0; attempt < 3 && !logged(kDeleted); ++attempt) {
       ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+      focused = look("focused.png");
       ASSERT_TRUE(editor_->key("Delete"));
       ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
       (void)E2e::waitUntil([&] { return logged(kDeleted); }, Milliseconds(5000));
     }
-    ASSERT_TRUE(logged(kDeleted)) << "the edit was not made\n" << editor_->output();
+    ASSERT_TRUE(logged(kDeleted)) << "the deletion did not begin\n" << editor_->output();
+    // The line comes as the deletion begins; it is made once the frame drawn meanwhile lets
+    // go of the edit data, which a busy machine can make last seconds (and show the wait's
+    // window): the edit is there once the timeline shows the row without the object.
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return layerRowChanges(*focused, look("deleted.png")) > 200; }, kStartLimit))
+        << "the edit was not made\n" << editor_->output();
   }
   // The window's close button, as the window manager sends it; the question about the unsaved
   // edit it brings up. A request that reached a busy program too early is sent again.

@@ -90,6 +90,20 @@ inline std::string squareFigureProject(const std::string& size, const std::strin
 constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
 constexpr Geometry kPreview{260, 30, 695, 425};
+
+// The pixels of the first layer's row in the timeline, about such an object, that differ
+// between two pictures (a deletion changes some hundreds).
+inline int layerRowChanges(const E2e::Picture& before, const E2e::Picture& after) {
+  int count = 0;
+  for (int y = kLayer1Y - 6; y <= kLayer1Y + 6 && y < before.height && y < after.height; ++y)
+    for (int x = kTimelineObjectX - 100; x <= kTimelineObjectX + 100; ++x) {
+      if (x >= before.width || x >= after.width) break;
+      const unsigned char* a = before.at(x, y);
+      const unsigned char* b = after.at(x, y);
+      count += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  return count;
+}
 // The object setting window (the right docking area) with such an object selected: where
 // the wheel turns it, the icon at the right end of a row's label, the "X" row (the first of
 // the figure's block) and its name button, and, three wheel steps down, the figure's "色" row.

@@ -267,8 +267,8 @@ void answerTheBox(E2e::EditorSession& editor, const char* picture) {
 }
 
 // A project whose movie and picture objects draw nothing, or not all they should (an AVI cut
-// before its frames, one cut in its first frame, one cut in half, a movie and a picture that
-// are not there), names them all in one box when it opens; the preview goes on and shows the
+// before its frames, one cut in its first frame, one cut in half, a movie, a picture and a
+// mask's picture that are not there), names them all in one box when it opens; the preview goes on and shows the
 // red square under them. Before, they drew nothing or black in silence.
 TEST_F(DesktopMediaLoading, MediaThatDrawNothingAreNamedInOneBoxAndThePreviewGoesOn) {
   const std::string movie = smallMovie();
@@ -281,16 +281,23 @@ TEST_F(DesktopMediaLoading, MediaThatDrawNothingAreNamedInOneBoxAndThePreviewGoe
   std::ofstream(half, std::ios::binary) << movie.substr(0, movie.size() / 2);
   const fs::path missing = work_ / "missing.mov";
   const fs::path missingPicture = work_ / "missing.png";
+  // A small figure masked by a picture that is not there (drawn unmasked meanwhile).
+  const fs::path missingMask = work_ / "missing-mask.png";
+  const std::string maskedFigure =
+      "[6]\r\nlayer=6\r\nframe=0,29\r\n[6.0]\r\neffect.name=図形\r\nサイズ=10\r\n"
+      "[6.1]\r\neffect.name=マスク\r\nマスクの種類=" + missingMask.string() +
+      "\r\n[6.2]\r\neffect.name=標準描画\r\n";
   const fs::path project = work_ / "movies.vlp2";
   std::ofstream(project, std::ios::binary)
       << squareFigureProject("200", "ff0000") + fileObject(1, "動画ファイル", noFrames) +
              fileObject(2, "動画ファイル", headersOnly) + fileObject(3, "動画ファイル", half) +
-             fileObject(4, "動画ファイル", missing) + fileObject(5, "画像ファイル", missingPicture);
+             fileObject(4, "動画ファイル", missing) + fileObject(5, "画像ファイル", missingPicture) +
+             maskedFigure;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   // The box's text, as the program logs it when it shows the box: the files, one a line.
   const std::string said = kUnreadMediaBox + noFrames.string() + "\n" + headersOnly.string() +
                            "\n" + half.string() + "\n" + missing.string() + "\n" +
-                           missingPicture.string();
+                           missingPicture.string() + "\n" + missingMask.string();
   ASSERT_TRUE(E2e::waitUntil(
       [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
       << "nobody is told the files draw nothing\n" << editor_->output();

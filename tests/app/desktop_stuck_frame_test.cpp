@@ -78,19 +78,6 @@ int previewGreen(const E2e::Picture& picture) {
   return count;
 }
 
-// The pixels of the first layer's row in the timeline that differ between two pictures.
-int layerRowChanges(const E2e::Picture& before, const E2e::Picture& after) {
-  int count = 0;
-  for (int y = kLayer1Y - 6; y <= kLayer1Y + 6 && y < before.height && y < after.height; ++y)
-    for (int x = kTimelineObjectX - 100; x <= kTimelineObjectX + 100; ++x) {
-      if (x >= before.width || x >= after.width) break;
-      const unsigned char* a = before.at(x, y);
-      const unsigned char* b = after.at(x, y);
-      count += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
-    }
-  return count;
-}
-
 class DesktopStuckFrame : public DesktopWindow {
  protected:
   std::size_t spinningRuns() const {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "builtin/filter/displacement_filter.h"
+#include "builtin/filter/mask_filter.h"
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
 #include "effect/unread_file_notice.h"
@@ -349,6 +351,53 @@ TEST_F(MediaInputRenderTest, APictureNoReaderTakesIsToldOnceWithTheFileAndWhy) {
       EXPECT_EQ(bridge.boxes[0].text,
                 std::string("画像ファイルを読み込めませんでした。") + c.why + "\n" + path);
     }
+  }
+}
+
+// A mask's or a displacement map's picture file that cannot be read is told as an object's
+// picture is: once, in a box that names the file and says why, and the frame is drawn
+// without the mask (it was said only in the log). One that is not there is named by the
+// project's opening instead.
+TEST_F(MediaInputRenderTest, AMasksPictureThatCannotBeReadIsToldAsAnObjectsPictureIs) {
+  TestSupport::FakeUiBridge bridge;
+  TestSupport::TempFolder folder;
+  auto mask = std::make_shared<Effect::MaskFilter>();
+  auto displacement = std::make_shared<Effect::DisplacementFilter>();
+  const struct {
+    const char* name;
+    std::shared_ptr<Effect::EffectBase> filter;
+    Effect::EffectItemMaskSelect& picture;
+  } carriers[] = {{"mask", mask, mask->mask}, {"displacement", displacement, displacement->map}};
+  int layer = 0;
+  for (const auto& carrier : carriers) {
+    SCOPED_TRACE(carrier.name);
+    bridge.boxes.clear();
+    const std::string refused =
+        folder.writeFile(std::string("refused-") + carrier.name + ".png", "not a picture");
+    carrier.picture.figure = -1;
+    carrier.picture.path = refused;
+    EXPECT_EQ(carrier.filter->unreadMedia(), "") << "a file that is there is read when drawn";
+    auto image = std::make_shared<Effect::ImageLoad>();
+    image->file.path = "/media/p20.png";
+    auto object = world_.placeEffect(layer++, 0, 200, image);
+    object->effects.push_back(std::make_shared<DrawOutput>());
+    object->effects.push_back(carrier.filter);
+    for (int frame : {0, 1, 2}) {
+      const auto previewed = world_.render(frame, 1);
+      ASSERT_TRUE(previewed.image) << "the preview draws the frame without the mask";
+    }
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), 1u) << "one box, however often the mask is drawn";
+    EXPECT_EQ(bridge.boxes[0].text,
+              "画像ファイルを読み込めませんでした。ファイルが壊れているか、読み込めない形式です\n" +
+                  refused);
+
+    const std::string absent = folder.path() + "/absent-" + carrier.name + ".png";
+    carrier.picture.path = absent;
+    EXPECT_EQ(carrier.filter->unreadMedia(), absent);
+    carrier.picture.figure = 1;
+    EXPECT_EQ(carrier.filter->unreadMedia(), "") << "a figure needs no file";
+    object->effects.resize(2);
   }
 }
 
