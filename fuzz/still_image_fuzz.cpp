@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the still-image reader as a picture file from anywhere: the file
 // either opens as one frame or is refused with an error, and a frame that opens reads back
-// with the size and format its description gives.
+// with the size and format its description gives. A picture past the bound of what an
+// object holds opens from its header alone: its read may still fail, with an error, as the
+// read of a damaged file does.
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@ extern "C" {
 
 #include "fuzz/fuzz_support.h"
 #include "gpu/image/image_buffer.h"
+#include "gpu/pixel_format.h"
 #include "media/image/image_file_reader.h"
 #include "media/image/image_service.h"
 
@@ -46,11 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& description = file->description();
   if (description.frameCount != 1 || description.width <= 0 || description.height <= 0)
     FuzzSupport::fail("an opened picture is not one frame of a size");
+  const bool fromHeader = uint64_t(description.width) * uint64_t(description.height) >
+                          Media::kMostGrownPicturePixels;
   std::shared_ptr<Media::ImageBuffer> image;
   try {
     image = file->readVideo(0);
   } catch (const std::exception&) {
+    if (fromHeader) return 0;
     FuzzSupport::fail("a picture that opened does not read");
+  }
+  if (fromHeader) {
+    // Read reduced, at most the bound's pixels, standing for the size of its header.
+    if (image && (uint64_t{image->width} * image->height > Media::kMostGrownPicturePixels ||
+                  static_cast<int32_t>(image->shownWidth) != description.width ||
+                  static_cast<int32_t>(image->shownHeight) != description.height))
+      FuzzSupport::fail("a picture read reduced differs from its header");
+    return 0;
   }
   if (!image || image->format != description.pixelFormat ||
       static_cast<int32_t>(image->width) != description.width ||
