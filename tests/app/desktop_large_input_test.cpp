@@ -1,7 +1,7 @@
 // The window answers while it shows what grows with the user's data, in the running program:
 // a folder of many files opened in the media explorer by typing its path, files added to the
-// folder it shows, End and a sort in a folder of 100 000 files, and a line typed at 25 keys
-// a second at the end of a long script field.
+// folder it shows (with many of its files selected too), End and a sort in a folder of
+// 100 000 files, and a line typed at 25 keys a second at the end of a long script field.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -150,6 +150,46 @@ TEST_F(DesktopLargeInput, EndAndASortInAFolderOfManyFilesAreAnswered) {
   answers.step("sort");
   answers.expectAnswered();
   answers.expectWatched(21);
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A new listing of the folder shown took the selection back file by file, and each file
+// selected compared the whole selection so far: with 30 000 files selected, one file added to
+// the folder held the window 80 s. The selection is kept, and the window answers.
+TEST_F(DesktopLargeInput, AFileAddedWhileManyAreSelectedKeepsTheSelectionAndIsAnswered) {
+  constexpr int kFiles = 30000;
+  const fs::path takes = work_ / "selected";
+  fs::create_directories(takes);
+  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::vector<unsigned char> before = fileListOf(look("selected-before.png"));
+  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
+  ASSERT_TRUE(editor_->key("ctrl+a"));
+  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
+  ASSERT_TRUE(editor_->key("Return"));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return fileListOf(look("selected-listed.png")) != before; }, kPlacementLimit));
+  // Sorted by name, every file selected: the added file ("zz") comes last, out of sight.
+  ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kNameHeaderY));
+  std::this_thread::sleep_for(Milliseconds(1000));
+  ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kFirstRowY));
+  ASSERT_TRUE(editor_->key("ctrl+a"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  std::this_thread::sleep_for(Milliseconds(1000));
+  const std::vector<unsigned char> selected = fileListOf(look("selected-all.png"));
+
+  AnswerSteps answers(*editor_);
+  std::ofstream(takes / "zz-added");
+  // The watcher's pause, the new listing, and room for the window to take it.
+  std::this_thread::sleep_for(Milliseconds(4000));
+  ASSERT_TRUE(editor_->sync(Milliseconds(300000))) << editor_->output();
+  answers.step("one file added");
+  answers.expectAnswered();
+  answers.expectWatched(21);
+  // The files in sight are still shown selected.
+  EXPECT_TRUE(fileListOf(look("selected-kept.png")) == selected)
+      << "the selection changed when a file was added (selected-all.png, selected-kept.png)";
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

@@ -4,7 +4,8 @@
 // project. The input method is a service of the test's own on a private session bus, which
 // the toolkit's input method client talks to as to the desktop's. A text that cannot be laid
 // out takes a typed character without ending the program; one whose picture would be huge
-// is not drawn, and that is said. Keys at the end of a long one-line text are answered.
+// is not drawn, and that is said. Keys at the end of a long one-line text are answered, in
+// every script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,48 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
   EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
       << "the saved text does not end in the typed keys\n" << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A long line of each kind of script: keys at its end are answered and kept. The text is
+// laid out in pieces between words or letters; a line with nowhere to break is laid out
+// whole at each key: 47 000 combining marks on one letter hold the window 3.9 s a key, a
+// letter followed by direction marks alone 1.3 s (this row fails until such a line is
+// bounded too).
+TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept) {
+  showTextWindowForTextObjects();
+  const auto repeated = [](const std::string& unit, std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"arabic", repeated("مرحبا بالعالم ", 94000)},
+      {"cjk", repeated("漢字仮名交じり文日本語中文", 94000)},
+      {"marks-on-one-letter", "e" + repeated("\xCC\x81", 94000)},
+      {"emoji-with-joiners", repeated("👨🏽‍👩🏽‍👧🏽‍👦🏽👍🏿🏳️‍🌈", 94000)},
+      {"direction-marks", "x" + repeated("\u200F\u200E", 94000)},
+  };
+  const std::string typed = " abcdefghijklmnopqrstuvw";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = work_ / (std::string(c.name) + ".vlp2");
+    std::ofstream(project, std::ios::binary)
+        << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + c.text + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_NO_FATAL_FAILURE(focusTextObject(std::string("e2e-text-script-") + c.name));
+    ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+    ASSERT_TRUE(editor_->key("ctrl+End"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(
+        typeAnsweredThenSave(*editor_, typed, kSceneListX, kSceneListY, kStartLimit));
+    const std::string wanted = "\r\nテキスト=" + c.text + typed + "\r\n";
+    EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
+        << "the saved text does not end in the typed keys\n" << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
 }
 
 // A text whose script blocks print more than a text may hold cannot be laid out. With its

@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -259,8 +260,15 @@ void ExplorerBrowser::adopt(ExplorerFolderModel* fresh, bool keep) {
   QStringList selected;
   QString current, top;
   if (keep) {
-    for (const QModelIndex& index : shown->selectionModel()->selectedRows())
-      selected.append(model_->filePath(index));
+    // The selected rows read off the selection's ranges, each row once: asking the selection
+    // row by row compares each row with every range.
+    std::vector<char> seen(static_cast<std::size_t>(std::max(0, model_->rowCount())), 0);
+    for (const QItemSelectionRange& range : shown->selectionModel()->selection())
+      for (int row = std::max(0, range.top()); row <= range.bottom(); ++row)
+        if (row < static_cast<int>(seen.size()) && !seen[row]) {
+          seen[row] = 1;
+          selected.append(model_->filePath(model_->index(row, 0)));
+        }
     current = model_->filePath(shown->currentIndex());
     top = model_->filePath(shown->indexAt(QPoint(1, 1)));
   }
@@ -279,11 +287,24 @@ void ExplorerBrowser::adopt(ExplorerFolderModel* fresh, bool keep) {
   if (const int column = details_->header()->sortIndicatorSection(); column >= 0)
     details_->sortByColumn(column, details_->header()->sortIndicatorOrder());
   QItemSelectionModel* const selection = shown->selectionModel();
-  for (const QString& path : selected) {
-    const QModelIndex index = fresh->index(path);
-    if (index.isValid())
-      selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  // The selection is given whole, as runs of neighbouring rows: a file selected at a time
+  // compares the whole selection so far at each file, and 30 000 files selected when one
+  // was added to the folder held the window for 80 s.
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(selected.size()));
+  for (const QString& path : selected)
+    if (const QModelIndex index = fresh->index(path); index.isValid()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  QItemSelection kept;
+  const int lastColumn = fresh->columnCount() - 1;
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+    kept.append(QItemSelectionRange(fresh->index(rows[first], 0),
+                                    fresh->index(rows[last], lastColumn)));
+    first = last + 1;
   }
+  if (!kept.isEmpty()) selection->select(kept, QItemSelectionModel::Select);
   if (!current.isEmpty() && fresh->index(current).isValid())
     selection->setCurrentIndex(fresh->index(current), QItemSelectionModel::NoUpdate);
   if (!top.isEmpty() && fresh->index(top).isValid())

@@ -194,17 +194,28 @@ const ExplorerFolderModel::Entry* ExplorerFolderModel::entry(const QModelIndex& 
 }
 
 QModelIndex ExplorerFolderModel::index(const QString& path) const {
-  const QFileInfo info(path);
-  if (folder_.isEmpty() ||
-      QFileInfo(info.path()).absoluteFilePath() != QFileInfo(folder_).absoluteFilePath())
-    return {};
+  if (folder_.isEmpty()) return {};
+  // A path as this model makes them (its folder, a slash, a name) names its file at once; any
+  // other is compared as a file's path (a selection kept over a new listing asks for every
+  // selected file).
+  QString name;
+  const qsizetype prefix = folder_.endsWith(u'/') ? folder_.size() : folder_.size() + 1;
+  if (path.size() > prefix && path.startsWith(folder_) && path[prefix - 1] == u'/' &&
+      path.indexOf(u'/', prefix) < 0) {
+    name = path.mid(prefix);
+  } else {
+    const QFileInfo info(path);
+    if (QFileInfo(info.path()).absoluteFilePath() != QFileInfo(folder_).absoluteFilePath())
+      return {};
+    name = info.fileName();
+  }
   // The names' rows, found once per order of the rows.
   if (rowOfName_.isEmpty() && !rows_->empty()) {
     rowOfName_.reserve(static_cast<qsizetype>(rows_->size()));
     for (std::size_t row = 0; row < rows_->size(); ++row)
       rowOfName_.insert((*rows_)[row].name, static_cast<int>(row));
   }
-  const auto found = rowOfName_.constFind(info.fileName());
+  const auto found = rowOfName_.constFind(name);
   return found == rowOfName_.constEnd() ? QModelIndex() : createIndex(*found, 0);
 }
 
