@@ -206,10 +206,9 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
 }
 
 // A long line of each kind of script: keys at its end are answered and kept. The text is
-// laid out in pieces between words or letters; a line with nowhere to break is laid out
-// whole at each key: 47 000 combining marks on one letter hold the window 3.9 s a key, a
-// letter followed by direction marks alone 1.3 s (this row fails until such a line is
-// bounded too).
+// laid out in pieces between words or letters, and a line with nowhere to break at a
+// character all the same: laid out whole at each key, 47 000 combining marks on one letter
+// held the window 3.9 s a key, a letter followed by direction marks alone 1.3 s.
 TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept) {
   showTextWindowForTextObjects();
   const auto repeated = [](const std::string& unit, std::size_t size) {

@@ -303,10 +303,13 @@ std::vector<BoundsRow> boundsRows() {
         {"obj.load('figure', '四角形', 0xffffff, 3500) for i = 1, 1e9 do "
          "pcall(obj.effect, '波紋', '幅', 100, '高さ', 100) end"}},
        Carrier::Code, true, false},
+      // Its map, a figure of 3000 pixels a side (36 MB, and its blurred copy), is drawn by
+      // the filter beside the picture, outside the run's count: on a loaded machine the peak
+      // rose 62 MB past the bound once.
       {{"displacement maps of a large picture in a loop",
         {"obj.load('figure', '四角形', 0xffffff, 3500) for i = 1, 1e9 do "
          "pcall(obj.effect, 'ディスプレイスメントマップ', 'サイズ', 3000, '変形X', 20) end"}},
-       Carrier::Code, true, false},
+       Carrier::Code, true, false, nullptr, 0, nullptr, 96},
       // A text of the largest font, whose image fits the bound alone, not with the picture
       // in memory it is drawn in.
       {{"a text of a huge font",

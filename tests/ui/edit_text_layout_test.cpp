@@ -220,7 +220,7 @@ TEST_F(EditTextPiecesTest, ALongLineInPiecesAnswersAsOneLayoutOfItWould) {
       {"Latin letters without a space", lineOf(u"xyzzy", 10000, 5), true},
       {"CJK text without a space", lineOf(u"\u65e5\u672c\u8a9e\u306e\u6587", 10000, 15), true},
       {"an explicit embedding: whole", u"\u202b" + lineOf(u"ab \u05d0 ", 5000, 6), false},
-      {"digits and spaces only: whole", lineOf(u"12 ", 5000, 3), false},
+      {"digits and spaces only", lineOf(u"12 ", 10000, 3), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,6 +346,38 @@ TEST_F(EditTextPiecesTest, AKeyInALongLineLaysOutOnlyThePieceItChanged) {
   EXPECT_EQ(typing.hitTestTextPosition(static_cast<int32_t>(grown.size())).left,
             EditTextLayout(format(), grown).hitTestTextPosition(
                 static_cast<int32_t>(grown.size())).left);
+}
+
+// A long line with nowhere it reads the same across a break (one letter under thousands of
+// marks, direction marks alone) is broken at a character all the same: a key at its end lays
+// out one piece again, not the line (which held the window seconds a key).
+TEST_F(EditTextPiecesTest, ALineWithNowhereToBreakIsBrokenAllTheSame) {
+  std::u16string marks = u"e";
+  for (int i = 0; i < 20000; ++i) marks += u'\u0301';
+  std::u16string directions = u"x";
+  for (int i = 0; i < 10000; ++i) directions += u"\u200f\u200e";
+  for (const auto& [what, text] : {std::pair{"marks on one letter", marks},
+                                   std::pair{"direction marks alone", directions}}) {
+    SCOPED_TRACE(what);
+    const EditTextLayout before(format(), text);
+    const std::size_t bytes = before.utf8().size();
+    // No piece longer than about twice a piece's length.
+    EXPECT_GE(static_cast<std::size_t>(before.pieceCount()),
+              bytes / (2 * EditTextLayout::kPieceBytes + 4));
+    const std::vector<PangoLayout*> old = lineLayouts(before);
+    std::u16string edited = text + u"z";
+    const EditTextLayout after(format(), edited, &before);
+    const std::set<PangoLayout*> kept(old.begin(), old.end());
+    std::size_t laidOut = 0;
+    for (PangoLayout* piece : lineLayouts(after)) laidOut += kept.count(piece) == 0;
+    EXPECT_LE(laidOut, 1u) << "a key at the end lays out its piece alone";
+    // The text is the one given, and the caret goes on to the right to the end.
+    const EditTextLayout fresh(format(), edited);
+    EXPECT_EQ(after.utf8(), fresh.utf8());
+    const auto end = static_cast<int32_t>(edited.size());
+    EXPECT_EQ(after.hitTestTextPosition(end).left, fresh.hitTestTextPosition(end).left);
+    EXPECT_GT(after.hitTestTextPosition(end).left, after.hitTestTextPosition(1).left);
+  }
 }
 
 TEST_F(EditTextPiecesTest, ACompositionInALongLineUnderlinesOnlyItsPieceAndDrawsOnlyVisibleOnes) {

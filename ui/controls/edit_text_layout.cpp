@@ -116,17 +116,34 @@ Break breakAt(std::string_view text, std::size_t at, bool rightToLeft) {
   return previous && isCjk(c) && isCjk(g_utf8_get_char(previous)) ? Break::kTight : Break::kNone;
 }
 
+bool isCharacterStart(std::string_view text, int32_t at) {
+  return at > 0 && at < static_cast<int32_t>(text.size()) &&
+         (static_cast<unsigned char>(text[at]) & 0xc0) != 0x80;
+}
+
+// Where a piece begins in a line's text, and whether the line had nowhere to break there.
+struct PieceStart {
+  int32_t at;
+  bool forced;
+};
+
 // Where pieces begin in [from, to) of a line's text, `from` first: each piece is at least
-// kPieceBytes long, ending at the first space before a letter past that, or failing one
-// within as much again, at the first place between letters.
-std::vector<int32_t> pieceStarts(std::string_view text, int32_t from, int32_t to,
-                                 bool rightToLeft, int32_t pieceBytes) {
-  std::vector<int32_t> starts{from};
+// `pieceBytes` long, ending at the first space before a letter past that, or failing one
+// within as much again, at the first place between letters. A stretch with neither (one
+// letter under thousands of marks, direction marks alone) is broken at the first character
+// past twice that: it no longer reads quite as the whole line would, but a key never lays out
+// more than such a piece.
+std::vector<PieceStart> pieceStarts(std::string_view text, int32_t from, int32_t to,
+                                    bool rightToLeft, int32_t pieceBytes) {
+  std::vector<PieceStart> starts{{from, false}};
   int32_t start = from;
   for (int32_t at = from + pieceBytes; at < to; ++at) {
     const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft);
-    if (kind == Break::kSpace || (kind == Break::kTight && at - start >= 2 * pieceBytes)) {
-      starts.push_back(at);
+    const bool forced =
+        kind == Break::kNone && at - start >= 2 * pieceBytes && isCharacterStart(text, at);
+    if (kind == Break::kSpace || (kind == Break::kTight && at - start >= 2 * pieceBytes) ||
+        forced) {
+      starts.push_back({at, forced});
       start = at;
       at += pieceBytes - 1;
     }
@@ -154,6 +171,7 @@ struct EditTextLayout::Line {
     int32_t endByte = 0;
     int x = 0;   // from the line's left edge, Pango units
     int dy = 0;  // from the line's top: the pieces share a baseline
+    bool forcedStart = false;  // begins where the line had nowhere to break
   };
   std::vector<Piece> pieces;
   // Laid out in pieces, in the direction told rather than the one the text finds.
@@ -364,9 +382,16 @@ void EditTextLayout::placePieces(Line& line, std::string_view text, const Line* 
     while (suffix < shorter - prefix &&
            text[length - 1 - suffix] == oldText[oldLength - 1 - suffix])
       ++suffix;
-    for (const Line::Piece& piece : old->pieces) {
+    // A boundary stays where a piece may begin, or where the line had nowhere to break.
+    const auto stays = [&](int32_t at, bool forced) {
+      return breakAt(text, static_cast<std::size_t>(at), line.rightToLeft) != Break::kNone ||
+             (forced && isCharacterStart(text, at));
+    };
+    for (std::size_t k = 0; k < old->pieces.size(); ++k) {
+      const Line::Piece& piece = old->pieces[k];
       if (piece.endByte > prefix || piece.shape->underlined) break;
-      if (piece.endByte < length && breakAt(text, piece.endByte, line.rightToLeft) == Break::kNone)
+      if (piece.endByte < length &&
+          !stays(piece.endByte, k + 1 < old->pieces.size() && old->pieces[k + 1].forcedStart))
         break;
       head.push_back(piece);
     }
@@ -381,19 +406,22 @@ void EditTextLayout::placePieces(Line& line, std::string_view text, const Line* 
     }
     // The first of the tail must begin where a piece may, now that the text before it changed.
     while (!tail.empty() && tail.back().firstByte > 0 &&
-           breakAt(text, tail.back().firstByte, line.rightToLeft) == Break::kNone)
+           !stays(tail.back().firstByte, tail.back().forcedStart))
       tail.pop_back();
     std::reverse(tail.begin(), tail.end());
   }
   const int32_t from = head.empty() ? 0 : head.back().endByte;
   const int32_t to = tail.empty() ? length : tail.front().firstByte;
+  // The first new piece begins where the first old piece after the head did.
+  const bool fromForced = !head.empty() && head.size() < old->pieces.size() &&
+                          old->pieces[head.size()].forcedStart;
   line.pieces = std::move(head);
   if (from < to) {
-    const std::vector<int32_t> starts =
-        pieceStarts(text, from, to, line.rightToLeft, kPieceBytes);
+    std::vector<PieceStart> starts = pieceStarts(text, from, to, line.rightToLeft, kPieceBytes);
+    starts.front().forced = fromForced;
     for (std::size_t k = 0; k < starts.size(); ++k) {
-      const int32_t end = k + 1 < starts.size() ? starts[k + 1] : to;
-      line.pieces.push_back({nullptr, starts[k], end, 0, 0});
+      const int32_t end = k + 1 < starts.size() ? starts[k + 1].at : to;
+      line.pieces.push_back({nullptr, starts[k].at, end, 0, 0, starts[k].forced});
     }
   }
   line.pieces.insert(line.pieces.end(), tail.begin(), tail.end());

@@ -11,8 +11,10 @@
 // A very long line is laid out in pieces side by side, each a layout of its own, broken only
 // where the pieces read as the whole line does: after a space before a letter of the line's
 // own direction (or, lacking spaces, between two Latin letters or two CJK characters of a
-// left-to-right line), and never in a line with explicit direction marks. A key in such a
-// line lays out again the piece it changed, so that its cost does not grow with the line.
+// left-to-right line), and never in a line with explicit direction marks. A stretch of a line
+// with nowhere to break (a letter under thousands of marks, direction marks alone) is broken
+// at a character all the same. A key in such a line lays out again the piece it changed, so
+// that its cost does not grow with the line.
 #include <cstdint>
 #include <functional>
 #include <memory>
