@@ -57,14 +57,16 @@ class AnswerSteps {
   std::string steps_;
 };
 
-// Types `text` into the field that has the focus at 25 keys a second and expects the window
+// Types `text` into the field that has the focus at 25 keys a second (or a key each
+// `keyInterval`) and expects the window
 // to answer meanwhile; then gives the focus to what lies at (awayX, awayY) and saves the
 // project with Ctrl+S.
 inline void typeAnsweredThenSave(E2e::EditorSession& editor, const std::string& text, int awayX,
-                                 int awayY, E2e::Milliseconds limit) {
+                                 int awayY, E2e::Milliseconds limit,
+                                 E2e::Milliseconds keyInterval = E2e::Milliseconds(40)) {
   {
     AnswerSteps answers(editor);
-    ASSERT_TRUE(editor.typeText(text, editor.window(), E2e::Milliseconds(40)));
+    ASSERT_TRUE(editor.typeText(text, editor.window(), keyInterval));
     ASSERT_TRUE(editor.sync(limit)) << editor.output();
     answers.step("keys typed");
     answers.expectAnswered();

@@ -237,8 +237,13 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
     ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
     ASSERT_TRUE(editor_->key("ctrl+End"));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    ASSERT_NO_FATAL_FAILURE(
-        typeAnsweredThenSave(*editor_, typed, kSceneListX, kSceneListY, kStartLimit));
+    // The sanitized program's own work of each key in two views of a 94 KB text of several
+    // bytes a character (the text window's field and the setting window's row) takes about
+    // as long as a key at 25 a second on a loaded machine: there keys come 10 a second, and
+    // what is held to the bound is the answer to each, not the keeping up.
+    ASSERT_NO_FATAL_FAILURE(typeAnsweredThenSave(
+        *editor_, typed, kSceneListX, kSceneListY, kStartLimit,
+        Milliseconds(TestSupport::kSanitized ? 100 : 40)));
     const std::string wanted = "\r\nテキスト=" + c.text + typed + "\r\n";
     EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
         << "the saved text does not end in the typed keys\n" << editor_->output();
