@@ -13,6 +13,7 @@
 // reason and a project past the size the reader takes have whole-program and file-level tests
 // of their own: killed_save_test, save_failure_test, project_file_test.)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -753,6 +755,54 @@ LossCase projectReachedByALinkInTheBackupFolder(const char* name, bool opened) {
           }};
 }
 
+// The program's standard error goes through a pipe that a reader copies to its output until
+// the row stops the reader; the reader's process id is left in `<pipe>.pid`.
+void startWithStandardErrorThroughAReader(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const fs::path pipe = self.work_ / "standard-error";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  self.editor_->launchThrough(
+      {"/bin/sh", "-c", "cat \"$0\" & echo $! > \"$0.pid\"; exec \"$@\" 2>\"$0\"",
+       pipe.string()});
+  ASSERT_NO_FATAL_FAILURE(startWithTheProject(row));
+}
+
+pid_t standardErrorReader(DataSafety& row) {
+  std::ifstream file(static_cast<DataSafetyRow&>(row).work_ / "standard-error.pid");
+  pid_t pid = 0;
+  file >> pid;
+  return pid;
+}
+
+// The display ends with standard error a pipe that is full and that nobody reads (`gone`:
+// whose reader went away); the program's status, and how long its end took.
+int endTheDisplayWithStandardError(DataSafety& row, bool gone) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const pid_t reader = standardErrorReader(row);
+  EXPECT_GT(reader, 0);
+  if (reader <= 0) return -1;
+  if (gone) {
+    ::kill(reader, SIGKILL);
+  } else {
+    ::kill(reader, SIGSTOP);
+    const fs::path pipe = self.work_ / "standard-error";
+    const int filler = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (filler >= 0 && ::write(filler, block.data(), block.size()) > 0) {
+    }
+    if (filler >= 0) ::close(filler);
+  }
+  const auto from = std::chrono::steady_clock::now();
+  const int status = endTheDisplay(row);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - from);
+  std::printf("the end took %lld ms\n", static_cast<long long>(took.count()));
+  EXPECT_LT(took, std::chrono::milliseconds(5000)) << "the end waited for standard error";
+  ::kill(reader, SIGKILL);
+  return status;
+}
+
 const LossCase kLosses[] = {
     // A logout, a shut-down or a closed terminal ends the program by signal, with the
     // default settings (no resume file).
@@ -1318,6 +1368,26 @@ const LossCase kLosses[] = {
          EXPECT_EQ(said.find("Application Exception"), std::string::npos) << said;
          EXPECT_EQ(said.find("mkdir"), std::string::npos) << said;
        }
+     }},
+    // The display goes after an edit while standard error is a pipe that is full and that
+    // nobody reads, or whose reader went away: the end neither waits for it nor loses the edit.
+    {"TheDisplayEndsWithStandardErrorFull", startWithStandardErrorThroughAReader,
+     [](DataSafety& row) { return endTheDisplayWithStandardError(row, false); }, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> backups = self.quitBackups();
+       ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
+       EXPECT_EQ(readFile(self.project()), kProject);
+     }},
+    {"TheDisplayEndsWithStandardErrorsReaderGone", startWithStandardErrorThroughAReader,
+     [](DataSafety& row) { return endTheDisplayWithStandardError(row, true); }, 1,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       const std::vector<fs::path> backups = self.quitBackups();
+       ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
+       EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
+       EXPECT_EQ(readFile(self.project()), kProject);
      }},
 };
 

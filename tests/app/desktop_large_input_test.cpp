@@ -227,3 +227,62 @@ TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
 }
 
 }  // namespace
+
+// Many files selected in runs (all of them, two taken out), sorted by name from the last, then
+// a burst of files added, removed and renamed out of sight (some of them selected): the
+// window answers, and the files in sight stay as they were, selected or not.
+TEST_F(DesktopLargeInput, ABurstOfFilesAddedRemovedAndRenamedKeepsTheSelectionInRuns) {
+  constexpr int kFiles = 30000;
+  const fs::path takes = work_ / "burst";
+  fs::create_directories(takes);
+  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  const std::vector<unsigned char> before = fileListOf(look("burst-before.png"));
+  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
+  ASSERT_TRUE(editor_->key("ctrl+a"));
+  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
+  ASSERT_TRUE(editor_->key("Return"));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return fileListOf(look("burst-listed.png")) != before; }, kPlacementLimit));
+  // Sorted by name, from the last: "t9999" first, the added names ("a-...") far below.
+  for (int click = 0; click < 2; ++click) {
+    ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kNameHeaderY));
+    std::this_thread::sleep_for(Milliseconds(1000));
+  }
+  const std::vector<unsigned char> sorted = fileListOf(look("burst-sorted.png"));
+  ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kFirstRowY));
+  ASSERT_TRUE(editor_->key("ctrl+a"));
+  // The third and the sixth rows taken out of the selection.
+  for (const char* key : {"ctrl+Down", "ctrl+Down", "ctrl+space", "ctrl+Down", "ctrl+Down",
+                          "ctrl+Down", "ctrl+space"})
+    ASSERT_TRUE(editor_->key(key));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  std::this_thread::sleep_for(Milliseconds(1000));
+  const std::vector<unsigned char> selected = fileListOf(look("burst-selected.png"));
+  ASSERT_TRUE(selected != sorted) << "the selection is not shown (burst-sorted.png)";
+
+  AnswerSteps answers(*editor_);
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      const int n = round * 100 + i;
+      std::ofstream(takes / ("a-added-" + std::to_string(n)));
+      fs::remove(takes / ("t2" + std::to_string(1000 + n)));
+      fs::rename(takes / ("t2" + std::to_string(2000 + n)),
+                 takes / ("a-renamed-" + std::to_string(n)));
+    }
+    std::this_thread::sleep_for(Milliseconds(300));
+  }
+  // A folder replaced by a file of its name, among the selected.
+  fs::create_directories(takes / "t0-folder");
+  std::this_thread::sleep_for(Milliseconds(1500));
+  fs::remove(takes / "t0-folder");
+  std::ofstream(takes / "t0-folder");
+  std::this_thread::sleep_for(Milliseconds(4000));
+  ASSERT_TRUE(editor_->sync(Milliseconds(300000))) << editor_->output();
+  answers.step("a burst of files added, removed and renamed");
+  answers.expectAnswered();
+  EXPECT_TRUE(fileListOf(look("burst-kept.png")) == selected)
+      << "the files in sight changed (burst-selected.png, burst-kept.png)";
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}

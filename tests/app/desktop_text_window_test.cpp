@@ -251,6 +251,54 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
   }
 }
 
+// A long line with nowhere to break (marks on one letter, direction marks alone, digits and
+// spaces, a mix of those with words), copied whole and pasted at its end, then keys typed at
+// its start: each step is answered, and the text saved is the one made.
+TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredAndKept) {
+  showTextWindowForTextObjects();
+  const auto repeated = [](const std::string& unit, std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"marks-on-one-letter", "e" + repeated("\xCC\x81", 30000)},
+      {"direction-marks", "x" + repeated("\u200F\u200E", 30000)},
+      {"digits-and-spaces", repeated("12 ", 30000)},
+      {"mixed", repeated("word \xCC\x81\xCC\x81\xCC\x81 123 \u200F", 30000)},
+  };
+  const std::string typed = "abcdefgh";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path project = work_ / (std::string(c.name) + ".vlp2");
+    std::ofstream(project, std::ios::binary)
+        << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + c.text + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_NO_FATAL_FAILURE(focusTextObject(std::string("e2e-text-nowhere-") + c.name));
+    ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+    {
+      AnswerSteps answers(*editor_);
+      for (const char* key : {"ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v", "ctrl+Home"}) {
+        ASSERT_TRUE(editor_->key(key));
+        ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+        answers.step(key);
+      }
+      answers.expectAnswered();
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        typeAnsweredThenSave(*editor_, typed, kSceneListX, kSceneListY, kStartLimit));
+    const std::string wanted = "\r\nテキスト=" + typed + c.text + c.text + "\r\n";
+    const std::string saved = savedProject(project, wanted);
+    EXPECT_NE(saved.find(wanted), std::string::npos)
+        << "the saved text is not the one made: " << saved.size() << " bytes saved\n"
+        << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
+  }
+}
+
 // A text whose script blocks print more than a text may hold cannot be laid out. With its
 // length fitted to its text automatically, a character typed into the text window asks for
 // the fit: the program goes on, the object keeps the character and its length, and the log

@@ -398,4 +398,40 @@ TEST_F(EditTextPiecesTest, ACompositionInALongLineUnderlinesOnlyItsPieceAndDraws
   EXPECT_EQ(drawn, 1);
 }
 
+// A line with nowhere to break, broken all the same, still shows and answers as one layout of
+// it: no mark stands alone at a piece's start (drawn on a dotted circle the text does not
+// hold), and no run of the other direction, or of digits in a right-to-left line, is split
+// into pieces that put its halves in the wrong order; the caret stands where one layout of
+// the line puts it, so that a click lands where the user sees the character.
+TEST_F(EditTextPiecesTest, ALineBrokenWhereItHadNowhereToBreakStandsAsOneLayoutOfIt) {
+  const struct {
+    const char* what;
+    std::u16string text;
+  } cases[] = {
+      {"direction marks alone", u"x" + lineOf(u"\u200f\u200e", 12000, 6)},
+      {"marks on one letter", u"e" + lineOf(u"\u0301", 12000, 2)},
+      {"digits and spaces in a right-to-left line", u"\u05d0 " + lineOf(u"12345 ", 9000, 6)},
+      {"a word of the other direction", u"a " + lineOf(u"\u05d0\u05d1\u05d2", 9000, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditTextLayout pieces(format(), c.text);
+    const auto whole = Resource::TextLayout::create(format(), pieces.utf8());
+    EXPECT_EQ(pieces.metrics().width, Resource::TextLayout::getMetrics(whole.get()).width);
+    const std::vector<int> byteOf = bytesOf(c.text);
+    int away = 0;
+    float most = 0.0f;
+    for (std::size_t index = 0; index < byteOf.size(); ++index) {
+      PangoRectangle rect{};
+      pango_layout_index_to_pos(whole.get(), byteOf[index], &rect);
+      const float x = pixels(std::min(rect.x, rect.x + rect.width));
+      const float off =
+          std::abs(pieces.hitTestTextPosition(static_cast<int32_t>(index)).left - x);
+      most = std::max(most, off);
+      away += off > 1.0f;
+    }
+    EXPECT_EQ(away, 0) << "carets away from one layout's, by up to " << most << " px";
+  }
+}
+
 }  // namespace
