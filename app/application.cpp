@@ -231,6 +231,22 @@ int endWithException(System::ServiceStack& services, const std::exception& excep
   return kFailedStatus;
 }
 
+// The toolkit's own messages (a lost display's "The X11 connection broke", its plug-ins'
+// warnings) go to standard error through the program's writer, as the program's lines do:
+// the toolkit's default handler writes them itself, and a standard error nobody reads held
+// the window's thread in that write, before the end that keeps the work could begin.
+void toolkitMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  try {
+    std::string line = message.toStdString();
+    line += '\n';
+    // A fatal message is followed by the toolkit's abort: said at once, within a bound.
+    if (type == QtFatalMsg) System::StandardErrorWriter::writeNow(line);
+    else (void)System::StandardErrorWriter::take(std::move(line));
+  } catch (const std::exception&) {
+    // No memory for the line's copy: the message is dropped, nothing waits.
+  }
+}
+
 // A line of the end for whoever started the program: through the program's own writer, given
 // a moment, so that a standard error nobody reads never holds the end (the log has it too).
 void sayAtTheEnd(std::string line) {
@@ -370,6 +386,7 @@ int run(int argc, char** argv) {
   // A crash writes the copy of the unsaved work that the edits left ready (edit/crash_copy.h)
   // where the next start offers it.
   System::CrashKeep::install();
+  qInstallMessageHandler(toolkitMessage);
   QApplication application(argc, argv);
   // Drawing never starts a thread later, when a script may have taken every descriptor.
   Window::keepDrawingThreads();

@@ -220,7 +220,7 @@ TEST_F(EditTextPiecesTest, ALongLineInPiecesAnswersAsOneLayoutOfItWould) {
       {"Latin letters without a space", lineOf(u"xyzzy", 10000, 5), true},
       {"CJK text without a space", lineOf(u"\u65e5\u672c\u8a9e\u306e\u6587", 10000, 15), true},
       {"an explicit embedding: whole", u"\u202b" + lineOf(u"ab \u05d0 ", 5000, 6), false},
-      {"digits and spaces only", lineOf(u"12 ", 10000, 3), true},
+      {"digits and spaces only: whole", lineOf(u"12 ", 5000, 3), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,17 +399,17 @@ TEST_F(EditTextPiecesTest, ACompositionInALongLineUnderlinesOnlyItsPieceAndDraws
 }
 
 // A line with nowhere to break, broken all the same, still shows and answers as one layout of
-// it: no mark stands alone at a piece's start (drawn on a dotted circle the text does not
-// hold), and no run of the other direction, or of digits in a right-to-left line, is split
-// into pieces that put its halves in the wrong order; the caret stands where one layout of
-// the line puts it, so that a click lands where the user sees the character.
+// it: no run of the other direction, or of digits in a right-to-left line, is split into
+// pieces that put its halves in the wrong order; the caret stands where one layout of the
+// line puts it, so that a click lands where the user sees the character.
 TEST_F(EditTextPiecesTest, ALineBrokenWhereItHadNowhereToBreakStandsAsOneLayoutOfIt) {
   const struct {
     const char* what;
     std::u16string text;
   } cases[] = {
+      // (Thousands of marks on one letter are broken too, and the marks cut from their
+      // letter drawn on their own: ALineWithNowhereToBreakIsBrokenAllTheSame.)
       {"direction marks alone", u"x" + lineOf(u"\u200f\u200e", 12000, 6)},
-      {"marks on one letter", u"e" + lineOf(u"\u0301", 12000, 2)},
       {"digits and spaces in a right-to-left line", u"\u05d0 " + lineOf(u"12345 ", 9000, 6)},
       {"a word of the other direction", u"a " + lineOf(u"\u05d0\u05d1\u05d2", 9000, 6)},
   };

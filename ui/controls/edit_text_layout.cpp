@@ -121,6 +121,35 @@ bool isCharacterStart(std::string_view text, int32_t at) {
          (static_cast<unsigned char>(text[at]) & 0xc0) != 0x80;
 }
 
+// Marks that take the level of what they follow, and the invisible direction marks.
+bool isMarkLike(gunichar c) {
+  return g_unichar_ismark(c) || c == 0x200c || c == 0x200d || c == 0x200e || c == 0x200f ||
+         c == 0x061c;
+}
+
+// Whether the character nearest `at` that is not a mark, looking back (from the character
+// before `at`) or ahead (from `at`), is a letter of the line's own direction; a stretch of
+// marks only as far as the look goes counts as one. A line broken only between two such
+// sides splits no run of the other direction or of digits, whose halves would swap.
+bool standsAtTheLinesLevel(std::string_view text, int32_t at, bool back, bool rightToLeft) {
+  constexpr int kMostLooked = 64;
+  const char* const begin = text.data();
+  const char* const end = text.data() + text.size();
+  const char* p = back ? g_utf8_find_prev_char(begin, begin + at) : begin + at;
+  for (int looked = 0; p && p < end && looked < kMostLooked; ++looked) {
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+    if (!isMarkLike(c)) {
+      G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+      const PangoDirection direction = pango_unichar_direction(c);
+      G_GNUC_END_IGNORE_DEPRECATIONS
+      return direction == (rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+    }
+    p = back ? g_utf8_find_prev_char(begin, p) : g_utf8_next_char(p);
+  }
+  return true;
+}
+
 // Where a piece begins in a line's text, and whether the line had nowhere to break there.
 struct PieceStart {
   int32_t at;
@@ -130,17 +159,20 @@ struct PieceStart {
 // Where pieces begin in [from, to) of a line's text, `from` first: each piece is at least
 // `pieceBytes` long, ending at the first space before a letter past that, or failing one
 // within as much again, at the first place between letters. A stretch with neither (one
-// letter under thousands of marks, direction marks alone) is broken at the first character
-// past twice that: it no longer reads quite as the whole line would, but a key never lays out
-// more than such a piece.
+// letter under thousands of marks, direction marks alone) is broken past twice that at the
+// first character with letters of the line's own direction, or marks only, on both sides:
+// marks cut from their letter are drawn on their own, but a key never lays out more than
+// such a piece, and no run of the other direction or of digits is cut.
 std::vector<PieceStart> pieceStarts(std::string_view text, int32_t from, int32_t to,
                                     bool rightToLeft, int32_t pieceBytes) {
   std::vector<PieceStart> starts{{from, false}};
   int32_t start = from;
   for (int32_t at = from + pieceBytes; at < to; ++at) {
     const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft);
-    const bool forced =
-        kind == Break::kNone && at - start >= 2 * pieceBytes && isCharacterStart(text, at);
+    const bool forced = kind == Break::kNone && at - start >= 2 * pieceBytes &&
+                        isCharacterStart(text, at) &&
+                        standsAtTheLinesLevel(text, at, true, rightToLeft) &&
+                        standsAtTheLinesLevel(text, at, false, rightToLeft);
     if (kind == Break::kSpace || (kind == Break::kTight && at - start >= 2 * pieceBytes) ||
         forced) {
       starts.push_back({at, forced});

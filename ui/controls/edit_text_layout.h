@@ -13,8 +13,9 @@
 // own direction (or, lacking spaces, between two Latin letters or two CJK characters of a
 // left-to-right line), and never in a line with explicit direction marks. A stretch of a line
 // with nowhere to break (a letter under thousands of marks, direction marks alone) is broken
-// at a character all the same. A key in such a line lays out again the piece it changed, so
-// that its cost does not grow with the line.
+// all the same where no run of the other direction or of digits is cut (marks cut from their
+// letter are then drawn on their own). A key in such a line lays out again the piece it
+// changed, so that its cost does not grow with the line.
 #include <cstdint>
 #include <functional>
 #include <memory>
