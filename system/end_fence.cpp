@@ -62,8 +62,8 @@ std::size_t appendText(char* text, std::size_t at, const char* added) noexcept {
 
 // Stops the calling thread for good: every signal blocked, it waits for the process's end.
 [[noreturn]] void stopThisThread(int signal) noexcept {
-  gStopped.fetch_add(1);
-  // Only async-signal-safe calls: the line is built by hand and written at once.
+  // Only async-signal-safe calls: the line is built by hand and written at once, before the
+  // thread is counted as stopped, so that an end that waits for the count finds it said.
   char line[200];
   std::size_t at = appendText(line, 0, "velumo2: the thread ");
   at = appendNumber(line, at, threadId());
@@ -71,6 +71,7 @@ std::size_t appendText(char* text, std::size_t at, const char* added) noexcept {
   at = appendNumber(line, at, signal);
   at = appendText(line, at, " while the program was ending; the end goes on without it\n");
   StandardErrorWriter::writeNow(std::string_view(line, at));
+  gStopped.fetch_add(1);
   sigset_t all;
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, nullptr);
