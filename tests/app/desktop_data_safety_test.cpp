@@ -767,6 +767,16 @@ void startWithStandardErrorThroughAReader(DataSafety& row) {
   ASSERT_NO_FATAL_FAILURE(startWithTheProject(row));
 }
 
+// One quit backup holds the edit and the user's file is as it was (where the work went is not
+// looked for on a standard error nobody read).
+void theEditIsInOneQuitBackupAndTheFileUntouched(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::vector<fs::path> backups = self.quitBackups();
+  ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
+  EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
+  EXPECT_EQ(readFile(self.project()), kProject);
+}
+
 pid_t standardErrorReader(DataSafety& row) {
   std::ifstream file(static_cast<DataSafetyRow&>(row).work_ / "standard-error.pid");
   pid_t pid = 0;
@@ -1373,22 +1383,10 @@ const LossCase kLosses[] = {
     // nobody reads, or whose reader went away: the end neither waits for it nor loses the edit.
     {"TheDisplayEndsWithStandardErrorFull", startWithStandardErrorThroughAReader,
      [](DataSafety& row) { return endTheDisplayWithStandardError(row, false); }, 1,
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       const std::vector<fs::path> backups = self.quitBackups();
-       ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
-       EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
-       EXPECT_EQ(readFile(self.project()), kProject);
-     }},
+     theEditIsInOneQuitBackupAndTheFileUntouched},
     {"TheDisplayEndsWithStandardErrorsReaderGone", startWithStandardErrorThroughAReader,
      [](DataSafety& row) { return endTheDisplayWithStandardError(row, true); }, 1,
-     [](DataSafety& row) {
-       auto& self = static_cast<DataSafetyRow&>(row);
-       const std::vector<fs::path> backups = self.quitBackups();
-       ASSERT_EQ(backups.size(), 1u) << self.editor_->output();
-       EXPECT_EQ(readFile(backups[0]).find(kObjectSection), std::string::npos);
-       EXPECT_EQ(readFile(self.project()), kProject);
-     }},
+     theEditIsInOneQuitBackupAndTheFileUntouched},
 };
 
 TEST_P(DataSafetyRow, TheWorkIsWhereTheUserCanGetItBack) {

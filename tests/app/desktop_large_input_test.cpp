@@ -58,7 +58,26 @@ constexpr int kSceneListY = 640;
 constexpr const char* kLastLine = "local a=1 --";
 const std::string kTyped = " abcdefghijklmnopqrstuvw";
 
-class DesktopLargeInput : public DesktopWindow {};
+class DesktopLargeInput : public DesktopWindow {
+ protected:
+  // Writes `count` empty files "t0", "t1", ... into `folder`, starts the program and types the
+  // folder into the explorer's path field; returns once the list shows it (pictures under
+  // `name`).
+  void openFolderOfEmptyFiles(const fs::path& folder, int count, const std::string& name) {
+    fs::create_directories(folder);
+    for (int file = 0; file < count; ++file) std::ofstream(folder / ("t" + std::to_string(file)));
+    ASSERT_NO_FATAL_FAILURE(startEditor());
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    const std::vector<unsigned char> before = fileListOf(look(name + "-before.png"));
+    ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
+    ASSERT_TRUE(editor_->key("ctrl+a"));
+    ASSERT_TRUE(editor_->typeText(folder.string(), editor_->window()));
+    ASSERT_TRUE(editor_->key("Return"));
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return fileListOf(look(name + "-listed.png")) != before; }, kPlacementLimit))
+        << "the explorer did not show the folder\n" << editor_->output();
+  }
+};
 
 // The explorer's listing chose each file's icon by reading its head on the window's thread:
 // 20 000 such files held the window 5.5 s, and 10 000 added to the folder shown 5.4 s.
@@ -112,25 +131,14 @@ TEST_F(DesktopLargeInput, AFolderOfManyFilesOpensAndGrowsWhileTheWindowAnswers) 
 // (0.9 s).
 TEST_F(DesktopLargeInput, EndAndASortInAFolderOfManyFilesAreAnswered) {
   constexpr int kFiles = 100000;
-  const fs::path takes = work_ / "many";
-  fs::create_directories(takes);
-  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
-  ASSERT_NO_FATAL_FAILURE(startEditor());
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  const std::vector<unsigned char> before = fileListOf(look("many-before.png"));
-  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
-  ASSERT_TRUE(editor_->key("ctrl+a"));
-  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
-  ASSERT_TRUE(editor_->key("Return"));
+  ASSERT_NO_FATAL_FAILURE(openFolderOfEmptyFiles(work_ / "many", kFiles, "many"));
   // The whole folder listed: the list settles for a second.
-  std::vector<unsigned char> listed = fileListOf(lookUntil(
-      [&](const E2e::Picture& now) { return fileListOf(now) != before; }, "many-listed.png"));
+  std::vector<unsigned char> listed = fileListOf(look("many-listed.png"));
   for (std::vector<unsigned char> last; listed != last;) {
     last = listed;
     std::this_thread::sleep_for(Milliseconds(1000));
     listed = fileListOf(look("many-listed.png"));
   }
-  ASSERT_TRUE(listed != before) << "the explorer did not show the folder";
 
   AnswerSteps answers(*editor_);
   // A click on the first file, then End: the list shows its last files.
@@ -159,17 +167,7 @@ TEST_F(DesktopLargeInput, EndAndASortInAFolderOfManyFilesAreAnswered) {
 TEST_F(DesktopLargeInput, AFileAddedWhileManyAreSelectedKeepsTheSelectionAndIsAnswered) {
   constexpr int kFiles = 30000;
   const fs::path takes = work_ / "selected";
-  fs::create_directories(takes);
-  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
-  ASSERT_NO_FATAL_FAILURE(startEditor());
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  const std::vector<unsigned char> before = fileListOf(look("selected-before.png"));
-  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
-  ASSERT_TRUE(editor_->key("ctrl+a"));
-  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
-  ASSERT_TRUE(editor_->key("Return"));
-  ASSERT_TRUE(E2e::waitUntil(
-      [&] { return fileListOf(look("selected-listed.png")) != before; }, kPlacementLimit));
+  ASSERT_NO_FATAL_FAILURE(openFolderOfEmptyFiles(takes, kFiles, "selected"));
   // Sorted by name, every file selected: the added file ("zz") comes last, out of sight.
   ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kNameHeaderY));
   std::this_thread::sleep_for(Milliseconds(1000));
@@ -234,17 +232,7 @@ TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
 TEST_F(DesktopLargeInput, ABurstOfFilesAddedRemovedAndRenamedKeepsTheSelectionInRuns) {
   constexpr int kFiles = 30000;
   const fs::path takes = work_ / "burst";
-  fs::create_directories(takes);
-  for (int take = 0; take < kFiles; ++take) std::ofstream(takes / ("t" + std::to_string(take)));
-  ASSERT_NO_FATAL_FAILURE(startEditor());
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  const std::vector<unsigned char> before = fileListOf(look("burst-before.png"));
-  ASSERT_TRUE(editor_->clickAt(kPathFieldX, kPathFieldY));
-  ASSERT_TRUE(editor_->key("ctrl+a"));
-  ASSERT_TRUE(editor_->typeText(takes.string(), editor_->window()));
-  ASSERT_TRUE(editor_->key("Return"));
-  ASSERT_TRUE(E2e::waitUntil(
-      [&] { return fileListOf(look("burst-listed.png")) != before; }, kPlacementLimit));
+  ASSERT_NO_FATAL_FAILURE(openFolderOfEmptyFiles(takes, kFiles, "burst"));
   // Sorted by name, from the last: "t9999" first, the added names ("a-...") far below.
   for (int click = 0; click < 2; ++click) {
     ASSERT_TRUE(editor_->clickAt(kNameHeaderX, kNameHeaderY));

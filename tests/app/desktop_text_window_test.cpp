@@ -92,6 +92,22 @@ class DesktopTextWindow : public DesktopWindow {
     ASSERT_NE(pixelsOf(shown, kTextEdit), pixelsOf(empty, kTextEdit))
         << "no text window came\n" << editor_->output();
   }
+  // Writes `project`, one text object holding `text` on the first layer, opens it, focuses the
+  // object (pictures under `picture`) and clicks into the text window's field.
+  void openTextInTheWindow(const fs::path& project, const std::string& text,
+                           const std::string& picture) {
+    std::ofstream(project, std::ios::binary)
+        << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
+    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+    ASSERT_NO_FATAL_FAILURE(focusTextObject(picture));
+    ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  }
+  // `unit` repeated until the text holds at least `bytes` bytes.
+  static std::string repeated(const std::string& unit, std::size_t bytes) {
+    std::string text;
+    while (text.size() < bytes) text += unit;
+    return text;
+  }
   // The project file once it holds `wanted`, or as it is after the placement limit.
   static std::string savedProject(const fs::path& project, const std::string& wanted) {
     std::string saved;
@@ -183,15 +199,9 @@ TEST_F(DesktopTextWindow, TheSaveKeySavesWhileTheTextWindowsEditHasTheFocus) {
 // a text of 94 KB on one line fell a second behind (the longest wait 1.26 s).
 TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
   showTextWindowForTextObjects();
-  std::string text;
-  while (text.size() < 94000) text += "words ";
-  text += "end";
+  const std::string text = repeated("words ", 94000) + "end";
   const fs::path project = work_ / "one-line.vlp2";
-  std::ofstream(project, std::ios::binary)
-      << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
-  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-  ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text-one-line"));
-  ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  ASSERT_NO_FATAL_FAILURE(openTextInTheWindow(project, text, "e2e-text-one-line"));
   ASSERT_TRUE(editor_->key("ctrl+End"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
@@ -211,11 +221,6 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongOneLineTextAreAnsweredAndKept) {
 // held the window 3.9 s a key, a letter followed by direction marks alone 1.3 s.
 TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept) {
   showTextWindowForTextObjects();
-  const auto repeated = [](const std::string& unit, std::size_t size) {
-    std::string text;
-    while (text.size() < size) text += unit;
-    return text;
-  };
   const struct {
     const char* name;
     std::string text;
@@ -230,11 +235,8 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path project = work_ / (std::string(c.name) + ".vlp2");
-    std::ofstream(project, std::ios::binary)
-        << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + c.text + "\r\n");
-    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-    ASSERT_NO_FATAL_FAILURE(focusTextObject(std::string("e2e-text-script-") + c.name));
-    ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+    ASSERT_NO_FATAL_FAILURE(
+        openTextInTheWindow(project, c.text, std::string("e2e-text-script-") + c.name));
     ASSERT_TRUE(editor_->key("ctrl+End"));
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     // The sanitized program's own work of each key in two views of a 94 KB text of several
@@ -256,11 +258,6 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
 // its start: each step is answered, and the text saved is the one made.
 TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredAndKept) {
   showTextWindowForTextObjects();
-  const auto repeated = [](const std::string& unit, std::size_t size) {
-    std::string text;
-    while (text.size() < size) text += unit;
-    return text;
-  };
   const struct {
     const char* name;
     std::string text;
@@ -274,11 +271,8 @@ TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredA
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path project = work_ / (std::string(c.name) + ".vlp2");
-    std::ofstream(project, std::ios::binary)
-        << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + c.text + "\r\n");
-    ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
-    ASSERT_NO_FATAL_FAILURE(focusTextObject(std::string("e2e-text-nowhere-") + c.name));
-    ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+    ASSERT_NO_FATAL_FAILURE(
+        openTextInTheWindow(project, c.text, std::string("e2e-text-nowhere-") + c.name));
     {
       AnswerSteps answers(*editor_);
       for (const char* key : {"ctrl+a", "ctrl+c", "ctrl+End", "ctrl+v", "ctrl+Home"}) {
