@@ -266,7 +266,7 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   Edit::EditService* edit = Edit::EditService::instance();
   const Undo::UndoService* undo = Undo::UndoService::instance();
   // Nothing left that a crash during the rest of the end would have to keep.
-  if (!edit || !undo || !undo->modified) {
+  if (!edit || !undo || !undo->modified()) {
     System::CrashKeep::drop();
     return Kept::NothingToKeep;
   }
@@ -344,7 +344,7 @@ int endAtAnExitCall(QuitBound& quitBound, bool discardAgreed, bool shutDownBegan
   fenceTheDrawing(uiThread);
   // Where the orderly end began, it noted the work as the quit found it.
   if (const Undo::UndoService* undo = Undo::UndoService::instance(); undo && !shutDownBegan)
-    quitBound.noteUnsavedWork(undo->modified);
+    quitBound.noteUnsavedWork(undo->modified());
   // The work first, before the end writes anything else (its log lines among them).
   quitBound.enterStep("the end of an exit() call: keeping the unsaved work");
   // Only the UI thread changes the project; another thread reads it under the edit lock,
@@ -539,7 +539,7 @@ int run(int argc, char** argv) {
   // the exit event may save it to the resume file, which clears its modified flag.
   quitBound.arm();
   if (const Undo::UndoService* undo = Undo::UndoService::instance())
-    quitBound.noteUnsavedWork(undo->modified);
+    quitBound.noteUnsavedWork(undo->modified());
   shutDownBegan = true;
   fenceTheDrawing(std::this_thread::get_id());
   System::Log::info("App::run", "shutting down");

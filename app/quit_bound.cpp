@@ -188,7 +188,7 @@ QuitBound::BackupOutcome QuitBound::writeBackup() noexcept {
     // Noted when the shut-down began; when the UI thread never got there, it has not changed
     // the flag since it became stuck.
     const bool unsaved =
-        unsaved_.value_or(edit_->undoService && edit_->undoService->modified);
+        unsaved_.value_or(edit_->undoService && edit_->undoService->modified());
     if (!unsaved) {
       keepingDone(false);
       return {true, "no unsaved work: no recovery backup"};

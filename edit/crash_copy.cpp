@@ -67,7 +67,7 @@ void CrashCopy::start() {
 void CrashCopy::stop() { timer_.clear(); }
 
 void CrashCopy::tick() {
-  if (!edit_.undoService || !edit_.undoService->modified) {
+  if (!edit_.undoService || !edit_.undoService->modified()) {
     // Saved (or nothing was ever changed): a crash has nothing to keep.
     // Each look: a copy asked for before the save is not taken when it lands.
     System::CrashKeep::drop();

@@ -58,13 +58,15 @@ void EditService::renameScene(int id) {
   if (!scene) return;
   System::stopPreviewPlayer();
   std::string name = scene->name;
-  if (!editUi().inputText("シーン名を変更", name)) return;
+  if (!editUi().inputText("シーン名を変更", name) || name == scene->name) return;
   auto scope = beginUpdate();
   scope.notifyScene = true;
   scope.sceneId = project.currentSceneId;
   scene->name = name;
   System::Log::info("Edit::EditService::renameScene", "update scnene name [%s](%d)",
                     scene->name.c_str(), id);
+  // Not an undo step, and still a change the project's file does not hold yet.
+  if (undoService) undoService->markChanged();
   scope.close();
 }
 
@@ -73,13 +75,14 @@ void EditService::settingScene(int id) {
   if (!scene) return;
   System::stopPreviewPlayer();
   SceneSettings settings = settingsOf(*scene);
-  if (!editUi().editScene("シーンの設定", settings)) return;
+  if (!editUi().editScene("シーンの設定", settings) || settings == settingsOf(*scene)) return;
   auto scope = beginUpdate();
   scope.notifyScene = true;
   scope.sceneId = project.currentSceneId;
   applySceneSettings(*scene, settings);
   System::Log::info("Edit::EditService::settingScene", "update scnene setting [%s](%d)",
                     scene->name.c_str(), id);
+  if (undoService) undoService->markChanged();
   scope.close();
 }
 
@@ -96,6 +99,7 @@ bool EditService::createScene(const std::string& name, int width, int height, in
   System::Log::info("Edit::EditService::createScene", "set current scnene (create) [%s](%d)",
                     settings.name.c_str(), id);
   applySceneSettings(*currentScene_, settings);
+  if (undoService) undoService->markChanged();
   scope.close();
   return true;
 }
@@ -128,6 +132,10 @@ void EditService::deleteScene(int id) {
                       currentScene_->name.c_str(), 0);
   } else {
     scope.sceneId = current;
+  }
+  if (undoService) {
+    undoService->forgetHistory(&deleted->undoHistory);
+    undoService->markChanged();
   }
   project.deleteScene(id);
   // Items of the other scenes' objects (and of the copies waiting to be pasted) that showed

@@ -35,6 +35,8 @@ struct SceneSettings {
   int32_t audioRate = 44100;
   // Whether the dialog asks for the name (a project's format has none to ask).
   bool withName = true;
+
+  bool operator==(const SceneSettings&) const = default;
 };
 
 // The last mouse position inside the timeline's object area: x and y from the area's

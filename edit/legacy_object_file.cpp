@@ -333,6 +333,7 @@ bool EditService::importSceneFromKvo(const std::string& path) {
   } catch (const std::exception& exception) {
     System::Log::warn("Edit::EditService::importSceneFromKvo", "import failed. [%s]\n%s",
                       path.c_str(), exception.what());
+    if (undoService) undoService->forgetHistory(&scene->undoHistory);
     project.deleteScene(id);
     scope.close();
     std::string text = Translate::translateText(Translate::TranslateService::TextKind::Message,
@@ -342,6 +343,7 @@ bool EditService::importSceneFromKvo(const std::string& path) {
     Dialog::postError("%s", text.c_str());
     return false;
   }
+  if (undoService) undoService->markChanged();
   scope.notifyScene = true;
   scope.sceneId = id;
   setCurrentScene(id);

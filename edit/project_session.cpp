@@ -220,7 +220,7 @@ bool ProjectSession::saveProject(const std::string& path, bool silent) {
   bool saved = true;
   try {
     edit_.project.saveFile(path);
-    if (edit_.undoService) edit_.undoService->modified = false;
+    if (edit_.undoService) edit_.undoService->markSaved();
   } catch (const std::exception& failure) {
     Dialog::postSaveFailure("プロジェクトの保存に失敗しました", failure);
     lastSaveFailure = Translate::translateText(Translate::TranslateService::TextKind::Message,
@@ -292,7 +292,7 @@ bool ProjectSession::writeOverDamagedAgreed(const std::string& target,
 
 void ProjectSession::resetProject() {
   auto scope = edit_.beginUpdate();
-  if (edit_.undoService) edit_.undoService->modified = false;
+  if (edit_.undoService) edit_.undoService->markSaved();
   edit_.clipboard.clear();
   // The tables of the old scene are emptied by the reset; the scope ends on the new one.
   edit_.project.reset();
@@ -306,7 +306,7 @@ void ProjectSession::resetProject() {
 }
 
 bool ProjectSession::confirmDiscard() {
-  if (!edit_.undoService || !edit_.undoService->modified) return true;
+  if (!edit_.undoService || !edit_.undoService->modified()) return true;
   System::stopPreviewPlayer();
   return confirmWithUser("現在の編集データは破棄されますがよろしいですか？");
 }

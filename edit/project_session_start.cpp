@@ -153,7 +153,7 @@ ProjectLoadResult ProjectSession::openBackup(const std::string& path, bool confi
   // save goes there (or through Save As when it records none), never into the backup, which
   // the trimming of later backups deletes; until then the opened edits are unsaved work.
   ProjectLoadResult loaded = loadProject(path, confirm, false);
-  if (loaded && edit_.undoService) edit_.undoService->modified = true;
+  if (loaded && edit_.undoService) edit_.undoService->markChanged();
   return loaded;
 }
 
@@ -166,8 +166,8 @@ void ProjectSession::resumeProject() {
   if (loaded.givenUp) return;
   // Unless the exit that wrote it had nothing unsaved (then the file holds what the user's own
   // file holds), they count as unsaved, so nothing discards them without asking.
-  if (loaded && edit_.undoService)
-    edit_.undoService->modified = !(loaded.whole() && resumeHoldsOnlySavedWork());
+  if (loaded && edit_.undoService && !(loaded.whole() && resumeHoldsOnlySavedWork()))
+    edit_.undoService->markChanged();
   if (loaded.whole()) return;
   // A resume file that did not load whole (not at all, or only in part) must not be
   // overwritten by what was read of it at the next exit.
@@ -212,13 +212,13 @@ void ProjectSession::onExit() {
   if (keepResumeFile_) {
     // The resume file this run did not open whole stays where it is: the work of this run
     // is not in it, and goes to a recovery backup.
-    exitSaveFailed = edit_.undoService && edit_.undoService->modified;
+    exitSaveFailed = edit_.undoService && edit_.undoService->modified();
     return;
   }
   const System::UserWorkSave saving;
   // The mark goes before the write: a resume file cut short, or one with unsaved work, never
   // passes for saved work.
-  const bool unsaved = edit_.undoService && edit_.undoService->modified;
+  const bool unsaved = edit_.undoService && edit_.undoService->modified();
   markResumeSaved(false);
   if (!saveProject(getResumeFilePath(), false)) {
     exitSaveFailed = true;

@@ -78,6 +78,18 @@ struct UndoHistory {
   // an edit that comes later (a length measured on another thread) finds by it whether
   // the step that asked for it is still the newest.
   uint64_t newest = 0;
+  // Where each step leaves the scene, parallel to `steps`: a number the undo service gives
+  // each state the history reaches. Coming back to a place gives its number again; a state
+  // reached anew (a new step, an item added to a step) gets a new one.
+  std::deque<uint64_t> states;
+  // The state beneath the oldest step kept: that of the last step trimmed away, 0 before.
+  uint64_t base = 0;
+  // Where the last save or load left this history, and the number of that save.
+  uint64_t savedState = 0;
+  uint64_t savedBy = 0;
+
+  // The state the scene stands in now.
+  uint64_t state() const { return undone < states.size() ? states[undone] : base; }
 };
 
 }  // namespace Undo

@@ -39,6 +39,63 @@ void UndoService::discardStep() noexcept {
   pending_.clear();
 }
 
+void UndoService::setHistory(UndoHistory* history) {
+  history_ = history;
+  if (history_) takeSavedMark(*history_);
+}
+
+void UndoService::forgetHistory(const UndoHistory* history) {
+  if (history_ == history) history_ = nullptr;
+  awayFromMark_.erase(history);
+  publish();
+}
+
+void UndoService::publish() {
+  modified_.store(changedOutside_ || !awayFromMark_.empty(), std::memory_order_release);
+}
+
+void UndoService::markSaved() {
+  ++saveCount_;
+  changedOutside_ = false;
+  awayFromMark_.clear();
+  if (history_) takeSavedMark(*history_);
+  modified_.store(false, std::memory_order_release);
+}
+
+void UndoService::markChanged() {
+  changedOutside_ = true;
+  modified_.store(true, std::memory_order_release);
+}
+
+void UndoService::takeSavedMark(UndoHistory& history) const {
+  if (history.savedBy == saveCount_) return;
+  history.savedBy = saveCount_;
+  history.savedState = history.state();
+}
+
+void UndoService::noteWhereHistoryStands() {
+  if (history_) {
+    takeSavedMark(*history_);
+    if (history_->state() == history_->savedState) awayFromMark_.erase(history_);
+    else awayFromMark_.insert(history_);
+  }
+  publish();
+}
+
+void UndoService::trim() {
+  auto& steps = history_->steps;
+  auto& states = history_->states;
+  const auto limit = static_cast<std::size_t>(std::max(undoMax, 0));
+  while (steps.size() > limit) {
+    steps.pop_back();
+    if (!states.empty()) {
+      history_->base = states.back();
+      states.pop_back();
+    }
+  }
+  history_->undone = std::min<uint64_t>(history_->undone, steps.size());
+}
+
 void UndoService::commit() {
   recording = false;
   UndoStep step;
@@ -51,19 +108,22 @@ void UndoService::commit() {
   }
   pending_.clear();
   if (step.empty() || !history_) return;
+  takeSavedMark(*history_);
 
   // A new edit ends the redo steps.
   auto& steps = history_->steps;
+  auto& states = history_->states;
   while (history_->undone > 0 && !steps.empty()) {
     steps.pop_front();
+    if (!states.empty()) states.pop_front();
     --history_->undone;
   }
   history_->undone = 0;
   steps.push_front(std::move(step));
+  states.push_front(newState());
   history_->newest = openStep_;
-  const auto limit = static_cast<std::size_t>(std::max(undoMax, 0));
-  while (steps.size() > limit) steps.pop_back();
-  modified = true;
+  trim();
+  noteWhereHistoryStands();
 }
 
 std::unique_ptr<UndoItem> UndoService::objectUpdateItem(
@@ -75,24 +135,32 @@ std::unique_ptr<UndoItem> UndoService::objectUpdateItem(
 
 bool UndoService::addToNewest(uint64_t step, std::unique_ptr<UndoItem> item) {
   if (!item || !isNewestApplied(step) || !item->commit()) return false;
+  takeSavedMark(*history_);
   history_->steps.front().push_back(std::move(item));
-  modified = true;
+  // The step now leaves the scene somewhere it never stood.
+  if (!history_->states.empty()) history_->states.front() = newState();
+  noteWhereHistoryStands();
   return true;
 }
 
 bool UndoService::addBeneathRedo(std::unique_ptr<UndoItem> item) {
   if (!item || !history_ || !item->commit()) return false;
+  takeSavedMark(*history_);
   UndoStep step;
   step.push_back(std::move(item));
   auto& steps = history_->steps;
+  auto& states = history_->states;
   const std::size_t at = std::min<std::size_t>(history_->undone, steps.size());
   steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at), std::move(step));
+  if (states.size() + 1 == steps.size()) {
+    states.insert(states.begin() + static_cast<std::ptrdiff_t>(at), newState());
+    // The redo steps now start from the new state: where they lead is new as well.
+    for (std::size_t i = 0; i < at; ++i) states[i] = newState();
+  }
   // A step at the front has no number an edit could ask for.
   if (at == 0) history_->newest = 0;
-  const auto limit = static_cast<std::size_t>(std::max(undoMax, 0));
-  while (steps.size() > limit) steps.pop_back();
-  history_->undone = std::min<uint64_t>(history_->undone, steps.size());
-  modified = true;
+  trim();
+  noteWhereHistoryStands();
   return true;
 }
 
@@ -182,38 +250,50 @@ void UndoService::replay(UndoStep& step, bool forward, bool keepTextEditing) {
   scope.close();
 }
 
+void UndoService::replayAt(std::size_t index, bool forward, bool keepTextEditing,
+                           const char* place, const char* word) {
+  UndoStep& step = history_->steps[index];
+  System::Log::info(place, "%s: %d", word, static_cast<int>(step.size()));
+  // Counted before the replay, so that whoever the scope's listeners ask hears where the
+  // history stands.
+  noteWhereHistoryStands();
+  try {
+    replay(step, forward, keepTextEditing);
+  } catch (...) {
+    // Part of the step is applied: the scene stands where no mark can be.
+    markChanged();
+    throw;
+  }
+}
+
 void UndoService::undo() {
   if (!canUndo() || !Edit::EditService::instance()) return;
-  UndoStep& step = history_->steps[history_->undone];
+  takeSavedMark(*history_);
   ++history_->undone;
-  System::Log::info("Undo::UndoService::undo", "Undo: %d", static_cast<int>(step.size()));
-  replay(step, false, false);
+  replayAt(history_->undone - 1, false, false, "Undo::UndoService::undo", "Undo");
 }
 
 void UndoService::redo() {
   if (!canRedo() || !Edit::EditService::instance()) return;
+  takeSavedMark(*history_);
   --history_->undone;
-  UndoStep& step = history_->steps[history_->undone];
-  System::Log::info("Undo::UndoService::redo", "Redo: %d", static_cast<int>(step.size()));
-  replay(step, true, false);
+  replayAt(history_->undone, true, false, "Undo::UndoService::redo", "Redo");
 }
 
 void UndoService::undoText(const Effect::EffectItem& item) {
   if (!canUndo() || !Edit::EditService::instance()) return;
-  UndoStep& step = history_->steps[history_->undone];
-  if (!isOnlyEffectItemStep(step, item)) return;
+  if (!isOnlyEffectItemStep(history_->steps[history_->undone], item)) return;
+  takeSavedMark(*history_);
   ++history_->undone;
-  System::Log::info("Undo::UndoService::undoText", "UndoText: %d", static_cast<int>(step.size()));
-  replay(step, false, true);
+  replayAt(history_->undone - 1, false, true, "Undo::UndoService::undoText", "UndoText");
 }
 
 void UndoService::redoText(const Effect::EffectItem& item) {
   if (!canRedo() || !Edit::EditService::instance()) return;
-  UndoStep& step = history_->steps[history_->undone - 1];
-  if (!isOnlyEffectItemStep(step, item)) return;
+  if (!isOnlyEffectItemStep(history_->steps[history_->undone - 1], item)) return;
+  takeSavedMark(*history_);
   --history_->undone;
-  System::Log::info("Undo::UndoService::redoText", "Redo: %d", static_cast<int>(step.size()));
-  replay(step, true, true);
+  replayAt(history_->undone, true, true, "Undo::UndoService::redoText", "Redo");
 }
 
 bool UndoService::isOnlyEffectItemStep(const UndoStep& step, const Effect::EffectItem& item) {

@@ -5,9 +5,16 @@
 //
 // A step is opened by an edit-update scope (UpdateSection::beginUndo) or, for a drag, by
 // the control that starts it (beginStep ... commit). Items are pushed before the change they
-// cover. Each scene has its own history; the modified flag is shared by all.
+// cover. Each scene has its own history.
+//
+// Whether the project is unsaved is read off the histories, not kept as a flag each command
+// must remember: a save or a load marks the place each history stands at, and the project
+// differs from its file whenever a history stands elsewhere (an undo after a save counts, and
+// an undo back to the mark makes it saved again), or a change no step records was made since.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "edit/undo_item.h"
@@ -38,14 +45,17 @@ class UndoService : public System::Service<UndoService> {
 
   // The history that commits and replays use: the current scene's (set by the edit
   // service when the scene changes); null for none.
-  void setHistory(UndoHistory* history) { history_ = history; }
+  void setHistory(UndoHistory* history);
+  // A scene's history that goes away with its scene (the scene's deletion is a change of its
+  // own, markChanged).
+  void forgetHistory(const UndoHistory* history);
   UndoHistory* history() const { return history_; }
 
   // Opens a step: recording, and the pending items are dropped.
   void beginStep();
   // Closes the step: the items that changed become a new step at the front (the redo steps
-  // are dropped, the history is trimmed to UndoMax steps, the project counts as modified);
-  // a step in which nothing changed leaves history and modified flag alone. An item whose
+  // are dropped, the history is trimmed to UndoMax steps, the project differs from its
+  // file); a step in which nothing changed leaves history and saved state alone. An item whose
   // capture fails ("different number of items.") discards the whole step and the exception
   // goes on.
   void commit();
@@ -107,8 +117,17 @@ class UndoService : public System::Service<UndoService> {
 
   // [Undo] UndoMax: the most steps a history keeps; below 1 nothing is kept.
   int32_t undoMax = 100;
-  // Set by every commit that keeps a step; cleared by saving and by a project reset.
-  bool modified = false;
+  // Whether the project differs from the file it was last saved to or read from. Any
+  // thread may ask.
+  bool modified() const { return modified_.load(std::memory_order_acquire); }
+  // The project is now what its file holds (a save, a load, a new project): the place each
+  // history stands at becomes its saved mark.
+  void markSaved();
+  // A change that no undo step records (a scene's name or settings, a new or deleted scene,
+  // the scenes' order, work opened from a backup): the project differs from its file until
+  // the next save, whatever undo does.
+  void markChanged();
+
   // A step is open.
   bool recording = false;
 
@@ -116,6 +135,20 @@ class UndoService : public System::Service<UndoService> {
   template <class Op, class Target>
   void push(const std::shared_ptr<Target>& target, bool capture);
   void replay(UndoStep& step, bool forward, bool keepTextEditing);
+  // Undoes (forward false) or redoes the step at `index`, the undone count already moved.
+  void replayAt(std::size_t index, bool forward, bool keepTextEditing, const char* place,
+                const char* word);
+  // A history first seen since the last save has not changed since: where it stands is
+  // where the save left it.
+  void takeSavedMark(UndoHistory& history) const;
+  // After the current history changed: whether it stands at its mark, and so whether the
+  // project is unsaved.
+  void noteWhereHistoryStands();
+  // Drops the oldest steps past UndoMax; the state beneath them becomes the history's base.
+  void trim();
+  // Makes what modified() answers follow the histories' places and the changes outside them.
+  void publish();
+  uint64_t newState() { return ++lastState_; }
 
   System::Config::Section config_{"Undo"};
   System::Config::Int undoMaxParameter_{config_, "UndoMax", &undoMax, 100};
@@ -125,6 +158,16 @@ class UndoService : public System::Service<UndoService> {
   std::vector<std::unique_ptr<UndoItem>> pending_;
   // The number of the last step opened.
   uint64_t openStep_ = 0;
+  // The last state number given, and the number of the last save (a history whose savedBy
+  // differs has not been looked at since).
+  uint64_t lastState_ = 0;
+  uint64_t saveCount_ = 1;
+  // A change no step records was made since the last save.
+  bool changedOutside_ = false;
+  // The histories that stand away from their mark. Only compared, never followed: a scene's
+  // history leaves with forgetHistory, and all leave at a save.
+  std::set<const UndoHistory*> awayFromMark_;
+  std::atomic<bool> modified_{false};
 };
 
 // The mix-in that gives a component the undo service.

@@ -579,6 +579,7 @@ Run beginRun() {
   putAside();
   Undo::UndoHistory& history = e.scene().undoHistory;
   history.steps.clear();
+  history.states.clear();
   history.undone = 0;
   return Run{e.savedText()};
 }

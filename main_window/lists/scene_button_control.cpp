@@ -4,6 +4,7 @@
 
 #include "edit/edit_service.h"
 #include "edit/scene.h"
+#include "edit/undo_service.h"
 #include "main_window/lists/list_row_paint.h"
 #include "main_window/lists/scene_list_component.h"
 #include "ui/menu_popup.h"
@@ -25,7 +26,12 @@ SceneButtonControl::~SceneButtonControl() { scene_.reset(); }
 
 int32_t SceneButtonControl::getSortKey() { return scene_->displayOrder; }
 
-void SceneButtonControl::setSortKey(int32_t key) { scene_->displayOrder = key; }
+void SceneButtonControl::setSortKey(int32_t key) {
+  if (scene_->displayOrder == key) return;
+  scene_->displayOrder = key;
+  // The scenes' order is kept in the project's file: a new order is unsaved until saved.
+  if (auto* undo = Undo::UndoService::instance()) undo->markChanged();
+}
 
 bool SceneButtonControl::canMove() { return scene_->id != 0; }
 

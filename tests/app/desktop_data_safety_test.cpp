@@ -813,7 +813,113 @@ int endTheDisplayWithStandardError(DataSafety& row, bool gone) {
   return status;
 }
 
+// ---- changes a save leaves behind ----
+
+// Ctrl+S after the edit: the file holds the project without the figure.
+void saveTheEdit(DataSafetyRow& self) {
+  ASSERT_TRUE(self.editor_->key("ctrl+s"));
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return readFile(self.project()).find(kObjectSection) == std::string::npos; },
+      kStartLimit))
+      << "Ctrl+S did not save\n" << self.editor_->output();
+}
+
+// Waits until the log holds `line` (after the edit that writes it).
+void waitForLogged(DataSafetyRow& self, const std::string& line) {
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return self.editor_->output().find(line) != std::string::npos; }, kStartLimit))
+      << "not logged: " << line << "\n" << self.editor_->output();
+}
+
+// The edit, saved, then Ctrl+Z: the figure is back and in no file.
+void startThenSaveAndUndo(DataSafety& row) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  ASSERT_NO_FATAL_FAILURE(startWithTheProject(row));
+  ASSERT_NO_FATAL_FAILURE(saveTheEdit(self));
+  ASSERT_TRUE(self.editor_->key("ctrl+z"));
+  ASSERT_NO_FATAL_FAILURE(waitForLogged(self, "Undo: 1"));
+}
+
+// The root scene's row in the scene list.
+constexpr int kSceneRowX = 40;
+constexpr int kSceneRowY = 530;
+
+// The project opened, no edit: the scene list's menu on the root scene, an item chosen by
+// `keys` (the menu's rows from the top: New scene, Delete scene (greyed for the root), Rename
+// scene, Scene settings), and its dialog answered by `answer`.
+void startThenUseTheSceneMenu(DataSafety& row, const std::vector<std::string>& keys,
+                              const std::function<void(DataSafetyRow&, const std::string&)>& answer,
+                              const std::string& logged) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  std::ofstream(self.project(), std::ios::binary) << kProject;
+  ASSERT_NO_FATAL_FAILURE(self.startEditor({self.project().string()}));
+  ASSERT_NO_FATAL_FAILURE(waitForLogged(self, "[App::run] started"));
+  ASSERT_TRUE(self.editor_->clickAt(kSceneRowX, kSceneRowY, 3));
+  const std::optional<std::string> menu = self.editor_->waitForMenu(kStartLimit);
+  ASSERT_TRUE(menu) << "the scene list showed no menu\n" << self.editor_->output();
+  for (const std::string& key : keys) ASSERT_TRUE(self.editor_->key(key, *menu));
+  const std::optional<std::string> dialog = self.editor_->waitForBox(kStartLimit);
+  ASSERT_TRUE(dialog) << "the menu's item showed no dialog\n" << self.editor_->output();
+  answer(self, *dialog);
+  ASSERT_NO_FATAL_FAILURE(waitForLogged(self, logged));
+}
+
+// The one recovery backup the end left holds `held`; the user's file is as they saved it.
+void theRecoveryBackupHolds(DataSafety& row, const std::string& held,
+                            const std::string& savedFile) {
+  auto& self = static_cast<DataSafetyRow&>(row);
+  const std::vector<fs::path> backups = self.quitBackups();
+  ASSERT_EQ(backups.size(), 1u) << "the change was not kept\n" << self.editor_->output();
+  const std::string kept = readFile(backups[0]);
+  EXPECT_NE(kept.find(held), std::string::npos) << "the change is not in it\n" << kept;
+  EXPECT_TRUE(fs::exists(backups[0].string() + ".offer")) << "not offered at the next start";
+  EXPECT_EQ(readFile(self.project()), savedFile);
+}
+
 const LossCase kLosses[] = {
+    // The edit saved, then undone: the figure is back and in no file. The close asks, and a
+    // logout's signal while it asks keeps the undone state.
+    {"AnUndoAfterASave", startThenSaveAndUndo,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       EXPECT_TRUE(self.askToClose()) << "the undone edit counted as saved";
+       return self.endWith(SIGTERM);
+     },
+     0,
+     [](DataSafety& row) {
+       auto& self = static_cast<DataSafetyRow&>(row);
+       theRecoveryBackupHolds(row, kObjectSection, readFile(self.project()));
+       EXPECT_EQ(readFile(self.project()).find(kObjectSection), std::string::npos);
+     }},
+    // Scene commands are no undo steps, and still change what the file holds.
+    {"NewSceneThenASignal",
+     [](DataSafety& row) {
+       startThenUseTheSceneMenu(
+           row, {"Down", "Return"},
+           [](DataSafetyRow& self, const std::string& dialog) {
+             // Name, width, height, frame rate, sampling rate, then OK.
+             for (int field = 0; field < 5; ++field)
+               ASSERT_TRUE(self.editor_->key("Tab", dialog));
+             ASSERT_TRUE(self.editor_->key("space", dialog));
+           },
+           "set current scnene (create)");
+     },
+     [](DataSafety& row) { return signalAfterTheEdit(row, SIGTERM); }, 0,
+     [](DataSafety& row) { theRecoveryBackupHolds(row, "[scene.1]", kProject); }},
+    {"RenameSceneThenASignal",
+     [](DataSafety& row) {
+       startThenUseTheSceneMenu(
+           row, {"Down", "Down", "Return"},
+           [](DataSafetyRow& self, const std::string& dialog) {
+             ASSERT_TRUE(self.editor_->key("ctrl+a", dialog));
+             ASSERT_TRUE(self.editor_->typeText("Opening", dialog));
+             // The name's box has no button: Return takes the name.
+             ASSERT_TRUE(self.editor_->key("Return", dialog));
+           },
+           "update scnene name [Opening]");
+     },
+     [](DataSafety& row) { return signalAfterTheEdit(row, SIGTERM); }, 0,
+     [](DataSafety& row) { theRecoveryBackupHolds(row, "name=Opening", kProject); }},
     // A logout, a shut-down or a closed terminal ends the program by signal, with the
     // default settings (no resume file).
     {"QuitSignalAfterAnEdit_TERM", startWithTheProject,

@@ -181,12 +181,12 @@ TEST_P(RecoveryOffer, TheStartOffersTheBackupOnceAndKeepsEveryFileOfWork) {
   if (given.answer) {
     EXPECT_EQ(sceneIds(), (std::vector<int>{0, 5}));
     // Recovered work is unsaved work: nothing discards it without asking.
-    EXPECT_TRUE(undo().modified);
+    EXPECT_TRUE(undo().modified());
   } else {
     const std::vector<int> opened =
         *given.commandLineProject ? std::vector<int>{0, 9} : std::vector<int>{0};
     EXPECT_EQ(sceneIds(), opened);
-    EXPECT_FALSE(undo().modified);
+    EXPECT_FALSE(undo().modified());
   }
   EXPECT_TRUE(fs::exists(backup));
   // The user answered: the backup was offered.
@@ -239,7 +239,8 @@ TEST_P(ResumedWork, OnlyAResumeFileOfSavedWorkIsWrittenOverUnopened) {
     edit().project.getOrCreateScene(7);
     scope.close();
   }
-  undo().modified = unsaved;
+  if (unsaved) undo().markChanged();
+  else undo().markSaved();
   Event::EventService::instance()->exitEvent().fire();
   ASSERT_FALSE(edit().projectSession().exitSaveFailed);
   EXPECT_EQ(Edit::resumeHoldsOnlySavedWork(), !unsaved);
@@ -248,7 +249,7 @@ TEST_P(ResumedWork, OnlyAResumeFileOfSavedWorkIsWrittenOverUnopened) {
   edit().resetProject();
   start();
   EXPECT_EQ(sceneIds(), (std::vector<int>{0, 7}));
-  EXPECT_EQ(undo().modified, unsaved);
+  EXPECT_EQ(undo().modified(), unsaved);
 
   // The next start opens a project of the command line instead.
   edit().resetProject();
@@ -330,7 +331,7 @@ TEST_P(SavedMark, VouchesOnlyForTheResumeFileItWasWrittenFor) {
     edit().project.getOrCreateScene(7);
     scope.close();
   }
-  undo().modified = false;
+  undo().markSaved();
   Event::EventService::instance()->exitEvent().fire();
   ASSERT_FALSE(edit().projectSession().exitSaveFailed);
   ASSERT_TRUE(Edit::resumeHoldsOnlySavedWork()) << "the exit left no mark of saved work";
@@ -708,7 +709,7 @@ TEST_F(RecoveryStart, ACrashKeepsTheLastEditWhereTheNextStartOffersIt) {
     edit().project.getOrCreateScene(6);
     scope.close();
   }
-  undo().modified = true;
+  undo().markChanged();
   copy.tick();
   copy.waitForCopy();
   ASSERT_TRUE(System::CrashKeep::prepared());
@@ -743,7 +744,7 @@ class CrashSays : public RecoveryStart, public ::testing::WithParamInterface<Cra
     auto scope = edit().beginUpdate();
     edit().project.getOrCreateScene(id);
     scope.close();
-    undo().modified = true;
+    undo().markChanged();
   }
 };
 
@@ -818,7 +819,7 @@ TEST_F(RecoveryStart, ACopyForACrashGoesElsewhereWhenTheBackupFolderCannotBeHad)
     edit().project.getOrCreateScene(6);
     scope.close();
   }
-  undo().modified = true;
+  undo().markChanged();
   copy.tick();
   copy.waitForCopy();
   ASSERT_TRUE(System::CrashKeep::prepared());
@@ -849,12 +850,12 @@ TEST_F(RecoveryStart, ASaveWhileTheCopyIsMadeLeavesNoCopyArmed) {
     edit().project.getOrCreateScene(6);
     scope.close();
   }
-  undo().modified = true;
+  undo().markChanged();
   {
     // The copy asked for waits for the edit lock held here.
     auto scope = edit().beginUpdate();
     copy.tick();
-    undo().modified = false;
+    undo().markSaved();
     copy.tick();
     scope.close();
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -174,7 +175,77 @@ TEST_F(SceneProject, CreateSceneTakesTheSmallestFreeIdAndTheDialogsSettings) {
   EXPECT_EQ(created.audioRate, 48000);
   EXPECT_EQ(sceneEvents, std::vector<int>{2});
   EXPECT_EQ(undo().history(), &created.undoHistory);
-  EXPECT_FALSE(undo().modified);
+  EXPECT_TRUE(undo().modified()) << "the file holds no such scene yet";
+}
+
+// The scene commands change what the project's file holds without an undo step: each leaves
+// the project unsaved after a save, and undo cannot make it saved again; a dialog cancelled,
+// or answered with what the scene already had, changes nothing.
+TEST_F(SceneProject, SceneCommandsMakeTheProjectUnsavedUntilTheNextSave) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedDialogs&)> run;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"New scene", [](ScriptedDialogs& d) {
+         d.sceneAnswer = Edit::SceneSettings{"Intro", 1280, 720, 30, 1, 48000};
+         Edit::EditService::instance()->createSceneLikeCurrent();
+       }, true},
+      {"New scene cancelled", [](ScriptedDialogs&) {
+         Edit::EditService::instance()->createSceneLikeCurrent();
+       }, false},
+      {"Rename scene", [](ScriptedDialogs& d) {
+         d.inputAnswer = "Opening";
+         Edit::EditService::instance()->renameScene(1);
+       }, true},
+      {"Rename scene to its own name", [](ScriptedDialogs& d) {
+         d.inputAnswer = Edit::EditService::instance()->getSceneName(1);
+         Edit::EditService::instance()->renameScene(1);
+       }, false},
+      {"Scene settings", [](ScriptedDialogs& d) {
+         d.sceneAnswer = Edit::SceneSettings{"Scene1", 640, 360, 30, 1, 44100};
+         Edit::EditService::instance()->settingScene(1);
+       }, true},
+      {"Scene settings unchanged", [](ScriptedDialogs& d) {
+         const Edit::Scene& root = *Edit::EditService::instance()->getScene(0);
+         d.sceneAnswer = Edit::SceneSettings{root.name,  root.width, root.height,
+                                             root.rate,  root.scale, root.audioRate};
+         Edit::EditService::instance()->settingScene(0);
+       }, false},
+      {"Delete scene", [](ScriptedDialogs& d) {
+         d.confirmAnswer = true;
+         Edit::EditService::instance()->deleteScene(1);
+       }, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    edit().resetProject();
+    addScene(1);
+    edit().setCurrentScene(0);
+    placeObject(0, 0, 9);
+    // An edit in an undo step, then the save: the project is its file.
+    {
+      auto scope = edit().beginUpdate();
+      scope.beginUndo();
+      const auto object = scene().getLayerObjects(0).objects.front();
+      undo().pushObjectUpdate(object);
+      object->end = 20;
+      scope.scene->markSort(*object);
+      scope.close();
+    }
+    undo().markSaved();
+    ASSERT_FALSE(undo().modified());
+    ScriptedDialogs dialogs;
+    test.run(dialogs);
+    EXPECT_EQ(undo().modified(), test.changes);
+    if (!test.changes) continue;
+    // Undo and redo move only the edit's history: the scene's change stays unsaved.
+    edit().setCurrentScene(0);
+    undo().undo();
+    undo().redo();
+    EXPECT_TRUE(undo().modified());
+  }
 }
 
 TEST_F(SceneProject, CancelledOrUnansweredSceneDialogsChangeNothing) {
@@ -211,9 +282,10 @@ TEST_F(SceneProject, RenameAndSettingChangeTheNamedSceneAndTellTheCurrentOne) {
   EXPECT_EQ(dialogs.titles.size(), 2u);
   EXPECT_EQ(edit().getSceneName(4), "Small");
   EXPECT_EQ(edit().getSceneName(9), "");
-  // The listeners hear of the current scene; neither change is an undo step.
+  // The listeners hear of the current scene; neither change is an undo step, and both
+  // change what the project's file holds.
   EXPECT_EQ(sceneEvents, (std::vector<int>{0, 0}));
-  EXPECT_FALSE(undo().modified);
+  EXPECT_TRUE(undo().modified());
 }
 
 struct DeleteCase {
@@ -436,11 +508,11 @@ TEST_F(SceneProject, SaveAndLoadRoundTripAdoptsTheOpenedPath) {
   addScene(3);
   edit().updateScene(3);
   placeObject(2, 10, 59);
-  undo().modified = true;
+  undo().markChanged();
   const std::string file = path("work.vlp2");
 
   ASSERT_TRUE(edit().saveProject(file, false));
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
   EXPECT_EQ(dialogs.statusTexts, (std::vector<std::string>{"Saving...", ""}));
   // A new project has no path yet: the history has nothing to keep.
   EXPECT_TRUE(edit().projectSession().projectHistory.getList().empty());
@@ -519,7 +591,7 @@ TEST_P(FailedLoad, LeavesAnEmptyProjectWithoutPathOrHistoryEntry) {
   EXPECT_EQ(undo().history(), &scene().undoHistory);
   EXPECT_EQ(edit().project.path, "");
   EXPECT_TRUE(edit().projectSession().projectHistory.getList().empty());
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
   EXPECT_EQ(sceneEvents, (std::vector<int>{0, 0}));
   EXPECT_EQ(shownErrors(), std::vector<std::string>{"プロジェクトの読み込みに失敗しました"});
   // A Save asks for a path instead of writing over the file that failed.
@@ -662,7 +734,7 @@ TEST_F(SceneProject, UnsavedWorkIsDiscardedOnlyWhenTheUserAgrees) {
   const std::string file = path("other.vlp2");
   ASSERT_TRUE(edit().saveProject(file, true));
   addScene(7);
-  undo().modified = true;
+  undo().markChanged();
 
   // Headless: nobody agreed, the work stays.
   EXPECT_FALSE(edit().confirmDiscard());
@@ -674,12 +746,12 @@ TEST_F(SceneProject, UnsavedWorkIsDiscardedOnlyWhenTheUserAgrees) {
     EXPECT_EQ(dialogs.questions.size(), 2u);
     EXPECT_EQ(dialogs.questions[0], "現在の編集データは破棄されますがよろしいですか？");
     EXPECT_EQ(sceneIds(), (std::vector<int>{0, 7}));
-    EXPECT_TRUE(undo().modified);
+    EXPECT_TRUE(undo().modified());
 
     dialogs.confirmAnswer = true;
     EXPECT_TRUE(edit().loadProject(file, true, true));
     EXPECT_EQ(sceneIds(), std::vector<int>{0});
-    EXPECT_FALSE(undo().modified);
+    EXPECT_FALSE(undo().modified());
     // Nothing unsaved now: no question.
     EXPECT_TRUE(edit().confirmDiscard());
     EXPECT_EQ(dialogs.questions.size(), 3u);
@@ -709,9 +781,9 @@ TEST_F(SceneProject, CreateProjectResetsAndSetsTheRootScenesFormat) {
 }
 
 TEST_F(SceneProject, AFailedSaveKeepsTheModifiedFlagAndReportsIt) {
-  undo().modified = true;
+  undo().markChanged();
   EXPECT_FALSE(edit().saveProject(path("no-such-folder/p.vlp2"), false));
-  EXPECT_TRUE(undo().modified);
+  EXPECT_TRUE(undo().modified());
   // The box says why.
   EXPECT_EQ(shownErrors(), std::vector<std::string>{
                                "プロジェクトの保存に失敗しました\n保存先のフォルダーがありません"});
@@ -881,7 +953,7 @@ TEST_F(SceneProject, AFailedSaveLeavesThePathTheTitleAndTheRecentProjectsAsTheyW
     dialogs.pathAnswer = first;
     ASSERT_TRUE(edit().saveProjectAs());
     placeObject(1, 0, 9);
-    undo().modified = true;
+    undo().markChanged();
     sceneEvents.clear();
     bridge_.boxes.clear();
 
@@ -890,14 +962,14 @@ TEST_F(SceneProject, AFailedSaveLeavesThePathTheTitleAndTheRecentProjectsAsTheyW
     EXPECT_EQ(edit().project.path, first);
     EXPECT_TRUE(sceneEvents.empty());  // the title was not told of another name
     EXPECT_EQ(edit().projectSession().projectHistory.getList(), std::vector<std::string>{first});
-    EXPECT_TRUE(undo().modified);
+    EXPECT_TRUE(undo().modified());
     const std::vector<std::string> boxes = shownErrors();
     ASSERT_EQ(boxes.size(), 1u);
     if (failure.reason)
       EXPECT_EQ(boxes[0], std::string("プロジェクトの保存に失敗しました\n") + failure.reason);
     // Ctrl+S still goes to the file that was written.
     EXPECT_TRUE(edit().saveProjectOverwrite());
-    EXPECT_FALSE(undo().modified);
+    EXPECT_FALSE(undo().modified());
 
     // A failed Ctrl+S does not make its path a recent project.
     bridge_.boxes.clear();
@@ -999,7 +1071,7 @@ TEST_F(SceneProject, ALoadAQuitInterruptsTakesNothingAndTheResumeFileStays) {
     Event::EventService::instance()->startEvent().fire();
   }
   EXPECT_TRUE(scene().getLayerObjects(0).objects.empty());
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
   EXPECT_EQ(edit().project.path, "");
   EXPECT_TRUE(edit().projectSession().projectHistory.getList().empty());
   EXPECT_TRUE(shownErrors().empty());
@@ -1016,10 +1088,10 @@ TEST_F(SceneProject, ALoadAQuitInterruptsTakesNothingAndTheResumeFileStays) {
 
 TEST_F(SceneProject, AnAutomaticBackupKeepsUnsavedWorkMarkedAsUnsaved) {
   edit().project.path = path("mine.vlp2");
-  undo().modified = true;
+  undo().markChanged();
   edit().projectSession().backupHistory.autoBackupProject();
   EXPECT_EQ(backupFiles().size(), 1u);
-  EXPECT_TRUE(undo().modified);
+  EXPECT_TRUE(undo().modified());
   EXPECT_EQ(edit().project.path, path("mine.vlp2"));
   EXPECT_TRUE(edit().projectSession().projectHistory.getList().empty());
 }
@@ -1112,7 +1184,7 @@ TEST_F(SceneProject, TheStartEventOpensTheCommandLinesProject) {
   EXPECT_EQ(edit().project.path, file);
   EXPECT_EQ(edit().projectSession().projectHistory.getList(), std::vector<std::string>{file});
   // The file holds what was opened: nothing is unsaved.
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
 }
 
 TEST_F(SceneProject, ResumeRoundTripKeepsTheUsersProjectPath) {
@@ -1145,7 +1217,7 @@ TEST_F(SceneProject, AResumedProjectCountsAsUnsaved) {
 
   Event::EventService::instance()->startEvent().fire();
   ASSERT_EQ(sceneIds(), (std::vector<int>{0, 4}));
-  EXPECT_TRUE(undo().modified);
+  EXPECT_TRUE(undo().modified());
   // The resumed edits exist nowhere but in the resume file: not dropped without asking.
   EXPECT_FALSE(edit().loadProject(path("own.vlp2"), true, true));
   EXPECT_FALSE(edit().createProject());
@@ -1158,7 +1230,7 @@ TEST_F(SceneProject, AResumedProjectCountsAsUnsaved) {
   writeText(Edit::getResumeFilePath(), "[project]\r\n[scene.0]\r\nscene=-1\r\n");
   Event::EventService::instance()->startEvent().fire();
   EXPECT_EQ(sceneIds(), std::vector<int>{0});
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
 }
 
 TEST_F(SceneProject, StartWithoutAResumeFileOpensNothing) {
@@ -1201,7 +1273,7 @@ TEST_F(SceneProject, AnExceptionExitBacksUpRemovesTheResumeFileAndWritesNoNewOne
   edit().settings.editResume = 1;
   addScene(3);
   Edit::saveResumeFile(edit().project);  // an older state from a previous run
-  undo().modified = true;
+  undo().markChanged();
 
   edit().applicationException(std::runtime_error("broken state"));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -412,13 +413,13 @@ TEST_F(UndoSteps, AnEditThatChangedNothingLeavesHistoryAndModifiedFlagAlone) {
   auto object = TestSupport::place(0, 0, 9);
   TestSupport::edit([&](auto&, auto& undo) { undo.pushObjectFlag(object); });
   EXPECT_TRUE(scene().undoHistory.steps.empty());
-  EXPECT_FALSE(undo().modified);
+  EXPECT_FALSE(undo().modified());
 
   TestSupport::edit([&](auto&, auto& undo) {
     undo.pushObjectFlag(object);
     object->clipping = 1;
   });
-  EXPECT_TRUE(undo().modified);
+  EXPECT_TRUE(undo().modified());
   undo().undo();
   const auto redoSteps = scene().undoHistory.undone;
   TestSupport::edit([&](auto&, auto& undo) { undo.pushObjectFlag(object); });
@@ -442,11 +443,108 @@ TEST_F(UndoSteps, UndoMaxTrimsTheOldestSteps) {
   EXPECT_FALSE(undo().canUndo());
 
   undo().undoMax = 0;
-  undo().modified = false;
+  undo().markSaved();
   step(1);
   EXPECT_TRUE(scene().undoHistory.steps.empty());
   EXPECT_FALSE(undo().canUndo());
-  EXPECT_TRUE(undo().modified) << "a change counts even when it cannot be undone";
+  EXPECT_TRUE(undo().modified()) << "a change counts even when it cannot be undone";
+}
+
+// Whether the project is unsaved, read off where the histories stand against the place the
+// last save left them. Each row is a run of steps, and what modified() answers after each:
+// e an edit, s a save, u undo, r redo, c a change no step records, a an item added to the
+// newest step later, b a step added beneath the redo steps, 1 and 2 a switch to that scene.
+struct SavedMarkCase {
+  const char* name;
+  const char* steps;
+  const char* unsaved;  // '1' or '0' after each step
+  int undoMax = 100;
+};
+
+TEST(SavedMark, TheProjectIsUnsavedWheneverAHistoryStandsAwayFromItsSavedMark) {
+  const SavedMarkCase cases[] = {
+      {"an undo after a save", "esur", "1010"},
+      {"an undo back to the save", "seur", "0101"},
+      {"a save between an undo and a redo", "eeusurr", "1110101"},
+      {"a new edit drops the saved step", "esue" "u", "10111"},
+      {"a change no step records stays until a save", "secus", "01110"},
+      {"an item added to the saved step", "esa" "us", "10110"},
+      {"a step beneath the redo steps", "esub" "rs", "101110"},
+      {"histories of two scenes", "e2s1ur2", "1100100"},
+      {"an edit in another scene is still unsaved there", "2e1" "2us", "011100"},
+      {"the trimmed oldest step cannot be undone back to the save", "seeeuu", "011111", 2},
+      {"nothing kept with UndoMax 0", "ses", "010", 0},
+  };
+  for (const SavedMarkCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    EditServices services;
+    Undo::UndoService& undo = services.undo();
+    undo.undoMax = test.undoMax;
+    auto objectOf = [&](Edit::Scene& scene) {
+      const auto& objects = scene.getLayerObjects(0).objects;
+      return objects.empty() ? TestSupport::place(0, 0, 9) : objects.front();
+    };
+    uint64_t lastStep = 0;
+    undo.markSaved();
+    ASSERT_FALSE(undo.modified());
+    std::string seen;
+    for (const char* step = test.steps; *step; ++step) {
+      switch (*step) {
+        case 'e': {
+          auto object = objectOf(services.scene());
+          TestSupport::edit([&](auto& scope, auto& undo) {
+            undo.pushObjectUpdate(object);
+            lastStep = undo.openStep();
+            ++object->end;
+            scope.scene->markSort(*object);
+          });
+          break;
+        }
+        case 'a':
+        case 'b': {
+          auto object = objectOf(services.scene());
+          auto scope = services.edit().beginUpdate();
+          auto item = Undo::UndoService::objectUpdateItem(object);
+          ++object->end;
+          scope.scene->markSort(*object);
+          const bool added = *step == 'a' ? undo.addToNewest(lastStep, std::move(item))
+                                          : undo.addBeneathRedo(std::move(item));
+          scope.close();
+          ASSERT_TRUE(added) << *step;
+          break;
+        }
+        case 's': undo.markSaved(); break;
+        case 'u': ASSERT_TRUE(undo.canUndo()); undo.undo(); break;
+        case 'r': ASSERT_TRUE(undo.canRedo()); undo.redo(); break;
+        case 'c': undo.markChanged(); break;
+        case '1': services.edit().setCurrentScene(0); break;
+        case '2': services.edit().setCurrentScene(2); break;
+      }
+      seen += undo.modified() ? '1' : '0';
+    }
+    EXPECT_EQ(seen, test.unsaved) << test.steps;
+  }
+}
+
+// An item that counts as a change and fails whenever it is replayed.
+struct FailingItem : Undo::UndoItem {
+  bool commit() override { return true; }
+  void captureBefore() override {}
+  void captureAfter() override {}
+  void undo(Edit::UpdateSection&) override { throw std::runtime_error("replay failed"); }
+  void redo(Edit::UpdateSection&) override { throw std::runtime_error("replay failed"); }
+};
+
+TEST_F(UndoSteps, AReplayThatFailsPartWayLeavesTheProjectUnsaved) {
+  auto object = TestSupport::place(0, 0, 9);
+  TestSupport::edit([&](auto&, auto& undo) {
+    undo.pushItem(std::make_unique<FailingItem>());
+    undo.pushObjectFlag(object);
+    object->clipping = 1;
+  });
+  undo().markSaved();
+  EXPECT_THROW(undo().undo(), std::exception);
+  EXPECT_TRUE(undo().modified()) << "part of the step is undone: the file holds neither state";
 }
 
 TEST_F(UndoSteps, TwoUndosThenANewStepDropsBothRedoSteps) {

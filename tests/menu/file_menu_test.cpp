@@ -242,7 +242,7 @@ TEST_F(FileMenuTest, RecentProjectsAreNumberedNewestFirstAndFollowTheHistory) {
   EXPECT_EQ(texts(subMenu("最近使ったプロジェクト")), (Strings{"&1 " + c, "&2 " + b, "&3 " + a}));
 
   // Unsaved work is asked about first: keeping it opens nothing.
-  Undo::UndoService::instance()->modified = true;
+  Undo::UndoService::instance()->markChanged();
   answerDiscard(false);
   chooseIn("最近使ったプロジェクト", "&3 " + a);
   EXPECT_EQ(questions.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(FileMenuTest, ABackedUpProjectOpensAsUnsavedWorkUnderTheFileItRecords) {
             (Strings{"&1 " + recording, "&2 " + unnamed}));
   chooseIn("バックアップしたプロジェクト", "&1 " + recording);
   EXPECT_EQ(edit().project.path, own);
-  EXPECT_TRUE(Undo::UndoService::instance()->modified);
+  EXPECT_TRUE(Undo::UndoService::instance()->modified());
   EXPECT_EQ(session().projectHistory.getPath(0), own);
 
   EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
@@ -312,7 +312,7 @@ TEST_F(FileMenuTest, ABackedUpProjectOpensAsUnsavedWorkUnderTheFileItRecords) {
   openFileMenu();
   chooseIn("バックアップしたプロジェクト", "&2 " + unnamed);
   EXPECT_EQ(edit().project.path, "");
-  EXPECT_TRUE(Undo::UndoService::instance()->modified);
+  EXPECT_TRUE(Undo::UndoService::instance()->modified());
   EXPECT_TRUE(Window::Shortcut::instance()->procKeyDown('S', KeyCode::kCtrl));
   EXPECT_EQ(offered, Strings{""});
 }
@@ -450,7 +450,7 @@ TEST_F(FileMenuTest, CtrlOOpensTheChosenProjectAfterOneQuestion) {
     proposed = path;
     return true;
   };
-  Undo::UndoService::instance()->modified = true;
+  Undo::UndoService::instance()->markChanged();
   answerDiscard(false);
 
   // Keeping the unsaved work ends the command before the dialog.
@@ -499,7 +499,7 @@ TEST_F(FileMenuTest, LeavingGoesThroughTheUsualCloseQuestion) {
     Window::WindowService::instance()->setCloseQuery(
         [] { return Edit::EditService::instance()->confirmDiscard(); });
     if (test.hasPath) edit().project.path = projectFile("saved.vlp2");
-    Undo::UndoService::instance()->modified = true;
+    Undo::UndoService::instance()->markChanged();
     questions.clear();
     answerDiscard(test.answer);
 
@@ -510,7 +510,7 @@ TEST_F(FileMenuTest, LeavingGoesThroughTheUsualCloseQuestion) {
 
     EXPECT_EQ(questions.size(), test.asked ? 1u : 0u);
     EXPECT_EQ(Window::WindowService::instance()->isQuitRequested(), test.quits);
-    EXPECT_EQ(Undo::UndoService::instance()->modified, !test.hasPath);
+    EXPECT_EQ(Undo::UndoService::instance()->modified(), !test.hasPath);
     stop();
   }
 }
