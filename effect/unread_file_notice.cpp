@@ -50,20 +50,26 @@ void UnreadFileNotice::tell(const std::vector<std::string>& paths, const char* t
     names += (i == 0 ? "" : "\n") + fresh[i];
   }
   const std::string message = Translate::formatMessage(text, {names});
+  const auto log = [this, place](const std::string& line) {
+    const std::string shown = System::shownOnOneLine(line);
+    if (kind_ == Kind::Notice) System::Log::info(place, "%s", shown.c_str());
+    else System::Log::warn(place, "%s", shown.c_str());
+  };
   if (inABox) {
-    Dialog::postError("%s", message.c_str());
+    if (kind_ == Kind::Notice) Dialog::postNotice(message);
+    else Dialog::postError("%s", message.c_str());
     // What the box leaves out is in the log.
     for (std::size_t i = alsoInTheLog_ ? 0 : kMostNamedInABox; i < fresh.size(); ++i)
-      System::Log::warn(place, "%s", System::shownOnOneLine(
-                                          Translate::formatMessage(text, {fresh[i]})).c_str());
+      log(Translate::formatMessage(text, {fresh[i]}));
     return;
   }
   if (firstInTheLog)
-    System::Log::warn(place, "more files cannot be read: they are named in the log only, not "
-                             "in boxes, until another project is opened.");
-  for (const std::string& path : fresh)
-    System::Log::warn(place, "%s",
-                      System::shownOnOneLine(Translate::formatMessage(text, {path})).c_str());
+    log(kind_ == Kind::Notice
+            ? "more files of this notice are named in the log only, not in boxes, until "
+              "another project is opened."
+            : "more files cannot be read: they are named in the log only, not in boxes, until "
+              "another project is opened.");
+  for (const std::string& path : fresh) log(Translate::formatMessage(text, {path}));
 }
 
 }  // namespace Effect

@@ -13,8 +13,12 @@ namespace Effect {
 
 class UnreadFileNotice {
  public:
+  // Error: the files could not be read (an error box, WARN in the log). Notice: they were
+  // read, and the user should know how (an information box, INFO in the log).
+  enum class Kind { Error, Notice };
   // `alsoInTheLog`: the files told in a box are named in the log too.
-  explicit UnreadFileNotice(bool alsoInTheLog = false) : alsoInTheLog_(alsoInTheLog) {}
+  explicit UnreadFileNotice(bool alsoInTheLog = false, Kind kind = Kind::Error)
+      : alsoInTheLog_(alsoInTheLog), kind_(kind) {}
 
   static constexpr std::size_t kMostBoxes = 4;
   // The files one box names; the rest of them are in the log.
@@ -36,6 +40,7 @@ class UnreadFileNotice {
   bool overflowSaid_ = false;
   unsigned project_ = 0;  // the project opened when the counts began
   bool alsoInTheLog_;
+  Kind kind_;
 };
 
 }  // namespace Effect

@@ -55,6 +55,20 @@ void postError(const char* format, ...) {
     System::Log::warn("Dialog::postError", "error not shown.\n%s", kept.c_str());
 }
 
+void postNotice(std::string text) {
+  const auto show = [](const std::string& shown) {
+    System::Log::info("Dialog::postNotice", "show notice dialog.\n%s", shown.c_str());
+    System::stopPreviewPlayer();
+    if (auto* bridge = System::uiBridge())
+      bridge->showInformationBox(shown, kApplicationCaption);
+  };
+  const std::string kept = text;
+  if (!Event::EventService::postCommand(
+          Event::EventCommandType::HandBack,
+          Event::Callable([show, text = std::move(text)] { show(text); })))
+    System::Log::info("Dialog::postNotice", "notice not shown.\n%s", kept.c_str());
+}
+
 void postException(const std::exception& exception) {
   auto copy = std::make_exception_ptr(System::Exception(exception.what()));
   if (!Event::EventService::postCommand(Event::EventCommandType::ShowException, std::move(copy)))

@@ -31,6 +31,9 @@ void showWarning(const char* place, const std::string& text);
 // service nothing can be shown: the text is logged at WARN instead.
 void postError(const char* format, ...) VELUMO_PRINTF(1, 2);
 void postException(const std::exception& exception);
+// For any thread: a notice of something the program did for the user and went on (nothing
+// failed): logged at INFO and shown, as it is, in an information box on the UI thread.
+void postNotice(std::string text);
 
 // Why a save failed, for the user (untranslated): a text of the program's own for a full
 // disk, a read-only folder, a denied access, a file too large or a folder that is not

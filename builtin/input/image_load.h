@@ -30,15 +30,15 @@ class UnreadPictureNotice {
 };
 
 // Tells the user that a picture file is larger than an object holds (more than a 4K
-// frame's pixels) and is drawn reduced: at its own size, less sharp. In the log, and in a box
-// as an unread picture is, once per file for each project opened. Any thread.
+// frame's pixels) and is drawn reduced: at its own size, less sharp. Nothing failed: an
+// information box and INFO in the log, once per file for each project opened. Any thread.
 class ReducedPictureNotice {
  public:
   static ReducedPictureNotice& shared();
   void tell(const std::string& path);
 
  private:
-  UnreadFileNotice files_{true};
+  UnreadFileNotice files_{true, UnreadFileNotice::Kind::Notice};
 };
 
 class ImageLoad : public EffectBase {

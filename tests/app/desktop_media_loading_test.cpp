@@ -197,7 +197,7 @@ TEST_F(DesktopMediaLoading, APictureNoReaderTakesIsToldInABoxWithItsName) {
 
 // A picture file past a 4K frame's pixels (6000 x 3000) is read reduced and drawn at the
 // size the whole picture has in the project (300 x 150 scene pixels at 5 %), and the user is
-// told once, in a box that names it. Before, it was decoded whole for every use (a 16000 x
+// told once, in an information box that names it. Before, it was decoded whole for every use (a 16000 x
 // 16000 one peaked at gigabytes) and nothing was said.
 TEST_F(DesktopMediaLoading, APicturePastTheBoundIsDrawnReducedAtItsOwnSizeAndTold) {
   const std::string png = redPicture("png", AV_PIX_FMT_RGB24, 6000, 3000);
@@ -209,9 +209,10 @@ TEST_F(DesktopMediaLoading, APicturePastTheBoundIsDrawnReducedAtItsOwnSizeAndTol
       << oneObjectProject("effect.name=画像ファイル\r\nファイル=" + picture.string() + "\r\n",
                           "拡大率=5.000\r\n");
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  // Nothing failed: a notice at INFO, in an information box, not an error.
   const std::string said =
-      "show error dialog.\n画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画"
-      "しますが、細部は粗くなります\n" + picture.string();
+      "[INFO] [Dialog::postNotice] show notice dialog.\n画像ファイルが大きいため、縮小して読み込み"
+      "ました。元の大きさで描画しますが、細部は粗くなります\n" + picture.string();
   ASSERT_TRUE(E2e::waitUntil(
       [&] { return editor_->output().find(said) != std::string::npos; }, kStartLimit))
       << "nobody is told the picture was reduced\n" << editor_->output();
@@ -232,6 +233,7 @@ TEST_F(DesktopMediaLoading, APicturePastTheBoundIsDrawnReducedAtItsOwnSizeAndTol
   ASSERT_TRUE(editor_->key("Right"));
   ASSERT_TRUE(editor_->sync(kPlacementLimit)) << editor_->output();
   EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << "told again\n" << editor_->output();
+  EXPECT_EQ(editor_->output().find("show error dialog."), std::string::npos) << editor_->output();
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 

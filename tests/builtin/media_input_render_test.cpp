@@ -449,13 +449,20 @@ TEST_F(MediaInputRenderTest, AReducedPictureIsDrawnAtItsOwnSizeAndToldOnce) {
       }
     }
     Event::EventService::instance()->processEventCommands();
-    ASSERT_EQ(bridge.boxes.size(), 1u);
-    EXPECT_EQ(bridge.boxes[0].text,
+    // Nothing failed: a notice, not an error.
+    EXPECT_TRUE(bridge.boxes.empty()) << bridge.boxes.front().text;
+    ASSERT_EQ(bridge.notices.size(), 1u);
+    EXPECT_EQ(bridge.notices[0].text,
               "画像ファイルが大きいため、縮小して読み込みました。元の大きさで描画しますが、"
               "細部は粗くなります\n" + path);
-    int logged = 0;
-    for (const std::string& text : log.texts("WARN")) logged += text.find(path) != std::string::npos;
-    EXPECT_EQ(logged, 1);
+    const auto namedIn = [&](const char* level) {
+      int named = 0;
+      for (const std::string& text : log.texts(level)) named += text.find(path) != std::string::npos;
+      return named;
+    };
+    EXPECT_EQ(namedIn("WARN"), 0);
+    EXPECT_EQ(namedIn("ERROR"), 0);
+    EXPECT_GE(namedIn("INFO"), 1);
     start += 100;
   }
 }

@@ -188,6 +188,26 @@ TEST(EnglishFile, CoversEveryJapaneseTextOfTheProduct) {
     EXPECT_TRUE(texts.all.count(text)) << "listed as not shown but no longer in the sources: " << text;
 }
 
+// A text that names files or values on its own lines ("...\n%s") is a message: a box or a
+// status line looks it up in the [Message] section, and a key found only elsewhere shows in
+// Japanese in the English interface.
+TEST(EnglishFile, EveryMessageWithAFileOrValueIsInTheMessageSection) {
+  System::IniFile english;
+  english.loadFile(kEnglishFile.string());
+  ASSERT_TRUE(english.hasSection("Message"));
+  const auto& messages = english.sections().at("Message");
+  const ProductTexts texts = productTexts();
+  std::string missing;
+  std::size_t checked = 0;
+  for (const auto& [text, file] : texts.all) {
+    if (!text.ends_with("\\n%s") || kNotShown.count(text)) continue;
+    ++checked;
+    if (!messages.count(text)) missing += "  " + text + "    (" + file + ")\n";
+  }
+  EXPECT_GT(checked, 5u);
+  EXPECT_TRUE(missing.empty()) << "messages the [Message] section lacks:\n" << missing;
+}
+
 // Each translation of the file is English: no Japanese character is left in a value.
 TEST(EnglishFile, EveryTranslationIsEnglish) {
   ASSERT_TRUE(fs::is_regular_file(kEnglishFile)) << kEnglishFile;

@@ -28,6 +28,9 @@ class FakeUiBridge : public System::UiBridge {
   void showErrorBox(const std::string& text, const std::string& caption) override {
     boxes.push_back({text, caption});
   }
+  void showInformationBox(const std::string& text, const std::string& caption) override {
+    notices.push_back({text, caption});
+  }
   void stopPlayer() override { ++playerStops; }
 
   void registerWaitHandle(int descriptor, std::function<void()> callback) override {
@@ -104,6 +107,8 @@ class FakeUiBridge : public System::UiBridge {
   std::optional<int> giveUpAfterTurns;  // the turn that answers "give up"
   std::function<void(int turn)> onEventTurn;
   std::vector<Box> boxes;
+  // Information boxes: notices of what was done, nothing failed.
+  std::vector<Box> notices;
   std::optional<std::string> clipboard;
   std::optional<Image> image;
   std::thread::id imageThread;
