@@ -57,6 +57,7 @@ void CrashCopy::start() {
     System::CrashKeep::removeCutCopies(System::FileName::getVariable("%Backup%"),
                                        recoveryFallbackFolders());
     stopping_.store(false);
+    if (!tooLarge_.load()) System::CrashKeep::setNoCopy(System::CrashKeep::NoCopy::Unknown);
     lookUpAutomaticBackup();
     if (!worker_) worker_ = std::make_unique<Worker::WorkerThread>("CrashCopy");
     timer_.set(kTickMs, [this] { tick(); });
