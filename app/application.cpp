@@ -27,6 +27,7 @@
 #include "edit/edit_service.h"
 #include "edit/edit_ui.h"
 #include "edit/project_session.h"
+#include "edit/file_history.h"
 #include "edit/resume_file.h"
 #include "edit/language_refresh.h"
 #include "edit/render_switches.h"
@@ -255,7 +256,7 @@ void sayAtTheEnd(std::string line) {
 }
 
 // What keepUnsavedWork did with the user's work.
-enum class Kept { NothingToKeep, InABackup, Nowhere, ByAnotherEnd };
+enum class Kept { NothingToKeep, InABackup, InTheFileItCameFrom, Nowhere, ByAnotherEnd };
 
 // The user's work that the end would otherwise lose: unsaved edits the user did not agree to
 // discard (the quit came by a signal: a logout, a shut-down, a closed terminal; or the display
@@ -284,6 +285,18 @@ Kept keepUnsavedWork(QuitBound& quitBound, bool discardAgreed) {
   if (session.exitSaveTooLarge.load()) {
     quitBound.keepingDone(false);
     System::Log::error("App::run", "no recovery backup: the project is too large to be written");
+    // Opened from a file and not edited since: that file, left as it was, holds the work.
+    if (const std::string file = session.fileHoldingTheWork(); !file.empty()) {
+      System::CrashKeep::drop();
+      const bool resumed = Edit::isSameFile(file, Edit::getResumeFilePath());
+      sayAtTheEnd(System::formatString(
+          resumed ? "velumo2: the resume file could not be written again: the project is too "
+                    "large to be written; it was left as it was and holds the work: %s\n"
+                  : "velumo2: the project is too large to be written; it was not changed since "
+                    "it was opened, and the work is still in %s\n",
+          file.c_str()));
+      return Kept::InTheFileItCameFrom;
+    }
     sayAtTheEnd(System::formatString(
         "velumo2: the unsaved work could not be kept: the project is too large to be "
         "written%s%s\n", session.lastSaveFailure.empty() ? "" : ": ",

@@ -17,6 +17,7 @@
 #include "edit/scene_size_limit.h"
 #include "edit/undo_service.h"
 #include "effect/unread_file_notice.h"
+#include "system/crash_keep.h"
 #include "system/dialog.h"
 #include "system/exception.h"
 #include "system/file.h"
@@ -152,7 +153,16 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   if (result.outcome == ProjectLoad::Damaged && !project.path.empty())
     project.damagedFile = project.path;
   scope.close();
+  // What is open now is what a file holds (or nothing): only edits from here on are work a
+  // crash could lose.
+  System::CrashKeep::drop();
+  openedFile_ = loaded && result.whole() ? openedPath : std::string();
+  openedAt_ = edit_.editGeneration();
   return result;
+}
+
+std::string ProjectSession::fileHoldingTheWork() const {
+  return edit_.editGeneration() == openedAt_ ? openedFile_ : std::string();
 }
 
 void ProjectSession::tellUnreadMedia() {

@@ -108,6 +108,9 @@ class ProjectSession {
 
   // The copy of unsaved work a crash writes: made after edits from the start to the exit.
   CrashCopy& crashCopy() { return crashCopy_; }
+  // The file the work was opened from, whole, while no edit ended since: it holds the work as
+  // it is (a resume file, a recovery backup, the user's file). Empty otherwise. UI thread.
+  std::string fileHoldingTheWork() const;
 
   // Set once an exception ended the message loop.
   bool exceptionExit = false;
@@ -166,6 +169,10 @@ class ProjectSession {
   // The project the command line named: the user's file even where its load was given up
   // or failed, so trimming never takes it.
   std::string commandLineProject_;
+  // The file the project was last opened from whole (empty: none, or not whole) and the edit
+  // generation then.
+  std::string openedFile_;
+  uint64_t openedAt_ = 0;
   // The copy of unsaved work a crash writes; last, so that its thread stops first.
   CrashCopy crashCopy_{edit_};
 };

@@ -15,8 +15,10 @@
 #include "edit/recovery_backup.h"
 #include "edit/resume_file.h"
 #include "edit/undo_service.h"
+#include "system/crash_keep.h"
 #include "system/dialog.h"
 #include "system/event_service.h"
+#include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
 #include "system/quit_deadline.h"
@@ -88,6 +90,9 @@ std::string ProjectSession::processCommandLine() const {
 }
 
 void ProjectSession::onStart() {
+  // Nothing the user made is open yet: the start's own work (the empty project, the
+  // questions) is no edit a crash could lose.
+  System::CrashKeep::drop();
   // What an earlier quit kept of unsaved work is offered before anything else opens; the
   // backups stay marked (and untrimmed) until the histories have their settings.
   const std::vector<std::string> recoveryBackups = pendingRecoveryBackups();
@@ -213,6 +218,19 @@ void ProjectSession::onExit() {
     // The resume file this run did not open whole stays where it is: the work of this run
     // is not in it, and goes to a recovery backup.
     exitSaveFailed = edit_.undoService && edit_.undoService->modified();
+    return;
+  }
+  if (crashCopy_.foundTooLarge()) {
+    // The copy for a crash found the project as it stands too large to be written: so would
+    // this save, after as long. The resume file stays as it was.
+    exitSaveFailed = true;
+    exitSaveTooLarge.store(true);
+    lastSaveTooLarge = true;
+    lastSaveFailure = Translate::translateText(
+        Translate::TranslateService::TextKind::Message,
+        Dialog::saveFailureReason(System::makeErrnoException("write", kExitPlace, EFBIG)));
+    System::Log::error(kExitPlace, "the resume file was not written: the project is too large "
+                       "to be written; it is left as it was : %s", getResumeFilePath().c_str());
     return;
   }
   const System::UserWorkSave saving;

@@ -1,8 +1,10 @@
 #include "system/crash_keep.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,12 +12,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <random>
+#include <string_view>
 #include <utility>
 
+#include "system/file.h"
+#include "system/log.h"
 #include "system/standard_error_writer.h"
 
 namespace System::CrashKeep {
@@ -24,14 +33,19 @@ namespace {
 constexpr int kFatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFatalCount = sizeof kFatal / sizeof kFatal[0];
 
+// One place of a copy, with every path the handler uses made beforehand.
+struct Target {
+  std::string path;
+  std::string temporary;  // written first (made new), renamed to `path` once whole
+  std::string mark;       // the start's offer mark; empty where no start looks
+};
+
 // One copy of the work, with every text the handler writes made beforehand.
 struct Copy {
   std::string bytes;
-  std::string path;
-  std::string temporary;  // written first, renamed to `path` once whole
-  std::string mark;       // the start's offer mark
-  std::string stood;      // the time the copy was read, as the user reads a clock
-  uint64_t edits = 0;     // the edits begun that it holds
+  std::vector<Target> targets;  // tried in this order
+  std::string stood;            // the time the copy was read, as the user reads a clock
+  uint64_t edits = 0;           // the edits begun that it holds
 };
 
 // Two slots: the one the handler would write (gCurrent) is never changed; a new copy goes to
@@ -54,11 +68,14 @@ std::atomic<bool> gWritten{false};
 std::atomic<uint64_t> gEditsBegun{0};
 std::atomic<uint64_t> gSavedEdits{0};
 std::atomic<uint64_t> gDrops{0};
-// No folder could take the copy.
-std::atomic<bool> gNoPlace{false};
-// Where the automatic backups are, as two slots as the copies (-1: not known).
-char gFolders[2][1024];
-std::atomic<int> gFolder{-1};
+// Why no copy could be made (NoCopy).
+std::atomic<int> gNoCopy{0};
+// What a crash says of the last automatic backup, as two slots as the copies (-1: nothing).
+char gAutomatic[2][1200];
+std::atomic<int> gAutomaticSlot{-1};
+// For the tests: how many places' writes are cut, and whether by a kill.
+std::atomic<int> gCutPlaces{0};
+std::atomic<bool> gCutByAKill{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free &&
                   std::atomic<uint64_t>::is_always_lock_free,
@@ -86,13 +103,11 @@ void writeAll(int fd, const char* data, std::size_t size, bool& sound) noexcept 
 // A standard error nobody reads (a full pipe) holds the crash a moment at most.
 void say(const char* text) noexcept { StandardErrorWriter::writeNow(text); }
 
-// Ends a line of standard error with where the automatic backups are, when that is known.
-void sayBackupFolder() noexcept {
-  const int folder = gFolder.load();
-  if (folder >= 0) {
-    say(". The last automatic backup is in ");
-    say(gFolders[folder]);
-  }
+// Ends a line of standard error with the last automatic backup, or that there is none, when
+// that is known.
+void sayAutomaticBackup() noexcept {
+  const int slot = gAutomaticSlot.load();
+  if (slot >= 0) say(gAutomatic[slot]);
   say("\n");
 }
 
@@ -100,64 +115,141 @@ void sayBackupFolder() noexcept {
 void sayNothingKept(const char* why) noexcept {
   say("velumo2: the program crashed; its unsaved edits could not be kept: ");
   say(why);
-  sayBackupFolder();
+  sayAutomaticBackup();
 }
 
-// Writes the current copy whole beside its place, then renames it there and marks it, and says
-// on standard error what was kept and what was not. Only async-signal-safe calls. False when
-// there was nothing to write or it could not be written.
+// Why a place refused the copy, in a few words (strerror is not safe in a signal handler).
+const char* refusal(int error) noexcept {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "permission denied";
+    case EROFS:
+      return "read-only file system";
+    case ENOSPC:
+    case EDQUOT:
+      return "no space left";
+    case EFBIG:
+      return "file too large";
+    case ENOENT:
+    case ENOTDIR:
+      return "no such folder";
+    case EEXIST:
+    case ELOOP:
+      return "something else is in the way";
+    default:
+      return "it failed";
+  }
+}
+
+// Writes the copy to one place: its temporary made new, whole, sent to disk and renamed to
+// the place. The temporary never stays behind a failure. 0, or the error that stopped it.
+int writeTo(const Copy& copy, const Target& target, bool failing) noexcept {
+  const int fd = ::open(target.temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return errno;
+  bool sound = true;
+  int error = 0;
+  const std::size_t size = failing ? copy.bytes.size() / 2 : copy.bytes.size();
+  writeAll(fd, copy.bytes.data(), size, sound);
+  if (!sound) error = errno;
+  if (failing && gCutByAKill.load()) ::kill(::getpid(), SIGKILL);
+  if (sound && failing) {
+    sound = false;
+    error = ENOSPC;
+  }
+  if (sound && ::fsync(fd) != 0) {
+    sound = false;
+    error = errno;
+  }
+  if (::close(fd) != 0 && sound) {
+    sound = false;
+    error = errno;
+  }
+  if (sound && ::rename(target.temporary.c_str(), target.path.c_str()) != 0) {
+    sound = false;
+    error = errno;
+  }
+  if (!sound) ::unlink(target.temporary.c_str());
+  return sound ? 0 : (error != 0 ? error : EIO);
+}
+
+// Writes the current copy whole to the first of its places that takes it, marks it there for
+// the next start when a start looks there, and says on standard error what was kept and what
+// was not. Only async-signal-safe calls. False when there was nothing to write or no place
+// took it.
 bool keepWork() noexcept {
   const uint64_t begun = gEditsBegun.load();
   const bool unsaved = begun > gSavedEdits.load();
   const int current = gCurrent.load();
   if (current < 0) {
-    if (unsaved)
-      sayNothingKept(gNoPlace.load() ? "no folder could take a copy of them"
-                                     : "no copy of them was ready yet (one is made a moment "
-                                       "after the edits)");
+    if (unsaved) {
+      switch (static_cast<NoCopy>(gNoCopy.load())) {
+        case NoCopy::NoPlace:
+          sayNothingKept("no folder could take a copy of them");
+          break;
+        case NoCopy::TooLarge:
+          sayNothingKept("the project is too large to be written");
+          break;
+        case NoCopy::Unknown:
+          sayNothingKept("no copy of them was ready yet (one is made a moment after the edits)");
+          break;
+      }
+    }
     return false;
   }
   const Copy& copy = gSlots[current];
-  const int fd = ::open(copy.temporary.c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  bool sound = fd >= 0;
-  if (sound) {
-    writeAll(fd, copy.bytes.data(), copy.bytes.size(), sound);
-    if (::fsync(fd) != 0) sound = false;
-    if (::close(fd) != 0) sound = false;
-    if (!sound || ::rename(copy.temporary.c_str(), copy.path.c_str()) != 0) {
-      ::unlink(copy.temporary.c_str());
-      sound = false;
-    }
+  // Each place's refusal, said if none takes it.
+  constexpr std::size_t kMostPlaces = 8;
+  int refused[kMostPlaces] = {};
+  const Target* kept = nullptr;
+  const int failing = gCutPlaces.load();
+  for (std::size_t i = 0; i < copy.targets.size() && !kept; ++i) {
+    const int error = writeTo(copy, copy.targets[i], static_cast<int>(i) < failing);
+    if (error == 0) kept = &copy.targets[i];
+    else if (i < kMostPlaces) refused[i] = error;
   }
-  if (!sound) {
+  if (!kept) {
     say("velumo2: the program crashed; its unsaved work could not be written to ");
-    say(copy.path.c_str());
-    sayBackupFolder();
+    for (std::size_t i = 0; i < copy.targets.size(); ++i) {
+      if (i > 0) say(", nor to ");
+      say(copy.targets[i].path.c_str());
+      if (i < kMostPlaces) {
+        say(" (");
+        say(refusal(refused[i]));
+        say(")");
+      }
+    }
+    sayAutomaticBackup();
     return false;
   }
-  const int mark = ::open(copy.mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (mark >= 0) {
-    ::close(mark);
-  } else {
-    say("velumo2: the next start will not offer the work a crash kept: its mark could not be "
-        "made: ");
-    say(copy.mark.c_str());
-    say("\n");
+  if (!kept->mark.empty()) {
+    const int mark =
+        ::open(kept->mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (mark >= 0) {
+      ::close(mark);
+    } else {
+      say("velumo2: the next start will not offer the work a crash kept: its mark could not "
+          "be made: ");
+      say(kept->mark.c_str());
+      say("\n");
+    }
   }
   if (begun > copy.edits) {
     say("velumo2: the program crashed; its work as it stood at ");
     say(copy.stood.c_str());
     say(" was kept in ");
-    say(copy.path.c_str());
+    say(kept->path.c_str());
     say("; the edits made after ");
     say(copy.stood.c_str());
-    say(" could not be kept\n");
+    say(" could not be kept");
   } else {
     say("velumo2: the program crashed; its unsaved work was kept in ");
-    say(copy.path.c_str());
-    say("\n");
+    say(kept->path.c_str());
   }
+  // Outside the backup folder: the next start does not offer it, and the user must know.
+  if (kept->mark.empty()) say(" (the backup folder could not take it)");
+  say("\n");
   return true;
 }
 
@@ -241,6 +333,59 @@ std::string clockTime(std::time_t at) {
   return text;
 }
 
+// Where a copy for `path` is written first: a save's temporary of kCutCopyTarget in the same
+// folder, named for this process (its id and start time), with its last characters drawn at
+// random here rather than by the handler.
+std::string cutCopyPath(const std::string& path) {
+  static std::mt19937 random{std::random_device{}()};
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string temporary = SafeFileWriter::temporaryPattern(folder + kCutCopyTarget);
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (std::size_t i = temporary.size(); i > 0 && temporary[i - 1] == 'X'; --i)
+    temporary[i - 1] = kLetters[pick(random)];
+  return temporary;
+}
+
+// The cut copies earlier versions of the program left in the backup folder,
+// "CrashBackup_<time stamp>-<pid>.vlp2.crash-part": removed once no process of that id runs
+// (a process of that id, whichever it is, keeps it), and only the running user's regular
+// files.
+std::size_t removeEarlierCutCopies(const std::string& folder) {
+  constexpr std::string_view kPrefix = "CrashBackup_";
+  constexpr std::string_view kSuffix = ".vlp2.crash-part";
+  constexpr int kListingLimit = 4096;
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(folder.c_str()), ::closedir);
+  if (!directory) return 0;
+  std::size_t removed = 0;
+  for (int listed = 0; listed < kListingLimit; ++listed) {
+    const dirent* entry = ::readdir(directory.get());
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) continue;
+    const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
+    const std::size_t dash = stem.rfind('-');
+    if (dash == std::string_view::npos) continue;
+    pid_t pid = 0;
+    const std::string_view digits = stem.substr(dash + 1);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(directory.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+      continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (::unlinkat(::dirfd(directory.get()), entry->d_name, 0) == 0) {
+      ++removed;
+      Log::info("System::CrashKeep::removeCutCopies",
+                "removed a crash's copy that was cut off : %s/%s", folder.c_str(), entry->d_name);
+    }
+  }
+  return removed;
+}
+
 }  // namespace
 
 void installThreadStack() noexcept {
@@ -279,7 +424,7 @@ uint64_t drops() noexcept { return gDrops.load(); }
 
 Held heldNow() noexcept { return {gEditsBegun.load(), gDrops.load(), std::time(nullptr)}; }
 
-bool prepare(std::string bytes, std::string path, Held held) noexcept {
+bool prepare(std::string bytes, std::vector<Place> places, Held held) noexcept {
   try {
     const std::lock_guard lock(gHandMutex);
     // A crash began, or the work was saved since this copy was asked for: it is not taken.
@@ -287,18 +432,33 @@ bool prepare(std::string bytes, std::string path, Held held) noexcept {
     const int slot = 1 - gLastPrepared;
     Copy& next = gSlots[slot];
     next.bytes = std::move(bytes);
-    next.temporary = path + ".crash-part";
-    next.mark = path + ".offer";
+    next.targets.clear();
+    for (Place& place : places) {
+      Target target;
+      target.temporary = cutCopyPath(place.path);
+      if (place.offered) target.mark = place.path + ".offer";
+      target.path = std::move(place.path);
+      next.targets.push_back(std::move(target));
+    }
     next.stood = clockTime(held.at);
     next.edits = held.edits;
-    next.path = std::move(path);
     gLastPrepared = slot;
     if (gCrashing.load()) return false;
     gCurrent.store(slot);
-    gNoPlace.store(false);
+    gNoCopy.store(static_cast<int>(NoCopy::Unknown));
     return true;
   } catch (...) {
     // Out of memory: the earlier copy stays the one a crash writes.
+    return false;
+  }
+}
+
+bool prepare(std::string bytes, std::string path, Held held) noexcept {
+  try {
+    std::vector<Place> places;
+    places.push_back({std::move(path), true});
+    return prepare(std::move(bytes), std::move(places), held);
+  } catch (...) {
     return false;
   }
 }
@@ -322,16 +482,34 @@ void drop() noexcept {
 
 bool prepared() noexcept { return gCurrent.load() >= 0; }
 
-void setBackupFolder(const std::string& folder) noexcept {
+void setLastAutomaticBackup(const std::string& path) noexcept {
   const std::lock_guard lock(gHandMutex);
-  const int slot = gFolder.load() == 0 ? 1 : 0;
-  const std::size_t size = std::min(folder.size(), sizeof gFolders[slot] - 1);
-  std::memcpy(gFolders[slot], folder.data(), size);
-  gFolders[slot][size] = '\0';
-  gFolder.store(slot);
+  const int slot = gAutomaticSlot.load() == 0 ? 1 : 0;
+  char* text = gAutomatic[slot];
+  const std::size_t room = sizeof gAutomatic[slot];
+  if (path.empty()) {
+    std::snprintf(text, room, ". No automatic backup exists");
+  } else {
+    std::snprintf(text, room, ". The last automatic backup is in %s", path.c_str());
+  }
+  gAutomaticSlot.store(slot);
 }
 
-void setNoPlace(bool none) noexcept { gNoPlace.store(none); }
+void setNoCopy(NoCopy why) noexcept { gNoCopy.store(static_cast<int>(why)); }
+
+void cutWritesForTest(int places, bool byAKill) noexcept {
+  gCutByAKill.store(byAKill);
+  gCutPlaces.store(places);
+}
+
+std::size_t removeCutCopies(const std::string& backupFolder,
+                            const std::vector<std::string>& otherFolders) {
+  std::size_t removed = SafeFileWriter::removeLeftovers(backupFolder, kCutCopyTarget);
+  for (const std::string& folder : otherFolders)
+    removed += SafeFileWriter::removeLeftovers(folder, kCutCopyTarget);
+  removed += removeEarlierCutCopies(backupFolder);
+  return removed;
+}
 
 bool writeForTest(int) noexcept { return keepWork(); }
 

@@ -1084,8 +1084,8 @@ const LossCase kLosses[] = {
      [](DataSafety& row) { return crashWith(row, SIGABRT); }, kEndedByTheCrash,
      [](DataSafety& row) { theEditIsInTheCrashBackupAndOffered(row, kProject); }},
     // A crash as soon as the edit is seen, most often before its copy is ready: standard
-    // error tells the truth either way (no copy: the edit is named as lost, with the folder of
-    // the automatic backups).
+    // error tells the truth either way (no copy: the edit is named as lost, and no automatic
+    // backup is named, none having been written yet).
     {"ACrashRightAfterAnEdit", startWithTheProject,
      [](DataSafety& row) { return crashWith(row, SIGSEGV); }, kEndedByTheCrash,
      [](DataSafety& row) {
@@ -1096,8 +1096,7 @@ const LossCase kLosses[] = {
                                              "them was ready yet"),
                  std::string::npos)
            << self.editor_->output();
-       EXPECT_NE(self.editor_->output().find("The last automatic backup is in " +
-                                             (self.data() / "Backup").string()),
+       EXPECT_NE(self.editor_->output().find(". No automatic backup exists\n"),
                  std::string::npos)
            << self.editor_->output();
        EXPECT_EQ(self.editor_->output().find("unsaved work was kept"), std::string::npos);

@@ -735,6 +735,7 @@ struct CrashSaysCase {
   const char* name;
   bool copied;     // the copy was made after the first edit
   bool editAfter;  // another edit came after it
+  bool automaticBackup;  // the timer wrote one before the edit
   const char* said;
 };
 
@@ -753,6 +754,7 @@ TEST_P(CrashSays, TheCrashSaysWhatItsCopyHolds) {
   System::CrashKeep::drop();
   start();
   Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  if (given.automaticBackup) edit().projectSession().backupHistory.autoBackupProject();
   copy.tick();
   copy.waitForCopy();
   addScene(6);
@@ -772,14 +774,99 @@ TEST_P(CrashSays, TheCrashSaysWhatItsCopyHolds) {
 }
 
 const CrashSaysCase kCrashSays[] = {
-    {"CopyAfterTheLastEdit", true, false, "its unsaved work was kept in .*/CrashBackup_"},
-    {"EditAfterTheCopy", true, true,
+    {"CopyAfterTheLastEdit", true, false, false, "its unsaved work was kept in .*/CrashBackup_"},
+    {"EditAfterTheCopy", true, true, false,
      "its work as it stood at [0-9:]+ was kept in .*/CrashBackup_.*; the edits made after "
      "[0-9:]+ could not be kept"},
-    {"NoCopyYet", false, true,
-     "its unsaved edits could not be kept: no copy of them was ready yet.*The last automatic "
-     "backup is in .*Backup"},
+    // Only an automatic backup that exists is named.
+    {"NoCopyYet", false, true, false,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*\\. No automatic "
+     "backup exists\n"},
+    {"NoCopyYetAfterAnAutomaticBackup", false, true, true,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*\\. The last "
+     "automatic backup is in .*/Backup/AutoBackup_[-_0-9]+\\.vlp2\n"},
 };
+
+// A crash where nothing was edited since the work came from a file says nothing of edits it
+// could not keep: while the start asks about a recovery backup, and right after that backup
+// opened (it stays offered, and is the work).
+class CrashWithNothingEdited : public RecoveryStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CrashWithNothingEdited, SaysNothing) {
+  const bool opened = GetParam();
+  System::CrashKeep::drop();
+  const std::string backup = keepAsBackup({5}, "CrashBackup");
+  TestSupport::ScriptedEditUi ui;
+  std::string said = "(not asked)";
+  bool written = true;
+  const auto crash = [&] {
+    ::testing::internal::CaptureStderr();
+    written = System::CrashKeep::writeForTest(SIGSEGV);
+    said = ::testing::internal::GetCapturedStderr();
+  };
+  ui.onConfirm = [&](const std::string&, const std::string&) {
+    if (!opened) crash();
+    return opened;
+  };
+  start();
+  if (opened) {
+    ASSERT_EQ(sceneIds(), (std::vector<int>{0, 5}));
+    crash();
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(said, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, CrashWithNothingEdited, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "RightAfterTheOfferedBackupOpened"
+                                             : "WhileTheOfferIsAsked";
+                         });
+
+// A project too large to be written is found so once: no later copy is tried in that run (a
+// crash says why there is none), and the exit does not write the unchanged project again to
+// fail as long: the resume file stays as it was.
+TEST_F(RecoveryStart, AProjectTooLargeToBeWrittenIsFoundSoOnce) {
+  System::CrashKeep::drop();
+  start();
+  edit().settings.editResume = 1;
+  const std::string resumeBytes = "[project]\r\nthe earlier resume file\r\n";
+  std::ofstream(Edit::getResumeFilePath(), std::ios::binary) << resumeBytes;
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  const auto edited = [&](int scene) {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(scene);
+    scope.close();
+    undo().markChanged();
+  };
+  {
+    const System::IniFile::ScopedMaxFileSize limit(16);
+    edited(6);
+    copy.tick();
+    copy.waitForCopy();
+    EXPECT_FALSE(System::CrashKeep::prepared());
+    EXPECT_TRUE(copy.foundTooLarge());
+    ::testing::internal::CaptureStderr();
+    System::CrashKeep::writeForTest(SIGSEGV);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+                ::testing::HasSubstr("could not be kept: the project is too large to be written"));
+    // The exit: the project as the copy found it is not written again.
+    const auto spent = System::UserWorkSave::timeSpent();
+    Event::EventService::instance()->exitEvent().fire();
+    EXPECT_EQ(System::UserWorkSave::timeSpent(), spent);
+    EXPECT_TRUE(edit().projectSession().exitSaveFailed);
+    EXPECT_TRUE(edit().projectSession().exitSaveTooLarge.load());
+    EXPECT_EQ(readAll(Edit::getResumeFilePath()), resumeBytes);
+  }
+  // Nor is a copy tried again in this run, edits or not.
+  edited(7);
+  copy.start();
+  copy.tick();
+  copy.waitForCopy();
+  EXPECT_FALSE(System::CrashKeep::prepared());
+  EXPECT_FALSE(copy.foundTooLarge());  // not of the project as it stands now
+  System::CrashKeep::drop();
+}
 
 INSTANTIATE_TEST_SUITE_P(Copies, CrashSays, ::testing::ValuesIn(kCrashSays),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -803,13 +890,19 @@ class ScopedVariable {
   std::optional<std::string> was_;
 };
 
-// A file in the backup folder's place: the copy goes where the quit's backup would go
-// instead, and a crash writes it there.
-TEST_F(RecoveryStart, ACopyForACrashGoesElsewhereWhenTheBackupFolderCannotBeHad) {
+// A backup folder that cannot take the copy: a file in its place, or a folder that is there
+// but refuses every file (a link to a folder even root cannot write in, as a read-only or full
+// one would). The copy goes where the quit's backup would go instead, and a crash writes it
+// there and says where.
+class CrashCopyElsewhere : public RecoveryStart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CrashCopyElsewhere, ACopyForACrashGoesElsewhereWhenTheBackupFolderCannotTakeIt) {
+  const bool folderRefuses = GetParam();
   System::CrashKeep::drop();
   start();
   fs::remove_all(backupFolder());
-  std::ofstream(backupFolder()) << "not a folder";
+  if (folderRefuses) fs::create_directory_symlink("/proc/self/fdinfo", backupFolder());
+  else std::ofstream(backupFolder()) << "not a folder";
   const std::string elsewhere = install_.path() + "/elsewhere";
   fs::create_directories(elsewhere);
   const ScopedVariable tmpdir("TMPDIR", elsewhere);
@@ -833,11 +926,21 @@ TEST_F(RecoveryStart, ACopyForACrashGoesElsewhereWhenTheBackupFolderCannotBeHad)
       kept.push_back(elsewhere + "/" + name);
   ASSERT_EQ(kept.size(), 1u);
   EXPECT_NE(said.find("was kept in " + kept[0]), std::string::npos) << said;
+  // No start looks there for a mark: none is left.
+  EXPECT_FALSE(fs::exists(kept[0] + ".offer"));
+  EXPECT_EQ(folderNames(elsewhere).size(), 1u);
+  fs::remove(backupFolder());
+  fs::create_directory(backupFolder());
   edit().resetProject();
   ASSERT_TRUE(edit().projectSession().openBackup(kept[0], false));
   EXPECT_EQ(sceneIds(), (std::vector<int>{0, 6}));
   System::CrashKeep::drop();
 }
+
+INSTANTIATE_TEST_SUITE_P(BackupFolders, CrashCopyElsewhere, ::testing::Bool(),
+                         [](const auto& info) {
+                           return info.param ? "AFolderThatRefusesEveryFile" : "AFileInItsPlace";
+                         });
 
 // A save while the copy is being made: the copy lands after the save's drop and is stale, and
 // a crash then has nothing to keep.

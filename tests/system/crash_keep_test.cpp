@@ -18,12 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <algorithm>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "system/crash_keep.h"
 #include "system/end_fence.h"
+#include "system/file.h"
 #include "system/worker_thread.h"
 
 // Named apart: the test programs are built from unity sources, which share the unnamed one.
@@ -118,7 +122,9 @@ TEST_P(CrashKeep, TheWorkHandedOverIsWrittenAndTheCrashGoesOn) {
   } else {
     EXPECT_FALSE(fs::exists(backup()));
   }
-  EXPECT_FALSE(fs::exists(path + ".crash-part"));
+  // Nothing else: no temporary stays behind.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()),
+            given.kept ? 2 : 0);
 }
 
 const CrashCase kCrashes[] = {
@@ -155,7 +161,160 @@ TEST(CrashKeepFolder, AFolderThatCannotTakeTheCopyIsSaidAndTheCrashGoesOn) {
         System::CrashKeep::prepare(kWork, path, heldNow());
         fault();
       },
-      endedByTheCrash, "its unsaved work could not be written to " + path);
+      endedByTheCrash, "its unsaved work could not be written to " + path + " \\(no such folder\\)");
+}
+
+// The places a crash tries, in the quit backup's order: a backup folder that is there but
+// refuses the copy (a folder nobody may write in, root included; a full disk) passes it on to
+// the next place, as the quit's backup does. Only the backup folder's copy is marked for the
+// next start's offer (no start looks elsewhere); no temporary stays in any place.
+struct PlacesCase {
+  const char* name;
+  // Each place: "refuses" (a folder even root cannot write in), "full" (its write fails
+  // part-way), "good".
+  std::vector<const char*> places;
+  int keptIn;  // -1: nowhere
+  const char* said;
+};
+
+const PlacesCase kPlaces[] = {
+    {"FullBackupFolderPassesItOn", {"full", "good", "good"}, 1,
+     "its unsaved work was kept in PLACE1 \\(the backup folder could not take it\\)\n"},
+    {"RefusingBackupFolderPassesItOn", {"refuses", "full", "good"}, 2,
+     "its unsaved work was kept in PLACE2 \\(the backup folder could not take it\\)\n"},
+    {"TheBackupFolderTakesItFirst", {"good", "good"}, 0, "its unsaved work was kept in PLACE0\n"},
+    {"NoPlaceTakesIt", {"refuses", "full"}, -1,
+     "its unsaved work could not be written to PLACE0 \\(no such folder\\), nor to PLACE1 "
+     "\\(no space left\\)"},
+};
+
+class CrashKeepPlaces : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(CrashKeepPlaces, TheFirstPlaceThatTakesTheWholeCopyKeepsIt) {
+  const PlacesCase& given = GetParam();
+  const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const fs::path base = fs::temp_directory_path() /
+                        ("velumo-crash-places-" +
+                         std::to_string(child ? ::getppid() : ::getpid()) + "-" + given.name);
+  if (!child) {
+    fs::remove_all(base);
+    fs::create_directories(base);
+  }
+  std::vector<System::CrashKeep::Place> places;
+  std::vector<fs::path> folders;
+  int full = 0;
+  for (std::size_t i = 0; i < given.places.size(); ++i) {
+    const std::string kind = given.places[i];
+    fs::path folder = base / std::to_string(i);
+    // /proc/self/fdinfo is there, and no one makes a file in it.
+    if (kind == "refuses") folder = "/proc/self/fdinfo";
+    else if (!child) fs::create_directories(folder);
+    // The cut writes are the first ones: a full folder comes before any good one here.
+    if (kind == "full") full = static_cast<int>(i) + 1;
+    folders.push_back(folder);
+    places.push_back({(folder / ("CrashBackup_x-" + std::to_string(i) + ".vlp2")).string(),
+                      i == 0});
+  }
+  std::string said = given.said;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::string name = "PLACE" + std::to_string(i);
+    for (std::string::size_type at; (at = said.find(name)) != std::string::npos;)
+      said.replace(at, name.size(), places[i].path);
+  }
+  EXPECT_EXIT(
+      {
+        System::CrashKeep::install();
+        System::CrashKeep::cutWritesForTest(full);
+        System::CrashKeep::prepare(kWork, places, heldNow());
+        fault();
+      },
+      endedByTheCrash, ::testing::ContainsRegex(said));
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (given.places[i] == std::string("refuses")) continue;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folders[i]))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected;
+    if (static_cast<int>(i) == given.keptIn) {
+      const std::string name = fs::path(places[i].path).filename().string();
+      expected.push_back(name);
+      if (places[i].offered) expected.push_back(name + ".offer");
+      EXPECT_TRUE(readAll(places[i].path) == kWork);
+      EXPECT_EQ(fs::status(places[i].path).permissions(),
+                fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(names, expected) << folders[i];
+  }
+  if (!child) fs::remove_all(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, CrashKeepPlaces, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A crash's copy cut off by a kill leaves its temporary behind; a later start removes it once
+// its process is gone, and one of an earlier version's ("<backup>.crash-part") as well. The
+// temporary of a process that still runs (another program's crash writing now) stays, and so
+// does every file the name does not make a crash's temporary.
+TEST(CrashKeepCutCopies, AStartRemovesTheCutCopiesOfProcessesThatAreGone) {
+  const fs::path base =
+      fs::temp_directory_path() / ("velumo-crash-cut-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const fs::path backup = base / "Backup";
+  const fs::path elsewhere = base / "tmp";
+  fs::create_directories(backup);
+  fs::create_directories(elsewhere);
+  // Two crashes killed while they wrote: one into the backup folder, one elsewhere (the
+  // backup folder full).
+  for (const int cut : {0, 1}) {
+    const pid_t crashing = ::fork();
+    ASSERT_GE(crashing, 0);
+    if (crashing == 0) {
+      // The second one's backup folder refuses it (no one makes a file there).
+      const fs::path first = cut == 0 ? backup : fs::path("/proc/self/fdinfo");
+      System::CrashKeep::cutWritesForTest(cut + 1, true);
+      std::vector<System::CrashKeep::Place> places = {
+          {(first / "CrashBackup_x.vlp2").string(), true},
+          {(elsewhere / "velumo2-CrashBackup_x.vlp2").string(), false}};
+      System::CrashKeep::prepare(kWork, places, heldNow());
+      System::CrashKeep::writeForTest(SIGSEGV);
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(crashing, &status, 0), crashing);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+  // What an earlier version left, of a process that is gone (the child above) and of one that
+  // runs (this one); a file of the user's.
+  const pid_t gone = ::fork();
+  if (gone == 0) std::_Exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const fs::path earlier = backup / ("CrashBackup_2026-01-01_00-00-00-000-" +
+                                     std::to_string(gone) + ".vlp2.crash-part");
+  const fs::path running = backup / ("CrashBackup_2026-01-01_00-00-00-000-" +
+                                     std::to_string(::getpid()) + ".vlp2.crash-part");
+  const fs::path users = backup / "notes.crash-part";
+  for (const fs::path& file : {earlier, running, users}) std::ofstream(file) << "part";
+  // This process's own temporary, as a crash writing now would have it.
+  std::string live = System::SafeFileWriter::temporaryPattern(
+      (elsewhere / System::CrashKeep::kCutCopyTarget).string());
+  live.replace(live.size() - 6, 6, "abcdef");
+  std::ofstream(live) << "part";
+  const auto names = [](const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+      found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  ASSERT_EQ(names(backup).size(), 4u);    // the cut copy and the three above
+  ASSERT_EQ(names(elsewhere).size(), 2u);  // the cut copy and the live one
+
+  EXPECT_EQ(System::CrashKeep::removeCutCopies(backup.string(), {elsewhere.string()}), 3u);
+  EXPECT_EQ(names(backup), (std::vector<std::string>{running.filename().string(),
+                                                     users.filename().string()}));
+  EXPECT_EQ(names(elsewhere), (std::vector<std::string>{fs::path(live).filename().string()}));
+  fs::remove_all(base);
 }
 
 // What standard error says the crash kept never claims more than the copy holds: edits made
@@ -165,30 +324,36 @@ struct SaidCase {
   const char* name;
   int editsBeforeTheCopy;  // -1: no copy
   int editsAfterTheCopy;
-  bool noPlace;
+  System::CrashKeep::NoCopy why;
   bool saved;  // dropped after the edits
+  // The last automatic backup: a file in the folder, or none.
+  bool automaticBackup;
   const char* said;
 };
 
 const SaidCase kSaid[] = {
-    {"CopyHoldsEveryEdit", 2, 0, false, false,
+    {"CopyHoldsEveryEdit", 2, 0, System::CrashKeep::NoCopy::Unknown, false, true,
      "its unsaved work was kept in PATH\n"},
-    {"EditsAfterTheCopy", 1, 2, false, false,
+    {"EditsAfterTheCopy", 1, 2, System::CrashKeep::NoCopy::Unknown, false, true,
      "its work as it stood at [0-9:]+ was kept in PATH; the edits made after [0-9:]+ could "
      "not be kept\n"},
-    {"NoCopyYet", -1, 1, false, false,
-     "its unsaved edits could not be kept: no copy of them was ready yet.*The last automatic "
-     "backup is in FOLDER\n"},
-    {"NoPlaceForTheCopy", -1, 1, true, false,
-     "its unsaved edits could not be kept: no folder could take a copy of them. The last "
-     "automatic backup is in FOLDER\n"},
+    // No automatic backup is named where none exists.
+    {"NoCopyYet", -1, 1, System::CrashKeep::NoCopy::Unknown, false, false,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*\\. No automatic "
+     "backup exists\n"},
+    {"NoCopyYetButAnAutomaticBackup", -1, 1, System::CrashKeep::NoCopy::Unknown, false, true,
+     "its unsaved edits could not be kept: no copy of them was ready yet.*\\. The last "
+     "automatic backup is in AUTOMATIC\n"},
+    {"TooLargeForACopy", -1, 1, System::CrashKeep::NoCopy::TooLarge, false, false,
+     "its unsaved edits could not be kept: the project is too large to be written\\. No "
+     "automatic backup exists\n"},
     // Nothing is said.
-    {"SavedAfterTheEdits", 1, 1, false, true, nullptr},
+    {"SavedAfterTheEdits", 1, 1, System::CrashKeep::NoCopy::Unknown, true, true, nullptr},
 };
 
 // The cases by their index, named by the table (the fixture wants a CrashCase).
 const CrashCase kSaidRows[] = {{"0", nullptr, true}, {"1", nullptr, true}, {"2", nullptr, true},
-                               {"3", nullptr, true}, {"4", nullptr, true}};
+                               {"3", nullptr, true}, {"4", nullptr, true}, {"5", nullptr, true}};
 
 class CrashKeepSays : public CrashKeep {};
 
@@ -199,16 +364,17 @@ TEST_P(CrashKeepSays, WhatIsSaidIsWhatWasKept) {
   std::string said = given.said ? given.said : "";
   for (std::string::size_type at; (at = said.find("PATH")) != std::string::npos;)
     said.replace(at, 4, path);
-  for (std::string::size_type at; (at = said.find("FOLDER")) != std::string::npos;)
-    said.replace(at, 6, folder);
+  const std::string automatic = folder + "/AutoBackup_2026-01-01_00-00-00-000-1.vlp2";
+  for (std::string::size_type at; (at = said.find("AUTOMATIC")) != std::string::npos;)
+    said.replace(at, 9, automatic);
   EXPECT_EXIT(
       {
         System::CrashKeep::install();
-        System::CrashKeep::setBackupFolder(folder);
+        System::CrashKeep::setLastAutomaticBackup(given.automaticBackup ? automatic : "");
         for (int i = 0; i < given.editsBeforeTheCopy; ++i) System::CrashKeep::editBegun();
         if (given.editsBeforeTheCopy >= 0) System::CrashKeep::prepare(kWork, path, heldNow());
         for (int i = 0; i < given.editsAfterTheCopy; ++i) System::CrashKeep::editBegun();
-        System::CrashKeep::setNoPlace(given.noPlace);
+        System::CrashKeep::setNoCopy(given.why);
         if (given.saved) System::CrashKeep::drop();
         fault();
       },
