@@ -136,6 +136,7 @@ ProjectLoadResult ProjectSession::loadProject(const std::string& path, bool conf
   }
 
   scope.notifyScene = true;
+  result.sceneTold = true;
   scope.sceneId = project.currentSceneId;
   edit_.setCurrentScene(project.currentSceneId);
   // The tables were rebuilt for the scene the scope began with; the read one needs its own.

@@ -36,6 +36,9 @@ struct ProjectLoadResult {
   // Failed because a quit signal came during the read: nothing was taken, no box shown, and
   // the resume file is not written over at this exit.
   bool givenUp = false;
+  // The project was replaced (by what was read, or by an empty one) and the scene listeners
+  // told: false only when the load stopped before it began (a missing file, work kept).
+  bool sceneTold = false;
 
   explicit operator bool() const { return outcome != ProjectLoad::Failed; }
   bool whole() const { return outcome == ProjectLoad::Whole; }
@@ -132,11 +135,13 @@ class ProjectSession {
   struct RecoveryOffer {
     bool answered = false;  // the user said OK or Cancel
     bool opened = false;    // the backup was opened (as unsaved work)
+    bool sceneTold = false;  // a load began: the scene listeners were told of its project
   };
   // Asks whether to open the newest of the recovery backups no start has offered yet.
   RecoveryOffer offerRecoveryBackup(const std::vector<std::string>& backups);
-  // Opens the resume file as unsaved work; one that does not load whole moves aside.
-  void resumeProject();
+  // Opens the resume file as unsaved work; one that does not load whole moves aside. False
+  // when there is none: nothing was opened and the scene listeners were not told.
+  bool resumeProject();
   // After a load of a file of `fileBytes`: when the project's saved form would pass the
   // size a project file may hold, the user is told that it cannot be saved as it is and
   // what to do. Measured only for files large enough to come near it.

@@ -99,15 +99,19 @@ void ProjectSession::onStart() {
   const RecoveryOffer offer = offerRecoveryBackup(recoveryBackups);
   const std::string commandLinePath = processCommandLine();
   commandLineProject_ = commandLinePath;
+  bool sceneTold = offer.sceneTold;
   if (offer.opened) {
     // Opened instead of the command line's project or the resume file.
   } else if (!commandLinePath.empty()) {
-    loadProject(commandLinePath, false, true);
+    sceneTold |= loadProject(commandLinePath, false, true).sceneTold;
   } else if (edit_.settings.editResume) {
-    resumeProject();
-  } else if (edit_.eventService) {
-    edit_.eventService->sceneChanged().fire(edit_.project.currentSceneId);
+    sceneTold |= resumeProject();
   }
+  // A start that opened nothing (no project named, no resume file, a named file that is not
+  // there) leaves the empty project: the window is told of its scene as of an opened one,
+  // so that the scene list shows it and the preview draws its first frame.
+  if (!sceneTold && edit_.eventService)
+    edit_.eventService->sceneChanged().fire(edit_.project.currentSceneId);
   // The exit writes this run's project to the resume file: one this start did not open holds
   // work this run never had, and moves aside first.
   // A resume file that holds only what the user saved loses nothing when it is written over.
@@ -150,7 +154,8 @@ ProjectSession::RecoveryOffer ProjectSession::offerRecoveryBackup(
                         newest.c_str());
       return {};
   }
-  return {.answered = true, .opened = static_cast<bool>(openBackup(newest, false))};
+  const ProjectLoadResult loaded = openBackup(newest, false);
+  return {.answered = true, .opened = static_cast<bool>(loaded), .sceneTold = loaded.sceneTold};
 }
 
 ProjectLoadResult ProjectSession::openBackup(const std::string& path, bool confirm) {
@@ -162,22 +167,23 @@ ProjectLoadResult ProjectSession::openBackup(const std::string& path, bool confi
   return loaded;
 }
 
-void ProjectSession::resumeProject() {
+bool ProjectSession::resumeProject() {
   const std::string resumePath = getResumeFilePath();
-  if (!System::File::exists(resumePath)) return;
+  if (!System::File::exists(resumePath)) return false;
   // The resumed edits may exist only in the resume file, which the next exit overwrites.
   const ProjectLoadResult loaded = loadProject(resumePath, false, false);
   // A quit came during the read: the file stays where it is, as it is.
-  if (loaded.givenUp) return;
+  if (loaded.givenUp) return loaded.sceneTold;
   // Unless the exit that wrote it had nothing unsaved (then the file holds what the user's own
   // file holds), they count as unsaved, so nothing discards them without asking.
   if (loaded && edit_.undoService && !(loaded.whole() && resumeHoldsOnlySavedWork()))
     edit_.undoService->markChanged();
-  if (loaded.whole()) return;
+  if (loaded.whole()) return true;
   // A resume file that did not load whole (not at all, or only in part) must not be
   // overwritten by what was read of it at the next exit.
   moveResumeFileAside("resume_damaged", "not read whole",
                       "再開用のファイルを読み込めなかったため、次の名前で残しました。\n%s");
+  return loaded.sceneTold;
 }
 
 void ProjectSession::keepUnopenedResumeFile() {

@@ -24,10 +24,15 @@
 namespace System {
 namespace {
 
+// How long standard error may stay full before its reader counts as taking nothing: a reader
+// that takes lines slowly (a terminal far away, a slow pipe) makes room within it. (A pipe has
+// room again only once a page of it, some 4 KB, has been read.) Lines are left out only once
+// it has passed; the end's flush gives up then too.
+constexpr int kStalledReaderMs = 200;
 // How long a line that finds the queue full waits for the writer while standard error takes
-// lines (a disk that stalls); and how long a reader that takes nothing holds the end's flush.
-constexpr auto kMostWaitForRoom = std::chrono::milliseconds(250);
-constexpr auto kStalledReader = std::chrono::milliseconds(100);
+// lines (a disk that stalls, a slow reader): longer than the above, so that a line waits
+// either for room or for the reader found stalled.
+constexpr auto kMostWaitForRoom = std::chrono::milliseconds(kStalledReaderMs + 100);
 // How long a write from a signal handler waits for room, and whether one found none.
 constexpr int kWriteNowWaitMs = 100;
 std::atomic<bool> gWriteNowFoundNoRoom{false};
@@ -42,8 +47,8 @@ struct Queue {
   uint64_t leftOutTotal = 0;    // in the whole process
   bool inFlight = false;        // a line is being written
   bool writing = false;         // the writing thread runs
-  bool stalled = false;         // standard error has no room: its reader takes nothing
-  std::chrono::steady_clock::time_point stalledSince;
+  bool stalled = false;         // standard error has had no room for a while: its reader
+                                // takes nothing
 };
 
 // Made once; the writing thread keeps it too, and may still wait on standard error when the
@@ -64,18 +69,19 @@ void setStalled(Queue& queue, bool stalled) {
   std::lock_guard lock(queue.mutex);
   if (queue.stalled == stalled) return;
   queue.stalled = stalled;
-  if (stalled) queue.stalledSince = std::chrono::steady_clock::now();
   queue.changed.notify_all();
 }
 
 // Writes the whole line to standard error's descriptor. Before each write it asks whether
-// there is room: where there is none, the queue is told that the reader stalls (lines that
-// find it full are then left out) and the thread waits for the reader. False when the
-// descriptor failed or its reader went away.
+// there is room, and where there is none waits a moment for the reader to make some. Only a
+// reader that made none within it stalls: the queue is told (lines that find it full are then
+// left out) and the thread waits on for the reader. False when the descriptor failed or its
+// reader went away.
 bool writeWhole(Queue& queue, std::string_view line) {
   while (!line.empty()) {
     pollfd room{STDERR_FILENO, POLLOUT, 0};
     int ready = ::poll(&room, 1, 0);
+    if (ready == 0) ready = ::poll(&room, 1, kStalledReaderMs);
     if (ready == 0) {
       setStalled(queue, true);
       ready = ::poll(&room, 1, -1);
@@ -158,8 +164,9 @@ bool StandardErrorWriter::take(std::string line) noexcept {
   const std::shared_ptr<Queue>& queue = instance();
   std::unique_lock lock(queue->mutex);
   if (!queue->writing && !start(queue)) return leaveOut(*queue);
-  // A full queue while standard error takes lines is a burst the writer has not caught up
-  // with: the line waits its turn. While it takes nothing, the line is left out at once.
+  // A full queue while standard error takes lines, however slowly, is a burst the writer has
+  // not caught up with: the line waits its turn. Once the reader has taken nothing for a
+  // while, the line is left out at once.
   if (full(*queue, line.size()) &&
       !queue->changed.wait_for(lock, kMostWaitForRoom,
                                [&] { return !full(*queue, line.size()) || queue->stalled; }))
@@ -192,8 +199,7 @@ bool StandardErrorWriter::flush(std::chrono::milliseconds wait, bool untilReader
     while (!done()) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
-      if (untilReaderStalls && queue->stalled && now - queue->stalledSince >= kStalledReader)
-        return false;
+      if (untilReaderStalls && queue->stalled) return false;
       queue->changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
                                         deadline - now, std::chrono::milliseconds(20)));
     }

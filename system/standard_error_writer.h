@@ -3,9 +3,10 @@
 // that a standard error nobody reads (a pipe whose reader is stuck, a paused terminal) holds
 // that thread and never the one that logs. Lines wait for it in a bounded queue. A line that
 // finds the queue full waits a moment while standard error takes what is written (a file, a
-// pipe with room: nothing is lost to a burst), and is left out at once while standard error
-// takes nothing (a full pipe). Left-out lines are counted; the count takes their place in the
-// stream once standard error takes lines again.
+// pipe with room or one whose reader takes lines slowly: nothing is lost to a burst), and is
+// left out at once while standard error takes nothing (a pipe that stayed full for a moment).
+// Left-out lines are counted; the count takes their place in the stream once standard error
+// takes lines again.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "system/dialog.h"
@@ -418,14 +419,22 @@ void TranslateService::removeRefreshCallback(RefreshId id) {
 }
 
 bool TranslateService::isJapaneseUserInterface() {
-  // The list of languages in LANGUAGE comes first, as the desktop's own programs read it;
-  // its first entry is the language wanted most.
-  for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+  const auto setValue = [](const char* variable) -> std::string_view {
     const char* value = std::getenv(variable);
-    if (!value || value[0] == '\0') continue;
-    return std::string_view(value).substr(0, 2) == "ja";
-  }
-  return false;
+    return value ? std::string_view(value) : std::string_view();
+  };
+  // The locale of messages: the first of LC_ALL, LC_MESSAGES and LANG that is set; none
+  // set is the C locale. Under the C locale (the usual way to ask a program for untranslated
+  // words) LANGUAGE is not read, as the desktop's own programs do not read it there.
+  std::string_view locale;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (!(locale = setValue(variable)).empty()) break;
+  const std::string_view localeName = locale.substr(0, locale.find_first_of(".@"));
+  if (localeName.empty() || localeName == "C" || localeName == "POSIX") return false;
+  // Otherwise the list of languages in LANGUAGE comes first; its first entry is the language
+  // wanted most.
+  const std::string_view languages = setValue("LANGUAGE");
+  return (languages.empty() ? locale : languages).substr(0, 2) == "ja";
 }
 
 }  // namespace Translate

@@ -89,8 +89,10 @@ class TranslateService : public System::Service<TranslateService> {
   RefreshId addRefreshCallback(RefreshStep step, RefreshCallback callback);
   void removeRefreshCallback(RefreshId id);
 
-  // Whether the user's interface language is Japanese: the first of LANGUAGE, LC_ALL,
-  // LC_MESSAGES and LANG that is set and not empty begins with "ja".
+  // Whether the user's interface language is Japanese. The locale is the first of LC_ALL,
+  // LC_MESSAGES and LANG that is set and not empty: under the C locale (C, POSIX, C.UTF-8,
+  // or none set) never; otherwise when LANGUAGE, or the locale where LANGUAGE is empty,
+  // begins with "ja".
   static bool isJapaneseUserInterface();
 
   // The five tables, in the order of the language file's sections.

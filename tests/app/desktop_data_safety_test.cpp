@@ -1567,6 +1567,51 @@ TEST_F(DataSafety, AKeptResumeFileIsAmongTheBackedUpProjects) {
   EXPECT_EQ(readFile(kept), kOtherResumedProject);
 }
 
+// The scene list's first row and some of its empty part below, at the main window's default
+// placement, and the least the row of an empty project's scene (its mark and "Root") adds to
+// the list's background.
+constexpr Geometry kSceneListFirstRow{0, 520, 250, 50};
+constexpr int kSceneRowInk = 100;
+
+// The first start after resuming was turned on finds no resume file (as does one after a
+// start moved it aside): it opens nothing, and the window is whole as for an empty project.
+// The scene list shows Root, the preview draws its first frame (the program says its window
+// is ready), and a start asked to end once its window is ready ends.
+TEST_F(DataSafety, AStartWithResumingOnAndNoResumeFileShowsTheEmptyProject) {
+  addSettings("[Edit]\r\nEditResume=1\r\n");
+  const fs::path resume = data() / "resume.vlp2";
+  ASSERT_FALSE(fs::exists(resume));
+  ASSERT_NO_FATAL_FAILURE(startEditor());
+  const auto ready = [&] {
+    return editor_->output().find("[App::run] main window ready") != std::string::npos;
+  };
+  EXPECT_TRUE(E2e::waitUntil(ready, kStartLimit)) << "no first frame\n" << editor_->output();
+  const E2e::Picture shown = lookUntil(
+      [](const E2e::Picture& picture) {
+        return inkIn(picture, kSceneListFirstRow) > kSceneRowInk;
+      },
+      "scene-list.png");
+  EXPECT_GT(inkIn(shown, kSceneListFirstRow), kSceneRowInk) << "the scene list is empty\n"
+                                                            << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+
+  // The exit wrote a resume file: without it again, the start ends by itself once ready.
+  ASSERT_TRUE(fs::remove(resume));
+  editor_.emplace(display_, work_ / "data", work_ / "velumo2-ready.out", work_);
+  ASSERT_TRUE(editor_->start({"--quit-when-ready"})) << editor_->process()->error();
+  // A warning about the graphics device the start shows is answered as a user would.
+  std::optional<int> status;
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  while (!(status = editor_->process()->waitForExit(Milliseconds(200))) &&
+         std::chrono::steady_clock::now() < deadline)
+    if (const std::optional<std::string> warning = editor_->waitForBox(Milliseconds(200)))
+      (void)editor_->key("Return", *warning);
+  EXPECT_EQ(status, std::optional<int>(0)) << "the start did not end once ready\n"
+                                           << editor_->output();
+  EXPECT_NE(editor_->output().find("ready processor_ms="), std::string::npos)
+      << editor_->output();
+}
+
 // Exporting onto a movie that the project itself reads asks, in words that say so, before
 // anything is written: Cancel (the default) keeps the movie; OK replaces it with the export.
 TEST_F(DataSafety, ExportingOntoAMovieTheProjectReadsAsksFirst) {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -121,6 +124,27 @@ inline std::vector<unsigned char> pixelsOf(const E2e::Picture& picture, const Ge
   for (int y = area.y; y < area.y + area.height; ++y)
     pixels.insert(pixels.end(), picture.at(area.x, y), picture.at(area.x + area.width, y));
   return pixels;
+}
+
+// How many pixels of the area stand out from its most common colour (its background): the
+// written text, a caret, a row's marks.
+inline int inkIn(const E2e::Picture& picture, const Geometry& area) {
+  const std::vector<unsigned char> pixels = pixelsOf(picture, area);
+  std::map<std::array<unsigned char, 3>, int> counts;
+  for (std::size_t i = 0; i + 3 <= pixels.size(); i += 3)
+    ++counts[{pixels[i], pixels[i + 1], pixels[i + 2]}];
+  if (counts.empty()) return 0;
+  const std::array<unsigned char, 3> background =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
+  int ink = 0;
+  for (std::size_t i = 0; i + 3 <= pixels.size(); i += 3) {
+    int distance = 0;
+    for (int c = 0; c < 3; ++c) distance += std::abs(pixels[i + c] - background[c]);
+    ink += distance > 48;
+  }
+  return ink;
 }
 
 class DesktopWindow : public ::testing::Test {

@@ -10,10 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
@@ -40,28 +38,6 @@ std::string pixelsOf(const E2e::Picture& picture, const Geometry& area) {
       pixels.append(reinterpret_cast<const char*>(p), 3);
     }
   return pixels;
-}
-
-// How many pixels of the area stand out from its most common colour (its background):
-// the written text, and the caret.
-int inkIn(const E2e::Picture& picture, const Geometry& area) {
-  const std::string pixels = pixelsOf(picture, area);
-  std::map<std::string, int> counts;
-  for (size_t i = 0; i + 3 <= pixels.size(); i += 3) ++counts[pixels.substr(i, 3)];
-  if (counts.empty()) return 0;
-  const std::string background =
-      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-        return a.second < b.second;
-      })->first;
-  int ink = 0;
-  for (size_t i = 0; i + 3 <= pixels.size(); i += 3) {
-    int distance = 0;
-    for (int c = 0; c < 3; ++c)
-      distance += std::abs(static_cast<unsigned char>(pixels[i + c]) -
-                           static_cast<unsigned char>(background[c]));
-    ink += distance > 48;
-  }
-  return ink;
 }
 
 // An empty part of the scene list (the bottom left).

@@ -1233,19 +1233,34 @@ TEST_F(SceneProject, AResumedProjectCountsAsUnsaved) {
   EXPECT_FALSE(undo().modified());
 }
 
-TEST_F(SceneProject, StartWithoutAResumeFileOpensNothing) {
-  edit().settings.editResume = 1;
+// A start that opens nothing leaves the project as it is and tells the scene listeners of its
+// current scene once, as an opened project does: the window lists the scene and draws its
+// first frame.
+TEST_F(SceneProject, AStartThatOpensNothingTellsTheSceneListenersOnce) {
+  const struct {
+    const char* name;
+    int editResume;
+    const char* named;  // a project named on the command line, not there
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"resuming on, no resume file", 1, nullptr, {}},
+      {"resuming off", 0, nullptr, {}},
+      {"a named project that is not there", 1, "gone.vlp2", {"指定のファイルが存在しません"}},
+  };
   addScene(2);
-  sceneEvents.clear();
-  Event::EventService::instance()->startEvent().fire();
-  EXPECT_EQ(sceneIds(), (std::vector<int>{0, 2}));
-  EXPECT_TRUE(sceneEvents.empty());
-  EXPECT_TRUE(shownErrors().empty());
-
-  // With resuming off the scene listeners are told of the current scene instead.
-  edit().settings.editResume = 0;
-  Event::EventService::instance()->startEvent().fire();
-  EXPECT_EQ(sceneEvents, std::vector<int>{0});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    edit().settings.editResume = c.editResume;
+    std::vector<std::string> arguments{"velumo2"};
+    if (c.named) arguments.push_back(path(c.named));
+    edit().setCommandLine(arguments);
+    sceneEvents.clear();
+    bridge_.boxes.clear();
+    Event::EventService::instance()->startEvent().fire();
+    EXPECT_EQ(sceneIds(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(sceneEvents, std::vector<int>{0});
+    EXPECT_EQ(shownErrors(), c.errors);
+  }
 }
 
 TEST_F(SceneProject, TheStartAppliesTheHistorySettings) {

@@ -121,6 +121,29 @@ class LoggerTest : public ::testing::Test {
     return names;
   }
 
+  // A burst of `records` lines "line N" of the script `script` reached standard error
+  // (`written`) whole and in order, and neither it nor the log file, once closed, says that a
+  // line was left out. (Found or not: the whole stream would bury the failure.)
+  void expectTheWholeBurst(const std::string& written, const std::string& script,
+                           int records) {
+    const std::string mark = "[SCRIPT] [" + script + "] line ";
+    std::size_t next = 1;
+    for (const std::string& line : splitLines(written)) {
+      const std::size_t at = line.find(mark);
+      if (at == std::string::npos) continue;
+      EXPECT_EQ(std::stoul(line.substr(at + mark.size())), next);
+      next = std::stoul(line.substr(at + mark.size())) + 1;
+    }
+    EXPECT_EQ(next, records + 1u);
+    EXPECT_EQ(written.find("left out of standard error"), std::string::npos);
+    releaseLogger();
+    const auto files = logFileNames();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string file = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
+    EXPECT_EQ(file.find("left out of standard error"), std::string::npos);
+    EXPECT_EQ(file.find("standard error's reader does not take"), std::string::npos);
+  }
+
   TempFolder install_;
   std::optional<System::ServiceHolder<SettingService>> settings_;
   std::optional<System::ServiceHolder<Logger>> logger_;
@@ -384,21 +407,27 @@ TEST_F(LoggerTest, ABurstReachesAStandardErrorThatTakesItWhole) {
   constexpr int kRecords = 5000;
   testing::internal::CaptureStderr();
   for (int i = 1; i <= kRecords; ++i) System::Log::script("burst", "line %d", i);
-  const std::string written = capturedStandardError();
-  std::size_t next = 1;
-  for (const std::string& line : splitLines(written)) {
-    const std::size_t at = line.find("[SCRIPT] [burst] line ");
-    if (at == std::string::npos) continue;
-    EXPECT_EQ(std::stoul(line.substr(at + 22)), next);
-    next = std::stoul(line.substr(at + 22)) + 1;
+  expectTheWholeBurst(capturedStandardError(), "burst", kRecords);
+}
+
+// A standard error whose reader takes lines slowly but never stops (a page of the pipe, a few
+// dozen lines, every 50 ms) gets every line of a burst larger than the queue and the pipe
+// hold: a pipe found full is waited for, and no line is left out or said to be.
+TEST_F(LoggerTest, ABurstReachesAStandardErrorReadSlowly) {
+  configure("DebuggerLogLevel=1\nFileLogLevel=1\n");
+  start();
+  constexpr int kRecords = 1500;
+  std::string written;
+  {
+    TestSupport::UnreadStream error(STDERR_FILENO, stderr, 8192);
+    auto writing = std::async(std::launch::async, [] {
+      for (int i = 1; i <= kRecords; ++i) System::Log::script("slow", "line %d", i);
+      return Logger::flushStandardError(std::chrono::seconds(60));
+    });
+    written = error.drainSlowly(writing, 4096, std::chrono::milliseconds(50));
+    EXPECT_TRUE(writing.get());
   }
-  EXPECT_EQ(next, kRecords + 1u);
-  EXPECT_THAT(written, testing::Not(HasSubstr("left out of standard error")));
-  releaseLogger();
-  const auto files = logFileNames();
-  ASSERT_EQ(files.size(), 1u);
-  EXPECT_THAT(TestSupport::readWholeFile(logFolder() + "/" + files[0]),
-              testing::Not(HasSubstr("left out of standard error")));
+  expectTheWholeBurst(written, "slow", kRecords);
 }
 
 TEST_F(LoggerTest, TheFirstFileOfARunLeavesTheNewestFilesByName) {

@@ -273,6 +273,18 @@ TEST_F(TranslateTest, TheInterfaceLanguageFollowsTheLocaleVariablesInOrder) {
       {"en_US.UTF-8", nullptr, nullptr, true, "ja:en"},
       {nullptr, nullptr, "ja_JP.UTF-8", false, "en_GB:ja"},
       {nullptr, nullptr, "ja_JP.UTF-8", true, ""},
+      // The C locale asks for the program's words untranslated: LANGUAGE is not read.
+      {"C", nullptr, "ja_JP.UTF-8", false, "ja"},
+      {nullptr, nullptr, "C", false, "ja"},
+      {"", "C", "ja_JP.UTF-8", false, "ja"},
+      {nullptr, nullptr, "C.UTF-8", false, "ja_JP:en"},
+      {"POSIX", "ja_JP.UTF-8", nullptr, false, "ja"},
+      {nullptr, nullptr, nullptr, false, "ja"},
+      // Only the locale's name counts, not what it begins with; a C locale LC_ALL does not
+      // name is no C locale.
+      {nullptr, nullptr, "ca_ES.UTF-8", true, "ja"},
+      {nullptr, "ja_JP.UTF-8", "C", true},
+      {nullptr, "ja_JP.UTF-8", "C", false, "en"},
   };
   for (const Case& c : cases) {
     ScopedEnvironment language("LANGUAGE", c.language);
