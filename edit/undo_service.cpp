@@ -1,6 +1,7 @@
 #include "edit/undo_service.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "edit/color_setting_undo.h"
 #include "edit/edit_service.h"
@@ -30,13 +31,17 @@ UndoService::~UndoService() = default;
 
 void UndoService::beginStep() {
   recording = true;
+  savedDuringStep_ = false;
   ++openStep_;
   pending_.clear();
 }
 
 void UndoService::discardStep() noexcept {
   recording = false;
+  // What the step covered may be changed in part: the project is not what its file holds.
+  if (!pending_.empty()) markChanged();
   pending_.clear();
+  publish();
 }
 
 void UndoService::setHistory(UndoHistory* history) {
@@ -51,12 +56,18 @@ void UndoService::forgetHistory(const UndoHistory* history) {
 }
 
 void UndoService::publish() {
-  modified_.store(changedOutside_ || !awayFromMark_.empty(), std::memory_order_release);
+  // A step open with items (a value typed into a field, a drag) has changed the project
+  // already, before its commit makes it a step.
+  const bool stepUnderWay = recording && !pending_.empty();
+  modified_.store(changedOutside_ || !awayFromMark_.empty() || stepUnderWay,
+                  std::memory_order_release);
 }
 
 void UndoService::markSaved() {
   ++saveCount_;
   changedOutside_ = false;
+  // The file holds what the open step changed so far: its commit moves the mark onto it.
+  savedDuringStep_ = recording;
   awayFromMark_.clear();
   if (history_) takeSavedMark(*history_);
   modified_.store(false, std::memory_order_release);
@@ -103,11 +114,17 @@ void UndoService::commit() {
     for (auto& item : pending_)
       if (item->commit()) step.push_back(std::move(item));
   } catch (...) {
+    // The change is in the project, its step is not: nothing can bring the file's state back.
     pending_.clear();
+    markChanged();
     throw;
   }
   pending_.clear();
-  if (step.empty() || !history_) return;
+  const bool savedDuringStep = std::exchange(savedDuringStep_, false);
+  if (step.empty() || !history_) {
+    publish();
+    return;
+  }
   takeSavedMark(*history_);
 
   // A new edit ends the redo steps.
@@ -123,6 +140,8 @@ void UndoService::commit() {
   states.push_front(newState());
   history_->newest = openStep_;
   trim();
+  // Saved while the step was open: the file holds the state the step leads to.
+  if (savedDuringStep) history_->savedState = history_->state();
   noteWhereHistoryStands();
 }
 
@@ -169,6 +188,7 @@ void UndoService::push(const std::shared_ptr<Target>& target, bool capture) {
   auto item = std::make_unique<UndoItemTemplate<Target, Op>>(target);
   if (capture) item->captureBefore();
   pending_.push_back(std::move(item));
+  publish();
 }
 
 void UndoService::pushObjectUpdate(const std::shared_ptr<Edit::Object>& object) {
@@ -220,7 +240,9 @@ void UndoService::pushColorSettingUpdate(
 }
 
 void UndoService::pushItem(std::unique_ptr<UndoItem> item) {
-  if (item) pending_.push_back(std::move(item));
+  if (!item) return;
+  pending_.push_back(std::move(item));
+  publish();
 }
 
 void UndoService::replay(UndoStep& step, bool forward, bool keepTextEditing) {
@@ -254,9 +276,9 @@ void UndoService::replayAt(std::size_t index, bool forward, bool keepTextEditing
                            const char* place, const char* word) {
   UndoStep& step = history_->steps[index];
   System::Log::info(place, "%s: %d", word, static_cast<int>(step.size()));
-  // Counted before the replay, so that whoever the scope's listeners ask hears where the
-  // history stands.
-  noteWhereHistoryStands();
+  // Between two states while the items are replayed: unsaved until the replay is done,
+  // whichever state it reaches (another thread may ask meanwhile).
+  modified_.store(true, std::memory_order_release);
   try {
     replay(step, forward, keepTextEditing);
   } catch (...) {
@@ -264,6 +286,7 @@ void UndoService::replayAt(std::size_t index, bool forward, bool keepTextEditing
     markChanged();
     throw;
   }
+  noteWhereHistoryStands();
 }
 
 void UndoService::undo() {

@@ -117,7 +117,8 @@ class UndoService : public System::Service<UndoService> {
 
   // [Undo] UndoMax: the most steps a history keeps; below 1 nothing is kept.
   int32_t undoMax = 100;
-  // Whether the project differs from the file it was last saved to or read from. Any
+  // Whether the project differs from the file it was last saved to or read from: a history
+  // away from its mark, a change no step records, a step under way or being replayed. Any
   // thread may ask.
   bool modified() const { return modified_.load(std::memory_order_acquire); }
   // The project is now what its file holds (a save, a load, a new project): the place each
@@ -164,6 +165,8 @@ class UndoService : public System::Service<UndoService> {
   uint64_t saveCount_ = 1;
   // A change no step records was made since the last save.
   bool changedOutside_ = false;
+  // A save came while the open step was recording.
+  bool savedDuringStep_ = false;
   // The histories that stand away from their mark. Only compared, never followed: a scene's
   // history leaves with forgetHistory, and all leave at a save.
   std::set<const UndoHistory*> awayFromMark_;

@@ -547,6 +547,87 @@ TEST_F(UndoSteps, AReplayThatFailsPartWayLeavesTheProjectUnsaved) {
   EXPECT_TRUE(undo().modified()) << "part of the step is undone: the file holds neither state";
 }
 
+// A step that stays open while the user works (a value typed into a slider's or a colour's
+// field, a drag): the change is in the project at once, the step only at its end. A save
+// meanwhile writes the changed value; the undo of the step then takes the project away from
+// the file, never back to it.
+TEST_F(UndoSteps, ASaveWhileAStepIsOpenIsNotUndoneBackToSaved) {
+  auto object = TestSupport::place(0, 0, 9);
+  undo().markSaved();
+  const auto typeEnd = [&](int end) {
+    auto scope = services.edit().beginUpdate();
+    object->end = end;
+    scope.scene->markSort(*object);
+    scope.close();
+  };
+  // The field opens its step and the first key applies the value.
+  undo().beginStep();
+  undo().pushObjectUpdate(object);
+  typeEnd(20);
+  EXPECT_TRUE(undo().modified()) << "the typed value is in the project, not in its file";
+  // Saved with the field still open: the file holds end 20.
+  undo().markSaved();
+  undo().commit();
+  EXPECT_FALSE(undo().modified()) << "the project is what the save wrote";
+  undo().undo();
+  ASSERT_EQ(object->end, 9);
+  EXPECT_TRUE(undo().modified()) << "the file holds end 20, the project end 9";
+  undo().redo();
+  EXPECT_FALSE(undo().modified());
+}
+
+// A change whose step cannot be kept (an item's capture fails) is still in the project.
+struct CaptureFailsItem : Undo::UndoItem {
+  bool commit() override { throw std::runtime_error("different number of items."); }
+  void captureBefore() override {}
+  void captureAfter() override {}
+  void undo(Edit::UpdateSection&) override {}
+  void redo(Edit::UpdateSection&) override {}
+};
+
+TEST_F(UndoSteps, AChangeWhoseStepIsDroppedStillLeavesTheProjectUnsaved) {
+  auto object = TestSupport::place(0, 0, 9);
+  undo().markSaved();
+  EXPECT_THROW(TestSupport::edit([&](auto&, auto& undo) {
+                 undo.pushObjectFlag(object);
+                 undo.pushItem(std::make_unique<CaptureFailsItem>());
+                 object->clipping = 1;
+               }),
+               std::exception);
+  ASSERT_EQ(object->clipping, 1) << "the change stays, without a step";
+  EXPECT_TRUE(undo().modified()) << "the file holds clipping 0";
+}
+
+// What modified() answers while a replay runs (the quit bound asks it from its own thread
+// when the UI thread is stuck in one): the project still holds the unsaved state until the
+// items are replayed.
+struct ProbeItem : Undo::UndoItem {
+  std::vector<bool>* seen;
+  explicit ProbeItem(std::vector<bool>& into) : seen(&into) {}
+  bool commit() override { return true; }
+  void captureBefore() override {}
+  void captureAfter() override {}
+  void undo(Edit::UpdateSection&) override { seen->push_back(Undo::UndoService::instance()->modified()); }
+  void redo(Edit::UpdateSection&) override { seen->push_back(Undo::UndoService::instance()->modified()); }
+};
+
+TEST_F(UndoSteps, AnUndoBackToTheSaveCountsAsSavedOnlyOnceReplayed) {
+  auto object = TestSupport::place(0, 0, 9);
+  undo().markSaved();
+  std::vector<bool> seen;
+  TestSupport::edit([&](auto&, auto& undo) {
+    undo.pushObjectFlag(object);
+    object->clipping = 1;
+    // Undone first: the flag is still set when it runs.
+    undo.pushItem(std::make_unique<ProbeItem>(seen));
+  });
+  ASSERT_TRUE(undo().modified());
+  undo().undo();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(seen[0]) << "nothing of the step was undone yet: clipping 1, the file 0";
+  EXPECT_FALSE(undo().modified());
+}
+
 TEST_F(UndoSteps, TwoUndosThenANewStepDropsBothRedoSteps) {
   auto object = TestSupport::place(0, 0, 9);
   for (int end : {10, 11, 12}) {
