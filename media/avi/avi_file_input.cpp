@@ -189,12 +189,10 @@ std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int32_t frame) {
                                static_cast<uint64_t>(std::max(description_.height, 0))))
     return {};
   const int32_t target = std::clamp(frame, 0, description_.frameCount - 1);
-  // A frame the cut file lost fails: its object must not show black or another frame as if
-  // it were right.
-  if (target >= wholeFrames_)
-    throw System::makeFormattedException(
-        "Plugin::AviFileInput::readVideo", "the video frame is missing: the file is cut short.",
-        "file = %s, frame = %d, frames in the file = %d", path_.c_str(), target, wholeFrames_);
+  // A frame the cut file lost, or one whose chunk the index puts outside the file, fails:
+  // its object must not show black or another frame as if it were right.
+  if (target >= wholeFrames_ || videoIndex_[static_cast<std::size_t>(target)].missing != 0)
+    throwMissing(target, target);
   auto& shared = Media::inputReadBuffers().video;
   std::lock_guard lock(shared.mutex);
   auto image = Media::ImageBuffer::makeShared(description_.pixelFormat,
@@ -221,10 +219,26 @@ void AviFileInput::listForRelease() {
   listed.push_back(videoDecompressor_);
 }
 
+void AviFileInput::throwMissing(int32_t target, int32_t frame) const {
+  if (frame >= wholeFrames_)
+    throw System::makeFormattedException(
+        "Plugin::AviFileInput::readVideo", "the video frame is missing: the file is cut short.",
+        "file = %s, frame = %d, frames in the file = %d", path_.c_str(), target, wholeFrames_);
+  throw System::makeFormattedException(
+      "Plugin::AviFileInput::readVideo",
+      "the video frame is missing: the file's index puts it outside the file.",
+      "file = %s, frame = %d, missing frame = %d", path_.c_str(), target, frame);
+}
+
 void AviFileInput::readRawFrame(int32_t target, Media::ImageBuffer& image) {
-  // Every stored frame stands alone; a dropped frame (size 0) shows the one before it.
+  // Every stored frame stands alone; a dropped frame (size 0) shows the one before it,
+  // unless that one is missing.
   int32_t stored = target;
-  while (stored > 0 && videoIndex_[static_cast<std::size_t>(stored)].size == 0) --stored;
+  while (stored > 0 && videoIndex_[static_cast<std::size_t>(stored)].size == 0) {
+    if (videoIndex_[static_cast<std::size_t>(stored)].missing != 0) throwMissing(target, stored);
+    --stored;
+  }
+  if (videoIndex_[static_cast<std::size_t>(stored)].missing != 0) throwMissing(target, stored);
   const auto& entry = videoIndex_[static_cast<std::size_t>(stored)];
   // A chunk shorter than a whole frame leaves the rest of the frame black, and a stream
   // whose first frames are dropped shows black until its first stored frame.
@@ -358,6 +372,9 @@ void AviFileInput::runDecoderTo(int32_t target, ReadWork& work, bool& failed) {
     }
     checkReadGoesOn(target, work.decoded, work);
     const auto& entry = videoIndex_[static_cast<std::size_t>(position)];
+    // The target's picture is made from the chunks up to it: one missing among them leaves
+    // it wrong. One after it is passed as a dropped frame.
+    if (entry.missing != 0 && position <= target) throwMissing(target, position);
     readVideoChunk(position, work.decoded);
     if (!decompressor.pass(buffer.data(), entry.size, entry.notKey != 0) && position >= target)
       failed = true;

@@ -76,6 +76,9 @@ class AviFileInput : public InputFile {
     uint8_t notKey;  // 1 when the frame is not a key frame
     // 1 once the decoder found the chunk a key frame, where the index cannot be trusted.
     uint8_t keyChecked = 0;
+    // 1 when the index puts the chunk (or part of it) outside the file (its size is then 0):
+    // the frame is missing, and so is every frame that needs it.
+    uint8_t missing = 0;
   };
   struct AudioIndexEntry {
     int64_t position;  // bytes of the stream before this chunk
@@ -122,6 +125,8 @@ class AviFileInput : public InputFile {
   void listForRelease();
   uint64_t fillAudioBlock(int32_t block, uint8_t* target, uint64_t size);
   void readChunk(System::File& file, int64_t offset, uint32_t size, System::AlignedBuffer& buffer);
+  // Throws the failure of a read of `target` that needs the missing frame `frame`.
+  [[noreturn]] void throwMissing(int32_t target, int32_t frame) const;
 
   std::string path_;
   System::File videoFile_;
@@ -149,7 +154,8 @@ class AviFileInput : public InputFile {
 
   ReadBound readBound_;
   // In a file cut short, the frames from this one on are missing (the index holds only the
-  // whole frames before it); otherwise the frame count.
+  // whole frames before it); otherwise the frame count. Frames before it may be missing
+  // too: those whose index entry is marked so.
   int32_t wholeFrames_ = 0;
 
   int32_t lastAudioBlock_ = -256;

@@ -78,6 +78,7 @@ void AviFileInput::FileParse::open(const std::string& path) {
   const uint32_t riffSize = readU32(head + 4);
   riffDeclared_ = riffSize;
   riff_ = {std::min<uint64_t>(riffSize >= 4 ? riffSize - 4 : 0, fileSize_ - 12), 12, 12};
+  measureParts();
 
   if (!findChunk(riff_, kHdrl, hdrl_)) throw System::makeException(kAviFileParseOpenPlace, "hdrl chunk not found.");
   Region odml;
@@ -213,7 +214,11 @@ void AviFileInput::FileParse::readSuperIndex(Region& strl, bool video) {
       const uint32_t size = readU32(entry + 8);
       // A standard index needs its chunk header and index header inside the file; one
       // listed twice is read once.
-      if (offset > fileSize_ || fileSize_ - offset < 8 + IndexHeader::kSize) continue;
+      if (offset > fileSize_ || fileSize_ - offset < 8 + IndexHeader::kSize) {
+        // The standard index of a part the file's end took: the file was cut between parts.
+        cutShort_ = true;
+        continue;
+      }
       if (!knownIndexOffsets_.insert(offset).second) continue;
       standardIndexOffsets_.push_back(offset);
       if (size / 8 >= 3) expected += size / 8 - 3;
@@ -237,13 +242,16 @@ void AviFileInput::FileParse::reserveIndexes(uint64_t videoEntries, uint64_t aud
 }
 
 void AviFileInput::FileParse::addVideoEntry(uint64_t offset, uint64_t size, bool notKey) {
-  if (!firstCutEntry_ && (offset > fileSize_ || size > fileSize_ - offset))
-    firstCutEntry_ = input_.videoIndex_.size();
-  // Data past the end of the file (a truncated file) is cut to what is there.
+  const bool outside = offset > fileSize_ || size > fileSize_ - offset;
+  if (outside && !firstCutEntry_) firstCutEntry_ = input_.videoIndex_.size();
+  // Data that runs past the end of the file is not read: the frame is marked missing, as
+  // what is left of it is not its picture.
   if (offset > fileSize_) offset = fileSize_;
-  size = std::min({size, fileSize_ - offset, uint64_t{UINT32_MAX}});
-  input_.videoIndex_.push_back({static_cast<int64_t>(offset), static_cast<uint32_t>(size),
-                                static_cast<uint8_t>(notKey ? 1 : 0)});
+  size = outside ? 0 : std::min(size, uint64_t{UINT32_MAX});
+  VideoIndexEntry entry{static_cast<int64_t>(offset), static_cast<uint32_t>(size),
+                        static_cast<uint8_t>(notKey ? 1 : 0)};
+  entry.missing = outside ? 1 : 0;
+  input_.videoIndex_.push_back(entry);
 }
 
 void AviFileInput::FileParse::addAudioEntry(uint64_t offset, uint64_t size) {
@@ -339,33 +347,67 @@ void AviFileInput::FileParse::buildIndexFromStandardIndexes() {
   }
 }
 
-bool AviFileInput::FileParse::fileCutShort() const {
-  return uint64_t{riffDeclared_} + 8 > fileSize_;
+void AviFileInput::FileParse::measureParts() {
+  // A part of an OpenDML file holds up to a gigabyte, so real files have a few hundred at
+  // most; a file of more (tiny ones) is walked only so far.
+  constexpr int kMaxParts = 65536;
+  uint64_t at = 0;
+  for (int part = 0; part < kMaxParts && fileSize_ - at >= 12; ++part) {
+    uint8_t head[8];
+    file_.seek(at);
+    file_.readBlock(head, sizeof head);
+    if (readU32(head) != kRiff) break;
+    const uint64_t size = readU32(head + 4);
+    partsDeclared_ += 8 + size;
+    if (8 + size > fileSize_ - at) {
+      cutShort_ = true;
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
 }
 
 void AviFileInput::FileParse::repairCounts() {
   auto& description = input_.description_;
   auto& index = input_.videoIndex_;
-  // A file cut short keeps the length its header gives, but only the frames wholly in the
-  // file: the others are missing, and a read of one fails instead of showing black or an
-  // earlier frame. A count beyond what the stated RIFF size could hold (a chunk takes at
-  // least its 8-byte header) is cut to that.
+  // A file cut short (in any of its RIFF parts) keeps the length its header gives, but only
+  // the frames wholly in the file: the others are missing, and a read of one fails instead
+  // of showing black or an earlier frame. A count beyond what the stated RIFF parts could
+  // hold (a chunk takes at least its 8-byte header) is cut to that.
   const uint64_t whole = std::min<uint64_t>(firstCutEntry_.value_or(index.size()), index.size());
   const auto declared = static_cast<int32_t>(std::min<uint64_t>(
-      static_cast<uint64_t>(std::max(description.frameCount, 0)), riffDeclared_ / 8));
-  if (description.hasVideo() && fileCutShort() && whole < static_cast<uint64_t>(declared)) {
+      static_cast<uint64_t>(std::max(description.frameCount, 0)), partsDeclared_ / 8));
+  if (description.hasVideo() && cutShort_ && whole < static_cast<uint64_t>(declared)) {
     System::Log::warn(kAviFileParseOpenPlace,
                       "the file is cut short: %llu of its %d frames are in it, the others "
-                      "cannot be read. file size = %llu, RIFF size = %u",
+                      "cannot be read. file size = %llu, RIFF parts' size = %llu",
                       static_cast<unsigned long long>(whole), declared,
-                      static_cast<unsigned long long>(fileSize_), riffDeclared_);
+                      static_cast<unsigned long long>(fileSize_),
+                      static_cast<unsigned long long>(partsDeclared_));
     index.resize(whole);
     description.frameCount = declared;
     description.videoCutShort = true;
-  } else if (description.hasVideo() &&
-             index.size() < static_cast<uint64_t>(description.frameCount)) {
-    System::Log::info(kAviFileParseOpenPlace, "invalid video frame num info.");
-    description.frameCount = static_cast<int32_t>(index.size());
+  } else {
+    if (description.hasVideo() && index.size() < static_cast<uint64_t>(description.frameCount)) {
+      System::Log::info(kAviFileParseOpenPlace, "invalid video frame num info.");
+      description.frameCount = static_cast<int32_t>(index.size());
+    }
+    // An index that names frames outside a file of its full size: those frames are
+    // missing, each fails to read (a frame is not a dropped one because its chunk is gone).
+    const uint64_t counted = std::min<uint64_t>(
+        index.size(), static_cast<uint64_t>(std::max(description.frameCount, 0)));
+    const auto lost = static_cast<uint64_t>(std::count_if(
+        index.begin(), index.begin() + static_cast<std::ptrdiff_t>(counted),
+        [](const VideoIndexEntry& entry) { return entry.missing != 0; }));
+    if (description.hasVideo() && lost > 0) {
+      System::Log::warn(kAviFileParseOpenPlace,
+                        "the index names %llu of the %llu frames outside the file: they cannot "
+                        "be read. file size = %llu",
+                        static_cast<unsigned long long>(lost),
+                        static_cast<unsigned long long>(counted),
+                        static_cast<unsigned long long>(fileSize_));
+      description.videoCutShort = true;
+    }
   }
   input_.wholeFrames_ = static_cast<int32_t>(
       std::min<uint64_t>(index.size(), static_cast<uint64_t>(std::max(description.frameCount, 0))));

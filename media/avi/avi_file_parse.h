@@ -48,8 +48,9 @@ class AviFileInput::FileParse {
   void addAudioEntry(uint64_t offset, uint64_t size);
   void reserveIndexes(uint64_t videoEntries, uint64_t audioEntries);
   void repairCounts();
-  // Whether the file ends before its RIFF header says it does.
-  bool fileCutShort() const;
+  // Walks the RIFF parts ("AVI ", then "AVIX" ones) by their size fields: whether one ends
+  // past the file's end, and the bytes they declare together.
+  void measureParts();
 
   bool isVideoChunk(uint32_t id) const;
   bool isAudioChunk(uint32_t id) const;
@@ -69,6 +70,10 @@ class AviFileInput::FileParse {
   uint64_t expectedAudioEntries_ = 0;
   uint64_t audioBytes_ = 0;  // running total of the audio index
   uint32_t riffDeclared_ = 0;  // the RIFF chunk's size field
+  uint64_t partsDeclared_ = 0;  // the bytes every RIFF part declares, headers included
+  // The file ends before its RIFF parts say, or its super index names a standard index
+  // past its end (a cut between two parts): the file was cut short.
+  bool cutShort_ = false;
   uint32_t declaredFrames_ = 0;  // the video stream header's frame count
   // The first video index entry whose data runs past the file's end.
   std::optional<uint64_t> firstCutEntry_;

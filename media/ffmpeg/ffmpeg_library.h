@@ -80,6 +80,7 @@ extern "C" {
   X(avformat_find_stream_info)       \
   X(avformat_get_riff_audio_tags)    \
   X(avformat_get_riff_video_tags)    \
+  X(avformat_index_get_entries_count) \
   X(avformat_index_get_entry)        \
   X(avformat_open_input)             \
   X(swr_alloc_set_opts2)             \

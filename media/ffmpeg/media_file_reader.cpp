@@ -128,6 +128,7 @@ bool MediaFileReader::InputMediaFile::open(const std::string& path) {
     description_.pixelFormat = info.pixelFormat;
     description_.width = info.width;
     description_.height = info.height;
+    description_.videoCutShort = info.cutShort;
     video_ = std::move(reader);
     // Audio decodes through a demuxer of its own, so that both can read at once.
     reader = std::make_unique<Media::MediaSourceReader>();

@@ -12,6 +12,7 @@ extern "C" {
 #include "media/image/decode_room.h"
 #include "media/input/input_file.h"
 #include "system/exception.h"
+#include "system/log.h"
 
 namespace Media {
 
@@ -177,6 +178,16 @@ void MediaSourceReader::describeVideo() {
   video_.pixelFormat = outputFormat_ == AV_PIX_FMT_BGR0 ? Plugin::PixelFormat::kBgrx
                                                         : Plugin::PixelFormat::kYuy2;
   halfFrame_ = Ffmpeg::kTimeUnits * rate.den / rate.num / 2;
+  // A file cut short after its index (one stored before the data) keeps its length; the
+  // frames the cut took are known from the index.
+  lostFrom_ = decoder_->lostFrom();
+  video_.cutShort = lostFrom_ != INT64_MAX;
+  if (video_.cutShort)
+    System::Log::warn(kVideoInfoPlace,
+                      "the file is cut short: its frames from %.3f seconds on are not in it "
+                      "and cannot be read. file = %s",
+                      static_cast<double>(std::max<int64_t>(lostFrom_, 0)) / Ffmpeg::kTimeUnits,
+                      path_.c_str());
 }
 
 void MediaSourceReader::describeAudio() {

@@ -40,6 +40,9 @@ class MediaSourceReader {
     int32_t rate = 0;
     int32_t scale = 0;
     int32_t frameCount = 0;
+    // Frames of the file's length are not in it (it was cut short after its index): those
+    // fail to read.
+    bool cutShort = false;
   };
   struct AudioInfo {
     int32_t formatTag = 0;  // always float
@@ -83,7 +86,8 @@ class MediaSourceReader {
   const AudioInfo& audioInfo() const { return audio_; }
 
   // The frame shown at the frame's time (numbers outside the stream give the first or the
-  // last frame), or empty when the stream yields no frame at all. Failures throw. Within a
+  // last frame), or empty when the stream yields no frame at all. Failures throw, as does
+  // a read of a frame a file cut short lost (from the first one lost on, past the end too). Within a
   // Media::DecodeRoom smaller than the stream's frames, empty before anything is decoded;
   // a frame of a stream that grows past the room is refused before it is decoded (noted in
   // the room), and the read gives empty. So is a frame whose decoding holds more than the
@@ -133,6 +137,7 @@ class MediaSourceReader {
   VideoInfo video_;
   AVPixelFormat outputFormat_ = AV_PIX_FMT_NONE;
   int64_t halfFrame_ = 0;          // 100-ns units: requests snap to the nearest frame
+  int64_t lostFrom_ = INT64_MAX;   // requests from this time on meet a lost frame
   Ffmpeg::Frame current_;          // the frame last handed out (or to hand out)
   Ffmpeg::Frame pending_;          // the frame decoded after it
   int64_t currentTime_ = 0;

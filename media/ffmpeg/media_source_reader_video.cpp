@@ -36,6 +36,11 @@ std::shared_ptr<ImageBuffer> MediaSourceReader::readVideo(int32_t frame) {
   const int64_t time = std::clamp<int64_t>(std::llround(exact), 0, duration_);
   int64_t target = time + halfFrame_;
   if (firstFrameTime_ != INT64_MIN) target = std::max(target, firstFrameTime_);
+  // A frame the cut file lost fails: the last frame read must not pass for it.
+  if (target >= lostFrom_)
+    throw System::makeFormattedException(
+        kMediaSourceReaderVideoReadPlace, "the video frame is missing: the file is cut short.",
+        "file = %s, frame = %d", path_.c_str(), frame);
 
   bool seek = !hasCurrent_ || target < currentTime_;
   if (!seek && target - currentTime_ > kForwardSeekDistance && !videoEnded_)

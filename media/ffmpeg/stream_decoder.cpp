@@ -175,6 +175,7 @@ StreamDecoder::StreamDecoder(const std::string& path, int64_t maxPixels, std::st
   // (System::File's open for reading does both, and closes the descriptor on every path.)
   System::File checked;
   checked.open(path, System::File::Read);
+  fileSize_ = static_cast<int64_t>(std::min<uint64_t>(checked.size(), INT64_MAX));
   openGuard_ = std::make_unique<OpenGuard>();
   openGuard_->url = "file:" + path;
   openGuard_->opened = "file:/proc/self/fd/" + std::to_string(checked.descriptor());
@@ -390,6 +391,23 @@ bool StreamDecoder::keyFrameAhead(int64_t time) const {
   if (entry < 0) return false;
   const AVIndexEntry* key = library().avformat_index_get_entry(stream_, entry);
   return key && key->timestamp > lastDts_;
+}
+
+int64_t StreamDecoder::lostFrom() const {
+  if (!stream_) return INT64_MAX;
+  int64_t lost = INT64_MAX;
+  const int entries = library().avformat_index_get_entries_count(stream_);
+  for (int i = 0; i < entries; ++i) {
+    const AVIndexEntry* entry = library().avformat_index_get_entry(stream_, i);
+    // Entries without a position (or of a container that keeps none) say nothing.
+    if (!entry || entry->pos < 0) continue;
+    const bool past = entry->pos >= fileSize_ || entry->size > fileSize_ - entry->pos;
+    if (!past) continue;
+    const int64_t time = toUnits(entry->timestamp, stream_->time_base);
+    // A lost packet without a usable time: the whole stream is in doubt.
+    lost = std::min(lost, time == AV_NOPTS_VALUE ? INT64_MIN : time - origin_);
+  }
+  return lost;
 }
 
 }  // namespace Media::Ffmpeg

@@ -84,6 +84,13 @@ class StreamDecoder {
   // Whether the container's index has a key frame at or before `time` that the demuxer has
   // not reached yet: seeking there skips decoding everything up to it.
   bool keyFrameAhead(int64_t time) const;
+  // Where the open stream's lost frames begin on the presentation clock: the earliest
+  // decoding time of the packets the container's index puts (wholly or in part) past the
+  // file's end, as in a file cut short whose index is stored before its data. INT64_MAX
+  // when the index puts none there (a whole file, or a container whose index does not say).
+  // Packets are decoded in that order and shown no earlier, so every frame shown before it
+  // is whole; a frame or two shown after it may be too.
+  int64_t lostFrom() const;
 
  private:
   int64_t toStreamTime(int64_t time) const;
@@ -126,6 +133,7 @@ class StreamDecoder {
   Packet packet_;
   AVStream* stream_ = nullptr;
   int64_t origin_ = 0;              // the presentation's start, in the container's units
+  int64_t fileSize_ = 0;            // of the file as it was opened
   int64_t lastDts_ = AV_NOPTS_VALUE;  // of the last packet given to the decoder
   int64_t decoderMaxPixels_ = 0;      // as the decoder was opened with
   bool frameThreads_ = true;          // likewise

@@ -45,8 +45,9 @@ struct MediaDescription {
   int32_t height = 0;
   int32_t rate = 0;  // frames per `scale` seconds
   int32_t scale = 0;
-  // The file ends before frames its header counts (a file cut short): the frames from the
-  // first one missing on fail to read rather than showing another frame or black.
+  // Frames the file's header counts are not in it (a file cut short, or an index that puts
+  // them past the file's end): those fail to read rather than showing another frame or
+  // black, and the file is named when a project that uses it opens.
   bool videoCutShort = false;
   // Audio (set only with kKindAudio).
   int64_t audioSampleCount = 0;  // sample frames (one sample per channel)

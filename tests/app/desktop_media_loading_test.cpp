@@ -314,12 +314,23 @@ TEST_F(DesktopMediaLoading, MediaThatDrawNothingAreNamedInOneBoxAndThePreviewGoe
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
-// An AVI cut after its headers or in half, and a picture that is not there: the project's
-// opening names the file in a box, the preview goes on, and an export of the object fails
-// with a box that names the file. Before, the movie drew black, the picture nothing, without
-// a box, and the export wrote black frames and said it was complete.
+// An AVI cut after its headers or in half, one of two RIFF parts cut in its second part, one
+// whose index points past its end, an MP4 with its index at the start cut in half, and a
+// picture that is not there: the project's opening names the file in a box, the preview goes
+// on, and an export of the object fails with a box that names the file. Before, the movie
+// drew black, the picture nothing, without a box, and the export wrote black frames and said
+// it was complete; the AVI cut in its second part, the one whose index points past its end
+// and the MP4 showed their last frame read in place of the lost ones.
 TEST_F(DesktopMediaLoading, AnExportOfAFileThatCannotBeReadFailsNamingIt) {
   const std::string movie = smallMovie();
+  const std::string twoParts = smallMovie(AviTest::Index::OpenDml);
+  const std::size_t secondPart = twoParts.find("RIFF", 12);
+  // 60 frames of a small H.264 movie whose index ("moov") comes before its data.
+  TestSupport::VideoSpec spec;
+  spec.frames = 60;
+  const fs::path whole = work_ / "faststart.mp4";
+  TestSupport::writeMedia(whole.string(), spec, std::nullopt, "+faststart");
+  const std::string faststart = readFile(whole);
   const struct {
     const char* name;
     std::optional<std::string> bytes;  // none: the file is not there
@@ -327,6 +338,10 @@ TEST_F(DesktopMediaLoading, AnExportOfAFileThatCannotBeReadFailsNamingIt) {
   } cases[] = {
       {"headers-only.avi", movie.substr(0, 600), "動画ファイル"},
       {"half.avi", movie.substr(0, movie.size() / 2), "動画ファイル"},
+      {"second-part-cut.avi", twoParts.substr(0, (secondPart + twoParts.size()) / 2),
+       "動画ファイル"},
+      {"index-past-the-end.avi", AviTest::indexPastTheEnd(movie, 30), "動画ファイル"},
+      {"faststart-half.mp4", faststart.substr(0, faststart.size() / 2), "動画ファイル"},
       {"missing.png", std::nullopt, "画像ファイル"},
   };
   std::ofstream(work_ / "data" / "velumo2" / "keyboard.ini", std::ios::binary) << kExportOnF9;

@@ -8,8 +8,9 @@
 namespace DesktopTest {
 
 // A 64 x 32 movie of 60 frames at 30 per second with a sound track, uncompressed: the
-// pictures change from frame to frame so that every frame is drawn anew.
-inline std::string smallMovie() {
+// pictures change from frame to frame so that every frame is drawn anew. With an OpenDML
+// index, the second half is in a second RIFF part ("AVIX").
+inline std::string smallMovie(AviTest::Index index = AviTest::Index::Idx1Relative) {
   AviTest::File file;
   AviTest::VideoStream video;
   video.width = 64;
@@ -33,6 +34,8 @@ inline std::string smallMovie() {
   }
   file.video = std::move(video);
   file.audio = std::move(audio);
+  file.index = index;
+  file.secondPartFrom = 30;
   return AviTest::writeAvi(file);
 }
 

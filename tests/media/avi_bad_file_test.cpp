@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "gpu/image/image_buffer.h"
 #include "media/audio/audio_buffer.h"
@@ -118,9 +119,13 @@ TEST(AviBadFileTest, HeadersThatLieAreRefusedOrRepaired) {
   }
 }
 
-TEST(AviBadFileTest, IndexEntriesPointingOutsideTheFileReadAsEmptyChunks) {
+// An idx1 entry that points past the end of a whole file leaves its frame missing: it fails
+// to read, as do the dropped frames after it that would show it, and the file says so;
+// the frames around it read. Before, it read as a dropped frame showing the frame before.
+TEST(AviBadFileTest, AnIndexEntryPointingOutsideTheFileMakesItsFrameMissing) {
   File file;
-  file.video = rgbVideo(2, 4, 2, 24);
+  file.video = rgbVideo(4, 4, 2, 24);
+  file.video->frames[2].clear();  // a dropped frame after the one whose entry is patched
   std::string bytes = writeAvi(file);
   // The second idx1 entry's offset far past the end.
   const std::size_t idx1 = bytes.find("idx1");
@@ -128,9 +133,12 @@ TEST(AviBadFileTest, IndexEntriesPointingOutsideTheFileReadAsEmptyChunks) {
   for (int i = 0; i < 4; ++i) bytes[idx1 + 8 + 16 + 8 + i] = '\x7F';
   OpenedAvi avi(bytes);
   ASSERT_TRUE(avi);
-  EXPECT_EQ(avi->description().frameCount, 2);
-  // The chunk has nothing in the file: the frame before it shows.
-  EXPECT_EQ(avi->readVideo(1)->row(0)[0], pixelOf(0, 0, 0).b);
+  EXPECT_EQ(avi->description().frameCount, 4);
+  EXPECT_TRUE(avi->description().videoCutShort);
+  EXPECT_EQ(avi->readVideo(0)->row(0)[0], pixelOf(0, 0, 0).b);
+  EXPECT_THROW(avi->readVideo(1), std::exception);
+  EXPECT_THROW(avi->readVideo(2), std::exception) << "a dropped frame showing the missing one";
+  EXPECT_EQ(avi->readVideo(3)->row(0)[0], pixelOf(3, 0, 0).b);
 }
 
 TEST(AviBadFileTest, SuperIndexesThatRepeatOneChunkReadItOnce) {
@@ -161,31 +169,48 @@ std::size_t videoChunkAt(const std::string& bytes, int n) {
 
 // A file cut short keeps the length its header gives; the frames wholly in it read, and a
 // frame the cut took (or one past the end) fails to read instead of showing black or the
-// last frame left. A file whose RIFF size only lies, with every frame there, is not cut.
-// Before, a cut file had as many frames as were left, the last one padded with black.
+// last frame left. So with a file of two RIFF parts cut in its second one or between them,
+// and with a whole file whose index points past its end. A file whose RIFF size only lies,
+// with every frame there, is not cut. Before, a cut file had as many frames as were left,
+// the last one padded with black; one cut in its second part or whose index points past
+// its end showed the last frame indexed.
 TEST(AviBadFileTest, AFileCutShortKeepsItsLengthAndItsLostFramesFailToRead) {
-  for (const Index index : {Index::Idx1Relative, Index::None}) {
+  for (const Index index : {Index::Idx1Relative, Index::None, Index::OpenDml}) {
     File file;
     file.video = rgbVideo(10, 4, 2, 24);
     file.audio = AudioStream{};
     file.audio->chunks = pcm16StereoChunks(10000, 1000);
     file.index = index;
+    // With OpenDML the second RIFF part ("AVIX") holds frames 5 to 9, then their index: a
+    // small first part stands for the gigabyte of a real one.
+    file.secondPartFrom = 5;
     const std::string whole = writeAvi(file);
     std::string lying = whole;
     patchAfter(lying, "RIFF", 4, 0xFFFFFFF0);
-    const struct {
+    struct Case {
       const char* name;
       std::string bytes;
       int32_t wholeFrames;  // 10: not cut short
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"whole", whole, 10},
         {"a RIFF size beyond the file", lying, 10},
         {"cut in the first frame", whole.substr(0, videoChunkAt(whole, 0) + 8 + 5), 0},
         {"cut in the fifth frame", whole.substr(0, videoChunkAt(whole, 4) + 8 + 5), 4},
         {"cut before the fifth frame", whole.substr(0, videoChunkAt(whole, 4)), 4},
     };
+    if (index == Index::OpenDml) {
+      cases.push_back(
+          {"cut in the second part", whole.substr(0, videoChunkAt(whole, 7) + 8 + 5), 5});
+      cases.push_back({"cut between the parts", whole.substr(0, whole.find("RIFF", 12)), 5});
+    }
+    if (index == Index::Idx1Relative)
+      cases.push_back({"an index past the end", indexPastTheEnd(whole, 5), 5});
+    const char* indexName = index == Index::None      ? ", no index"
+                            : index == Index::OpenDml ? ", OpenDML"
+                                                      : ", idx1";
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (index == Index::None ? ", no index" : ", idx1"));
+      SCOPED_TRACE(std::string(c.name) + indexName);
       OpenedAvi avi(c.bytes);
       ASSERT_TRUE(avi);
       ASSERT_TRUE(avi->description().hasVideo());

@@ -316,4 +316,21 @@ inline std::string writeAvi(const File& file) {
   return w.bytes;
 }
 
+// The bytes of an AVI file with an "idx1" (one video stream whose chunks end in "db") whose
+// entries of the video frames from the `from`th on point far past the end of the file, which
+// keeps its size: as a file whose index names chunks that are not in it.
+inline std::string indexPastTheEnd(std::string bytes, int from) {
+  const std::size_t idx1 = bytes.find("idx1");
+  if (idx1 == std::string::npos || idx1 + 8 > bytes.size()) return bytes;
+  uint32_t size = 0;
+  for (int i = 0; i < 4; ++i)
+    size |= uint32_t{static_cast<uint8_t>(bytes[idx1 + 4 + i])} << (8 * i);
+  int frame = 0;
+  for (std::size_t at = idx1 + 8; at + 16 <= std::min(idx1 + 8 + size, bytes.size()); at += 16) {
+    if (bytes.compare(at + 2, 2, "db") != 0 || frame++ < from) continue;
+    for (int i = 0; i < 4; ++i) bytes[at + 8 + i] = static_cast<char>(0x7ffff000u >> (8 * i));
+  }
+  return bytes;
+}
+
 }  // namespace AviTest

@@ -164,9 +164,10 @@ inline const AVCodec* videoEncoder(AVCodecID id) {
 
 }  // namespace MediaWriterDetail
 
-// Writes a file of the container its extension names with the given streams.
+// Writes a file of the container its extension names with the given streams; `movflags`
+// are the MP4 writer's flags ("+faststart": the index before the data).
 inline void writeMedia(const std::string& path, const std::optional<VideoSpec>& video,
-                       const std::optional<AudioSpec>& audio) {
+                       const std::optional<AudioSpec>& audio, const char* movflags = nullptr) {
   using namespace MediaWriterDetail;
   av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are of no interest here
   AVFormatContext* raw = nullptr;
@@ -218,7 +219,11 @@ inline void writeMedia(const std::string& path, const std::optional<VideoSpec>& 
     audioTrack.stream->time_base = c->time_base;
   }
   check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "avio_open");
-  check(avformat_write_header(output.get(), nullptr), "avformat_write_header");
+  AVDictionary* options = nullptr;
+  if (movflags) av_dict_set(&options, "movflags", movflags, 0);
+  const int written = avformat_write_header(output.get(), &options);
+  av_dict_free(&options);
+  check(written, "avformat_write_header");
 
   std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
   int nextFrame = 0;

@@ -58,6 +58,16 @@ void expectFrame(Plugin::InputFile& file, int32_t requested, int expectedIndex) 
       << "frame " << requested << " should show frame " << expectedIndex;
 }
 
+// The frame's colour in the middle and noise around it: frames of a realistic size.
+void paintNoisyFrame(AVFrame* frame, int index) {
+  TestSupport::MediaWriterDetail::paintDefault(frame, index);
+  std::mt19937 noise(index);
+  for (int y = 0; y < frame->height; ++y)
+    for (int x = 0; x < frame->width; ++x)
+      if (std::abs(y - frame->height / 2) > 16 || std::abs(x - frame->width / 2) > 16)
+        frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(noise());
+}
+
 TEST_F(MediaFileReaderTest, ReaderClaimsTheCommonContainers) {
   EXPECT_EQ(reader_.name(), "Media Foundation file reader");
   EXPECT_EQ(reader_.kinds(), 3);
@@ -98,14 +108,7 @@ TEST_F(MediaFileReaderTest, ReadsTheExactFrameAfterAnySeek) {
   mpeg2.frames = 40;
   mpeg2.width = 320;
   mpeg2.height = 240;
-  mpeg2.paint = [](AVFrame* frame, int index) {
-    TestSupport::MediaWriterDetail::paintDefault(frame, index);
-    std::mt19937 noise(index);
-    for (int y = 0; y < frame->height; ++y)
-      for (int x = 0; x < frame->width; ++x)
-        if (std::abs(y - frame->height / 2) > 16 || std::abs(x - frame->width / 2) > 16)
-          frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>(noise());
-  };
+  mpeg2.paint = paintNoisyFrame;
   VideoSpec late;
   late.firstPts = 12;
   VideoSpec ntsc;
@@ -139,6 +142,72 @@ TEST_F(MediaFileReaderTest, FrameNumbersOutsideTheStreamGiveTheFirstOrLastFrame)
   expectFrame(*file, 1000, 29);
   expectFrame(*file, -5, 0);
   expectFrame(*file, 31, 29);
+}
+
+// An MP4 whose index comes before its data ("+faststart") cut in half keeps its length: the
+// frames before the cut read as themselves, every frame from the first one lost on (past the
+// end too) fails to read, in any order of reads, and the file says it is cut short. The
+// whole file reads every frame. Before, the cut file was not found out, and the frames past
+// the cut showed the last frame decoded.
+TEST_F(MediaFileReaderTest, AnMp4CutAfterItsIndexKeepsItsLengthAndItsLostFramesFailToRead) {
+  // Frames of about the same size, so that half the file is about half the frames.
+  VideoSpec spec;
+  spec.frames = 60;
+  spec.width = 160;
+  spec.height = 120;
+  spec.paint = paintNoisyFrame;
+  const std::string whole = folder_ / "whole.mp4";
+  TestSupport::writeMedia(whole, spec, std::nullopt, "+faststart");
+  std::string bytes;
+  {
+    std::ifstream in(whole, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_LT(bytes.find("moov"), bytes.find("mdat")) << "the index is not at the start";
+  const struct {
+    const char* name;
+    std::string path;
+    bool cut;
+  } cases[] = {
+      {"whole", whole, false},
+      {"cut in half", folder_.writeFile("half.mp4", bytes.substr(0, bytes.size() / 2)), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = open(c.path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->description().frameCount, 60);
+    EXPECT_EQ(file->description().videoCutShort, c.cut);
+    // In order: each frame reads as itself until the first one lost, and none after it
+    // reads. Then backwards, the same.
+    int firstLost = 60;
+    for (int frame = 0; frame < 60; ++frame) {
+      if (frame < firstLost) {
+        try {
+          expectFrame(*file, frame, frame);
+          continue;
+        } catch (const std::exception&) {
+          firstLost = frame;
+        }
+      }
+      EXPECT_THROW(file->readVideo(frame), std::exception) << "frame " << frame;
+    }
+    EXPECT_EQ(firstLost < 60, c.cut) << "first lost: " << firstLost;
+    if (c.cut) {
+      EXPECT_GT(firstLost, 10);
+      EXPECT_LT(firstLost, 50);
+    }
+    for (int frame = 59; frame >= 0; --frame) {
+      if (frame < firstLost)
+        expectFrame(*file, frame, frame);
+      else
+        EXPECT_THROW(file->readVideo(frame), std::exception) << "frame " << frame;
+    }
+    if (c.cut)
+      EXPECT_THROW(file->readVideo(1000), std::exception) << "past the end";
+    else
+      expectFrame(*file, 1000, 59);
+  }
 }
 
 // A caller with a room reads through a reader of its own, which stays open for its next
