@@ -47,14 +47,12 @@ Qt::CursorShape shapeOf(MouseCursor cursor) {
 
 bool isArrowKey(int32_t key) { return key >= VirtualKey::kLeft && key <= VirtualKey::kDown; }
 
-// A letter held with Ctrl alone that no field edits with: fields select all, copy, cut, paste,
-// undo and redo with A, C, X, V, Z and Y, and take the rest as control characters that do
-// nothing. Such a key still runs its command (Ctrl+S saves) while a field has the focus.
-bool isCommandLetter(int32_t key, Qt::KeyboardModifiers modifiers) {
+// Ctrl+S alone, the save key: saving is the user's work, so it saves while a field has the
+// focus and leaves the key alone. Every other shortcut waits until no field holds the focus.
+bool isSaveKey(int32_t key, Qt::KeyboardModifiers modifiers) {
   const Qt::KeyboardModifiers held =
-      modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  if (held != Qt::ControlModifier || key < 'A' || key > 'Z') return false;
-  return key != 'A' && key != 'C' && key != 'X' && key != 'V' && key != 'Z' && key != 'Y';
+      modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::ShiftModifier);
+  return held == Qt::ControlModifier && key == 'S';
 }
 
 int32_t localX(const WindowMouse& target, int32_t x) { return x - target.rect->x; }
@@ -416,12 +414,11 @@ bool WindowMouseService::keyDown(int32_t key) {
     if (isArrowKey(key)) moved_ = true;
     if (pressed_->procDragKey(key)) return true;
   }
-  // A focused target takes every key: no shortcut runs while it holds the focus, except a
-  // Ctrl combination of a letter that no field edits with (the save key), which the field
-  // left alone.
+  // A focused target takes every key: no shortcut runs while it holds the focus, except the
+  // save key when the field left it alone.
   if (focus_) {
     if (focus_->procKeyDown(key)) return true;
-    if (!isCommandLetter(key, keyModifiers_) || !shortcuts_ || !shortcuts_(key)) return false;
+    if (!isSaveKey(key, keyModifiers_) || !shortcuts_ || !shortcuts_(key)) return false;
     // The control character the combination types goes nowhere.
     discardCharacters();
     return true;

@@ -184,10 +184,9 @@ TEST_F(WindowMouseTest, AFocusedTargetTakesEveryKeyAndNoShortcutRuns) {
   mice().setShortcutHandler(nullptr);
 }
 
-// A field that leaves a key alone lets a Ctrl combination of a letter it does not edit with
-// run its command (Ctrl+S saves while the user types); the letters of editing, plain
-// letters and keys the field takes run none.
-TEST_F(WindowMouseTest, ACommandLetterWithCtrlRunsItsShortcutFromAField) {
+// A field that leaves Ctrl+S alone lets it save while the user types; every other shortcut
+// (Ctrl+O, Ctrl+N, the letters of editing), plain letters and keys the field takes run none.
+TEST_F(WindowMouseTest, OnlyTheSaveKeyRunsItsShortcutFromAField) {
   Probe field("F", {0, 0, 100, 20}, 2, log);
   field.takesKeys = false;
   field.takeFocus();
@@ -203,7 +202,9 @@ TEST_F(WindowMouseTest, ACommandLetterWithCtrlRunsItsShortcutFromAField) {
     bool runs;
   } cases[] = {
       {Qt::Key_S, Qt::ControlModifier, false, true},
-      {Qt::Key_O, Qt::ControlModifier, false, true},
+      {Qt::Key_O, Qt::ControlModifier, false, false},
+      {Qt::Key_N, Qt::ControlModifier, false, false},
+      {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, false, false},
       {Qt::Key_S, Qt::NoModifier, false, false},
       {Qt::Key_A, Qt::ControlModifier, false, false},
       {Qt::Key_C, Qt::ControlModifier, false, false},
