@@ -15,7 +15,7 @@ std::shared_ptr<AbandonableRequests::Cancel> AbandonableRequests::begin(int key,
   current_ = cancel;
   currentKey_ = key;
   currentFrame_ = frame;
-  started_ = std::chrono::steady_clock::now();
+  started_ = now_();
   // The frame asked for again after an edit gave it up for its length (the edit's change
   // asks for it) is as slow as before; what was slow at another place says nothing of this.
   currentSlow_ = slow_ && frame >= 0 && slow_->key == key && slow_->frame == frame;
@@ -27,7 +27,7 @@ void AbandonableRequests::end(const std::shared_ptr<Cancel>& cancel) {
   const std::lock_guard lock(mutex_);
   if (current_ == cancel) {
     if (currentKey_ == 1 && cancel && !cancel->raised())
-      lastShown_ = std::chrono::steady_clock::now();
+      lastShown_ = now_();
     current_.reset();
     currentSlow_ = false;
   }
@@ -50,7 +50,7 @@ void AbandonableRequests::hold(int scene) {
     if (currentKey_ == 1) gaveUpPreview_ = true;
     if (currentRanLong()) {
       slow_ = Place{currentKey_, currentFrame_, scene};
-      if (currentKey_ == 1) lastSlowGivenUp_ = std::chrono::steady_clock::now();
+      if (currentKey_ == 1) lastSlowGivenUp_ = now_();
     }
   }
   current_->raise();
@@ -74,12 +74,12 @@ bool AbandonableRequests::knownSlow(int scene) {
 bool AbandonableRequests::overdue() {
   const std::lock_guard lock(mutex_);
   return current_ && currentKey_ == 1 && !current_->raised() &&
-         std::chrono::steady_clock::now() - lastShown_ >= kShownAtLeastEvery &&
+         now_() - lastShown_ >= kShownAtLeastEvery &&
          lastSlowGivenUp_ <= lastShown_;
 }
 
 bool AbandonableRequests::currentRanLong() const {
-  return currentFrame_ >= 0 && std::chrono::steady_clock::now() - started_ >= kSlowAfter;
+  return currentFrame_ >= 0 && now_() - started_ >= kSlowAfter;
 }
 
 }  // namespace Render

@@ -19,6 +19,12 @@ namespace Render {
 class AbandonableRequests {
  public:
   using Cancel = System::ObjectRunBudget::Cancel;
+  // The time the requests are measured by: the steady clock, or a test's own, so that what a
+  // test asserts of lengths does not hang on how the machine schedules it.
+  using Clock = std::chrono::steady_clock::time_point (*)();
+
+  explicit AbandonableRequests(Clock now = &std::chrono::steady_clock::now)
+      : now_(now), lastShown_(now()) {}
 
   // Whether requests of `key` may be given up: the preview's (1), the player's (2) and the
   // clipboard's copies (4).
@@ -118,6 +124,7 @@ class AbandonableRequests {
   };
 
  private:
+  Clock now_;
   std::mutex mutex_;
   std::shared_ptr<Cancel> current_;
   int currentKey_ = 0;
@@ -136,7 +143,7 @@ class AbandonableRequests {
   std::optional<Place> slow_;
   bool currentSlow_ = false;
   // When a frame of the preview was last finished, not given up (or when these began).
-  std::chrono::steady_clock::time_point lastShown_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastShown_;
   // When a hold last gave up a frame of the preview that had run kSlowAfter.
   std::chrono::steady_clock::time_point lastSlowGivenUp_{};
   // Whether the request in progress (of a frame) has run kSlowAfter. Under the lock.

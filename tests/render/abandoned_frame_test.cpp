@@ -573,18 +573,24 @@ TEST(AbandonableRequestsTest, ARequestGivenUpAfterItRanAWhileIsKnownSlowWhenAske
 // while: only a frame of the preview's own (not the player's or a copy), not given up, and
 // no longer once one finished, nor after a frame was given up only once it had run as long
 // as an edit waits (it would not have ended within the wait).
+// The test's own clock: lengths are what the test says they are, however the machine
+// schedules it.
+std::chrono::steady_clock::time_point overdueRowTime{std::chrono::hours(1)};
+std::chrono::steady_clock::time_point overdueRowClock() { return overdueRowTime; }
+
 TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinishedForAWhile) {
   using Render::AbandonableRequests;
-  AbandonableRequests requests;
+  AbandonableRequests requests(&overdueRowClock);
   EXPECT_FALSE(requests.overdue()) << "nothing under way";
   {
     const AbandonableRequests::Scope frame(requests, 1, 7);
     EXPECT_FALSE(requests.overdue()) << "just begun, nothing shown for long";
   }
-  // Frames given up one after the other, as fast edits give them up.
-  const auto deadline = std::chrono::steady_clock::now() + AbandonableRequests::kShownAtLeastEvery;
-  while (std::chrono::steady_clock::now() < deadline + 50ms) {
+  // Frames given up one after the other, each after 10 ms, as fast edits give them up.
+  const auto deadline = overdueRowTime + AbandonableRequests::kShownAtLeastEvery + 50ms;
+  while (overdueRowTime < deadline) {
     const AbandonableRequests::Scope frame(requests, 1, 7);
+    overdueRowTime += 10ms;
     requests.hold();
     requests.release();
   }
@@ -605,7 +611,7 @@ TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinished
   }
   {
     const AbandonableRequests::Scope slow(requests, 1, 8);
-    std::this_thread::sleep_for(AbandonableRequests::kSlowAfter + 50ms);
+    overdueRowTime += AbandonableRequests::kSlowAfter + 50ms;
     EXPECT_TRUE(requests.overdue());
     requests.hold();
     requests.release();
@@ -616,6 +622,7 @@ TEST(AbandonableRequestsTest, ThePreviewIsOverdueOnlyWhileNoFrameOfItWasFinished
   }
   {
     const AbandonableRequests::Scope finished(requests, 1, 8);
+    overdueRowTime += 10ms;
   }
   const AbandonableRequests::Scope next(requests, 1, 9);
   EXPECT_FALSE(requests.overdue()) << "a frame was just finished";
