@@ -483,9 +483,9 @@ class ChildFileSizeLimit {
 
 // A resumed project (unsaved work) larger than the environment lets a file grow, and a quit
 // signal: the exit's save of the resume file fails as too large, and that write is not tried
-// again as a recovery backup in any folder (it cannot fit there either). The end says that
-// the work could not be kept and why, ends in order within its bound with a status that says
-// so, and the resume file the work came from is left as it was.
+// again as a recovery backup in any folder (it cannot fit there either). The end says why,
+// and that the resume file the work came from, left as it was, holds it; it ends in order
+// within its bound with a status that says the write failed.
 TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd;
   constexpr int kObjects = 20000;
@@ -523,8 +523,11 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
                         "written)"),
             std::string::npos)
       << output;
-  EXPECT_NE(output.find("velumo2: the unsaved work could not be kept: the project is too large "
-                        "to be written"),
+  // The work is the resumed project, unedited: the resume file it came from holds it, and the
+  // end says so rather than that it is lost.
+  EXPECT_NE(output.find("velumo2: the resume file could not be written again: the project is "
+                        "too large to be written; it was left as it was and holds the work: " +
+                        (data / "resume.vlp2").string()),
             std::string::npos)
       << output;
   // One write, no second: no recovery backup tried in the data folder or elsewhere.
