@@ -55,7 +55,7 @@ namespace {
 struct CausedState {
   std::shared_ptr<CausedRecords::Tally> tally;  // the bound in force; none outside every scope
   int caused = 0;                               // CausedRecords scopes open
-  int uncounted = 0;                            // Uncounted scopes open
+  int runError = 0;                             // RunError scopes open
   const std::string* name = nullptr;            // the innermost run's name
   bool delivering = false;                      // a caused record is in the output now
 };
@@ -96,7 +96,7 @@ void closeCausedBound() noexcept {
 // Counts a record of `bytes` against the bound in force: false when it is left out.
 bool countCaused(const Type& type, std::size_t bytes) {
   CausedRecords::Tally* tally = causedState.tally.get();
-  if (!tally || causedState.uncounted > 0) return true;
+  if (!tally || causedState.runError > 0) return true;
   std::lock_guard lock(tally->mutex);
   if (tally->leftOut == 0 && bytes <= CausedRecords::kMostBytes - tally->bytes) {
     tally->bytes += bytes;
@@ -113,7 +113,8 @@ bool countCaused(const Type& type, std::size_t bytes) {
 // A record of a script's run: shown on one line, counted against the bound, left out past it.
 void writeCaused(const Type& type, std::string_view place, std::string_view text) {
   const std::string shownPlace = shownOnOneLine(sanitizeUtf8(place));
-  const std::string shownText = shownOnOneLine(sanitizeUtf8(text), true);
+  const std::string shownText =
+      causedState.runError > 0 ? std::string(text) : shownOnOneLine(sanitizeUtf8(text), true);
   // formatLine cuts a line at 1,023 bytes: a longer record takes no more of the bound.
   const std::size_t bytes = std::min<std::size_t>(
       shownPlace.size() + shownText.size() + CausedRecords::kLineFrame, 1024);
@@ -184,9 +185,9 @@ bool CausedRecords::active() { return causedState.caused > 0; }
 
 bool CausedRecords::delivering() { return causedState.delivering; }
 
-CausedRecords::Uncounted::Uncounted() { ++causedState.uncounted; }
+CausedRecords::RunError::RunError() { ++causedState.runError; }
 
-CausedRecords::Uncounted::~Uncounted() { --causedState.uncounted; }
+CausedRecords::RunError::~RunError() { --causedState.runError; }
 
 CausedRecords::Carried::Carried()
     : tally_(causedState.tally),
@@ -199,13 +200,13 @@ CausedRecords::Adopted::Adopted(const Carried& carried)
     : tally_(std::exchange(causedState.tally, carried.tally_)),
       name_(std::exchange(causedState.name, &carried.name_)),
       caused_(std::exchange(causedState.caused, carried.caused_ ? 1 : 0)),
-      uncounted_(std::exchange(causedState.uncounted, 0)) {}
+      runError_(std::exchange(causedState.runError, 0)) {}
 
 CausedRecords::Adopted::~Adopted() {
   causedState.tally = std::move(tally_);
   causedState.name = name_;
   causedState.caused = caused_;
-  causedState.uncounted = uncounted_;
+  causedState.runError = runError_;
 }
 
 CausedRecords::SharedBound::SharedBound() : owner_(openCausedBound()) {}

@@ -86,15 +86,17 @@ class CausedRecords {
   // keeps the file's last room from it.
   static bool delivering();
 
-  // While it lives, such records of this thread are shown on one line and kept from the
-  // file's last room but not counted against the bound: the one error record of a run that
-  // failed, which says why the run ended even after its prints filled the bound.
-  class Uncounted {
+  // While it lives, the record this thread writes is the one error record of a run that
+  // failed, which the program composed of lines each shown on one line already (the error
+  // and the script's lines around it): its text is written as it is, and it is not counted
+  // against the bound, so that it says why the run ended even after the run's records met
+  // it. Its place is shown on one line, and it is kept from the file's last room.
+  class RunError {
    public:
-    Uncounted();
-    ~Uncounted();
-    Uncounted(const Uncounted&) = delete;
-    Uncounted& operator=(const Uncounted&) = delete;
+    RunError();
+    ~RunError();
+    RunError(const RunError&) = delete;
+    RunError& operator=(const RunError&) = delete;
   };
 
   // What a thread that works for this thread's run takes over with Adopted (a cache's loader
@@ -122,7 +124,7 @@ class CausedRecords {
     std::shared_ptr<Tally> tally_;
     const std::string* name_;
     int caused_;
-    int uncounted_;
+    int runError_;
   };
 
   // While it lives, every CausedRecords scope this thread opens counts against one bound:
