@@ -503,7 +503,8 @@ void LuaInstance::logScriptError(std::string_view error, std::string_view chunk)
     return;
   }
   // A script with a name of its own is named by it; a text's block has none, and is named by
-  // its object, its layer and its frame.
+  // its object, its layer and its frame. Each of its lines is shown on one line already.
+  const System::Log::CausedRecords::RunError runError;
   System::Log::write(System::Log::SCRIPT,
                      definition().name.empty() ? std::string_view(runName_) : definition().name,
                      composeScriptErrorText(error, chunk));

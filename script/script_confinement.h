@@ -39,6 +39,7 @@
 #include "gpu/device_work.h"
 #include "gpu/texture_bound.h"
 #include "script/script_heap.h"
+#include "system/log.h"
 #include "system/object_run_budget.h"
 
 namespace Plugin {
@@ -274,17 +275,16 @@ class ScriptRunBudget {
   // What a project's code may print to the program's log in one run (its print), the runs
   // inside it included: the log lines' bytes as ScriptRunBudget::notePrinted counts them.
   static constexpr std::size_t kMostPrinted = std::size_t{64} << 10;
-  // What any script may write with debug_print in one run, the same way: one loop at a
-  // raised log level would otherwise fill the log file's bound in a second or two, and the
-  // program's own later lines, errors included, would be left out of it.
-  static constexpr std::size_t kMostDebugPrinted = std::size_t{1} << 20;
-  // Counts a line of `bytes` that the run of this thread prints (print, or debug_print)
-  // against its bound: it is written while it fits (Fits); the first that does not is left
-  // out and the caller says so once (Full); every later one is left out (Dropped). Fits
-  // outside a run.
+  // What any script may write with debug_print in one run: the bound of all the records
+  // its runs cause (System::Log::CausedRecords), which its debug_print lines share with its
+  // prints and the interface's records about its calls. One loop at a raised log level would
+  // otherwise fill the log file's bound in a second or two.
+  static constexpr std::size_t kMostDebugPrinted = System::Log::CausedRecords::kMostBytes;
+  // Counts a line of `bytes` that the run of this thread prints (print) against its own
+  // bound: it is written while it fits (Fits); the first that does not is left out and the
+  // caller says so once (Full); every later one is left out (Dropped). Fits outside a run.
   enum class Printed { Fits, Full, Dropped };
-  enum class PrintKind { Print, DebugPrint };
-  static Printed notePrinted(std::size_t bytes, PrintKind kind = PrintKind::Print);
+  static Printed notePrinted(std::size_t bytes);
 
   // Counts `bytes` that the host keeps for the run of this thread against the run's memory
   // bound: false (and the bound met for the rest of the run) when they do not fit. True
@@ -328,6 +328,11 @@ class ScriptRunBudget {
   // thread that runs after it has its hook forced too.
   static lua_State* switchThread(lua_State* thread);
 
+  // Every record the run causes (its prints, the interface's records about its calls, what
+  // the program logs while doing what it asked) is shown on one line and counts against one
+  // bound with those of the runs inside it, of the object's other runs in the same frame
+  // (System::ObjectRunBudget) and of its prints: System::Log::CausedRecords.
+  //
   // What the draws of the run of this thread ask of the graphics device counts against
   // its bounds (gpu/device_work.h): the run hands the device's queue over whenever about 32
   // megapixels or 16 MB that the driver holds for it wait there, and waits for the hand-over
@@ -411,9 +416,8 @@ class ScriptRunBudget {
   void* savedLocale_ = nullptr;  // the thread's locale (a locale_t) before the run
   ScriptRunBudget* savedBudget_;
   bool roomReads_ = false;  // noteRoomReads
-  // notePrinted's counts (print, debug_print), kept by the outermost run of the thread.
+  // notePrinted's count, kept by the outermost run of the thread.
   std::size_t printed_ = 0;
-  std::size_t debugPrinted_ = 0;
 
   // The meter of the run's device work.
   class DeviceMeter final : public Media::DeviceWork::Meter {
@@ -447,6 +451,7 @@ class ScriptRunBudget {
   };
   DeviceMeter deviceMeter_;
   Media::DeviceWork::Scope deviceScope_{&deviceMeter_};
+  System::Log::CausedRecords causedRecords_;
   // What hold counts, by key.
   std::map<std::string, std::size_t, std::less<>> held_;
 };

@@ -119,7 +119,8 @@ ScriptRunBudget::ScriptRunBudget(const LuaFunctions& lua, lua_State* state, Scri
       savedFunctions_(currentDeadline.lua),
       savedMemory_(currentDeadline.memory),
       savedWatched_(currentDeadline.watched),
-      savedBudget_(currentDeadline.budget) {
+      savedBudget_(currentDeadline.budget),
+      causedRecords_(name) {
   // What the driver still holds of the large pictures let go since the last run goes back
   // before this one starts counting.
   if (!savedBudget_) Media::DeviceWork::letGoOfReleasedPictures();
@@ -237,13 +238,12 @@ void ScriptRunBudget::noteRoomReads() {
   if (currentDeadline.budget) currentDeadline.budget->roomReads_ = true;
 }
 
-ScriptRunBudget::Printed ScriptRunBudget::notePrinted(std::size_t bytes, PrintKind kind) {
+ScriptRunBudget::Printed ScriptRunBudget::notePrinted(std::size_t bytes) {
   ScriptRunBudget* outermost = currentDeadline.budget;
   if (!outermost) return Printed::Fits;
   while (outermost->savedBudget_) outermost = outermost->savedBudget_;
-  const bool debug = kind == PrintKind::DebugPrint;
-  std::size_t& printed = debug ? outermost->debugPrinted_ : outermost->printed_;
-  const std::size_t most = debug ? kMostDebugPrinted : kMostPrinted;
+  std::size_t& printed = outermost->printed_;
+  const std::size_t most = kMostPrinted;
   const std::size_t before = printed;
   if (before > most) return Printed::Dropped;
   if (bytes <= most - before) {

@@ -1,9 +1,16 @@
 #include "system/log.h"
 
+#include <algorithm>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <utility>
+
+#include "system/format.h"
+#include "system/one_line_text.h"
+#include "system/text.h"
 
 namespace System::Log {
 namespace {
@@ -29,6 +36,94 @@ void keepEarlyRecord(const Type& type, std::string_view place, std::string_view 
   s.early.push_back({&type, std::string(place), std::string(text)});
 }
 
+}  // namespace
+
+// One bound of records (CausedRecords): the scope that opened it and the threads that work
+// for its runs (CausedRecords::Adopted) count against it together.
+struct CausedRecords::Tally {
+  std::mutex mutex;
+  std::size_t bytes = 0;
+  uint64_t leftOut = 0;
+  uint64_t leftOutBytes = 0;
+  const Type* highest = nullptr;  // the highest level among those left out
+  std::string leftOutName;        // the run whose record was left out first
+};
+
+namespace {
+
+// The records of this thread that scripts' runs cause (CausedRecords).
+struct CausedState {
+  std::shared_ptr<CausedRecords::Tally> tally;  // the bound in force; none outside every scope
+  int caused = 0;                               // CausedRecords scopes open
+  int runError = 0;                             // RunError scopes open
+  const std::string* name = nullptr;            // the innermost run's name
+  bool delivering = false;                      // a caused record is in the output now
+};
+thread_local CausedState causedState;
+
+void deliverRecord(const Type& type, std::string_view place, std::string_view text);
+
+// Opens a bound when no scope of this thread holds one: true for the scope that did.
+bool openCausedBound() {
+  if (causedState.tally) return false;
+  causedState.tally = std::make_shared<CausedRecords::Tally>();
+  return true;
+}
+
+// Closes the bound, saying once how many of its records were left out.
+void closeCausedBound() noexcept {
+  const std::shared_ptr<CausedRecords::Tally> tally = std::move(causedState.tally);
+  causedState.tally.reset();
+  try {
+    std::unique_lock lock(tally->mutex);
+    if (tally->leftOut == 0) return;
+    const std::string text = formatString(
+        "%llu records (%llu bytes) of this run were left out of the log past its bound of %zu "
+        "bytes",
+        static_cast<unsigned long long>(tally->leftOut),
+        static_cast<unsigned long long>(tally->leftOutBytes), CausedRecords::kMostBytes);
+    const std::string place = shownOnOneLine(sanitizeUtf8(tally->leftOutName));
+    const Type& type = *tally->highest;
+    lock.unlock();
+    causedState.delivering = true;
+    deliverRecord(type, place, text);
+  } catch (...) {
+    // Out of memory: the notice is lost.
+  }
+  causedState.delivering = false;
+}
+
+// Counts a record of `bytes` against the bound in force: false when it is left out.
+bool countCaused(const Type& type, std::size_t bytes) {
+  CausedRecords::Tally* tally = causedState.tally.get();
+  if (!tally || causedState.runError > 0) return true;
+  std::lock_guard lock(tally->mutex);
+  if (tally->leftOut == 0 && bytes <= CausedRecords::kMostBytes - tally->bytes) {
+    tally->bytes += bytes;
+    return true;
+  }
+  if (tally->leftOut++ == 0)
+    tally->leftOutName =
+        causedState.name && !causedState.name->empty() ? *causedState.name : "a script";
+  tally->leftOutBytes += bytes;
+  if (!tally->highest || type.level > tally->highest->level) tally->highest = &type;
+  return false;
+}
+
+// A record of a script's run: shown on one line, counted against the bound, left out past it.
+void writeCaused(const Type& type, std::string_view place, std::string_view text) {
+  const std::string shownPlace = shownOnOneLine(sanitizeUtf8(place));
+  const std::string shownText =
+      causedState.runError > 0 ? std::string(text) : shownOnOneLine(sanitizeUtf8(text), true);
+  // formatLine cuts a line at 1,023 bytes: a longer record takes no more of the bound.
+  const std::size_t bytes = std::min<std::size_t>(
+      shownPlace.size() + shownText.size() + CausedRecords::kLineFrame, 1024);
+  if (!countCaused(type, bytes)) return;
+  causedState.delivering = true;
+  deliverRecord(type, shownPlace, shownText);
+  causedState.delivering = false;
+}
+
 void writeV(const Type& type, const char* place, const char* format, std::va_list args) {
   const std::string text = formatStringV(format, args);
   write(type, place, text);
@@ -37,6 +132,21 @@ void writeV(const Type& type, const char* place, const char* format, std::va_lis
 }  // namespace
 
 void write(const Type& type, std::string_view place, std::string_view text) {
+  if (causedState.caused > 0 && !causedState.delivering) {
+    try {
+      writeCaused(type, place, text);
+    } catch (...) {
+      // Out of memory for the shown text: the record is lost, as the log never throws.
+      causedState.delivering = false;
+    }
+    return;
+  }
+  deliverRecord(type, place, text);
+}
+
+namespace {
+
+void deliverRecord(const Type& type, std::string_view place, std::string_view text) {
   auto& s = state();
   // A record made while this thread is inside the output (a failure in the writing itself)
   // already runs under the shared lock; taking it again could wait on a pending setOutput.
@@ -55,6 +165,54 @@ void write(const Type& type, std::string_view place, std::string_view text) {
     // The log never throws to its caller.
   }
   insideOutput = outer;
+}
+
+}  // namespace
+
+CausedRecords::CausedRecords(const std::string* name)
+    : name_(name), outerName_(causedState.name), owner_(openCausedBound()) {
+  ++causedState.caused;
+  causedState.name = name_;
+}
+
+CausedRecords::~CausedRecords() {
+  --causedState.caused;
+  causedState.name = outerName_;
+  if (owner_) closeCausedBound();
+}
+
+bool CausedRecords::active() { return causedState.caused > 0; }
+
+bool CausedRecords::delivering() { return causedState.delivering; }
+
+CausedRecords::RunError::RunError() { ++causedState.runError; }
+
+CausedRecords::RunError::~RunError() { --causedState.runError; }
+
+CausedRecords::Carried::Carried()
+    : tally_(causedState.tally),
+      name_(causedState.name ? *causedState.name : std::string()),
+      caused_(causedState.caused > 0) {}
+
+CausedRecords::Carried::~Carried() = default;
+
+CausedRecords::Adopted::Adopted(const Carried& carried)
+    : tally_(std::exchange(causedState.tally, carried.tally_)),
+      name_(std::exchange(causedState.name, &carried.name_)),
+      caused_(std::exchange(causedState.caused, carried.caused_ ? 1 : 0)),
+      runError_(std::exchange(causedState.runError, 0)) {}
+
+CausedRecords::Adopted::~Adopted() {
+  causedState.tally = std::move(tally_);
+  causedState.name = name_;
+  causedState.caused = caused_;
+  causedState.runError = runError_;
+}
+
+CausedRecords::SharedBound::SharedBound() : owner_(openCausedBound()) {}
+
+CausedRecords::SharedBound::~SharedBound() {
+  if (owner_) closeCausedBound();
 }
 
 void setOutput(Output output) {

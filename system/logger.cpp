@@ -15,7 +15,7 @@ namespace System {
 namespace {
 
 // formatLine cuts every line to this length, so the room kept below the file's bound always
-// holds the notice and the closing count.
+// holds the notices and the closing counts.
 constexpr uint64_t kLongestLine = 1023;
 constexpr uint64_t kMegabyte = 1024 * 1024;
 constexpr const char* kBoundPlace = "System::Logger";
@@ -123,13 +123,14 @@ void Logger::write(const Log::Type& type, std::string_view place, std::string_vi
   std::string line;
   std::string notice;
   bool sendToStandardError = false;
+  const bool fromScript = Log::CausedRecords::delivering();
   {
     std::lock_guard lock(mutex_);
     line = Log::formatLine(type.name, place, text);
     sendToStandardError = reaches(debuggerLogLevel, type);
     try {
       if (reaches(viewLogLevel, type)) addViewLines(type, line);
-      if (reaches(fileLogLevel, type)) writeFile(line);
+      if (reaches(fileLogLevel, type)) writeFile(line, fromScript);
     } catch (const std::exception&) {
       // A sink that failed costs this line; the next record tries again.
     }
@@ -151,7 +152,7 @@ void Logger::noteStandardErrorLeftOut() {
       "their number is written when the file is closed)");
   try {
     if (reaches(viewLogLevel, Log::WARN)) addViewLines(Log::WARN, notice);
-    if (reaches(fileLogLevel, Log::WARN)) writeFile(notice);
+    if (reaches(fileLogLevel, Log::WARN)) writeFile(notice, false);
   } catch (const std::exception&) {
     // The notice is lost; the count still reaches standard error.
   }
@@ -171,7 +172,7 @@ void Logger::addViewLines(const Log::Type& type, std::string_view line) {
   while (viewLines_.size() > static_cast<std::size_t>(std::max(0, maxViewLine))) viewLines_.pop_back();
 }
 
-void Logger::writeFile(std::string_view line) {
+void Logger::writeFile(std::string_view line, bool fromScript) {
   if (!file_.isOpen()) {
     file_.open(FileName::makeTimeStampName("%Log%/", "velumo2", "log"), File::WriteShared);
     if (!oldFilesDeleted_) {
@@ -179,9 +180,21 @@ void Logger::writeFile(std::string_view line) {
       deleteOldFiles();
     }
   }
-  // The lines stop short of the bound by the room of the notice and the closing count; once
+  // The lines stop short of the bound by the room of the notices and the closing counts; once
   // a line has been left out, the later ones are too, so the file ends where it was cut.
-  const uint64_t lineRoom = fileBound(maxFileSize) - 2 * kLongestLine;
+  const uint64_t bound = fileBound(maxFileSize);
+  const uint64_t lineRoom = bound - 2 * kLongestLine;
+  // The records of scripts' runs stop a sixteenth of the bound earlier: however many runs
+  // log, that last room keeps the program's own later records, its errors among them.
+  if (fromScript && droppedLines_ == 0 && fileBytes_ + line.size() > lineRoom - bound / 16) {
+    if (scriptLinesLeftOut_++ == 0)
+      writeBoundNotice(formatString(
+          "the records of scripts reached their share of the log file's %d MB (MaxFileSize); "
+          "later ones are left out of it for the rest of this run, the rest is kept for the "
+          "program's own",
+          std::max(1, maxFileSize)));
+    return;
+  }
   if (droppedLines_ == 0 && fileBytes_ + line.size() <= lineRoom) {
     // Counted before the write: a write that fails half-way may still have put bytes.
     fileBytes_ += line.size();
@@ -189,11 +202,14 @@ void Logger::writeFile(std::string_view line) {
     return;
   }
   if (droppedLines_++ > 0) return;
-  const std::string notice = Log::formatLine(
-      Log::WARN.name, kBoundPlace,
-      formatString("the log file reached its bound of %d MB (MaxFileSize); later lines are "
-                   "left out of it for the rest of this run",
-                   std::max(1, maxFileSize)));
+  writeBoundNotice(formatString(
+      "the log file reached its bound of %d MB (MaxFileSize); later lines are left out of it "
+      "for the rest of this run",
+      std::max(1, maxFileSize)));
+}
+
+void Logger::writeBoundNotice(const std::string& text) {
+  const std::string notice = Log::formatLine(Log::WARN.name, kBoundPlace, text);
   // The other sinks show the notice too: the user watching the log window learns why the
   // file stopped. Standard error gets it after the lock, with the line that met the bound.
   if (reaches(debuggerLogLevel, Log::WARN)) pendingNotice_ = notice;
@@ -213,6 +229,11 @@ void Logger::writeDroppedCount() {
           Log::WARN.name, kBoundPlace,
           formatString("%llu lines were left out of standard error in this run",
                        static_cast<unsigned long long>(leftOut))));
+    if (scriptLinesLeftOut_ > 0)
+      file_.write(Log::formatLine(
+          Log::WARN.name, kBoundPlace,
+          formatString("%llu lines of scripts were left out of the log file past their share",
+                       static_cast<unsigned long long>(scriptLinesLeftOut_))));
     if (droppedLines_ > 0)
       file_.write(Log::formatLine(
           Log::WARN.name, kBoundPlace,

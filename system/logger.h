@@ -4,7 +4,9 @@
 // debugger output), the in-memory view lines of the log window, and a time-stamped log file
 // in %Log%. The file of one run holds at most "MaxFileSize" megabytes: a script that logs in
 // a loop cannot fill the disk. The line that meets the bound is replaced by one notice, the
-// later lines are only counted, and their number is written when the file is closed. No
+// later lines are only counted, and their number is written when the file is closed. The
+// records scripts' runs cause (Log::CausedRecords) stop a sixteenth of the bound earlier, in
+// the same way: that last room is kept for the program's own records. No
 // record waits for standard error: its lines go through StandardErrorWriter, which leaves
 // out those a reader that takes nothing has no room for, says so once in the view and the
 // file, and writes their number when the file is closed.
@@ -91,7 +93,12 @@ class Logger : public Service<Logger> {
 
  private:
   void addViewLines(const Log::Type& type, std::string_view line);
-  void writeFile(std::string_view line);
+  // `fromScript`: the line is of a record a script's run caused (Log::CausedRecords), which
+  // leaves the file's last room to the program's own.
+  void writeFile(std::string_view line, bool fromScript);
+  // Writes the notice of a bound met to the file, the view and (once the lock is let go)
+  // standard error.
+  void writeBoundNotice(const std::string& text);
   void writeDroppedCount();
   // Says once in the view and the file that lines were left out of standard error.
   void noteStandardErrorLeftOut();
@@ -113,6 +120,7 @@ class Logger : public Service<Logger> {
   bool oldFilesDeleted_ = false;
   uint64_t fileBytes_ = 0;     // written to (or tried on) the open file
   uint64_t droppedLines_ = 0;  // lines the file's bound kept out of it
+  uint64_t scriptLinesLeftOut_ = 0;  // lines of scripts past their share of the file
   std::string pendingNotice_;  // the bound's notice, for standard error once the lock is let go
   bool standardErrorLeftOut_ = false;  // noteStandardErrorLeftOut has said so
   uint64_t standardErrorLeftOutBefore_;  // StandardErrorWriter's count when this began

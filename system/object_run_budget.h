@@ -4,7 +4,8 @@
 // however many runs happen inside (a thousand blocks of one text, a script that applies a
 // script filter that applies another), together they get one run's time, counted from the
 // moment the outermost scope opened. Scopes nest: an inner one joins the outer one's budget.
-// Thread-local: scopes of other threads are their own.
+// The records those runs cause share one bound of the log in the same way
+// (Log::CausedRecords::SharedBound). Thread-local: scopes of other threads are their own.
 //
 // The work a thread does for someone else (an object's draw for the preview's frame) can also
 // be given up from another thread before its budget is spent: while a Cancellable section
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "system/exception.h"
+#include "system/log.h"
 
 namespace System {
 
@@ -136,6 +138,10 @@ class ObjectRunBudget {
   // Why the last of them could not be made (its HeldElsewhere's text, which names the run and
   // the run that held what it needed); empty before the first.
   static const std::string& lastPartWentWithout();
+
+ private:
+  // The records the runs inside the scopes cause share one bound (the outermost scope's).
+  Log::CausedRecords::SharedBound logBound_;
 };
 
 }  // namespace System

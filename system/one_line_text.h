@@ -11,10 +11,13 @@ namespace System {
 // Valid UTF-8 `text` with every control character shown as an escape: a line feed, carriage
 // return, tab and zero byte as \n, \r, \t and \0, every other byte below 0x20 and DEL by its
 // decimal value (\27 for ESC; three digits when a digit follows), and the control characters
-// U+0080 to U+009F as \u{80} to \u{9f}. Everything else stays as it is.
-inline std::string shownOnOneLine(std::string_view text) {
+// U+0080 to U+009F as \u{80} to \u{9f}. Everything else stays as it is. With `keepTabs`, a
+// tab stays a tab (it starts no record and commands no terminal): the log's writer keeps the
+// tabs print puts between its values (print shows those inside a value escaped itself).
+inline std::string shownOnOneLine(std::string_view text, bool keepTabs = false) {
   const auto isControl = [&](std::size_t at) {
     const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\t' && keepTabs) return 0;
     if (byte < 0x20 || byte == 0x7f) return 1;
     // U+0080 to U+009F are C2 80 to C2 9F.
     if (byte == 0xc2 && at + 1 < text.size() &&

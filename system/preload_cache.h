@@ -325,7 +325,11 @@ class PreLoadCache {
 
   // Runs the loader on the cache's thread; whatever it did not store ends its key empty.
   void postLoad(const Key& key, Loader loader) {
-    worker_.addTask(0, [this, key, loader = std::move(loader)] {
+    // The records the load makes are those of whoever asked for it: a script's run that
+    // names file after file counts them against its bound.
+    worker_.addTask(0, [this, key, loader = std::move(loader),
+                        caller = System::Log::CausedRecords::Carried()] {
+      const System::Log::CausedRecords::Adopted records(caller);
       try {
         loader();
       } catch (const std::exception& error) {

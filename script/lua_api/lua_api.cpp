@@ -178,32 +178,15 @@ int mes(lua_State* state) {
   });
 }
 
-// The bytes a log line adds to the text it carries (the script's name aside): the time and
-// the level around them. print and debug_print count their lines with it against their
-// bounds of a run.
-constexpr std::size_t kLogLineFrame = 32;
-
 int debug_print(lua_State* state) {
   std::size_t length = 0;
   const char* text = api().luaL_checklstring(state, 1, &length);
-  // One line of the log: a text of a hundred megabytes is cut, not copied whole.
+  // One line of the log: a text of a hundred megabytes is cut, not copied whole. The log
+  // bounds what the run's records take of it (System::Log::CausedRecords).
   return hostCall(state, [&] {
     const std::string& name = currentScriptInstance()->definition().name;
-    std::string line = loggedText(std::string_view(text, length), kLoggedLineBytes);
-    switch (ScriptRunBudget::notePrinted(line.size() + name.size() + kLogLineFrame,
-                                         ScriptRunBudget::PrintKind::DebugPrint)) {
-      case ScriptRunBudget::Printed::Fits:
-        System::Log::write(System::Log::SCRIPT, name, line);
-        break;
-      case ScriptRunBudget::Printed::Full:
-        System::Log::write(System::Log::SCRIPT, name,
-                           System::formatString("debug_print: more than %zu bytes in this run; "
-                                                "the rest is left out",
-                                                ScriptRunBudget::kMostDebugPrinted));
-        break;
-      case ScriptRunBudget::Printed::Dropped:
-        break;
-    }
+    System::Log::write(System::Log::SCRIPT, name,
+                       loggedText(std::string_view(text, length), kLoggedLineBytes));
     return 0;
   });
 }
@@ -260,7 +243,8 @@ int printToLog(lua_State* state) {
       text += loggedText(whole.substr(start, end - start), kLoggedLineBytes - start);
       if (value < values) start = starts[value];
     }
-    switch (ScriptRunBudget::notePrinted(text.size() + name.size() + kLogLineFrame)) {
+    const std::size_t bytes = text.size() + name.size() + System::Log::CausedRecords::kLineFrame;
+    switch (ScriptRunBudget::notePrinted(bytes)) {
       case ScriptRunBudget::Printed::Fits:
         System::Log::write(System::Log::VERBOSE, name, text);
         break;

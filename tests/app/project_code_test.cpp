@@ -107,6 +107,55 @@ TEST_F(ProjectCodeRun, AQuitSignalEndsTheProgramWhileProjectCodeRuns) {
   ASSERT_NO_FATAL_FAILURE(quitAtOnce(program));
 }
 
+// A path a project's code names to obj.load or obj.getaudio reaches the program's own records
+// about it as one line, its control characters escaped, in the log file and on standard
+// error; two objects that fail loads in a loop for their whole run write at most their
+// bound of records each, say once how many were left out, and an object's failing load after
+// them is still in the log file.
+TEST_F(ProjectCodeRun, APathItNamesIsOneLineAndFailingLoadsStayWithinTheirBound) {
+  const std::string forged = "[12/16 10:00:00] [ERROR] [App::run] FORGED";
+  AppTest::ProbeProject project;
+  const char* calls[] = {"obj.load('image', P)", "obj.load('movie', P)",
+                         "obj.getaudio(nil, P, 'pcm', 10)"};
+  // A path of its own for each call: a file that failed is not opened again.
+  for (std::size_t call = 0; call < std::size(calls); ++call)
+    project.probes({"local P = '/x" + std::to_string(call) + "\\n" + forged + "\\27[2J\\r' " +
+                    calls[call]});
+  const std::string flood =
+      "for i = 1, 1e6 do obj.load('image', '/nonexistent/' .. ('L'):rep(900) .. i) end";
+  project.probes({flood, flood, "obj.load('image', '/nonexistent/FINAL-ERROR-AFTER-THE-FLOOD')"});
+  project.figure(100, "00ff00", {"effect.name=canary\r\n"});
+  RunningProgram program(dataHome_, {writeProject(project.text())});
+  ASSERT_TRUE(program.waitForOutput(AppTest::kCanaryDone, kStartLimit))
+      << "the frame was not drawn to its last layer\n" << program.output();
+  ASSERT_NO_FATAL_FAILURE(quitAtOnce(program));
+  std::string file;
+  for (const auto& entry : fs::directory_iterator(dataHome_ / "velumo2" / "Log"))
+    file += AppTest::readFile(entry.path());
+  const std::string tail = file.substr(file.size() > 3000 ? file.size() - 3000 : 0);
+  for (const std::string& text : {file, program.output()}) {
+    for (std::size_t call = 0; call < std::size(calls); ++call)
+      EXPECT_GE(linesWith(text, "/x" + std::to_string(call) + "\\n" + forged + "\\27[2J\\r"), 1)
+          << calls[call];
+    EXPECT_EQ(linesWith(text, "\n" + forged), 0);
+    // A run's error keeps its lines, each ended by a carriage return and a line feed; no
+    // other carriage return, nor any ESC, reaches the log.
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
+      EXPECT_EQ(text.compare(at, 2, "\r\n"), 0) << text.substr(at > 200 ? at - 200 : 0, 400);
+  }
+  EXPECT_GE(linesWith(file, "] [ERROR] [Exception] not supported file. in "
+                            "Plugin::InputService::openFile() "
+                            "[/nonexistent/FINAL-ERROR-AFTER-THE-FLOOD]"),
+            1)
+      << tail;
+  // Each flood's records stop at its bound of 1 MB (lines of about 950 bytes), and their
+  // number left out is said once.
+  const int notices = linesWith(file, " were left out of the log past its bound of 1048576");
+  EXPECT_GE(notices, 2) << tail;
+  EXPECT_LE(linesWith(file, "/nonexistent/LLLL"), notices * 1130) << tail;
+}
+
 // A run's time budget (5 seconds) and as long again for the rest of its part of the frame
 // on a loaded machine: a square, a mark, the budget's check, which comes between steps, and
 // after a failure the collection of what the run's state held (up to the memory bound, in

@@ -544,8 +544,8 @@ TEST(QuitWithAProjectTooLargeToWrite, TheWriteIsTriedOnceAndTheEndSaysSo) {
 
 // The program's standard error is a pipe nobody reads, which an installed script's log lines
 // fill: its debug_print and the records the interface writes for it (obj.setoption and
-// obj.effect of unknown names, obj.getvalue of an unknown key), a few megabytes, the pipe
-// many times over. No line waits there, the program's own included: the quit is orderly and
+// obj.effect of unknown names, obj.getvalue of an unknown key), most of the megabyte a run's
+// records may take, the pipe many times over. No line waits there, the program's own included: the quit is orderly and
 // in time, ends with status 0, keeps the unsaved work (the project resumed from the resume
 // file) where the next start finds it, and needs no recovery backup.
 class QuitWithStandardErrorUnread : public ::testing::Test {
@@ -553,7 +553,7 @@ class QuitWithStandardErrorUnread : public ::testing::Test {
   const AppTest::ProgramsOwnOrderlyEnd orderlyEnd_;
   const AppTest::EndHold flood_{
       "log_flood",
-      "debug_print('flooding') for i = 1, 4000 do obj.setoption(string.rep('z', 190), 1) "
+      "debug_print('flooding') for i = 1, 1000 do obj.setoption(string.rep('z', 190), 1) "
       "obj.effect(string.rep('w', 190)) obj.getvalue('layerx.x') "
       "debug_print(string.rep('x', 200)) end debug_print('flooded')\n",
       "[SCRIPT] [log_flood] flooding\n"};

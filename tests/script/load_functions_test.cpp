@@ -14,6 +14,7 @@
 #include "../media/lying_image_files.h"
 #include "../media/peak_memory.h"
 #include "../system/log_capture.h"
+#include "../system/scoped_logger.h"
 #include "gpu/render_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "media/image/image_service.h"
@@ -109,6 +110,81 @@ TEST_P(LoadFunctionsTest, AnEmptyRangeIsLoggedAndKeepsTheImage) {
                     "mes(obj.w)"),
             "3");
   EXPECT_THAT(log.texts("SCRIPT"), ::testing::ElementsAre("invalid framebuffer range"));
+}
+
+// The program's records about a file a script names (opening it, failing to) quote its path
+// as one record on one line: a line feed in the path starts no record of the script's
+// choosing, and no carriage return or terminal command reaches the log file or standard
+// error.
+TEST_P(LoadFunctionsTest, APathTheScriptNamesIsLoggedOnOneLine) {
+  const std::string forged = "[12/16 10:00:00] [ERROR] [App::run] FORGED";
+  const char* calls[] = {"obj.load('image', P)", "obj.load('movie', P)",
+                         "obj.getaudio(nil, P, 'pcm', 10)"};
+  for (std::size_t call = 0; call < std::size(calls); ++call) {
+    SCOPED_TRACE(calls[call]);
+    // A path of its own for each call: a file that failed is not opened again. The escapes
+    // of the script's text are those the log shows in place of the characters.
+    const std::string path = "/x" + std::to_string(call) + "\\n" + forged + "\\27[2J\\r";
+    TestSupport::ScopedLogger logger;
+    logger.change([](System::Logger& settings) {
+      settings.fileLogLevel = 1;
+      settings.debuggerLogLevel = 1;
+    });
+    testing::internal::CaptureStderr();
+    printed("local P = '" + path + "' pcall(function() " + calls[call] + " end)");
+    EXPECT_TRUE(System::Logger::flushStandardError(std::chrono::seconds(30)));
+    const std::string standardError = testing::internal::GetCapturedStderr();
+    for (const std::string& text : {logger.fileText(), standardError}) {
+      EXPECT_THAT(text, HasSubstr(path));
+      EXPECT_EQ(text.find('\x1b'), std::string::npos);
+      EXPECT_EQ(text.find('\r'), std::string::npos);
+      std::size_t start = 0;
+      for (std::size_t end = text.find('\n'); end != std::string::npos;
+           start = end + 1, end = text.find('\n', start))
+        EXPECT_NE(text.compare(start, 17, "[12/16 10:00:00] "), 0)
+            << text.substr(start, end - start);
+    }
+  }
+}
+
+// Loads that fail in a loop cannot fill the log: the records one run causes (the program's
+// own about each failing load among them) stay within one bound, and what was left out is
+// said once, with its number, after the run.
+TEST_P(LoadFunctionsTest, FailingLoadsStayWithinTheRunsBoundOfRecords) {
+  const std::string flood =
+      "for i = 1, 1500 do obj.load('image', '/nonexistent/' .. ('L'):rep(900) .. i) end";
+  TestSupport::ScopedLogger logger;
+  logger.change([](System::Logger& settings) { settings.fileLogLevel = 1; });
+  for (int run = 0; run < 2; ++run) printed(flood);
+  const std::string text = logger.fileText();
+  std::size_t floodBytes = 0;
+  std::size_t notices = 0;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start)) {
+    const std::string_view line(text.data() + start, end - start);
+    if (line.find("/nonexistent/") != std::string_view::npos) floodBytes += line.size() + 1;
+    if (line.find("were left out of the log past its bound") != std::string_view::npos) {
+      ++notices;
+      EXPECT_THAT(std::string(line), ::testing::MatchesRegex(".*\\] [1-9][0-9]* records .*"));
+    }
+  }
+  EXPECT_LE(floodBytes, 2 * Plugin::ScriptRunBudget::kMostDebugPrinted);
+  EXPECT_GT(floodBytes, Plugin::ScriptRunBudget::kMostDebugPrinted);
+  EXPECT_EQ(notices, 2u);
+}
+
+// However many runs fill their bounds, the log file keeps its last room for the program's
+// own records: its error after them is in the file.
+TEST_P(LoadFunctionsTest, TheProgramsErrorAfterFailingLoadsReachesTheLogFile) {
+  TestSupport::ScopedLogger logger;
+  logger.change([](System::Logger& settings) { settings.maxFileSize = 1; });
+  for (int run = 0; run < 2; ++run)
+    printed("for i = 1, 1500 do obj.load('image', '/nonexistent/' .. ('L'):rep(900) .. i) end");
+  System::Log::error("Test::after", "the program's own error");
+  const std::string text = logger.fileText();
+  EXPECT_LE(text.size(), std::size_t{1} << 20);
+  EXPECT_THAT(text, HasSubstr("] [ERROR] [Test::after] the program's own error\n"));
 }
 
 TEST_P(LoadFunctionsTest, TheTemporaryBufferIsLoadedWholeOrInPart) {

@@ -128,8 +128,8 @@ TEST_P(ProjectCodeIsolationTest, PrintGoesToTheLogWithinABoundAndNeverWaits) {
 }
 
 // debug_print of any script writes to the log within a bound of a run: one loop cannot fill
-// the log file with its lines. The first line past it is replaced by one notice, the rest
-// are left out, and the next run writes again.
+// the log file with its lines. The lines past it are left out, their number is said once
+// after the run, and the next run writes again.
 TEST_P(ProjectCodeIsolationTest, DebugPrintStaysWithinABoundOfARun) {
   for (const bool fromProject : {true, false}) {
     SCOPED_TRACE(fromProject ? "project" : "installed");
@@ -142,13 +142,14 @@ TEST_P(ProjectCodeIsolationTest, DebugPrintStaysWithinABoundOfARun) {
     std::size_t notices = 0;
     for (const std::string& line : lines) {
       bytes += line.size();
-      if (line.find("the rest is left out") != std::string::npos) ++notices;
+      if (line.find("were left out of the log past its bound") != std::string::npos) ++notices;
     }
     EXPECT_LE(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted);
     EXPECT_GT(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted / 2);
     EXPECT_EQ(notices, 1u);
     ASSERT_FALSE(lines.empty());
-    EXPECT_THAT(lines.back(), HasSubstr("debug_print: more than"));
+    EXPECT_THAT(lines.back(), ::testing::StartsWith(std::to_string(5000 - (lines.size() - 1)) +
+                                                    " records ("));
     log.clear();
     EXPECT_EQ(run("debug_print('again')", fromProject), "");
     EXPECT_THAT(log.texts("SCRIPT"), ::testing::ElementsAre("again"));

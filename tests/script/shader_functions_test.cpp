@@ -250,10 +250,11 @@ TEST_P(ShaderFunctionsTest, AFailedCompileIsLoggedOnceAndKeepsTheShadersBeforeIt
               HasSubstr("invalid shader name. name=after"));
   EXPECT_THAT(errorOf(std::string(kWhitePlane) + "obj.pixelshader('broken', 'object')"),
               HasSubstr("invalid shader name. name=broken"));
-  // Built once: the failure is not tried again at the next lookups.
+  // Built once: the failure is not tried again at the next lookups. Logged during the run,
+  // on one line: the compiler's messages quote the script's own text.
   const auto failures = loadFailures();
   ASSERT_EQ(failures.size(), 1u);
-  EXPECT_THAT(failures[0], StartsWith("script shader load faild [test]\n"));
+  EXPECT_THAT(failures[0], StartsWith("script shader load faild [test]\\n"));
   EXPECT_THAT(failures[0], HasSubstr("shaderc_compile_into_spv() failed"));
 }
 

@@ -167,4 +167,26 @@ TEST_F(TextBlocksTest, TheBlocksOfATextShareOneBudget) {
   EXPECT_EQ(log.texts("SCRIPT").size(), 20u);
 }
 
+// What the blocks of a text write to the log shares one bound too: two blocks that each
+// print most of it do not write it twice, and what was left out is said once.
+TEST_F(TextBlocksTest, TheBlocksOfATextShareOneBoundOfRecords) {
+  TestSupport::LogCapture log;
+  // Each block prints about two thirds of the bound.
+  const std::string block = "<?for i = 1, 700 do debug_print(('d'):rep(900)) end?>";
+  text.text.value = block + "," + block;
+  EXPECT_EQ(text.expandScripts(nullptr), ",");
+  std::size_t printedBytes = 0;
+  std::size_t notices = 0;
+  for (const auto& record : log.records()) {
+    if (record.text.find("ddd") != std::string::npos)
+      // The time and the level around them take 32 bytes of a line.
+      printedBytes += record.place.size() + record.text.size() + 32;
+    if (record.text.find("were left out of the log past its bound") != std::string::npos)
+      ++notices;
+  }
+  EXPECT_LE(printedBytes, Plugin::ScriptRunBudget::kMostDebugPrinted);
+  EXPECT_GT(printedBytes, Plugin::ScriptRunBudget::kMostDebugPrinted / 2);
+  EXPECT_EQ(notices, 1u);
+}
+
 }  // namespace

@@ -576,6 +576,49 @@ TEST_F(LoggerTest, TheFileStopsAtItsBoundWithOneNoticeAndTheOtherSinksGoOn) {
   }
 }
 
+// The records of scripts' runs are shown on one line in every sink and stop short of the
+// log file's last room: however many runs fill their bounds, the program's own error after
+// them reaches the file, the file says once that the scripts' lines were left out, and counts
+// them when it closes. Each run's records past its bound are counted once, after it.
+TEST_F(LoggerTest, ScriptsRecordsAreOneLineAndLeaveTheFilesLastRoomToTheProgram) {
+  configure("MaxFileSize=1\nDebuggerLogLevel=4\nMaxViewLine=10\n");
+  start();
+  const std::string text(900, 'x');
+  constexpr int kRuns = 3;
+  testing::internal::CaptureStderr();
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string name = "run " + std::to_string(run);
+    System::Log::CausedRecords caused(&name);
+    System::Log::error("Test::script\n[x]", "a\nb\rc\x1b[2J\td");
+    for (int i = 0; i < 2000; ++i) System::Log::error("Test::script", "%s", text.c_str());
+  }
+  System::Log::error("Test::program", "the program's own error");
+  const std::string debuggerOutput = capturedStandardError();
+  const auto escaped = "] [ERROR] [Test::script\\n[x]] a\\nb\\rc\\27[2J\td\n";
+  EXPECT_THAT(debuggerOutput, HasSubstr(escaped));
+  EXPECT_EQ(debuggerOutput.find('\x1b'), std::string::npos);
+  const std::string leftOut = " records (";
+  const auto countOf = [](const std::string& in, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++count;
+    return count;
+  };
+  EXPECT_EQ(countOf(debuggerOutput, leftOut), static_cast<std::size_t>(kRuns));
+  EXPECT_THAT(debuggerOutput, HasSubstr("] [ERROR] [run 2] "));
+  EXPECT_THAT(view().texts[0], EndsWith("] [ERROR] [Test::program] the program's own error"));
+
+  stop();
+  const auto files = logFileNames();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string path = logFolder() + "/" + files[0];
+  const std::string file = TestSupport::readWholeFile(path);
+  EXPECT_LE(file.size(), std::size_t{1} << 20);
+  EXPECT_THAT(file, HasSubstr(escaped));
+  EXPECT_EQ(countOf(file, "the records of scripts reached their share"), 1u);
+  EXPECT_THAT(file, HasSubstr("] [ERROR] [Test::program] the program's own error\n"));
+  EXPECT_THAT(file, EndsWith(" lines of scripts were left out of the log file past their share\n"));
+}
+
 TEST_F(LoggerTest, RecordsOfManyThreadsAllArrive) {
   configure("MaxViewLine=100000\n");
   start();

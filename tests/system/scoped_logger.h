@@ -15,7 +15,7 @@ namespace TestSupport {
 
 class ScopedLogger {
  public:
-  explicit ScopedLogger(const std::string& loggerLines) {
+  explicit ScopedLogger(const std::string& loggerLines = "") {
     install_.makeFolder("data");
     install_.writeFile("style.conf",
                        "[Layout]\nSettingItemHeight=18\nExplorerHeaderHeight=26\n"
@@ -34,6 +34,13 @@ class ScopedLogger {
   }
   ScopedLogger(const ScopedLogger&) = delete;
   ScopedLogger& operator=(const ScopedLogger&) = delete;
+
+  // Changes the logger's parameters: where a settings service of the test's own came first,
+  // the [Logger] lines are not read.
+  template <class Writer>
+  void change(Writer&& writer) {
+    System::Logger::instance()->changeSettings(writer);
+  }
 
   // The text of the run's log file (empty while there is none).
   std::string fileText() const {
