@@ -6,6 +6,7 @@
 //
 // A context is never shared between threads; whoever needs one elsewhere copies it. A copy
 // shares the object, the chain, the links and the buffers with its source.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,6 +61,23 @@ class EffectContext {
   // The object and the filter objects on the following layers that act on it.
   std::shared_ptr<ObjectChain> objectChain;
   OutputView outputView;  // video passes
+  // A distance an item gives in the picture's own pixels, in the pixels of the picture being
+  // filtered, so that a filter does on a picture drawn smaller what it does on the whole one:
+  // across, down, and in no one direction (a radius, a width).
+  double pixelsX(double own) const { return own * outputView.pictureScaleX; }
+  double pixelsY(double own) const { return own * outputView.pictureScaleY; }
+  double pixels(double own) const {
+    return own * std::sqrt(static_cast<double>(outputView.pictureScaleX) *
+                           outputView.pictureScaleY);
+  }
+  // The picture is drawn at `shareX` x `shareY` of the size it stands for: the output shows
+  // it as large as that size, and the filters after measure in its pixels.
+  void drawnSmaller(double shareX, double shareY) {
+    outputView.scaleX = static_cast<float>(outputView.scaleX / shareX);
+    outputView.scaleY = static_cast<float>(outputView.scaleY / shareY);
+    outputView.pictureScaleX = static_cast<float>(outputView.pictureScaleX * shareX);
+    outputView.pictureScaleY = static_cast<float>(outputView.pictureScaleY * shareY);
+  }
   AudioState audio;       // audio passes
   std::shared_ptr<Media::VertexList> vertexList;
   Anchor::AnchorList* anchorList = nullptr;  // only for frames of the editing preview

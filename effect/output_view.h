@@ -13,6 +13,11 @@ struct OutputView {
   float rotationX = 0.0f, rotationY = 0.0f, rotationZ = 0.0f;  // degrees
   float scaleX = 1.0f, scaleY = 1.0f, scaleZ = 1.0f;          // 1.0 = 100 %
   float centerX = 0.0f, centerY = 0.0f, centerZ = 0.0f;       // pivot in image pixels
+  // The picture's pixels per pixel of its own size, on each side: below 1 while the picture
+  // is drawn smaller than it stands for (a picture read reduced, a text or a grown picture
+  // past the bound), which the scale above makes up for. A filter's distances are given in
+  // the picture's own pixels and go through it (EffectContext::pixels).
+  float pictureScaleX = 1.0f, pictureScaleY = 1.0f;
   float opacity = 1.0f;                                       // 0..1
   float glossiness = 0.7f;  // read by the lit 3-D drawing path
   int blendMode = 0;        // 0..23

@@ -28,7 +28,7 @@ OwnedImage BevelFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const auto imageHeight = static_cast<int32_t>(image->height());
   // The steps never reach past the middle of the picture: beyond it the sums only repeat
   // the other side's edge.
-  const auto steps = std::min({static_cast<int32_t>(std::lround(width.getValue(context))),
+  const auto steps = std::min({static_cast<int32_t>(std::lround(context.pixels(width.getValue(context)))),
                                imageWidth / 2, imageHeight / 2});
   if (steps <= 0) return image;
 

@@ -61,7 +61,7 @@ BlurDirectionFilter::StreakLayout BlurDirectionFilter::streakLayout(int width, i
 
 OwnedImage BlurDirectionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
-  return directionBlur(*image, static_cast<float>(range.getValue(context)),
+  return directionBlur(*image, static_cast<float>(context.pixels(range.getValue(context))),
                        static_cast<float>(angle.getValue(context)), 1.0f, fixedSize.value);
 }
 

@@ -63,7 +63,7 @@ OwnedImage BokashiFilter::filterVideo(EffectContext& context, OwnedImage image) 
   const long light = std::lround(lightStrength.getValue(context));
   const int mode = fixedSize.value ? kKeepEdge : kGrow;
   const auto shape = static_cast<float>(aspect.getValue(context) * 0.01);
-  const auto radius = static_cast<int>(std::lround(range.getValue(context)));
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
   // Without a blur the expansion and compression would only clip the colours to 0 .. 1.
   if (light <= 0 || radius <= 0 || !image || image->empty())
     return blur(std::move(image), radius, shape, mode);

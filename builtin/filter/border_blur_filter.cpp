@@ -34,7 +34,7 @@ std::shared_ptr<EffectBase> BorderBlurFilter::create() const {
 
 OwnedImage BorderBlurFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const auto radius = static_cast<int>(std::lround(range.getValue(context)));
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
   const auto radii = BokashiFilter::axisRadii(radius, static_cast<float>(aspect.getValue(context) * 0.01));
   // Without a radius the fade scales every pixel by 1: nothing to draw.
   if (!alphaBorder.value && radii.vertical <= 0 && radii.horizontal <= 0) return image;

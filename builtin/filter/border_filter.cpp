@@ -58,7 +58,7 @@ std::shared_ptr<EffectBase> BorderFilter::create() const {
 
 OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const auto range = static_cast<int>(std::lround(size.getValue(context)));
+  const auto range = static_cast<int>(std::lround(context.pixels(size.getValue(context))));
   if (range <= 0) return image;
   const float rgba[4] = {static_cast<float>(color.red) / 255.0f,
                          static_cast<float>(color.green) / 255.0f,

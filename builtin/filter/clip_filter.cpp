@@ -25,9 +25,7 @@ std::shared_ptr<EffectBase> ClipFilter::create() const { return std::make_shared
 
 namespace {
 
-int64_t cutOf(const EffectItemNumber& item, const EffectContext& context) {
-  return std::llround(item.getValue(context));
-}
+int64_t cutOf(double pixels) { return std::llround(pixels); }
 
 // The point a handle edits: the object's end, a midpoint the frame lies on, or every point
 // when the frame lies between two.
@@ -42,8 +40,10 @@ int handlePointAt(const EffectContext& context) {
 
 OwnedImage ClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
-  const int64_t t = cutOf(top, context), b = cutOf(bottom, context);
-  const int64_t l = cutOf(left, context), r = cutOf(right, context);
+  const int64_t t = cutOf(context.pixelsY(top.getValue(context)));
+  const int64_t b = cutOf(context.pixelsY(bottom.getValue(context)));
+  const int64_t l = cutOf(context.pixelsX(left.getValue(context)));
+  const int64_t r = cutOf(context.pixelsX(right.getValue(context)));
   if (t == 0 && b == 0 && l == 0 && r == 0) return image;
   const int64_t width = int64_t{image->width()} - l - r;
   const int64_t height = int64_t{image->height()} - t - b;

@@ -47,7 +47,7 @@ constexpr float kGrowthSlack = 0.001f;
 OwnedImage ColorShiftFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const auto theta = static_cast<float>(angle.getValue(context) * std::numbers::pi / 180.0);
-  const auto distance = static_cast<float>(shift.getValue(context));
+  const auto distance = static_cast<float>(context.pixels(shift.getValue(context)));
   const float dx = -std::sin(theta) * distance;
   const float dy = std::cos(theta) * distance;
   const auto growX = static_cast<int32_t>(std::ceil(std::fabs(dx) - kGrowthSlack));

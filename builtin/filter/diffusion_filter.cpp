@@ -32,7 +32,7 @@ std::shared_ptr<EffectBase> DiffusionFilter::create() const {
 
 OwnedImage DiffusionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const auto radius = static_cast<int>(std::lround(spread.getValue(context)));
+  const auto radius = static_cast<int>(std::lround(context.pixels(spread.getValue(context))));
   const int mode = fixedSize.value ? BokashiFilter::kKeepTransparent : BokashiFilter::kGrow;
   OwnedImage blurred =
       defaultEffect<BokashiFilter>().blur(adoptBuffer(image->clone()), radius, 0.0f, mode);

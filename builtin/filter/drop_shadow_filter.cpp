@@ -32,9 +32,7 @@ namespace {
 
 constexpr std::size_t kDropShadowFilterBlendOver = 0;
 
-int roundedValue(const EffectItemNumber& item, const EffectContext& context) {
-  return static_cast<int>(std::lround(item.getValue(context)));
-}
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
 
 // The picture's shape in one colour, softened by the prototype of "ぼかし" (larger by the
 // spread on every side).
@@ -59,12 +57,13 @@ OwnedImage DropShadowFilter::filterVideo(EffectContext& context, OwnedImage imag
   const float shade[4] = {static_cast<float>(color.red) / 255.0f * strength,
                           static_cast<float>(color.green) / 255.0f * strength,
                           static_cast<float>(color.blue) / 255.0f * strength, strength};
-  const int blurRadius = std::max(roundedValue(spread, context), 0);
+  const int blurRadius = std::max(rounded(context.pixels(spread.getValue(context))), 0);
   OwnedImage shadow = silhouette(*image, shade, blurRadius);
-  const int dx = roundedValue(x, context), dy = roundedValue(y, context);
 
   if (separateObject.value) {
-    // The shadow as an object of its own, drawn before the picture at the offset position.
+    // The shadow as an object of its own, drawn before the picture at the offset position,
+    // which is in the scene's units.
+    const int dx = rounded(x.getValue(context)), dy = rounded(y.getValue(context));
     OutputView& view = context.outputView;
     view.x += static_cast<float>(dx);
     view.y += static_cast<float>(dy);
@@ -80,6 +79,8 @@ OwnedImage DropShadowFilter::filterVideo(EffectContext& context, OwnedImage imag
     return image;
   }
 
+  const int dx = rounded(context.pixelsX(x.getValue(context)));
+  const int dy = rounded(context.pixelsY(y.getValue(context)));
   // The shadow at (max(dx, 0), max(dy, 0)) and the picture over it, the picture moved by
   // the spread and away from a negative offset.
   const auto width = static_cast<int32_t>(std::abs(dx) + static_cast<int>(shadow->width()));

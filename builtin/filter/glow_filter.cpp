@@ -100,7 +100,7 @@ OwnedImage GlowFilter::filterVideo(EffectContext& context, OwnedImage image) {
                                   *light, *image, &bright, sizeof(bright), nullptr);
   tintLight(*light, lightColor);
 
-  const auto reach = static_cast<int>(std::lround(spread.getValue(context)));
+  const auto reach = static_cast<int>(std::lround(context.pixels(spread.getValue(context))));
   const int growth = fixedSize.value ? 0 : reach;
   auto output = std::make_unique<Media::ResourceBuffer>(grownSide(image->width(), growth),
                                                         grownSide(image->height(), growth));
@@ -146,7 +146,7 @@ OwnedImage GlowFilter::filterVideo(EffectContext& context, OwnedImage image) {
       break;
   }
 
-  const auto soften = static_cast<int>(std::lround(blur.getValue(context)));
+  const auto soften = static_cast<int>(std::lround(context.pixels(blur.getValue(context))));
   OwnedImage result = adoptBuffer(std::move(output));
   if (soften > 0) result = defaultEffect<BokashiFilter>().boxBlur(std::move(result), soften);
   // The picture's colour is added to the light, its alpha going behind the light's.

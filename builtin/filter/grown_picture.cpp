@@ -20,8 +20,7 @@ GrownSize boundedGrownSize(int width, int height) {
 
 void showDrawnSmaller(EffectContext& context, const GrownSize& drawn) {
   if (drawn.shareX == 1.0 && drawn.shareY == 1.0) return;
-  context.outputView.scaleX /= static_cast<float>(drawn.shareX);
-  context.outputView.scaleY /= static_cast<float>(drawn.shareY);
+  context.drawnSmaller(drawn.shareX, drawn.shareY);
   context.outputView.centerX *= static_cast<float>(drawn.shareX);
   context.outputView.centerY *= static_cast<float>(drawn.shareY);
 }

@@ -53,7 +53,7 @@ static_assert(sizeof(LightConstants) == 32);
 OwnedImage LightFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
   const float power = static_cast<float>(strength.getValue(context)) * 0.01f;
-  const int32_t radius = static_cast<int32_t>(std::lround(spread.getValue(context)));
+  const int32_t radius = static_cast<int32_t>(std::lround(context.pixels(spread.getValue(context))));
   const float balance = static_cast<float>(ratio.getValue(context)) * 0.01f;
   // A positive ratio takes from the front light, a negative one from the back light.
   float front = balance > 0.0f ? power * (1.0f - balance) : power;

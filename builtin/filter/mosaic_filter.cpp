@@ -36,7 +36,7 @@ struct BoxReduceConstants {
 
 OwnedImage MosaicFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const int32_t block = static_cast<int32_t>(std::lround(size.getValue(context)));
+  const int32_t block = static_cast<int32_t>(std::lround(context.pixels(size.getValue(context))));
   if (block <= 1) return image;
   const auto width = static_cast<int32_t>(image->width());
   const auto height = static_cast<int32_t>(image->height());

@@ -101,9 +101,8 @@ OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
     disc = layout(static_cast<int>(smaller->width()), static_cast<int>(smaller->height()),
                   centre * share, zoom.getValue(context), rotation.getValue(context),
                   swirl.getValue(context));
-    const auto drawn = static_cast<float>(static_cast<double>(disc.side) / askedSide);
-    context.outputView.scaleX /= drawn;
-    context.outputView.scaleY /= drawn;
+    const double drawn = static_cast<double>(disc.side) / askedSide;
+    context.drawnSmaller(drawn, drawn);
   }
   Media::ResourceBuffer& input = smaller ? *smaller : *image;
   auto output = std::make_unique<Media::ResourceBuffer>(disc.side, disc.side);

@@ -61,8 +61,9 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   double rx = x.getValue(context) / 100.0;
   double ry = y.getValue(context) / 100.0;
   if (pixelSize.value) {
-    rx = static_cast<double>(std::lround(x.getValue(context))) / width;
-    ry = static_cast<double>(std::lround(y.getValue(context))) / height;
+    // A size of the picture's own pixels; a picture drawn smaller takes it in its own.
+    rx = context.pixelsX(static_cast<double>(std::lround(x.getValue(context)))) / width;
+    ry = context.pixelsY(static_cast<double>(std::lround(y.getValue(context)))) / height;
   }
   const double sx = z * rx;
   const double sy = z * ry;
@@ -79,6 +80,9 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const GrownSize drawn = boundedGrownSize(newWidth, newHeight);
   if (drawn.width != newWidth || drawn.height != newHeight) {
     showDrawnSmaller(context, drawn);
+    // Without interpolation the output enlarges the smaller picture as this draws it, pixel
+    // by pixel, so that its edges stay hard.
+    if (nearest.value) context.outputView.samplerState = static_cast<int>(SamplerEntry::PointClamp);
     drawnX = static_cast<double>(drawn.width) / width;
     drawnY = static_cast<double>(drawn.height) / height;
     newWidth = drawn.width;

@@ -27,6 +27,8 @@ OwnedImage TempDraw::filterVideo(EffectContext& context, OwnedImage image) {
   view.rotationX = view.rotationY = view.rotationZ = 0.0f;
   view.scaleX = view.scaleY = view.scaleZ = 1.0f;
   view.centerX = view.centerY = view.centerZ = 0.0f;
+  // The frame image is drawn at the frame's own pixels.
+  view.pictureScaleX = view.pictureScaleY = 1.0f;
   return adoptBuffer(std::move(drawn));
 }
 

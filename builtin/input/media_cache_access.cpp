@@ -83,10 +83,8 @@ void drawReducedAtOwnSize(EffectContext& context, const Media::ImageBuffer& pict
                           const std::string& path) {
   if (!picture.reduced() || picture.width == 0 || picture.height == 0) return;
   ReducedPictureNotice::shared().tell(path);
-  context.outputView.scaleX *=
-      static_cast<float>(static_cast<double>(picture.shownWidth) / picture.width);
-  context.outputView.scaleY *=
-      static_cast<float>(static_cast<double>(picture.shownHeight) / picture.height);
+  context.drawnSmaller(static_cast<double>(picture.width) / picture.shownWidth,
+                       static_cast<double>(picture.height) / picture.shownHeight);
 }
 
 OwnedImage inputMediaFrame(InputMovieEffect& media, const std::string& source,

@@ -329,8 +329,7 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
   if (picture.scale < 1.0) {
     layout.draw.drawScale = static_cast<float>(picture.scale);
-    context.outputView.scaleX /= static_cast<float>(picture.scale);
-    context.outputView.scaleY /= static_cast<float>(picture.scale);
+    context.drawnSmaller(picture.scale, picture.scale);
   }
   layout.draw.draw(*image);
   // What was drawn before the stop stays.
