@@ -76,6 +76,13 @@ bool CrashCopy::foundTooLarge() const {
   return tooLarge_.load() && tooLargeAt_.load() == edit_.editGeneration();
 }
 
+void CrashCopy::projectReplaced() {
+  if (!tooLarge_.exchange(false)) return;
+  tooLargeAt_.store(0);
+  askedAt_.reset();
+  System::CrashKeep::setNoCopy(System::CrashKeep::NoCopy::Unknown);
+}
+
 void CrashCopy::lookUpAutomaticBackup() {
   std::string newest = newestAutomaticBackup(edit_.projectSession().backupHistory);
   if (automaticBackup_ == newest) return;

@@ -49,6 +49,9 @@ class CrashCopy {
   // Whether a copy found the project, as it stands now (no edit ended since), too large to be
   // written.
   bool foundTooLarge() const;
+  // Another project replaced the one the copies were of (opened, or new): what was found of
+  // that one (too large to be written) says nothing of this one.
+  void projectReplaced();
   // UI thread: one look, as the timer makes it.
   void tick();
   // Waits until the copy asked for last is written or given up (tests).

@@ -304,6 +304,7 @@ bool ProjectSession::writeOverDamagedAgreed(const std::string& target,
 void ProjectSession::resetProject() {
   auto scope = edit_.beginUpdate();
   if (edit_.undoService) edit_.undoService->markSaved();
+  crashCopy_.projectReplaced();
   edit_.clipboard.clear();
   // The tables of the old scene are emptied by the reset; the scope ends on the new one.
   edit_.project.reset();

@@ -12,6 +12,7 @@
 #include "edit/object_undo.h"
 #include "edit/update_section.h"
 #include "effect/effect_base.h"
+#include "system/crash_keep.h"
 #include "system/log.h"
 #include "system/setting_service.h"
 
@@ -59,8 +60,11 @@ void UndoService::publish() {
   // A step open with items (a value typed into a field, a drag) has changed the project
   // already, before its commit makes it a step.
   const bool stepUnderWay = recording && !pending_.empty();
-  modified_.store(changedOutside_ || !awayFromMark_.empty() || stepUnderWay,
-                  std::memory_order_release);
+  const bool modified = changedOutside_ || !awayFromMark_.empty() || stepUnderWay;
+  // Saved again (a save, an undo back to it): a crash from now on has nothing to keep, and
+  // says nothing, before the copy's timer looks again.
+  if (modified_.exchange(modified, std::memory_order_acq_rel) && !modified)
+    System::CrashKeep::drop();
 }
 
 void UndoService::markSaved() {
@@ -70,7 +74,7 @@ void UndoService::markSaved() {
   savedDuringStep_ = recording;
   awayFromMark_.clear();
   if (history_) takeSavedMark(*history_);
-  modified_.store(false, std::memory_order_release);
+  publish();
 }
 
 void UndoService::markChanged() {

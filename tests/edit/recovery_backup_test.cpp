@@ -84,6 +84,13 @@ class RecoveryStart : public ChainFixture::RegistryFixture {
     return texts;
   }
   void start() { Event::EventService::instance()->startEvent().fire(); }
+  // An edit of the user's: a scene added, the project unsaved.
+  void addScene(int id) {
+    auto scope = edit().beginUpdate();
+    edit().project.getOrCreateScene(id);
+    scope.close();
+    undo().markChanged();
+  }
   // The files of the data folder whose names begin with `prefix`.
   static std::vector<std::string> dataFiles(const std::string& prefix) {
     const std::string folder = System::FileName::getVariable("%AppData%");
@@ -739,15 +746,7 @@ struct CrashSaysCase {
   const char* said;
 };
 
-class CrashSays : public RecoveryStart, public ::testing::WithParamInterface<CrashSaysCase> {
- protected:
-  void addScene(int id) {
-    auto scope = edit().beginUpdate();
-    edit().project.getOrCreateScene(id);
-    scope.close();
-    undo().markChanged();
-  }
-};
+class CrashSays : public RecoveryStart, public ::testing::WithParamInterface<CrashSaysCase> {};
 
 TEST_P(CrashSays, TheCrashSaysWhatItsCopyHolds) {
   const CrashSaysCase& given = GetParam();
@@ -865,6 +864,59 @@ TEST_F(RecoveryStart, AProjectTooLargeToBeWrittenIsFoundSoOnce) {
   copy.waitForCopy();
   EXPECT_FALSE(System::CrashKeep::prepared());
   EXPECT_FALSE(copy.foundTooLarge());  // not of the project as it stands now
+  System::CrashKeep::drop();
+}
+
+// A project found too large to be written says nothing of the next one: once the user opens
+// another project from a file and edits it, a crash keeps that edit (its copy is small), and
+// never says the project is too large.
+TEST_F(RecoveryStart, AnotherProjectOpenedAfterOneTooLargeIsKeptByACrash) {
+  System::CrashKeep::drop();
+  start();
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  {
+    const System::IniFile::ScopedMaxFileSize limit(16);
+    addScene(6);
+    copy.tick();
+    copy.waitForCopy();
+  }
+  ASSERT_TRUE(copy.foundTooLarge());
+  // The user opens a small project of their own and edits it.
+  const std::string small = install_.path() + "/small.vlp2";
+  edit().resetProject();
+  ASSERT_TRUE(edit().saveProject(small, false));
+  ASSERT_TRUE(edit().loadProject(small, false, true).whole());
+  addScene(8);
+  copy.tick();
+  copy.waitForCopy();
+  EXPECT_TRUE(System::CrashKeep::prepared()) << "the small project's edit has no copy";
+  ::testing::internal::CaptureStderr();
+  const bool kept = System::CrashKeep::writeForTest(SIGSEGV);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(kept) << said;
+  EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("too large")));
+  System::CrashKeep::drop();
+}
+
+// A crash right after the user's save, before the copy's timer looks again, has nothing
+// unsaved to keep: it writes no backup for the next start to offer and says nothing of
+// unsaved work.
+TEST_F(RecoveryStart, ACrashRightAfterASaveKeepsAndSaysNothing) {
+  System::CrashKeep::drop();
+  start();
+  Edit::CrashCopy& copy = edit().projectSession().crashCopy();
+  addScene(6);
+  copy.tick();
+  copy.waitForCopy();
+  ASSERT_TRUE(System::CrashKeep::prepared());
+  ASSERT_TRUE(edit().saveProject(install_.path() + "/saved.vlp2", false));
+  ASSERT_FALSE(undo().modified());
+  ::testing::internal::CaptureStderr();
+  const bool kept = System::CrashKeep::writeForTest(SIGSEGV);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(said, "");
+  EXPECT_TRUE(Edit::pendingRecoveryBackups().empty());
   System::CrashKeep::drop();
 }
 
