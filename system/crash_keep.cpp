@@ -23,6 +23,7 @@
 #include <string_view>
 #include <utility>
 
+#include "system/descriptor.h"
 #include "system/file.h"
 #include "system/log.h"
 #include "system/standard_error_writer.h"
@@ -502,11 +503,59 @@ void cutWritesForTest(int places, bool byAKill) noexcept {
   gCutPlaces.store(places);
 }
 
+namespace {
+
+// Whether the file ends as a whole project file does: its end record, the count of objects.
+bool endsWhole(int folderFd, const char* name) {
+  const UniqueDescriptor file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file) return false;
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || info.st_size < 32) return false;
+  char tail[64] = {};
+  const off_t from = std::max<off_t>(0, info.st_size - static_cast<off_t>(sizeof tail));
+  const ssize_t got = ::pread(file.get(), tail, sizeof tail, from);
+  if (got <= 0) return false;
+  const std::string_view text(tail, static_cast<std::size_t>(got));
+  constexpr std::string_view kEnd = "\r\n[end]\r\nobjects=";
+  const std::size_t at = text.rfind(kEnd);
+  if (at == std::string_view::npos || !text.ends_with("\r\n")) return false;
+  const std::string_view count = text.substr(at + kEnd.size(), text.size() - at - kEnd.size() - 2);
+  return !count.empty() && count.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A crash's copy written whole, whose writer was killed before it took its name (the rename
+// comes after the file is synced): it becomes a recovery backup under a name of its own, and
+// the next start offers it from the backup folder. The user is told where it is.
+bool keepAWholeCopy(const std::string& folder, bool offered, int folderFd, const char* name) {
+  if (!endsWhole(folderFd, name)) return false;
+  const std::string kept = FileName::makeTimeStampName(
+      folder + "/", offered ? "CrashBackup" : "velumo2-CrashBackup", "vlp2");
+  const std::string keptName = kept.substr(kept.find_last_of('/') + 1);
+  if (::renameat(folderFd, name, folderFd, keptName.c_str()) != 0) return false;
+  if (offered) {
+    const UniqueDescriptor mark(::openat(folderFd, (keptName + ".offer").c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  }
+  Log::warn("System::CrashKeep::removeCutCopies",
+            "a crash's copy of unsaved work was written whole before its program was killed; "
+            "it is kept as %s",
+            kept.c_str());
+  return true;
+}
+
+}  // namespace
+
 std::size_t removeCutCopies(const std::string& backupFolder,
                             const std::vector<std::string>& otherFolders) {
-  std::size_t removed = SafeFileWriter::removeLeftovers(backupFolder, kCutCopyTarget);
+  std::size_t removed = SafeFileWriter::removeLeftovers(
+      backupFolder, kCutCopyTarget, [&backupFolder](int folderFd, const char* name) {
+        return keepAWholeCopy(backupFolder, true, folderFd, name);
+      });
   for (const std::string& folder : otherFolders)
-    removed += SafeFileWriter::removeLeftovers(folder, kCutCopyTarget);
+    removed += SafeFileWriter::removeLeftovers(
+        folder, kCutCopyTarget, [&folder](int folderFd, const char* name) {
+          return keepAWholeCopy(folder, false, folderFd, name);
+        });
   removed += removeEarlierCutCopies(backupFolder);
   return removed;
 }

@@ -7,6 +7,7 @@
 // read with either separator.
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -238,6 +239,10 @@ class SafeFileWriter {
   // thousand entries of the folder. A new writer does so for its target before it makes its
   // own temporary file.
   static std::size_t removeLeftovers(const std::string& folder, std::string_view target = {});
+  // The same, except that a temporary for which `keep` (given the folder's descriptor and the
+  // file's name) answers true is left to it: it moved the file or it stays.
+  static std::size_t removeLeftovers(const std::string& folder, std::string_view target,
+                                     const std::function<bool(int, const char*)>& keep);
   // Removes the temporaries named in the data folder's list of unfinished saves whose
   // writing process no longer runs, and takes them off the list; returns how many went. The
   // list is read as untrusted: at most its first kListLimitBytes bytes and kListLimitEntries

@@ -194,6 +194,11 @@ std::string SafeFileWriter::temporaryPattern(const std::string& path) {
 }
 
 std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::string_view target) {
+  return removeLeftovers(folder, target, {});
+}
+
+std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::string_view target,
+                                            const std::function<bool(int, const char*)>& keep) {
   FileParts::DirectoryHandle directory(::opendir(folder.c_str()));
   if (!directory) return 0;
   const int folderFd = ::dirfd(directory.get());
@@ -209,6 +214,7 @@ std::size_t SafeFileWriter::removeLeftovers(const std::string& folder, std::stri
     if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         !FileParts::isOwnTemporary(info) || FileParts::saveWriterRuns(*writer))
       continue;
+    if (keep && keep(folderFd, entry->d_name)) continue;
     if (::unlinkat(folderFd, entry->d_name, 0) == 0) {
       ++removed;
       Log::info("System::SafeFileWriter::removeLeftovers",

@@ -256,6 +256,57 @@ INSTANTIATE_TEST_SUITE_P(Places, CrashKeepPlaces, ::testing::ValuesIn(kPlaces),
 // its process is gone, and one of an earlier version's ("<backup>.crash-part") as well. The
 // temporary of a process that still runs (another program's crash writing now) stays, and so
 // does every file the name does not make a crash's temporary.
+// A crash's copy written whole, whose program was killed before it renamed it, is work the
+// next start keeps: as an offered recovery backup in the backup folder, under its own name
+// elsewhere; a copy cut short beside it is removed.
+TEST(CrashKeepCutCopies, AWholeCopyKilledBeforeItsNameIsKept) {
+  const fs::path base =
+      fs::temp_directory_path() / ("velumo-crash-whole-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const fs::path backup = base / "Backup";
+  const fs::path elsewhere = base / "tmp";
+  fs::create_directories(backup);
+  fs::create_directories(elsewhere);
+  const std::string whole = "[project]\r\n[scene.0]\r\nname=Root\r\n[end]\r\nobjects=0\r\n";
+  // Written by a process that is gone: whole in each folder, and one cut short.
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    const auto temporary = [](const fs::path& folder, const char* random) {
+      std::string name = System::SafeFileWriter::temporaryPattern(
+          (folder / System::CrashKeep::kCutCopyTarget).string());
+      name.replace(name.size() - 6, 6, random);
+      return name;
+    };
+    std::ofstream(temporary(backup, "wholeA"), std::ios::binary) << whole;
+    std::ofstream(temporary(elsewhere, "wholeB"), std::ios::binary) << whole;
+    std::ofstream(temporary(backup, "cutCCC"), std::ios::binary) << whole.substr(0, 30);
+    std::_Exit(0);
+  }
+  ASSERT_EQ(::waitpid(writer, nullptr, 0), writer);
+  const auto named = [](const fs::path& folder, const std::string& prefix,
+                        const std::string& suffix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix) && name.ends_with(suffix)) found.push_back(entry.path());
+    }
+    return found;
+  };
+  EXPECT_EQ(System::CrashKeep::removeCutCopies(backup.string(), {elsewhere.string()}), 1u)
+      << "only the cut one goes";
+  const std::vector<fs::path> offered = named(backup, "CrashBackup_", ".vlp2");
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(readAll(offered[0]), whole);
+  EXPECT_TRUE(fs::exists(offered[0].string() + ".offer")) << "not offered at the next start";
+  const std::vector<fs::path> kept = named(elsewhere, "velumo2-CrashBackup_", ".vlp2");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readAll(kept[0]), whole);
+  EXPECT_TRUE(named(backup, "velumo2-CrashBackup.vlp2", "").empty()) << "a temporary is left";
+  EXPECT_TRUE(named(elsewhere, "velumo2-CrashBackup.vlp2", "").empty()) << "a temporary is left";
+  fs::remove_all(base);
+}
+
 TEST(CrashKeepCutCopies, AStartRemovesTheCutCopiesOfProcessesThatAreGone) {
   const fs::path base =
       fs::temp_directory_path() / ("velumo-crash-cut-" + std::to_string(::getpid()));
