@@ -252,21 +252,29 @@ TEST_P(CrashKeepPlaces, TheFirstPlaceThatTakesTheWholeCopyKeepsIt) {
 INSTANTIATE_TEST_SUITE_P(Places, CrashKeepPlaces, ::testing::ValuesIn(kPlaces),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A crash's copy cut off by a kill leaves its temporary behind; a later start removes it once
-// its process is gone, and one of an earlier version's ("<backup>.crash-part") as well. The
-// temporary of a process that still runs (another program's crash writing now) stays, and so
-// does every file the name does not make a crash's temporary.
+// The backup folder and another folder of a crash's copies, made for a test and removed after.
+struct CutCopyFolders {
+  explicit CutCopyFolders(const std::string& name)
+      : base(fs::temp_directory_path() / (name + std::to_string(::getpid()))) {
+    fs::remove_all(base);
+    fs::create_directories(backup);
+    fs::create_directories(elsewhere);
+  }
+  ~CutCopyFolders() { fs::remove_all(base); }
+  CutCopyFolders(const CutCopyFolders&) = delete;
+  CutCopyFolders& operator=(const CutCopyFolders&) = delete;
+  const fs::path base;
+  const fs::path backup = base / "Backup";
+  const fs::path elsewhere = base / "tmp";
+};
+
 // A crash's copy written whole, whose program was killed before it renamed it, is work the
 // next start keeps: as an offered recovery backup in the backup folder, under its own name
 // elsewhere; a copy cut short beside it is removed.
 TEST(CrashKeepCutCopies, AWholeCopyKilledBeforeItsNameIsKept) {
-  const fs::path base =
-      fs::temp_directory_path() / ("velumo-crash-whole-" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  const fs::path backup = base / "Backup";
-  const fs::path elsewhere = base / "tmp";
-  fs::create_directories(backup);
-  fs::create_directories(elsewhere);
+  const CutCopyFolders folders("velumo-crash-whole-");
+  const fs::path& backup = folders.backup;
+  const fs::path& elsewhere = folders.elsewhere;
   const std::string whole = "[project]\r\n[scene.0]\r\nname=Root\r\n[end]\r\nobjects=0\r\n";
   // Written by a process that is gone: whole in each folder, and one cut short.
   const pid_t writer = ::fork();
@@ -304,17 +312,16 @@ TEST(CrashKeepCutCopies, AWholeCopyKilledBeforeItsNameIsKept) {
   EXPECT_EQ(readAll(kept[0]), whole);
   EXPECT_TRUE(named(backup, "velumo2-CrashBackup.vlp2", "").empty()) << "a temporary is left";
   EXPECT_TRUE(named(elsewhere, "velumo2-CrashBackup.vlp2", "").empty()) << "a temporary is left";
-  fs::remove_all(base);
 }
 
+// A crash's copy cut off by a kill leaves its temporary behind; a later start removes it once
+// its process is gone, and one of an earlier version's ("<backup>.crash-part") as well. The
+// temporary of a process that still runs (another program's crash writing now) stays, and so
+// does every file the name does not make a crash's temporary.
 TEST(CrashKeepCutCopies, AStartRemovesTheCutCopiesOfProcessesThatAreGone) {
-  const fs::path base =
-      fs::temp_directory_path() / ("velumo-crash-cut-" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  const fs::path backup = base / "Backup";
-  const fs::path elsewhere = base / "tmp";
-  fs::create_directories(backup);
-  fs::create_directories(elsewhere);
+  const CutCopyFolders folders("velumo-crash-cut-");
+  const fs::path& backup = folders.backup;
+  const fs::path& elsewhere = folders.elsewhere;
   // Two crashes killed while they wrote: one into the backup folder, one elsewhere (the
   // backup folder full).
   for (const int cut : {0, 1}) {
@@ -365,7 +372,6 @@ TEST(CrashKeepCutCopies, AStartRemovesTheCutCopiesOfProcessesThatAreGone) {
   EXPECT_EQ(names(backup), (std::vector<std::string>{running.filename().string(),
                                                      users.filename().string()}));
   EXPECT_EQ(names(elsewhere), (std::vector<std::string>{fs::path(live).filename().string()}));
-  fs::remove_all(base);
 }
 
 // What standard error says the crash kept never claims more than the copy holds: edits made
