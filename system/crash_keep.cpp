@@ -204,11 +204,16 @@ bool keepWork() noexcept {
   constexpr std::size_t kMostPlaces = 8;
   int refused[kMostPlaces] = {};
   const Target* kept = nullptr;
+  std::size_t keptAt = 0;
   const int failing = gCutPlaces.load();
   for (std::size_t i = 0; i < copy.targets.size() && !kept; ++i) {
     const int error = writeTo(copy, copy.targets[i], static_cast<int>(i) < failing);
-    if (error == 0) kept = &copy.targets[i];
-    else if (i < kMostPlaces) refused[i] = error;
+    if (error == 0) {
+      kept = &copy.targets[i];
+      keptAt = i;
+    } else if (i < kMostPlaces) {
+      refused[i] = error;
+    }
   }
   if (!kept) {
     say("velumo2: the program crashed; its unsaved work could not be written to ");
@@ -248,8 +253,18 @@ bool keepWork() noexcept {
     say("velumo2: the program crashed; its unsaved work was kept in ");
     say(kept->path.c_str());
   }
-  // Outside the backup folder: the next start does not offer it, and the user must know.
-  if (kept->mark.empty()) say(" (the backup folder could not take it)");
+  // Outside the backup folder: the next start does not offer it, and the user must know
+  // where it went and why each place before did not take it.
+  if (kept->mark.empty()) {
+    say(" (the backup folder could not take it");
+    for (std::size_t i = 0; i < keptAt && i < kMostPlaces; ++i) {
+      say(i == 0 ? ": " : "; ");
+      say(copy.targets[i].path.c_str());
+      say(", ");
+      say(refusal(refused[i]));
+    }
+    say(")");
+  }
   say("\n");
   return true;
 }

@@ -179,9 +179,11 @@ struct PlacesCase {
 
 const PlacesCase kPlaces[] = {
     {"FullBackupFolderPassesItOn", {"full", "good", "good"}, 1,
-     "its unsaved work was kept in PLACE1 \\(the backup folder could not take it\\)\n"},
+     "its unsaved work was kept in PLACE1 \\(the backup folder could not take it: PLACE0, "
+     "no space left\\)\n"},
     {"RefusingBackupFolderPassesItOn", {"refuses", "full", "good"}, 2,
-     "its unsaved work was kept in PLACE2 \\(the backup folder could not take it\\)\n"},
+     "its unsaved work was kept in PLACE2 \\(the backup folder could not take it: PLACE0, "
+     "no such folder; PLACE1, no space left\\)\n"},
     {"TheBackupFolderTakesItFirst", {"good", "good"}, 0, "its unsaved work was kept in PLACE0\n"},
     {"NoPlaceTakesIt", {"refuses", "full"}, -1,
      "its unsaved work could not be written to PLACE0 \\(no such folder\\), nor to PLACE1 "
