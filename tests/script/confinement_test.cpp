@@ -933,7 +933,9 @@ TEST_P(ConfinementTest, AHeldCloseEndsWithNoDescriptorLeft) {
   const std::string pipe = folder / "held.pipe";
   const std::string closing = folder / "closing";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  TestSupport::LowDescriptorBound bound(24);
+  // Room above the script's reserve for its two commands and the marker, and for what other
+  // threads of a loaded test program open meanwhile: the test takes the rest itself below.
+  TestSupport::LowDescriptorBound bound(64);
   ASSERT_TRUE(bound.lowered());
   std::future<std::string> outcome;
   {
