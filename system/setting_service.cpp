@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "system/config.h"
+#include "system/crash_keep.h"
 #include "system/exception.h"
 #include "system/file.h"
 #include "system/log.h"
@@ -65,9 +67,13 @@ int32_t layoutOr(SettingService& s, const char* key, int32_t fallback) {
 SettingService::SystemPart::SystemPart() {
   // The first to read the data folder: what the saves of a killed program left there goes
   // before any file of it is read or written.
+  // A crash's copy is left to the crash keep's own cleaning, which keeps one written whole.
+  const auto crashCopy = [](int, const char* name) {
+    return std::string_view(name).starts_with(System::CrashKeep::kCutCopyTarget);
+  };
   for (const char* variable : {"%AppData%", "%Backup%"}) {
     const std::string folder = System::FileName::getVariable(variable);
-    if (!folder.empty()) System::SafeFileWriter::removeLeftovers(folder);
+    if (!folder.empty()) System::SafeFileWriter::removeLeftovers(folder, {}, crashCopy);
   }
   // And what killed exports left beside their targets, wherever those were.
   System::SafeFileWriter::removeListedLeftovers();
