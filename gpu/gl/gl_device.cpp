@@ -1,5 +1,8 @@
 #include "gpu/gl/gl_device.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -36,6 +39,29 @@ bool hasExtension(const char* list, const char* name) {
 // Set once the thread's binding is gone (the thread is ending): GPU objects destroyed after
 // that on this thread, such as those of static objects at exit, cannot reach GL any more.
 thread_local bool threadEnded = false;
+
+// The display lives for the whole process (see the destructor), and so must the driver that
+// holds its state: the EGL loader's own clean-up at exit unloads the vendor library and the
+// driver it opened, and what they kept for the display would then be lost before the
+// process's last static objects and its checks run. Each EGL vendor and driver library
+// loaded so far is marked never to be unloaded.
+void keepDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) -> int {
+        const char* path = info->dlpi_name;
+        if (!path || !*path) return 0;
+        const char* name = std::strrchr(path, '/');
+        name = name ? name + 1 : path;
+        const bool vendor = std::strncmp(name, "libEGL_", 7) == 0;
+        const bool driver = std::strstr(name, "_dri.so") != nullptr;
+        if (vendor || driver) {
+          // Takes a reference that is never given back; the library is already loaded.
+          [[maybe_unused]] void* handle = dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
 
 constexpr EGLint kContextAttributes[] = {
     EGL_CONTEXT_MAJOR_VERSION, 4,
@@ -128,6 +154,7 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
   EGLint major = 0;
   EGLint minor = 0;
   if (!eglInitialize(display, &major, &minor)) return fail(1, "eglInitialize", eglGetError());
+  keepDriverLoaded();
 
   // A display that cannot serve stays initialised, as every display does (see the
   // destructor).
