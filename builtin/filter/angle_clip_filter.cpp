@@ -48,8 +48,9 @@ OwnedImage AngleClipFilter::filterVideo(EffectContext& context, OwnedImage image
   if (!image) return image;
   clip(*image, static_cast<float>(baseAngle.getValue(context)),
        static_cast<float>(rangeAngle.getValue(context)),
-       static_cast<float>(centerX.getValue(context)), static_cast<float>(centerY.getValue(context)),
-       static_cast<int>(std::lround(blur.getValue(context))), centerOnBase.value);
+       static_cast<float>(context.pixelsX(centerX.getValue(context))),
+       static_cast<float>(context.pixelsY(centerY.getValue(context))),
+       static_cast<int>(std::lround(context.pixels(blur.getValue(context)))), centerOnBase.value);
   return image;
 }
 

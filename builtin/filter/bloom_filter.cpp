@@ -66,7 +66,7 @@ OwnedImage BloomFilter::filterVideo(EffectContext& context, OwnedImage image) {
         .drawWithConstants(*bright, shared.buffer(), service.blendStates().get(kBlendInsideTarget));
   }
 
-  const auto radius = static_cast<int32_t>(std::lround(spread.getValue(context)));
+  const auto radius = static_cast<int32_t>(std::lround(context.pixels(spread.getValue(context))));
   const bool sizeFixed = fixedSize.value;
   OwnedImage canvas = adoptBuffer(sizeFixed ? image->clone()
                                             : image->crop(width + 2 * radius, height + 2 * radius,

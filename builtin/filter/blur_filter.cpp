@@ -40,8 +40,8 @@ OwnedImage BlurFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
   return radialBlur(*this, *image, context.outputView.centerX, context.outputView.centerY,
                     static_cast<float>(range.getValue(context)),
-                    static_cast<float>(x.getValue(context)),
-                    static_cast<float>(y.getValue(context)), fixedSize.value);
+                    static_cast<float>(context.pixelsX(x.getValue(context))),
+                    static_cast<float>(context.pixelsY(y.getValue(context))), fixedSize.value);
 }
 
 BlurFilter::RadialLayout BlurFilter::radialLayout(int width, int height, float range,

@@ -75,7 +75,7 @@ OwnedImage BokehFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const float base = static_cast<float>(lightStrength.getValue(context)) * 0.15f + 1.0f;
   OwnedImage spread = drawWithFactor(*image, Resource::PixelShaderList::kExponential, base);
   image.reset();
-  const auto radius = static_cast<int>(std::lround(range.getValue(context)));
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
   OwnedImage blurred = bokeh(std::move(spread), shape.value, radius, fixedSize.value);
   return drawWithFactor(*blurred, Resource::PixelShaderList::kLogarithmic, 1.0f / base);
 }

@@ -68,10 +68,17 @@ void ClipFilter::updateAnchor(EffectContext& context, int width, int height) {
   const Anchor::EffectEntry entry = edit.findEffectEntry(*context.object, *this);
   if (!entry) return;
 
+  // The handles stand in the picture's own pixels, so that a drag on a picture drawn smaller
+  // moves a side by the distance the cut is measured in: the picture's pixels are scaled
+  // to them before its placement.
+  const auto share = [](double value) { return value > 0.0 ? static_cast<float>(value) : 1.0f; };
+  const float shareX = share(context.pixelsX(1.0));
+  const float shareY = share(context.pixelsY(1.0));
   const XMath::Matrix transform =
-      getWorldViewMatrix(renderAccess().getOutputView(context));
-  const float halfWidth = static_cast<float>(width) * 0.5f;
-  const float halfHeight = static_cast<float>(height) * 0.5f;
+      XMath::multiply(XMath::scaling(shareX, shareY, 1.0f),
+                      getWorldViewMatrix(renderAccess().getOutputView(context)));
+  const float halfWidth = static_cast<float>(width) * 0.5f / shareX;
+  const float halfHeight = static_cast<float>(height) * 0.5f / shareY;
   const struct {
     const EffectItemNumber& item;
     int flag;

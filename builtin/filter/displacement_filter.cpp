@@ -93,13 +93,18 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
   if (!image || image->empty()) return image;
   const auto turnAngle =
       static_cast<float>(rotation.getValue(context) * std::numbers::pi / 180.0);
-  const auto side = static_cast<int32_t>(std::lround(size.getValue(context)));
+  // Its size, blur, place and movement are the picture's own pixels, in the pixels of a
+  // picture drawn smaller.
+  const double ownSide = size.getValue(context);
+  const auto side = std::lround(ownSide) <= 0
+                        ? 0
+                        : std::max(1, static_cast<int32_t>(std::lround(context.pixels(ownSide))));
   const auto squeeze = static_cast<float>(aspect.getValue(context)) * 0.01f;
   const bool fit = fitOriginalSize.value;
   if (side <= 0) return image;
   if (!fit && (squeeze <= -1.0f || squeeze >= 1.0f)) return image;
 
-  BlurredMask blurred = blurredMask(map, context, side, std::lround(blur.getValue(context)));
+  BlurredMask blurred = blurredMask(map, context, side, std::lround(context.pixels(blur.getValue(context))));
   if (!blurred.picture) return image;
   const OwnedImage mask = std::move(blurred.picture);
   const auto mapScale = static_cast<float>(blurred.scale);
@@ -120,8 +125,8 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
   constants.type = method.value;
   switch (method.value) {
     case kMove:
-      constants.len[0] = static_cast<float>(moveX.getValue(context)) * 2.0f;
-      constants.len[1] = static_cast<float>(moveY.getValue(context)) * 2.0f;
+      constants.len[0] = static_cast<float>(context.pixelsX(moveX.getValue(context))) * 2.0f;
+      constants.len[1] = static_cast<float>(context.pixelsY(moveY.getValue(context))) * 2.0f;
       break;
     case kScale: {
       const float grow = static_cast<float>(scale.getValue(context)) * 0.01f;
@@ -138,9 +143,9 @@ OwnedImage DisplacementFilter::filterVideo(EffectContext& context, OwnedImage im
       return {};
   }
   // Positions relative to the map's centre, which lies at (X, Y) from the picture's.
-  constants.offset[0] = -static_cast<float>(width) / 2.0f - static_cast<float>(x.getValue(context));
+  constants.offset[0] = -static_cast<float>(width) / 2.0f - static_cast<float>(context.pixelsX(x.getValue(context)));
   constants.offset[1] =
-      -static_cast<float>(height) / 2.0f - static_cast<float>(y.getValue(context));
+      -static_cast<float>(height) / 2.0f - static_cast<float>(context.pixelsY(y.getValue(context)));
   constants.inverseMaskSize[0] = 1.0f / mapWidth;
   constants.inverseMaskSize[1] = 1.0f / mapHeight;
   constants.angleS = std::sin(turnAngle);

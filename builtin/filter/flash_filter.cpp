@@ -31,7 +31,8 @@ OwnedImage FlashFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const float beforeY = centerY;
   OwnedImage light = BlurFilter::radialBlur(
       defaultEffect<BlurFilter>(), *image, centerX, centerY, kBurstRange,
-      static_cast<float>(x.getValue(context)), static_cast<float>(y.getValue(context)),
+      static_cast<float>(context.pixelsX(x.getValue(context))),
+      static_cast<float>(context.pixelsY(y.getValue(context))),
       fixedSize.value);
   tintLight(*light, lightColor);
   const auto level = static_cast<float>(strength.getValue(context) / 100.0);

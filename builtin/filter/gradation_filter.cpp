@@ -67,13 +67,13 @@ OwnedImage GradationFilter::filterVideo(EffectContext& context, OwnedImage image
   colorOf(startColor, constants.col0);
   colorOf(endColor, constants.col1);
   constants.offset[0] =
-      -(static_cast<float>(image->width()) * 0.5f + static_cast<float>(centerX.getValue(context)));
+      -(static_cast<float>(image->width()) * 0.5f + static_cast<float>(context.pixelsX(centerX.getValue(context))));
   constants.offset[1] =
-      -(static_cast<float>(image->height()) * 0.5f + static_cast<float>(centerY.getValue(context)));
+      -(static_cast<float>(image->height()) * 0.5f + static_cast<float>(context.pixelsY(centerY.getValue(context))));
   constants.direction[0] = static_cast<float>(std::sin(theta));
   constants.direction[1] = static_cast<float>(-std::cos(theta));
   constants.type = shape.value;
-  constants.range = static_cast<float>(width.getValue(context));
+  constants.range = static_cast<float>(context.pixels(width.getValue(context)));
   if (shape.value == kLinearShape) constants.range += 1.0f;
 
   // The gradient, on the picture's coverage.

@@ -37,9 +37,10 @@ constexpr std::size_t kLineClipFilterBlendScaleByAlpha = 7;
 OwnedImage LineClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
   clip(*image, static_cast<float>(angle.getValue(context)),
-       static_cast<int>(std::lround(width.getValue(context))),
-       static_cast<float>(centerX.getValue(context)), static_cast<float>(centerY.getValue(context)),
-       static_cast<int>(std::lround(blur.getValue(context))));
+       static_cast<int>(std::lround(context.pixels(width.getValue(context)))),
+       static_cast<float>(context.pixelsX(centerX.getValue(context))),
+       static_cast<float>(context.pixelsY(centerY.getValue(context))),
+       static_cast<int>(std::lround(context.pixels(blur.getValue(context)))));
   return image;
 }
 

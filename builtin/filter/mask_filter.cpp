@@ -48,7 +48,10 @@ constexpr std::size_t kMaskFilterLinearBorderSampler = 0;
 OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const double theta = rotation.getValue(context) * std::numbers::pi / 180.0;
-  const long side = std::lround(size.getValue(context));
+  // Its size, blur and place are the picture's own pixels, in the pixels of a picture drawn
+  // smaller.
+  const double ownSide = size.getValue(context);
+  const long side = std::lround(ownSide) < 1 ? 0 : std::max(1L, std::lround(context.pixels(ownSide)));
   const double stretch = aspect.getValue(context) / 100.0;
   if (side < 1 || (!fitOriginalSize.value && (stretch <= -1.0 || stretch >= 1.0))) {
     // A mask of no size covers nothing: only the inverted mask keeps the picture.
@@ -58,7 +61,7 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
   }
 
   BlurredMask blurred =
-      blurredMask(mask, context, side, std::lround(blur.getValue(context)));
+      blurredMask(mask, context, side, std::lround(context.pixels(blur.getValue(context))));
   if (!blurred.picture) return image;
   const OwnedImage shape = std::move(blurred.picture);
   const double scale = blurred.scale;
@@ -72,9 +75,9 @@ OwnedImage MaskFilter::filterVideo(EffectContext& context, OwnedImage image) {
   }
   Constants constants;
   constants.offset[0] =
-      -static_cast<float>(image->width()) * 0.5f - static_cast<float>(x.getValue(context));
+      -static_cast<float>(image->width()) * 0.5f - static_cast<float>(context.pixelsX(x.getValue(context)));
   constants.offset[1] =
-      -static_cast<float>(image->height()) * 0.5f - static_cast<float>(y.getValue(context));
+      -static_cast<float>(image->height()) * 0.5f - static_cast<float>(context.pixelsY(y.getValue(context)));
   constants.inverseMaskSize[0] = static_cast<float>(1.0 / extentX);
   constants.inverseMaskSize[1] = static_cast<float>(1.0 / extentY);
   constants.angleS = static_cast<float>(std::sin(theta));

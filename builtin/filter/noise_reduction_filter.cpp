@@ -31,7 +31,7 @@ namespace Effect {
 OwnedImage NoiseReductionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   NoiseReductionConstants constants;
-  constants.range = std::max(0, static_cast<int32_t>(std::lround(range.getValue(context))));
+  constants.range = std::max(0, static_cast<int32_t>(std::lround(context.pixels(range.getValue(context)))));
   const float window = static_cast<float>(2 * constants.range + 1);
   constants.level = static_cast<float>(strength.getValue(context)) / 100.0f / (window * window);
   constants.limit = static_cast<float>(threshold.getValue(context)) / 512.0f;

@@ -42,10 +42,18 @@ uint64_t RasterFilter::pixelReads(int32_t shift, int32_t wavelength, bool uneven
 
 OwnedImage RasterFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
-  const auto shift = static_cast<int32_t>(std::lround(amplitude.getValue(context)));
-  const auto range = static_cast<int32_t>(std::lround(wavelength.getValue(context)));
-  if (shift <= 0 || range <= 0) return image;
   const bool columns = vertical.value;
+  // The shift and the wavelength are the picture's own pixels: across the lines and along
+  // them, in the pixels of a picture drawn smaller.
+  const double ownShift = amplitude.getValue(context);
+  const double ownRange = wavelength.getValue(context);
+  if (std::lround(ownShift) <= 0 || std::lround(ownRange) <= 0) return image;
+  const auto shift = static_cast<int32_t>(
+      std::lround(columns ? context.pixelsY(ownShift) : context.pixelsX(ownShift)));
+  const auto range = std::max<int32_t>(
+      1, static_cast<int32_t>(
+             std::lround(columns ? context.pixelsX(ownRange) : context.pixelsY(ownRange))));
+  if (shift <= 0) return image;
   const bool uneven = randomAmplitude.value;
   const auto width = static_cast<int32_t>(image->width());
   const auto height = static_cast<int32_t>(image->height());

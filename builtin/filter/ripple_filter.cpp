@@ -42,11 +42,14 @@ constexpr std::size_t kRippleFilterLinearBorderSampler = 0;
 RippleConstants RippleFilter::constantsAt(const EffectContext& context, int pictureWidth,
                                           int pictureHeight, double seconds) const {
   RippleConstants constants;
-  constants.center[0] = static_cast<float>(pictureWidth / 2.0 + centerX.getValue(context));
-  constants.center[1] = static_cast<float>(pictureHeight / 2.0 + centerY.getValue(context));
-  constants.multiply[0] = static_cast<float>(0.5 / width.getValue(context));
-  constants.multiply[1] = static_cast<float>(height.getValue(context) / 2.0);
-  constants.offset = static_cast<float>(seconds * speed.getValue(context));
+  // Its distances are the picture's own pixels, in the pixels of a picture drawn smaller.
+  constants.center[0] =
+      static_cast<float>(pictureWidth / 2.0 + context.pixelsX(centerX.getValue(context)));
+  constants.center[1] =
+      static_cast<float>(pictureHeight / 2.0 + context.pixelsY(centerY.getValue(context)));
+  constants.multiply[0] = static_cast<float>(0.5 / context.pixels(width.getValue(context)));
+  constants.multiply[1] = static_cast<float>(context.pixels(height.getValue(context)) / 2.0);
+  constants.offset = static_cast<float>(seconds * context.pixels(speed.getValue(context)));
   constants.interval = interval.value + 1;
   constants.rippleNum = constants.interval * count.value;
   constants.amplifier = constants.interval * amplification.value;

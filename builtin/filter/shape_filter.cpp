@@ -33,7 +33,7 @@ OwnedImage ShapeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   SharpenConstants constants;
   constants.level = static_cast<float>(strength.getValue(context)) / 100.0f;
   if (!(constants.level > 0.0f)) return image;
-  const int radius = static_cast<int>(std::lround(range.getValue(context)));
+  const int radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
 
   OwnedImage blurred = defaultEffect<BokashiFilter>().blur(
       adoptBuffer(image->clone()), radius, 0.0f, BokashiFilter::kKeepEdge);

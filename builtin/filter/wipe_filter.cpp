@@ -59,7 +59,7 @@ OwnedImage WipeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const auto mask = service.transitionList().createImage(
       kind.value, static_cast<int32_t>(image->width()), static_cast<int32_t>(image->height()),
       static_cast<float>(reverse ? 1.0 - progress : progress),
-      static_cast<int>(std::lround(blur.getValue(context))), keepAspect.value);
+      static_cast<int>(std::lround(context.pixels(blur.getValue(context)))), keepAspect.value);
   if (!mask) return image;
   const std::size_t blend = reverse ? kWipeFilterBlendCutAlpha : kWipeFilterBlendScaleByAlpha;
   service.pixelShaders()

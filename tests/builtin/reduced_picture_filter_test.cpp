@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/border_filter.h"
 #include "builtin/filter/clip_filter.h"
 #include "builtin/filter/drop_shadow_filter.h"
+#include "builtin/filter/line_clip_filter.h"
+#include "builtin/filter/mask_filter.h"
+#include "builtin/filter/raster_filter.h"
 #include "builtin/filter/resize_filter.h"
 #include "builtin/input/image_load.h"
 #include "effect/media_access.h"
@@ -111,7 +115,7 @@ TEST_F(ReducedPictureFilterTest, AFiltersDistancesAreThePicturesOwnPixels) {
   const struct {
     const char* what;
     std::function<std::shared_ptr<Effect::EffectBase>()> make;
-    Box whole;  // where the filtered whole square lies
+    std::optional<Box> whole;  // where the filtered whole square lies, where it is exact
   } cases[] = {
       {"a drop shadow 8 down", [] {
          auto shadow = std::make_shared<Effect::DropShadowFilter>();
@@ -121,31 +125,49 @@ TEST_F(ReducedPictureFilterTest, AFiltersDistancesAreThePicturesOwnPixels) {
          shadow->density.setValue(100, 0);
          shadow->color.setRgb(0x00FF00);
          return shadow;
-       }, {32, 32, 63, 71}},
+       }, Box{32, 32, 63, 71}},
       {"a clipping of 8 at the top and left", [] {
          auto clip = std::make_shared<Effect::ClipFilter>();
          clip->top.setValue(8, 0);
          clip->left.setValue(8, 0);
          return clip;
-       }, {40, 40, 63, 63}},
+       }, Box{40, 40, 63, 63}},
       {"a border 4 wide", [] {
          auto border = std::make_shared<Effect::BorderFilter>();
          border->size.setValue(4, 0);
          border->blur.setValue(0, 0);
          return border;
-       }, {29, 29, 66, 66}},  // its outermost pixel is faint
+       }, Box{29, 29, 66, 66}},  // its outermost pixel is faint
       {"a blur of 6", [] {
          auto blur = std::make_shared<Effect::BokashiFilter>();
          blur->range.setValue(6, 0);
          return blur;
-       }, {0, 0, 0, 0}},
+       }, std::nullopt},
+      {"a line clipping through a point 8 below the centre", [] {
+         auto clip = std::make_shared<Effect::LineClipFilter>();
+         clip->centerY.setValue(8, 0);
+         clip->blur.setValue(0, 0);
+         return clip;
+       }, std::nullopt},
+      {"a mask 16 wide 8 right of the centre", [] {
+         auto mask = std::make_shared<Effect::MaskFilter>();
+         mask->x.setValue(8, 0);
+         mask->size.setValue(16, 0);
+         return mask;
+       }, std::nullopt},
+      {"a raster 8 wide", [] {
+         auto raster = std::make_shared<Effect::RasterFilter>();
+         raster->amplitude.setValue(8, 0);
+         raster->wavelength.setValue(64, 0);
+         return raster;
+       }, std::nullopt},
       {"a resize to 16 x 16 pixels", [] {
          auto resize = std::make_shared<Effect::ResizeFilter>();
          resize->x.setValue(16, 0);
          resize->y.setValue(16, 0);
          resize->pixelSize.value = true;
          return resize;
-       }, {40, 40, 55, 55}},
+       }, Box{40, 40, 55, 55}},
   };
   int start = 0;
   Effect::UnreadFileNotice::projectOpened();
@@ -165,11 +187,11 @@ TEST_F(ReducedPictureFilterTest, AFiltersDistancesAreThePicturesOwnPixels) {
       boxes[reduced] = visibleBox(*frame);
       start += 20;
     }
-    // The blur's reach is its own: only that it is the same.
-    if (c.whole != Box{0, 0, 0, 0}) {
-      for (int side = 0; side < 4; ++side) EXPECT_EQ(boxes[0][side], c.whole[side]) << side;
-    } else {
-      EXPECT_LT(boxes[0][0], 32) << "the whole square is blurred past its edge";
+    // Each filter changes the whole square; where its reach is its own (a blur's), only
+    // that the reduced square gives the same.
+    EXPECT_NE(boxes[0], (Box{32, 32, 63, 63})) << "the filter left the whole square as it was";
+    if (c.whole) {
+      for (int side = 0; side < 4; ++side) EXPECT_EQ(boxes[0][side], (*c.whole)[side]) << side;
     }
     for (int side = 0; side < 4; ++side)
       EXPECT_NEAR(boxes[1][side], boxes[0][side], 1) << "side " << side;

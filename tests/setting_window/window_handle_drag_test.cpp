@@ -17,6 +17,7 @@
 #include "builtin/control/part_effect.h"
 #include "builtin/filter/clip_filter.h"
 #include "builtin/filter/gradation_filter.h"
+#include "builtin/filter/resize_filter.h"
 #include "builtin/input/figure_load.h"
 #include "builtin/output/video_output.h"
 #include "edit/camera_view.h"
@@ -419,6 +420,30 @@ TEST_F(HandleDragInPreview, AClippingEdgeHandleCutsByTheSceneDistanceWithinTheRa
   EXPECT_EQ(clip->left.getDisplayValue(0), 60.0);
   leftDrag(edgeHandle(Effect::ClipFilter::kRightHandle), {{3000, 0}});
   EXPECT_EQ(clip->right.getDisplayValue(0), 0.0);
+}
+
+// A picture grown past the bound is drawn smaller and shown as large as asked; a clipping
+// after it cuts the picture's own pixels, and its left handle moves by them: the 200-pixel
+// square enlarged 20 times (4000 pixels a side, drawn at about 0.72 of that) and shown at a
+// tenth, so that 30 screen pixels are 60 scene pixels and 600 of the picture's.
+TEST_F(HandleDragInPreview, AClippingHandleOnAPictureDrawnSmallerCutsThePicturesOwnPixels) {
+  auto object = figure(0, 200);
+  output_->zoom.setValue(10, 0);
+  auto resize = std::make_shared<Effect::ResizeFilter>();
+  resize->zoom.setValue(2000, 0);
+  object->effects.push_back(resize);
+  auto clip = std::make_shared<Effect::ClipFilter>();
+  object->effects.push_back(clip);
+  Edit::EditService::instance()->setFocusObject(object);
+  show();
+  const Anchor::PreviewAnchor* handle = nullptr;
+  for (const Anchor::PreviewAnchor& item : control_.anchors().items())
+    if (item.effect == clip && (item.flags & Effect::ClipFilter::kLeftHandle)) handle = &item;
+  ASSERT_NE(handle, nullptr);
+  // The handle stands on the shown picture's left edge: 200 scene pixels left of the centre.
+  EXPECT_NEAR(handle->centroid.x, 480.0 - 100.0, 1.0);
+  leftDrag(handle->centroid, {{30, 0}});
+  EXPECT_NEAR(clip->left.getDisplayValue(0), 600.0, 1.0);
 }
 
 // On a locked layer the object shows no handle, so nothing under the pointer moves.
