@@ -23,10 +23,15 @@ void addDragTravel(const NumberItemList& items, Anchor::AnchorEvent& event, bool
 
 }  // namespace
 
-XMath::Matrix MoveXYAnchorEffect::planeMatrix(EffectContext& context) {
+XMath::Matrix MoveXYAnchorEffect::planeMatrix(EffectContext& context) const {
   OutputView view = renderAccess().getOutputView(context);
   view.centerX = view.centerY = view.centerZ = 0.0f;
-  return getWorldViewMatrix(view);
+  const XMath::Matrix placed = getWorldViewMatrix(view);
+  if (!isFilter()) return placed;
+  // A filter's point is in the picture's own pixels; a picture drawn smaller has fewer.
+  const auto share = [](double value) { return value > 0.0 ? static_cast<float>(value) : 1.0f; };
+  return XMath::multiply(
+      XMath::scaling(share(context.pixelsX(1.0)), share(context.pixelsY(1.0)), 1.0f), placed);
 }
 
 void MoveXYAnchorEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int, int) {

@@ -30,7 +30,7 @@ class MoveXYAnchorEffect : public AnchorEffectBase {
   using AnchorEffectBase::AnchorEffectBase;
   // The object's world-view matrix at the context's time, its centre cleared: X and Y are
   // image coordinates around the image's middle.
-  static XMath::Matrix planeMatrix(EffectContext& context);
+  XMath::Matrix planeMatrix(EffectContext& context) const;
   // Whether the list holds the X and Y items the family works with.
   bool hasPlaneItems() const { return positionItems.size() >= 2; }
 };

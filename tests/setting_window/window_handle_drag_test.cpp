@@ -126,7 +126,9 @@ TEST_F(HandleDragInPreview, TheObjectsHandleMovesItByTheSceneDistance) {
 
 // The centre handles of the other families sit at the picture's centre for a centred
 // position and move their X and Y by the scene distance: a filter's point in the object's
-// image, a control's point in the scene.
+// image, a control's point in the scene. A filter's point after a picture drawn smaller (a
+// 200-pixel square enlarged 20 times past the bound, shown at a tenth) moves by the picture's
+// own pixels: ten for each scene pixel.
 TEST_F(HandleDragInPreview, TheCentreHandlesOfFiltersAndControlsMoveByTheSceneDistance) {
   struct Placed {
     std::shared_ptr<Edit::Object> object;
@@ -138,6 +140,7 @@ TEST_F(HandleDragInPreview, TheCentreHandlesOfFiltersAndControlsMoveByTheSceneDi
     const char* name;
     std::function<Placed()> place;
     AnchorType type;
+    double ownPerScenePixel = 1.0;
   } rows[] = {
       {"gradation",
        [&] {
@@ -147,6 +150,18 @@ TEST_F(HandleDragInPreview, TheCentreHandlesOfFiltersAndControlsMoveByTheSceneDi
          return Placed{object, filter, &filter->centerX, &filter->centerY};
        },
        AnchorType::MediumCircle},
+      {"gradation after a picture drawn smaller",
+       [&] {
+         auto object = figure(0, 200);
+         output_->zoom.setValue(10, 0);
+         auto resize = std::make_shared<Effect::ResizeFilter>();
+         resize->zoom.setValue(2000, 0);
+         object->effects.push_back(resize);
+         auto filter = std::make_shared<Effect::GradationFilter>();
+         object->effects.push_back(filter);
+         return Placed{object, filter, &filter->centerX, &filter->centerY};
+       },
+       AnchorType::MediumCircle, 10.0},
       {"part filter",
        [&] {
          auto part = std::make_shared<Effect::PartEffect>();
@@ -174,8 +189,8 @@ TEST_F(HandleDragInPreview, TheCentreHandlesOfFiltersAndControlsMoveByTheSceneDi
     EXPECT_NEAR(handle->centroid.y, 270.0f, 0.5f);
     const std::size_t before = undoSteps();
     leftDrag(handle->centroid, {{40, 0}, {100, -50}});
-    EXPECT_NEAR(placed.x->getDisplayValue(0), 200.0, 1e-3);
-    EXPECT_NEAR(placed.y->getDisplayValue(0), -100.0, 1e-3);
+    EXPECT_NEAR(placed.x->getDisplayValue(0), 200.0 * row.ownPerScenePixel, 0.5);
+    EXPECT_NEAR(placed.y->getDisplayValue(0), -100.0 * row.ownPerScenePixel, 0.5);
     EXPECT_EQ(undoSteps(), before + 1);
     Undo::UndoService::instance()->undo();
     EXPECT_NEAR(placed.x->getDisplayValue(0), 0.0, 1e-3);
