@@ -193,12 +193,19 @@ std::u16string lineOf(const std::u16string& word, std::size_t bytes, std::size_t
   return line;
 }
 
-// UTF-16 index -> UTF-8 byte of a text without surrogate pairs.
+// UTF-16 index -> UTF-8 byte; both units of a surrogate pair stand at the pair's first byte.
 std::vector<int> bytesOf(const std::u16string& text) {
   std::vector<int> byteOf;
   int byte = 0;
-  for (const char16_t unit : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
     byteOf.push_back(byte);
+    if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.size()) {
+      byteOf.push_back(byte);
+      byte += 4;
+      ++i;
+      continue;
+    }
     byte += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
   }
   byteOf.push_back(byte);
@@ -220,7 +227,11 @@ TEST_F(EditTextPiecesTest, ALongLineInPiecesAnswersAsOneLayoutOfItWould) {
       {"Latin letters without a space", lineOf(u"xyzzy", 10000, 5), true},
       {"CJK text without a space", lineOf(u"\u65e5\u672c\u8a9e\u306e\u6587", 10000, 15), true},
       {"an explicit embedding: whole", u"\u202b" + lineOf(u"ab \u05d0 ", 5000, 6), false},
-      {"digits and spaces only: whole", lineOf(u"12 ", 5000, 3), false},
+      {"digits and spaces only", lineOf(u"12 ", 5000, 3), true},
+      {"symbols only", lineOf(u"=-", 5000, 2), true},
+      {"emoji joined into families, and spaces",
+       lineOf(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 ", 5000, 19), true},
+      {"symbols in a right-to-left line", u"\u05d0" + lineOf(u"=-", 5000, 2), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -377,6 +388,36 @@ TEST_F(EditTextPiecesTest, ALineWithNowhereToBreakIsBrokenAllTheSame) {
     const auto end = static_cast<int32_t>(edited.size());
     EXPECT_EQ(after.hitTestTextPosition(end).left, fresh.hitTestTextPosition(end).left);
     EXPECT_GT(after.hitTestTextPosition(end).left, after.hitTestTextPosition(1).left);
+  }
+}
+
+// A key at the start of a long line of symbols, emoji or digits (no letter to break at) lays
+// out the piece it changed, not the line: each key held the window for seconds.
+TEST_F(EditTextPiecesTest, AKeyAtTheStartOfALineOfNonLettersLaysOutOnlyThePiecesNearIt) {
+  const struct {
+    const char* what;
+    std::u16string text;
+  } cases[] = {
+      {"symbols", lineOf(u"=-", 40000, 2)},
+      {"emoji joined into families", lineOf(u"\U0001F468\u200D\U0001F469\u200D\U0001F467 ", 40000, 19)},
+      {"digits and spaces", lineOf(u"12345 67890 ", 40000, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const EditTextLayout before(format(), c.text);
+    EXPECT_GE(static_cast<std::size_t>(before.pieceCount()),
+              before.utf8().size() / (4 * EditTextLayout::kPieceBytes));
+    const std::vector<PangoLayout*> old = lineLayouts(before);
+    const std::set<PangoLayout*> kept(old.begin(), old.end());
+    const std::u16string edited = u"a" + c.text;
+    const EditTextLayout after(format(), edited, &before);
+    std::size_t laidOut = 0;
+    for (PangoLayout* piece : lineLayouts(after)) laidOut += kept.count(piece) == 0;
+    // Its piece, and the next one where the key moved the place they met.
+    EXPECT_LE(laidOut, 2u) << "a key at the start lays out its piece alone";
+    const EditTextLayout fresh(format(), edited);
+    for (const auto index : {int32_t{1}, static_cast<int32_t>(edited.size())})
+      EXPECT_EQ(after.hitTestTextPosition(index).left, fresh.hitTestTextPosition(index).left);
   }
 }
 

@@ -87,16 +87,81 @@ bool isCjk(gunichar c) {
 // How a line may be broken into pieces at a byte.
 enum class Break { kNone, kSpace, kTight };
 
+// Characters that hold on to the one before them (marks, joiners, variation selectors, emoji
+// modifiers and tags) or to the one after (the zero-width joiner), and the conjoining jamo
+// and regional indicators that pair with their neighbours: no piece begins next to one.
+bool joinsNeighbours(gunichar c) {
+  return g_unichar_ismark(c) || c == 0x200c || c == 0x200d || (c >= 0xfe00 && c <= 0xfe0f) ||
+         (c >= 0xe0100 && c <= 0xe01ef) || (c >= 0x1f3fb && c <= 0x1f3ff) ||
+         (c >= 0xe0020 && c <= 0xe007f) || (c >= 0x1f1e6 && c <= 0x1f1ff) ||
+         (c >= 0x1100 && c <= 0x11ff) || (c >= 0xa960 && c <= 0xa97f) ||
+         (c >= 0xd7b0 && c <= 0xd7ff);
+}
+
+// A character that is no letter and joins nothing: a symbol, a digit, punctuation, a space
+// or an emoji.
+bool isPlainNonLetter(gunichar c) { return !g_unichar_isalpha(c) && !joinsNeighbours(c); }
+
+// Whether every character of the line stands at the line's own level: it holds no letter of
+// the other direction and no digits that the line's direction would set apart (any digits in
+// a right-to-left line, Arabic digits in either). Symbols, spaces and emoji between its
+// letters and its ends then take the line's direction wherever the line is broken.
+bool staysAtOneLevel(std::string_view text, bool rightToLeft) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte < 0x80) {
+      if (rightToLeft ? (isLatinLetter(byte) || (byte >= '0' && byte <= '9')) : false)
+        return false;
+      ++p;
+      continue;
+    }
+    const gunichar c = g_utf8_get_char_validated(p, end - p);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    const PangoDirection direction = pango_unichar_direction(c);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (direction == (rightToLeft ? PANGO_DIRECTION_LTR : PANGO_DIRECTION_RTL)) return false;
+    const GUnicodeType type = g_unichar_type(c);
+    if (type == G_UNICODE_DECIMAL_NUMBER && (rightToLeft || (c >= 0x0660 && c <= 0x06ff)))
+      return false;
+    p = g_utf8_next_char(p);
+  }
+  return true;
+}
+
 // A piece may begin at `at` when the line's text reads the same across it as within one
 // layout: the character there is a letter of the line's own direction, so that both sides
 // stand at the line's own level and each side resolves its characters as the whole line
 // does. After a space shaping does not reach across; between two Latin letters or two CJK
 // characters of a left-to-right line no cluster or joining does.
-Break breakAt(std::string_view text, std::size_t at, bool rightToLeft) {
+Break breakAt(std::string_view text, std::size_t at, bool rightToLeft, bool oneLevel);
+
+// On a line whose characters all stand at its own level, between two characters that are no
+// letters and join nothing (symbols, digits, emoji, spaces): shaping reaches across neither,
+// and both sides take the line's direction.
+Break breakBetweenNonLetters(std::string_view text, std::size_t at) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* previous = g_utf8_find_prev_char(begin, begin + at);
+  if (!previous) return Break::kNone;
+  const gunichar before = g_utf8_get_char_validated(previous, end - previous);
+  const gunichar c = g_utf8_get_char_validated(begin + at, end - (begin + at));
+  for (const gunichar one : {before, c})
+    if (one == static_cast<gunichar>(-1) || one == static_cast<gunichar>(-2)) return Break::kNone;
+  return isPlainNonLetter(before) && isPlainNonLetter(c) ? Break::kTight : Break::kNone;
+}
+
+Break breakAt(std::string_view text, std::size_t at, bool rightToLeft, bool oneLevel) {
   if (at == 0 || at >= text.size()) return Break::kNone;
   const auto byte = static_cast<unsigned char>(text[at]);
   const auto before = static_cast<unsigned char>(text[at - 1]);
   if ((byte & 0xc0) == 0x80) return Break::kNone;  // inside a character
+  if (oneLevel) {
+    const Break between = breakBetweenNonLetters(text, at);
+    if (between != Break::kNone) return between;
+  }
   if (!rightToLeft && isLatinLetter(byte)) {
     if (before == ' ') return Break::kSpace;
     return isLatinLetter(before) ? Break::kTight : Break::kNone;
@@ -164,11 +229,11 @@ struct PieceStart {
 // marks cut from their letter are drawn on their own, but a key never lays out more than
 // such a piece, and no run of the other direction or of digits is cut.
 std::vector<PieceStart> pieceStarts(std::string_view text, int32_t from, int32_t to,
-                                    bool rightToLeft, int32_t pieceBytes) {
+                                    bool rightToLeft, bool oneLevel, int32_t pieceBytes) {
   std::vector<PieceStart> starts{{from, false}};
   int32_t start = from;
   for (int32_t at = from + pieceBytes; at < to; ++at) {
-    const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft);
+    const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft, oneLevel);
     const bool forced = kind == Break::kNone && at - start >= 2 * pieceBytes &&
                         isCharacterStart(text, at) &&
                         standsAtTheLinesLevel(text, at, true, rightToLeft) &&
@@ -208,6 +273,8 @@ struct EditTextLayout::Line {
   std::vector<Piece> pieces;
   // Laid out in pieces, in the direction told rather than the one the text finds.
   bool pieced = false;
+  // Every character stands at the line's level: it may also break between non-letters.
+  bool oneLevel = false;
   PangoDirection own = PANGO_DIRECTION_NEUTRAL;  // of its first strong character
   // A line without a strong character takes its direction from the lines above it (from
   // the text's first strong character when none above has one): right-to-left, or not.
@@ -367,8 +434,10 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
       line->rightToLeft = neutral ? takesRightToLeft : isRightToLeft(own[i]);
       line->pieced = length > 2 * kPieceBytes && !hasExplicitDirection(lineText);
       if (line->pieced) {
+        line->oneLevel = staysAtOneLevel(lineText, line->rightToLeft);
         const Line* old = was[i] && was[i]->line->pieced &&
-                                  was[i]->line->rightToLeft == line->rightToLeft
+                                  was[i]->line->rightToLeft == line->rightToLeft &&
+                                  was[i]->line->oneLevel == line->oneLevel
                               ? was[i]->line.get()
                               : nullptr;
         placePieces(*line, lineText, old, old ? textOf(*previous, *was[i]) : std::string_view(),
@@ -416,7 +485,8 @@ void EditTextLayout::placePieces(Line& line, std::string_view text, const Line* 
       ++suffix;
     // A boundary stays where a piece may begin, or where the line had nowhere to break.
     const auto stays = [&](int32_t at, bool forced) {
-      return breakAt(text, static_cast<std::size_t>(at), line.rightToLeft) != Break::kNone ||
+      return breakAt(text, static_cast<std::size_t>(at), line.rightToLeft, line.oneLevel) !=
+                 Break::kNone ||
              (forced && isCharacterStart(text, at));
     };
     for (std::size_t k = 0; k < old->pieces.size(); ++k) {
@@ -449,7 +519,8 @@ void EditTextLayout::placePieces(Line& line, std::string_view text, const Line* 
                           old->pieces[head.size()].forcedStart;
   line.pieces = std::move(head);
   if (from < to) {
-    std::vector<PieceStart> starts = pieceStarts(text, from, to, line.rightToLeft, kPieceBytes);
+    std::vector<PieceStart> starts =
+        pieceStarts(text, from, to, line.rightToLeft, line.oneLevel, kPieceBytes);
     starts.front().forced = fromForced;
     for (std::size_t k = 0; k < starts.size(); ++k) {
       const int32_t end = k + 1 < starts.size() ? starts[k + 1].at : to;
