@@ -10,6 +10,7 @@
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/text/text_format.h"
 #include "system/service_holder.h"
+#include "system/text.h"
 #include "ui/controls/edit_text_layout.h"
 
 namespace {
@@ -69,5 +70,48 @@ void BM_EditLayoutKeyAtTheEndOfOneLine(benchmark::State& state) {
   state.SetLabel(std::to_string(text.size() / 1000) + " K characters on one line");
 }
 BENCHMARK(BM_EditLayoutKeyAtTheEndOfOneLine)->Arg(4000)->Arg(94000)->Unit(benchmark::kMillisecond);
+
+// One line of 94 KB with no letter to break at: symbols, emoji families with spaces, digits
+// with spaces (argument 0, 1, 2).
+std::u16string nonLetterLine(int64_t kind) {
+  const std::u16string unit = kind == 0   ? u"=-"
+                              : kind == 1 ? u"\U0001F468\u200D\U0001F469\u200D\U0001F467 "
+                                          : u"12345 67890 ";
+  const std::size_t bytesPerUnit = kind == 0 ? 2 : kind == 1 ? 19 : 12;
+  std::u16string text;
+  for (std::size_t bytes = 0; bytes < 94000; bytes += bytesPerUnit) text += unit;
+  return text;
+}
+const char* const kNonLetterKinds[] = {"symbols", "emoji", "digits and spaces"};
+
+// A key typed at the start of such a line: the pieces near it are laid out again.
+void BM_EditLayoutKeyAtTheStartOfALineOfNonLetters(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  std::u16string text = u'a' + nonLetterLine(state.range(0));
+  Control::EditTextLayout layout(*format, text);
+  for (auto _ : state) {
+    text.front() = text.front() == u'a' ? u'b' : u'a';
+    layout = Control::EditTextLayout(*format, text, &layout);
+    benchmark::DoNotOptimize(layout.metrics());
+  }
+  state.SetLabel(kNonLetterKinds[state.range(0)]);
+}
+BENCHMARK(BM_EditLayoutKeyAtTheStartOfALineOfNonLetters)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond);
+
+// The same line laid out whole, as each key laid it out while it had nowhere to break.
+void BM_EditLayoutWholeLineOfNonLetters(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  const std::u16string text = nonLetterLine(state.range(0));
+  for (auto _ : state) {
+    const auto whole = Resource::TextLayout::create(*format, System::utf16ToUtf8(text));
+    benchmark::DoNotOptimize(Resource::TextLayout::getMetrics(whole.get()).width);
+  }
+  state.SetLabel(kNonLetterKinds[state.range(0)]);
+}
+BENCHMARK(BM_EditLayoutWholeLineOfNonLetters)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
 }
 
 // A long line with nowhere to break (marks on one letter, direction marks alone, digits and
-// spaces, a mix of those with words), copied whole and pasted at its end, then keys typed at
+// spaces, symbols, emoji, a mix of those with words), copied whole and pasted at its end, then keys typed at
 // its start: each step is answered, and the text saved is the one made.
 TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredAndKept) {
   showTextWindowForTextObjects();
@@ -241,6 +241,8 @@ TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredA
       {"marks-on-one-letter", "e" + repeated("\xCC\x81", 30000)},
       {"direction-marks", "x" + repeated("\u200F\u200E", 30000)},
       {"digits-and-spaces", repeated("12 ", 30000)},
+      {"symbols", repeated("=-", 30000)},
+      {"emoji-families-and-spaces", repeated("👨‍👩‍👧 ", 30000)},
       {"mixed", repeated("word \xCC\x81\xCC\x81\xCC\x81 123 \u200F", 30000)},
   };
   const std::string typed = "abcdefgh";
