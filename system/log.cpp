@@ -251,12 +251,53 @@ std::string_view withoutZeroBytes(std::string_view text, std::string& shown) {
   return shown;
 }
 
+// A record's text as lines of the log: its line feeds (with a carriage return before them)
+// and tabs stay, a line after the first that begins as a record does ("[") begins with a
+// space, so that no line of a text can read as a record of its own, and every other control
+// character is shown as an escape
+// (System::shownOnOneLine), so that a file name or a message read from a file cannot start a
+// record or command the terminal that shows the log.
+std::string_view recordLines(std::string_view text, std::string& shown) {
+  const auto isControl = [&](std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    return byte < 0x20 || byte == 0x7f ||
+           (byte == 0xc2 && at + 1 < text.size() &&
+            static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[at + 1]) <= 0x9f);
+  };
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == '\t' || !isControl(first))) ++first;
+  if (first == text.size()) return text;
+  shown.assign(text.substr(0, first));
+  shown.reserve(text.size() + 16);
+  for (std::size_t at = first; at < text.size();) {
+    const char c = text[at];
+    if (c == '\t' || !isControl(at)) {
+      shown += c;
+      ++at;
+    } else if (c == '\n') {
+      // The record's own line end follows the last line.
+      if (++at < text.size()) shown += text[at] == '[' ? "\n " : "\n";
+    } else if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      if (at + 2 < text.size()) shown += '\r';
+      ++at;
+    } else {
+      // The escape with the digit after it, if any, which decides its width.
+      std::size_t width = static_cast<unsigned char>(c) == 0xc2 ? 2 : 1;
+      if (at + width < text.size() && text[at + width] >= '0' && text[at + width] <= '9') ++width;
+      shown += shownOnOneLine(text.substr(at, width));
+      at += width;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::string formatLine(std::string_view levelName, std::string_view place, std::string_view text) {
   std::string shownPlace, shownText;
   place = withoutZeroBytes(place, shownPlace);
-  text = withoutZeroBytes(text, shownText);
+  text = recordLines(text, shownText);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

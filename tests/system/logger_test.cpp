@@ -216,6 +216,27 @@ TEST_F(LoggerTest, ErrorRecordsGoToOneTimeStampedFileAsFormattedLines) {
   EXPECT_EQ(shown.texts[0], lines[1]);
 }
 
+// A file name or a message read from a file reaches records outside any script's run too (a
+// picture an object names that cannot be opened): a line of it cannot read as a record of its
+// own, and terminal commands in it reach neither the file nor the view.
+TEST_F(LoggerTest, ATextFromAFileStartsNoRecordAndCommandsNoTerminal) {
+  start();
+  System::Log::error("Test::file", "cannot open: /m/a.png\n[12/17 10:00:00] [ERROR] [X] forged"
+                                   "\x1b[2J\rend\x7f\xc2\x9b" "1");
+  const auto files = logFileNames();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string content = TestSupport::readWholeFile(logFolder() + "/" + files[0]);
+  const auto lines = splitLines(content);
+  ASSERT_EQ(lines.size(), 2u) << content;
+  EXPECT_THAT(lines[0], EndsWith("] [ERROR] [Test::file] cannot open: /m/a.png"));
+  EXPECT_EQ(lines[1], " [12/17 10:00:00] [ERROR] [X] forged\\27[2J\\rend\\127\\u{9b}1");
+  for (const char control : {'\x1b', '\x7f', '\r'})
+    EXPECT_EQ(content.find(control), std::string::npos) << int(control);
+  const View shown = view();
+  ASSERT_FALSE(shown.texts.empty());
+  EXPECT_EQ(shown.texts[0], lines[1]);
+}
+
 TEST_F(LoggerTest, LineBreaksSplitARecordIntoViewLinesWithTheLastLineInFront) {
   start();
   const int32_t before = view().counter;
