@@ -114,4 +114,21 @@ void BM_EditLayoutWholeLineOfNonLetters(benchmark::State& state) {
 }
 BENCHMARK(BM_EditLayoutWholeLineOfNonLetters)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// A key typed at the end of a letter followed by 94 KB of direction marks: a line with nowhere
+// to break, broken at a character all the same; its pieces hold a run for each mark.
+void BM_EditLayoutKeyAtTheEndOfDirectionMarks(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  std::u16string text = u"x";
+  while (text.size() < 94000 / 3) text += u"\u200F\u200E";
+  text += u'a';
+  Control::EditTextLayout layout(*format, text);
+  for (auto _ : state) {
+    text.back() = text.back() == u'a' ? u'b' : u'a';
+    layout = Control::EditTextLayout(*format, text, &layout);
+    benchmark::DoNotOptimize(layout.metrics());
+  }
+}
+BENCHMARK(BM_EditLayoutKeyAtTheEndOfDirectionMarks)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -224,7 +224,7 @@ struct PieceStart {
 // Where pieces begin in [from, to) of a line's text, `from` first: each piece is at least
 // `pieceBytes` long, ending at the first space before a letter past that, or failing one
 // within as much again, at the first place between letters. A stretch with neither (one
-// letter under thousands of marks, direction marks alone) is broken past twice that at the
+// letter under thousands of marks, direction marks alone) is broken past that length at the
 // first character with letters of the line's own direction, or marks only, on both sides:
 // marks cut from their letter are drawn on their own, but a key never lays out more than
 // such a piece, and no run of the other direction or of digits is cut.
@@ -234,7 +234,7 @@ std::vector<PieceStart> pieceStarts(std::string_view text, int32_t from, int32_t
   int32_t start = from;
   for (int32_t at = from + pieceBytes; at < to; ++at) {
     const Break kind = breakAt(text, static_cast<std::size_t>(at), rightToLeft, oneLevel);
-    const bool forced = kind == Break::kNone && at - start >= 2 * pieceBytes &&
+    const bool forced = kind == Break::kNone && at - start >= pieceBytes &&
                         isCharacterStart(text, at) &&
                         standsAtTheLinesLevel(text, at, true, rightToLeft) &&
                         standsAtTheLinesLevel(text, at, false, rightToLeft);
