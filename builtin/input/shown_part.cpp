@@ -39,12 +39,15 @@ std::optional<Matrix3> inverted(const Matrix3& a) {
 
 }  // namespace
 
-std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height) {
+std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
+                                     double extra) {
   if (width <= 0 || height <= 0 || context.vertexList) return std::nullopt;
   const OutputView view = Render::Chain::getOutputView(context);
   if (!view.target || view.target->width() <= 0 || view.target->height() <= 0)
     return std::nullopt;
-  if (view.cameraControl && view.billboard != 0) return std::nullopt;
+  // Under a camera the object is also drawn from its lights (their shadows), which see more
+  // of it than the frame does.
+  if (view.cameraControl) return std::nullopt;
   // The picture's plane (z = 0, its centre at the origin) to the frame's clip space: a
   // projective map of (x, y, 1) to (X, Y, W).
   const XMath::Matrix m = Render::getWorldViewMatrix(view);
@@ -96,7 +99,7 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
         std::max(texelsPerPixel, std::hypot(next[0] - onPlane[i][0], next[1] - onPlane[i][1]) / side);
   }
   // A pixel of a shrunk picture samples the texels it spans around its centre.
-  const double margin = kPictureMargin + 2.0 * std::ceil(texelsPerPixel);
+  const double margin = kPictureMargin + 2.0 * std::ceil(texelsPerPixel) + std::max(extra, 0.0);
   const double halfWidth = width / 2.0;
   const double halfHeight = height / 2.0;
   const auto within = [](double value, int32_t most) {

@@ -1,6 +1,6 @@
 #pragma once
 // The part of an object's picture that its output can show in the frame, found from where
-// the output will draw it (position, rotation, zoom, group and camera). A picture larger
+// the output will draw it (position, rotation, zoom, perspective and group). A picture larger
 // than any image, a long text, is then drawn only there, at its own scale.
 #include <cstdint>
 #include <optional>
@@ -21,8 +21,11 @@ struct PictureRect {
 // The rectangle of a picture of `width` x `height` that the context's object can show in its
 // frame, the context's view centred for the whole picture, with a margin for the sampling at
 // the frame's edges; empty when none of it can show. Nothing when that cannot be told: the
-// frame has no size, the object draws through its own quads or turns to face the camera, or
-// its plane reaches past the eye's side within the frame (a horizon in view).
-std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height);
+// frame has no size, the object draws through its own quads or under a camera (whose lights
+// see it too), or its plane reaches past the eye's side within the frame (a horizon in view).
+// `margin` more picture pixels are taken on every side: what is drawn across the part's edge
+// (a glyph) is then drawn whole.
+std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
+                                     double margin = 0.0);
 
 }  // namespace Effect

@@ -35,6 +35,8 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
+// How far past the part of a text that shows its glyphs are drawn, at most (pixels).
+constexpr double kMostGlyphReach = 4096.0;
 // The box for a text that is not drawn; "%s" takes the objects.
 constexpr const char* kNotDrawn =
     "テキストが大きすぎるため描画できません。文字サイズか文字数を減らすか、フィルタを外してください\n%s";
@@ -339,7 +341,13 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   if (!pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context)) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
-    if (const std::optional<PictureRect> shown = shownPart(context, width, height)) {
+    // A glyph across the part's edge is drawn whole, as in the whole picture: the clipping of
+    // its outline at an image's edge would shade its pixels a little differently.
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : layout.draw.lines)
+      tallest = std::max(tallest, line.height);
+    const double glyphReach = std::min(2.0 * tallest, kMostGlyphReach);
+    if (const std::optional<PictureRect> shown = shownPart(context, width, height, glyphReach)) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;

@@ -563,7 +563,9 @@ TEST_F(LargeTextTest, ALargeTextShowsAsSharpAsASmallOneWhereverItIs) {
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
     if (!c.within.empty()) {
       const CpuImage within = frameOf(c.within, c.placing);
-      EXPECT_LE(largestDifference(frame, within), 1.5f / 255) << "the same pixels";
+      // The same pixels, but for the last bits of the working format where the picture is
+      // sampled between its texels (its texture coordinates span another width).
+      EXPECT_LE(largestDifference(frame, within), 0.5f / 255) << "the same pixels";
       if (!sharpness.contains(&c.content)) sharpness[&c.content] = edgeShare(within);
     } else if (sharpness.contains(&c.content)) {
       EXPECT_LT(edgeShare(frame), sharpness[&c.content] * 1.4) << "as sharp";
@@ -573,17 +575,33 @@ TEST_F(LargeTextTest, ALargeTextShowsAsSharpAsASmallOneWhereverItIs) {
 
 TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
   // A few bytes that reach 100 000 pixels right and down, and a title far larger than the
-  // frame: the picture is the part in the frame.
-  for (const std::string& content :
-       {std::string("a<p99999,99999>b"), "<s1000>" + std::string(40, 'W')}) {
-    SCOPED_TRACE(content);
-    placeText(content);
+  // frame: the picture is the part in the 64 x 48 frame, with the glyphs across its edges
+  // drawn whole (two lines' height around it).
+  const struct {
+    std::string content;
+    int64_t claimed;  // pixels of the whole picture, at least
+  } cases[] = {{"a<p99999,99999>b", int64_t{99999} * 99999},
+               {"<s1000>" + std::string(40, 'W'), int64_t{40000} * 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    placeText(c.content);
     object_->effects.pop_back();
+    Media::TextDraw measured;
+    const std::u16string laidOut = System::utf8ToUtf16(c.content);
+    measured.text = laidOut.c_str();
+    measured.baseFamily = u"DejaVu Sans";
+    measured.baseSize = 40.0f;
+    measured.measure();
+    ASSERT_GE(int64_t{measured.imageWidth()} * measured.imageHeight(), c.claimed);
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : measured.lines)
+      tallest = std::max(tallest, line.height);
+    const auto reach = static_cast<uint32_t>(std::ceil(4.0f * tallest)) + 16u;
     TestSupport::LogCapture log;
     const Effect::OwnedImage picture = input();
     ASSERT_TRUE(picture);
-    EXPECT_LE(picture->width(), 64u + 16u);
-    EXPECT_LE(picture->height(), 48u + 16u);
+    EXPECT_LE(picture->width(), 64u + reach);
+    EXPECT_LE(picture->height(), 48u + reach);
     EXPECT_TRUE(log.texts("WARN").empty());
   }
 }
