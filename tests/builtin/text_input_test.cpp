@@ -474,6 +474,7 @@ class LargeTextTest : public TextRenderTest {
     double shiftX, shiftY;  // the text's pixel at the frame's top left corner, before turning
     double rotation = 0.0;  // degrees
     double zoom = 100.0;    // percent
+    double tilt = 0.0;      // degrees about the X axis: in perspective
   };
   // The frame of `content` placed so; the object leaves the scene afterwards.
   CpuImage frameOf(const std::string& content, const Placing& placing) {
@@ -486,6 +487,7 @@ class LargeTextTest : public TextRenderTest {
     output_->x.setValue(-kFrameWidth / 2.0 - placing.shiftX * zoom, 0);
     output_->y.setValue(-kFrameHeight / 2.0 - placing.shiftY * zoom, 0);
     output_->rotationZ.setValue(placing.rotation, 0);
+    output_->rotationX.setValue(placing.tilt, 0);
     output_->zoom.setValue(placing.zoom, 0);
     const std::shared_ptr<Media::ImageBuffer> frame = renderFrame(0);
     object_->effects.clear();
@@ -546,6 +548,7 @@ TEST_F(LargeTextTest, ALargeTextShowsAsSharpAsASmallOneWhereverItIs) {
       {"a banner turned", banner, repeatedDigits(40), {300, 0, 200, 0, 10}},
       {"a banner zoomed out", banner, repeatedDigits(60), {300, 0, 500, 0, 0, 40}},
       {"a banner zoomed in", banner, repeatedDigits(40), {300, 0, 4000, 150, 0, 250}},
+      {"a banner tilted back", banner, repeatedDigits(40), {300, 0, 1000, 0, 0, 100, 40}},
       {"a banner near its end", banner, "", {300, 0, 80000, 100}},
       {"a long line at a small size", line, std::string(300, 'x'), {10, 0, 0, 0}},
       {"a long line near its end", line, "", {10, 0, 110000, 0}},
