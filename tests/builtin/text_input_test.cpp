@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "builtin/filter/drop_shadow_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
 #include "edit/update_section.h"
@@ -607,6 +608,44 @@ TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
     EXPECT_LE(picture->height(), 48u + reach);
     EXPECT_TRUE(log.texts("WARN").empty());
   }
+}
+
+// A text with a filter after it is drawn smaller past the bound (here about 0.6 of its
+// 26 000 pixels); the filter measures in the text's own pixels, so a drop shadow 100 pixels
+// down lies as far under a long banner as under a short text: 20 frame pixels at a fifth.
+TEST_F(LargeTextTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOne) {
+  const auto shadowBelowText = [this](const std::string& content) {
+    placeText(content);
+    object_->effects.pop_back();
+    auto shadow = std::make_shared<Effect::DropShadowFilter>();
+    shadow->x.setValue(0, 0);
+    shadow->y.setValue(100, 0);
+    shadow->spread.setValue(0, 0);
+    shadow->density.setValue(100, 0);
+    shadow->color.setRgb(0x00FF00);
+    object_->effects.push_back(shadow);
+    text_->size.setValue(300, 0);
+    output_->x.setValue(-kFrameWidth / 2.0, 0);
+    output_->y.setValue(-kFrameHeight / 2.0, 0);
+    output_->zoom.setValue(20, 0);
+    const std::shared_ptr<Media::ImageBuffer> frame = renderFrame(0);
+    object_->effects.clear();
+    if (!frame) return -1000;
+    // The lowest row of the text's white and of the shadow's green.
+    const CpuImage picture = TestSupport::pictureOf(*frame);
+    int textBottom = -1, shadowBottom = -1;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        const TestSupport::Rgba& p = picture.pixels[static_cast<std::size_t>(y) * picture.width + x];
+        if (p[0] > 0.7f && p[1] > 0.7f && p[2] > 0.7f) textBottom = y;
+        if (p[1] > 0.5f && p[0] < 0.3f) shadowBottom = y;
+      }
+    return textBottom < 0 || shadowBottom < 0 ? -1000 : shadowBottom - textBottom;
+  };
+  const int small = shadowBelowText(repeatedDigits(20));
+  const int drawnSmaller = shadowBelowText(repeatedDigits(150));
+  EXPECT_NEAR(small, 20, 1);
+  EXPECT_NEAR(drawnSmaller, small, 1);
 }
 
 // Each character of a title past the bounds of one picture is drawn in its own picture, as
