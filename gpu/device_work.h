@@ -153,8 +153,11 @@ class DeviceWork {
 
   // How long one piece of a pass drawn outside a script's run is meant to keep the device
   // busy: what an edit may wait, at most twice over (kPiecesAhead), for the device to let go
-  // of a frame it gave up.
-  static constexpr double kPieceSeconds = 0.06;
+  // of a frame it gave up. A software rasteriser's threads wait for the slowest of them at
+  // each piece's end, longer on a loaded machine: pieces of 60 ms made a frame up to 1.5
+  // times as long as drawn whole at a load of 7 to 15 on eight cores, pieces of 0.12 s 1.03
+  // to 1.06 times, and a frame given up ended within 0.25 s.
+  static constexpr double kPieceSeconds = 0.12;
   // The pieces handed to the device and not yet done: one at work and one queued behind it,
   // so that the device never waits for the host between two, nor holds more than a short
   // time's work once the frame is given up.
