@@ -105,12 +105,13 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
   } scissor;
   // A script's run hands each piece over by itself and waits for it: its pieces are bands
   // of the target, or tiles, a comb of one tooth.
-  const uint64_t spacing = metered ? height : kCombRows;
+  const uint64_t spacing = metered ? std::max<uint64_t>(height, 1) : kCombRows;
   const uint64_t teeth = (height + spacing - 1) / spacing;
   const uint64_t combRows = std::min(height, spacing);
   const auto toothReads = [&] { return std::max<uint64_t>(pieceReads() / teeth, 1); };
   for (uint64_t top = 0; top < combRows;) {
-    const uint64_t rows = DeviceWork::pieceTile(width, combRows - top, perPixel, toothReads()).height;
+    const uint64_t rows =
+        DeviceWork::pieceTile(width, combRows - top, perPixel, toothReads()).height;
     for (uint64_t left = 0; left < width;) {
       const uint64_t columns = std::min(
           width - left, DeviceWork::pieceTile(width, rows, perPixel, toothReads()).width);
@@ -126,7 +127,8 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
       }
       for (uint64_t tooth = top; tooth < height; tooth += spacing) {
         glScissor(static_cast<GLint>(left), static_cast<GLint>(tooth),
-                  static_cast<GLsizei>(columns), static_cast<GLsizei>(std::min(rows, height - tooth)));
+                  static_cast<GLsizei>(columns),
+                  static_cast<GLsizei>(std::min(rows, height - tooth)));
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
       }
       left += columns;

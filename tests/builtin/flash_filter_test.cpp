@@ -157,8 +157,9 @@ TEST_F(FlashFilterTest, ALightOfNoStrengthLeavesThePictureAsItWasWithoutDrawingT
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const FlashFilterSettings& s = c.settings;
-    const auto layout = BlurFilter::radialLayout(source.width, source.height, FlashFilter::kBurstRange,
-                                                 static_cast<float>(s.x), static_cast<float>(s.y), s.fixed);
+    const auto layout =
+        BlurFilter::radialLayout(source.width, source.height, FlashFilter::kBurstRange,
+                                 static_cast<float>(s.x), static_cast<float>(s.y), s.fixed);
     Effect::EffectContext context;
     context.outputView.centerX = 1.0f;
     context.outputView.centerY = -2.0f;
