@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -20,7 +21,8 @@ namespace {
 thread_local DeviceWork::Meter* threadMeter = nullptr;
 thread_local const DeviceWork::Placement* threadPlacement = nullptr;
 thread_local uint64_t threadSamples = 1;
-thread_local uint64_t threadLoosePieceReads = DeviceWork::kLoosePieceReads;
+// The reads of every loose piece under a PieceReads scope; 0 without one (sized by cost).
+thread_local uint64_t threadLoosePieceReads = 0;
 // What this thread's metered work let go of since the queue was last settled for it, and
 // what the settles for the room alone gave back since the heap was last trimmed.
 thread_local uint64_t releasedSinceSettle = 0;
@@ -135,18 +137,20 @@ DeviceWork::PieceReads::PieceReads(uint64_t reads)
 
 DeviceWork::PieceReads::~PieceReads() { threadLoosePieceReads = saved_; }
 
-uint64_t DeviceWork::loosePieceReads() noexcept { return threadLoosePieceReads; }
+uint64_t DeviceWork::loosePieceReads() noexcept {
+  return threadLoosePieceReads != 0 ? threadLoosePieceReads : kLoosePieceReads;
+}
 
 DeviceWork::Tile DeviceWork::pieceTile(uint64_t width, uint64_t height, uint64_t perPixel,
                                        uint64_t pieceReads) {
   width = std::max<uint64_t>(width, 1);
   height = std::max<uint64_t>(height, 1);
-  const uint64_t pixels = std::max<uint64_t>(pieceReads / std::max<uint64_t>(perPixel, 1), 1);
+  const uint64_t pixels = pieceReads / std::max<uint64_t>(perPixel, 1);
   if (pixels / width >= height) return {width, height};
-  if (pixels >= width) return {width, pixels / width};
-  constexpr uint64_t kTileRows = 8;
-  const uint64_t rows = std::min({height, kTileRows, pixels});
-  return {std::max<uint64_t>(pixels / rows, 1), rows};
+  const auto whole = [](uint64_t count) { return count - count % kPieceSquare; };
+  if (pixels / width >= kPieceSquare) return {width, whole(pixels / width)};
+  const uint64_t rows = std::min(height, kPieceSquare);
+  return {std::min(width, std::max(whole(pixels / rows), kPieceSquare)), rows};
 }
 
 uint64_t DeviceWork::bandRows(uint64_t width, uint64_t perPixel) {
@@ -245,6 +249,46 @@ bool DeviceWork::wait(Ticket& ticket, bool (*stop)()) {
     if (stop && stop()) return false;
   }
   ticket.reset();
+  return true;
+}
+
+namespace {
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+DeviceWork::LoosePieces::LoosePieces(bool (*stop)())
+    : stop_(stop),
+      reads_(loosePieceReads()),
+      firstReads_(reads_),
+      sized_(threadLoosePieceReads == 0),
+      lastDone_(secondsNow()) {}
+
+bool DeviceWork::LoosePieces::handOver(uint64_t reads) {
+  const double queued = secondsNow();
+  Handed& piece = handed_[(oldest_ + count_) % kPiecesAhead];
+  piece.ticket = DeviceWork::handOver();
+  piece.reads = reads;
+  piece.queued = queued;
+  if (++count_ < kPiecesAhead) return true;
+  Handed& done = handed_[oldest_];
+  if (!wait(done.ticket, stop_)) return false;
+  oldest_ = (oldest_ + 1) % kPiecesAhead;
+  --count_;
+  // The device began the piece once the one before it was done, or once it was handed over
+  // if the device was idle then; what it did meanwhile is its pace.
+  const double now = secondsNow();
+  const double took = now - std::max(done.queued, lastDone_);
+  lastDone_ = now;
+  if (!sized_ || !(took > 0.0)) return true;
+  const double pace = static_cast<double>(done.reads) / took;
+  const double wanted = std::clamp(pace * kPieceSeconds, static_cast<double>(firstReads_),
+                                   4.0 * static_cast<double>(reads_));
+  reads_ = wanted >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(wanted);
   return true;
 }
 

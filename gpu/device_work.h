@@ -125,18 +125,19 @@ class DeviceWork {
   // The texture reads of one pixel under this thread's Samples scope; 1 without one.
   static uint64_t samplesPerPixel() noexcept;
 
-  // The texture reads of one piece of a full-target pass drawn outside a script's run. A
-  // pass whose reads its values set (a radial blur centred far off, a flash, a lens blur at
+  // The texture reads of the first piece of a full-target pass drawn outside a script's run.
+  // A pass whose reads its values set (a radial blur centred far off, a flash, a lens blur at
   // its largest) is one draw of many seconds on a software rasteriser; drawn as a single
   // command, nothing could give its frame up before the device was done, and an edit waited
-  // for it. Such a pass is drawn in pieces of about this many reads (bands of rows, or tiles
-  // when one row costs more), each handed to the device by itself with the next queued
-  // behind it, and stops between two pieces once its work is given up (an edit, another
-  // frame) or the program ends. A piece takes a few hundredths of a second on the eight-core
-  // software rasteriser, about 0.2 s on one of its threads; a GPU draws it in a millisecond.
+  // for it. Such a pass is drawn in pieces (bands of rows, or tiles when one row costs more),
+  // a few queued ahead of the device (LoosePieces), and stops between two once its work is
+  // given up (an edit, another frame) or the program ends. A piece of this many reads takes a
+  // few hundredths of a second on the eight-core software rasteriser, about 0.2 s on one of
+  // its threads; a GPU draws it in a millisecond. The pieces after it are sized by what the
+  // ones before cost the device.
   static constexpr uint64_t kLoosePieceReads = uint64_t{1} << 23;
-  // Sets the reads of one such piece on this thread while it lives (a test compares a pass
-  // drawn in many pieces with one drawn whole).
+  // Sets the reads of every such piece on this thread while it lives, not sized by their
+  // cost (a test compares a pass drawn in many pieces with one drawn whole).
   class PieceReads {
    public:
     explicit PieceReads(uint64_t reads);
@@ -147,13 +148,32 @@ class DeviceWork {
    private:
     uint64_t saved_;
   };
+  // The reads of a pass's first piece on this thread.
   static uint64_t loosePieceReads() noexcept;
+
+  // How long one piece of a pass drawn outside a script's run is meant to keep the device
+  // busy: what an edit may wait, at most twice over (kPiecesAhead), for the device to let go
+  // of a frame it gave up. A software rasteriser's threads wait for the slowest of them at
+  // each piece's end, longer on a loaded machine: pieces of 60 ms made a frame up to 1.5
+  // times as long as drawn whole at a load of 7 to 15 on eight cores, pieces of 0.12 s 1.03
+  // to 1.06 times, and a frame given up ended within 0.25 s.
+  static constexpr double kPieceSeconds = 0.12;
+  // The pieces handed to the device and not yet done: one at work and one queued behind it,
+  // so that the device never waits for the host between two, nor holds more than a short
+  // time's work once the frame is given up.
+  static constexpr int kPiecesAhead = 2;
+
   // The part of a width x height target that one piece of a pass covers when each pixel
-  // costs `perPixel` reads and a piece `pieceReads`: bands of whole rows while a row fits,
-  // else tiles of at most 8 rows, as wide as the piece allows (a software rasteriser shares
-  // the 64 x 64 squares a piece touches among its threads: a low, wide tile touches more of
-  // them, and tiles that start at multiples of 8 rows never straddle two rows of them). The
-  // whole target when it fits in one piece.
+  // costs `perPixel` reads and a piece `pieceReads`: bands of whole rows while 8 rows fit,
+  // else tiles 8 rows high, as wide as the piece allows; both in whole squares of 8 x 8
+  // pixels, the least a piece covers (on the target's edges, what is left of one). A software
+  // rasteriser shades squares of 4 x 4 pixels whole, each masked to its piece: bands a few
+  // rows high that began anywhere shaded the squares they split once for each, and a far
+  // radial blur drawn in bands of 3 rows took twice its time. It shares the 64 x 64 squares
+  // a piece touches among its threads: a low, wide tile touches more of them, and tiles that
+  // start at multiples of 8 rows never straddle two rows of them. The whole target when it
+  // fits in one piece.
+  static constexpr uint64_t kPieceSquare = 8;
   struct Tile {
     uint64_t width = 0;
     uint64_t height = 0;
@@ -218,6 +238,46 @@ class DeviceWork {
   // every few milliseconds: true, the ticket emptied, once it has; false when `stop` said
   // true first (the work goes on on the device by itself).
   static bool wait(Ticket& ticket, bool (*stop)());
+
+  // The pieces of one pass outside a script's run, in the order they are queued. Each is
+  // handed to the device as it is queued; with kPiecesAhead on the device, the oldest is
+  // waited for, looking every few milliseconds whether the work was given up. Each piece done
+  // sizes the next: the reads the device carried out in kPieceSeconds at the pace of the last
+  // one, no fewer than the first's (a slow device keeps its pieces, whose time an edit waited
+  // for before), and at most four times the one before. A piece that covers a band a few rows
+  // high of a large target keeps only some of a software rasteriser's threads busy, and each
+  // piece is a whole pass of all of them; larger pieces keep them all at work. Under a
+  // PieceReads scope every piece keeps its reads.
+  class LoosePieces {
+   public:
+    // `stop` says whether the pass's work was given up.
+    explicit LoosePieces(bool (*stop)());
+    LoosePieces(const LoosePieces&) = delete;
+    LoosePieces& operator=(const LoosePieces&) = delete;
+    // The reads the next piece may cost.
+    uint64_t reads() const noexcept { return reads_; }
+    // Whether the pass goes on: false once its work was given up.
+    bool goOn() const { return !stop_(); }
+    // Hands the piece of `reads` reads just queued to the device, and waits for the oldest
+    // when kPiecesAhead are there. False when the work was given up while it waited: the rest
+    // of the pass is left out, and what was handed over goes on on the device by itself.
+    bool handOver(uint64_t reads);
+
+   private:
+    bool (*stop_)();
+    uint64_t reads_;
+    uint64_t firstReads_;
+    bool sized_;
+    int count_ = 0;
+    int oldest_ = 0;
+    double lastDone_ = 0.0;
+    struct Handed {
+      Ticket ticket;
+      uint64_t reads = 0;
+      double queued = 0.0;
+    };
+    Handed handed_[kPiecesAhead];
+  };
 };
 
 template <class PixelsOf, class Queue>

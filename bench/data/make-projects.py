@@ -3,6 +3,10 @@
 #   four_layers.vlp2     1920x1080, a group control over four moving, turning, scaling and
 #                        fading figures, 60 frames
 #   hundred_objects.vlp2 1920x1080, 100 small figures on 100 layers, 60 frames
+#   far_radial.vlp2      1920x1080, a 1080-pixel square under a radial blur of range 80
+#                        centred at (2000, 2000), its picture grown, 10 frames
+#   flash_radial_lens.vlp2 1920x1080, a 360-pixel square under a flash, a radial blur and a
+#                        lens blur, 10 frames
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -46,3 +50,21 @@ for i in range(100):
     y = -450 + (i // 10) * 100
     body += figure(i, i, 40, "%02x80c0" % (i * 2), [("X", f"{x:.2f}"), ("Y", f"{y:.2f}")])
 write("hundred_objects.vlp2", body)
+
+
+def filtered(size, filters):
+    """One square of `size` under `filters` (name and items each), for 10 frames."""
+    lines = ["[0]", "layer=0", "frame=0,9", "[0.0]", "effect.name=図形", "図形の種類=四角形",
+             f"サイズ={size:.2f}", "色=ff8040"]
+    for number, (name, items) in enumerate(filters + [("標準描画", [])], start=1):
+        lines += [f"[0.{number}]", f"effect.name={name}"]
+        lines += [f"{key}={value}" for key, value in items]
+    return "\r\n".join(lines) + "\r\n"
+
+
+write("far_radial.vlp2", filtered(1080, [
+    ("放射ブラー", [("範囲", "80.00"), ("X", "2000.0"), ("Y", "2000.0")])]))
+write("flash_radial_lens.vlp2", filtered(360, [
+    ("閃光", [("強さ", "80.0"), ("X", "100.0"), ("Y", "-50.0")]),
+    ("放射ブラー", [("範囲", "20.00"), ("X", "100.0"), ("Y", "50.0")]),
+    ("レンズブラー", [("範囲", "15"), ("光の強さ", "32")])]))

@@ -5,9 +5,10 @@
 // each check off. The device's queue is waited for after each iteration. On a machine without
 // a GPU the device is the software rasteriser, so these are the times a frame of such a
 // filter costs there; a GPU draws them in milliseconds. One iteration each: the slowest take
-// many seconds. Last, how long a frame given up a second into its drawing still holds its
-// thread, the edit that gave it up waiting for that: drawn in pieces, and whole. Run on the
-// editor's services, headless, as the program makes them.
+// many seconds. Then chains of costly filters drawn in pieces against the same drawn whole.
+// Last, how long a frame given up a second into its drawing still holds its thread, the edit
+// that gave it up waiting for that: drawn in pieces, and whole. Run on the editor's services,
+// headless, as the program makes them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,8 @@ constexpr int kFilterWidth = 1280;
 constexpr int kFilterHeight = 720;
 
 
-Effect::OwnedImage opaquePicture() {
-  auto image = std::make_unique<Media::ResourceBuffer>(kFilterWidth, kFilterHeight);
+Effect::OwnedImage opaquePicture(int width = kFilterWidth, int height = kFilterHeight) {
+  auto image = std::make_unique<Media::ResourceBuffer>(width, height);
   const float grey[4] = {0.6f, 0.5f, 0.4f, 1.0f};
   image->clearRenderTarget(grey);
   return Effect::adoptBuffer(std::move(image));
@@ -159,9 +161,9 @@ const CostliestRow kCostliestRows[] = {
 };
 
 // How long the filter goes on after its frame is given up a second into it (a cancel raised
-// then, as an edit raises it): BM_FilterGivenUp<kind>/<shift>, drawn in pieces of 2^shift
-// reads (23: the program's) or whole (0), as before its passes were pieced. The mean of three
-// frames, and the longest (counter most_ms).
+// then, as an edit raises it): BM_FilterGivenUp<kind>/<shift>, drawn in the program's pieces,
+// sized by their cost (1), in pieces of 2^shift reads each, or whole (0), as before its
+// passes were pieced. The mean of three frames, and the longest (counter most_ms).
 void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Effect::EffectBase>()>& make) {
   const std::shared_ptr<Effect::EffectBase> filter = make();
   if (!filter) {
@@ -169,8 +171,9 @@ void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Eff
     return;
   }
   using Clock = std::chrono::steady_clock;
-  const Media::DeviceWork::PieceReads pieces(state.range(0) != 0 ? uint64_t{1} << state.range(0)
-                                                                 : UINT64_MAX);
+  std::optional<Media::DeviceWork::PieceReads> pieces;
+  if (state.range(0) != 1)
+    pieces.emplace(state.range(0) != 0 ? uint64_t{1} << state.range(0) : UINT64_MAX);
   double most = 0.0;
   for (auto _ : state) {
     Effect::OwnedImage input = opaquePicture();
@@ -192,6 +195,85 @@ void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Eff
     most = std::max(most, after);
   }
   state.counters["most_ms"] = most * 1000.0;
+}
+
+// The same chain of filters drawn in the program's pieces and drawn whole, on a 640 x 360
+// picture, one after the other in each iteration: BM_FilterPiecedAgainstWhole<kind>. The
+// time is the pieced frame's; the counters give the whole one's (whole_s) and the pieced
+// time over the whole (ratio, summed over the iterations). The pieces let an edit give the
+// frame up; the whole draw is the frame as it was before they were.
+struct ChainRow {
+  const char* kind;
+  std::function<std::vector<std::shared_ptr<Effect::EffectBase>>()> make;
+};
+const ChainRow kChainRows[] = {
+    // A radial blur centred far off: a grown picture of about 3200 x 1800, each pixel reading
+    // hundreds of texels.
+    {"RadialBlurFar",
+     [] {
+       return std::vector<std::shared_ptr<Effect::EffectBase>>{
+           made<Effect::BlurFilter>([](Effect::BlurFilter& f) {
+             f.range.setValue(60, 0);
+             f.x.setValue(-1500, 0);
+             f.y.setValue(-800, 0);
+           })};
+     }},
+    // A flash, a radial blur and a lens blur one after the other.
+    {"FlashRadialLens",
+     [] {
+       return std::vector<std::shared_ptr<Effect::EffectBase>>{
+           made<Effect::FlashFilter>([](Effect::FlashFilter& f) {
+             f.strength.setValue(80, 0);
+             f.x.setValue(100, 0);
+             f.y.setValue(-50, 0);
+           }),
+           made<Effect::BlurFilter>([](Effect::BlurFilter& f) {
+             f.range.setValue(20, 0);
+             f.x.setValue(100, 0);
+             f.y.setValue(50, 0);
+           }),
+           made<Effect::BokehFilter>([](Effect::BokehFilter& f) {
+             f.range.setValue(15, 0);
+             f.lightStrength.setValue(32, 0);
+           })};
+     }},
+};
+
+void runPiecedAgainstWhole(benchmark::State& state, const ChainRow& row) {
+  using Clock = std::chrono::steady_clock;
+  const std::vector<std::shared_ptr<Effect::EffectBase>> chain = row.make();
+  for (const auto& filter : chain)
+    if (!filter) {
+      state.SkipWithError("no such filter");
+      return;
+    }
+  // One frame of the chain, pieces of `pieceReads` reads (0: the program's): its seconds.
+  const auto frame = [&](uint64_t pieceReads) {
+    std::optional<Media::DeviceWork::PieceReads> pieces;
+    if (pieceReads != 0) pieces.emplace(pieceReads);
+    Effect::OwnedImage image = opaquePicture(640, 360);
+    Media::Direct3DService::Get().finish();
+    const Clock::time_point start = Clock::now();
+    Effect::EffectContext context;
+    for (const auto& filter : chain) image = filter->filterVideo(context, std::move(image));
+    Media::Direct3DService::Get().finish();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  double whole = 0.0, ratio = 0.0;
+  for (auto _ : state) {
+    try {
+      const double wholeSeconds = frame(UINT64_MAX);
+      const double piecedSeconds = frame(0);
+      state.SetIterationTime(piecedSeconds);
+      whole += wholeSeconds;
+      ratio += piecedSeconds / wholeSeconds;
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      return;
+    }
+  }
+  state.counters["whole_s"] = benchmark::Counter(whole, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = benchmark::Counter(ratio, benchmark::Counter::kAvgIterations);
 }
 
 // Every built-in video filter with its numbers at one end of their ranges and its checks on
@@ -241,9 +323,16 @@ int main(int argc, char** argv) {
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
+  for (const ChainRow& row : kChainRows)
+    benchmark::RegisterBenchmark((std::string("BM_FilterPiecedAgainstWhole") + row.kind).c_str(),
+                                 [&row](benchmark::State& state) { runPiecedAgainstWhole(state, row); })
+        ->Iterations(2)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime();
   for (const CostliestRow& row : kCostliestRows)
     benchmark::RegisterBenchmark((std::string("BM_FilterGivenUp") + row.kind).c_str(),
                                  [&row](benchmark::State& state) { runGivenUp(state, row.make); })
+        ->Arg(1)
         ->Arg(23)
         ->Arg(21)
         ->Arg(0)

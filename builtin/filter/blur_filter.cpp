@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "gpu/device_work.h"
 #include "gpu/pixel_format.h"
@@ -18,6 +19,16 @@ constexpr float kMaxRange = 99.0f;
 // overflowing the integer.
 int truncated(float value) {
   return std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -1.0e8f, 1.0e8f));
+}
+
+// The transparent output of a radial blur laid out as `layout`; the picture's centre offset
+// (cx, cy) moves back by the output's shift, so that the picture stays in place.
+std::unique_ptr<Media::ResourceBuffer> grownCanvas(const BlurFilter::RadialLayout& layout,
+                                                   float& cx, float& cy) {
+  cx -= layout.shift[0];
+  cy -= layout.shift[1];
+  return std::make_unique<Media::ResourceBuffer>(layout.right - layout.left,
+                                                 layout.bottom - layout.top);
 }
 
 }  // namespace
@@ -112,14 +123,10 @@ OwnedImage BlurFilter::radialBlur(BlurFilter& holder, Media::ResourceBuffer& inp
   const RadialLayout layout =
       radialLayout(static_cast<int>(input.width()), static_cast<int>(input.height()), range,
                    centerX, centerY, fixedSize);
-  cx -= layout.shift[0];
-  cy -= layout.shift[1];
-
+  std::unique_ptr<Media::ResourceBuffer> output = grownCanvas(layout, cx, cy);
   const RadialConstants constants{
       layout.sampleNum, layout.sampleStep, {layout.center[0], layout.center[1]},
       {static_cast<float>(layout.left), static_cast<float>(layout.top)}, {0.0f, 0.0f}};
-  auto output = std::make_unique<Media::ResourceBuffer>(layout.right - layout.left,
-                                                        layout.bottom - layout.top);
   CommonResource& shared = holder.resource();
   const auto lock = shared.lock();
   Media::PixelShader& shader = shared.pixelShader(0);
@@ -127,6 +134,16 @@ OwnedImage BlurFilter::radialBlur(BlurFilter& holder, Media::ResourceBuffer& inp
   const Media::DeviceWork::Samples cost(static_cast<uint64_t>(layout.sampleNum));
   shader.drawInputWithConstants(*output, input, shared.writeConstants(&constants), nullptr);
   return adoptBuffer(std::move(output));
+}
+
+OwnedImage BlurFilter::radialCanvas(const Media::ResourceBuffer& input, float& cx, float& cy,
+                                    float range, float centerX, float centerY, bool fixedSize) {
+  if (!(range > 0.0f) || input.empty())
+    return adoptBuffer(std::make_unique<Media::ResourceBuffer>(input.width(), input.height()));
+  return adoptBuffer(grownCanvas(
+      radialLayout(static_cast<int>(input.width()), static_cast<int>(input.height()), range,
+                   centerX, centerY, fixedSize),
+      cx, cy));
 }
 
 }  // namespace Effect

@@ -63,6 +63,11 @@ class BlurFilter : public ShaderFilter<BlurFilter, RadialBlurShaders> {
   static OwnedImage radialBlur(BlurFilter& holder, Media::ResourceBuffer& input, float& cx,
                                float& cy, float range, float centerX, float centerY,
                                bool fixedSize);
+  // The picture radialBlur would give for the same values, of its size and moving (cx, cy)
+  // as it would, left transparent, without drawing the blur: what a light of no strength
+  // is drawn into.
+  static OwnedImage radialCanvas(const Media::ResourceBuffer& input, float& cx, float& cy,
+                                 float range, float centerX, float centerY, bool fixedSize);
 
   EffectItemNumber range;
   EffectItemNumber x;

@@ -177,27 +177,23 @@ OwnedImage BokashiFilter::dispatchPass(OwnedImage input, BoxPass pass, int width
   const uint64_t length = static_cast<uint64_t>(horizontal ? width : height);
   const uint64_t lineReads = length * kWalkReads + 2 * static_cast<uint64_t>(radius);
   const uint64_t groupReads = uint64_t{kGroupLines} * groupsY * lineReads;
-  const uint64_t sliceReads =
-      metered ? Media::DeviceWork::kPiecePixels : Media::DeviceWork::loosePieceReads();
-  const auto sliceGroups =
-      static_cast<uint32_t>(std::clamp<uint64_t>(sliceReads / groupReads, 1, groupsX));
-  const auto givenUp = [] { return System::ObjectRunBudget::spent(false); };
-  Media::DeviceWork::Ticket before;
-  for (uint32_t first = 0; first < groupsX; first += sliceGroups) {
-    const uint32_t groups = std::min(sliceGroups, groupsX - first);
+  Media::DeviceWork::LoosePieces loose([] { return System::ObjectRunBudget::spent(false); });
+  // Each slice is handed over by itself, a few ahead of the device, and sized by what the
+  // ones before cost it: a device that queues its dispatches stops between two slices too.
+  for (uint32_t first = 0; first < groupsX;) {
+    const uint64_t sliceReads = metered ? Media::DeviceWork::kPiecePixels : loose.reads();
+    const auto groups = static_cast<uint32_t>(
+        std::clamp<uint64_t>(sliceReads / groupReads, 1, groupsX - first));
     if (metered) {
       if (Media::DeviceWork::stopped() || !Media::DeviceWork::admit({groups * groupReads, 0, 0}))
         break;
-    } else if (givenUp()) {
+    } else if (!loose.goOn()) {
       break;
     }
     dispatch(first, groups);
+    first += groups;
     if (metered || groups == groupsX) continue;
-    // Each slice is handed over by itself, with the one before it still at work: a device
-    // that queues its dispatches stops between two slices too.
-    Media::DeviceWork::Ticket queued = Media::DeviceWork::handOver();
-    if (!Media::DeviceWork::wait(before, givenUp)) break;
-    before = std::move(queued);
+    if (!loose.handOver(groups * groupReads)) break;
   }
   Media::ShaderBindings::setUnorderedAccess(0, nullptr);
   Media::ShaderBindings::setShaderResource(0, nullptr);

@@ -97,10 +97,10 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   // device carries out before the dispatch returns, is dispatched in slices of lines at its
   // cost (kWalkReads a pixel), at least one group: in a script's run slices of one piece,
   // each admitted by itself and the slices left left out once the run's time is up; outside
-  // one slices of one loose piece (DeviceWork::loosePieceReads), each handed to the device by
-  // itself and the slices left left out once the frame is given up. Dispatched whole, one
-  // pass of a wide glow's grown picture held an edit for about a second without a GPU, and
-  // the glow makes sixteen; in slices of one loose piece the frame took no longer. The pixel
+  // one slices of loose pieces (DeviceWork::LoosePieces), queued a few ahead of the device,
+  // sized by what the ones before cost it, and the slices left left out once the frame is
+  // given up. Dispatched whole, one pass of a wide glow's grown picture held an edit for about
+  // a second without a GPU, and the glow makes sixteen. The pixel
   // pass is drawn in bands or tiles at its window's reads.
   OwnedImage drawPass(OwnedImage input, BoxPass pass, int width, int height, int radius);
   OwnedImage dispatchPass(OwnedImage input, BoxPass pass, int width, int height, int radius,

@@ -29,16 +29,26 @@ OwnedImage FlashFilter::filterVideo(EffectContext& context, OwnedImage image) {
   float& centerY = context.outputView.centerY;
   const float beforeX = centerX;
   const float beforeY = centerY;
-  OwnedImage light = BlurFilter::radialBlur(
-      defaultEffect<BlurFilter>(), *image, centerX, centerY, kBurstRange,
-      static_cast<float>(context.pixelsX(x.getValue(context))),
-      static_cast<float>(context.pixelsY(y.getValue(context))),
-      fixedSize.value);
-  tintLight(*light, lightColor);
+  BlurFilter& burst = defaultEffect<BlurFilter>();
   const auto level = static_cast<float>(strength.getValue(context) / 100.0);
-  if (level < 1.0f) {
-    const float scale[4] = {0.0f, 0.0f, 0.0f, level};
-    drawColour(*light, scale, kLightScaleByAlpha);
+  // The burst's centre is in the picture's own pixels.
+  const auto burstX = static_cast<float>(context.pixelsX(x.getValue(context)));
+  const auto burstY = static_cast<float>(context.pixelsY(y.getValue(context)));
+  OwnedImage light;
+  if (level > 0.0f) {
+    light = BlurFilter::radialBlur(burst, *image, centerX, centerY, kBurstRange, burstX, burstY,
+                                   fixedSize.value);
+    tintLight(*light, lightColor);
+    if (level < 1.0f) {
+      const float scale[4] = {0.0f, 0.0f, 0.0f, level};
+      drawColour(*light, scale, kLightScaleByAlpha);
+    }
+  } else {
+    // A light of no strength adds nothing: the picture goes into the burst's canvas, grown
+    // and moved as the burst would have it, without drawing the burst (far off centre, it
+    // took seconds a frame without a GPU).
+    light = BlurFilter::radialCanvas(*image, centerX, centerY, kBurstRange, burstX, burstY,
+                                     fixedSize.value);
   }
   if (composite.value == kLightOnly) return light;
 

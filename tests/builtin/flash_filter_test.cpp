@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "builtin/filter/blur_filter.h"
 #include "effect/effect_service.h"
+#include "filter_run_support.h"
 #include "gpu/shader_run_support.h"
 #include "render/render_test_support.h"
 
@@ -132,6 +134,61 @@ TEST_F(FlashFilterTest, AnOffCentreBurstMovesTheCentreOffset) {
   const Rgba shown = download(*output).get(5 - layout.left, 3 - layout.top);
   EXPECT_GE(shown[0], 0.9f - 2e-3f);
   EXPECT_NEAR(shown[3], 1.0f, 2e-3f);
+}
+
+// A light of no strength adds nothing: the picture lies in the burst's canvas, grown and
+// moved as the burst has it, unchanged, and transparent around it (nothing at all with the
+// light alone). The burst is not drawn: what the frame reads is a copy's worth of its
+// canvas, where the burst reads each pixel of it tens of times (a far burst took seconds a
+// frame without a GPU).
+TEST_F(FlashFilterTest, ALightOfNoStrengthLeavesThePictureAsItWasWithoutDrawingTheBurst) {
+  registerRadialBlur();
+  const CpuImage source = pictureFlashFilter();
+  const struct {
+    const char* what;
+    FlashFilterSettings settings;
+  } cases[] = {
+      {"in front, centred", {.strength = 0}},
+      {"over the light, far off centre, coloured",
+       {.strength = 0, .x = -60, .y = -40, .composite = FlashFilter::kBehind, .colour = 0x4080FF}},
+      {"light only, off centre", {.strength = 0, .x = 6, .composite = FlashFilter::kLightOnly}},
+      {"in front, off centre, fixed size", {.strength = 0, .x = -4, .y = 3, .fixed = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FlashFilterSettings& s = c.settings;
+    const auto layout =
+        BlurFilter::radialLayout(source.width, source.height, FlashFilter::kBurstRange,
+                                 static_cast<float>(s.x), static_cast<float>(s.y), s.fixed);
+    Effect::EffectContext context;
+    context.outputView.centerX = 1.0f;
+    context.outputView.centerY = -2.0f;
+    TestSupport::CountingMeter meter;
+    Effect::OwnedImage output;
+    {
+      const Media::DeviceWork::Scope scope(&meter);
+      output = run(source, s, context);
+    }
+    ASSERT_TRUE(output);
+    const CpuImage got = download(*output);
+    ASSERT_EQ(got.width, layout.right - layout.left);
+    ASSERT_EQ(got.height, layout.bottom - layout.top);
+    EXPECT_FLOAT_EQ(context.outputView.centerX, 1.0f - layout.shift[0]);
+    EXPECT_FLOAT_EQ(context.outputView.centerY, -2.0f - layout.shift[1]);
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x) {
+        // Output pixel (x, y) lies over input pixel (x + left, y + top).
+        const Rgba expected = s.composite == FlashFilter::kLightOnly
+                                  ? Rgba{0, 0, 0, 0}
+                                  : source.get(x + layout.left, y + layout.top);
+        for (int k = 0; k < 4; ++k)
+          ASSERT_NEAR(got.get(x, y)[k], expected[k], 1.0f / 512.0f) << x << ", " << y;
+      }
+    uint64_t reads = 0;
+    for (const Media::DeviceWork::Piece& piece : meter.pieces)
+      if (piece.primitives > 0) reads += piece.pixels;
+    EXPECT_LE(reads, 2 * static_cast<uint64_t>(got.width) * got.height) << "the burst was drawn";
+  }
 }
 
 TEST_F(FlashFilterTest, WithoutTheRegisteredRadialBlurTheFrameFails) {

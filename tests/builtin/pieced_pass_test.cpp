@@ -189,25 +189,57 @@ TEST_F(PiecedPassTest, APassWhoseFrameIsGivenUpStopsBeforeItsFirstPiece) {
 }
 
 // The tile of a piece for targets of many shapes and costs: whole when the pass fits, bands
-// of whole rows while one row fits, else low tiles that start on multiples of 8 rows; never
-// empty, never larger than the target, and never past the piece's reads but for one pixel
-// that alone costs more.
-TEST(PieceTile, PiecesCoverTheTargetWithinTheirReads) {
+// of whole rows in multiples of 8 while 8 rows fit, else tiles 8 rows high in multiples of 8
+// columns; never empty, never larger than the target, and never past the piece's reads but
+// for one square of 8 x 8 that alone costs more. Bands and tiles a few rows high that began
+// anywhere split the squares a software rasteriser shades whole, and a far radial blur in
+// bands of 3 rows took twice its time.
+TEST(PieceTile, PiecesCoverTheTargetInWholeSquaresWithinTheirReads) {
   const struct {
     uint64_t width, height, perPixel, piece;
     DeviceWork::Tile tile;
   } cases[] = {
       {1280, 720, 1, 1 << 23, {1280, 720}},       // a plain pass: whole
-      {1280, 720, 100, 1 << 23, {1280, 65}},      // bands of rows
-      {11840, 10160, 1468, 1 << 23, {714, 8}},    // a far radial blur's grown picture
+      {1280, 720, 100, 1 << 23, {1280, 64}},      // bands of rows, 65 rows' reads
+      {3200, 1801, 734, 1 << 23, {1424, 8}},      // a far radial blur: 3 rows' reads
+      {11840, 10160, 1468, 1 << 23, {712, 8}},    // a far radial blur's grown picture
       {100, 3, 1000, 1 << 23, {100, 3}},          // fits
-      {5, 5, 1u << 30, 1 << 23, {1, 1}},          // one pixel costs more than a piece
-      {4000, 2, 10, 1000, {50, 2}},               // tiles no higher than the target
+      {5, 5, 1u << 30, 1 << 23, {5, 5}},          // one square costs more than a piece
+      {300, 100, 1u << 30, 1 << 23, {8, 8}},
+      {4000, 2, 10, 1000, {48, 2}},               // tiles no higher than the target
   };
   for (const auto& c : cases) {
     const DeviceWork::Tile tile = DeviceWork::pieceTile(c.width, c.height, c.perPixel, c.piece);
     EXPECT_EQ(tile.width, c.tile.width) << c.width << " x " << c.height << " at " << c.perPixel;
     EXPECT_EQ(tile.height, c.tile.height) << c.width << " x " << c.height << " at " << c.perPixel;
+  }
+}
+
+// The pieces of a pass outside a script's run are sized by what the ones before cost the
+// device: pieces it does at once (nothing queued) grow, at most fourfold from one to the
+// next and never below the first; under a PieceReads scope each keeps its reads.
+TEST(LoosePieces, PiecesTheDeviceDoesAtOnceGrowFourfoldAtMostUnlessTheirReadsAreSet) {
+  const auto goOn = [] { return false; };
+  {
+    DeviceWork::LoosePieces pieces(goOn);
+    const uint64_t first = pieces.reads();
+    EXPECT_EQ(first, DeviceWork::kLoosePieceReads);
+    uint64_t before = first;
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(pieces.handOver(pieces.reads()));
+      EXPECT_GE(pieces.reads(), first);
+      EXPECT_LE(pieces.reads(), 4 * before);
+      before = pieces.reads();
+    }
+    EXPECT_GT(pieces.reads(), first) << "pieces done at once did not grow";
+  }
+  {
+    const DeviceWork::PieceReads set(300);
+    DeviceWork::LoosePieces pieces(goOn);
+    for (int i = 0; i < 20; ++i) {
+      ASSERT_TRUE(pieces.handOver(pieces.reads()));
+      EXPECT_EQ(pieces.reads(), 300u);
+    }
   }
 }
 
