@@ -22,19 +22,25 @@ std::u16string scriptOf(int64_t lines) {
   return text + u"local a=1 --";
 }
 
-// A key typed at the end of the script: the layout the field makes of its text then.
-void BM_EditLayoutKeyAtTheEnd(benchmark::State& state) {
+// Each step lays out `text` as the edit does after a key typed at `at`, its last layout
+// kept. The key at `at` changes at each step, so that each layout differs from the one before
+// it as a typed key's does.
+void layOutEachKey(benchmark::State& state, std::u16string text, std::size_t at) {
   System::ServiceHolder<Media::Direct2DService> fonts;
   const auto format = Resource::TextFormat::create("Sans", 13.0f);
-  std::u16string text = scriptOf(state.range(0)) + u'a';
+  text[at] = u'a';
   Control::EditTextLayout layout(*format, text);
   for (auto _ : state) {
-    // The key typed last changes at each step, so that each layout differs from the one
-    // before it as a typed key's does.
-    text.back() = text.back() == u'a' ? u'b' : u'a';
+    text[at] = text[at] == u'a' ? u'b' : u'a';
     layout = Control::EditTextLayout(*format, text, &layout);
     benchmark::DoNotOptimize(layout.metrics());
   }
+}
+
+// A key typed at the end of the script: the layout the field makes of its text then.
+void BM_EditLayoutKeyAtTheEnd(benchmark::State& state) {
+  const std::u16string text = scriptOf(state.range(0)) + u'a';
+  layOutEachKey(state, text, text.size() - 1);
   state.SetLabel(std::to_string(text.size() / 1000) + " K characters");
 }
 BENCHMARK(BM_EditLayoutKeyAtTheEnd)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -56,17 +62,10 @@ BENCHMARK(BM_EditLayoutWholeText)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisec
 // each key; one of 94 K is laid out in pieces and a key lays out again only the last, so it
 // costs about what the short line does.
 void BM_EditLayoutKeyAtTheEndOfOneLine(benchmark::State& state) {
-  System::ServiceHolder<Media::Direct2DService> fonts;
-  const auto format = Resource::TextFormat::create("Sans", 13.0f);
   std::u16string text;
   while (text.size() < static_cast<std::size_t>(state.range(0))) text += u"words ";
   text += u'a';
-  Control::EditTextLayout layout(*format, text);
-  for (auto _ : state) {
-    text.back() = text.back() == u'a' ? u'b' : u'a';
-    layout = Control::EditTextLayout(*format, text, &layout);
-    benchmark::DoNotOptimize(layout.metrics());
-  }
+  layOutEachKey(state, text, text.size() - 1);
   state.SetLabel(std::to_string(text.size() / 1000) + " K characters on one line");
 }
 BENCHMARK(BM_EditLayoutKeyAtTheEndOfOneLine)->Arg(4000)->Arg(94000)->Unit(benchmark::kMillisecond);
@@ -86,15 +85,7 @@ const char* const kNonLetterKinds[] = {"symbols", "emoji", "digits and spaces"};
 
 // A key typed at the start of such a line: the pieces near it are laid out again.
 void BM_EditLayoutKeyAtTheStartOfALineOfNonLetters(benchmark::State& state) {
-  System::ServiceHolder<Media::Direct2DService> fonts;
-  const auto format = Resource::TextFormat::create("Sans", 13.0f);
-  std::u16string text = u'a' + nonLetterLine(state.range(0));
-  Control::EditTextLayout layout(*format, text);
-  for (auto _ : state) {
-    text.front() = text.front() == u'a' ? u'b' : u'a';
-    layout = Control::EditTextLayout(*format, text, &layout);
-    benchmark::DoNotOptimize(layout.metrics());
-  }
+  layOutEachKey(state, u'a' + nonLetterLine(state.range(0)), 0);
   state.SetLabel(kNonLetterKinds[state.range(0)]);
 }
 BENCHMARK(BM_EditLayoutKeyAtTheStartOfALineOfNonLetters)
@@ -117,17 +108,10 @@ BENCHMARK(BM_EditLayoutWholeLineOfNonLetters)->DenseRange(0, 2)->Unit(benchmark:
 // A key typed at the end of a letter followed by 94 KB of direction marks: a line with nowhere
 // to break, broken at a character all the same; its pieces hold a run for each mark.
 void BM_EditLayoutKeyAtTheEndOfDirectionMarks(benchmark::State& state) {
-  System::ServiceHolder<Media::Direct2DService> fonts;
-  const auto format = Resource::TextFormat::create("Sans", 13.0f);
   std::u16string text = u"x";
   while (text.size() < 94000 / 3) text += u"\u200F\u200E";
   text += u'a';
-  Control::EditTextLayout layout(*format, text);
-  for (auto _ : state) {
-    text.back() = text.back() == u'a' ? u'b' : u'a';
-    layout = Control::EditTextLayout(*format, text, &layout);
-    benchmark::DoNotOptimize(layout.metrics());
-  }
+  layOutEachKey(state, text, text.size() - 1);
 }
 BENCHMARK(BM_EditLayoutKeyAtTheEndOfDirectionMarks)->Unit(benchmark::kMillisecond);
 

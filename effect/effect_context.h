@@ -70,6 +70,14 @@ class EffectContext {
     return own * std::sqrt(static_cast<double>(outputView.pictureScaleX) *
                            outputView.pictureScaleY);
   }
+  // The picture's pixels for each of its own across and down (1 for a whole picture); never
+  // 0, so that what is measured in the picture's pixels can be divided by it.
+  float pictureShareX() const {
+    return outputView.pictureScaleX > 0.0f ? outputView.pictureScaleX : 1.0f;
+  }
+  float pictureShareY() const {
+    return outputView.pictureScaleY > 0.0f ? outputView.pictureScaleY : 1.0f;
+  }
   // The picture is drawn at `shareX` x `shareY` of the size it stands for: the output shows
   // it as large as that size, and the filters after measure in its pixels.
   void drawnSmaller(double shareX, double shareY) {

@@ -29,9 +29,8 @@ XMath::Matrix MoveXYAnchorEffect::planeMatrix(EffectContext& context) const {
   const XMath::Matrix placed = getWorldViewMatrix(view);
   if (!isFilter()) return placed;
   // A filter's point is in the picture's own pixels; a picture drawn smaller has fewer.
-  const auto share = [](double value) { return value > 0.0 ? static_cast<float>(value) : 1.0f; };
   return XMath::multiply(
-      XMath::scaling(share(context.pixelsX(1.0)), share(context.pixelsY(1.0)), 1.0f), placed);
+      XMath::scaling(context.pictureShareX(), context.pictureShareY(), 1.0f), placed);
 }
 
 void MoveXYAnchorEffect::setAnchor(EffectContext& context, const EffectEntry& entry, int, int) {

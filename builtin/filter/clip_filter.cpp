@@ -71,9 +71,8 @@ void ClipFilter::updateAnchor(EffectContext& context, int width, int height) {
   // The handles stand in the picture's own pixels, so that a drag on a picture drawn smaller
   // moves a side by the distance the cut is measured in: the picture's pixels are scaled
   // to them before its placement.
-  const auto share = [](double value) { return value > 0.0 ? static_cast<float>(value) : 1.0f; };
-  const float shareX = share(context.pixelsX(1.0));
-  const float shareY = share(context.pixelsY(1.0));
+  const float shareX = context.pictureShareX();
+  const float shareY = context.pictureShareY();
   const XMath::Matrix transform =
       XMath::multiply(XMath::scaling(shareX, shareY, 1.0f),
                       getWorldViewMatrix(renderAccess().getOutputView(context)));

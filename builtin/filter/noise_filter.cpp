@@ -72,10 +72,8 @@ OwnedImage NoiseFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const double height = image->height();
   // The pattern's cells are the picture's own pixels: on a picture drawn smaller they are
   // as many times smaller, so that it shows the pattern of the whole picture.
-  const double shareX = context.pixelsX(1.0);
-  const double shareY = context.pixelsY(1.0);
-  const double cycle[2] = {cycleX.getValue(context) / (shareX > 0.0 ? shareX : 1.0),
-                           cycleY.getValue(context) / (shareY > 0.0 ? shareY : 1.0)};
+  const double cycle[2] = {cycleX.getValue(context) / context.pictureShareX(),
+                           cycleY.getValue(context) / context.pictureShareY()};
   NoiseConstants constants;
   constants.step[0] = 7.0f / 256.0f;
   constants.step[1] = 17.0f / 256.0f;

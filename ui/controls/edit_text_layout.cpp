@@ -112,8 +112,7 @@ bool staysAtOneLevel(std::string_view text, bool rightToLeft) {
   while (p < end) {
     const auto byte = static_cast<unsigned char>(*p);
     if (byte < 0x80) {
-      if (rightToLeft ? (isLatinLetter(byte) || (byte >= '0' && byte <= '9')) : false)
-        return false;
+      if (rightToLeft && (isLatinLetter(byte) || (byte >= '0' && byte <= '9'))) return false;
       ++p;
       continue;
     }
@@ -131,13 +130,6 @@ bool staysAtOneLevel(std::string_view text, bool rightToLeft) {
   return true;
 }
 
-// A piece may begin at `at` when the line's text reads the same across it as within one
-// layout: the character there is a letter of the line's own direction, so that both sides
-// stand at the line's own level and each side resolves its characters as the whole line
-// does. After a space shaping does not reach across; between two Latin letters or two CJK
-// characters of a left-to-right line no cluster or joining does.
-Break breakAt(std::string_view text, std::size_t at, bool rightToLeft, bool oneLevel);
-
 // On a line whose characters all stand at its own level, between two characters that are no
 // letters and join nothing (symbols, digits, emoji, spaces): shaping reaches across neither,
 // and both sides take the line's direction.
@@ -153,6 +145,12 @@ Break breakBetweenNonLetters(std::string_view text, std::size_t at) {
   return isPlainNonLetter(before) && isPlainNonLetter(c) ? Break::kTight : Break::kNone;
 }
 
+// A piece may begin at `at` when the line's text reads the same across it as within one
+// layout: the character there is a letter of the line's own direction, so that both sides
+// stand at the line's own level and each side resolves its characters as the whole line
+// does. After a space shaping does not reach across; between two Latin letters or two CJK
+// characters of a left-to-right line no cluster or joining does. On a line at one level
+// (`oneLevel`), also between two non-letters that join nothing.
 Break breakAt(std::string_view text, std::size_t at, bool rightToLeft, bool oneLevel) {
   if (at == 0 || at >= text.size()) return Break::kNone;
   const auto byte = static_cast<unsigned char>(text[at]);
