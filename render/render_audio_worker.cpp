@@ -60,8 +60,12 @@ void RenderAudioWorker::stop() {
 
 void RenderAudioWorker::postObjectTask(std::function<void()> task) {
   std::shared_ptr<RequestFailure> failure = currentFailure_;
+  // The object's work is done for whoever the pass works for: when that is a script's run
+  // (its obj.getaudio), the records it writes are the run's, within the run's bound.
   objectThread_->addTask(0, [task = std::move(task), failure = std::move(failure),
-                             cancel = currentCancel_] {
+                             cancel = currentCancel_,
+                             records = System::Log::CausedRecords::Carried()] {
+    const System::Log::CausedRecords::Adopted adopted(records);
     runRecordingFailure(task, failure.get(), "Render::RenderAudioWorker::postObjectTask",
                         "RenderObjectWorkerAudio", cancel.get());
   });
@@ -143,7 +147,11 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::rendering
 std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::detachedRenderingBuffer(
     int sceneId, int frame) {
   auto buffer = std::make_shared<RenderingBuffer>();
-  postBufferPass(buffer, [this, sceneId, frame, audio = buffer->audio.get()] {
+  // The asker is a script's run: the records of the pass (and of its object tasks, which
+  // carry them on) count against that run's bound, however often it asks.
+  postBufferPass(buffer, [this, sceneId, frame, audio = buffer->audio.get(),
+                          records = System::Log::CausedRecords::Carried()] {
+    const System::Log::CausedRecords::Adopted adopted(records);
     Edit::EditService* edit = Edit::EditService::instance();
     if (!edit) return;
     const Edit::ReadSection read = edit->beginRead();
@@ -183,9 +191,13 @@ void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int block,
   // asker does not wait for the block, so its read scope may be gone by then: the passes
   // take one of their own, find the scene again under it and finish their object tasks
   // inside it. A scene deleted meanwhile gives no block.
+  // The records of its passes are those of whoever asked (a script's run, through a cache's
+  // loader it waits for), within that run's bound.
   auto delivery = std::make_shared<BlockDelivery>(std::move(callback));
   requestThread_.addTask(kExportKey, [this, sceneId = scene.id, block, delivery,
-                                       claim = std::move(claim)] {
+                                       claim = std::move(claim),
+                                       records = System::Log::CausedRecords::Carried()] {
+    const System::Log::CausedRecords::Adopted adopted(records);
     if (claim && !claim()) {
       delivery->withdraw();
       return;

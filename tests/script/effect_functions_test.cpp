@@ -437,6 +437,53 @@ TEST_P(EffectFunctionsTest, WaitingForTheScenesSoundEndsWithTheRunsBudget) {
   EXPECT_EQ(printed("mes('next')"), "next");
 }
 
+// A sound input that writes records of its own each time the scene's sound is made (as an
+// object whose file cannot be opened or whose audio script prints does).
+class RecordingSound : public Effect::EffectBase {
+ public:
+  RecordingSound()
+      : EffectBase("テスト記録音", Effect::EffectType::Input, Effect::MediaType::Audio,
+                   Effect::TargetType::Audio) {}
+  std::shared_ptr<EffectBase> create() const override {
+    return std::make_shared<RecordingSound>();
+  }
+  Effect::OwnedAudio inputAudio(Effect::EffectContext&) override {
+    for (int i = 0; i < kRecords; ++i)
+      System::Log::write(System::Log::ERROR, "Test::RecordingSound",
+                         "SOUND-RECORD " + std::string(900, 's'));
+    ++passes;
+    return {};
+  }
+  static constexpr int kRecords = 20;
+  std::atomic<int> passes{0};
+};
+
+// The scene's sound a run asks for is made on the audio worker's threads, for the run: the
+// records that work writes count against the run's one bound of records, however many
+// times the run asks, and what was left out is said once.
+TEST_P(EffectFunctionsTest, RecordsTheScenesSoundWritesForARunShareItsBound) {
+  auto sound = std::make_shared<RecordingSound>();
+  world_.placeEffect(0, 0, 100, sound)
+      ->effects.push_back(std::make_shared<TestSupport::SilentAudioOutput>());
+  log.clear();
+  printed("for i = 1, 100 do obj.getaudio(nil, 'audiobuffer', 'pcm', 1) end mes('done')");
+  Render::RenderService::Get().audio().requestThread().waitAllTasks();
+  // Each pass writes 20 records of about a kilobyte: a hundred of them are twice the bound.
+  ASSERT_GE(sound->passes.load() * RecordingSound::kRecords * 900,
+            static_cast<int>(Plugin::ScriptRunBudget::kMostDebugPrinted));
+  std::size_t bytes = 0;
+  std::size_t notices = 0;
+  for (const auto& record : log.records()) {
+    if (record.text.find("SOUND-RECORD") != std::string::npos)
+      bytes += record.place.size() + record.text.size() + System::Log::CausedRecords::kLineFrame;
+    if (record.text.find("were left out of the log past its bound") != std::string::npos)
+      ++notices;
+  }
+  EXPECT_LE(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted);
+  EXPECT_GT(bytes, Plugin::ScriptRunBudget::kMostDebugPrinted / 2);
+  EXPECT_EQ(notices, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EffectFunctionsTest, ::testing::Values("lua", "luajit"),
                          TestSupport::engineName);
 
