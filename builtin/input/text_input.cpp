@@ -5,16 +5,20 @@
 #include <cmath>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "builtin/choice_lists.h"
+#include "builtin/input/shown_part.h"
 #include "builtin/input/text_input_layout.h"
 #include "edit/object.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
+#include "effect/unread_file_notice.h"
 #include "gpu/resource_buffer.h"
+#include "render/effect_chain.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
@@ -31,6 +35,11 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
+// How far past the part of a text that shows its glyphs are drawn, at most (pixels).
+constexpr double kMostGlyphReach = 4096.0;
+// The box for a text that is not drawn; "%s" takes the objects.
+constexpr const char* kNotDrawn =
+    "テキストが大きすぎるため描画できません。文字サイズか文字数を減らすか、フィルタを外してください\n%s";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -131,6 +140,11 @@ PictureSize pictureSizeOf(int32_t width, int32_t height) {
 }
 
 }  // namespace
+
+bool TextInput::pictureWithinBounds(int64_t width, int64_t height) {
+  return width <= kMostPictureSide && height <= kMostPictureSide &&
+         width * height <= kMostPicturePixels;
+}
 
 TextInput::Alignment TextInput::alignmentOf(int value) { return entryOf(kAlignments, value); }
 
@@ -288,9 +302,14 @@ void TextInput::noteStopped(const EffectContext& context) const {
 void TextInput::noteTooLarge(const EffectContext& context, int32_t width, int32_t height) const {
   const int layer = context.object ? context.object->layer : -1;
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  // The object by its layer and its text as the timeline shows it.
+  const std::string object = "layer " + std::to_string(layer + 1) + ": " + getDisplayName();
   if (System::ObjectRunBudget::failsWhole())
-    throw System::makeException(kDrawPlace, kTooLarge, size + ", layer " + std::to_string(layer));
-  System::Log::warn(kDrawPlace, "%s: %s (layer %d)", kTooLarge, size.c_str(), layer);
+    throw System::makeException(kDrawPlace, kTooLarge, size + ", " + object);
+  // Told once in a box for each object of the project opened (and in the log).
+  static UnreadFileNotice notice(true);
+  notice.tell({object}, kNotDrawn, kDrawPlace);
+  System::Log::warn(kDrawPlace, "%s: %s (%s)", kTooLarge, size.c_str(), object.c_str());
 }
 
 OwnedImage TextInput::inputVideo(EffectContext& context) {
@@ -309,14 +328,37 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   const int32_t width = layout.draw.imageWidth();
   const int32_t height = layout.draw.imageHeight();
   if (width <= 0 || height <= 0) return {};
+  // The alignment's corner (or edge, or middle) of the text is the object's position.
+  const double wholeCenterX = static_cast<double>(width) * layout.alignment.fx;
+  const double wholeCenterY = static_cast<double>(height) * layout.alignment.fy;
   // A text's picture is bounded as a script run's memory is, whoever wrote the text: a few
-  // bytes (a position tag far off, size tags) make a picture of 16384 x 16384, 2 GB. One
-  // past a 4K frame's pixels, or wider or taller than the largest image, is drawn whole
-  // into a smaller picture that the output shows as large as the text is, less sharp (a
-  // long line at a large size, a scrolling banner); one that would lose more than that
-  // much of its sharpness is not drawn, and that is said.
-  const PictureSize picture = pictureSizeOf(width, height);
-  if (picture.scale < kLeastPictureScale) {
+  // bytes (a position tag far off, size tags) would make a picture of 16384 x 16384, 2 GB,
+  // and a ticker or a credit roll is wider or taller than the largest image. A text past the
+  // bounds that goes straight to the frame is drawn only where it can show there, at its own
+  // scale: what it takes is bounded by the frame, not by what it claims.
+  PictureRect part{0, 0, width, height};
+  bool cut = false;
+  if (!pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context)) {
+    context.outputView.centerX = static_cast<float>(wholeCenterX);
+    context.outputView.centerY = static_cast<float>(wholeCenterY);
+    // A glyph across the part's edge is drawn whole, as in the whole picture: the clipping of
+    // its outline at an image's edge would shade its pixels a little differently.
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : layout.draw.lines)
+      tallest = std::max(tallest, line.height);
+    const double glyphReach = std::min(2.0 * tallest, kMostGlyphReach);
+    if (const std::optional<PictureRect> shown = shownPart(context, width, height, glyphReach)) {
+      if (shown->empty()) return {};
+      part = *shown;
+      cut = true;
+    }
+  }
+  // Past the bounds still (the shown part of a text made small in a large frame, or a text
+  // whose filters need all of it), the picture is drawn whole into a smaller one that the
+  // output shows as large as the text is; a whole text that would lose more than that much
+  // of its sharpness is not drawn, and that is said.
+  const PictureSize picture = pictureSizeOf(part.width(), part.height());
+  if (!cut && picture.scale < kLeastPictureScale) {
     noteTooLarge(context, width, height);
     return {};
   }
@@ -324,9 +366,19 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   image->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   image->clearRenderTarget(transparent);
-  // The alignment's corner (or edge, or middle) of the text is the object's position.
-  context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
-  context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
+  if (!cut) {
+    context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
+    context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
+  } else {
+    // The same point of the text stays at the object's position: the part's centre lies off
+    // the whole picture's by as much as the pivot moves.
+    context.outputView.centerX = static_cast<float>(
+        (wholeCenterX + width / 2.0 - (part.left + part.right) / 2.0) * picture.scale);
+    context.outputView.centerY = static_cast<float>(
+        (wholeCenterY + height / 2.0 - (part.top + part.bottom) / 2.0) * picture.scale);
+    layout.draw.originX = part.left;
+    layout.draw.originY = part.top;
+  }
   if (picture.scale < 1.0) {
     layout.draw.drawScale = static_cast<float>(picture.scale);
     context.drawnSmaller(picture.scale, picture.scale);

@@ -42,6 +42,8 @@ class TextInput : public ScriptEffect {
   // are at most the largest image's.
   static constexpr int64_t kMostPicturePixels = int64_t{4096} * 2048;
   static constexpr int32_t kMostPictureSide = 16384;
+  // Whether a picture of that size is within the two bounds above.
+  static bool pictureWithinBounds(int64_t width, int64_t height);
   // A text whose picture would be larger is drawn whole into a smaller one, shown as large
   // as the text is (less sharp), down to this share of its size; past that it is not drawn.
   static constexpr double kLeastPictureScale = 0.25;

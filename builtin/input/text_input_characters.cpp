@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "builtin/input/text_input.h"
+#include "builtin/input/shown_part.h"
 #include "builtin/input/text_input_layout.h"
 #include "effect/anchor_points.h"
 #include "gpu/resource_buffer.h"
@@ -72,6 +74,36 @@ void placeOnPath(EffectContext& piece, const EffectContext& context, bool vertic
   piece.positionApplied = true;
 }
 
+// Consecutive cells that share one atlas, and the part of the whole atlas it holds.
+struct CellRun {
+  std::size_t first, last;
+  PictureRect area;
+};
+
+// The cells in runs whose boxes fit the bounds, in order; it stops before a cell that alone
+// does not.
+std::vector<CellRun> cellRuns(const std::vector<Media::TextDraw::Cell>& cells) {
+  std::vector<CellRun> runs;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const Media::TextDraw::Cell& cell = cells[i];
+    const PictureRect box{cell.x, cell.y, cell.x + std::max(cell.width, 0),
+                          cell.y + std::max(cell.height, 0)};
+    if (!runs.empty()) {
+      PictureRect& area = runs.back().area;
+      const PictureRect grown{std::min(area.left, box.left), std::min(area.top, box.top),
+                              std::max(area.right, box.right), std::max(area.bottom, box.bottom)};
+      if (TextInput::pictureWithinBounds(grown.width(), grown.height())) {
+        area = grown;
+        runs.back().last = i + 1;
+        continue;
+      }
+    }
+    if (!TextInput::pictureWithinBounds(box.width(), box.height())) break;
+    runs.push_back({i, i + 1, box});
+  }
+  return runs;
+}
+
 }  // namespace
 
 void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
@@ -84,19 +116,25 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const int32_t atlasWidth = draw.atlasImageWidth();
   const int32_t atlasHeight = draw.atlasImageHeight();
   if (atlasWidth <= 0 || atlasHeight <= 0) return;
-  // The characters' picture is bounded as the whole text's is; its cells cannot be drawn
-  // smaller, so past the bounds it is not made (cells beyond the largest image's sides would
-  // otherwise be lost without a word).
-  if (atlasWidth > kMostPictureSide || atlasHeight > kMostPictureSide ||
-      static_cast<int64_t>(atlasWidth) * atlasHeight > kMostPicturePixels) {
-    noteTooLarge(context, atlasWidth, atlasHeight);
-    return;
+  // The characters' cells go into atlases no larger than the whole text's picture may be:
+  // one when all fit, else one for each run of cells that fits (a title at a large size, a
+  // long text), each drawn, cut and let go before the next.
+  std::vector<CellRun> runs;
+  if (pictureWithinBounds(atlasWidth, atlasHeight)) {
+    runs.push_back({0, SIZE_MAX, {0, 0, atlasWidth, atlasHeight}});
+  } else {
+    // A pass into an image of one pixel records every cell and draws next to nothing.
+    Media::ResourceBuffer probe(1, 1);
+    probe.createRenderTargetView();
+    draw.draw(probe);
+    if (draw.stopped) return;
+    runs = cellRuns(draw.cells);
+    if (runs.empty() || runs.back().last < draw.cells.size()) {
+      // A cell alone past the bounds.
+      noteTooLarge(context, atlasWidth, atlasHeight);
+      return;
+    }
   }
-  Media::ResourceBuffer atlas(atlasWidth, atlasHeight);
-  atlas.createRenderTargetView();
-  const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  atlas.clearRenderTarget(transparent);
-  draw.draw(atlas);
 
   const Alignment& align = layout.alignment;
   const auto w = static_cast<float>(width);
@@ -110,8 +148,8 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const float originX = context.outputView.x - (0.5f + align.fx) * w;
   const float originY = context.outputView.y - (0.5f + align.fy) * h;
 
-  draw.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
-                                  float x, float y, float z) {
+  const auto drawPiece = [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
+                             float x, float y, float z) {
     EffectContext piece = context;
     piece.partIndex = index;
     if (onPath) {
@@ -127,7 +165,18 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
     OwnedImage picture =
         Render::Chain::filterVideoFrom(piece, adoptBuffer(std::move(image)), this, &context);
     Render::Chain::outputVideo(piece, picture);
-  });
+  };
+  for (const CellRun& run : runs) {
+    Media::ResourceBuffer atlas(run.area.width(), run.area.height());
+    atlas.createRenderTargetView();
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    atlas.clearRenderTarget(transparent);
+    draw.originX = run.area.left;
+    draw.originY = run.area.top;
+    draw.draw(atlas);
+    draw.splitCharacters(atlas, drawPiece, run.first, run.last);
+    if (draw.stopped) break;
+  }
 
   // The handles stand for the whole text: its box for characters in place, a point for
   // characters along the path. The output must not turn, centre or scale them again.

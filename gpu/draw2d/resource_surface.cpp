@@ -62,6 +62,8 @@ RenderTargetDirect3D::RenderTargetDirect3D(RenderTargetDirect3D&& other) noexcep
       bandTop_(other.bandTop_),
       bandRows_(other.bandRows_),
       scale_(other.scale_),
+      originX_(other.originX_),
+      originY_(other.originY_),
       bitmap_(std::exchange(other.bitmap_, nullptr)),
       context_(std::exchange(other.context_, nullptr)),
       drawnLeft_(other.drawnLeft_),
@@ -110,7 +112,8 @@ cairo_t* RenderTargetDirect3D::context() {
 }
 
 cairo_t* RenderTargetDirect3D::context(double left, double top, double right, double bottom) {
-  addDrawnArea(left * scale_, top * scale_, right * scale_, bottom * scale_);
+  addDrawnArea((left - originX_) * scale_, (top - originY_) * scale_,
+               (right - originX_) * scale_, (bottom - originY_) * scale_);
   return context_;
 }
 
@@ -118,6 +121,13 @@ void RenderTargetDirect3D::setDrawingScale(double scale) {
   if (!context_ || !(scale > 0.0)) return;
   cairo_scale(context_, scale, scale);
   scale_ *= scale;
+}
+
+void RenderTargetDirect3D::setDrawingOrigin(double x, double y) {
+  if (!context_ || !std::isfinite(x) || !std::isfinite(y)) return;
+  cairo_translate(context_, originX_ - x, originY_ - y);
+  originX_ = x;
+  originY_ = y;
 }
 
 void RenderTargetDirect3D::addDrawnArea(double left, double top, double right, double bottom) {
@@ -160,7 +170,8 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
       cairo_set_dash(context_, nullptr, 0, 0.0);
     }
     cairo_stroke_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
+    addDrawnArea((x0 - originX_) * scale_, (y0 - originY_) * scale_, (x1 - originX_) * scale_,
+                 (y1 - originY_) * scale_);
     cairo_stroke_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_stroke", kPlace, code);
@@ -168,7 +179,8 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
   if (fillBrush) {
     fillBrush->setSource(context_);
     cairo_fill_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
+    addDrawnArea((x0 - originX_) * scale_, (y0 - originY_) * scale_, (x1 - originX_) * scale_,
+                 (y1 - originY_) * scale_);
     cairo_fill_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_fill", kPlace, code);

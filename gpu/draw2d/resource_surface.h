@@ -67,6 +67,10 @@ class RenderTargetDirect3D {
   // for a larger image goes whole into a smaller one. Rectangles given to the drawing
   // calls above are in the drawing's own units then.
   void setDrawingScale(double scale);
+  // Draws everything from here on moved so that the drawing's point (x, y) (in its own
+  // units, after the scale above) lands on the image's (0, 0): a part of a drawing larger
+  // than any image goes into an image of that part's size.
+  void setDrawingOrigin(double x, double y);
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -81,6 +85,7 @@ class RenderTargetDirect3D {
   uint32_t bandTop_;  // the image's row at the picture's first one
   uint32_t bandRows_;
   double scale_ = 1.0;  // image pixels per drawing unit
+  double originX_ = 0.0, originY_ = 0.0;  // the drawing's point at the image's (0, 0)
   cairo_surface_t* bitmap_ = nullptr;
   cairo_t* context_ = nullptr;
   // Drawn-on area in pixels; empty while left >= right.

@@ -147,6 +147,18 @@ inline int inkIn(const E2e::Picture& picture, const Geometry& area) {
   return ink;
 }
 
+// Answers the box the program shows now, unless it came before the main window and the
+// start answered it.
+inline void answerTheBox(E2e::EditorSession& editor, const char* picture) {
+  if (const std::optional<std::string> box = editor.waitForBox(Milliseconds(5000))) {
+    (void)editor.screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / picture, *box);
+    ASSERT_TRUE(editor.key("Return", *box));
+    ASSERT_TRUE(editor.waitUntilGone(*box, kPlacementLimit)) << editor.output();
+  } else {
+    EXPECT_GT(editor.answeredStartBoxes(), 0) << "no box shown\n" << editor.output();
+  }
+}
+
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {
