@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "builtin/control/camera_control.h"
 #include "builtin/filter/drop_shadow_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
@@ -681,6 +682,80 @@ TEST_F(LargeTextTest, ATitlePastTheBoundsDrawsEveryCharacterOnItsOwn) {
   const float covered = TestSupport::coverage(whole);
   EXPECT_GT(covered, 1000.0f);
   EXPECT_NEAR(TestSupport::coverage(large) / covered, 1.0f, 0.05f);
+}
+
+// A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
+// zoomed to nothing (the first frame of a zoom from 0), tilted back until its plane's horizon
+// is in view (a crawl receding into the distance), or seen through a camera. The exported
+// frame (which fails on a text that is not drawn) comes out, with the banner's ink where the
+// output shows any of it.
+TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const struct {
+    const char* what;
+    double rotationX, rotationY, zoom;
+    bool camera, inked;
+  } cases[] = {
+      {"turned edge on about X", 90, 0, 100, false, false},
+      {"turned edge on about Y", 0, 90, 100, false, false},
+      {"zoomed to nothing", 0, 0, 0, false, false},
+      {"tilted back to its horizon", 86, 0, 100, false, true},
+      {"seen through a camera", 0, 0, 100, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<Edit::Object> camera;
+    if (c.camera)
+      camera = world_->placeEffect(layer_++, 0, 60, std::make_shared<Effect::CameraControl>());
+    placeText(banner);
+    object_->effects.pop_back();
+    text_->size.setValue(300, 0);
+    text_->alignment.value = 4;
+    output_->rotationX.setValue(c.rotationX, 0);
+    output_->rotationY.setValue(c.rotationY, 0);
+    output_->zoom.setValue(c.zoom, 0);
+    const TestSupport::RenderWorld::Result result = world_->render(0);
+    std::string why;
+    if (result.failure) try {
+        std::rethrow_exception(result.failure);
+      } catch (const std::exception& failure) {
+        why = failure.what();
+      }
+    EXPECT_FALSE(result.failure) << why;
+    if (result.image) {
+      const float ink = TestSupport::coverage(TestSupport::pictureOf(*result.image));
+      if (c.inked) EXPECT_GT(ink, 100.0f);
+    }
+    // Both leave the scene.
+    object_->effects.clear();
+    if (camera) camera->effects.clear();
+  }
+}
+
+// A text past the bound at the largest size is drawn where it shows at its own scale: the
+// part of it a small frame shows is far within the bound, so it is not drawn smaller (the
+// margin taken around the part for glyphs across its edge must not outgrow the bound).
+TEST_F(TextRenderTest, TheShownPartOfATextAtTheLargestSizeIsDrawnAtItsOwnScale) {
+  const std::string row(20, 'W');
+  const struct {
+    const char* what;
+    std::string content;
+    double x;  // the output's X: the text's middle lies this far from the frame's
+  } cases[] = {
+      {"one line scrolled", "<s1000>" + row, -8000},
+      {"two lines scrolled", "<s1000>" + row + "\n" + row, -8000},
+      {"three lines at the middle", "<s1000>" + row + "\n" + row + "\n" + row, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placeText(c.content);
+    object_->effects.pop_back();  // straight to the frame
+    text_->alignment.value = 4;
+    output_->x.setValue(c.x, 0);
+    const Effect::OwnedImage picture = input();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(context_.outputView.scaleX, 1.0f) << picture->width() << " x " << picture->height();
+  }
 }
 
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {
