@@ -758,6 +758,33 @@ TEST_F(TextRenderTest, TheShownPartOfATextAtTheLargestSizeIsDrawnAtItsOwnScale) 
   }
 }
 
+// The handles of a text past the bound drawn in part stand for the whole text, as those of a
+// text within it do: its box is as large as the text measures, not as the part drawn.
+TEST_F(TextRenderTest, TheHandlesOfATextDrawnInPartFrameTheWholeText) {
+  for (const std::string& content : {std::string(30, 'x'), std::string(3000, 'x')}) {
+    SCOPED_TRACE(content.size());
+    placeText(content);
+    object_->effects.pop_back();
+    text_->size.setValue(300, 0);
+    text_->alignment.value = 4;
+    Media::TextDraw measured;
+    const std::u16string laidOut = System::utf8ToUtf16(content);
+    measured.text = laidOut.c_str();
+    measured.baseFamily = u"DejaVu Sans";
+    measured.baseSize = 300.0f;
+    measured.measure();
+    const Effect::OwnedImage picture = input();
+    ASSERT_TRUE(picture);
+    // As the frame's object task asks for them once the picture is drawn.
+    Render::Chain::updateAnchor(context_, static_cast<int>(picture->width()),
+                                static_cast<int>(picture->height()));
+    ASSERT_EQ(output_->requests.size(), 1u);
+    const double scale = context_.outputView.scaleX;
+    EXPECT_NEAR(output_->requests[0].width * scale, measured.imageWidth(), 2.0);
+    EXPECT_NEAR(output_->requests[0].height * scale, measured.imageHeight(), 2.0);
+  }
+}
+
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {
   placeText("A");
   text_->font.value = 1 << 20;
