@@ -685,22 +685,23 @@ TEST_F(LargeTextTest, ATitlePastTheBoundsDrawsEveryCharacterOnItsOwn) {
 }
 
 // A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
-// zoomed to nothing (the first frame of a zoom from 0), tilted back until its plane's horizon
-// is in view (a crawl receding into the distance), or seen through a camera. The exported
-// frame (which fails on a text that is not drawn) comes out, with the banner's ink where the
-// output shows any of it.
+// zoomed to nothing (the first frame of a zoom from 0) or flattened by its aspect, tilted back
+// until its plane's horizon is in view (a crawl receding into the distance), or seen through
+// a camera. The exported frame (which fails on a text that is not drawn) comes out, with the
+// banner's ink where the output shows any of it.
 TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
   const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
   const struct {
     const char* what;
-    double rotationX, rotationY, zoom;
+    double rotationX, rotationY, zoom, aspect;
     bool camera, inked;
   } cases[] = {
-      {"turned edge on about X", 90, 0, 100, false, false},
-      {"turned edge on about Y", 0, 90, 100, false, false},
-      {"zoomed to nothing", 0, 0, 0, false, false},
-      {"tilted back to its horizon", 86, 0, 100, false, true},
-      {"seen through a camera", 0, 0, 100, true, true},
+      {"turned edge on about X", 90, 0, 100, 0, false, false},
+      {"turned edge on about Y", 0, 90, 100, 0, false, false},
+      {"zoomed to nothing", 0, 0, 0, 0, false, false},
+      {"flattened by its aspect", 0, 0, 100, 100, false, false},
+      {"tilted back to its horizon", 86, 0, 100, 0, false, true},
+      {"seen through a camera", 0, 0, 100, 0, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -714,6 +715,7 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
     output_->rotationX.setValue(c.rotationX, 0);
     output_->rotationY.setValue(c.rotationY, 0);
     output_->zoom.setValue(c.zoom, 0);
+    output_->aspect.setValue(c.aspect, 0);
     const TestSupport::RenderWorld::Result result = world_->render(0);
     std::string why;
     if (result.failure) try {
