@@ -787,6 +787,32 @@ TEST_F(TextRenderTest, TheHandlesOfATextDrawnInPartFrameTheWholeText) {
   }
 }
 
+// A banner past the bound squeezed across by its aspect shows the pixels of a text within the
+// bound holding the same glyphs, as it does zoomed out evenly (two texts within the bound of
+// different lengths show the same pixels so).
+TEST_F(LargeTextTest, ABannerSqueezedByItsAspectShowsThePixelsOfOneWithinTheBound) {
+  for (const double aspect : {50.0, 60.0}) {
+    SCOPED_TRACE(aspect);
+    const auto frame = [&](const std::string& content) {
+      placeText(content);
+      object_->effects.pop_back();
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 100, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      output_->aspect.setValue(aspect, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 0.5f / 255) << "the same pixels";
+  }
+}
+
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {
   placeText("A");
   text_->font.value = 1 << 20;
