@@ -734,22 +734,30 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
   }
 }
 
-// A text past the bound at the largest size is drawn where it shows at its own scale: the
-// part of it a small frame shows is far within the bound, so it is not drawn smaller (the
-// margin taken around the part for glyphs across its edge must not outgrow the bound).
-TEST_F(TextRenderTest, TheShownPartOfATextAtTheLargestSizeIsDrawnAtItsOwnScale) {
+// A text past the bound is drawn where it shows at its own scale: the part of it a frame
+// shows is within the bound, so it is not drawn smaller (the margin taken around the part for
+// glyphs across its edge must not outgrow the bound): a title at the largest size in a small
+// frame, a credit roll of wide lines in a 4K frame (whose pixels are nearly the bound's).
+TEST_F(TextRenderTest, TheShownPartOfATextPastTheBoundIsDrawnAtItsOwnScale) {
   const std::string row(20, 'W');
+  std::string roll = "<s130>";
+  for (int n = 0; n < 2000; ++n)
+    roll += (n ? "\n" : "") + std::string("Production Assistant ........................ Name Surname ") +
+            std::to_string(n);
   const struct {
     const char* what;
     std::string content;
     double x;  // the output's X: the text's middle lies this far from the frame's
+    int frameWidth, frameHeight;
   } cases[] = {
-      {"one line scrolled", "<s1000>" + row, -8000},
-      {"two lines scrolled", "<s1000>" + row + "\n" + row, -8000},
-      {"three lines at the middle", "<s1000>" + row + "\n" + row + "\n" + row, 0},
+      {"one line scrolled", "<s1000>" + row, -8000, 64, 48},
+      {"two lines scrolled", "<s1000>" + row + "\n" + row, -8000, 64, 48},
+      {"three lines at the middle", "<s1000>" + row + "\n" + row + "\n" + row, 0, 64, 48},
+      {"a credit roll in a 4K frame", roll, 0, 3840, 2160},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    target_ = std::make_unique<Media::RenderBuffer>(c.frameWidth, c.frameHeight);
     placeText(c.content);
     object_->effects.pop_back();  // straight to the frame
     text_->alignment.value = 4;
@@ -758,6 +766,7 @@ TEST_F(TextRenderTest, TheShownPartOfATextAtTheLargestSizeIsDrawnAtItsOwnScale) 
     ASSERT_TRUE(picture);
     EXPECT_EQ(context_.outputView.scaleX, 1.0f) << picture->width() << " x " << picture->height();
   }
+  target_.reset();
 }
 
 // The handles of a text past the bound drawn in part stand for the whole text, as those of a
