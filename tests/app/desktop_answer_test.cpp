@@ -636,17 +636,22 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
   const long before = residentKilobytes(pid, "VmRSS");
   ASSERT_GT(before, 0);
-  // Stopped at its object's time, or its picture refused as too large (the layout of 100 000
-  // characters can end within that time on a fast machine).
-  EXPECT_TRUE(E2e::waitUntil(
-      [&] {
-        const std::string output = editor_->output();
-        return output.find("took longer to lay out and draw") != std::string::npos ||
-               output.find("makes a picture larger than such a text may have") !=
-                   std::string::npos;
-      },
-      kPlacementLimit))
-      << "the frame's text was not bounded\n" << editor_->output();
+  // Stopped at its object's time, its picture refused as too large, or (the layout of
+  // 100 000 characters can end within that time on a fast machine) drawn only where it shows,
+  // at its own scale: the frame then shows its first glyph of 1000 points.
+  const auto said = [&] {
+    const std::string output = editor_->output();
+    return output.find("took longer to lay out and draw") != std::string::npos ||
+           output.find("makes a picture larger than such a text may have") != std::string::npos;
+  };
+  if (!E2e::waitUntil(said, Milliseconds(3000))) {
+    const E2e::Picture shown = lookUntil(
+        [&](const E2e::Picture& seen) { return said() || whitePixels(seen) > 2000; },
+        "e2e-printed-text.png");
+    EXPECT_TRUE(said() || whitePixels(shown) > 2000)
+        << "the frame's text was neither bounded nor drawn where it shows\n"
+        << editor_->output();
+  }
   // The program's peak rise while the frame's text was laid out and drawn, for whoever
   // looks (526 MB were seen before the picture of such a text was bounded).
   RecordProperty("peak rise MB",

@@ -15,17 +15,6 @@ namespace {
 
 class DesktopLargeText : public DesktopWindow {};
 
-// The preview's white pixels: the text's default colour over the black frame.
-int whitePixels(const E2e::Picture& picture) {
-  int count = 0;
-  for (int y = kPreview.y; y < kPreview.y + kPreview.height && y < picture.height; ++y)
-    for (int x = kPreview.x; x < kPreview.x + kPreview.width && x < picture.width; ++x) {
-      const unsigned char* p = picture.at(x, y);
-      count += p[0] > 200 && p[1] > 200 && p[2] > 200;
-    }
-  return count;
-}
-
 // The numbers 000 to 595 in steps of 5, then " END": 483 characters, about 68 600 pixels
 // wide at size 300.
 std::string banner() {
