@@ -20,11 +20,13 @@ struct PictureRect {
 
 // The rectangle of a picture of `width` x `height` that the context's object can show in its
 // frame, the context's view centred for the whole picture, with a margin for the sampling at
-// the frame's edges; empty when none of it can show. Nothing when that cannot be told: the
-// frame has no size, the object draws through its own quads or under a camera (whose lights
-// see it too), or its plane reaches past the eye's side within the frame (a horizon in view).
-// `margin` more picture pixels are taken on every side: what is drawn across the part's edge
-// (a glyph) is then drawn whole.
+// the frame's edges: the picture's rectangle cut to what lies in front of the eye and within
+// the frame, however the output turns, tilts or zooms it (a plane whose horizon is in view
+// shows only the part of the picture before it). Empty when none of it can show: off the
+// frame, behind the eye, zoomed to nothing, flattened by its aspect or turned edge on. Nothing
+// when that cannot be told: the frame has no size, or the object draws through its own quads
+// or under a camera (whose lights see it too). `margin` more picture pixels are taken on every
+// side, for what is drawn across the part's edge.
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
                                      double margin = 0.0);
 

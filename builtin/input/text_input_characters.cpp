@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "builtin/input/text_input.h"
@@ -80,11 +81,13 @@ struct CellRun {
   PictureRect area;
 };
 
-// The cells in runs whose boxes fit the bounds, in order; it stops before a cell that alone
-// does not.
-std::vector<CellRun> cellRuns(const std::vector<Media::TextDraw::Cell>& cells) {
+// The cells that `shows` keeps in runs whose boxes fit the bounds, in order; it stops before a
+// cell that alone does not. A run spans the cells from its first to its last kept one.
+template <class Shows>
+std::vector<CellRun> cellRuns(const std::vector<Media::TextDraw::Cell>& cells, Shows shows) {
   std::vector<CellRun> runs;
   for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!shows(i)) continue;
     const Media::TextDraw::Cell& cell = cells[i];
     const PictureRect box{cell.x, cell.y, cell.x + std::max(cell.width, 0),
                           cell.y + std::max(cell.height, 0)};
@@ -98,7 +101,10 @@ std::vector<CellRun> cellRuns(const std::vector<Media::TextDraw::Cell>& cells) {
         continue;
       }
     }
-    if (!TextInput::pictureWithinBounds(box.width(), box.height())) break;
+    if (!TextInput::pictureWithinBounds(box.width(), box.height())) {
+      runs.push_back({i, i, {}});  // marks the cell past the bounds
+      break;
+    }
     runs.push_back({i, i + 1, box});
   }
   return runs;
@@ -120,22 +126,8 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   // one when all fit, else one for each run of cells that fits (a title at a large size, a
   // long text), each drawn, cut and let go before the next.
   std::vector<CellRun> runs;
-  if (pictureWithinBounds(atlasWidth, atlasHeight)) {
-    runs.push_back({0, SIZE_MAX, {0, 0, atlasWidth, atlasHeight}});
-  } else {
-    // A pass into an image of one pixel records every cell and draws next to nothing.
-    Media::ResourceBuffer probe(1, 1);
-    probe.createRenderTargetView();
-    draw.draw(probe);
-    if (draw.stopped) return;
-    runs = cellRuns(draw.cells);
-    if (runs.empty() || runs.back().last < draw.cells.size()) {
-      // A cell alone past the bounds.
-      noteTooLarge(context, atlasWidth, atlasHeight);
-      return;
-    }
-  }
-
+  const bool wholeAtlas = pictureWithinBounds(atlasWidth, atlasHeight);
+  if (wholeAtlas) runs.push_back({0, SIZE_MAX, {0, 0, atlasWidth, atlasHeight}});
   const Alignment& align = layout.alignment;
   const auto w = static_cast<float>(width);
   const auto h = static_cast<float>(height);
@@ -148,13 +140,13 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const float originX = context.outputView.x - (0.5f + align.fx) * w;
   const float originY = context.outputView.y - (0.5f + align.fy) * h;
 
-  const auto drawPiece = [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
-                             float x, float y, float z) {
-    EffectContext piece = context;
-    piece.partIndex = index;
+  // A character's piece at its place: (x, y) its centre in the text, of `cellWidth` x
+  // `cellHeight`.
+  const auto placePiece = [&](EffectContext& piece, float x, float y, float z,
+                              int32_t cellWidth, int32_t cellHeight) {
     if (onPath) {
       const double along = vertical ? y : x;
-      const double extent = vertical ? image->height() : image->width();
+      const double extent = vertical ? cellHeight : cellWidth;
       placeOnPath(piece, context, vertical, pathLength, along, extent,
                   acrossBase + (vertical ? x : y), z);
     } else {
@@ -162,10 +154,44 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
       piece.outputView.y = originY + y;
       piece.outputView.z += z;
     }
+  };
+  const auto drawPiece = [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
+                             float x, float y, float z) {
+    EffectContext piece = context;
+    piece.partIndex = index;
+    placePiece(piece, x, y, z, static_cast<int32_t>(image->width()),
+               static_cast<int32_t>(image->height()));
     OwnedImage picture =
         Render::Chain::filterVideoFrom(piece, adoptBuffer(std::move(image)), this, &context);
     Render::Chain::outputVideo(piece, picture);
   };
+  if (!wholeAtlas) {
+    // A pass into an image of one pixel records every cell and draws next to nothing.
+    Media::ResourceBuffer probe(1, 1);
+    probe.createRenderTargetView();
+    draw.draw(probe);
+    if (draw.stopped) return;
+    // A character that goes straight to the frame and cannot show there is not drawn: a
+    // glyph at the largest size takes a long time to draw, and a long text would spend its
+    // object's time on characters far outside the frame.
+    const bool straight = Render::Chain::drawsPictureUnfiltered(context);
+    const auto shows = [&](std::size_t i) {
+      if (!straight) return true;
+      const Media::TextDraw::Cell& cell = draw.cells[i];
+      if (cell.width <= 0 || cell.height <= 0) return false;
+      EffectContext piece = context;
+      placePiece(piece, cell.centerX + draw.marginLeft, cell.centerY + draw.marginTop, cell.z,
+                 cell.width, cell.height);
+      const std::optional<PictureRect> part = shownPart(piece, cell.width, cell.height);
+      return !part || !part->empty();
+    };
+    runs = cellRuns(draw.cells, shows);
+    if (!runs.empty() && runs.back().first == runs.back().last) {
+      // A cell alone past the bounds.
+      noteTooLarge(context, atlasWidth, atlasHeight);
+      return;
+    }
+  }
   for (const CellRun& run : runs) {
     Media::ResourceBuffer atlas(run.area.width(), run.area.height());
     atlas.createRenderTargetView();
