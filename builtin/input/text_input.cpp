@@ -35,11 +35,12 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
-// How far past the part of a text that shows its glyphs are drawn, at most (pixels).
-constexpr double kMostGlyphReach = 4096.0;
 // The box for a text that is not drawn; "%s" takes the objects.
 constexpr const char* kNotDrawn =
     "テキストが大きすぎるため描画できません。文字サイズか文字数を減らすか、フィルタを外してください\n%s";
+// The box for a text whose layout and drawing took longer than its object's time.
+constexpr const char* kNotDrawnInTime =
+    "テキストの描画に時間がかかりすぎたため、一部だけを描画しました。文字サイズか文字数を減らしてください\n%s";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -288,22 +289,29 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   draw.measure();
 }
 
+std::string TextInput::objectNamed(const EffectContext& context) const {
+  const int layer = context.object ? context.object->layer : -1;
+  return "layer " + std::to_string(layer + 1) + ": " + getDisplayName();
+}
+
 void TextInput::noteStopped(const EffectContext& context) const {
   if (System::ObjectRunBudget::cancelled() || System::quitAsked()) {
     System::Log::verbose(kDrawPlace, "text given up with its frame");
     return;
   }
-  const int layer = context.object ? context.object->layer : -1;
+  const std::string object = objectNamed(context);
   if (System::ObjectRunBudget::failsWhole())
-    throw System::makeException(kDrawPlace, kTooLong, "layer " + std::to_string(layer));
-  System::Log::warn(kDrawPlace, "%s: it is drawn only in part (layer %d)", kTooLong, layer);
+    throw System::makeException(kDrawPlace, kTooLong, object);
+  // Told once in a box for each object of the project opened (and in the log every frame).
+  static UnreadFileNotice notice;
+  notice.tell({object}, kNotDrawnInTime, kDrawPlace);
+  System::Log::warn(kDrawPlace, "%s: it is drawn only in part (%s)", kTooLong, object.c_str());
 }
 
 void TextInput::noteTooLarge(const EffectContext& context, int32_t width, int32_t height) const {
-  const int layer = context.object ? context.object->layer : -1;
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   // The object by its layer and its text as the timeline shows it.
-  const std::string object = "layer " + std::to_string(layer + 1) + ": " + getDisplayName();
+  const std::string object = objectNamed(context);
   if (System::ObjectRunBudget::failsWhole())
     throw System::makeException(kDrawPlace, kTooLarge, size + ", " + object);
   // Told once in a box for each object of the project opened (and in the log).
@@ -313,6 +321,7 @@ void TextInput::noteTooLarge(const EffectContext& context, int32_t width, int32_
 }
 
 OwnedImage TextInput::inputVideo(EffectContext& context) {
+  context.wholePicture.reset();
   if (text.value.empty()) return {};
   Layout layout;
   prepareLayout(layout, &context);
@@ -338,27 +347,24 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   // scale: what it takes is bounded by the frame, not by what it claims.
   PictureRect part{0, 0, width, height};
   bool cut = false;
-  if (!pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context)) {
+  const bool straight =
+      !pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context);
+  if (straight) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
-    // A glyph across the part's edge is drawn whole, as in the whole picture: the clipping of
-    // its outline at an image's edge would shade its pixels a little differently.
-    float tallest = 0.0f;
-    for (const Media::TextDraw::Line& line : layout.draw.lines)
-      tallest = std::max(tallest, line.height);
-    const double glyphReach = std::min(2.0 * tallest, kMostGlyphReach);
-    if (const std::optional<PictureRect> shown = shownPart(context, width, height, glyphReach)) {
+    if (const std::optional<PictureRect> shown = shownPart(context, width, height)) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;
     }
   }
-  // Past the bounds still (the shown part of a text made small in a large frame, or a text
-  // whose filters need all of it), the picture is drawn whole into a smaller one that the
-  // output shows as large as the text is; a whole text that would lose more than that much
-  // of its sharpness is not drawn, and that is said.
+  // Past the bounds still (the shown part of a text made small in a large frame, a text seen
+  // through a camera, or one whose filters need all of it), the picture is drawn whole into a
+  // smaller one that the output shows as large as the text is. A text that goes straight to
+  // the frame is drawn so however small; one with filters after it that would lose more than
+  // that much of its sharpness is not drawn, and that is said.
   const PictureSize picture = pictureSizeOf(part.width(), part.height());
-  if (!cut && picture.scale < kLeastPictureScale) {
+  if (!straight && picture.scale < kLeastPictureScale) {
     noteTooLarge(context, width, height);
     return {};
   }
@@ -378,6 +384,10 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
         (wholeCenterY + height / 2.0 - (part.top + part.bottom) / 2.0) * picture.scale);
     layout.draw.originX = part.left;
     layout.draw.originY = part.top;
+    context.wholePicture = EffectContext::WholePicture{
+        static_cast<float>(width * picture.scale), static_cast<float>(height * picture.scale),
+        static_cast<float>(wholeCenterX * picture.scale),
+        static_cast<float>(wholeCenterY * picture.scale)};
   }
   if (picture.scale < 1.0) {
     layout.draw.drawScale = static_cast<float>(picture.scale);

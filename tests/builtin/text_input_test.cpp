@@ -293,8 +293,9 @@ struct WholeRun {
 
 // Every text, whether its blocks printed it or the user typed it, is laid out and drawn
 // within the object's time, as the blocks' runs are: past it, the preview's frame goes on
-// without the text and says so once, an exported frame (which must be whole) fails with the
-// reason, and a frame given up says nothing.
+// without the text and says so in the log and once in a box naming the object, an exported
+// frame (which must be whole) fails with the reason, naming the object, and a frame given up
+// says nothing.
 TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
   const std::string printed(64, 'A');
   TableScriptHost host;
@@ -325,20 +326,29 @@ TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
                                                                                   : &cancel);
     const System::ObjectRunBudget objectsWork;
     TestSupport::LogCapture log;
+    TestSupport::FakeUiBridge bridge;
+    Effect::UnreadFileNotice::projectOpened();
+    const std::string named = "layer " + std::to_string(object_->layer + 1) + ": ";
     Effect::OwnedImage picture;
     bool failed = false;
     try {
       picture = input();
+      // Drawn again, as the preview draws every frame: the box comes once.
+      if (c.warned) input();
     } catch (const std::exception& failure) {
       failed = true;
       EXPECT_NE(std::string(failure.what()).find("took longer to lay out and draw"),
                 std::string::npos)
           << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(named), std::string::npos) << failure.what();
     }
     EXPECT_EQ(failed, c.fails);
     EXPECT_EQ(static_cast<bool>(picture), c.picture);
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), c.warned ? 1u : 0u);
+    if (c.warned) EXPECT_NE(bridge.boxes[0].text.find(named), std::string::npos);
     const std::vector<std::string> warnings = log.texts("WARN");
-    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    EXPECT_EQ(warnings.size(), c.warned ? 2u : 0u);
     if (c.warned && !warnings.empty())
       EXPECT_NE(warnings[0].find("took longer to lay out and draw"), std::string::npos)
           << warnings[0];
