@@ -624,9 +624,12 @@ int timesIn(const std::string& text, const std::string& line) {
 TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   const std::string printing = "the text is printed";
   const fs::path project = work_ / "printed.vlp2";
+  // The text's first corner at the frame's, at a tenth of its size: the frame shows its first
+  // six glyphs, 100 pixels each (the corner of one glyph of 1000 points holds no ink).
   std::ofstream(project, std::ios::binary) << oneObjectProject(
       "effect.name=テキスト\r\nテキスト=<?debug_print(\"" + printing +
-      "\") mes(string.rep(\"<s1000>あ\",1e5))?>\r\n");
+          "\") mes(string.rep(\"<s1000>あ\",1e5))?>\r\n",
+      "X=-320.00\r\nY=-180.00\r\n拡大率=10.00\r\n");
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   const pid_t pid = editor_->process()->pid();
   ASSERT_TRUE(E2e::waitUntil([&] { return timesIn(editor_->output(), printing) >= 1; },
@@ -638,7 +641,7 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   ASSERT_GT(before, 0);
   // Stopped at its object's time, its picture refused as too large, or (the layout of
   // 100 000 characters can end within that time on a fast machine) drawn only where it shows,
-  // at its own scale: the frame then shows its first glyph of 1000 points.
+  // at its own scale: the frame then shows its first glyphs.
   const auto said = [&] {
     const std::string output = editor_->output();
     return output.find("took longer to lay out and draw") != std::string::npos ||
