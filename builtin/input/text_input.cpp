@@ -35,6 +35,8 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
+// How far past the part of a text that shows its glyphs are drawn, at most (image pixels).
+constexpr double kMostGlyphReach = 2048.0;
 // The box for a text that is not drawn; "%s" takes the objects.
 constexpr const char* kNotDrawn =
     "テキストが大きすぎるため描画できません。文字サイズか文字数を減らすか、フィルタを外してください\n%s";
@@ -384,6 +386,17 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
         (wholeCenterY + height / 2.0 - (part.top + part.bottom) / 2.0) * picture.scale);
     layout.draw.originX = part.left;
     layout.draw.originY = part.top;
+    // A glyph across the part's edge is drawn whole beyond it, as in the whole picture: the
+    // clipping of its outline at an image's edge would shade the pixels inside a little
+    // differently. A glyph reaches at most its line's height (and its outline and shadow)
+    // past the edge.
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : layout.draw.lines)
+      tallest = std::max(tallest, line.height);
+    const Media::TextDraw& d = layout.draw;
+    const double decoration = std::max({d.marginLeft, d.marginRight, d.marginTop, d.marginBottom});
+    layout.draw.bleed = static_cast<uint32_t>(
+        std::ceil(std::min((tallest + decoration) * picture.scale, kMostGlyphReach)) + 2.0);
     context.wholePicture = EffectContext::WholePicture{
         static_cast<float>(width * picture.scale), static_cast<float>(height * picture.scale),
         static_cast<float>(wholeCenterX * picture.scale),

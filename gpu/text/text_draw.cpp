@@ -278,7 +278,7 @@ void TextDraw::draw(ResourceBuffer& buffer) {
   if (characterIndex == 0) return;
   // Every drawing pass records the cells afresh.
   cells.clear();
-  ResourceBuffer::Surface surface(buffer);
+  ResourceBuffer::Surface surface(buffer, 0, UINT32_MAX, bleed);
   target = &surface.target();
   const double scale =
       !individual && drawScale > 0.0f && drawScale < 1.0f ? static_cast<double>(drawScale) : 1.0;

@@ -136,6 +136,9 @@ class TextDraw {
   // lands on the image's (0, 0): an image smaller than the text holds the part of it from
   // there on, at the drawing scale. Glyphs that fall wholly outside the image are not drawn.
   double originX = 0.0, originY = 0.0;
+  // Image pixels drawn beyond the image on each side and then dropped: a glyph across the
+  // image's edge (the image a part of a larger text) is shaded as in the whole picture.
+  uint32_t bleed = 0;
 
   // --- working state ---
   Resource::FontGlyph glyph;
