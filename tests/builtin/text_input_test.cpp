@@ -694,6 +694,30 @@ TEST_F(LargeTextTest, ATitlePastTheBoundsDrawsEveryCharacterOnItsOwn) {
   EXPECT_NEAR(TestSupport::coverage(large) / covered, 1.0f, 0.05f);
 }
 
+// A long title in separate characters at the largest size draws only the characters that can
+// show: each glyph of 1000 points takes long to draw, and a thousand of them would take the
+// object's time many times over. The exported frame (which fails on a text stopped for its
+// time) comes out, with the first character in the frame.
+TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
+  placeText("<s1000>" + std::string(1000, 'W'));
+  object_->effects.pop_back();  // no filter: each character goes straight to the frame
+  text_->perCharacter.value = true;
+  // The frame shows the middle rows of its first character.
+  output_->x.setValue(-kFrameWidth / 2.0, 0);
+  output_->y.setValue(-kFrameHeight / 2.0 - 500, 0);
+  const TestSupport::RenderWorld::Result result = world_->render(0);
+  std::string why;
+  if (result.failure) try {
+      std::rethrow_exception(result.failure);
+    } catch (const std::exception& failure) {
+      why = failure.what();
+    }
+  EXPECT_FALSE(result.failure) << why;
+  ASSERT_TRUE(result.image);
+  EXPECT_GT(TestSupport::coverage(TestSupport::pictureOf(*result.image)), 1000.0f);
+  object_->effects.clear();
+}
+
 // A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
 // zoomed to nothing (the first frame of a zoom from 0) or flattened by its aspect, tilted back
 // until its plane's horizon is in view (a crawl receding into the distance), or seen through
