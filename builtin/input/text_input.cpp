@@ -35,7 +35,8 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
-// How far past the part of a text that shows its glyphs are drawn, at most (image pixels).
+// How far past the part of a text that shows its glyphs are drawn, at most (image pixels); the
+// working picture that holds them has at most four times the pixels a text's picture may have.
 constexpr double kMostGlyphReach = 2048.0;
 // The box for a text that is not drawn; "%s" takes the objects.
 constexpr const char* kNotDrawn =
@@ -395,8 +396,13 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
       tallest = std::max(tallest, line.height);
     const Media::TextDraw& d = layout.draw;
     const double decoration = std::max({d.marginLeft, d.marginRight, d.marginTop, d.marginBottom});
-    layout.draw.bleed = static_cast<uint32_t>(
-        std::ceil(std::min((tallest + decoration) * picture.scale, kMostGlyphReach)) + 2.0);
+    // The working picture stays within a few of the pictures a text may have.
+    const double w = picture.width, h = picture.height;
+    const double most = 4.0 * static_cast<double>(kMostPicturePixels);
+    const double roomy = (std::sqrt((w + h) * (w + h) - 4.0 * (w * h - most)) - (w + h)) / 4.0;
+    layout.draw.bleed = static_cast<uint32_t>(std::clamp(
+        std::ceil((tallest + decoration) * picture.scale) + 2.0, 0.0,
+        std::min(kMostGlyphReach, std::floor(roomy))));
     context.wholePicture = EffectContext::WholePicture{
         static_cast<float>(width * picture.scale), static_cast<float>(height * picture.scale),
         static_cast<float>(wholeCenterX * picture.scale),
