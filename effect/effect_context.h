@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "effect/outer_types.h"
@@ -86,6 +87,13 @@ class EffectContext {
     outputView.pictureScaleX = static_cast<float>(outputView.pictureScaleX * shareX);
     outputView.pictureScaleY = static_cast<float>(outputView.pictureScaleY * shareY);
   }
+  // Set when the picture is the part of a larger one that the object stands for (a text drawn
+  // only where it shows in the frame): that whole's size and centre (the point the output
+  // turns about) in the picture's pixels. The handles frame the whole.
+  struct WholePicture {
+    float width = 0.0f, height = 0.0f, centerX = 0.0f, centerY = 0.0f;
+  };
+  std::optional<WholePicture> wholePicture;
   AudioState audio;       // audio passes
   std::shared_ptr<Media::VertexList> vertexList;
   Anchor::AnchorList* anchorList = nullptr;  // only for frames of the editing preview

@@ -1,6 +1,8 @@
 #include "render/effect_chain.h"
 
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "edit/object.h"
 #include "edit/scene.h"
@@ -243,7 +245,25 @@ void updateAnchor(EffectContext& context, int width, int height) {
   if (!context.anchorList || !output) return;
   ObjectRestore restore(context);
   switchTo(context, context.objectChain->front());
-  output->updateAnchor(context, width, height);
+  if (!context.wholePicture) {
+    output->updateAnchor(context, width, height);
+    return;
+  }
+  // The handles frame the whole picture the part stands for, about its centre.
+  const Effect::EffectContext::WholePicture whole = *context.wholePicture;
+  Effect::OutputView& view = context.outputView;
+  const float partCenterX = std::exchange(view.centerX, whole.centerX);
+  const float partCenterY = std::exchange(view.centerY, whole.centerY);
+  struct CentreBack {
+    Effect::OutputView& view;
+    float x, y;
+    ~CentreBack() {
+      view.centerX = x;
+      view.centerY = y;
+    }
+  } back{view, partCenterX, partCenterY};
+  output->updateAnchor(context, static_cast<int>(std::lround(whole.width)),
+                       static_cast<int>(std::lround(whole.height)));
 }
 
 Effect::OutputView getOutputView(EffectContext& context) {

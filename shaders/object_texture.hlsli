@@ -36,6 +36,12 @@ float4 sampleGridUpToTwo(float2 start, float2 spacing, int2 count) {
   return corner / float(count.x * count.y);
 }
 
+// The grid's samples per axis step up at footprints of 1, 3, 5 ... texels, where a picture
+// shrunk along one axis only meets them exactly along the other (a footprint of 1 texel): the
+// rounding of the derivatives, which differs with the picture's size and place, must not pick
+// the count there.
+static const float kCountRounding = 1.0 / 64.0;
+
 float4 sampleObjectTexture(float2 uv, float2 footprint) {
   if (footprint.x < 1.05 && footprint.y < 1.05) return texture0.SampleLevel(sampler0, uv, 0.0);
   float2 size;
@@ -43,9 +49,9 @@ float4 sampleObjectTexture(float2 uv, float2 footprint) {
 #ifdef OBJECT_TEXTURE_UP_TO_TWO_BY_TWO
   // A pixel the processor did not foresee still gets a mean over its footprint, of 2 x 2
   // samples spread over it.
-  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5)), 1, 2);
+  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5 + kCountRounding)), 1, 2);
 #else
-  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5)), 1, 16);
+  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5 + kCountRounding)), 1, 16);
 #endif
   const float2 extent = footprint / size;
   const float2 spacing = extent / float2(count);

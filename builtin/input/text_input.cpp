@@ -5,16 +5,20 @@
 #include <cmath>
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "builtin/choice_lists.h"
+#include "builtin/input/shown_part.h"
 #include "builtin/input/text_input_layout.h"
 #include "edit/object.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
+#include "effect/unread_file_notice.h"
 #include "gpu/resource_buffer.h"
+#include "render/effect_chain.h"
 #include "system/exception.h"
 #include "system/log.h"
 #include "system/object_run_budget.h"
@@ -31,6 +35,15 @@ constexpr const char* kTooLong =
     "the object's text took longer to lay out and draw than the object's run may take";
 constexpr const char* kTooLarge =
     "the object's text makes a picture larger than such a text may have";
+// How far past the part of a text that shows its glyphs are drawn, at most (image pixels); the
+// working picture that holds them has at most four times the pixels a text's picture may have.
+constexpr double kMostGlyphReach = 2048.0;
+// The box for a text that is not drawn; "%s" takes the objects.
+constexpr const char* kNotDrawn =
+    "テキストが大きすぎるため描画できません。文字サイズか文字数を減らすか、フィルタを外してください\n%s";
+// The box for a text whose layout and drawing took longer than its object's time.
+constexpr const char* kNotDrawnInTime =
+    "テキストの描画に時間がかかりすぎたため、一部だけを描画しました。文字サイズか文字数を減らしてください\n%s";
 
 constexpr std::array<TextInput::Alignment, 18> kAlignments{{
     {-0.5f, -0.5f, 0.0f, false},  // 左寄せ[上]
@@ -131,6 +144,11 @@ PictureSize pictureSizeOf(int32_t width, int32_t height) {
 }
 
 }  // namespace
+
+bool TextInput::pictureWithinBounds(int64_t width, int64_t height) {
+  return width <= kMostPictureSide && height <= kMostPictureSide &&
+         width * height <= kMostPicturePixels;
+}
 
 TextInput::Alignment TextInput::alignmentOf(int value) { return entryOf(kAlignments, value); }
 
@@ -274,26 +292,39 @@ void TextInput::prepareLayout(Layout& layout, EffectContext* context) {
   draw.measure();
 }
 
+std::string TextInput::objectNamed(const EffectContext& context) const {
+  const int layer = context.object ? context.object->layer : -1;
+  return "layer " + std::to_string(layer + 1) + ": " + getDisplayName();
+}
+
 void TextInput::noteStopped(const EffectContext& context) const {
   if (System::ObjectRunBudget::cancelled() || System::quitAsked()) {
     System::Log::verbose(kDrawPlace, "text given up with its frame");
     return;
   }
-  const int layer = context.object ? context.object->layer : -1;
+  const std::string object = objectNamed(context);
   if (System::ObjectRunBudget::failsWhole())
-    throw System::makeException(kDrawPlace, kTooLong, "layer " + std::to_string(layer));
-  System::Log::warn(kDrawPlace, "%s: it is drawn only in part (layer %d)", kTooLong, layer);
+    throw System::makeException(kDrawPlace, kTooLong, object);
+  // Told once in a box for each object of the project opened (and in the log every frame).
+  static UnreadFileNotice notice;
+  notice.tell({object}, kNotDrawnInTime, kDrawPlace);
+  System::Log::warn(kDrawPlace, "%s: it is drawn only in part (%s)", kTooLong, object.c_str());
 }
 
 void TextInput::noteTooLarge(const EffectContext& context, int32_t width, int32_t height) const {
-  const int layer = context.object ? context.object->layer : -1;
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  // The object by its layer and its text as the timeline shows it.
+  const std::string object = objectNamed(context);
   if (System::ObjectRunBudget::failsWhole())
-    throw System::makeException(kDrawPlace, kTooLarge, size + ", layer " + std::to_string(layer));
-  System::Log::warn(kDrawPlace, "%s: %s (layer %d)", kTooLarge, size.c_str(), layer);
+    throw System::makeException(kDrawPlace, kTooLarge, size + ", " + object);
+  // Told once in a box for each object of the project opened (and in the log).
+  static UnreadFileNotice notice(true);
+  notice.tell({object}, kNotDrawn, kDrawPlace);
+  System::Log::warn(kDrawPlace, "%s: %s (%s)", kTooLarge, size.c_str(), object.c_str());
 }
 
 OwnedImage TextInput::inputVideo(EffectContext& context) {
+  context.wholePicture.reset();
   if (text.value.empty()) return {};
   Layout layout;
   prepareLayout(layout, &context);
@@ -309,14 +340,34 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   const int32_t width = layout.draw.imageWidth();
   const int32_t height = layout.draw.imageHeight();
   if (width <= 0 || height <= 0) return {};
+  // The alignment's corner (or edge, or middle) of the text is the object's position.
+  const double wholeCenterX = static_cast<double>(width) * layout.alignment.fx;
+  const double wholeCenterY = static_cast<double>(height) * layout.alignment.fy;
   // A text's picture is bounded as a script run's memory is, whoever wrote the text: a few
-  // bytes (a position tag far off, size tags) make a picture of 16384 x 16384, 2 GB. One
-  // past a 4K frame's pixels, or wider or taller than the largest image, is drawn whole
-  // into a smaller picture that the output shows as large as the text is, less sharp (a
-  // long line at a large size, a scrolling banner); one that would lose more than that
-  // much of its sharpness is not drawn, and that is said.
-  const PictureSize picture = pictureSizeOf(width, height);
-  if (picture.scale < kLeastPictureScale) {
+  // bytes (a position tag far off, size tags) would make a picture of 16384 x 16384, 2 GB,
+  // and a ticker or a credit roll is wider or taller than the largest image. A text past the
+  // bounds that goes straight to the frame is drawn only where it can show there, at its own
+  // scale: what it takes is bounded by the frame, not by what it claims.
+  PictureRect part{0, 0, width, height};
+  bool cut = false;
+  const bool straight =
+      !pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context);
+  if (straight) {
+    context.outputView.centerX = static_cast<float>(wholeCenterX);
+    context.outputView.centerY = static_cast<float>(wholeCenterY);
+    if (const std::optional<PictureRect> shown = shownPart(context, width, height)) {
+      if (shown->empty()) return {};
+      part = *shown;
+      cut = true;
+    }
+  }
+  // Past the bounds still (the shown part of a text made small in a large frame, a text seen
+  // through a camera, or one whose filters need all of it), the picture is drawn whole into a
+  // smaller one that the output shows as large as the text is. A text that goes straight to
+  // the frame is drawn so however small; one with filters after it that would lose more than
+  // that much of its sharpness is not drawn, and that is said.
+  const PictureSize picture = pictureSizeOf(part.width(), part.height());
+  if (!straight && picture.scale < kLeastPictureScale) {
     noteTooLarge(context, width, height);
     return {};
   }
@@ -324,9 +375,39 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   image->createRenderTargetView();
   const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   image->clearRenderTarget(transparent);
-  // The alignment's corner (or edge, or middle) of the text is the object's position.
-  context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
-  context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
+  if (!cut) {
+    context.outputView.centerX = static_cast<float>(image->width()) * layout.alignment.fx;
+    context.outputView.centerY = static_cast<float>(image->height()) * layout.alignment.fy;
+  } else {
+    // The same point of the text stays at the object's position: the part's centre lies off
+    // the whole picture's by as much as the pivot moves.
+    context.outputView.centerX = static_cast<float>(
+        (wholeCenterX + width / 2.0 - (part.left + part.right) / 2.0) * picture.scale);
+    context.outputView.centerY = static_cast<float>(
+        (wholeCenterY + height / 2.0 - (part.top + part.bottom) / 2.0) * picture.scale);
+    layout.draw.originX = part.left;
+    layout.draw.originY = part.top;
+    // A glyph across the part's edge is drawn whole beyond it, as in the whole picture: the
+    // clipping of its outline at an image's edge would shade the pixels inside a little
+    // differently. A glyph reaches at most its line's height (and its outline and shadow)
+    // past the edge.
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : layout.draw.lines)
+      tallest = std::max(tallest, line.height);
+    const Media::TextDraw& d = layout.draw;
+    const double decoration = std::max({d.marginLeft, d.marginRight, d.marginTop, d.marginBottom});
+    // The working picture stays within a few of the pictures a text may have.
+    const double w = picture.width, h = picture.height;
+    const double most = 4.0 * static_cast<double>(kMostPicturePixels);
+    const double roomy = (std::sqrt((w + h) * (w + h) - 4.0 * (w * h - most)) - (w + h)) / 4.0;
+    layout.draw.bleed = static_cast<uint32_t>(std::clamp(
+        std::ceil((tallest + decoration) * picture.scale) + 2.0, 0.0,
+        std::min(kMostGlyphReach, std::floor(roomy))));
+    context.wholePicture = EffectContext::WholePicture{
+        static_cast<float>(width * picture.scale), static_cast<float>(height * picture.scale),
+        static_cast<float>(wholeCenterX * picture.scale),
+        static_cast<float>(wholeCenterY * picture.scale)};
+  }
   if (picture.scale < 1.0) {
     layout.draw.drawScale = static_cast<float>(picture.scale);
     context.drawnSmaller(picture.scale, picture.scale);

@@ -42,6 +42,8 @@ class TextInput : public ScriptEffect {
   // are at most the largest image's.
   static constexpr int64_t kMostPicturePixels = int64_t{4096} * 2048;
   static constexpr int32_t kMostPictureSide = 16384;
+  // Whether a picture of that size is within the two bounds above.
+  static bool pictureWithinBounds(int64_t width, int64_t height);
   // A text whose picture would be larger is drawn whole into a smaller one, shown as large
   // as the text is (less sharp), down to this share of its size; past that it is not drawn.
   static constexpr double kLeastPictureScale = 0.25;
@@ -110,9 +112,12 @@ class TextInput : public ScriptEffect {
   // work it serves is given up or the program ends, and when the object's time is up (the
   // window's short time on its thread).
   void prepareLayout(Layout& layout, EffectContext* context);
+  // The object as the user finds it: its layer (counted from 1) and its text as the timeline
+  // shows it.
+  std::string objectNamed(const EffectContext& context) const;
   // After a layout or drawing stopped so: an exported frame (which must be whole) fails with
-  // the reason; the preview's goes on without the rest of the text, said in the log, unless
-  // it was given up.
+  // the reason, naming the object; the preview's goes on without the rest of the text, said
+  // once in a box for each object and in the log for every frame, unless it was given up.
   void noteStopped(const EffectContext& context) const;
   // A picture of the text of `width` x `height` is past the bounds: an exported frame fails
   // with the reason and the size; the preview's goes on without the text and says so.

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "builtin/input/text_input.h"
+#include "builtin/input/shown_part.h"
 #include "builtin/input/text_input_layout.h"
 #include "effect/anchor_points.h"
 #include "gpu/resource_buffer.h"
@@ -72,6 +75,41 @@ void placeOnPath(EffectContext& piece, const EffectContext& context, bool vertic
   piece.positionApplied = true;
 }
 
+// Consecutive cells that share one atlas, and the part of the whole atlas it holds.
+struct CellRun {
+  std::size_t first, last;
+  PictureRect area;
+};
+
+// The cells that `shows` keeps in runs whose boxes fit the bounds, in order; it stops before a
+// cell that alone does not. A run spans the cells from its first to its last kept one.
+template <class Shows>
+std::vector<CellRun> cellRuns(const std::vector<Media::TextDraw::Cell>& cells, Shows shows) {
+  std::vector<CellRun> runs;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (!shows(i)) continue;
+    const Media::TextDraw::Cell& cell = cells[i];
+    const PictureRect box{cell.x, cell.y, cell.x + std::max(cell.width, 0),
+                          cell.y + std::max(cell.height, 0)};
+    if (!runs.empty()) {
+      PictureRect& area = runs.back().area;
+      const PictureRect grown{std::min(area.left, box.left), std::min(area.top, box.top),
+                              std::max(area.right, box.right), std::max(area.bottom, box.bottom)};
+      if (TextInput::pictureWithinBounds(grown.width(), grown.height())) {
+        area = grown;
+        runs.back().last = i + 1;
+        continue;
+      }
+    }
+    if (!TextInput::pictureWithinBounds(box.width(), box.height())) {
+      runs.push_back({i, i, {}});  // marks the cell past the bounds
+      break;
+    }
+    runs.push_back({i, i + 1, box});
+  }
+  return runs;
+}
+
 }  // namespace
 
 void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
@@ -84,20 +122,12 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const int32_t atlasWidth = draw.atlasImageWidth();
   const int32_t atlasHeight = draw.atlasImageHeight();
   if (atlasWidth <= 0 || atlasHeight <= 0) return;
-  // The characters' picture is bounded as the whole text's is; its cells cannot be drawn
-  // smaller, so past the bounds it is not made (cells beyond the largest image's sides would
-  // otherwise be lost without a word).
-  if (atlasWidth > kMostPictureSide || atlasHeight > kMostPictureSide ||
-      static_cast<int64_t>(atlasWidth) * atlasHeight > kMostPicturePixels) {
-    noteTooLarge(context, atlasWidth, atlasHeight);
-    return;
-  }
-  Media::ResourceBuffer atlas(atlasWidth, atlasHeight);
-  atlas.createRenderTargetView();
-  const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  atlas.clearRenderTarget(transparent);
-  draw.draw(atlas);
-
+  // The characters' cells go into atlases no larger than the whole text's picture may be:
+  // one when all fit, else one for each run of cells that fits (a title at a large size, a
+  // long text), each drawn, cut and let go before the next.
+  std::vector<CellRun> runs;
+  const bool wholeAtlas = pictureWithinBounds(atlasWidth, atlasHeight);
+  if (wholeAtlas) runs.push_back({0, SIZE_MAX, {0, 0, atlasWidth, atlasHeight}});
   const Alignment& align = layout.alignment;
   const auto w = static_cast<float>(width);
   const auto h = static_cast<float>(height);
@@ -110,13 +140,13 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
   const float originX = context.outputView.x - (0.5f + align.fx) * w;
   const float originY = context.outputView.y - (0.5f + align.fy) * h;
 
-  draw.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
-                                  float x, float y, float z) {
-    EffectContext piece = context;
-    piece.partIndex = index;
+  // A character's piece at its place: (x, y) its centre in the text, of `cellWidth` x
+  // `cellHeight`.
+  const auto placePiece = [&](EffectContext& piece, float x, float y, float z,
+                              int32_t cellWidth, int32_t cellHeight) {
     if (onPath) {
       const double along = vertical ? y : x;
-      const double extent = vertical ? image->height() : image->width();
+      const double extent = vertical ? cellHeight : cellWidth;
       placeOnPath(piece, context, vertical, pathLength, along, extent,
                   acrossBase + (vertical ? x : y), z);
     } else {
@@ -124,10 +154,55 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
       piece.outputView.y = originY + y;
       piece.outputView.z += z;
     }
+  };
+  const auto drawPiece = [&](std::unique_ptr<Media::ResourceBuffer>& image, int32_t index,
+                             float x, float y, float z) {
+    EffectContext piece = context;
+    piece.partIndex = index;
+    placePiece(piece, x, y, z, static_cast<int32_t>(image->width()),
+               static_cast<int32_t>(image->height()));
     OwnedImage picture =
         Render::Chain::filterVideoFrom(piece, adoptBuffer(std::move(image)), this, &context);
     Render::Chain::outputVideo(piece, picture);
-  });
+  };
+  if (!wholeAtlas) {
+    // A pass into an image of one pixel records every cell and draws next to nothing.
+    Media::ResourceBuffer probe(1, 1);
+    probe.createRenderTargetView();
+    draw.draw(probe);
+    if (draw.stopped) return;
+    // A character that goes straight to the frame and cannot show there is not drawn: a
+    // glyph at the largest size takes a long time to draw, and a long text would spend its
+    // object's time on characters far outside the frame.
+    const bool straight = Render::Chain::drawsPictureUnfiltered(context);
+    const auto shows = [&](std::size_t i) {
+      if (!straight) return true;
+      const Media::TextDraw::Cell& cell = draw.cells[i];
+      if (cell.width <= 0 || cell.height <= 0) return false;
+      EffectContext piece = context;
+      placePiece(piece, cell.centerX + draw.marginLeft, cell.centerY + draw.marginTop, cell.z,
+                 cell.width, cell.height);
+      const std::optional<PictureRect> part = shownPart(piece, cell.width, cell.height);
+      return !part || !part->empty();
+    };
+    runs = cellRuns(draw.cells, shows);
+    if (!runs.empty() && runs.back().first == runs.back().last) {
+      // A cell alone past the bounds.
+      noteTooLarge(context, atlasWidth, atlasHeight);
+      return;
+    }
+  }
+  for (const CellRun& run : runs) {
+    Media::ResourceBuffer atlas(run.area.width(), run.area.height());
+    atlas.createRenderTargetView();
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    atlas.clearRenderTarget(transparent);
+    draw.originX = run.area.left;
+    draw.originY = run.area.top;
+    draw.draw(atlas);
+    draw.splitCharacters(atlas, drawPiece, run.first, run.last);
+    if (draw.stopped) break;
+  }
 
   // The handles stand for the whole text: its box for characters in place, a point for
   // characters along the path. The output must not turn, centre or scale them again.

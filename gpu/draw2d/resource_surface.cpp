@@ -62,6 +62,9 @@ RenderTargetDirect3D::RenderTargetDirect3D(RenderTargetDirect3D&& other) noexcep
       bandTop_(other.bandTop_),
       bandRows_(other.bandRows_),
       scale_(other.scale_),
+      originX_(other.originX_),
+      originY_(other.originY_),
+      bleed_(other.bleed_),
       bitmap_(std::exchange(other.bitmap_, nullptr)),
       context_(std::exchange(other.context_, nullptr)),
       drawnLeft_(other.drawnLeft_),
@@ -77,8 +80,11 @@ RenderTargetDirect3D::~RenderTargetDirect3D() {
 void RenderTargetDirect3D::setTarget() {
   if (!bitmap_ || context_) return;
   context_ = cairo_create(bitmap_);
-  // The picture's first row is the band's: drawing keeps the image's coordinates.
-  if (bandTop_ > 0) cairo_translate(context_, 0.0, -static_cast<double>(bandTop_));
+  // The picture's first row is the band's (past the bleed): drawing keeps the image's
+  // coordinates.
+  if (bandTop_ > 0 || bleed_ > 0)
+    cairo_translate(context_, static_cast<double>(bleed_),
+                    static_cast<double>(bleed_) - static_cast<double>(bandTop_));
   cairo_set_antialias(context_, CAIRO_ANTIALIAS_GRAY);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -110,7 +116,8 @@ cairo_t* RenderTargetDirect3D::context() {
 }
 
 cairo_t* RenderTargetDirect3D::context(double left, double top, double right, double bottom) {
-  addDrawnArea(left * scale_, top * scale_, right * scale_, bottom * scale_);
+  addDrawnArea((left - originX_) * scale_, (top - originY_) * scale_,
+               (right - originX_) * scale_, (bottom - originY_) * scale_);
   return context_;
 }
 
@@ -118,6 +125,32 @@ void RenderTargetDirect3D::setDrawingScale(double scale) {
   if (!context_ || !(scale > 0.0)) return;
   cairo_scale(context_, scale, scale);
   scale_ *= scale;
+}
+
+void RenderTargetDirect3D::setDrawingOrigin(double x, double y) {
+  if (!context_ || !std::isfinite(x) || !std::isfinite(y)) return;
+  cairo_translate(context_, originX_ - x, originY_ - y);
+  originX_ = x;
+  originY_ = y;
+}
+
+void RenderTargetDirect3D::setBleed(uint32_t pixels) {
+  constexpr const char* kPlace = "Media::RenderTargetDirect3D::setBleed";
+  if (context_ || !bitmap_ || pixels == bleed_) return;
+  const uint64_t width = uint64_t{width_} + 2 * uint64_t{pixels};
+  const uint64_t rows = uint64_t{bandRows_} + 2 * uint64_t{pixels};
+  if (width > INT32_MAX || rows > INT32_MAX)
+    throw System::makeHresultException("cairo_image_surface_create", kPlace,
+                                       Hresult::kOutOfMemory);
+  cairo_surface_t* larger = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(rows));
+  if (const cairo_status_t status = cairo_surface_status(larger); status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(larger);
+    throw System::makeHresultException("cairo_image_surface_create", kPlace,
+                                       codeOfResourceSurface(status));
+  }
+  cairo_surface_destroy(std::exchange(bitmap_, larger));
+  bleed_ = pixels;
 }
 
 void RenderTargetDirect3D::addDrawnArea(double left, double top, double right, double bottom) {
@@ -160,7 +193,8 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
       cairo_set_dash(context_, nullptr, 0, 0.0);
     }
     cairo_stroke_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
+    addDrawnArea((x0 - originX_) * scale_, (y0 - originY_) * scale_, (x1 - originX_) * scale_,
+                 (y1 - originY_) * scale_);
     cairo_stroke_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_stroke", kPlace, code);
@@ -168,7 +202,8 @@ void RenderTargetDirect3D::drawGeometry(const PathGeometry& geometry, const Brus
   if (fillBrush) {
     fillBrush->setSource(context_);
     cairo_fill_extents(context_, &x0, &y0, &x1, &y1);
-    addDrawnArea(x0 * scale_, y0 * scale_, x1 * scale_, y1 * scale_);
+    addDrawnArea((x0 - originX_) * scale_, (y0 - originY_) * scale_, (x1 - originX_) * scale_,
+                 (y1 - originY_) * scale_);
     cairo_fill_preserve(context_);
     if (const int32_t code = codeOfResourceSurface(cairo_status(context_)); code != 0)
       throw System::makeHresultException("cairo_fill", kPlace, code);
@@ -186,13 +221,16 @@ void RenderTargetDirect3D::upload() {
   drawnLeft_ = drawnRight_ = 0;
   const auto stride = static_cast<uint64_t>(cairo_image_surface_get_stride(bitmap_));
   const uint8_t* pixels =
-      cairo_image_surface_get_data(bitmap_) + (y - bandTop_) * stride + uint64_t{x} * 4;
+      cairo_image_surface_get_data(bitmap_) + (y - bandTop_ + uint64_t{bleed_}) * stride +
+      (uint64_t{x} + bleed_) * 4;
 
   overlayPicture(*buffer_, x, y, width, height, pixels, stride);
 }
 
-ResourceBuffer::Surface::Surface(ResourceBuffer& buffer, uint32_t top, uint32_t rows)
+ResourceBuffer::Surface::Surface(ResourceBuffer& buffer, uint32_t top, uint32_t rows,
+                                 uint32_t bleed)
     : target_(getSurface(buffer, top, rows)), lock_(Direct2DService::Get().multithread()) {
+  target_.setBleed(bleed);
   target_.setTarget();
   target_.beginDraw();
 }

@@ -67,6 +67,14 @@ class RenderTargetDirect3D {
   // for a larger image goes whole into a smaller one. Rectangles given to the drawing
   // calls above are in the drawing's own units then.
   void setDrawingScale(double scale);
+  // Draws everything from here on moved so that the drawing's point (x, y) (in its own
+  // units, after the scale above) lands on the image's (0, 0): a part of a drawing larger
+  // than any image goes into an image of that part's size.
+  void setDrawingOrigin(double x, double y);
+  // Draws on a picture `pixels` larger on every side than the image (before setTarget), of
+  // which the image's part alone is laid over it: a shape across the image's edge is then
+  // drawn as it is drawn whole, its pixels inside shaded as in a larger image.
+  void setBleed(uint32_t pixels);
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -81,6 +89,8 @@ class RenderTargetDirect3D {
   uint32_t bandTop_;  // the image's row at the picture's first one
   uint32_t bandRows_;
   double scale_ = 1.0;  // image pixels per drawing unit
+  double originX_ = 0.0, originY_ = 0.0;  // the drawing's point at the image's (0, 0)
+  uint32_t bleed_ = 0;  // the picture's pixels beyond the image on each side
   cairo_surface_t* bitmap_ = nullptr;
   cairo_t* context_ = nullptr;
   // Drawn-on area in pixels; empty while left >= right.
@@ -91,7 +101,9 @@ class ResourceBuffer::Surface {
  public:
   // getSurface, the multithread lock, the target set, BeginDraw; on the band of `rows` rows
   // from row `top` only when given.
-  explicit Surface(ResourceBuffer& buffer, uint32_t top = 0, uint32_t rows = UINT32_MAX);
+  // `bleed`: setBleed.
+  explicit Surface(ResourceBuffer& buffer, uint32_t top = 0, uint32_t rows = UINT32_MAX,
+                   uint32_t bleed = 0);
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
   // Ends the bracket when endDraw was not called; a failing upload is logged then.

@@ -276,9 +276,18 @@ void TextDraw::measure() { runPass(); }
 
 void TextDraw::draw(ResourceBuffer& buffer) {
   if (characterIndex == 0) return;
-  ResourceBuffer::Surface surface(buffer);
+  // Every drawing pass records the cells afresh.
+  cells.clear();
+  ResourceBuffer::Surface surface(buffer, 0, UINT32_MAX, bleed);
   target = &surface.target();
-  if (!individual && drawScale > 0.0f && drawScale < 1.0f) target->setDrawingScale(drawScale);
+  const double scale =
+      !individual && drawScale > 0.0f && drawScale < 1.0f ? static_cast<double>(drawScale) : 1.0;
+  if (scale < 1.0) target->setDrawingScale(scale);
+  if (originX != 0.0 || originY != 0.0) target->setDrawingOrigin(originX, originY);
+  windowLeft = originX;
+  windowTop = originY;
+  windowRight = originX + buffer.width() / scale;
+  windowBottom = originY + buffer.height() / scale;
   struct ClearTarget {
     TextDraw& text;
     ~ClearTarget() {
@@ -291,17 +300,25 @@ void TextDraw::draw(ResourceBuffer& buffer) {
   surface.endDraw();
 }
 
-void TextDraw::splitCharacters(ResourceBuffer& atlas, CharacterCallback callback) {
-  for (const Cell& cell : cells) {
+void TextDraw::splitCharacters(ResourceBuffer& atlas, CharacterCallback callback,
+                               std::size_t first, std::size_t last) {
+  // The atlas's first pixel in the whole atlas; its origin is whole pixels.
+  const auto left = static_cast<int64_t>(originX);
+  const auto top = static_cast<int64_t>(originY);
+  last = std::min(last, cells.size());
+  for (std::size_t i = first; i < last; ++i) {
+    const Cell& cell = cells[i];
     // Each cell goes through the rest of the object's chain: looked at before every one.
     if (stop && (stopped || (stopped = stop()))) break;
-    if (cell.width <= 0 || cell.height <= 0 || cell.x < 0 || cell.y < 0) continue;
-    if (static_cast<uint64_t>(cell.x) + static_cast<uint64_t>(cell.width) > atlas.width() ||
-        static_cast<uint64_t>(cell.y) + static_cast<uint64_t>(cell.height) > atlas.height())
+    const int64_t x = cell.x - left;
+    const int64_t y = cell.y - top;
+    if (cell.width <= 0 || cell.height <= 0 || x < 0 || y < 0) continue;
+    if (static_cast<uint64_t>(x) + static_cast<uint64_t>(cell.width) > atlas.width() ||
+        static_cast<uint64_t>(y) + static_cast<uint64_t>(cell.height) > atlas.height())
       continue;
     auto image = std::make_unique<ResourceBuffer>(cell.width, cell.height);
-    image->copyRect(atlas, cell.x, cell.y, static_cast<uint32_t>(cell.width),
-                    static_cast<uint32_t>(cell.height));
+    image->copyRect(atlas, static_cast<int32_t>(x), static_cast<int32_t>(y),
+                    static_cast<uint32_t>(cell.width), static_cast<uint32_t>(cell.height));
     callback(image, cell.characterIndex, cell.centerX + marginLeft, cell.centerY + marginTop,
              cell.z);
   }
@@ -309,6 +326,17 @@ void TextDraw::splitCharacters(ResourceBuffer& atlas, CharacterCallback callback
 }
 
 void TextDraw::drawGlyph(float x, float y) {
+  // Everything the glyph can ink lies within this much of its pen position: its extents,
+  // its outline and its shadow, with a line's height to spare.
+  const double reach = std::abs(glyph.advanceX) + std::abs(glyph.advanceY) +
+                       std::abs(glyph.offsetX) + std::abs(glyph.offsetY) +
+                       std::abs(glyph.leftOverhang) + std::abs(glyph.rightOverhang) +
+                       std::abs(glyph.topOverhang) + std::abs(glyph.bottomOverhang) +
+                       2.0 * std::abs(currentSize) + innerMargin + outerMargin +
+                       std::abs(shadowOffset) + std::abs(currentEdgeWidth);
+  if (!(x + reach >= windowLeft && x - reach <= windowRight && y + reach >= windowTop &&
+        y - reach <= windowBottom))
+    return;
   const GlyphPainter painter(fontFace, currentSize);
   const float baselineX = x + glyph.offsetX;
   const float baselineY = y + glyph.offsetY;

@@ -17,6 +17,7 @@
 // colour, font, size, pen position and timing part-way (text_tag.h gives their grammar).
 // Glyph outlines are drawn through Cairo with an optional edge or shadow; glyphs of colour
 // fonts are drawn in their own colours.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,9 +68,11 @@ class TextDraw {
   void measure();
   // Draws the measured text into the buffer; nothing when it has no character.
   void draw(ResourceBuffer& buffer);
-  // Cuts every recorded cell out of the atlas, in character order; cells outside it are
-  // dropped.
-  void splitCharacters(ResourceBuffer& atlas, CharacterCallback callback);
+  // Cuts the recorded cells `first` to `last` (excluded) out of the atlas, in character
+  // order; the atlas holds the part of the whole one from the drawing origin on, and cells
+  // outside it are dropped.
+  void splitCharacters(ResourceBuffer& atlas, CharacterCallback callback, std::size_t first = 0,
+                       std::size_t last = SIZE_MAX);
 
   // The steps of a pass, also used to find the whole text's display time.
   void beginLayout();
@@ -129,10 +132,19 @@ class TextDraw {
   // How much smaller than measured the whole text is drawn (0 to 1): a text whose picture
   // would be too large goes whole into an image of its measured size times this.
   float drawScale = 1.0f;
+  // The point of the measured text (of the atlas in individual mode), in its own units, that
+  // lands on the image's (0, 0): an image smaller than the text holds the part of it from
+  // there on, at the drawing scale. Glyphs that fall wholly outside the image are not drawn.
+  double originX = 0.0, originY = 0.0;
+  // Image pixels drawn beyond the image on each side and then dropped: a glyph across the
+  // image's edge (the image a part of a larger text) is shaded as in the whole picture.
+  uint32_t bleed = 0;
 
   // --- working state ---
   Resource::FontGlyph glyph;
   RenderTargetDirect3D* target = nullptr;
+  // The image's extent in the text's units while drawing: a glyph wholly outside is skipped.
+  double windowLeft = 0.0, windowTop = 0.0, windowRight = 0.0, windowBottom = 0.0;
   std::unique_ptr<SolidColorBrush> fillBrush;
   std::unique_ptr<SolidColorBrush> edgeBrush;
   bool measured = false;

@@ -624,9 +624,12 @@ int timesIn(const std::string& text, const std::string& line) {
 TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   const std::string printing = "the text is printed";
   const fs::path project = work_ / "printed.vlp2";
+  // The text's first corner at the frame's, at a tenth of its size: the frame shows its first
+  // six glyphs, 100 pixels each (the corner of one glyph of 1000 points holds no ink).
   std::ofstream(project, std::ios::binary) << oneObjectProject(
       "effect.name=テキスト\r\nテキスト=<?debug_print(\"" + printing +
-      "\") mes(string.rep(\"<s1000>あ\",1e5))?>\r\n");
+          "\") mes(string.rep(\"<s1000>あ\",1e5))?>\r\n",
+      "X=-320.00\r\nY=-180.00\r\n拡大率=10.00\r\n");
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   const pid_t pid = editor_->process()->pid();
   ASSERT_TRUE(E2e::waitUntil([&] { return timesIn(editor_->output(), printing) >= 1; },
@@ -636,17 +639,22 @@ TEST_F(DesktopAnswer, AFramesPrintedTextIsBoundedAndAQuitDuringItEndsInOrder) {
   std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
   const long before = residentKilobytes(pid, "VmRSS");
   ASSERT_GT(before, 0);
-  // Stopped at its object's time, or its picture refused as too large (the layout of 100 000
-  // characters can end within that time on a fast machine).
-  EXPECT_TRUE(E2e::waitUntil(
-      [&] {
-        const std::string output = editor_->output();
-        return output.find("took longer to lay out and draw") != std::string::npos ||
-               output.find("makes a picture larger than such a text may have") !=
-                   std::string::npos;
-      },
-      kPlacementLimit))
-      << "the frame's text was not bounded\n" << editor_->output();
+  // Stopped at its object's time, its picture refused as too large, or (the layout of
+  // 100 000 characters can end within that time on a fast machine) drawn only where it shows,
+  // at its own scale: the frame then shows its first glyphs.
+  const auto said = [&] {
+    const std::string output = editor_->output();
+    return output.find("took longer to lay out and draw") != std::string::npos ||
+           output.find("makes a picture larger than such a text may have") != std::string::npos;
+  };
+  if (!E2e::waitUntil(said, Milliseconds(3000))) {
+    const E2e::Picture shown = lookUntil(
+        [&](const E2e::Picture& seen) { return said() || whitePixels(seen) > 2000; },
+        "e2e-printed-text.png");
+    EXPECT_TRUE(said() || whitePixels(shown) > 2000)
+        << "the frame's text was neither bounded nor drawn where it shows\n"
+        << editor_->output();
+  }
   // The program's peak rise while the frame's text was laid out and drawn, for whoever
   // looks (526 MB were seen before the picture of such a text was bounded).
   RecordProperty("peak rise MB",

@@ -94,6 +94,17 @@ constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
 constexpr Geometry kPreview{260, 30, 695, 425};
 
+// The preview's white pixels: a text's default colour over the black frame.
+inline int whitePixels(const E2e::Picture& picture) {
+  int count = 0;
+  for (int y = kPreview.y; y < kPreview.y + kPreview.height && y < picture.height; ++y)
+    for (int x = kPreview.x; x < kPreview.x + kPreview.width && x < picture.width; ++x) {
+      const unsigned char* p = picture.at(x, y);
+      count += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  return count;
+}
+
 // The pixels of the first layer's row in the timeline, about such an object, that differ
 // between two pictures (a deletion changes some hundreds).
 inline int layerRowChanges(const E2e::Picture& before, const E2e::Picture& after) {
@@ -145,6 +156,18 @@ inline int inkIn(const E2e::Picture& picture, const Geometry& area) {
     ink += distance > 48;
   }
   return ink;
+}
+
+// Answers the box the program shows now, unless it came before the main window and the
+// start answered it.
+inline void answerTheBox(E2e::EditorSession& editor, const char* picture) {
+  if (const std::optional<std::string> box = editor.waitForBox(Milliseconds(5000))) {
+    (void)editor.screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / picture, *box);
+    ASSERT_TRUE(editor.key("Return", *box));
+    ASSERT_TRUE(editor.waitUntilGone(*box, kPlacementLimit)) << editor.output();
+  } else {
+    EXPECT_GT(editor.answeredStartBoxes(), 0) << "no box shown\n" << editor.output();
+  }
 }
 
 class DesktopWindow : public ::testing::Test {

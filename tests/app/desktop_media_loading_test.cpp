@@ -256,18 +256,6 @@ std::string fileObject(int layer, const char* input, const fs::path& file,
 // The AVI writer's item of the export menu, given F9: the export starts from the keyboard.
 constexpr const char* kExportOnF9 = "[shortcut.0]\r\nname=ファイル:AVIファイル出力\r\ncode=120\r\n";
 
-// Answers the box the program shows now, unless it came before the main window and the
-// start answered it.
-void answerTheBox(E2e::EditorSession& editor, const char* picture) {
-  if (const std::optional<std::string> box = editor.waitForBox(Milliseconds(5000))) {
-    (void)editor.screenshot(fs::path(VELUMO_DESKTOP_ARTEFACTS) / picture, *box);
-    ASSERT_TRUE(editor.key("Return", *box));
-    ASSERT_TRUE(editor.waitUntilGone(*box, kPlacementLimit)) << editor.output();
-  } else {
-    EXPECT_GT(editor.answeredStartBoxes(), 0) << "no box shown\n" << editor.output();
-  }
-}
-
 // A project whose movie and picture objects draw nothing, or not all they should (an AVI cut
 // before its frames, one cut in its first frame, one cut in half, a movie, a picture and a
 // mask's picture that are not there), names them all in one box when it opens; the preview goes on and shows the

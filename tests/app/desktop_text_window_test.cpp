@@ -4,8 +4,8 @@
 // project. The input method is a service of the test's own on a private session bus, which
 // the toolkit's input method client talks to as to the desktop's. A text that cannot be laid
 // out takes a typed character without ending the program; one whose picture would be huge
-// is not drawn, and that is said. Keys at the end of a long one-line text are answered, in
-// every script.
+// is drawn where it shows and takes no more memory than that. Keys at the end of a long
+// one-line text are answered, in every script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -322,10 +322,9 @@ TEST_F(DesktopTextWindow, ACharacterTypedIntoATextThatCannotBeLaidOutKeepsThePro
 
 // A text of a few bytes whose position tag reaches 100 000 pixels right and down, loaded
 // from a project file: its picture would take gigabytes (2.3 GB were seen). The program
-// draws the frame without it, says why in its log, and its memory does not grow by the
-// picture. The cursor starts just before the object, so that the rise is counted from the
-// step onto it.
-TEST_F(DesktopTextWindow, ATextWhosePictureWouldBeHugeIsSaidAndTakesNoMemory) {
+// draws what of it shows in the frame, and its memory does not grow by the picture. The
+// cursor starts just before the object, so that the rise is counted from the step onto it.
+TEST_F(DesktopTextWindow, ATextWhosePictureWouldBeHugeIsDrawnWhereItShowsAndTakesNoMemory) {
   std::string file = oneObjectProject("effect.name=テキスト\r\nサイズ=40\r\n"
                                       "テキスト=a<p99999,99999>b\r\n");
   file.replace(file.find("frame=0,29"), 10, "frame=6,29");
@@ -338,16 +337,17 @@ TEST_F(DesktopTextWindow, ATextWhosePictureWouldBeHugeIsSaidAndTakesNoMemory) {
   const long before = residentKilobytes(pid, "VmRSS");
   ASSERT_GT(before, 0);
 
-  // One frame on: the object's first.
+  // One frame on: the object's first. Its "a" is drawn where it shows, with nothing of the
+  // far "b" and its empty reach; nothing is refused.
   ASSERT_TRUE(editor_->key("Right"));
-  const std::string said = "makes a picture larger than such a text may have";
-  const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
-  while (editor_->output().find(said) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_NE(editor_->output().find(said), std::string::npos) << editor_->output();
+  const E2e::Picture shown = lookUntil(
+      [](const E2e::Picture& seen) { return whitePixels(seen) > 20; }, "e2e-far-text.png");
+  EXPECT_GT(whitePixels(shown), 20) << editor_->output();
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-  // A 4K frame's picture is 64 MiB; the refused one would have been 2 GiB and more.
+  EXPECT_EQ(editor_->output().find("makes a picture larger than such a text may have"),
+            std::string::npos)
+      << editor_->output();
+  // A 4K frame's picture is 64 MiB; the whole text's would have been 2 GiB and more.
   const long rise = residentKilobytes(pid, "VmHWM") - before;
   RecordProperty("peak rise MB", static_cast<int>(rise >> 10));
   EXPECT_LT(rise, 512L << 10) << "peak rise " << (rise >> 10) << " MB\n" << editor_->output();

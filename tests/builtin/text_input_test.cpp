@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "builtin/control/camera_control.h"
 #include "builtin/filter/drop_shadow_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
@@ -28,11 +30,14 @@
 #include "effect/effect_event_param.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
+#include "effect/unread_file_notice.h"
+#include "system/event_service.h"
 #include "gpu/text/text_draw.h"
 #include "pieces_test_support.h"
 #include "system/log_capture.h"
 #include "system/object_run_budget.h"
 #include "system/text.h"
+#include "tests/system/fake_ui_bridge.h"
 
 namespace {
 
@@ -288,8 +293,9 @@ struct WholeRun {
 
 // Every text, whether its blocks printed it or the user typed it, is laid out and drawn
 // within the object's time, as the blocks' runs are: past it, the preview's frame goes on
-// without the text and says so once, an exported frame (which must be whole) fails with the
-// reason, and a frame given up says nothing.
+// without the text and says so in the log and once in a box naming the object, an exported
+// frame (which must be whole) fails with the reason, naming the object, and a frame given up
+// says nothing.
 TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
   const std::string printed(64, 'A');
   TableScriptHost host;
@@ -320,20 +326,29 @@ TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
                                                                                   : &cancel);
     const System::ObjectRunBudget objectsWork;
     TestSupport::LogCapture log;
+    TestSupport::FakeUiBridge bridge;
+    Effect::UnreadFileNotice::projectOpened();
+    const std::string named = "layer " + std::to_string(object_->layer + 1) + ": ";
     Effect::OwnedImage picture;
     bool failed = false;
     try {
       picture = input();
+      // Drawn again, as the preview draws every frame: the box comes once.
+      if (c.warned) input();
     } catch (const std::exception& failure) {
       failed = true;
       EXPECT_NE(std::string(failure.what()).find("took longer to lay out and draw"),
                 std::string::npos)
           << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(named), std::string::npos) << failure.what();
     }
     EXPECT_EQ(failed, c.fails);
     EXPECT_EQ(static_cast<bool>(picture), c.picture);
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), c.warned ? 1u : 0u);
+    if (c.warned) EXPECT_NE(bridge.boxes[0].text.find(named), std::string::npos);
     const std::vector<std::string> warnings = log.texts("WARN");
-    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+    EXPECT_EQ(warnings.size(), c.warned ? 2u : 0u);
     if (c.warned && !warnings.empty())
       EXPECT_NE(warnings[0].find("took longer to lay out and draw"), std::string::npos)
           << warnings[0];
@@ -380,9 +395,9 @@ TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
       {"a banner", banner, 300, false, true, true, false, false},
       {"a heading", "Chapter One", 300, false, false, true, false, false},
       {"a small printed text", "<?=1+1?>", 40, false, false, true, false, false},
-      // The characters' cells, one row of them a line, cannot be drawn smaller.
+      // Each character in a picture of its own, cut from atlases within the bounds.
       {"separate characters past the bounds", "<s1000>" + std::string(20, 'W'), 40, true, false,
-       false, true, false},
+       false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,22 +408,34 @@ TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
     const System::ObjectRunBudget::Cancellable section(c.exported ? nullptr : &cancel);
     const System::ObjectRunBudget objectsWork;
     TestSupport::LogCapture log;
+    TestSupport::FakeUiBridge bridge;
+    Effect::UnreadFileNotice::projectOpened();
     Effect::OwnedImage picture;
     bool failed = false;
+    // The object as the user finds it: its layer and its text.
+    const std::string named = "layer " + std::to_string(object_->layer + 1) + ": " + c.content;
     try {
       picture = input();
+      // Drawn again, as the preview draws every frame: said once.
+      if (c.warned) input();
     } catch (const std::exception& failure) {
       failed = true;
       EXPECT_NE(std::string(failure.what()).find("makes a picture larger"), std::string::npos)
           << failure.what();
+      EXPECT_NE(std::string(failure.what()).find(named), std::string::npos) << failure.what();
     }
     EXPECT_EQ(failed, c.fails);
+    // A text that is not drawn is said in the window, once.
+    Event::EventService::instance()->processEventCommands();
+    ASSERT_EQ(bridge.boxes.size(), c.warned ? 1u : 0u);
+    if (c.warned) EXPECT_NE(bridge.boxes[0].text.find(named), std::string::npos);
     EXPECT_EQ(static_cast<bool>(picture), c.picture);
-    if (c.separate) EXPECT_TRUE(recorder_->pieces.empty());
-    const std::vector<std::string> warnings = log.texts("WARN");
-    EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
-    if (c.warned && !warnings.empty())
-      EXPECT_NE(warnings[0].find("makes a picture larger"), std::string::npos) << warnings[0];
+    if (c.separate) EXPECT_EQ(recorder_->pieces.size(), 20u);
+    // In the log for every frame, beside the box's own line.
+    int said = 0;
+    for (const std::string& warning : log.texts("WARN"))
+      said += warning.find("makes a picture larger") != std::string::npos;
+    EXPECT_EQ(said, c.warned ? 2 : 0);
     if (!picture) continue;
     const int64_t width = picture->width();
     const int64_t height = picture->height();
@@ -443,12 +470,155 @@ TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
   Effect::setScriptHost(nullptr);
 }
 
-// Lines of "0123456789 " repeated to `length` characters.
+// Texts past the bounds of one picture that go straight to the frame: the frame shows them as
+// it shows a text within the bounds holding the same glyphs at the same places (the first part
+// of the same text), pixel for pixel, wherever they are scrolled, turned or zoomed; past where
+// such a text reaches, they are as sharp as it is.
+class LargeTextTest : public TextRenderTest {
+ protected:
+  void SetUp() override {
+    TextRenderTest::SetUp();
+    resize(kFrameWidth, kFrameHeight);
+  }
+  struct Placing {
+    double size;
+    int alignment;          // "文字揃え"
+    double shiftX, shiftY;  // the text's pixel at the frame's top left corner, before turning
+    double rotation = 0.0;  // degrees
+    double zoom = 100.0;    // percent
+    double tilt = 0.0;      // degrees about the X axis: in perspective
+  };
+  // The frame of `content` placed so; the object leaves the scene afterwards.
+  CpuImage frameOf(const std::string& content, const Placing& placing) {
+    placeText(content);
+    object_->effects.pop_back();  // no filter: the picture goes straight to the frame
+    text_->size.setValue(placing.size, 0);
+    text_->alignment.value = placing.alignment;
+    const double zoom = placing.zoom / 100.0;
+    // Top left aligned: the position is the text's corner.
+    output_->x.setValue(-kFrameWidth / 2.0 - placing.shiftX * zoom, 0);
+    output_->y.setValue(-kFrameHeight / 2.0 - placing.shiftY * zoom, 0);
+    output_->rotationZ.setValue(placing.rotation, 0);
+    output_->rotationX.setValue(placing.tilt, 0);
+    output_->zoom.setValue(placing.zoom, 0);
+    const std::shared_ptr<Media::ImageBuffer> frame = renderFrame(0);
+    object_->effects.clear();
+    return frame ? TestSupport::pictureOf(*frame) : CpuImage();
+  }
+  static float largestDifference(const CpuImage& a, const CpuImage& b) {
+    float most = 0.0f;
+    for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+      for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(a.pixels[i][c] - b.pixels[i][c]));
+    return most;
+  }
+  // Pixels on a glyph's edge per pixel inside one: a picture drawn smaller and shown larger
+  // has wider edges.
+  static double edgeShare(const CpuImage& image) {
+    double edge = 0, solid = 0;
+    for (const TestSupport::Rgba& p : image.pixels) {
+      if (p[3] >= 0.95f) ++solid;
+      else if (p[3] > 0.05f) ++edge;
+    }
+    return solid > 0 ? edge / solid : 0.0;
+  }
+  static constexpr int kFrameWidth = 320;
+  static constexpr int kFrameHeight = 180;
+};
+
+// Lines of "0123456789 " repeated to `length` characters: any part of 22 characters holds
+// every glyph of the whole, so the part's picture has the whole's margins.
 std::string repeatedDigits(std::size_t length) {
   std::string line;
   while (line.size() < length) line += "0123456789 ";
   line.resize(length);
   return line;
+}
+
+std::string creditRoll(int lines) {
+  std::string roll;
+  for (int n = 0; n < lines; ++n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%sCredit line %05d  Name Surname", n ? "\n" : "", n);
+    roll += line;
+  }
+  return roll;
+}
+
+TEST_F(LargeTextTest, ALargeTextShowsAsSharpAsASmallOneWhereverItIs) {
+  const std::string banner = repeatedDigits(483);        // size 300: about 85 000 x 435
+  const std::string line = std::string(20000, 'x');      // size 10: about 120 000 x 15
+  const std::string roll = creditRoll(5000);             // size 30: about 470 x 175 000
+  const std::string shortRoll = creditRoll(1000);        // size 40: about 620 x 47 000
+  const struct {
+    const char* what;
+    const std::string& content;
+    std::string within;  // the first part of it, within the bounds; empty: none reaches
+    Placing placing;
+  } cases[] = {
+      {"a banner at its start", banner, repeatedDigits(40), {300, 0, 0, 0}},
+      {"a banner scrolled", banner, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a banner turned", banner, repeatedDigits(40), {300, 0, 200, 0, 10}},
+      {"a banner zoomed out", banner, repeatedDigits(60), {300, 0, 500, 0, 0, 40}},
+      {"a banner zoomed in", banner, repeatedDigits(40), {300, 0, 4000, 150, 0, 250}},
+      {"a banner tilted back", banner, repeatedDigits(40), {300, 0, 1000, 0, 0, 100, 40}},
+      {"a banner near its end", banner, "", {300, 0, 80000, 100}},
+      {"a long line at a small size", line, std::string(300, 'x'), {10, 0, 0, 0}},
+      {"a long line near its end", line, "", {10, 0, 110000, 0}},
+      {"a credit roll at its start", roll, creditRoll(40), {30, 0, 0, 0}},
+      {"a credit roll scrolled", roll, creditRoll(60), {30, 0, 100, 1200}},
+      {"a credit roll near its end", roll, "", {30, 0, 0, 170000}},
+      {"a shorter roll at a larger size", shortRoll, creditRoll(40), {40, 0, 0, 300}},
+  };
+  // The sharpness of a text within the bounds, of each kind.
+  std::map<const std::string*, double> sharpness;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage frame = frameOf(c.content, c.placing);
+    if (frame.width != kFrameWidth) continue;  // the frame failed, said above
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
+    if (!c.within.empty()) {
+      const CpuImage within = frameOf(c.within, c.placing);
+      // The same pixels, but for the last bits of the working format where the picture is
+      // sampled between its texels (its texture coordinates span another width).
+      EXPECT_LE(largestDifference(frame, within), 0.5f / 255) << "the same pixels";
+      if (!sharpness.contains(&c.content)) sharpness[&c.content] = edgeShare(within);
+    } else if (sharpness.contains(&c.content)) {
+      EXPECT_LT(edgeShare(frame), sharpness[&c.content] * 1.4) << "as sharp";
+    }
+  }
+}
+
+TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
+  // A few bytes that reach 100 000 pixels right and down, and a title far larger than the
+  // frame: the picture is the part in the 64 x 48 frame, with the glyphs across its edges
+  // drawn whole (two lines' height around it).
+  const struct {
+    std::string content;
+    int64_t claimed;  // pixels of the whole picture, at least
+  } cases[] = {{"a<p99999,99999>b", int64_t{99999} * 99999},
+               {"<s1000>" + std::string(40, 'W'), int64_t{40000} * 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    placeText(c.content);
+    object_->effects.pop_back();
+    Media::TextDraw measured;
+    const std::u16string laidOut = System::utf8ToUtf16(c.content);
+    measured.text = laidOut.c_str();
+    measured.baseFamily = u"DejaVu Sans";
+    measured.baseSize = 40.0f;
+    measured.measure();
+    ASSERT_GE(int64_t{measured.imageWidth()} * measured.imageHeight(), c.claimed);
+    float tallest = 0.0f;
+    for (const Media::TextDraw::Line& line : measured.lines)
+      tallest = std::max(tallest, line.height);
+    const auto reach = static_cast<uint32_t>(std::ceil(4.0f * tallest)) + 16u;
+    TestSupport::LogCapture log;
+    const Effect::OwnedImage picture = input();
+    ASSERT_TRUE(picture);
+    EXPECT_LE(picture->width(), 64u + reach);
+    EXPECT_LE(picture->height(), 48u + reach);
+    EXPECT_TRUE(log.texts("WARN").empty());
+  }
 }
 
 // A text with a filter after it is drawn smaller past the bound (here about 0.6 of its
@@ -490,6 +660,200 @@ TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOn
   const int drawnSmaller = shadowBelowText(repeatedDigits(150));
   EXPECT_NEAR(small, 20, 1);
   EXPECT_NEAR(drawnSmaller, small, 1);
+}
+
+// Each character of a title past the bounds of one picture is drawn in its own picture, as
+// large as the text is, and the characters cover the frame as the whole text does.
+TEST_F(LargeTextTest, ATitlePastTheBoundsDrawsEveryCharacterOnItsOwn) {
+  const auto title = [this](double size, bool separate) {
+    placeText("HELLO WORLD");
+    if (!separate) object_->effects.pop_back();
+    text_->size.setValue(size, 0);
+    text_->alignment.value = 4;
+    text_->perCharacter.value = separate;
+    const std::shared_ptr<Media::ImageBuffer> frame = renderFrame(0);
+    std::vector<CharacterRecorder::Piece> pieces = recorder_->pieces;
+    object_->effects.clear();
+    return std::pair{frame ? TestSupport::pictureOf(*frame) : CpuImage(), pieces};
+  };
+  const auto [small, smallPieces] = title(100, true);
+  const auto [large, largePieces] = title(1000, true);
+  const auto [whole, noPieces] = title(1000, false);
+  ASSERT_EQ(smallPieces.size(), 11u);
+  ASSERT_EQ(largePieces.size(), smallPieces.size());
+  for (std::size_t k = 0; k < largePieces.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(largePieces[k].index, smallPieces[k].index);
+    // Ten times as large, but for the margins around the glyph, which do not grow.
+    EXPECT_NEAR(largePieces[k].width, smallPieces[k].width * 10, smallPieces[k].width);
+    EXPECT_NEAR(largePieces[k].height, smallPieces[k].height * 10, smallPieces[k].height);
+  }
+  // The middle of the title in the frame, as the whole text shows it there.
+  const float covered = TestSupport::coverage(whole);
+  EXPECT_GT(covered, 1000.0f);
+  EXPECT_NEAR(TestSupport::coverage(large) / covered, 1.0f, 0.05f);
+}
+
+// A long title in separate characters at the largest size draws only the characters that can
+// show: each glyph of 1000 points takes long to draw, and a thousand of them would take the
+// object's time many times over. The exported frame (which fails on a text stopped for its
+// time) comes out, with the first character in the frame.
+TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
+  placeText("<s1000>" + std::string(1000, 'W'));
+  object_->effects.pop_back();  // no filter: each character goes straight to the frame
+  text_->perCharacter.value = true;
+  // The frame shows the middle rows of its first character.
+  output_->x.setValue(-kFrameWidth / 2.0, 0);
+  output_->y.setValue(-kFrameHeight / 2.0 - 500, 0);
+  const TestSupport::RenderWorld::Result result = world_->render(0);
+  std::string why;
+  if (result.failure) try {
+      std::rethrow_exception(result.failure);
+    } catch (const std::exception& failure) {
+      why = failure.what();
+    }
+  EXPECT_FALSE(result.failure) << why;
+  ASSERT_TRUE(result.image);
+  EXPECT_GT(TestSupport::coverage(TestSupport::pictureOf(*result.image)), 1000.0f);
+  object_->effects.clear();
+}
+
+// A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
+// zoomed to nothing (the first frame of a zoom from 0) or flattened by its aspect, tilted back
+// until its plane's horizon is in view (a crawl receding into the distance), or seen through
+// a camera. The exported frame (which fails on a text that is not drawn) comes out, with the
+// banner's ink where the output shows any of it.
+TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const struct {
+    const char* what;
+    double rotationX, rotationY, zoom, aspect;
+    bool camera, inked;
+  } cases[] = {
+      {"turned edge on about X", 90, 0, 100, 0, false, false},
+      {"turned edge on about Y", 0, 90, 100, 0, false, false},
+      {"zoomed to nothing", 0, 0, 0, 0, false, false},
+      {"flattened by its aspect", 0, 0, 100, 100, false, false},
+      {"tilted back to its horizon", 86, 0, 100, 0, false, true},
+      {"seen through a camera", 0, 0, 100, 0, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<Edit::Object> camera;
+    if (c.camera)
+      camera = world_->placeEffect(layer_++, 0, 60, std::make_shared<Effect::CameraControl>());
+    placeText(banner);
+    object_->effects.pop_back();
+    text_->size.setValue(300, 0);
+    text_->alignment.value = 4;
+    output_->rotationX.setValue(c.rotationX, 0);
+    output_->rotationY.setValue(c.rotationY, 0);
+    output_->zoom.setValue(c.zoom, 0);
+    output_->aspect.setValue(c.aspect, 0);
+    const TestSupport::RenderWorld::Result result = world_->render(0);
+    std::string why;
+    if (result.failure) try {
+        std::rethrow_exception(result.failure);
+      } catch (const std::exception& failure) {
+        why = failure.what();
+      }
+    EXPECT_FALSE(result.failure) << why;
+    if (result.image) {
+      const float ink = TestSupport::coverage(TestSupport::pictureOf(*result.image));
+      if (c.inked) EXPECT_GT(ink, 100.0f);
+    }
+    // Both leave the scene.
+    object_->effects.clear();
+    if (camera) camera->effects.clear();
+  }
+}
+
+// A text past the bound is drawn where it shows at its own scale: the part of it a frame
+// shows is within the bound, so it is not drawn smaller (the margin taken around the part for
+// glyphs across its edge must not outgrow the bound): a title at the largest size in a small
+// frame, a credit roll of wide lines in a 4K frame (whose pixels are nearly the bound's).
+TEST_F(TextRenderTest, TheShownPartOfATextPastTheBoundIsDrawnAtItsOwnScale) {
+  const std::string row(20, 'W');
+  std::string roll = "<s130>";
+  for (int n = 0; n < 2000; ++n)
+    roll += (n ? "\n" : "") + std::string("Production Assistant ........................ Name Surname ") +
+            std::to_string(n);
+  const struct {
+    const char* what;
+    std::string content;
+    double x;  // the output's X: the text's middle lies this far from the frame's
+    int frameWidth, frameHeight;
+  } cases[] = {
+      {"one line scrolled", "<s1000>" + row, -8000, 64, 48},
+      {"two lines scrolled", "<s1000>" + row + "\n" + row, -8000, 64, 48},
+      {"three lines at the middle", "<s1000>" + row + "\n" + row + "\n" + row, 0, 64, 48},
+      {"a credit roll in a 4K frame", roll, 0, 3840, 2160},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target_ = std::make_unique<Media::RenderBuffer>(c.frameWidth, c.frameHeight);
+    placeText(c.content);
+    object_->effects.pop_back();  // straight to the frame
+    text_->alignment.value = 4;
+    output_->x.setValue(c.x, 0);
+    const Effect::OwnedImage picture = input();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(context_.outputView.scaleX, 1.0f) << picture->width() << " x " << picture->height();
+  }
+  target_.reset();
+}
+
+// The handles of a text past the bound drawn in part stand for the whole text, as those of a
+// text within it do: its box is as large as the text measures, not as the part drawn.
+TEST_F(TextRenderTest, TheHandlesOfATextDrawnInPartFrameTheWholeText) {
+  for (const std::string& content : {std::string(30, 'x'), std::string(3000, 'x')}) {
+    SCOPED_TRACE(content.size());
+    placeText(content);
+    object_->effects.pop_back();
+    text_->size.setValue(300, 0);
+    text_->alignment.value = 4;
+    Media::TextDraw measured;
+    const std::u16string laidOut = System::utf8ToUtf16(content);
+    measured.text = laidOut.c_str();
+    measured.baseFamily = u"DejaVu Sans";
+    measured.baseSize = 300.0f;
+    measured.measure();
+    const Effect::OwnedImage picture = input();
+    ASSERT_TRUE(picture);
+    // As the frame's object task asks for them once the picture is drawn.
+    Render::Chain::updateAnchor(context_, static_cast<int>(picture->width()),
+                                static_cast<int>(picture->height()));
+    ASSERT_EQ(output_->requests.size(), 1u);
+    const double scale = context_.outputView.scaleX;
+    EXPECT_NEAR(output_->requests[0].width * scale, measured.imageWidth(), 2.0);
+    EXPECT_NEAR(output_->requests[0].height * scale, measured.imageHeight(), 2.0);
+  }
+}
+
+// A banner past the bound squeezed across by its aspect shows the pixels of a text within the
+// bound holding the same glyphs, as it does zoomed out evenly (two texts within the bound of
+// different lengths show the same pixels so).
+TEST_F(LargeTextTest, ABannerSqueezedByItsAspectShowsThePixelsOfOneWithinTheBound) {
+  for (const double aspect : {50.0, 60.0}) {
+    SCOPED_TRACE(aspect);
+    const auto frame = [&](const std::string& content) {
+      placeText(content);
+      object_->effects.pop_back();
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 100, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      output_->aspect.setValue(aspect, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 0.5f / 255) << "the same pixels";
+  }
 }
 
 TEST_F(TextRenderTest, AFontThatIsNotInTheListIsAnError) {

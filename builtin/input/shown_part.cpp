@@ -1,0 +1,137 @@
+#include "builtin/input/shown_part.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "effect/effect_context.h"
+#include "gpu/render_buffer.h"
+#include "render/effect_chain.h"
+#include "render/transform.h"
+
+namespace Effect {
+namespace {
+
+// Screen pixels added around the frame: a pixel at the frame's edge samples the picture over
+// its footprint around its centre (at most a pixel across, however the picture is shrunk),
+// and a little rounding.
+constexpr double kScreenMargin = 2.0;
+// Picture pixels added around the shown part: the filtered samples at its edge read their
+// neighbours.
+constexpr double kPictureMargin = 2.0;
+// A plane whose directions (or whose plane and the eye) are nearer than this share of their
+// lengths to lying in one line (one plane) is seen edge on, or at no size: it covers no area.
+constexpr double kFlat = 1e-9;
+
+// A point of the picture's plane (its centre at the origin) and where it lies in the frame's
+// clip space: both change linearly along a side, so a side cut at a clip plane is cut at the
+// same share in both.
+struct Corner {
+  double x, y;     // on the plane
+  double cx, cy, w;  // in clip space
+};
+
+// The corners of `polygon` on the side of the plane where `inside` is not negative; `inside`
+// is linear in the clip coordinates.
+template <class Inside>
+std::vector<Corner> clipped(const std::vector<Corner>& polygon, Inside inside) {
+  std::vector<Corner> kept;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Corner& a = polygon[i];
+    const Corner& b = polygon[(i + 1) % polygon.size()];
+    const double da = inside(a);
+    const double db = inside(b);
+    if (da >= 0.0) kept.push_back(a);
+    if ((da >= 0.0) != (db >= 0.0)) {
+      const double t = da / (da - db);
+      kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.cx + (b.cx - a.cx) * t,
+                      a.cy + (b.cy - a.cy) * t, a.w + (b.w - a.w) * t});
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
+                                     double extra) {
+  if (width <= 0 || height <= 0 || context.vertexList) return std::nullopt;
+  const OutputView view = Render::Chain::getOutputView(context);
+  if (!view.target || view.target->width() <= 0 || view.target->height() <= 0)
+    return std::nullopt;
+  // Under a camera the object is also drawn from its lights (their shadows), which see more
+  // of it than the frame does.
+  if (view.cameraControl) return std::nullopt;
+  // The picture's plane (z = 0, its centre at the origin) to the frame's clip space: a
+  // projective map of (x, y, 1) to (X, Y, W).
+  const XMath::Matrix m = Render::getWorldViewMatrix(view);
+  const std::array<std::array<double, 3>, 3> toClip{{{m.m[0][0], m.m[1][0], m.m[3][0]},
+                                                     {m.m[0][1], m.m[1][1], m.m[3][1]},
+                                                     {m.m[0][3], m.m[1][3], m.m[3][3]}}};
+  const auto& a = toClip;
+  // The images of the plane's two directions and of its centre.
+  const std::array<double, 3> alongX{a[0][0], a[1][0], a[2][0]};
+  const std::array<double, 3> alongY{a[0][1], a[1][1], a[2][1]};
+  const std::array<double, 3> centre{a[0][2], a[1][2], a[2][2]};
+  const std::array<double, 3> normal{alongX[1] * alongY[2] - alongX[2] * alongY[1],
+                                     alongX[2] * alongY[0] - alongX[0] * alongY[2],
+                                     alongX[0] * alongY[1] - alongX[1] * alongY[0]};
+  const auto length = [](const std::array<double, 3>& v) { return std::hypot(v[0], v[1], v[2]); };
+  const double spread = length(normal);
+  const double facing =
+      std::abs(normal[0] * centre[0] + normal[1] * centre[1] + normal[2] * centre[2]);
+  if (!std::isfinite(spread) || !std::isfinite(facing) || !std::isfinite(length(centre)))
+    return std::nullopt;
+  // Zoomed to nothing or flattened by its aspect (its directions meet), or turned edge on to
+  // the eye (the eye lies in its plane): it covers no area of the frame.
+  if (!(spread > kFlat * length(alongX) * length(alongY)) ||
+      !(facing > kFlat * spread * length(centre)))
+    return PictureRect{};
+
+  // The picture's rectangle cut to what lies in front of the eye and within the frame (and its
+  // margin).
+  const double halfWidth = width / 2.0;
+  const double halfHeight = height / 2.0;
+  std::vector<Corner> polygon;
+  const std::array<std::array<double, 2>, 4> corners{
+      {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight}, {-halfWidth, halfHeight}}};
+  for (const auto& [x, y] : corners)
+    polygon.push_back({x, y, a[0][0] * x + a[0][1] * y + a[0][2],
+                       a[1][0] * x + a[1][1] * y + a[1][2], a[2][0] * x + a[2][1] * y + a[2][2]});
+  double deepest = 0.0;
+  for (const Corner& c : polygon) deepest = std::max(deepest, std::abs(c.w));
+  // In front of the eye: a positive depth, kept off zero so that the frame's sides below
+  // divide by it safely.
+  const double nearest = deepest * 1e-12;
+  polygon = clipped(polygon, [nearest](const Corner& c) { return c.w - nearest; });
+  const double reachX = 1.0 + 2.0 * kScreenMargin / view.target->width();
+  const double reachY = 1.0 + 2.0 * kScreenMargin / view.target->height();
+  polygon = clipped(polygon, [reachX](const Corner& c) { return reachX * c.w - c.cx; });
+  polygon = clipped(polygon, [reachX](const Corner& c) { return reachX * c.w + c.cx; });
+  polygon = clipped(polygon, [reachY](const Corner& c) { return reachY * c.w - c.cy; });
+  polygon = clipped(polygon, [reachY](const Corner& c) { return reachY * c.w + c.cy; });
+  if (polygon.empty()) return PictureRect{};
+
+  double left = polygon[0].x, right = left, top = polygon[0].y, bottom = top;
+  for (const Corner& c : polygon) {
+    left = std::min(left, c.x);
+    right = std::max(right, c.x);
+    top = std::min(top, c.y);
+    bottom = std::max(bottom, c.y);
+  }
+  const double margin = kPictureMargin + std::max(extra, 0.0);
+  const auto within = [](double value, int32_t most) {
+    return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(most)));
+  };
+  // What shows of the picture's pixels, with the margin around it for the samples (and the
+  // caller's) that read across the part's edge.
+  PictureRect part{within(std::floor(left + halfWidth - margin), width),
+                   within(std::floor(top + halfHeight - margin), height),
+                   within(std::ceil(right + halfWidth + margin), width),
+                   within(std::ceil(bottom + halfHeight + margin), height)};
+  if (part.empty()) return PictureRect{};
+  return part;
+}
+
+}  // namespace Effect

@@ -1,0 +1,33 @@
+#pragma once
+// The part of an object's picture that its output can show in the frame, found from where
+// the output will draw it (position, rotation, zoom, perspective and group). A picture larger
+// than any image, a long text, is then drawn only there, at its own scale.
+#include <cstdint>
+#include <optional>
+
+namespace Effect {
+
+class EffectContext;
+
+// A rectangle of a picture's pixels, right and bottom excluded.
+struct PictureRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t width() const { return right - left; }
+  int32_t height() const { return bottom - top; }
+  bool empty() const { return right <= left || bottom <= top; }
+  bool operator==(const PictureRect&) const = default;
+};
+
+// The rectangle of a picture of `width` x `height` that the context's object can show in its
+// frame, the context's view centred for the whole picture, with a margin for the sampling at
+// the frame's edges: the picture's rectangle cut to what lies in front of the eye and within
+// the frame, however the output turns, tilts or zooms it (a plane whose horizon is in view
+// shows only the part of the picture before it). Empty when none of it can show: off the
+// frame, behind the eye, zoomed to nothing, flattened by its aspect or turned edge on. Nothing
+// when that cannot be told: the frame has no size, or the object draws through its own quads
+// or under a camera (whose lights see it too). `margin` more picture pixels are taken on every
+// side, for what is drawn across the part's edge.
+std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
+                                     double margin = 0.0);
+
+}  // namespace Effect
