@@ -164,17 +164,29 @@ DeviceWork::PieceComb::PieceComb(uint64_t width, uint64_t height, uint64_t perPi
       height_(std::max<uint64_t>(height, 1)),
       perPixel_(std::max<uint64_t>(perPixel, 1)),
       spread_(spread),
-      rowSpacing_(spread ? std::min(height_, kCombRows) : height_) {}
+      rowSpacing_(height_) {
+  // Teeth in every 64 rows, or every 128, ... on a target of more than kLeastTeeth times 64
+  // rows: a tall, narrow picture's pieces held a square of 8 x 8 in each 64 rows, each
+  // piece twice its reads.
+  if (!spread) return;
+  const uint64_t cells = (height_ + kCombRows - 1) / kCombRows;
+  rowSpacing_ = std::min(height_, kCombRows * ((cells + kLeastTeeth - 1) / kLeastTeeth));
+}
 
 uint64_t DeviceWork::PieceComb::columnSpacing(uint64_t reads) const {
   if (!spread_ || rows_ == 0) return width_;
   const uint64_t rowTeeth = (height_ + rowSpacing_ - 1) / rowSpacing_;
   if (reads / perPixel_ / rowTeeth / rows_ >= width_) return width_;
-  // A tooth in each 64 columns, or in each few when that would make more than kMostTeeth:
-  // the piece touches every square of the target alike, however few its reads (each tooth
-  // is at least one square of 8 x 8).
+  // A tooth in each 64 columns, or in each few when that would make more than kMostTeeth,
+  // or more than the piece's reads allow teeth of one square of 8 x 8 but for kLeastTeeth
+  // and two across: the piece touches the squares of the target alike, however few its
+  // reads.
   const uint64_t cells = (width_ + kCombRows - 1) / kCombRows;
-  const uint64_t across = std::clamp<uint64_t>(kMostTeeth / rowTeeth, 1, cells);
+  const uint64_t allowed = reads / perPixel_ / rowTeeth / (rows_ * kPieceSquare);
+  const uint64_t least = std::max<uint64_t>(kLeastTeeth / rowTeeth, 2);
+  const uint64_t across =
+      std::clamp<uint64_t>(std::max(allowed, least), 1,
+                           std::min(cells, std::max<uint64_t>(kMostTeeth / rowTeeth, 1)));
   return std::min(width_, kCombRows * ((cells + across - 1) / across));
 }
 

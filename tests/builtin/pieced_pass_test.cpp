@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,8 @@ TEST(PieceComb, PiecesCoverEveryPixelOnceAndOutsideARunLieAcrossTheWholeTarget) 
       {"bands of rows", 1280, 720, 100, uint64_t{1} << 23, true},
       {"a plain pass", 1280, 720, 1, uint64_t{1} << 23, true},
       {"a tall, narrow picture", 16, 12000, 1000, uint64_t{1} << 23, true},
+      {"a lens blur at its largest on a tall, narrow picture", 16, 12000, 11858, uint64_t{1} << 23,
+       true},
       {"a wide, low picture", 12000, 16, 1000, uint64_t{1} << 23, true},
       {"in a script's run", 3200, 1801, 734, DeviceWork::kPiecePixels, false},
   };
@@ -242,14 +245,18 @@ TEST(PieceComb, PiecesCoverEveryPixelOnceAndOutsideARunLieAcrossTheWholeTarget) 
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> drawn(c.width * c.height, 0);
     DeviceWork::PieceComb comb(c.width, c.height, c.perPixel, c.spread);
-    int piece = 0;
+    int piece = 0, tiles = 0, oneSided = 0;
     for (; comb.next(c.reads * (1 + piece % 3)); ++piece) {
       ASSERT_LT(piece, 1'000'000) << "the pieces never end";
       uint64_t teeth = 0, pixels = 0;
-      // The piece's pixels in each quarter of the target's width.
-      uint64_t quarters[4] = {};
+      // The piece's pixels in the left half of the target, and where its teeth begin.
+      uint64_t left = 0;
+      std::set<uint64_t> across;
+      bool wholeRows = false;
       comb.teeth([&](const DeviceWork::Rect& tooth) {
         ++teeth;
+        across.insert(tooth.x);
+        wholeRows = wholeRows || tooth.width == c.width;
         ASSERT_GT(tooth.width, 0u);
         ASSERT_GT(tooth.height, 0u);
         ASSERT_LE(tooth.x + tooth.width, c.width);
@@ -257,7 +264,7 @@ TEST(PieceComb, PiecesCoverEveryPixelOnceAndOutsideARunLieAcrossTheWholeTarget) 
         for (uint64_t y = tooth.y; y < tooth.y + tooth.height; ++y)
           for (uint64_t x = tooth.x; x < tooth.x + tooth.width; ++x) {
             ++drawn[y * c.width + x];
-            ++quarters[4 * x / c.width];
+            left += 2 * x < c.width;
           }
         pixels += tooth.width * tooth.height;
       });
@@ -267,11 +274,19 @@ TEST(PieceComb, PiecesCoverEveryPixelOnceAndOutsideARunLieAcrossTheWholeTarget) 
         continue;
       }
       EXPECT_LE(teeth, DeviceWork::kMostTeeth);
-      if (c.width < 4 * DeviceWork::kCombRows) continue;
-      for (const uint64_t quarter : quarters)
-        EXPECT_NEAR(static_cast<double>(quarter) / static_cast<double>(pixels), 0.25, 0.1)
-            << "piece " << piece << " lies on one side of the target";
+      // No more than the most reads of a piece in its band of rows (its shape is set as the
+      // band begins), a third more for teeth rounded to the nearest multiple of 8 columns, or
+      // than kLeastTeeth squares of 8 x 8 when one square in each part of the target costs more.
+      EXPECT_LE(pixels, std::max(4 * c.reads / c.perPixel, DeviceWork::kLeastTeeth * 64))
+          << "piece " << piece << " of " << teeth << " teeth";
+      if (c.width >= 4 * DeviceWork::kCombRows && !wholeRows) {
+        ++tiles;
+        oneSided += left == 0 || left == pixels;
+      }
     }
+    // A piece of one column of teeth lies on one side: only at the target's right end, where
+    // the last column of teeth may be cut off.
+    EXPECT_LE(20 * oneSided, tiles) << oneSided << " of " << tiles << " pieces lie on one side";
     EXPECT_GT(piece, 0);
     EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](uint8_t n) { return n == 1; }))
         << "a pixel was drawn twice or never";
