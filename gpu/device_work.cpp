@@ -165,12 +165,13 @@ DeviceWork::PieceComb::PieceComb(uint64_t width, uint64_t height, uint64_t perPi
       perPixel_(std::max<uint64_t>(perPixel, 1)),
       spread_(spread),
       rowSpacing_(height_) {
-  // Teeth in every 64 rows, or every 128, ... on a target of more than kLeastTeeth times 64
-  // rows: a tall, narrow picture's pieces held a square of 8 x 8 in each 64 rows, each
-  // piece twice its reads.
+  // Teeth in every 64 rows, or every 128, ... on a target of more than kLeastTeeth / 2 times
+  // 64 rows, so that a piece of two teeth across is no more than kLeastTeeth: a tall, narrow
+  // picture's pieces held a square of 8 x 8 in each 64 rows, each piece many times its reads.
   if (!spread) return;
   const uint64_t cells = (height_ + kCombRows - 1) / kCombRows;
-  rowSpacing_ = std::min(height_, kCombRows * ((cells + kLeastTeeth - 1) / kLeastTeeth));
+  const uint64_t down = kLeastTeeth / 2;
+  rowSpacing_ = std::min(height_, kCombRows * ((cells + down - 1) / down));
 }
 
 uint64_t DeviceWork::PieceComb::columnSpacing(uint64_t reads) const {

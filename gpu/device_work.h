@@ -189,15 +189,16 @@ class DeviceWork {
   // cost what that side costs, not what the pass does (a border's first pieces, far from its
   // picture, cost a hundredth of their reads, the pieces grew fourfold each, and the piece
   // that reached the picture kept the device a second). Spread (outside a script's run) the
-  // teeth lie in every kCombRows rows (in more on a target of over kLeastTeeth times as many
-  // rows), and across the width in every 64 columns, or wider columns so that a piece has at
-  // most kMostTeeth, and no more than its reads allow teeth of 8 x 8 but for kLeastTeeth and
-  // two across (a piece of one square in each of a 720p target's squares kept a lens blur's
-  // device a third of a second); else a piece is one tooth. Each tooth is a tile of
+  // teeth lie in every kCombRows rows (in more on a target of over kLeastTeeth / 2 times as
+  // many rows), and across the width in every 64 columns, or wider columns so that a piece
+  // has at most kMostTeeth, and no more than its reads allow teeth of 8 x 8 but for
+  // kLeastTeeth and two across (a piece of one square in each of a 720p target's squares was
+  // eleven times the first piece's reads, and kept a lens blur's device a third of a second
+  // after its frame was given up); else a piece is one tooth. Each tooth is a tile of
   // pieceTile: a band of rows across its columns when 8 rows fit, else 8 rows high.
   static constexpr uint64_t kCombRows = 64;
   static constexpr uint64_t kMostTeeth = 512;
-  static constexpr uint64_t kLeastTeeth = 128;
+  static constexpr uint64_t kLeastTeeth = 32;
   struct Rect {
     uint64_t x = 0;
     uint64_t y = 0;
