@@ -158,6 +158,70 @@ uint64_t DeviceWork::bandRows(uint64_t width, uint64_t perPixel) {
   return std::max<uint64_t>(kPiecePixels / rowCost, 1);
 }
 
+DeviceWork::PieceComb::PieceComb(uint64_t width, uint64_t height, uint64_t perPixel,
+                                 bool spread)
+    : width_(std::max<uint64_t>(width, 1)),
+      height_(std::max<uint64_t>(height, 1)),
+      perPixel_(std::max<uint64_t>(perPixel, 1)),
+      spread_(spread),
+      rowSpacing_(height_) {
+  // Teeth in every 64 rows, or every 128, ... on a target of more than kLeastTeeth / 2 times
+  // 64 rows, so that a piece of two teeth across is no more than kLeastTeeth: a tall, narrow
+  // picture's pieces held a square of 8 x 8 in each 64 rows, each piece many times its reads.
+  if (!spread) return;
+  const uint64_t cells = (height_ + kCombRows - 1) / kCombRows;
+  const uint64_t down = kLeastTeeth / 2;
+  rowSpacing_ = std::min(height_, kCombRows * ((cells + down - 1) / down));
+}
+
+uint64_t DeviceWork::PieceComb::columnSpacing(uint64_t reads) const {
+  if (!spread_ || rows_ == 0) return width_;
+  const uint64_t rowTeeth = (height_ + rowSpacing_ - 1) / rowSpacing_;
+  if (reads / perPixel_ / rowTeeth / rows_ >= width_) return width_;
+  // A tooth in each 64 columns, or in each few when that would make more than kMostTeeth,
+  // or more than the piece's reads allow teeth of one square of 8 x 8 but for kLeastTeeth
+  // and two across: the piece touches the squares of the target alike, however few its
+  // reads.
+  const uint64_t cells = (width_ + kCombRows - 1) / kCombRows;
+  const uint64_t allowed = reads / perPixel_ / rowTeeth / (rows_ * kPieceSquare);
+  const uint64_t least = std::max<uint64_t>(kLeastTeeth / rowTeeth, 2);
+  const uint64_t across =
+      std::clamp<uint64_t>(std::max(allowed, least), 1,
+                           std::min(cells, std::max<uint64_t>(kMostTeeth / rowTeeth, 1)));
+  return std::min(width_, kCombRows * ((cells + across - 1) / across));
+}
+
+bool DeviceWork::PieceComb::next(uint64_t reads) {
+  reads = std::max<uint64_t>(reads, 1);
+  if (started_) left_ += columns_;
+  if (!started_ || left_ >= columnSpacing_) {
+    if (started_) top_ += rows_;
+    started_ = true;
+    if (top_ >= rowSpacing_) return false;
+    const uint64_t rowTeeth = (height_ + rowSpacing_ - 1) / rowSpacing_;
+    rows_ = pieceTile(width_, rowSpacing_ - top_, perPixel_,
+                      std::max<uint64_t>(reads / rowTeeth, 1)).height;
+    columnSpacing_ = columnSpacing(reads);
+    left_ = 0;
+  }
+  const uint64_t teeth = ((height_ - top_ + rowSpacing_ - 1) / rowSpacing_) *
+                         ((width_ - left_ + columnSpacing_ - 1) / columnSpacing_);
+  // The tooth's columns the nearest multiple of 8 to its share of the reads, not the one
+  // below: pieces a third under their reads were sized again from what they cost, and stayed
+  // small.
+  const uint64_t halfColumn = rows_ * kPieceSquare / 2 * perPixel_;
+  columns_ = std::min(columnSpacing_ - left_,
+                      pieceTile(columnSpacing_, rows_, perPixel_,
+                                std::max<uint64_t>(reads / teeth, 1) + halfColumn).width);
+  return true;
+}
+
+uint64_t DeviceWork::PieceComb::pixels() const {
+  uint64_t sum = 0;
+  teeth([&](const Rect& tooth) { sum += tooth.width * tooth.height; });
+  return sum;
+}
+
 DeviceWork::Placement::Placement(const XMath::Matrix& matrix)
     : matrix_(matrix), saved_(std::exchange(threadPlacement, this)) {}
 

@@ -12,6 +12,7 @@
 // meter before it queues anything (admit); a draw of many primitives is queued in pieces,
 // each admitted by itself (inPieces). Without a meter (every draw outside a script's run)
 // nothing is counted and every draw is queued whole.
+#include <algorithm>
 #include <cstdint>
 
 #include "system/xmath.h"
@@ -179,6 +180,58 @@ class DeviceWork {
     uint64_t height = 0;
   };
   static Tile pieceTile(uint64_t width, uint64_t height, uint64_t perPixel, uint64_t pieceReads);
+  // The pieces of one costly pass over a width x height target, in the order they are
+  // drawn: each a comb, the same rectangle (a tooth) repeated across the target, so that
+  // every piece touches the whole target alike. A software rasteriser shares the 64 x 64
+  // squares a piece touches among its threads and waits for the slowest at its end: a tile
+  // of a few squares kept some of them idle (a lens blur at its largest took 1.2 to 1.4
+  // times as long pieced as whole), and a piece that covered one side of the target alone
+  // cost what that side costs, not what the pass does (a border's first pieces, far from its
+  // picture, cost a hundredth of their reads, the pieces grew fourfold each, and the piece
+  // that reached the picture kept the device a second). Spread (outside a script's run) the
+  // teeth lie in every kCombRows rows (in more on a target of over kLeastTeeth / 2 times as
+  // many rows), and across the width in every 64 columns, or wider columns so that a piece
+  // has at most kMostTeeth, and no more than its reads allow teeth of 8 x 8 but for
+  // kLeastTeeth and two across (a piece of one square in each of a 720p target's squares was
+  // eleven times the first piece's reads, and kept a lens blur's device a third of a second
+  // after its frame was given up); else a piece is one tooth. Each tooth is a tile of
+  // pieceTile: a band of rows across its columns when 8 rows fit, else 8 rows high.
+  static constexpr uint64_t kCombRows = 64;
+  static constexpr uint64_t kMostTeeth = 512;
+  static constexpr uint64_t kLeastTeeth = 32;
+  struct Rect {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    uint64_t width = 0;
+    uint64_t height = 0;
+  };
+  class PieceComb {
+   public:
+    PieceComb(uint64_t width, uint64_t height, uint64_t perPixel, bool spread);
+    // Moves on to the next piece, of about `reads` reads (never less than a tooth of one
+    // square of 8 x 8): false once every pixel of the target was in a piece.
+    bool next(uint64_t reads);
+    // The teeth of the piece, each within the target, none empty.
+    template <class Visit>
+    void teeth(Visit&& visit) const;
+    // The pixels of the piece.
+    uint64_t pixels() const;
+
+   private:
+    uint64_t columnSpacing(uint64_t reads) const;
+    uint64_t width_;
+    uint64_t height_;
+    uint64_t perPixel_;
+    bool spread_;
+    uint64_t rowSpacing_ = 0;
+    uint64_t top_ = 0;
+    uint64_t rows_ = 0;
+    uint64_t columnSpacing_ = 0;
+    uint64_t left_ = 0;
+    uint64_t columns_ = 0;
+    bool started_ = false;
+  };
+
   // The rows of a `width`-pixel target of which one band of a quad draw is made, when each
   // pixel costs `perPixel`: bands of about kPiecePixels, and at least one row.
   static uint64_t bandRows(uint64_t width, uint64_t perPixel);
@@ -299,6 +352,13 @@ bool DeviceWork::inPieces(uint64_t count, PixelsOf&& pixelsOf, Queue&& queue) {
   if (!admit(piece)) return false;
   queue(first, count - first);
   return true;
+}
+
+template <class Visit>
+void DeviceWork::PieceComb::teeth(Visit&& visit) const {
+  for (uint64_t y = top_; y < height_; y += rowSpacing_)
+    for (uint64_t x = left_; x < width_; x += columnSpacing_)
+      visit(Rect{x, y, std::min(columns_, width_ - x), std::min(rows_, height_ - y)});
 }
 
 }  // namespace Media

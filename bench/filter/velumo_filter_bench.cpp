@@ -7,7 +7,9 @@
 // filter costs there; a GPU draws them in milliseconds. One iteration each: the slowest take
 // many seconds. Then chains of costly filters drawn in pieces against the same drawn whole.
 // Last, how long a frame given up a second into its drawing still holds its thread, the edit
-// that gave it up waiting for that: drawn in pieces, and whole. Run on the editor's services,
+// that gave it up waiting for that: drawn in pieces, and whole. Then every built-in filter at
+// its maxima drawn whole and in pieces (time and pixels), and given up a quarter of a second
+// in, on the frame's picture and on a tall, narrow one. Run on the editor's services,
 // headless, as the program makes them.
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@
 #include "effect/effect_item_number.h"
 #include "gpu/device_work.h"
 #include "gpu/direct3d_service.h"
+#include "gpu/image/image_buffer.h"
 #include "gpu/resource_buffer.h"
 #include "system/object_run_budget.h"
 
@@ -164,7 +167,10 @@ const CostliestRow kCostliestRows[] = {
 // then, as an edit raises it): BM_FilterGivenUp<kind>/<shift>, drawn in the program's pieces,
 // sized by their cost (1), in pieces of 2^shift reads each, or whole (0), as before its
 // passes were pieced. The mean of three frames, and the longest (counter most_ms).
-void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Effect::EffectBase>()>& make) {
+// The filter given up `raisedAfter` seconds in, on a width x height picture.
+void runGivenUp(benchmark::State& state,
+                const std::function<std::shared_ptr<Effect::EffectBase>()>& make,
+                double raisedAfter = 1.0, int width = kFilterWidth, int height = kFilterHeight) {
   const std::shared_ptr<Effect::EffectBase> filter = make();
   if (!filter) {
     state.SkipWithError("no such filter");
@@ -176,10 +182,12 @@ void runGivenUp(benchmark::State& state, const std::function<std::shared_ptr<Eff
     pieces.emplace(state.range(0) != 0 ? uint64_t{1} << state.range(0) : UINT64_MAX);
   double most = 0.0;
   for (auto _ : state) {
-    Effect::OwnedImage input = opaquePicture();
+    Effect::OwnedImage input = opaquePicture(width, height);
     Media::Direct3DService::Get().finish();
     System::ObjectRunBudget::Cancel cancel;
-    const Clock::time_point raised = Clock::now() + std::chrono::seconds(1);
+    const Clock::time_point raised =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(raisedAfter));
     cancel.raiseAt(raised);
     const System::ObjectRunBudget::Cancellable section(&cancel);
     try {
@@ -294,6 +302,66 @@ std::shared_ptr<Effect::EffectBase> atBounds(const std::string& name, bool maxim
   return filter;
 }
 
+// One costly built-in filter at its maxima (as BM_FilterAtBounds/<name>/max) on a 640 x 360
+// picture, drawn whole and then in the program's pieces in each iteration:
+// BM_FilterAtMaxPiecedAgainstWhole/<name>. The time is the pieced frame's; whole_s the whole
+// one's, ratio pieced over whole, differing_bytes the bytes in which the two frames differ.
+void runPiecedAgainstWholeAtMax(benchmark::State& state, const std::string& name) {
+  using Clock = std::chrono::steady_clock;
+  const std::shared_ptr<Effect::EffectBase> filter = atBounds(name, true);
+  if (!filter) {
+    state.SkipWithError("no such filter");
+    return;
+  }
+  std::shared_ptr<Media::ImageBuffer> pixels[2];
+  const auto frame = [&](uint64_t pieceReads, int which) {
+    std::optional<Media::DeviceWork::PieceReads> pieces;
+    if (pieceReads != 0) pieces.emplace(pieceReads);
+    Effect::OwnedImage image = opaquePicture(640, 360);
+    Media::Direct3DService::Get().finish();
+    const Clock::time_point start = Clock::now();
+    Effect::EffectContext context;
+    image = filter->filterVideo(context, std::move(image));
+    Media::Direct3DService::Get().finish();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    pixels[which] = image ? image->readBack() : nullptr;
+    return seconds;
+  };
+  double whole = 0.0, ratio = 0.0, differing = 0.0;
+  // Once before the timing: the shaders are compiled and the pictures' memory made.
+  try {
+    frame(0, 1);
+  } catch (const std::exception& failure) {
+    state.SkipWithError(failure.what());
+    return;
+  }
+  for (auto _ : state) {
+    try {
+      const double wholeSeconds = frame(UINT64_MAX, 0);
+      const double piecedSeconds = frame(0, 1);
+      state.SetIterationTime(piecedSeconds);
+      whole += wholeSeconds;
+      ratio += piecedSeconds / wholeSeconds;
+      if (!pixels[0] || !pixels[1] || pixels[0]->width != pixels[1]->width ||
+          pixels[0]->height != pixels[1]->height) {
+        differing = -1;
+      } else {
+        const uint64_t rowBytes = uint64_t{pixels[0]->width} *
+                                  Media::ImageBuffer::getBytesPerPixel(pixels[0]->format);
+        for (uint32_t y = 0; y < pixels[0]->height; ++y)
+          for (uint64_t b = 0; b < rowBytes; ++b)
+            differing += pixels[0]->row(y)[b] != pixels[1]->row(y)[b];
+      }
+    } catch (const std::exception& failure) {
+      state.SkipWithError(failure.what());
+      return;
+    }
+  }
+  state.counters["whole_s"] = benchmark::Counter(whole, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = benchmark::Counter(ratio, benchmark::Counter::kAvgIterations);
+  state.counters["differing_bytes"] = differing;
+}
+
 }  // namespace
 
 // The table's rows are known once the registry is made: registered before the run.
@@ -328,6 +396,37 @@ int main(int argc, char** argv) {
                                  [&row](benchmark::State& state) { runPiecedAgainstWhole(state, row); })
         ->Iterations(2)
         ->Unit(benchmark::kSecond)
+        ->UseManualTime();
+  for (const std::string& name : names)
+    benchmark::RegisterBenchmark(("BM_FilterAtMaxPiecedAgainstWhole/" + name).c_str(),
+                                 [name](benchmark::State& state) {
+                                   runPiecedAgainstWholeAtMax(state, name);
+                                 })
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime();
+  // Every built-in filter at its maxima given up a quarter of a second in, in the program's
+  // pieces: BM_FilterAtMaxGivenUp/<name>.
+  for (const std::string& name : names)
+    benchmark::RegisterBenchmark(("BM_FilterAtMaxGivenUp/" + name).c_str(),
+                                 [name](benchmark::State& state) {
+                                   runGivenUp(state, [&] { return atBounds(name, true); }, 0.25);
+                                 })
+        ->Arg(1)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+  // The same on a tall, narrow picture (a line 16 pixels wide, 12 000 high):
+  // BM_FilterTallAtMaxGivenUp/<name>.
+  for (const std::string& name : names)
+    benchmark::RegisterBenchmark(("BM_FilterTallAtMaxGivenUp/" + name).c_str(),
+                                 [name](benchmark::State& state) {
+                                   runGivenUp(state, [&] { return atBounds(name, true); }, 0.25,
+                                              16, 12000);
+                                 })
+        ->Arg(1)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
         ->UseManualTime();
   for (const CostliestRow& row : kCostliestRows)
     benchmark::RegisterBenchmark((std::string("BM_FilterGivenUp") + row.kind).c_str(),

@@ -88,19 +88,26 @@ OwnedImage PolarFilter::filterVideo(EffectContext& context, OwnedImage image) {
   // A disc past the bound of a grown picture (at its largest 14000 pixels a side for a 720p
   // picture, 1.6 GB) is laid out on the input drawn smaller by one share, the centre's width
   // with it, and the output shows it as large: every length of the disc scales with them.
+  // The disc's side as asked, before the bound of a texture's side: a tall, narrow picture's
+  // disc (16 x 12 000 makes one 65 000 pixels across) was shrunk by its clamped side alone,
+  // and made a picture of a gigabyte, whose making and clearing alone held the frame a second.
   std::unique_ptr<Media::ResourceBuffer> smaller;
-  const double asked = static_cast<double>(disc.side) * disc.side;
-  if (asked > static_cast<double>(Media::kMostGrownPicturePixels)) {
-    // One pixel to spare for the rounding of the smaller disc's side.
-    const double share =
-        (std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels)) - 1.0) / disc.side;
-    smaller = ResizeFilter::resampled(*image,
-                                      std::max(1, static_cast<int>(std::floor(width * share))),
-                                      std::max(1, static_cast<int>(std::floor(height * share))));
-    const int askedSide = disc.side;
-    disc = layout(static_cast<int>(smaller->width()), static_cast<int>(smaller->height()),
-                  centre * share, zoom.getValue(context), rotation.getValue(context),
-                  swirl.getValue(context));
+  const double askedSide = std::ceil(2.0 * static_cast<double>(disc.constants.rsize));
+  if (askedSide * askedSide > static_cast<double>(Media::kMostGrownPicturePixels)) {
+    // One pixel to spare for the rounding of the smaller disc's side; a side of the picture
+    // kept at one pixel may leave the disc a little larger, and a share smaller by that again.
+    const double bound = std::sqrt(static_cast<double>(Media::kMostGrownPicturePixels)) - 1.0;
+    double share = bound / askedSide;
+    int smallerWidth = 1, smallerHeight = 1;
+    for (int pass = 0; pass < 4; ++pass) {
+      smallerWidth = std::max(1, static_cast<int>(std::floor(width * share)));
+      smallerHeight = std::max(1, static_cast<int>(std::floor(height * share)));
+      disc = layout(smallerWidth, smallerHeight, centre * share, zoom.getValue(context),
+                    rotation.getValue(context), swirl.getValue(context));
+      if (disc.side <= bound + 1.0) break;
+      share *= bound / disc.side;
+    }
+    smaller = ResizeFilter::resampled(*image, smallerWidth, smallerHeight);
     const double drawn = static_cast<double>(disc.side) / askedSide;
     context.drawnSmaller(drawn, drawn);
   }

@@ -17,10 +17,6 @@ namespace {
 
 constexpr const char* kQuadDrawSetPlace = "Media::QuadDrawSet::QuadDrawSet";
 
-// The rows of the squares a software rasteriser shares among its threads: the teeth of a
-// piece's comb are this far apart.
-constexpr uint64_t kCombRows = 64;
-
 constexpr float kPositionQuad[4][3] = {
     {-1.0f, -1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
 constexpr float kTexturedQuad[4][7] = {
@@ -87,54 +83,35 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
     return;
   }
   // A costly pass over a large target, drawn in pieces, each pixel once, by the piece that
-  // holds it, as the whole quad draws it. Outside a script's run a piece is a comb: the same
-  // band of rows, or tile, in each 64 rows of the target, so that it touches the squares of
-  // a software rasteriser in every row of them and keeps all its threads at work, where a
-  // band of the target alone touched one row of squares, and some threads waited for the
-  // others at each piece's end.
+  // holds it, as the whole quad draws it. Outside a script's run a piece is a comb
+  // (DeviceWork::PieceComb): the same tile in each 64 rows of the target and across its
+  // width, so that it keeps all of a software rasteriser's threads at work and costs what
+  // the pass costs on average.
   // In a script's run each piece is admitted by the run's meter, which hands each to the
   // device and waits for the one before, and the pass stops once the run's time is up.
   // Outside one, the pieces are queued a few ahead of the device and sized by what the ones
-  // before cost it (DeviceWork::LoosePieces): each band is shaped from the pieces' size as
-  // it begins, and each tile in it as wide as the next piece's reads allow. Once the work is
-  // given up the rest is left out.
+  // before cost it (DeviceWork::LoosePieces). Once the work is given up the rest is left out.
   // The rasterizer state bound above has no scissor test: it is switched off again after.
   struct Scissor {
     Scissor() { glEnable(GL_SCISSOR_TEST); }
     ~Scissor() { glDisable(GL_SCISSOR_TEST); }
   } scissor;
-  // A script's run hands each piece over by itself and waits for it: its pieces are bands
-  // of the target, or tiles, a comb of one tooth.
-  const uint64_t spacing = metered ? std::max<uint64_t>(height, 1) : kCombRows;
-  const uint64_t teeth = (height + spacing - 1) / spacing;
-  const uint64_t combRows = std::min(height, spacing);
-  const auto toothReads = [&] { return std::max<uint64_t>(pieceReads() / teeth, 1); };
-  for (uint64_t top = 0; top < combRows;) {
-    const uint64_t rows =
-        DeviceWork::pieceTile(width, combRows - top, perPixel, toothReads()).height;
-    for (uint64_t left = 0; left < width;) {
-      const uint64_t columns = std::min(
-          width - left, DeviceWork::pieceTile(width, rows, perPixel, toothReads()).width);
-      // The comb's teeth, the last cut by the target's end.
-      uint64_t pixels = 0;
-      for (uint64_t tooth = top; tooth < height; tooth += spacing)
-        pixels += columns * std::min(rows, height - tooth);
-      if (metered) {
-        if (DeviceWork::stopped() || !DeviceWork::admit({pixels * perPixel, 0, 2 * teeth}))
-          return;
-      } else if (!loose.goOn()) {
-        return;
-      }
-      for (uint64_t tooth = top; tooth < height; tooth += spacing) {
-        glScissor(static_cast<GLint>(left), static_cast<GLint>(tooth),
-                  static_cast<GLsizei>(columns),
-                  static_cast<GLsizei>(std::min(rows, height - tooth)));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-      }
-      left += columns;
-      if (!metered && !loose.handOver(pixels * perPixel)) return;
+  DeviceWork::PieceComb comb(width, height, perPixel, !metered);
+  while (comb.next(pieceReads())) {
+    const uint64_t pixels = comb.pixels();
+    uint64_t teeth = 0;
+    comb.teeth([&](const DeviceWork::Rect&) { ++teeth; });
+    if (metered) {
+      if (DeviceWork::stopped() || !DeviceWork::admit({pixels * perPixel, 0, 2 * teeth})) return;
+    } else if (!loose.goOn()) {
+      return;
     }
-    top += rows;
+    comb.teeth([](const DeviceWork::Rect& tooth) {
+      glScissor(static_cast<GLint>(tooth.x), static_cast<GLint>(tooth.y),
+                static_cast<GLsizei>(tooth.width), static_cast<GLsizei>(tooth.height));
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    });
+    if (!metered && !loose.handOver(pixels * perPixel)) return;
   }
 }
 

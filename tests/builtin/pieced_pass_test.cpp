@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "builtin/filter/bloom_filter.h"
 #include "builtin/filter/blur_direction_filter.h"
@@ -212,6 +214,82 @@ TEST(PieceTile, PiecesCoverTheTargetInWholeSquaresWithinTheirReads) {
     const DeviceWork::Tile tile = DeviceWork::pieceTile(c.width, c.height, c.perPixel, c.piece);
     EXPECT_EQ(tile.width, c.tile.width) << c.width << " x " << c.height << " at " << c.perPixel;
     EXPECT_EQ(tile.height, c.tile.height) << c.width << " x " << c.height << " at " << c.perPixel;
+  }
+}
+
+// The pieces of a costly pass for targets of many shapes and costs, their reads changing
+// from one to the next as the device's pace does: together they cover every pixel once.
+// Outside a script's run each piece lies across the whole target alike, so that it keeps
+// every thread of a software rasteriser at work and costs what the pass costs on average: a
+// tile at one side of the target (a lens blur at its largest took 1.2 to 1.4 times its time,
+// a border's pieces far from its picture cost a hundredth of their reads and grew until one
+// held the device a second). In a script's run a piece is one tooth.
+TEST(PieceComb, PiecesCoverEveryPixelOnceAndOutsideARunLieAcrossTheWholeTarget) {
+  const struct {
+    const char* what;
+    uint64_t width, height, perPixel, reads;
+    bool spread;
+  } cases[] = {
+      {"a lens blur at its largest", 640, 360, 11858, 72855552, true},
+      {"a border at its largest, grown", 2280, 1720, 40401, uint64_t{1} << 23, true},
+      {"a far radial blur's grown picture", 3200, 1801, 734, uint64_t{1} << 23, true},
+      {"bands of rows", 1280, 720, 100, uint64_t{1} << 23, true},
+      {"a plain pass", 1280, 720, 1, uint64_t{1} << 23, true},
+      {"a tall, narrow picture", 16, 12000, 1000, uint64_t{1} << 23, true},
+      {"a lens blur at its largest on a tall, narrow picture", 16, 12000, 11858, uint64_t{1} << 23,
+       true},
+      {"a wide, low picture", 12000, 16, 1000, uint64_t{1} << 23, true},
+      {"in a script's run", 3200, 1801, 734, DeviceWork::kPiecePixels, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> drawn(c.width * c.height, 0);
+    DeviceWork::PieceComb comb(c.width, c.height, c.perPixel, c.spread);
+    int piece = 0, tiles = 0, oneSided = 0;
+    for (; comb.next(c.reads * (1 + piece % 3)); ++piece) {
+      ASSERT_LT(piece, 1'000'000) << "the pieces never end";
+      uint64_t teeth = 0, pixels = 0;
+      // The piece's pixels in the left half of the target, and where its teeth begin.
+      uint64_t left = 0;
+      std::set<uint64_t> across;
+      bool wholeRows = false;
+      comb.teeth([&](const DeviceWork::Rect& tooth) {
+        ++teeth;
+        across.insert(tooth.x);
+        wholeRows = wholeRows || tooth.width == c.width;
+        ASSERT_GT(tooth.width, 0u);
+        ASSERT_GT(tooth.height, 0u);
+        ASSERT_LE(tooth.x + tooth.width, c.width);
+        ASSERT_LE(tooth.y + tooth.height, c.height);
+        for (uint64_t y = tooth.y; y < tooth.y + tooth.height; ++y)
+          for (uint64_t x = tooth.x; x < tooth.x + tooth.width; ++x) {
+            ++drawn[y * c.width + x];
+            left += 2 * x < c.width;
+          }
+        pixels += tooth.width * tooth.height;
+      });
+      ASSERT_EQ(comb.pixels(), pixels);
+      if (!c.spread) {
+        EXPECT_EQ(teeth, 1u);
+        continue;
+      }
+      EXPECT_LE(teeth, DeviceWork::kMostTeeth);
+      // No more than the most reads of a piece in its band of rows (its shape is set as the
+      // band begins), a third more for teeth rounded to the nearest multiple of 8 columns, or
+      // than kLeastTeeth squares of 8 x 8 when one square in each part of the target costs more.
+      EXPECT_LE(pixels, std::max(4 * c.reads / c.perPixel, DeviceWork::kLeastTeeth * 64))
+          << "piece " << piece << " of " << teeth << " teeth";
+      if (c.width >= 4 * DeviceWork::kCombRows && !wholeRows) {
+        ++tiles;
+        oneSided += left == 0 || left == pixels;
+      }
+    }
+    // A piece of one column of teeth lies on one side: only at the target's right end, where
+    // the last column of teeth may be cut off.
+    EXPECT_LE(20 * oneSided, tiles) << oneSided << " of " << tiles << " pieces lie on one side";
+    EXPECT_GT(piece, 0);
+    EXPECT_TRUE(std::all_of(drawn.begin(), drawn.end(), [](uint8_t n) { return n == 1; }))
+        << "a pixel was drawn twice or never";
   }
 }
 

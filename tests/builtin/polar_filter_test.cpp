@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <numbers>
 #include <optional>
 
@@ -135,30 +136,45 @@ TEST_F(PolarFilterTest, TheDiscsSizeAndConstants) {
 
 // A disc past the bound of a grown picture (a 4K frame's pixels; at its largest a 720p
 // picture made one of 14000 pixels a side, 1.6 GB) is laid out on the input drawn smaller by
-// one share, the centre's width with it, and shown as large as asked.
+// one share, the centre's width with it, and shown as large as asked. A tall, narrow picture
+// asks for one wider than a texture may be (4 x 3000 at the largest zoom and
+// centre: 19 300 pixels across): it is drawn smaller by what was asked, not by the side a
+// texture is kept to, so that its picture too stays within the bound.
 TEST_F(PolarFilterTest, ADiscPastTheBoundIsDrawnSmallerAndShownAsLarge) {
-  const int width = 64, height = 32;
-  const double centre = 2000, zoom = 800;
-  const int asked = PolarFilter::layout(width, height, centre, zoom, 0, 0).side;
-  ASSERT_GT(static_cast<double>(asked) * asked, 4096.0 * 2048.0);
-  PolarFilter polar;
-  set(polar, {.centerWidth = centre, .zoom = zoom});
-  Effect::EffectContext context;
-  const Effect::OwnedImage disc =
-      polar.filterVideo(context, TestSupport::upload(TestSupport::randomPicture(width, height, 5)));
-  ASSERT_TRUE(disc);
-  EXPECT_EQ(disc->width(), disc->height());
-  EXPECT_LE(static_cast<double>(disc->width()) * disc->height() * 8.0, 64.0 * 1024 * 1024);
-  EXPECT_GT(static_cast<double>(disc->width()) * disc->height(), 0.99 * 4096 * 2048);
-  // The share that leaves the smaller disc's side a pixel to spare under the bound.
-  const double share = (std::sqrt(4096.0 * 2048.0) - 1.0) / asked;
-  EXPECT_EQ(static_cast<int>(disc->width()),
-            PolarFilter::layout(static_cast<int>(std::floor(width * share)),
-                                static_cast<int>(std::floor(height * share)), centre * share,
-                                zoom, 0, 0)
-                .side);
-  EXPECT_NEAR(disc->width() * context.outputView.scaleX, asked, 1e-3 * asked);
-  EXPECT_NEAR(disc->height() * context.outputView.scaleY, asked, 1e-3 * asked);
+  const struct {
+    int width, height;
+    bool widerThanATexture;
+  } cases[] = {{64, 32, false}, {4, 3000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const int width = c.width, height = c.height;
+    const double centre = 2000, zoom = 800;
+    const double asked =
+        std::ceil(2.0 * PolarFilter::layout(width, height, centre, zoom, 0, 0).constants.rsize);
+    ASSERT_GT(asked * asked, 4096.0 * 2048.0);
+    ASSERT_EQ(asked > 16384.0, c.widerThanATexture);
+    PolarFilter polar;
+    set(polar, {.centerWidth = centre, .zoom = zoom});
+    Effect::EffectContext context;
+    const Effect::OwnedImage disc = polar.filterVideo(
+        context, TestSupport::upload(TestSupport::randomPicture(width, height, 5)));
+    ASSERT_TRUE(disc);
+    EXPECT_EQ(disc->width(), disc->height());
+    EXPECT_LE(static_cast<double>(disc->width()) * disc->height() * 8.0, 64.0 * 1024 * 1024);
+    EXPECT_GT(static_cast<double>(disc->width()) * disc->height(), 0.99 * 4096 * 2048);
+    // The share that leaves the smaller disc's side a pixel to spare under the bound (the
+    // narrow picture's one column kept makes its disc a little larger, and it is shrunk again).
+    if (!c.widerThanATexture) {
+      const double share = (std::sqrt(4096.0 * 2048.0) - 1.0) / asked;
+      EXPECT_EQ(static_cast<int>(disc->width()),
+                PolarFilter::layout(static_cast<int>(std::floor(width * share)),
+                                    static_cast<int>(std::floor(height * share)), centre * share,
+                                    zoom, 0, 0)
+                    .side);
+    }
+    EXPECT_NEAR(disc->width() * context.outputView.scaleX, asked, 1e-3 * asked);
+    EXPECT_NEAR(disc->height() * context.outputView.scaleY, asked, 1e-3 * asked);
+  }
 }
 
 TEST_F(PolarFilterTest, TheCentreOffsetIsCleared) {
