@@ -99,6 +99,14 @@ bool steersDirection(gunichar c) {
          (c >= 0x2066 && c <= 0x2069);
 }
 
+// An invisible format character (a direction mark, embedding, soft hyphen, zero-width
+// space), save the joiners, which shape their neighbours.
+bool isInvisible(gunichar c) {
+  const bool mayBe = c == 0xad || (c >= 0x600 && c <= 0x8e2) || (c >= 0x180e && c <= 0x206f) ||
+                     (c >= 0xfeff && c < 0x110000);
+  return mayBe && c != 0x200c && c != 0x200d && g_unichar_type(c) == G_UNICODE_FORMAT;
+}
+
 gunichar characterAt(std::string_view text, const char* at) {
   return g_utf8_get_char_validated(at, text.data() + text.size() - at);
 }
@@ -155,16 +163,35 @@ bool isLetterSide(std::string_view text, int32_t at, bool back) {
   return true;
 }
 
+// Whether a left-to-right line holds a character that may stand at another level than the
+// line's: a letter or digit of a right-to-left script, a right-to-left mark, an embedding,
+// override or isolate. Without one, every character reads left to right (digits after the
+// line's left-to-right start or letters) and stands at the line's level.
+bool turnsAnything(std::string_view text) {
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); p < end;) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const gunichar c = characterAt(text, p);
+    if (!isCharacter(c)) return true;
+    if ((c >= 0x0590 && c <= 0x08ff) || (c >= 0xfb1d && c <= 0xfdff) ||
+        (c >= 0xfe70 && c <= 0xfeff) || (c >= 0x10800 && c <= 0x10fff) ||
+        (c >= 0x1e800 && c <= 0x1efff) || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+        (c >= 0x2066 && c <= 0x2069))
+      return true;
+    p = g_utf8_next_char(p);
+  }
+  return false;
+}
+
 // The level each byte of a line stands at in one layout of it laid out in the direction
 // told (its characters' bidirectional levels). Invisible format characters take the level of
 // the character before them: where they stand does not show.
 std::vector<guint8> levelsOf(std::string_view text, bool rightToLeft) {
   std::vector<guint8> levels(text.size(), rightToLeft ? 1 : 0);
-  // ASCII holds nothing that reads right to left: a left-to-right line of it stands level.
-  if (text.empty() || (!rightToLeft && std::all_of(text.begin(), text.end(), [](char byte) {
-                         return static_cast<unsigned char>(byte) < 0x80;
-                       })))
-    return levels;
+  if (text.empty() || (!rightToLeft && !turnsAnything(text))) return levels;
   PangoDirection direction = rightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR;
   std::unique_ptr<guint8, decltype(&g_free)> ofCharacters(
       pango_log2vis_get_embedding_levels(text.data(), static_cast<int>(text.size()),
@@ -180,9 +207,7 @@ std::vector<guint8> levelsOf(std::string_view text, bool rightToLeft) {
     const gunichar c = characterAt(text, p);
     const std::size_t at = static_cast<std::size_t>(p - begin);
     const std::size_t size = static_cast<std::size_t>(g_utf8_next_char(p) - p);
-    const bool invisible = isCharacter(c) && g_unichar_type(c) == G_UNICODE_FORMAT &&
-                           c != 0x200c && c != 0x200d;
-    known = invisible && known >= 0 ? known : ofCharacters.get()[index];
+    known = isInvisible(c) && known >= 0 ? known : ofCharacters.get()[index];
     std::fill_n(levels.begin() + at, std::min(size, text.size() - at), known);
   }
   return levels;
@@ -617,11 +642,8 @@ bool standsAsInTheLine(PangoLayout* layout, int lead, std::string_view text, int
     const int32_t first = std::max(from, from + item->offset - lead);
     const int32_t end = std::min(to, from + item->offset + item->length - lead);
     for (const char* p = text.data() + first; p < text.data() + end; p = g_utf8_next_char(p)) {
-      const gunichar c = characterAt(text, p);
-      const bool invisible = isCharacter(c) && g_unichar_type(c) == G_UNICODE_FORMAT &&
-                             c != 0x200c && c != 0x200d;
-      if (!invisible && levels[static_cast<std::size_t>(p - text.data())] != item->analysis.level)
-        return false;
+      const auto at = static_cast<std::size_t>(p - text.data());
+      if (levels[at] != item->analysis.level && !isInvisible(characterAt(text, p))) return false;
     }
   }
   return true;
