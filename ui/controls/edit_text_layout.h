@@ -10,8 +10,8 @@
 //
 // A very long line is laid out in pieces side by side, each a layout of its own, broken only
 // where shaping reaches across neither side (after a space, between two Latin letters, two
-// CJK characters or two symbols, next to a direction mark) and where the characters on both
-// sides stand at the lowest bidirectional level of their pieces; the pieces then stand in
+// CJK characters or two symbols, next to a direction mark) and where neither piece reaches
+// below the lower of the two bidirectional levels that meet there; the pieces then stand in
 // the order the line's levels give them, as its characters do. Each piece is laid out after
 // the explicit embeddings and isolates open where it begins and between marks that stand for
 // its neighbours, so that its characters stand at the levels they have in the line; one that
