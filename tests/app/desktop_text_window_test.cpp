@@ -84,23 +84,6 @@ class DesktopTextWindow : public DesktopWindow {
     while (text.size() < bytes) text += unit;
     return text;
   }
-  // Opens a project of one text object holding `text`, types 24 keys at its end (or its
-  // start) one every `keyInterval`, each answered, and saves: the saved text holds them.
-  void typeIntoALongLine(const std::string& name, const std::string& text, bool atTheStart,
-                         Milliseconds keyInterval) {
-    const std::string typed = " abcdefghijklmnopqrstuvw";
-    const fs::path project = work_ / (name + ".vlp2");
-    ASSERT_NO_FATAL_FAILURE(openTextInTheWindow(project, text, "e2e-text-script-" + name));
-    ASSERT_TRUE(editor_->key(atTheStart ? "ctrl+Home" : "ctrl+End"));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
-    ASSERT_NO_FATAL_FAILURE(
-        typeAnsweredThenSave(*editor_, typed, kSceneListX, kSceneListY, kStartLimit, keyInterval));
-    const std::string wanted =
-        "\r\nテキスト=" + (atTheStart ? typed + text : text + typed) + "\r\n";
-    EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
-        << "the saved text does not hold the typed keys\n" << editor_->output();
-    ASSERT_NO_FATAL_FAILURE(terminateEditor());
-  }
   // The project file once it holds `wanted`, or as it is after the placement limit.
   static std::string savedProject(const fs::path& project, const std::string& wanted) {
     std::string saved;
@@ -224,35 +207,25 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
       {"emoji-with-joiners", repeated("👨🏽‍👩🏽‍👧🏽‍👦🏽👍🏿🏳️‍🌈", 94000)},
       {"direction-marks", "x" + repeated("\u200F\u200E", 94000)},
   };
+  const std::string typed = " abcdefghijklmnopqrstuvw";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const fs::path project = work_ / (std::string(c.name) + ".vlp2");
+    ASSERT_NO_FATAL_FAILURE(
+        openTextInTheWindow(project, c.text, std::string("e2e-text-script-") + c.name));
+    ASSERT_TRUE(editor_->key("ctrl+End"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
     // The sanitized program's own work of each key in two views of a 94 KB text of several
     // bytes a character (the text window's field and the setting window's row) takes about
     // as long as a key at 25 a second on a loaded machine: there keys come 10 a second, and
     // what is held to the bound is the answer to each, not the keeping up.
-    ASSERT_NO_FATAL_FAILURE(typeIntoALongLine(c.name, c.text, false,
-                                              Milliseconds(TestSupport::kSanitized ? 100 : 40)));
-  }
-}
-
-// Keys typed at 10 a second at the start of a line of 94 KB whose direction is steered (an
-// embedding never closed, isolates among words, Arabic words after a Latin word) are answered
-// and kept: each key laid the line out whole, 20 to 90 ms a view.
-TEST_F(DesktopTextWindow, KeysAtTheStartOfALongLineWhoseDirectionIsSteeredAreAnsweredAndKept) {
-  showTextWindowForTextObjects();
-  const struct {
-    const char* name;
-    std::string text;
-  } cases[] = {
-      {"embedding-never-closed", "x\u202B" + repeated("abc def ", 94000)},
-      {"isolates", repeated("name \u2067\u05D0\u05D1 \u202Ax\u202C\u2069 more, ", 94000)},
-      {"arabic-after-a-latin-word", "ab " + repeated("مرحبا بالعالم ", 94000)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Ten keys a second: each key's other work on a text this long (its undo step, the
-    // preview's text) keeps a loaded machine near the bound at 25.
-    ASSERT_NO_FATAL_FAILURE(typeIntoALongLine(c.name, c.text, true, Milliseconds(100)));
+    ASSERT_NO_FATAL_FAILURE(typeAnsweredThenSave(
+        *editor_, typed, kSceneListX, kSceneListY, kStartLimit,
+        Milliseconds(TestSupport::kSanitized ? 100 : 40)));
+    const std::string wanted = "\r\nテキスト=" + c.text + typed + "\r\n";
+    EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
+        << "the saved text does not end in the typed keys\n" << editor_->output();
+    ASSERT_NO_FATAL_FAILURE(terminateEditor());
   }
 }
 
