@@ -54,6 +54,17 @@ Rgba premultiplied(const Rgba& c, float alpha) {
   return {c[0] * c[3] * alpha, c[1] * c[3] * alpha, c[2] * c[3] * alpha, c[3] * alpha};
 }
 
+// Opaque stripes one texel wide, black and white by turns: columns (`across`) or rows.
+std::shared_ptr<Media::ImageBuffer> stripes(uint32_t width, uint32_t height, bool across) {
+  auto image = Media::ImageBuffer::makeShared(10, width, height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const float v = static_cast<float>((across ? x : y) % 2);
+      TestSupport::setHalfPixel(*image, x, y, {v, v, v, 1});
+    }
+  return image;
+}
+
 class Object3dTest : public GpuTest {
  protected:
   void SetUp() override {
@@ -114,6 +125,19 @@ class Object3dTest : public GpuTest {
     service().setRenderTargetAndUnorderedAccess(t, 5, views);
   }
 
+  // `quad` drawn flat over `texture` onto the target at `alpha`; the target read back.
+  std::shared_ptr<Media::ImageBuffer> drawTextured(Media::VertexListQuadPosUv& quad,
+                                                   const Media::ShaderResourceView& texture,
+                                                   float alpha = 1.0f) {
+    begin(alpha, 0, false);
+    ShaderBindings::setShaderResource(0, &texture);
+    quad.bindShader();
+    quad.draw();
+    service().unbindRenderTargets();
+    ShaderBindings::setShaderResource(0, nullptr);
+    return target_->readBack();
+  }
+
   Rgba pixel(int x, int y) { return halfPixel(*target_->readBack(), x, y); }
 
   static float floatPixel(Media::ResourceBuffer& buffer, int x, int y) {
@@ -162,14 +186,7 @@ TEST_F(Object3dTest, AFlatTexturedQuadSamplesItsTextureTimesTheAlphas) {
   Media::VertexListQuadPosUv quad;
   quad.vertices = {{4, 4, 0.5f, 0, 0, 0.5f, 0}, {12, 4, 0.5f, 1, 0, 0.5f, 0},
                    {12, 12, 0.5f, 1, 1, 0.5f, 0}, {4, 12, 0.5f, 0, 1, 0.5f, 0}};
-  begin(0.8f, 0, false);
-  ShaderBindings::setShaderResource(0, textureView.get());
-  quad.bindShader();
-  quad.draw();
-  service().unbindRenderTargets();
-  ShaderBindings::setShaderResource(0, nullptr);
-
-  const auto image = target_->readBack();
+  const auto image = drawTextured(quad, *textureView, 0.8f);
   const auto scaled = [](Rgba c) {
     for (float& channel : c) channel *= 0.4f;
     return c;
@@ -184,14 +201,8 @@ TEST_F(Object3dTest, AFlatTexturedQuadSamplesItsTextureTimesTheAlphas) {
 // Where a pixel covers several texels the texture is averaged over the pixel's footprint.
 // 24 columns over 8 pixels: three samples per pixel across, one on each texel's centre.
 TEST_F(Object3dTest, AMinifiedTextureIsAveragedOverThePixelFootprint) {
-  auto stripes = Media::ImageBuffer::makeShared(10, 24, 8);
-  for (uint32_t y = 0; y < 8; ++y)
-    for (uint32_t x = 0; x < 24; ++x) {
-      const float v = static_cast<float>(x % 2);
-      TestSupport::setHalfPixel(*stripes, x, y, {v, v, v, 1});
-    }
   Media::ResourceBuffer texture;
-  texture.create(*stripes);
+  texture.create(*stripes(24, 8, true));
   const auto textureView = texture.createShaderResourceView();
   Shader::SamplerStateList samplers;
   ShaderBindings::setSampler(0, samplers.get(1));  // linear, clamp
@@ -199,18 +210,52 @@ TEST_F(Object3dTest, AMinifiedTextureIsAveragedOverThePixelFootprint) {
   Media::VertexListQuadPosUv quad;
   quad.vertices = {{4, 4, 0.5f, 0, 0, 1, 0}, {12, 4, 0.5f, 1, 0, 1, 0},
                    {12, 12, 0.5f, 1, 1, 1, 0}, {4, 12, 0.5f, 0, 1, 1, 0}};
-  begin(1.0f, 0, false);
-  ShaderBindings::setShaderResource(0, textureView.get());
-  quad.bindShader();
-  quad.draw();
-  service().unbindRenderTargets();
-  ShaderBindings::setShaderResource(0, nullptr);
-
-  const auto image = target_->readBack();
+  const auto image = drawTextured(quad, *textureView);
   for (int column = 0; column < 8; ++column) {
     // Columns 3c, 3c + 1 and 3c + 2: one or two of the three are bright.
     const float mean = (column % 2 == 0 ? 1.0f : 2.0f) / 3.0f;
     EXPECT_TRUE(nearHalf(halfPixel(*image, 4 + column, 7), {mean, mean, mean, 1})) << column;
+  }
+}
+
+// A picture squeezed along one axis only (its aspect changed, or zoomed on one axis) keeps
+// one texel a pixel along the other: there each pixel shows its own texel, as an unsqueezed
+// picture does, not a mix with its neighbours.
+TEST_F(Object3dTest, ATextureSqueezedAlongOneAxisKeepsItsTexelsAlongTheOther) {
+  struct Case {
+    const char* name;
+    bool down;              // squeezed down (stripes across) or across (stripes down)
+    float squeezedPixels;   // of the 8 texels along the squeezed axis
+  };
+  const Case cases[] = {
+      {"squeezed down to a half", true, 4.0f},
+      {"squeezed down to a quarter", true, 2.0f},
+      {"squeezed across to a half", false, 4.0f},
+  };
+  constexpr uint32_t kAlong = 12, kSqueezed = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Media::ResourceBuffer texture;
+    texture.create(
+        *(c.down ? stripes(kAlong, kSqueezed, true) : stripes(kSqueezed, kAlong, false)));
+    const auto textureView = texture.createShaderResourceView();
+    Shader::SamplerStateList samplers;
+    ShaderBindings::setSampler(0, samplers.get(1));  // linear, clamp
+    // On whole pixels from (2, 2): one texel a pixel along the stripes' axis.
+    const float right = 2.0f + (c.down ? kAlong : c.squeezedPixels);
+    const float bottom = 2.0f + (c.down ? c.squeezedPixels : kAlong);
+    Media::VertexListQuadPosUv quad;
+    quad.vertices = {{2, 2, 0.5f, 0, 0, 1, 0}, {right, 2, 0.5f, 1, 0, 1, 0},
+                     {right, bottom, 0.5f, 1, 1, 1, 0}, {2, bottom, 0.5f, 0, 1, 1, 0}};
+    clear(*target_, kClear);
+    const auto image = drawTextured(quad, *textureView);
+    for (uint32_t k = 0; k < kAlong; ++k) {
+      const float v = static_cast<float>(k % 2);
+      const int x = c.down ? 2 + static_cast<int>(k) : 3;
+      const int y = c.down ? 3 : 2 + static_cast<int>(k);
+      EXPECT_TRUE(nearHalf(halfPixel(*image, x, y), {v, v, v, 1}))
+          << "texel " << k << ": " << halfPixel(*image, x, y)[0];
+    }
   }
 }
 
