@@ -36,11 +36,16 @@ float4 sampleGridUpToTwo(float2 start, float2 spacing, int2 count) {
   return corner / float(count.x * count.y);
 }
 
-// The grid's samples per axis step up at footprints of 1, 3, 5 ... texels, where a picture
-// shrunk along one axis only meets them exactly along the other (a footprint of 1 texel): the
-// rounding of the derivatives, which differs with the picture's size and place, must not pick
-// the count there.
-static const float kCountRounding = 1.0 / 64.0;
+// The samples per axis: one where the pixel covers about one texel along it (as both axes
+// take when neither spans more), so that a picture shrunk along one axis only keeps its
+// texels along the other whatever the rounding of its derivatives; else a grid stepping up
+// at footprints of 3, 5 ... texels, at most `most`.
+int2 sampleCount(float2 footprint, int most) {
+  int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5)), 1, most);
+  if (footprint.x < 1.05) count.x = 1;
+  if (footprint.y < 1.05) count.y = 1;
+  return count;
+}
 
 float4 sampleObjectTexture(float2 uv, float2 footprint) {
   if (footprint.x < 1.05 && footprint.y < 1.05) return texture0.SampleLevel(sampler0, uv, 0.0);
@@ -49,9 +54,9 @@ float4 sampleObjectTexture(float2 uv, float2 footprint) {
 #ifdef OBJECT_TEXTURE_UP_TO_TWO_BY_TWO
   // A pixel the processor did not foresee still gets a mean over its footprint, of 2 x 2
   // samples spread over it.
-  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5 + kCountRounding)), 1, 2);
+  const int2 count = sampleCount(footprint, 2);
 #else
-  const int2 count = clamp(int2(trunc(footprint * 0.5 + 1.5 + kCountRounding)), 1, 16);
+  const int2 count = sampleCount(footprint, 16);
 #endif
   const float2 extent = footprint / size;
   const float2 spacing = extent / float2(count);
