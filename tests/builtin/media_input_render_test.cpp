@@ -9,8 +9,8 @@
 #include "builtin/filter/mask_filter.h"
 #include "builtin/input/image_load.h"
 #include "builtin/input/movie_load.h"
-#include "effect/unread_file_notice.h"
 #include "effect/media_access.h"
+#include "effect/unread_file_notice.h"
 #include "media/input/input_file.h"
 #include "media/input/input_plugin.h"
 #include "media/input/input_service_seams.h"
@@ -127,6 +127,8 @@ class MediaInputRenderTest : public ::testing::Test {
       : world_(Plugin::InputService::PluginList{std::make_shared<FakeReader>()}),
         source_(*Plugin::InputService::instance()) {
     Effect::setMediaAccess(&source_);
+    // Each test is a project of its own: the boxes earlier tests' files took do not count.
+    Effect::UnreadFileNotice::projectOpened();
     world_.scene().width = 64;
     world_.scene().height = 48;
   }
