@@ -92,19 +92,15 @@ BENCHMARK(BM_EditLayoutKeyAtTheStartOfALineOfNonLetters)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond);
 
-// Each step lays out the line whole, as one layout of it.
-void layOutWhole(benchmark::State& state, const std::u16string& text) {
+// The same line laid out whole, as each key laid it out while it had nowhere to break.
+void BM_EditLayoutWholeLineOfNonLetters(benchmark::State& state) {
   System::ServiceHolder<Media::Direct2DService> fonts;
   const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  const std::u16string text = nonLetterLine(state.range(0));
   for (auto _ : state) {
     const auto whole = Resource::TextLayout::create(*format, System::utf16ToUtf8(text));
     benchmark::DoNotOptimize(Resource::TextLayout::getMetrics(whole.get()).width);
   }
-}
-
-// The same line laid out whole, as each key laid it out while it had nowhere to break.
-void BM_EditLayoutWholeLineOfNonLetters(benchmark::State& state) {
-  layOutWhole(state, nonLetterLine(state.range(0)));
   state.SetLabel(kNonLetterKinds[state.range(0)]);
 }
 BENCHMARK(BM_EditLayoutWholeLineOfNonLetters)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
@@ -118,41 +114,5 @@ void BM_EditLayoutKeyAtTheEndOfDirectionMarks(benchmark::State& state) {
   layOutEachKey(state, text, text.size() - 1);
 }
 BENCHMARK(BM_EditLayoutKeyAtTheEndOfDirectionMarks)->Unit(benchmark::kMillisecond);
-
-// One line of about 94 KB whose direction is steered: a Latin letter, then an embedding of
-// the other direction never closed and words; words with isolates and embeddings closed in
-// them; Arabic words after a Latin word that turns the line left to right (argument 0, 1, 2).
-// A key goes in after the line's first character.
-std::u16string directionLine(int64_t kind) {
-  const std::u16string start = kind == 0 ? u"x\u202b" : kind == 1 ? u"" : u"ab ";
-  const std::u16string unit =
-      kind == 0   ? u"abc def "
-      : kind == 1 ? u"name \u2067\u05d0\u05d1 \u202ax\u202c\u2069 more, "
-                  : u"\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 ";
-  const std::size_t bytesPerUnit = kind == 0 ? 8 : kind == 1 ? 30 : 26;
-  std::u16string text = start;
-  for (std::size_t bytes = 0; bytes < 94000; bytes += bytesPerUnit) text += unit;
-  return text;
-}
-const char* const kDirectionKinds[] = {"embedding never closed", "isolates",
-                                       "Arabic turned by a Latin word"};
-
-// A key typed near the start of such a line: the pieces near it are laid out again.
-void BM_EditLayoutKeyAtTheStartOfALineOfDirections(benchmark::State& state) {
-  std::u16string text = directionLine(state.range(0));
-  text.insert(1, 1, u'a');
-  layOutEachKey(state, text, 1);
-  state.SetLabel(kDirectionKinds[state.range(0)]);
-}
-BENCHMARK(BM_EditLayoutKeyAtTheStartOfALineOfDirections)
-    ->DenseRange(0, 2)
-    ->Unit(benchmark::kMillisecond);
-
-// The same line laid out whole, as each key laid it out before.
-void BM_EditLayoutWholeLineOfDirections(benchmark::State& state) {
-  layOutWhole(state, directionLine(state.range(0)));
-  state.SetLabel(kDirectionKinds[state.range(0)]);
-}
-BENCHMARK(BM_EditLayoutWholeLineOfDirections)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -230,10 +230,8 @@ TEST_F(DesktopTextWindow, KeysAtTheEndOfALongLineOfEachScriptAreAnsweredAndKept)
 }
 
 // A long line with nowhere to break (marks on one letter, direction marks alone, digits and
-// spaces, symbols, emoji, a mix of those with words) or whose direction is steered (an
-// embedding never closed, isolates, Arabic words after a Latin word), copied whole and pasted
-// at its end, then keys typed at its start: each step is answered, and the text saved is the
-// one made.
+// spaces, symbols, emoji, a mix of those with words), copied whole and pasted at its end, then keys typed at
+// its start: each step is answered, and the text saved is the one made.
 TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredAndKept) {
   showTextWindowForTextObjects();
   const struct {
@@ -246,9 +244,6 @@ TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredA
       {"symbols", repeated("=-", 30000)},
       {"emoji-families-and-spaces", repeated("👨‍👩‍👧 ", 30000)},
       {"mixed", repeated("word \xCC\x81\xCC\x81\xCC\x81 123 \u200F", 30000)},
-      {"embedding-never-closed", "x\u202B" + repeated("abc def ", 30000)},
-      {"isolates", repeated("name \u2067\u05D0\u05D1 \u202Ax\u202C\u2069 more, ", 30000)},
-      {"arabic-after-a-latin-word", "ab " + repeated("مرحبا بالعالم ", 30000)},
   };
   const std::string typed = "abcdefgh";
   for (const auto& c : cases) {

@@ -9,16 +9,13 @@
 // layout of the whole text would put them, right-to-left lines aligned right as there.
 //
 // A very long line is laid out in pieces side by side, each a layout of its own, broken only
-// where shaping reaches across neither side (after a space, between two Latin letters, two
-// CJK characters or two symbols, next to a direction mark) and where neither piece reaches
-// below the lower of the two bidirectional levels that meet there; the pieces then stand in
-// the order the line's levels give them, as its characters do. Each piece is laid out after
-// the explicit embeddings and isolates open where it begins and between marks that stand for
-// its neighbours, so that its characters stand at the levels they have in the line; one that
-// does not is laid out with the line whole. A stretch of a line with nowhere to break (a
-// letter under thousands of marks, direction marks alone) is broken all the same between
-// letters or marks (marks cut from their letter are then drawn on their own). A key in such a
-// line lays out again the pieces near it, so that its cost does not grow with the line.
+// where the pieces read as the whole line does: after a space before a letter of the line's
+// own direction (or, lacking spaces, between two Latin letters or two CJK characters of a
+// left-to-right line), and never in a line with explicit direction marks. A stretch of a line
+// with nowhere to break (a letter under thousands of marks, direction marks alone) is broken
+// all the same where no run of the other direction or of digits is cut (marks cut from their
+// letter are then drawn on their own). A key in such a line lays out again the piece it
+// changed, so that its cost does not grow with the line.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,15 +94,12 @@ class EditTextLayout {
     int top = 0;            // Pango units from the text's top
   };
 
-  // Lays out [from, to) of a line in the line's direction, between the invisible `before`
-  // and `after`.
-  using ShapePiece = std::function<std::shared_ptr<const Shape>(
-      int32_t from, int32_t to, std::string before, std::string after)>;
+  // Lays out [from, to) of a line in the line's direction.
+  using ShapePiece = std::function<std::shared_ptr<const Shape>(int32_t from, int32_t to)>;
   // Breaks a long line into pieces and places them, keeping the pieces of `old` (the line it
-  // was, laid out in the same direction, or null) whose text and levels the edit left
-  // unchanged, unless `underlined` tells that the underline reaches them now. False, with
-  // nothing placed, when the pieces would not read as the line does.
-  static bool placePieces(Line& line, std::string_view text, const Line* old,
+  // was, laid out in the same direction, or null) whose text the edit left unchanged, unless
+  // `underlined` tells that the underline reaches them now.
+  static void placePieces(Line& line, std::string_view text, const Line* old,
                           std::string_view oldText, const ShapePiece& shape,
                           const std::function<bool(int32_t, int32_t)>& underlined);
 
