@@ -235,6 +235,12 @@ TEST_F(EditTextLayoutTest, LinesInACacheAreLaidOutOnceAndStandAsFreshOnes) {
   const EditTextLayout longLine(format(), u"a line longer than twenty bytes", nullptr, 0, 0,
                                 &tooLong);
   EXPECT_EQ(tooLong.lines(), 0u);
+  // A line laid out in pieces keeps them from its last layout instead.
+  EditTextLayout::LineCache roomy;
+  const EditTextLayout pieced(format(), std::u16string(3 * EditTextLayout::kPieceBytes, u'w'),
+                              nullptr, 0, 0, &roomy);
+  EXPECT_GT(pieced.pieceCount(), 1);
+  EXPECT_EQ(roomy.lines(), 0u);
 }
 
 }  // namespace

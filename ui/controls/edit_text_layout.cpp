@@ -491,8 +491,10 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     const bool takesRightToLeft = neutral && takenRightToLeft;
     const bool underlined =
         std::max(underlineStart, placed.firstByte) < std::min(underlineEnd, placed.endByte);
+    // (A line long enough to be laid out in pieces keeps its pieces from its last layout,
+    // and is not copied into a key at each key typed in it.)
     std::string key;
-    if (cache && !underlined)
+    if (cache && !underlined && placed.endByte - placed.firstByte <= 2 * kPieceBytes)
       key = formatKey + (takesRightToLeft ? 'r' : 'l') + std::string(textOf(*this, placed));
     std::shared_ptr<const Line> cached;
     if (kept[i] && !underlined && !kept[i]->underlined &&

@@ -52,7 +52,8 @@ class EditTextLayout {
   // of one text (the text window's field and the setting window's row), or a text shown
   // again, take the layouts made before instead of shaping every line anew. Bounded in lines
   // and in bytes of their text; the lines used least lately leave first. A line being
-  // composed (underlined) is never kept. Safe to use from several threads.
+  // composed (underlined) is never kept, nor one long enough to be laid out in pieces. Safe
+  // to use from several threads.
   class LineCache {
    public:
     explicit LineCache(std::size_t maxBytes = std::size_t{1} << 20, std::size_t maxLines = 4096);
