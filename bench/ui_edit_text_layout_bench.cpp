@@ -58,6 +58,32 @@ void BM_EditLayoutWholeText(benchmark::State& state) {
 }
 BENCHMARK(BM_EditLayoutWholeText)->Arg(53)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A click on an object of a 1000-line text: the text window's field and the setting
+// window's row each lay the text out from nothing. /0 each on its own, as before; /1 through
+// the cache of lines the edits share, as the program now does (the cache starts empty at each
+// step, so the first view pays for the lines' shaping).
+void BM_EditLayoutTwoViewsOfOneText(benchmark::State& state) {
+  System::ServiceHolder<Media::Direct2DService> fonts;
+  const auto format = Resource::TextFormat::create("Sans", 13.0f);
+  // 1000 numbered lines of 100 bytes: no two alike, so that none is shared within a view.
+  std::u16string text;
+  for (int line = 1; line <= 1000; ++line) {
+    const std::string number = std::to_string(10000 + line).substr(1);
+    text += u"line " + std::u16string(number.begin(), number.end()) + u" " +
+            std::u16string(90, u'x') + u"\n";
+  }
+  for (auto _ : state) {
+    Control::EditTextLayout::LineCache lines;
+    Control::EditTextLayout::LineCache* const cache = state.range(0) ? &lines : nullptr;
+    const Control::EditTextLayout field(*format, text, nullptr, 0, 0, cache);
+    const Control::EditTextLayout row(*format, text, nullptr, 0, 0, cache);
+    benchmark::DoNotOptimize(field.metrics());
+    benchmark::DoNotOptimize(row.metrics());
+  }
+  state.SetLabel(state.range(0) ? "lines shared" : "each view its own");
+}
+BENCHMARK(BM_EditLayoutTwoViewsOfOneText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A key typed at the end of one line of words: a line of 4 K characters is laid out whole at
 // each key; one of 94 K is laid out in pieces and a key lays out again only the last, so it
 // costs about what the short line does.

@@ -271,6 +271,40 @@ TEST_F(DesktopTextWindow, APasteAndKeysInALongLineWithNowhereToBreakAreAnsweredA
   }
 }
 
+// Selecting a text object of 1000 lines laid each of its views out whole: the text window's
+// field and the setting window's row each shaped every line, and on a loaded machine the
+// click held the window 0.63-0.68 s. The click is answered, the text window shows the text's
+// first lines, and a key typed at its end is kept.
+TEST_F(DesktopTextWindow, ClickingAThousandLineTextIsAnsweredAndItsTextShownAndKept) {
+  showTextWindowForTextObjects();
+  std::string text;
+  for (int line = 1; line <= 1000; ++line) {
+    const std::string number = std::to_string(10000 + line).substr(1);
+    text += "line " + number + " " + std::string(90, 'x') + (line < 1000 ? "\\n" : "");
+  }
+  const fs::path project = work_ / "thousand-lines.vlp2";
+  std::ofstream(project, std::ios::binary)
+      << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
+  ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  {
+    AnswerSteps answers(*editor_);
+    ASSERT_NO_FATAL_FAILURE(focusTextObject("e2e-text-thousand-lines"));
+    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    answers.step("click on the object");
+    answers.expectAnswered();
+  }
+  ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
+  ASSERT_TRUE(editor_->key("ctrl+End"));
+  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(
+      typeAnsweredThenSave(*editor_, "abc", kSceneListX, kSceneListY, kStartLimit));
+  const std::string wanted = "\r\nテキスト=" + text + "abc\r\n";
+  EXPECT_NE(savedProject(project, wanted).find(wanted), std::string::npos)
+      << "the saved text does not end in the typed keys\n" << editor_->output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // A text whose script blocks print more than a text may hold cannot be laid out. With its
 // length fitted to its text automatically, a character typed into the text window asks for
 // the fit: the program goes on, the object keeps the character and its length, and the log

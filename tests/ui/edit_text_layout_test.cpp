@@ -168,6 +168,81 @@ TEST_F(EditTextLayoutTest, AnEditLaysOutOnlyTheLinesItChanged) {
             EditTextLayout(format(), u"\u05d0bc\n123").hitTestTextPosition(4).left);
 }
 
+// Two views of one text (or one text shown again) share the layouts of its lines through a
+// cache: the second lays out nothing and stands as a fresh layout does. Lines are shared only
+// in the same format and direction, never while underlined, and the cache keeps its bounds.
+TEST_F(EditTextLayoutTest, LinesInACacheAreLaidOutOnceAndStandAsFreshOnes) {
+  std::u16string text;
+  for (int line = 0; line < 50; ++line) {
+    const std::string number = std::to_string(line);
+    text += u"line " + std::u16string(number.begin(), number.end()) + u" " +
+            std::u16string(40, u'x') + u"\n";
+  }
+  text += u"\u05d0\u05d1\u05d2 \u05d3\n123\n\tend \U0001F600";
+  EditTextLayout::LineCache cache;
+  const EditTextLayout first(format(), text, nullptr, 0, 0, &cache);
+  const EditTextLayout second(format(), text, nullptr, 0, 0, &cache);
+  const EditTextLayout fresh(format(), text);
+  EXPECT_EQ(lineLayouts(second), lineLayouts(first));
+  EXPECT_EQ(cache.lines(), static_cast<std::size_t>(first.lineCount()));
+  // Shared lines answer as lines laid out anew.
+  EXPECT_EQ(second.metrics().width, fresh.metrics().width);
+  EXPECT_EQ(second.metrics().height, fresh.metrics().height);
+  for (int32_t index = 0; index <= static_cast<int32_t>(text.size()); index += 7) {
+    EXPECT_EQ(second.hitTestTextPosition(index).left, fresh.hitTestTextPosition(index).left)
+        << index;
+    EXPECT_EQ(second.hitTestTextPosition(index).top, fresh.hitTestTextPosition(index).top)
+        << index;
+  }
+
+  const auto larger = Resource::TextFormat::create(format().family, format().size * 2);
+  const struct {
+    const char* what;
+    std::u16string before, after;  // laid out in turn through the cache
+    const Media::TextFormat* afterFormat;
+    int32_t underlineTo;  // of `after`, from its start
+    std::size_t line;     // a line of `after` that must not take `before`'s layout
+  } cases[] = {
+      {"another format", u"same text", u"same text", larger.get(), 0, 0},
+      {"a line without a direction under another direction", u"abc\n123", u"\u05d0bc\n123",
+       &format(), 0, 1},
+      {"an underlined line", u"composed", u"composed", &format(), 3, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditTextLayout::LineCache own;
+    const EditTextLayout before(format(), c.before, nullptr, 0, 0, &own);
+    const EditTextLayout after(*c.afterFormat, c.after, nullptr, 0, c.underlineTo, &own);
+    EXPECT_NE(lineLayouts(after)[c.line], lineLayouts(before)[c.line]);
+    const EditTextLayout alone(*c.afterFormat, c.after, nullptr, 0, c.underlineTo);
+    EXPECT_EQ(after.metrics().width, alone.metrics().width);
+    EXPECT_EQ(after.hitTestTextPosition(static_cast<int32_t>(c.after.size())).left,
+              alone.hitTestTextPosition(static_cast<int32_t>(c.after.size())).left);
+    // An underlined line is not kept for others.
+    const EditTextLayout plain(*c.afterFormat, c.after, nullptr, 0, 0, &own);
+    if (c.underlineTo > 0) EXPECT_NE(lineLayouts(plain)[c.line], lineLayouts(after)[c.line]);
+  }
+
+  // The bounds: in lines, and in bytes of the lines' text (a longer line is not kept).
+  EditTextLayout::LineCache fewLines(std::size_t{1} << 20, 10);
+  const EditTextLayout many(format(), text, nullptr, 0, 0, &fewLines);
+  EXPECT_EQ(fewLines.lines(), 10u);
+  EditTextLayout::LineCache fewBytes(300, 1000);
+  const EditTextLayout bytes(format(), text, nullptr, 0, 0, &fewBytes);
+  EXPECT_LE(fewBytes.bytes(), 300u);
+  EXPECT_GT(fewBytes.lines(), 0u);
+  EditTextLayout::LineCache tooLong(20, 1000);
+  const EditTextLayout longLine(format(), u"a line longer than twenty bytes", nullptr, 0, 0,
+                                &tooLong);
+  EXPECT_EQ(tooLong.lines(), 0u);
+  // A line laid out in pieces keeps them from its last layout instead.
+  EditTextLayout::LineCache roomy;
+  const EditTextLayout pieced(format(), std::u16string(3 * EditTextLayout::kPieceBytes, u'w'),
+                              nullptr, 0, 0, &roomy);
+  EXPECT_GT(pieced.pieceCount(), 1);
+  EXPECT_EQ(roomy.lines(), 0u);
+}
+
 }  // namespace
 
 namespace {

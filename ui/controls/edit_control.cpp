@@ -105,15 +105,18 @@ void EditControl::updateTextLayout() {
   normaliseLineBreaks(text);
   length = static_cast<int32_t>(text.size());
   caret = std::clamp(caret, 0, length);
-  // The lines the change left as they were keep their layouts.
-  layout_ = EditTextLayout(*font->format.get(), text, &layout_);
+  // The lines the change left as they were keep their layouts, and lines another edit (or
+  // this one before) laid out lately are taken as they are: the text window's field and the
+  // setting window's row of one text shape its lines once.
+  EditTextLayout::LineCache& shared = EditTextLayout::sharedLines();
+  layout_ = EditTextLayout(*font->format.get(), text, &layout_, 0, 0, &shared);
   if (composition_.empty()) {
     shownLayout_ = EditTextLayout();
   } else {
     std::u16string shown = text;
     shown.insert(static_cast<std::size_t>(caret), composition_);
     shownLayout_ = EditTextLayout(*font->format.get(), shown, &layout_, caret,
-                                  caret + static_cast<int32_t>(composition_.size()));
+                                  caret + static_cast<int32_t>(composition_.size()), &shared);
   }
   // The size of what is shown, so that scrolling reaches the end of a long composition.
   const Resource::TextLayout::Metrics metrics = shownLayout().metrics();

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "gpu/draw2d/direct2d_service.h"
 #include "gpu/hresult.h"
@@ -305,9 +310,67 @@ struct EditTextLayout::Line {
   }
 };
 
+// The kept lines in the order they were last used, the latest first, and an index of them
+// by key.
+struct EditTextLayout::LineCache::Store {
+  struct Entry {
+    std::string key;
+    std::shared_ptr<const Line> line;
+  };
+  std::size_t maxBytes = 0;
+  std::size_t maxLines = 0;
+  mutable std::mutex lock;
+  std::list<Entry> used;
+  std::unordered_map<std::string_view, std::list<Entry>::iterator> byKey;
+  std::size_t bytes = 0;
+
+  std::shared_ptr<const Line> find(const std::string& key) {
+    std::lock_guard guard(lock);
+    const auto found = byKey.find(key);
+    if (found == byKey.end()) return nullptr;
+    used.splice(used.begin(), used, found->second);
+    return found->second->line;
+  }
+  void add(std::string key, std::shared_ptr<const Line> line) {
+    std::lock_guard guard(lock);
+    if (key.size() > maxBytes || maxLines == 0 || byKey.count(key) != 0) return;
+    bytes += key.size();
+    used.push_front({std::move(key), std::move(line)});
+    byKey.emplace(used.front().key, used.begin());
+    while (bytes > maxBytes || used.size() > maxLines) {
+      bytes -= used.back().key.size();
+      byKey.erase(used.back().key);
+      used.pop_back();
+    }
+  }
+};
+
+EditTextLayout::LineCache::LineCache(std::size_t maxBytes, std::size_t maxLines)
+    : store_(std::make_unique<Store>()) {
+  store_->maxBytes = maxBytes;
+  store_->maxLines = maxLines;
+}
+
+EditTextLayout::LineCache::~LineCache() = default;
+
+std::size_t EditTextLayout::LineCache::lines() const {
+  std::lock_guard guard(store_->lock);
+  return store_->used.size();
+}
+
+std::size_t EditTextLayout::LineCache::bytes() const {
+  std::lock_guard guard(store_->lock);
+  return store_->bytes;
+}
+
+EditTextLayout::LineCache& EditTextLayout::sharedLines() {
+  static LineCache shared;
+  return shared;
+}
+
 EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16string& text,
                                const EditTextLayout* previous, int32_t underlineFrom,
-                               int32_t underlineTo)
+                               int32_t underlineTo, LineCache* cache)
     : family_(format.family), size_(format.size) {
   // The layouts count UTF-8 bytes: every UTF-16 index keeps the byte it starts at. Both
   // units of a surrogate pair map to the pair's first byte; a lone surrogate is shown as the
@@ -410,6 +473,15 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     return std::shared_ptr<const Shape>(std::move(shape));
   };
 
+  // A cached line is one laid out in the same format, by the same font map, taking the same
+  // direction: its key is those and its text.
+  std::string formatKey;
+  if (cache) {
+    std::unique_ptr<char, decltype(&g_free)> described(
+        pango_font_description_to_string(format.description.get()), g_free);
+    formatKey = std::string(described ? described.get() : "") + '\n' +
+                std::to_string(reinterpret_cast<std::uintptr_t>(service.fontMap())) + '\n';
+  }
   bool takenRightToLeft = isRightToLeft(first);
   int top = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -419,9 +491,17 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
     const bool takesRightToLeft = neutral && takenRightToLeft;
     const bool underlined =
         std::max(underlineStart, placed.firstByte) < std::min(underlineEnd, placed.endByte);
+    // (A line long enough to be laid out in pieces keeps its pieces from its last layout,
+    // and is not copied into a key at each key typed in it.)
+    std::string key;
+    if (cache && !underlined && placed.endByte - placed.firstByte <= 2 * kPieceBytes)
+      key = formatKey + (takesRightToLeft ? 'r' : 'l') + std::string(textOf(*this, placed));
+    std::shared_ptr<const Line> cached;
     if (kept[i] && !underlined && !kept[i]->underlined &&
         kept[i]->takesRightToLeft == takesRightToLeft) {
       placed.line = std::move(kept[i]);
+    } else if (!key.empty() && (cached = cache->store_->find(key))) {
+      placed.line = std::move(cached);
     } else {
       auto line = std::make_shared<Line>();
       line->own = own[i];
@@ -457,6 +537,7 @@ EditTextLayout::EditTextLayout(const Media::TextFormat& format, const std::u16st
         line->pieces.push_back({std::move(shape), 0, length, 0, 0});
       }
       placed.line = std::move(line);
+      if (!key.empty() && !placed.line->underlined) cache->store_->add(std::move(key), placed.line);
     }
     placed.top = top;
     top += placed.line->height;

@@ -16,6 +16,7 @@
 // all the same where no run of the other direction or of digits is cut (marks cut from their
 // letter are then drawn on their own). A key in such a line lays out again the piece it
 // changed, so that its cost does not grow with the line.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,13 +48,38 @@ class EditTextLayout {
   // Draws one line's layout with its top-left corner at (x, y) in text coordinates.
   using DrawLine = std::function<void(PangoLayout* line, double x, double y)>;
 
+  // Layouts of lines kept for later layouts of the same lines in the same format: two views
+  // of one text (the text window's field and the setting window's row), or a text shown
+  // again, take the layouts made before instead of shaping every line anew. Bounded in lines
+  // and in bytes of their text; the lines used least lately leave first. A line being
+  // composed (underlined) is never kept, nor one long enough to be laid out in pieces. Safe
+  // to use from several threads.
+  class LineCache {
+   public:
+    explicit LineCache(std::size_t maxBytes = std::size_t{1} << 20, std::size_t maxLines = 4096);
+    ~LineCache();
+    LineCache(const LineCache&) = delete;
+    LineCache& operator=(const LineCache&) = delete;
+    // How many lines and bytes of their text are kept.
+    std::size_t lines() const;
+    std::size_t bytes() const;
+
+   private:
+    friend class EditTextLayout;
+    struct Store;
+    std::unique_ptr<Store> store_;
+  };
+  // The cache the program's edit controls share.
+  static LineCache& sharedLines();
+
   EditTextLayout() = default;
   // Lays the text out (no wrapping, at most 65536 pixels on each side). The lines of
   // `previous` (a layout of the same edit) whose text is unchanged are kept, not laid out
-  // again. [underlineFrom, underlineTo) is drawn underlined, as text being composed is.
+  // again; so are the lines `cache` holds, and the lines laid out are left in it.
+  // [underlineFrom, underlineTo) is drawn underlined, as text being composed is.
   EditTextLayout(const Media::TextFormat& format, const std::u16string& text,
                  const EditTextLayout* previous = nullptr, int32_t underlineFrom = 0,
-                 int32_t underlineTo = 0);
+                 int32_t underlineTo = 0, LineCache* cache = nullptr);
 
   // A line longer than twice this many bytes is laid out in pieces of at least this many.
   static constexpr int32_t kPieceBytes = 2048;
