@@ -474,6 +474,16 @@ TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
 // it shows a text within the bounds holding the same glyphs at the same places (the first part
 // of the same text), pixel for pixel, wherever they are scrolled, turned or zoomed; past where
 // such a text reaches, they are as sharp as it is.
+// What a frame's failure says; empty for a frame drawn.
+std::string failureText(const TestSupport::RenderWorld::Result& result) {
+  if (!result.failure) return {};
+  try {
+    std::rethrow_exception(result.failure);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  }
+}
+
 class LargeTextTest : public TextRenderTest {
  protected:
   void SetUp() override {
@@ -706,13 +716,7 @@ TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
   output_->x.setValue(-kFrameWidth / 2.0, 0);
   output_->y.setValue(-kFrameHeight / 2.0 - 500, 0);
   const TestSupport::RenderWorld::Result result = world_->render(0);
-  std::string why;
-  if (result.failure) try {
-      std::rethrow_exception(result.failure);
-    } catch (const std::exception& failure) {
-      why = failure.what();
-    }
-  EXPECT_FALSE(result.failure) << why;
+  EXPECT_FALSE(result.failure) << failureText(result);
   ASSERT_TRUE(result.image);
   EXPECT_GT(TestSupport::coverage(TestSupport::pictureOf(*result.image)), 1000.0f);
   object_->effects.clear();
@@ -751,13 +755,7 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
     output_->zoom.setValue(c.zoom, 0);
     output_->aspect.setValue(c.aspect, 0);
     const TestSupport::RenderWorld::Result result = world_->render(0);
-    std::string why;
-    if (result.failure) try {
-        std::rethrow_exception(result.failure);
-      } catch (const std::exception& failure) {
-        why = failure.what();
-      }
-    EXPECT_FALSE(result.failure) << why;
+    EXPECT_FALSE(result.failure) << failureText(result);
     if (result.image) {
       const float ink = TestSupport::coverage(TestSupport::pictureOf(*result.image));
       if (c.inked) EXPECT_GT(ink, 100.0f);
