@@ -282,9 +282,15 @@ TEST_F(DesktopTextWindow, ClickingAThousandLineTextIsAnsweredAndItsTextShownAndK
     const std::string number = std::to_string(10000 + line).substr(1);
     text += "line " + number + " " + std::string(90, 'x') + (line < 1000 ? "\\n" : "");
   }
+  // Its layer hidden: the window's answer is looked at, not the frame. Drawing 1000 lines took
+  // longer than an object's time in the sanitized build on a loaded machine, and the box
+  // that says so took the keys typed after it.
+  std::string lines = oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
+  const std::size_t firstObject = lines.find("[0]\r\n");
+  ASSERT_NE(firstObject, std::string::npos);
+  lines.insert(firstObject, "[layer.0]\r\nlayer=0\r\nhide=1\r\n");
   const fs::path project = work_ / "thousand-lines.vlp2";
-  std::ofstream(project, std::ios::binary)
-      << oneObjectProject("effect.name=テキスト\r\nサイズ=10\r\nテキスト=" + text + "\r\n");
+  std::ofstream(project, std::ios::binary) << lines;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   {
