@@ -33,6 +33,8 @@ OwnedImage EffectBase::filterVideo(EffectContext&, OwnedImage image) {
   throw System::makeNotImplementedException("Effect::EffectBase::filterVideo");
 }
 
+std::optional<double> EffectBase::pictureReach(EffectContext&) { return std::nullopt; }
+
 void EffectBase::controlVideo(EffectContext&) {}
 
 OwnedAudio EffectBase::inputAudio(EffectContext&) {

@@ -231,6 +231,23 @@ bool drawsPictureUnfiltered(EffectContext& context) {
   return !filtered;
 }
 
+std::optional<double> filtersReach(EffectContext& context) {
+  if (!dynamic_cast<Effect::BasicOutput*>(topOutputEffect(context))) return std::nullopt;
+  std::optional<double> reach = 0.0;
+  visitChain(
+      context,
+      [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
+      [&](EffectBase& e) {
+        if (!reach) return;
+        const std::optional<double> own = e.pictureReach(context);
+        if (own && std::isfinite(*own) && *own >= 0.0)
+          *reach += *own;
+        else
+          reach.reset();
+      });
+  return reach;
+}
+
 void outputAudio(EffectContext& context, Effect::OwnedAudio& audio) {
   EffectBase* output = topOutputEffect(context);
   if (!audio || audio->sampleCount() <= 0 || !output || !context.audio.target) return;

@@ -2,6 +2,7 @@
 // "縁取り": draws a coloured outline around the opaque part of the picture.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -45,6 +46,7 @@ class BorderFilter : public ShaderFilter<BorderFilter, BorderShaders> {
   std::shared_ptr<EffectBase> create() const override;
   // The picture over its outline, the output larger by the size on every side.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  std::optional<double> pictureReach(EffectContext& context) override;
 
   // The outline alone, (width + 2 size) x (height + 2 size): the colour where the picture's
   // alpha, weighted down with distance up to the size, reaches the limit that the blur

@@ -45,6 +45,9 @@ ColorFilter::Constants ColorFilter::constantsAt(const EffectContext& context) co
   return constants;
 }
 
+// Each pixel's colour from its own alone.
+std::optional<double> ColorFilter::pictureReach(EffectContext&) { return 0.0; }
+
 OwnedImage ColorFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const Constants constants = constantsAt(context);

@@ -51,6 +51,15 @@ OwnedImage silhouette(Media::ResourceBuffer& picture, const float (&color)[4], i
 
 }  // namespace
 
+// The shadow is the picture's shape, softened by the spread and moved by the offset. Drawn as
+// an object of its own, it lies where the output puts it, not in the picture.
+std::optional<double> DropShadowFilter::pictureReach(EffectContext& context) {
+  if (separateObject.value) return std::nullopt;
+  const double offset = std::abs(std::round(context.pixelsX(x.getValue(context)))) +
+                        std::abs(std::round(context.pixelsY(y.getValue(context))));
+  return offset + std::max(std::round(context.pixels(spread.getValue(context))), 0.0) + 1.0;
+}
+
 OwnedImage DropShadowFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const float strength = static_cast<float>(density.getValue(context)) * 0.01f;

@@ -1,6 +1,7 @@
 #pragma once
 // "ドロップシャドウ": adds a blurred, offset silhouette behind the picture.
 #include <memory>
+#include <optional>
 
 #include "effect/effect_base.h"
 #include "effect/effect_item_check.h"
@@ -20,6 +21,7 @@ class DropShadowFilter : public EffectBase {
   // "影を別オブジェクトで描画", drawn through the object's output before the unchanged
   // picture goes on.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  std::optional<double> pictureReach(EffectContext& context) override;
 
   EffectItemNumber x;
   EffectItemNumber y;

@@ -15,6 +15,9 @@ FadeFilter::FadeFilter()
 
 std::shared_ptr<EffectBase> FadeFilter::create() const { return std::make_shared<FadeFilter>(); }
 
+// The fade is the output's opacity: the pixels stay as they are.
+std::optional<double> FadeFilter::pictureReach(EffectContext&) { return 0.0; }
+
 OwnedImage FadeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   // Without a frame rate there is no time to fade over.
   if (!context.scene || context.scene->rate <= 0 || context.scene->scale <= 0) return image;

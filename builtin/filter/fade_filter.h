@@ -1,6 +1,7 @@
 #pragma once
 // "フェード": fades the object in and out over its first and last seconds.
 #include <memory>
+#include <optional>
 
 #include "effect/effect_base.h"
 #include "effect/effect_item_number.h"
@@ -16,6 +17,7 @@ class FadeFilter : public EffectBase {
   // Scales the object's opacity by how far it is into its fade-in and from its end; the
   // picture itself passes on untouched.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  std::optional<double> pictureReach(EffectContext& context) override;
 
   EffectItemNumber fadeIn;
   EffectItemNumber fadeOut;

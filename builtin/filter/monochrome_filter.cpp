@@ -24,6 +24,9 @@ std::shared_ptr<EffectBase> MonochromeFilter::create() const {
 
 namespace Effect {
 
+// Each pixel's colour from its own alone.
+std::optional<double> MonochromeFilter::pictureReach(EffectContext&) { return 0.0; }
+
 OwnedImage MonochromeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const float share = static_cast<float>(strength.getValue(context)) / 100.0f;

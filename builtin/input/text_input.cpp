@@ -346,16 +346,18 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   // A text's picture is bounded as a script run's memory is, whoever wrote the text: a few
   // bytes (a position tag far off, size tags) would make a picture of 16384 x 16384, 2 GB,
   // and a ticker or a credit roll is wider or taller than the largest image. A text past the
-  // bounds that goes straight to the frame is drawn only where it can show there, at its own
-  // scale: what it takes is bounded by the frame, not by what it claims.
+  // bounds is drawn only where it can show in the frame, at its own scale, with as much
+  // around it as its filters read (a shadow's offset, a blur's radius): what it takes is
+  // bounded by the frame, not by what it claims.
   PictureRect part{0, 0, width, height};
   bool cut = false;
-  const bool straight =
-      !pictureWithinBounds(width, height) && Render::Chain::drawsPictureUnfiltered(context);
-  if (straight) {
+  const std::optional<double> reach =
+      pictureWithinBounds(width, height) ? std::nullopt : Render::Chain::filtersReach(context);
+  const bool inPart = reach.has_value();
+  if (inPart) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
-    if (const std::optional<PictureRect> shown = shownPart(context, width, height)) {
+    if (const std::optional<PictureRect> shown = shownPart(context, width, height, *reach)) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;
@@ -363,11 +365,11 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   }
   // Past the bounds still (the shown part of a text made small in a large frame, a text seen
   // through a camera, or one whose filters need all of it), the picture is drawn whole into a
-  // smaller one that the output shows as large as the text is. A text that goes straight to
-  // the frame is drawn so however small; one with filters after it that would lose more than
+  // smaller one that the output shows as large as the text is. A text that can be drawn in
+  // part is drawn so however small; one whose filters need all of it and would lose more than
   // that much of its sharpness is not drawn, and that is said.
   const PictureSize picture = pictureSizeOf(part.width(), part.height());
-  if (!straight && picture.scale < kLeastPictureScale) {
+  if (!inPart && picture.scale < kLeastPictureScale) {
     noteTooLarge(context, width, height);
     return {};
   }

@@ -171,18 +171,24 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
     probe.createRenderTargetView();
     draw.draw(probe);
     if (draw.stopped) return;
-    // A character that goes straight to the frame and cannot show there is not drawn: a
-    // glyph at the largest size takes a long time to draw, and a long text would spend its
-    // object's time on characters far outside the frame.
-    const bool straight = Render::Chain::drawsPictureUnfiltered(context);
+    // A character that cannot show in the frame, even as far as its filters reach around
+    // it (a shadow's offset, a blur), is not drawn: a glyph at the largest size takes a long
+    // time to draw, and a long text would spend its object's time on characters far outside
+    // the frame.
+    const std::optional<double> reach = Render::Chain::filtersReach(context);
     const auto shows = [&](std::size_t i) {
-      if (!straight) return true;
+      if (!reach) return true;
       const Media::TextDraw::Cell& cell = draw.cells[i];
       if (cell.width <= 0 || cell.height <= 0) return false;
       EffectContext piece = context;
       placePiece(piece, cell.centerX + draw.marginLeft, cell.centerY + draw.marginTop, cell.z,
                  cell.width, cell.height);
-      const std::optional<PictureRect> part = shownPart(piece, cell.width, cell.height);
+      // The cell as large as what its filters draw from it, about the same centre.
+      const double grown = 2.0 * std::ceil(*reach);
+      const auto side = [grown](int32_t length) {
+        return static_cast<int32_t>(std::min(length + grown, 1e9));
+      };
+      const std::optional<PictureRect> part = shownPart(piece, side(cell.width), side(cell.height));
       return !part || !part->empty();
     };
     runs = cellRuns(draw.cells, shows);

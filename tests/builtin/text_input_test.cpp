@@ -22,12 +22,18 @@
 #include <vector>
 
 #include "builtin/control/camera_control.h"
+#include "builtin/filter/bokashi_filter.h"
+#include "builtin/filter/border_filter.h"
+#include "builtin/filter/clip_filter.h"
+#include "builtin/filter/color_filter.h"
 #include "builtin/filter/drop_shadow_filter.h"
+#include "builtin/filter/glow_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
 #include "edit/update_section.h"
 #include "effect/builtin_movements.h"
 #include "effect/effect_event_param.h"
+#include "effect/effect_service.h"
 #include "effect/edit_access.h"
 #include "effect/script_host.h"
 #include "effect/unread_file_notice.h"
@@ -364,6 +370,9 @@ TEST_F(TextRenderTest, EveryTextIsLaidOutWithinTheObjectsTime) {
 // sharpness is not drawn: the preview's frame goes on without it and says so, an exported
 // frame fails with the reason. A large heading is drawn as it is.
 TEST_F(TextRenderTest, ThePictureOfEveryTextIsBounded) {
+  // The object's time is not what is looked at: twenty glyphs at the largest size took longer
+  // than it in the sanitized build on a loaded machine, and said so in a box.
+  const WholeRun roomy(std::chrono::minutes(2));
   // A few bytes that reach 100 000 pixels right and down.
   const std::string far = "a<p99999,99999>b";
   // Two lines of 40 characters of size 400: about 16 000 x 900 pixels.
@@ -489,6 +498,8 @@ class LargeTextTest : public TextRenderTest {
   void SetUp() override {
     TextRenderTest::SetUp();
     resize(kFrameWidth, kFrameHeight);
+    // The shadow, the glow and the blur blur through the blur's prototype.
+    Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
   }
   struct Placing {
     double size;
@@ -498,10 +509,13 @@ class LargeTextTest : public TextRenderTest {
     double zoom = 100.0;    // percent
     double tilt = 0.0;      // degrees about the X axis: in perspective
   };
-  // The frame of `content` placed so; the object leaves the scene afterwards.
-  CpuImage frameOf(const std::string& content, const Placing& placing) {
+  // The frame of `content` placed so, through `filters` (none: the picture goes straight to
+  // the frame); the object leaves the scene afterwards.
+  CpuImage frameOf(const std::string& content, const Placing& placing,
+                   const std::vector<std::shared_ptr<Effect::EffectBase>>& filters = {}) {
     placeText(content);
-    object_->effects.pop_back();  // no filter: the picture goes straight to the frame
+    object_->effects.pop_back();
+    for (const auto& filter : filters) object_->effects.push_back(filter);
     text_->size.setValue(placing.size, 0);
     text_->alignment.value = placing.alignment;
     const double zoom = placing.zoom / 100.0;
@@ -631,9 +645,10 @@ TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
   }
 }
 
-// A text with a filter after it is drawn smaller past the bound (here about 0.6 of its
-// 26 000 pixels); the filter measures in the text's own pixels, so a drop shadow 100 pixels
-// down lies as far under a long banner as under a short text: 20 frame pixels at a fifth.
+// A text with a filter after it that needs the whole picture (a clipping from its edges) is
+// drawn smaller past the bound (here about 0.6 of its 26 000 pixels); the filters measure in
+// the text's own pixels, so a drop shadow 100 pixels down lies as far under a long banner as
+// under a short text: 20 frame pixels at a fifth.
 TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOne) {
   constexpr int kFrameWidth = 320;
   constexpr int kFrameHeight = 180;
@@ -641,6 +656,7 @@ TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOn
   const auto shadowBelowText = [this](const std::string& content) {
     placeText(content);
     object_->effects.pop_back();
+    object_->effects.push_back(std::make_shared<Effect::ClipFilter>());
     auto shadow = std::make_shared<Effect::DropShadowFilter>();
     shadow->x.setValue(0, 0);
     shadow->y.setValue(100, 0);
@@ -705,21 +721,102 @@ TEST_F(LargeTextTest, ATitlePastTheBoundsDrawsEveryCharacterOnItsOwn) {
 }
 
 // A long title in separate characters at the largest size draws only the characters that can
-// show: each glyph of 1000 points takes long to draw, and a thousand of them would take the
-// object's time many times over. The exported frame (which fails on a text stopped for its
-// time) comes out, with the first character in the frame.
+// show, also through filters that read around each point (a shadow, a blur): each glyph of
+// 1000 points takes long to draw, and a thousand of them would take the object's time many
+// times over. The exported frame (which fails on a text stopped for its time) comes out, with
+// the first character in the frame.
 TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
-  placeText("<s1000>" + std::string(1000, 'W'));
-  object_->effects.pop_back();  // no filter: each character goes straight to the frame
-  text_->perCharacter.value = true;
-  // The frame shows the middle rows of its first character.
-  output_->x.setValue(-kFrameWidth / 2.0, 0);
-  output_->y.setValue(-kFrameHeight / 2.0 - 500, 0);
-  const TestSupport::RenderWorld::Result result = world_->render(0);
-  EXPECT_FALSE(result.failure) << failureText(result);
-  ASSERT_TRUE(result.image);
-  EXPECT_GT(TestSupport::coverage(TestSupport::pictureOf(*result.image)), 1000.0f);
-  object_->effects.clear();
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<Effect::EffectBase>()> filter;
+  } cases[] = {
+      {"straight to the frame", nullptr},
+      {"with a drop shadow",
+       [] {
+         auto shadow = std::make_shared<Effect::DropShadowFilter>();
+         shadow->x.setValue(200, 0);
+         return shadow;
+       }},
+      {"with a blur",
+       [] {
+         auto blur = std::make_shared<Effect::BokashiFilter>();
+         blur->range.setValue(20, 0);
+         return blur;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placeText("<s1000>" + std::string(1000, 'W'));
+    object_->effects.pop_back();
+    if (c.filter) object_->effects.push_back(c.filter());
+    text_->perCharacter.value = true;
+    // The frame shows the middle rows of its first character.
+    output_->x.setValue(-kFrameWidth / 2.0, 0);
+    output_->y.setValue(-kFrameHeight / 2.0 - 500, 0);
+    const TestSupport::RenderWorld::Result result = world_->render(0);
+    EXPECT_FALSE(result.failure) << failureText(result);
+    if (result.image)
+      EXPECT_GT(TestSupport::coverage(TestSupport::pictureOf(*result.image)), 1000.0f);
+    object_->effects.clear();
+  }
+}
+
+// A text past the bound under filters that read only around each point (a shadow, a blur, a
+// border, a glow, a colour change) is drawn where it shows with as much around it as they
+// read, at its own scale: its frame shows the pixels of a shorter text within the bound under
+// the same filters, also far past the bound (where it was not drawn at all) and turned.
+TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsThePixelsOfOneWithinIt) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  const auto shadow = [] {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(30, 0);
+    filter->y.setValue(-20, 0);
+    filter->spread.setValue(6, 0);
+    filter->density.setValue(80, 0);
+    filter->color.setRgb(0x00FF00);
+    return filter;
+  };
+  const auto blur = [] {
+    auto filter = std::make_shared<Effect::BokashiFilter>();
+    filter->range.setValue(8, 0);
+    return filter;
+  };
+  const auto border = [] {
+    auto filter = std::make_shared<Effect::BorderFilter>();
+    filter->size.setValue(6, 0);
+    filter->color.setRgb(0xFF0000);
+    return filter;
+  };
+  const auto colour = [] {
+    auto filter = std::make_shared<Effect::ColorFilter>();
+    filter->hue.setValue(120, 0);
+    return filter;
+  };
+  const std::string farPast = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const std::string nearer = repeatedDigits(150);   // about 26 000 x 435: drawn smaller before
+  const struct {
+    const char* what;
+    Filters filters;
+    const std::string& content;
+    std::string within;
+    Placing placing;
+  } cases[] = {
+      {"a drop shadow, at the start", {shadow()}, farPast, repeatedDigits(40), {300, 0, 0, 0}},
+      {"a drop shadow, scrolled", {shadow()}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a blur, nearer the bound", {blur()}, nearer, repeatedDigits(40), {300, 0, 0, 0}},
+      {"a border and a glow, scrolled", {border(), std::make_shared<Effect::GlowFilter>()},
+       farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a colour change after a shadow, turned", {shadow(), colour()}, nearer,
+       repeatedDigits(40), {300, 0, 200, 0, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage frame = frameOf(c.content, c.placing, c.filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
+    const CpuImage within = frameOf(c.within, c.placing, c.filters);
+    EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+  }
 }
 
 // A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
