@@ -1,10 +1,11 @@
 // Large texts rendered headless through the render workers, as an export renders them, on a
 // 1920 x 1080 scene: a ticker banner of 483 characters at size 300 scrolled across the frame,
 // a credit roll of 5000 lines at size 30 scrolled up through it, and the title "HELLO WORLD"
-// at size 1000 drawn one picture per character, zoomed to 10 %. Each iteration renders the
-// object's 30 frames; `ms_per_frame` is their mean, `frames_failed` counts the frames that
-// failed (a text that is not drawn fails an export), and `peak_MB` is the process's largest
-// resident set so far: run one case a process (--benchmark_filter) for its own peak.
+// at size 1000 drawn one picture per character, zoomed to 10 %, and the banner under a drop
+// shadow. Each iteration renders the object's 30 frames; `ms_per_frame` is their mean,
+// `frames_failed` counts the frames that failed (a text that is not drawn fails an export),
+// and `peak_MB` is the process's largest resident set so far: run one case a process
+// (--benchmark_filter) for its own peak.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -29,14 +30,17 @@ std::string storedText(const std::string& text) {
   return stored;
 }
 
-std::string projectOf(const std::string& textEffect, const std::string& outputEffect) {
+// The object's text, then its filter when one is given, then its output.
+std::string projectOf(const std::string& textEffect, const std::string& outputEffect,
+                      const std::string& filterEffect = "") {
   return "[project]\n[scene.0]\nscene=0\nname=Root\nvideo.width=1920\nvideo.height=1080\n"
          "video.rate=30\nvideo.scale=1\naudio.rate=48000\ncursor.frame=0\n"
          "[0]\nlayer=0\nframe=0," + std::to_string(kFrames - 1) + "\n[0.0]\n" + textEffect +
-         "[0.1]\n" + outputEffect;
+         (filterEffect.empty() ? "[0.1]\n" : "[0.1]\n" + filterEffect + "[0.2]\n") +
+         outputEffect;
 }
 
-std::string bannerProject() {
+std::string bannerProject(const std::string& filterEffect = "") {
   std::string banner;
   for (int n = 0; n <= 595; n += 5) {
     char number[8];
@@ -46,7 +50,7 @@ std::string bannerProject() {
   banner += "END";
   return projectOf("effect.name=テキスト\nサイズ=300.00\n文字揃え=中央揃え[中]\nテキスト=" +
                        storedText(banner) + "\n",
-                   "effect.name=標準描画\nX=44000.00,-44000.00,直線移動,0\n");
+                   "effect.name=標準描画\nX=44000.00,-44000.00,直線移動,0\n", filterEffect);
 }
 
 std::string rollProject() {
@@ -114,10 +118,15 @@ void renderText(benchmark::State& state, const std::string& project) {
 void BM_TextBanner(benchmark::State& state) { renderText(state, bannerProject()); }
 void BM_TextRoll(benchmark::State& state) { renderText(state, rollProject()); }
 void BM_TextTitle(benchmark::State& state) { renderText(state, titleProject()); }
+// The banner under a drop shadow (its defaults: 40 left, 24 down, spread 10).
+void BM_TextBannerShadowed(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=ドロップシャドウ\n"));
+}
 
 BENCHMARK(BM_TextBanner)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextRoll)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextTitle)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerShadowed)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
