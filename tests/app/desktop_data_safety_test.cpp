@@ -964,9 +964,16 @@ const LossCase kLosses[] = {
        self.addSettings("[Edit]\r\nEditResume=1\r\n");
        std::ofstream(self.data() / "resume.vlp2", std::ios::binary) << kDamagedResume;
        ASSERT_NO_FATAL_FAILURE(self.startEditor());
-       // The start has read it: a quit during the read leaves the file where it is.
+       // The start has read it: a quit during the read leaves the file where it is. The box
+       // that says it failed may come before the start is done (a wait of the start on a
+       // loaded machine shows what was posted); the quit then ends the box, and the start.
        ASSERT_TRUE(E2e::waitUntil(
-           [&] { return self.editor_->output().find("[App::run] started") != std::string::npos; },
+           [&] {
+             const std::string output = self.editor_->output();
+             return output.find("[App::run] started") != std::string::npos ||
+                    output.find("show error dialog.\nプロジェクトの読み込みに失敗しました") !=
+                        std::string::npos;
+           },
            kStartLimit))
            << self.editor_->output();
      },
