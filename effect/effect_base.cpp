@@ -33,7 +33,7 @@ OwnedImage EffectBase::filterVideo(EffectContext&, OwnedImage image) {
   throw System::makeNotImplementedException("Effect::EffectBase::filterVideo");
 }
 
-std::optional<double> EffectBase::pictureReach(EffectContext&) { return std::nullopt; }
+std::optional<PictureReach> EffectBase::pictureReach(EffectContext&) { return std::nullopt; }
 
 void EffectBase::controlVideo(EffectContext&) {}
 

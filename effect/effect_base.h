@@ -72,11 +72,11 @@ class EffectBase {
   virtual OwnedImage filterVideo(EffectContext& context, OwnedImage image);
   // For a filter whose result at a point of the picture depends only on the picture around
   // it (a colour change, a blur, a shadow, a border), how far in the picture's pixels it reads
-  // or moves what it draws: such a filter gives the same pixels on a part of a picture as on
-  // the whole, where the part reaches that far past what shows. Nothing (the default) for a
-  // filter whose result depends on the whole picture, its size, edges or centre, or that draws
-  // elsewhere.
-  virtual std::optional<double> pictureReach(EffectContext& context);
+  // on each side of the point: such a filter gives the same pixels on a part of a picture as
+  // on the whole, where the part reaches that far past what shows. Nothing (the default) for a
+  // filter whose result depends on the whole picture, its size, edges or origin, or that
+  // draws elsewhere.
+  virtual std::optional<PictureReach> pictureReach(EffectContext& context);
   // Control effects act on the objects they govern.
   virtual void controlVideo(EffectContext& context);
   virtual OwnedAudio inputAudio(EffectContext& context);

@@ -6,6 +6,7 @@
 //
 // A context is never shared between threads; whoever needs one elsewhere copies it. A copy
 // shares the object, the chain, the links and the buffers with its source.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,14 @@ struct AudioState {
 };
 
 using ObjectChain = std::vector<std::shared_ptr<Edit::Object>>;
+
+// How far past a point of a picture, in its pixels, what a filter draws there reads, on each
+// side of the point: `left` is how far left of it, and so on.
+struct PictureReach {
+  double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
+  static PictureReach around(double reach) { return {reach, reach, reach, reach}; }
+  double most() const { return std::max(std::max(left, right), std::max(top, bottom)); }
+};
 
 class EffectContext {
  public:

@@ -52,10 +52,10 @@ void outputVideo(Effect::EffectContext& context, Effect::OwnedImage& image);
 // video filter of the chain runs, and the top output effect draws through the output drawer.
 bool drawsPictureUnfiltered(Effect::EffectContext& context);
 // How far past the part of the picture that shows its pixels must reach for the chain's video
-// filters to draw what shows as they draw it from the whole picture: the sum of what each
-// reads around a point (0 without filters). Nothing when a filter needs the whole picture or
+// filters to draw what shows as they draw it from the whole picture: on each side, the sum of
+// what each reads there (0 without filters). Nothing when a filter needs the whole picture or
 // the top output effect does not draw through the output drawer.
-std::optional<double> filtersReach(Effect::EffectContext& context);
+std::optional<Effect::PictureReach> filtersReach(Effect::EffectContext& context);
 // Only a block that holds samples is mixed.
 void outputAudio(Effect::EffectContext& context, Effect::OwnedAudio& audio);
 // The handles of the object (of its filters): none once its frame was given up.

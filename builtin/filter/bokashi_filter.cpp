@@ -61,9 +61,9 @@ BokashiFilter::AxisRadii BokashiFilter::axisRadii(int radius, float aspect) {
 
 // The box passes together read as far as the radius along either axis (the aspect shortens
 // one of them); the light's spread and return are each pixel's own.
-std::optional<double> BokashiFilter::pictureReach(EffectContext& context) {
+std::optional<PictureReach> BokashiFilter::pictureReach(EffectContext& context) {
   const double radius = std::round(context.pixels(range.getValue(context)));
-  return radius > 0.0 ? std::min(radius, static_cast<double>(kMaxRadius)) : 0.0;
+  return PictureReach::around(radius > 0.0 ? std::min(radius, static_cast<double>(kMaxRadius)) : 0.0);
 }
 
 OwnedImage BokashiFilter::filterVideo(EffectContext& context, OwnedImage image) {

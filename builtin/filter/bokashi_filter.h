@@ -84,7 +84,7 @@ class BokashiFilter : public ShaderFilter<BokashiFilter, BoxBlurShaders> {
   BokashiFilter();
   std::shared_ptr<EffectBase> create() const override;
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The blurred image. `aspect` in -1 .. 1 shortens the vertical radius when positive, the
   // horizontal one when negative. Consumes the input; radius 0 (or an empty image) returns

@@ -56,13 +56,13 @@ std::shared_ptr<EffectBase> BorderFilter::create() const {
   return std::make_shared<BorderFilter>();
 }
 
-// The outline reaches its size from the picture, and a large one a little more (the shrunk
-// copy it reads smears by its factor).
-std::optional<double> BorderFilter::pictureReach(EffectContext& context) {
+// The outline reaches its size from the picture. A large one reads a copy shrunk in blocks
+// that start at the picture's corner, so it depends on where the picture starts.
+std::optional<PictureReach> BorderFilter::pictureReach(EffectContext& context) {
   const double range = std::round(context.pixels(size.getValue(context)));
-  if (!(range > 0.0)) return 0.0;
-  if (!(range < 1e6)) return std::nullopt;
-  return range + 2.0 * shrinkFactor(static_cast<int>(range)) + 1.0;
+  if (!(range > 0.0)) return PictureReach{};
+  if (!(range <= kTexelRangeLimit)) return std::nullopt;
+  return PictureReach::around(range + 1.0);
 }
 
 OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {

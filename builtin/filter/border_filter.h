@@ -46,7 +46,7 @@ class BorderFilter : public ShaderFilter<BorderFilter, BorderShaders> {
   std::shared_ptr<EffectBase> create() const override;
   // The picture over its outline, the output larger by the size on every side.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The outline alone, (width + 2 size) x (height + 2 size): the colour where the picture's
   // alpha, weighted down with distance up to the size, reaches the limit that the blur

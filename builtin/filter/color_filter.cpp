@@ -46,7 +46,7 @@ ColorFilter::Constants ColorFilter::constantsAt(const EffectContext& context) co
 }
 
 // Each pixel's colour from its own alone.
-std::optional<double> ColorFilter::pictureReach(EffectContext&) { return 0.0; }
+std::optional<PictureReach> ColorFilter::pictureReach(EffectContext&) { return PictureReach{}; }
 
 OwnedImage ColorFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;

@@ -27,7 +27,7 @@ class ColorFilter : public ShaderFilter<ColorFilter, ColorShaders> {
   std::shared_ptr<EffectBase> create() const override;
   // The picture with its colours corrected, in a new image of its size.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shader.
   enum Shader : std::size_t { kCorrectShader };

@@ -51,13 +51,16 @@ OwnedImage silhouette(Media::ResourceBuffer& picture, const float (&color)[4], i
 
 }  // namespace
 
-// The shadow is the picture's shape, softened by the spread and moved by the offset. Drawn as
-// an object of its own, it lies where the output puts it, not in the picture.
-std::optional<double> DropShadowFilter::pictureReach(EffectContext& context) {
+// The shadow is the picture's shape, softened by the spread and moved by the offset: a point
+// shows the picture there and the shadow of the picture an offset back. Drawn as an object of
+// its own, it lies where the output puts it, not in the picture.
+std::optional<PictureReach> DropShadowFilter::pictureReach(EffectContext& context) {
   if (separateObject.value) return std::nullopt;
-  const double offset = std::abs(std::round(context.pixelsX(x.getValue(context)))) +
-                        std::abs(std::round(context.pixelsY(y.getValue(context))));
-  return offset + std::max(std::round(context.pixels(spread.getValue(context))), 0.0) + 1.0;
+  const double dx = std::round(context.pixelsX(x.getValue(context)));
+  const double dy = std::round(context.pixelsY(y.getValue(context)));
+  const double soft = std::max(std::round(context.pixels(spread.getValue(context))), 0.0) + 1.0;
+  return PictureReach{std::max(dx + soft, 0.0), std::max(dy + soft, 0.0),
+                      std::max(soft - dx, 0.0), std::max(soft - dy, 0.0)};
 }
 
 OwnedImage DropShadowFilter::filterVideo(EffectContext& context, OwnedImage image) {

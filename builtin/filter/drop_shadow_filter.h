@@ -21,7 +21,7 @@ class DropShadowFilter : public EffectBase {
   // "影を別オブジェクトで描画", drawn through the object's output before the unchanged
   // picture goes on.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber x;
   EffectItemNumber y;

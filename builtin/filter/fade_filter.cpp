@@ -16,7 +16,7 @@ FadeFilter::FadeFilter()
 std::shared_ptr<EffectBase> FadeFilter::create() const { return std::make_shared<FadeFilter>(); }
 
 // The fade is the output's opacity: the pixels stay as they are.
-std::optional<double> FadeFilter::pictureReach(EffectContext&) { return 0.0; }
+std::optional<PictureReach> FadeFilter::pictureReach(EffectContext&) { return PictureReach{}; }
 
 OwnedImage FadeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   // Without a frame rate there is no time to fade over.

@@ -17,7 +17,7 @@ class FadeFilter : public EffectBase {
   // Scales the object's opacity by how far it is into its fade-in and from its end; the
   // picture itself passes on untouched.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber fadeIn;
   EffectItemNumber fadeOut;

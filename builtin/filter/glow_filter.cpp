@@ -83,13 +83,6 @@ void GlowFilter::addStreak(Media::ResourceBuffer& output, Media::ResourceBuffer&
                                                 blends.get(kLightAddOver));
 }
 
-// The light spreads (as halos or streaks) as far as the spread, then its softening.
-std::optional<double> GlowFilter::pictureReach(EffectContext& context) {
-  const double spreadPixels = std::max(std::round(context.pixels(spread.getValue(context))), 0.0);
-  const double soften = std::max(std::round(context.pixels(blur.getValue(context))), 0.0);
-  return spreadPixels + soften + 1.0;
-}
-
 OwnedImage GlowFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const int form = shape.value;

@@ -25,7 +25,7 @@ std::shared_ptr<EffectBase> LuminanceKeyFilter::create() const {
 namespace Effect {
 
 // Each pixel's colour from its own alone.
-std::optional<double> LuminanceKeyFilter::pictureReach(EffectContext&) { return 0.0; }
+std::optional<PictureReach> LuminanceKeyFilter::pictureReach(EffectContext&) { return PictureReach{}; }
 
 OwnedImage LuminanceKeyFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;

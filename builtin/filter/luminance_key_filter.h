@@ -28,7 +28,7 @@ class LuminanceKeyFilter : public ShaderFilter<LuminanceKeyFilter, LuminanceKeyS
   // Each pixel's coverage scaled by where its luma lies against the reference, by the
   // mode; a new image of the same size.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shader. Its constants fit the built-in shader list's shared 16-byte buffer, which
   // the draws use: the class has no buffer of its own.

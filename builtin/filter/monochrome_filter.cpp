@@ -25,7 +25,7 @@ std::shared_ptr<EffectBase> MonochromeFilter::create() const {
 namespace Effect {
 
 // Each pixel's colour from its own alone.
-std::optional<double> MonochromeFilter::pictureReach(EffectContext&) { return 0.0; }
+std::optional<PictureReach> MonochromeFilter::pictureReach(EffectContext&) { return PictureReach{}; }
 
 OwnedImage MonochromeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;

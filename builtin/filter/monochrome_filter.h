@@ -29,7 +29,7 @@ class MonochromeFilter : public ShaderFilter<MonochromeFilter, MonochromeShaders
   // Luma and colour difference moved towards the colour's by the strength (the luma kept
   // when asked); a new image of the same size. Without strength the picture comes back.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
-  std::optional<double> pictureReach(EffectContext& context) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shader.
   enum Shader : std::size_t { kMonochromeShader };

@@ -134,4 +134,31 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
   return part;
 }
 
+std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t width,
+                                             int32_t height, const PictureReach& reach) {
+  // Reaches this far are no reach: a part of them would be as large as the picture.
+  constexpr double kMostReach = 1 << 20;
+  const double most = reach.most();
+  if (!(most <= kMostReach)) return std::nullopt;
+  // What shows of the picture grown by the reach on every side: a point whose reach meets the
+  // picture lies in it.
+  const auto grow = static_cast<int64_t>(std::ceil(most));
+  const int64_t grownWidth = width + 2 * grow;
+  const int64_t grownHeight = height + 2 * grow;
+  if (grownWidth > INT32_MAX || grownHeight > INT32_MAX) return std::nullopt;
+  const std::optional<PictureRect> shown = shownPart(context, static_cast<int32_t>(grownWidth),
+                                                     static_cast<int32_t>(grownHeight));
+  if (!shown || shown->empty()) return shown;
+  const auto within = [](double value, int32_t side) {
+    return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(side)));
+  };
+  const double g = static_cast<double>(grow);
+  PictureRect part{within(std::floor(shown->left - g - reach.left), width),
+                   within(std::floor(shown->top - g - reach.top), height),
+                   within(std::ceil(shown->right - g + reach.right), width),
+                   within(std::ceil(shown->bottom - g + reach.bottom), height)};
+  if (part.empty()) return PictureRect{};
+  return part;
+}
+
 }  // namespace Effect

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace Effect {
+#include "effect/effect_context.h"
 
-class EffectContext;
+namespace Effect {
 
 // A rectangle of a picture's pixels, right and bottom excluded.
 struct PictureRect {
@@ -29,5 +29,13 @@ struct PictureRect {
 // side, for what is drawn across the part's edge.
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
                                      double margin = 0.0);
+
+// The rectangle of such a picture that filters reading `reach` around each point need for
+// what they draw in the frame: the part whose reach shows, also where the picture itself
+// does not (a shadow cast into the frame from a picture beside it), with the reach around
+// it on each side. Empty and nothing as for shownPart; nothing too for a reach past any
+// picture's size.
+std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t width,
+                                             int32_t height, const PictureReach& reach);
 
 }  // namespace Effect

@@ -351,13 +351,14 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   // bounded by the frame, not by what it claims.
   PictureRect part{0, 0, width, height};
   bool cut = false;
-  const std::optional<double> reach =
+  const std::optional<PictureReach> reach =
       pictureWithinBounds(width, height) ? std::nullopt : Render::Chain::filtersReach(context);
   const bool inPart = reach.has_value();
   if (inPart) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
-    if (const std::optional<PictureRect> shown = shownPart(context, width, height, *reach)) {
+    if (const std::optional<PictureRect> shown =
+            shownPartReaching(context, width, height, *reach)) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;

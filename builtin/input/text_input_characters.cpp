@@ -175,7 +175,7 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
     // it (a shadow's offset, a blur), is not drawn: a glyph at the largest size takes a long
     // time to draw, and a long text would spend its object's time on characters far outside
     // the frame.
-    const std::optional<double> reach = Render::Chain::filtersReach(context);
+    const std::optional<PictureReach> reach = Render::Chain::filtersReach(context);
     const auto shows = [&](std::size_t i) {
       if (!reach) return true;
       const Media::TextDraw::Cell& cell = draw.cells[i];
@@ -183,12 +183,8 @@ void TextInput::drawCharacters(EffectContext& context, Layout& layout) {
       EffectContext piece = context;
       placePiece(piece, cell.centerX + draw.marginLeft, cell.centerY + draw.marginTop, cell.z,
                  cell.width, cell.height);
-      // The cell as large as what its filters draw from it, about the same centre.
-      const double grown = 2.0 * std::ceil(*reach);
-      const auto side = [grown](int32_t length) {
-        return static_cast<int32_t>(std::min(length + grown, 1e9));
-      };
-      const std::optional<PictureRect> part = shownPart(piece, side(cell.width), side(cell.height));
+      const std::optional<PictureRect> part =
+          shownPartReaching(piece, cell.width, cell.height, *reach);
       return !part || !part->empty();
     };
     runs = cellRuns(draw.cells, shows);

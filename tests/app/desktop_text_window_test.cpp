@@ -330,7 +330,9 @@ TEST_F(DesktopTextWindow, ACharacterTypedIntoATextThatCannotBeLaidOutKeepsThePro
   ASSERT_TRUE(editor_->clickAt(kEditClickX, kEditClickY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
   ASSERT_TRUE(editor_->key("x"));
-  const std::string unfitted = "[Effect::TextInput::fitObjectLength] object length not fitted.";
+  // Said where the length was measured: at the key, or on another thread when the text
+  // takes longer to measure than the window waits (a loaded machine).
+  const std::string unfitted = "] object length not fitted.";
   const auto deadline = std::chrono::steady_clock::now() + kPlacementLimit;
   while (editor_->output().find(unfitted) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline)

@@ -762,7 +762,7 @@ TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
 }
 
 // A text past the bound under filters that read only around each point (a shadow, a blur, a
-// border, a glow, a colour change) is drawn where it shows with as much around it as they
+// border, a colour change) is drawn where it shows with as much around it as they
 // read, at its own scale: its frame shows the pixels of a shorter text within the bound under
 // the same filters, also far past the bound (where it was not drawn at all) and turned.
 TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsThePixelsOfOneWithinIt) {
@@ -804,8 +804,8 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
       {"a drop shadow, at the start", {shadow()}, farPast, repeatedDigits(40), {300, 0, 0, 0}},
       {"a drop shadow, scrolled", {shadow()}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
       {"a blur, nearer the bound", {blur()}, nearer, repeatedDigits(40), {300, 0, 0, 0}},
-      {"a border and a glow, scrolled", {border(), std::make_shared<Effect::GlowFilter>()},
-       farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a border and a blur, scrolled", {border(), blur()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
       {"a colour change after a shadow, turned", {shadow(), colour()}, nearer,
        repeatedDigits(40), {300, 0, 200, 0, 10}},
   };
@@ -816,6 +816,132 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
     const CpuImage within = frameOf(c.within, c.placing, c.filters);
     EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// What the filters draw from a text past the bound reaches the frame also where the text itself
+// does not: the shadow or blur of a banner scrolled just past the frame's side, of a credit
+// roll just below it. The frame shows the pixels of a shorter text within the bound that
+// begins or ends at the same place, under the same filters.
+TEST_F(LargeTextTest, WhatFiltersDrawFromATextPastTheBoundShowsWhereTheTextDoesNot) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  const auto shadow = [](double x, double y) {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(x, 0);
+    filter->y.setValue(y, 0);
+    filter->spread.setValue(4, 0);
+    filter->density.setValue(80, 0);
+    filter->color.setRgb(0x00FF00);
+    return filter;
+  };
+  const auto blur = [] {
+    auto filter = std::make_shared<Effect::BokashiFilter>();
+    filter->range.setValue(40, 0);
+    return filter;
+  };
+  // The same line over and over: the last lines of a long roll are those of a short one.
+  const auto sameLines = [](int lines) {
+    std::string roll;
+    for (int n = 0; n < lines; ++n) roll += n ? "\nCredit line  Name Surname" : "Credit line  Name Surname";
+    return roll;
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const std::string roll = sameLines(5000);         // size 30: about 400 x 175 000
+  const struct {
+    const char* what;
+    Filters filters;
+    const std::string& content;
+    std::string within;  // ends with the same glyphs
+    Placing placing;
+  } cases[] = {
+      // The banner's start 100 pixels right of the frame: its shadow 300 left shows at the
+      // right.
+      {"a banner's shadow, the banner past the frame's right side", {shadow(-300, 0)}, banner,
+       repeatedDigits(43), {300, 0, -420, 0}},
+      // The roll's first line 40 pixels below the frame: its shadow 150 up shows at the bottom.
+      {"a roll's shadow, the roll past the frame's bottom", {shadow(0, -150)}, roll,
+       sameLines(40), {30, 0, 0, -220}},
+      // The banner's end 10 pixels left of the frame: its blur fades in at the left.
+      {"a banner's blur, the banner just past the frame's left side", {blur()}, banner,
+       repeatedDigits(43), {300, 2, 10, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage within = frameOf(c.within, c.placing, c.filters);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 1.0f) << "the filters reach the frame";
+    const CpuImage frame = frameOf(c.content, c.placing, c.filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A shadow cast far (1000 pixels right and down) from a tall text past the bound: the frame
+// shows the text as sharp as a shorter text within the bound under the same shadow. The user
+// sees the long text soften as soon as its shadow is moved far from it.
+TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
+  const auto lines = [](int count) {
+    std::string block;
+    for (int n = 0; n < count; ++n) block += (n ? "\n" : "") + repeatedDigits(60);
+    return block;
+  };
+  auto shadow = std::make_shared<Effect::DropShadowFilter>();
+  shadow->x.setValue(1000, 0);
+  shadow->y.setValue(1000, 0);
+  shadow->spread.setValue(0, 0);
+  shadow->color.setRgb(0x00FF00);
+  // Size 100: about 3500 x 23 000 past the bound, and 3500 x 1600 within it.
+  const Placing placing{100, 0, 1100, 1100};
+  const CpuImage frame = frameOf(lines(200), placing, {shadow});
+  ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+  const CpuImage within = frameOf(lines(14), placing, {shadow});
+  EXPECT_GT(TestSupport::coverage(within), 100.0f);
+  EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+}
+
+// A large border (one that reads a copy of the picture shrunk in blocks from its corner) and a
+// glow (whose light, at a low threshold, differs with where the picture starts) give another
+// picture on a part than on the whole: they need the whole picture, and a text past the bound
+// under them is drawn whole and smaller, as before, not in parts that would shimmer as it
+// scrolls. The filters that read only around each point say how far, on each side.
+TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
+  const auto border = [](double size) {
+    auto filter = std::make_shared<Effect::BorderFilter>();
+    filter->size.setValue(size, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto shadow = [](double x, double y, double spread, bool separate) {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(x, 0);
+    filter->y.setValue(y, 0);
+    filter->spread.setValue(spread, 0);
+    filter->separateObject.value = separate;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const struct {
+    const char* what;
+    std::shared_ptr<Effect::EffectBase> filter;
+    std::optional<Effect::PictureReach> reach;
+  } cases[] = {
+      {"a border read texel by texel", border(40), Effect::PictureReach::around(41)},
+      {"a border read from a shrunk copy", border(41), std::nullopt},
+      {"a glow", std::make_shared<Effect::GlowFilter>(), std::nullopt},
+      {"a shadow cast right and down", shadow(300, 100, 4, false),
+       Effect::PictureReach{305, 105, 0, 0}},
+      {"a shadow cast left and up", shadow(-300, -100, 4, false),
+       Effect::PictureReach{0, 0, 305, 105}},
+      {"a shadow drawn as an object of its own", shadow(300, 0, 4, true), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Effect::EffectContext context;
+    const std::optional<Effect::PictureReach> reach = c.filter->pictureReach(context);
+    ASSERT_EQ(reach.has_value(), c.reach.has_value());
+    if (!reach) continue;
+    EXPECT_EQ(reach->left, c.reach->left);
+    EXPECT_EQ(reach->top, c.reach->top);
+    EXPECT_EQ(reach->right, c.reach->right);
+    EXPECT_EQ(reach->bottom, c.reach->bottom);
   }
 }
 
