@@ -39,6 +39,19 @@ struct PictureReach {
   double left = 0.0, top = 0.0, right = 0.0, bottom = 0.0;
   static PictureReach around(double reach) { return {reach, reach, reach, reach}; }
   double most() const { return std::max(std::max(left, right), std::max(top, bottom)); }
+  // Every side a distance: finite and not negative.
+  bool sound() const {
+    const auto distance = [](double side) { return std::isfinite(side) && side >= 0.0; };
+    return distance(left) && distance(top) && distance(right) && distance(bottom);
+  }
+  // Two filters one after the other read as far as both, side by side.
+  PictureReach& operator+=(const PictureReach& other) {
+    left += other.left;
+    top += other.top;
+    right += other.right;
+    bottom += other.bottom;
+    return *this;
+  }
 };
 
 class EffectContext {

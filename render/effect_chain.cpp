@@ -234,22 +234,16 @@ bool drawsPictureUnfiltered(EffectContext& context) {
 std::optional<Effect::PictureReach> filtersReach(EffectContext& context) {
   if (!dynamic_cast<Effect::BasicOutput*>(topOutputEffect(context))) return std::nullopt;
   std::optional<Effect::PictureReach> reach = Effect::PictureReach{};
-  const auto sound = [](double side) { return std::isfinite(side) && side >= 0.0; };
   visitChain(
       context,
       [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
       [&](EffectBase& e) {
         if (!reach) return;
         const std::optional<Effect::PictureReach> own = e.pictureReach(context);
-        if (own && sound(own->left) && sound(own->top) && sound(own->right) &&
-            sound(own->bottom)) {
-          reach->left += own->left;
-          reach->top += own->top;
-          reach->right += own->right;
-          reach->bottom += own->bottom;
-        } else {
+        if (own && own->sound())
+          *reach += *own;
+        else
           reach.reset();
-        }
       });
   return reach;
 }

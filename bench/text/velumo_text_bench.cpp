@@ -3,9 +3,9 @@
 // a credit roll of 5000 lines at size 30 scrolled up through it, and the title "HELLO WORLD"
 // at size 1000 drawn one picture per character, zoomed to 10 %, and the banner under a drop
 // shadow. Each iteration renders the object's 30 frames; `ms_per_frame` is their mean,
-// `frames_failed` counts the frames that failed (a text that is not drawn fails an export),
-// and `peak_MB` is the process's largest resident set so far: run one case a process
-// (--benchmark_filter) for its own peak.
+// `frames_drawn` counts the frames that came out and `frames_failed` those that failed (a
+// text that is not drawn fails an export), and `peak_MB` is the process's largest resident
+// set so far: run one case a process (--benchmark_filter) for its own peak.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,6 +91,7 @@ void renderText(benchmark::State& state, const std::string& project) {
     return;
   }
   Render::RenderVideoWorker& video = Render::RenderService::Get().video();
+  int drawn = 0;
   int failed = 0;
   double milliseconds = 0.0;
   for (auto _ : state) {
@@ -98,7 +99,11 @@ void renderText(benchmark::State& state, const std::string& project) {
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kFrames; ++frame)
       video.requestRenderingFrame(
-          3, frame, [](int, Media::RenderBuffer&, Anchor::AnchorList*) {},
+          3, frame,
+          [&](int, Media::RenderBuffer&, Anchor::AnchorList*) {
+            std::lock_guard lock(mutex);
+            ++drawn;
+          },
           [&](int, std::exception_ptr) {
             std::lock_guard lock(mutex);
             ++failed;
@@ -110,6 +115,7 @@ void renderText(benchmark::State& state, const std::string& project) {
   }
   const auto rounds = static_cast<double>(state.iterations());
   state.counters["ms_per_frame"] = milliseconds / rounds / kFrames;
+  state.counters["frames_drawn"] = drawn / rounds;
   state.counters["frames_failed"] = failed / rounds;
   state.counters["peak_MB"] = peakMegabytes();
   std::remove(path.c_str());

@@ -1,7 +1,6 @@
 #pragma once
 // "グロー": spreads the bright parts of the picture as a soft halo or as star streaks.
 #include <memory>
-#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"

@@ -52,6 +52,11 @@ std::vector<Corner> clipped(const std::vector<Corner>& polygon, Inside inside) {
   return kept;
 }
 
+// A picture coordinate cut to 0 .. `side`.
+int32_t within(double value, int32_t side) {
+  return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(side)));
+}
+
 }  // namespace
 
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
@@ -121,9 +126,6 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
     bottom = std::max(bottom, c.y);
   }
   const double margin = kPictureMargin + std::max(extra, 0.0);
-  const auto within = [](double value, int32_t most) {
-    return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(most)));
-  };
   // What shows of the picture's pixels, with the margin around it for the samples (and the
   // caller's) that read across the part's edge.
   PictureRect part{within(std::floor(left + halfWidth - margin), width),
@@ -149,9 +151,6 @@ std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t wid
   const std::optional<PictureRect> shown = shownPart(context, static_cast<int32_t>(grownWidth),
                                                      static_cast<int32_t>(grownHeight));
   if (!shown || shown->empty()) return shown;
-  const auto within = [](double value, int32_t side) {
-    return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(side)));
-  };
   const double g = static_cast<double>(grow);
   PictureRect part{within(std::floor(shown->left - g - reach.left), width),
                    within(std::floor(shown->top - g - reach.top), height),
