@@ -137,12 +137,26 @@ void GlContext::releaseDriverHolds() noexcept {
   // Enough queues for the work a filter's bands leave in flight, measured: two draws let go
   // of everything a loop of large filters had kept.
   constexpr int kDraws = 4;
+  emptyWork(kDraws, true, "Media::GlContext::releaseDriverHolds");
+}
+
+void GlContext::refreshShadersAfterDeletions() noexcept {
   GlDevice* device = GlDevice::live();
-  if (!device) return;
+  if (!device || device->programDeletionsStarted() == deletionsRefreshed_) return;
+  // Deletions done before the flush have let go of their copies by its end; one still under
+  // way may let go of its copy at a later flush, and is refreshed for then.
+  const uint64_t done = device->programDeletionsDone();
+  glFlush();
+  if (emptyWork(1, false, "Media::GlContext::refreshShadersAfterDeletions"))
+    deletionsRefreshed_ = done;
+}
+
+bool GlContext::emptyWork(int count, bool flushEach, const char* place) noexcept {
+  GlDevice* device = GlDevice::live();
+  if (!device) return false;
   try {
     if (holdPipeline_ == 0) {
-      const auto [vertex, pixel, compute] =
-          device->emptyDrawPrograms("Media::GlContext::releaseDriverHolds");
+      const auto [vertex, pixel, compute] = device->emptyDrawPrograms(place);
       glCreateFramebuffers(1, &holdFramebuffer_);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
@@ -152,8 +166,8 @@ void GlContext::releaseDriverHolds() noexcept {
       glUseProgramStages(holdPipeline_, GL_COMPUTE_SHADER_BIT, compute);
     }
   } catch (const std::exception& failure) {
-    System::Log::warn("Media::GlContext::releaseDriverHolds", "%s", failure.what());
-    return;
+    System::Log::warn(place, "%s", failure.what());
+    return false;
   }
   GLint viewport[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, viewport);
@@ -167,15 +181,15 @@ void GlContext::releaseDriverHolds() noexcept {
   glBindProgramPipeline(holdPipeline_);
   glBindVertexArray(emptyVertexArray_);
   glViewport(0, 0, 1, 1);
-  for (int i = 0; i < kDraws; ++i) {
+  for (int i = 0; i < count; ++i) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glFlush();
+    if (flushEach) glFlush();
   }
   // The compute stage keeps the images and textures of its last dispatch (a filter's
   // compute passes) as the draws keep theirs.
-  for (int i = 0; i < kDraws; ++i) {
+  for (int i = 0; i < count; ++i) {
     glDispatchCompute(1, 1, 1);
-    glFlush();
+    if (flushEach) glFlush();
   }
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   glBindVertexArray(static_cast<GLuint>(vertexArray));
@@ -183,6 +197,7 @@ void GlContext::releaseDriverHolds() noexcept {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
   if (scissor) glEnable(GL_SCISSOR_TEST);
   if (cull) glEnable(GL_CULL_FACE);
+  return true;
 }
 
 void GlContext::releasePendingDriverHolds() noexcept {

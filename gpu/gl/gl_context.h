@@ -131,6 +131,14 @@ class GlContext {
   // draws, each given to the device at once, take those queues again. What the context had
   // bound for its own draws stays bound. Failures are logged.
   void releaseDriverHolds() noexcept;
+  // Called right before each draw and dispatch. When another context deleted a program
+  // that this context drew with, the software rasteriser lets go of this context's copy of
+  // it at this context's next flush and leaves the context with no shader bound, while it
+  // still takes the shader it bound last as bound: the next draw with that shader reads a
+  // null shader and ends the program. So, once a program was deleted since the last time,
+  // the context flushes, then draws and dispatches once with the empty programs (the
+  // driver binds shaders anew) and binds its own state again.
+  void refreshShadersAfterDeletions() noexcept;
   // A large texture was deleted outside a script's run (a run's last picture, let go after
   // it): the driver may hold its memory, which the next run lets go before it starts
   // (releasePendingDriverHolds), rather than every deletion waiting for the device.
@@ -149,6 +157,12 @@ class GlContext {
   std::shared_ptr<GlFence>& pendingFence() { return pendingFence_; }
 
  private:
+  // Draws and dispatches `count` times with the empty programs into an empty framebuffer,
+  // each given to the device at once when `flushEach`, and binds this context's pipeline,
+  // framebuffer, vertex array, viewport, scissor and culling again; false (logged) when the
+  // empty programs cannot be made.
+  bool emptyWork(int count, bool flushEach, const char* place) noexcept;
+
   EGLDisplay display_;
   EGLContext handle_;
   uint64_t id_;
@@ -174,6 +188,8 @@ class GlContext {
   GLuint holdFramebuffer_ = 0;
   GLuint holdPipeline_ = 0;
   bool driverHoldsPending_ = false;
+  // The device's count of finished program deletions at this context's last refresh.
+  uint64_t deletionsRefreshed_ = 0;
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

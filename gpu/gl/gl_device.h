@@ -15,6 +15,7 @@
 // thread: it is only released when the thread ends.
 #include <epoxy/egl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,13 @@ class GlDevice {
   // Clears every context's state cache of the object.
   void forgetCachedObject(const void* object);
 
+  // Programs deleted on the device, counted as each deletion starts and once it is done
+  // (see GlContext::refreshShadersAfterDeletions).
+  void programDeletionStarts() noexcept { programDeletionsStarted_.fetch_add(1); }
+  void programDeletionEnds() noexcept { programDeletionsDone_.fetch_add(1); }
+  uint64_t programDeletionsStarted() const noexcept { return programDeletionsStarted_.load(); }
+  uint64_t programDeletionsDone() const noexcept { return programDeletionsDone_.load(); }
+
   // The vertex, pixel and compute programs of GlContext::releaseDriverHolds's draws and
   // dispatches, made on the first call (a failure to make them throws at `place`).
   struct EmptyPrograms {
@@ -108,6 +116,8 @@ class GlDevice {
   void destroyThreadContext(GlContext* context);
 
   uint64_t id_;
+  std::atomic<uint64_t> programDeletionsStarted_{0};
+  std::atomic<uint64_t> programDeletionsDone_{0};
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLConfig config_ = nullptr;
   EGLContext root_ = EGL_NO_CONTEXT;

@@ -119,6 +119,7 @@ void overlayPicture(ResourceBuffer& buffer, uint32_t x, uint32_t y, uint32_t wid
   glProgramUniform1i(programs.pixel->name(), 1, target->texture()->info().alphaOnly ? 1 : 0);
   glBindVertexArray(context.emptyVertexArray());
   picture->waitReady();
+  context.refreshShadersAfterDeletions();
   glBindTextureUnit(0, picture->name());
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glBindTextureUnit(0, 0);

@@ -221,6 +221,8 @@ DrawPreparation ProgramBindings::prepareDraw() {
     pixel->bindConstants(table.constants[static_cast<std::size_t>(ShaderStage::Pixel)]);
     moveToUnits(pixel->reflection(), preparation);
   }
+  // After the waits above, which may flush.
+  context.refreshShadersAfterDeletions();
   return preparation;
 }
 
@@ -240,6 +242,7 @@ void ProgramBindings::dispatch(ShaderProgram& program, uint32_t x, uint32_t y, u
     DrawPreparation preparation;
     program.bindConstants(table.constants[static_cast<std::size_t>(ShaderStage::Compute)]);
     moveToUnits(program.reflection(), preparation);
+    context.refreshShadersAfterDeletions();
     glDispatchCompute(x, y, z);
   }
   // The dispatch's writes become visible to what follows, in this and in other contexts.

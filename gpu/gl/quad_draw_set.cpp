@@ -106,6 +106,8 @@ void QuadDrawSet::draw(PixelShader& shader, bool textured, const BlendState* ble
     } else if (!loose.goOn()) {
       return;
     }
+    // Each piece after the first follows a flush.
+    context.refreshShadersAfterDeletions();
     comb.teeth([](const DeviceWork::Rect& tooth) {
       glScissor(static_cast<GLint>(tooth.x), static_cast<GLint>(tooth.y),
                 static_cast<GLsizei>(tooth.width), static_cast<GLsizei>(tooth.height));

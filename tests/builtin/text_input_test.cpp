@@ -945,6 +945,38 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
   }
 }
 
+// A large outline (one that reads a shrunk copy of the picture, in pieces) is drawn frame
+// after frame as its text moves, each frame by a filter of its own, the last one's deleted.
+TEST_F(LargeTextTest, ALargeBorderIsDrawnFrameAfterFrame) {
+  for (const double shiftX : {10.0, 11.0, 12.0}) {
+    SCOPED_TRACE(shiftX);
+    auto border = std::make_shared<Effect::BorderFilter>();
+    border->size.setValue(41, 0);
+    border->color.setRgb(0xFF0000);
+    const CpuImage frame = frameOf("Hello", {100, 0, shiftX, 0}, {border});
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f);
+  }
+}
+
+// A filter with shaders of its own is deleted after its frame; the next frame's costly pass
+// is drawn in pieces, with a flush between two, and the driver lets go of its copy of the
+// deleted shaders at that flush: the pieces after it are drawn, and the program goes on.
+TEST_F(LargeTextTest, AFilterDeletedAfterItsFrameLeavesTheNextFramesPiecesDrawn) {
+  {
+    auto blur = std::make_shared<Effect::BokashiFilter>();
+    blur->range.setValue(3, 0);
+    const CpuImage frame = frameOf("Hello", {100, 0, 10, 0}, {blur});
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+  }
+  auto border = std::make_shared<Effect::BorderFilter>();
+  border->size.setValue(41, 0);
+  border->color.setRgb(0xFF0000);
+  const CpuImage frame = frameOf("Hello", {100, 0, 11, 0}, {border});
+  ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+  EXPECT_GT(TestSupport::coverage(frame), 100.0f);
+}
+
 // A long banner is drawn wherever the output can put it, as a short one is: turned edge on,
 // zoomed to nothing (the first frame of a zoom from 0) or flattened by its aspect, tilted back
 // until its plane's horizon is in view (a crawl receding into the distance), or seen through
