@@ -72,15 +72,6 @@ void storeTransposed(float out[16], const XMath::Matrix& m) {
 
 void storeRows(float out[16], const XMath::Matrix& m) { std::memcpy(out, m.m, sizeof(m.m)); }
 
-// Turns the object to face the camera's eye (billboard mode 3).
-XMath::Matrix facingCamera(const CameraControlState& camera) {
-  const auto& eye = camera.camera.eye;
-  const XMath::Matrix look = XMath::lookToLH(XMath::Vector{0.0f, 0.0f, 0.0f, 1.0f},
-                                             XMath::Vector{eye[0], eye[1], eye[2], 0.0f},
-                                             XMath::Vector{0.0f, 1.0f, 0.0f, 0.0f});
-  return XMath::inverse(look);
-}
-
 // The whole quads of a list placed in the frame by the object's world-view matrix and
 // divided by their depth (w), the opacity in their alpha, into `placed`; false when w
 // differs between the corners of a quad (a quad turned away from the eye, whose texture is
@@ -166,11 +157,8 @@ void OutputDrawer::drawWithBlend(Effect::EffectContext& context, Media::RenderBu
     list = Media::VertexListQuadPosUvCommon::getQuad(static_cast<float>(image.width()),
                                                      static_cast<float>(image.height()));
 
-  XMath::Matrix world = Render::getObjectMatrix(view);
-  if (camera && view.billboard != 0) {
-    if (view.billboard == 3) world = XMath::multiply(facingCamera(*camera), world);
-    context.individualParts = true;
-  }
+  const XMath::Matrix world = Render::getDrawnObjectMatrix(view);
+  if (camera && view.billboard != 0) context.individualParts = true;
   const XMath::Matrix worldView = XMath::multiply(world, Render::getViewMatrix(view));
 
   float projection[16];

@@ -54,6 +54,17 @@ XMath::Matrix getObjectMatrix(const Effect::OutputView& view) {
   return own;
 }
 
+XMath::Matrix getDrawnObjectMatrix(const Effect::OutputView& view) {
+  const XMath::Matrix world = getObjectMatrix(view);
+  const CameraControlState* camera = published<CameraControlState>(view.cameraControl);
+  if (!camera || view.billboard != 3) return world;
+  const auto& eye = camera->camera.eye;
+  const XMath::Matrix look = XMath::lookToLH(XMath::Vector{0.0f, 0.0f, 0.0f, 1.0f},
+                                             XMath::Vector{eye[0], eye[1], eye[2], 0.0f},
+                                             XMath::Vector{0.0f, 1.0f, 0.0f, 0.0f});
+  return XMath::multiply(XMath::inverse(look), world);
+}
+
 XMath::Matrix getViewProjectionMatrix(const Effect::OutputView& view) {
   const CameraControlState* camera = published<CameraControlState>(view.cameraControl);
   const GroupControlState* group = published<GroupControlState>(view.groupControl);

@@ -33,6 +33,9 @@ XMath::Matrix getDefaultView(const Effect::OutputView& view, unsigned width, uns
 XMath::Matrix getViewMatrix(const Effect::OutputView& view);
 // The view's world matrix, times the governing group's world matrix.
 XMath::Matrix getObjectMatrix(const Effect::OutputView& view);
+// The object matrix the frame draws the object's picture with: getObjectMatrix, first turned
+// to face the eye of a governing camera when the object asks for that (billboard 3).
+XMath::Matrix getDrawnObjectMatrix(const Effect::OutputView& view);
 // The matrix anchors keep as their source: with a camera the camera's view-projection
 // (after the group's world matrix), with a group alone its world and view, else the view
 // moved so that the object's own plane maps one unit to one pixel.

@@ -65,12 +65,11 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
   const OutputView view = Render::Chain::getOutputView(context);
   if (!view.target || view.target->width() <= 0 || view.target->height() <= 0)
     return std::nullopt;
-  // Under a camera the object is also drawn from its lights (their shadows), which see more
-  // of it than the frame does.
-  if (view.cameraControl) return std::nullopt;
   // The picture's plane (z = 0, its centre at the origin) to the frame's clip space: a
-  // projective map of (x, y, 1) to (X, Y, W).
-  const XMath::Matrix m = Render::getWorldViewMatrix(view);
+  // projective map of (x, y, 1) to (X, Y, W), as the frame draws it (under a camera, the
+  // camera's view; its lights light what the frame shows).
+  const XMath::Matrix m =
+      XMath::multiply(Render::getDrawnObjectMatrix(view), Render::getViewMatrix(view));
   const std::array<std::array<double, 3>, 3> toClip{{{m.m[0][0], m.m[1][0], m.m[3][0]},
                                                      {m.m[0][1], m.m[1][1], m.m[3][1]},
                                                      {m.m[0][3], m.m[1][3], m.m[3][3]}}};

@@ -24,9 +24,9 @@ struct PictureRect {
 // the frame, however the output turns, tilts or zooms it (a plane whose horizon is in view
 // shows only the part of the picture before it). Empty when none of it can show: off the
 // frame, behind the eye, zoomed to nothing, flattened by its aspect or turned edge on. Nothing
-// when that cannot be told: the frame has no size, or the object draws through its own quads
-// or under a camera (whose lights see it too). `margin` more picture pixels are taken on every
-// side, for what is drawn across the part's edge.
+// when that cannot be told: the frame has no size, or the object draws through its own quads.
+// Under a camera, the camera's view is the eye. `margin` more picture pixels are taken on
+// every side, for what is drawn across the part's edge.
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
                                      double margin = 0.0);
 

@@ -364,8 +364,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
       cut = true;
     }
   }
-  // Past the bounds still (the shown part of a text made small in a large frame, a text seen
-  // through a camera, or one whose filters need all of it), the picture is drawn whole into a
+  // Past the bounds still (the shown part of a text made small in a large frame, or a text
+  // whose filters need all of it), the picture is drawn whole into a
   // smaller one that the output shows as large as the text is. A text that can be drawn in
   // part is drawn so however small; one whose filters need all of it and would lose more than
   // that much of its sharpness is not drawn, and that is said.

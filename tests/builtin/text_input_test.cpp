@@ -1021,6 +1021,46 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
   }
 }
 
+// Through a camera a banner past the bound shows the pixels of a text within the bound holding
+// the same glyphs, as it does straight to the frame: it is drawn where the camera shows it, at
+// its own scale, not whole and smaller (less sharp). Straight on, turned about its upright
+// axis, and with the camera moved.
+TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWithinIt) {
+  const struct {
+    const char* what;
+    double turnY;    // the text's turn about its upright axis, degrees
+    double cameraX;  // the camera's offset across, pixels
+  } cases[] = {
+      {"straight on", 0, 0},
+      {"turned 30 degrees", 30, 0},
+      {"the camera moved across", 0, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(c.cameraX, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const auto frame = [&](const std::string& content) {
+      placeText(content);
+      object_->effects.pop_back();
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      output_->rotationY.setValue(c.turnY, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    camera->effects.clear();
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // A text past the bound is drawn where it shows at its own scale: the part of it a frame
 // shows is within the bound, so it is not drawn smaller (the margin taken around the part for
 // glyphs across its edge must not outgrow the bound): a title at the largest size in a small
