@@ -107,6 +107,14 @@ class EditUi {
                                std::chrono::milliseconds quiet) {
     return false;
   }
+  // The short wait an edit gives the preview's frame in progress before it gives it up: asks
+  // `tryTake` now and then for at most `wait`, the windows answering and drawing meanwhile
+  // and the user's input held back until the edit is made; true once it took the lock. A
+  // loaded machine makes that frame, and the edit's own work, take several times as long,
+  // and a window held for both went past its bound. The headless answer polls every
+  // millisecond with the thread held.
+  virtual bool waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                                      std::chrono::milliseconds wait);
 
   // --- state of the keyboard and the timeline ----------------------------------------------
   // Whether the Ctrl key is held down right now.

@@ -19,9 +19,9 @@ namespace Edit {
 
 namespace {
 
-// How long the edit then waits for the work given up to let the lock go with the window held:
-// a script run given up ends at its next look at its clock (a tenth of a second).
-constexpr std::chrono::milliseconds kGivenUpHeld{100};
+// How long the edit then waits for the work given up to let the lock go before the wait may
+// show itself: a script run given up ends at its next look at its clock (a tenth of a second).
+constexpr std::chrono::milliseconds kGivenUpEnds{100};
 // How much longer it waits, the window answering, before it shows the wait: a draw given up
 // ends with its piece of device work, which several large blurs on a busy machine make last
 // up to a second.
@@ -50,21 +50,23 @@ UpdateSection::UpdateSection(EditService& service)
   // The preview overdue for a frame (edits have given its frames up for a while) lets the
   // frame under way end within the whole wait, so that a value dragged over a heavy scene
   // still shows frames as it goes, about twice a second.
+  // The waits answer the window manager and draw, the user's input held until the edit.
   service.editsBegun_.fetch_add(1, std::memory_order_acq_rel);
+  const auto take = [this] { return lock_.try_lock(); };
   if (!lock_.try_lock() &&
       (System::PreviewGivenUp::knownSlow() ||
-       !System::tryLockWithin(
-           lock_, std::chrono::duration_cast<std::chrono::milliseconds>(
-                      System::PreviewGivenUp::overdue()
-                          ? kPreviewGrace
-                          : previewWait(std::chrono::steady_clock::now() -
-                                        service.lastEditEnd_))))) {
+       !editUi().waitForEditLockQuietly(
+           take, std::chrono::duration_cast<std::chrono::milliseconds>(
+                     System::PreviewGivenUp::overdue()
+                         ? kPreviewGrace
+                         : previewWait(std::chrono::steady_clock::now() -
+                                       service.lastEditEnd_))))) {
     const System::PreviewGivenUp givenUp;
     // What still holds the lock after that ends with its piece of device work, or cannot be
-    // given up (a script stuck inside a call of a library, a frame of an export): the window
-    // goes on answering meanwhile, and shows the wait once it lasts.
-    if (!System::tryLockWithin(lock_, kGivenUpHeld) &&
-        !editUi().waitForEditLock([this] { return lock_.try_lock(); }, kGivenUpGrace) &&
+    // given up (a script stuck inside a call of a library, a frame of an export): the wait
+    // then shows itself once it lasts.
+    if (!editUi().waitForEditLockQuietly(take, kGivenUpEnds) &&
+        !editUi().waitForEditLock(take, kGivenUpGrace) &&
         !System::tryLockWithin(lock_, kGivenUpGrace)) {
       System::Log::warn("Edit::UpdateSection", "%s", kEditWaitsLine);
       lock_.lock();

@@ -101,6 +101,19 @@ bool waitQuietly(const std::function<bool()>& tryTake, std::chrono::milliseconds
 
 }  // namespace
 
+std::optional<bool> waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                                           std::chrono::milliseconds wait) {
+  Window::WindowService* windows = Window::WindowService::instance();
+  if (!windows || windows->isQuitRequested()) return std::nullopt;
+  if (tryTake()) return true;
+  const int depth = ++waitDepth;
+  struct Leave {
+    ~Leave() { --waitDepth; }
+  } leave;
+  const Window::InputHold::Scope hold;
+  return waitQuietly(tryTake, wait, *windows, depth);
+}
+
 bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
                              std::chrono::milliseconds quiet) {
   Window::WindowService* windows = Window::WindowService::instance();

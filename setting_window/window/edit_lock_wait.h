@@ -9,6 +9,7 @@
 // does. Everything else of the program goes on answering meanwhile.
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace Component {
 
@@ -16,5 +17,9 @@ namespace Component {
 // (true) or the program is quitting (false). UI thread.
 bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
                              std::chrono::milliseconds quiet);
+// The quiet part alone: at most `wait`, nothing shown; true once `tryTake` took the lock.
+// Nothing without the windows or once the program is quitting: the caller waits itself.
+std::optional<bool> waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                                           std::chrono::milliseconds wait);
 
 }  // namespace Component

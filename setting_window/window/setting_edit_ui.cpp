@@ -27,4 +27,11 @@ bool SettingEditUi::waitForEditLock(const std::function<bool()>& tryTake,
   return waitForEditLockInWindow(tryTake, quiet);
 }
 
+bool SettingEditUi::waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                                           std::chrono::milliseconds wait) {
+  if (const std::optional<bool> taken = Component::waitForEditLockQuietly(tryTake, wait))
+    return *taken;
+  return EditUi::waitForEditLockQuietly(tryTake, wait);
+}
+
 }  // namespace Component

@@ -15,6 +15,9 @@ class SettingEditUi : public Window::QtEditUi {
   // In a window of its own that names the script runs in progress (edit_lock_wait.h).
   bool waitForEditLock(const std::function<bool()>& tryTake,
                        std::chrono::milliseconds quiet) override;
+  // With the windows answering (edit_lock_wait.h).
+  bool waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                              std::chrono::milliseconds wait) override;
 };
 
 }  // namespace Component

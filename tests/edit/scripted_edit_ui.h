@@ -1,6 +1,7 @@
 #pragma once
 // An edit-model UI whose answers the test scripts: each `on...` that is set answers its
 // question, one left empty gives the headless answer. Installed while it lives.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,8 @@ class ScriptedEditUi : public Edit::EditUi {
       onShowTimeControl;
   std::function<void(const Edit::UpdateSection& scope)> onRefreshSettingWindows;
   std::function<void(const std::string& text)> onShowToolTip;
+  std::function<bool(const std::function<bool()>& tryTake, std::chrono::milliseconds wait)>
+      onWaitForEditLockQuietly;
 
   bool confirm(const std::string& text, const std::string& caption) override {
     return onConfirm ? onConfirm(text, caption) : EditUi::confirm(text, caption);
@@ -85,6 +88,11 @@ class ScriptedEditUi : public Edit::EditUi {
   }
   void showToolTip(const std::string& text) override {
     if (onShowToolTip) onShowToolTip(text);
+  }
+  bool waitForEditLockQuietly(const std::function<bool()>& tryTake,
+                              std::chrono::milliseconds wait) override {
+    return onWaitForEditLockQuietly ? onWaitForEditLockQuietly(tryTake, wait)
+                                    : EditUi::waitForEditLockQuietly(tryTake, wait);
   }
 };
 

@@ -280,6 +280,48 @@ TEST_F(Scope, AnEditThatWaitsForTheLockGivesThePreviewsWorkUp) {
   System::setPreviewWork(nullptr);
 }
 
+// An edit held up by the preview's frame waits with the windows answering: through the UI's
+// quiet wait, for the moment it gives the frame and then for the frame given up to let go,
+// and takes the lock inside it. On a loaded machine a wait with the thread held (the moment
+// and the tenth of a second after) and the key's own work left the window unanswered past
+// its bound.
+TEST_F(Scope, AnEditWaitsForThePreviewsFrameWithTheWindowsAnswering) {
+  TestSupport::Watchdog watchdog("an edit held up by a reader");
+  TestSupport::ScriptedEditUi ui;
+  std::vector<std::chrono::milliseconds> waits;
+  bool takenInside = false;
+  ui.onWaitForEditLockQuietly = [&](const std::function<bool()>& tryTake,
+                                    std::chrono::milliseconds wait) {
+    waits.push_back(wait);
+    const auto end = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < end) {
+      if (tryTake()) return takenInside = true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  };
+  HeldPreviewWork work;
+  work.late = true;
+  System::setPreviewWork(&work);
+  std::atomic<bool> reading{false};
+  std::thread reader([&] {
+    auto read = services.edit().beginRead();
+    reading = true;
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!work.givenUp && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
+  });
+  while (!reading) std::this_thread::sleep_for(1ms);
+  auto scope = services.edit().beginUpdate();
+  scope.close();
+  reader.join();
+  System::setPreviewWork(nullptr);
+  ASSERT_FALSE(waits.empty()) << "the edit waited with the thread held";
+  EXPECT_EQ(waits.front(), Edit::UpdateSection::kPreviewGrace) << "the moment given the frame";
+  EXPECT_EQ(work.holds, 1) << "the frame is given up after the moment";
+  EXPECT_TRUE(takenInside) << "the lock is taken while the windows answer";
+}
+
 TEST_F(Scope, AReaderNeverSeesAHalfMadeChange) {
   // Two objects that every edit moves together; a reader checks they always agree.
   auto a = TestSupport::place(0, 0, 9);
