@@ -142,3 +142,30 @@ void BM_EditLayoutKeyAtTheEndOfDirectionMarks(benchmark::State& state) {
 BENCHMARK(BM_EditLayoutKeyAtTheEndOfDirectionMarks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// 94 KB (in UTF-8) of one line of each script, as the text window's keys at its end meet it:
+// Arabic words, CJK, marks on one letter, emoji with joiners, direction marks (argument 0 to 4).
+std::u16string scriptLine(int64_t kind) {
+  const char* const units[] = {"مرحبا بالعالم ", "漢字仮名交じり文日本語中文", "\xCC\x81",
+                               "👨🏽‍👩🏽‍👧🏽‍👦🏽👍🏿🏳️‍🌈", "\u200F\u200E"};
+  const std::string unit = units[kind];
+  std::string line = kind == 2 ? "e" : kind == 4 ? "x" : "";
+  while (line.size() < 94000) line += unit;
+  return System::utf8ToUtf16(line);
+}
+const char* const kScriptKinds[] = {"arabic", "cjk", "marks on one letter", "emoji with joiners",
+                                    "direction marks"};
+
+// A key typed at the end of such a line.
+void BM_EditLayoutKeyAtTheEndOfALineOfEachScript(benchmark::State& state) {
+  const std::u16string text = scriptLine(state.range(0)) + u' ' + u'a';
+  layOutEachKey(state, text, text.size() - 1);
+  state.SetLabel(kScriptKinds[state.range(0)]);
+}
+BENCHMARK(BM_EditLayoutKeyAtTheEndOfALineOfEachScript)
+    ->DenseRange(0, 4)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -302,11 +302,15 @@ std::shared_ptr<Effect::EffectBase> atBounds(const std::string& name, bool maxim
   return filter;
 }
 
-// One costly built-in filter at its maxima (as BM_FilterAtBounds/<name>/max) on a 640 x 360
-// picture, drawn whole and then in the program's pieces in each iteration:
-// BM_FilterAtMaxPiecedAgainstWhole/<name>. The time is the pieced frame's; whole_s the whole
-// one's, ratio pieced over whole, differing_bytes the bytes in which the two frames differ.
-void runPiecedAgainstWholeAtMax(benchmark::State& state, const std::string& name) {
+// One costly built-in filter at its maxima (as BM_FilterAtBounds/<name>/max) on a picture of
+// `width` x `height` (640 x 360; a tall, narrow one and a wide, low one of about its pixels),
+// drawn whole and then in the program's pieces in each iteration:
+// BM_FilterAtMaxPiecedAgainstWhole/<name>, BM_FilterTallAtMaxPiecedAgainstWhole/<name> and
+// BM_FilterWideAtMaxPiecedAgainstWhole/<name>. The time is the pieced frame's; whole_s the
+// whole one's, ratio pieced over whole, differing_bytes the bytes in which the two frames
+// differ.
+void runPiecedAgainstWholeAtMax(benchmark::State& state, const std::string& name,
+                                int width = 640, int height = 360) {
   using Clock = std::chrono::steady_clock;
   const std::shared_ptr<Effect::EffectBase> filter = atBounds(name, true);
   if (!filter) {
@@ -317,7 +321,7 @@ void runPiecedAgainstWholeAtMax(benchmark::State& state, const std::string& name
   const auto frame = [&](uint64_t pieceReads, int which) {
     std::optional<Media::DeviceWork::PieceReads> pieces;
     if (pieceReads != 0) pieces.emplace(pieceReads);
-    Effect::OwnedImage image = opaquePicture(640, 360);
+    Effect::OwnedImage image = opaquePicture(width, height);
     Media::Direct3DService::Get().finish();
     const Clock::time_point start = Clock::now();
     Effect::EffectContext context;
@@ -405,6 +409,20 @@ int main(int argc, char** argv) {
         ->Iterations(1)
         ->Unit(benchmark::kSecond)
         ->UseManualTime();
+  const struct {
+    const char* shape;
+    int width, height;
+  } shapes[] = {{"Tall", 48, 4800}, {"Wide", 4800, 48}};
+  for (const auto& shape : shapes)
+    for (const std::string& name : names)
+      benchmark::RegisterBenchmark(
+          (std::string("BM_Filter") + shape.shape + "AtMaxPiecedAgainstWhole/" + name).c_str(),
+          [name, shape](benchmark::State& state) {
+            runPiecedAgainstWholeAtMax(state, name, shape.width, shape.height);
+          })
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond)
+          ->UseManualTime();
   // Every built-in filter at its maxima given up a quarter of a second in, in the program's
   // pieces: BM_FilterAtMaxGivenUp/<name>.
   for (const std::string& name : names)
