@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/border_filter.h"
@@ -1058,6 +1059,87 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWi
     ASSERT_EQ(within.width, kFrameWidth);
     EXPECT_GT(TestSupport::coverage(within), 100.0f);
     EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A banner past the bound whose own block turns it to face the camera lies where the whole
+// banner lies, turned as it is: the part drawn is the one the camera shows, placed as the
+// whole picture places it. The banner is drawn through an option that needs all of it for the
+// whole one (at a lower resolution: the same place, less sharp). From the camera's own place
+// and from beside it.
+TEST_F(LargeTextTest, ABannerPastTheBoundTurnedToFaceTheCameraLiesWhereTheWholeOneLies) {
+  // The block sets the option on the text it runs for, as the script's obj.setoption does.
+  class FacingHost : public Effect::ScriptHost {
+   public:
+    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
+                             const std::string& script) override {
+      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
+      if (context) context->outputView.billboard = 3;
+      return {};
+    }
+  } host;
+  Effect::setScriptHost(&host);
+  struct HostBack {
+    ~HostBack() { Effect::setScriptHost(nullptr); }
+  } hostBack;
+  const std::string banner = "<?obj.setoption('billboard', 3)?>" + repeatedDigits(400);
+  const struct {
+    const char* what;
+    double cameraX;  // the camera's offset across, pixels
+  } cases[] = {
+      {"from the camera's own place", 0},
+      {"from a little beside it", 40},
+  };
+  // Where the picture's ink lies: its share of the frame's pixels and its centre.
+  struct Ink {
+    double amount = 0, x = 0, y = 0;
+  };
+  const auto inkOf = [](const CpuImage& image) {
+    Ink ink;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const float a = image.pixels[static_cast<std::size_t>(y * image.width + x)][3];
+        ink.amount += a;
+        ink.x += a * x;
+        ink.y += a * y;
+      }
+    if (ink.amount > 0) {
+      ink.x /= ink.amount;
+      ink.y /= ink.amount;
+    }
+    return ink;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(c.cameraX, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const auto frame = [&](bool whole) {
+      placeText(banner);
+      object_->effects.pop_back();
+      if (whole) {
+        auto option = std::make_shared<Effect::CameraOption>();
+        option->facing.value = 3;
+        object_->effects.push_back(option);
+      }
+      text_->size.setValue(100, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage part = frame(false);
+    const CpuImage whole = frame(true);
+    camera->effects.clear();
+    ASSERT_EQ(part.width, kFrameWidth);
+    ASSERT_EQ(whole.width, kFrameWidth);
+    const Ink wholeInk = inkOf(whole);
+    const Ink partInk = inkOf(part);
+    ASSERT_GT(wholeInk.amount, 100.0) << "the whole banner shows";
+    EXPECT_NEAR(partInk.amount, wholeInk.amount, wholeInk.amount * 0.1) << "as much ink";
+    EXPECT_NEAR(partInk.x, wholeInk.x, 3.0) << "in the same place across";
+    EXPECT_NEAR(partInk.y, wholeInk.y, 3.0) << "and down";
   }
 }
 
