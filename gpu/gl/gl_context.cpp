@@ -155,15 +155,18 @@ bool GlContext::emptyWork(int count, bool flushEach, const char* place) noexcept
   GlDevice* device = GlDevice::live();
   if (!device) return false;
   try {
-    if (holdPipeline_ == 0) {
-      const auto [vertex, pixel, compute] = device->emptyDrawPrograms(place);
+    if (holdPipelines_[1] == 0) {
+      const GlDevice::EmptyPrograms sets[2] = {device->emptyDrawPrograms(place, 0),
+                                               device->emptyDrawPrograms(place, 1)};
       glCreateFramebuffers(1, &holdFramebuffer_);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
-      glCreateProgramPipelines(1, &holdPipeline_);
-      glUseProgramStages(holdPipeline_, GL_VERTEX_SHADER_BIT, vertex);
-      glUseProgramStages(holdPipeline_, GL_FRAGMENT_SHADER_BIT, pixel);
-      glUseProgramStages(holdPipeline_, GL_COMPUTE_SHADER_BIT, compute);
+      glCreateProgramPipelines(2, holdPipelines_);
+      for (int set = 0; set < 2; ++set) {
+        glUseProgramStages(holdPipelines_[set], GL_VERTEX_SHADER_BIT, sets[set].vertex);
+        glUseProgramStages(holdPipelines_[set], GL_FRAGMENT_SHADER_BIT, sets[set].pixel);
+        glUseProgramStages(holdPipelines_[set], GL_COMPUTE_SHADER_BIT, sets[set].compute);
+      }
     }
   } catch (const std::exception& failure) {
     System::Log::warn(place, "%s", failure.what());
@@ -178,16 +181,19 @@ bool GlContext::emptyWork(int count, bool flushEach, const char* place) noexcept
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, holdFramebuffer_);
-  glBindProgramPipeline(holdPipeline_);
   glBindVertexArray(emptyVertexArray_);
   glViewport(0, 0, 1, 1);
   for (int i = 0; i < count; ++i) {
+    lastHoldDraw_ ^= 1;
+    glBindProgramPipeline(holdPipelines_[lastHoldDraw_]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     if (flushEach) glFlush();
   }
   // The compute stage keeps the images and textures of its last dispatch (a filter's
   // compute passes) as the draws keep theirs.
   for (int i = 0; i < count; ++i) {
+    lastHoldDispatch_ ^= 1;
+    glBindProgramPipeline(holdPipelines_[lastHoldDispatch_]);
     glDispatchCompute(1, 1, 1);
     if (flushEach) glFlush();
   }

@@ -160,7 +160,10 @@ class GlContext {
   // Draws and dispatches `count` times with the empty programs into an empty framebuffer,
   // each given to the device at once when `flushEach`, and binds this context's pipeline,
   // framebuffer, vertex array, viewport, scissor and culling again; false (logged) when the
-  // empty programs cannot be made.
+  // empty programs cannot be made. Each draw and each dispatch takes the other set of empty
+  // programs than the one before: after a flush that let go of a deleted program, the
+  // software rasteriser takes the shaders it bound last as still bound, so the set drawn
+  // with last would run with no shader.
   bool emptyWork(int count, bool flushEach, const char* place) noexcept;
 
   EGLDisplay display_;
@@ -184,9 +187,12 @@ class GlContext {
   // it again costs a software rasteriser a pass of all its threads.
   std::weak_ptr<GpuTexture> attached_;
   std::shared_ptr<GlFence> pendingFence_;
-  // An empty framebuffer of 1 x 1 and a pipeline of releaseDriverHolds's draws.
+  // An empty framebuffer of 1 x 1 and the two pipelines of emptyWork's draws and
+  // dispatches, with the set each used last.
   GLuint holdFramebuffer_ = 0;
-  GLuint holdPipeline_ = 0;
+  GLuint holdPipelines_[2] = {0, 0};
+  int lastHoldDraw_ = 1;
+  int lastHoldDispatch_ = 1;
   bool driverHoldsPending_ = false;
   // The device's count of finished program deletions at this context's last refresh.
   uint64_t deletionsRefreshed_ = 0;

@@ -80,13 +80,15 @@ class GlDevice {
   uint64_t programDeletionsDone() const noexcept { return programDeletionsDone_.load(); }
 
   // The vertex, pixel and compute programs of GlContext::releaseDriverHolds's draws and
-  // dispatches, made on the first call (a failure to make them throws at `place`).
+  // dispatches, made on the first call (a failure to make them throws at `place`). Two sets
+  // alike, `set` 0 or 1, whose programs differ: a context takes turns with them (see
+  // GlContext::emptyWork).
   struct EmptyPrograms {
     GLuint vertex;
     GLuint pixel;
     GLuint compute;
   };
-  EmptyPrograms emptyDrawPrograms(std::string_view place);
+  EmptyPrograms emptyDrawPrograms(std::string_view place, int set);
 
   // The device that exists now, or null.
   static GlDevice* live();
@@ -137,9 +139,9 @@ class GlDevice {
   bool rootReleased_ = false;
 
   std::mutex emptyDrawMutex_;  // guards the programs below
-  std::unique_ptr<GlProgram> emptyDrawVertex_;
-  std::unique_ptr<GlProgram> emptyDrawPixel_;
-  std::unique_ptr<GlProgram> emptyCompute_;
+  std::unique_ptr<GlProgram> emptyDrawVertex_[2];
+  std::unique_ptr<GlProgram> emptyDrawPixel_[2];
+  std::unique_ptr<GlProgram> emptyCompute_[2];
 };
 
 }  // namespace Media
