@@ -7,8 +7,11 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +54,46 @@ template <class Shader>
 void deleteOnAnotherThread(std::unique_ptr<Shader> shader) {
   std::thread([moved = std::move(shader)]() mutable { moved.reset(); }).join();
 }
+
+// A thread of its own, with its own context all along, that runs what it is given in order;
+// `run` waits for each.
+class OtherThread {
+ public:
+  OtherThread() : thread_([this] { loop(); }) {}
+  ~OtherThread() {
+    run(nullptr);
+    thread_.join();
+  }
+  void run(std::function<void()> work) {
+    std::unique_lock lock(mutex_);
+    const bool last = !work;
+    queue_.push_back(std::move(work));
+    changed_.notify_all();
+    if (!last) changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !queue_.empty(); });
+      std::function<void()> work = std::move(queue_.front());
+      queue_.pop_front();
+      if (!work) return;
+      busy_ = true;
+      lock.unlock();
+      work();
+      lock.lock();
+      busy_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> queue_;
+  bool busy_ = false;
+  std::thread thread_;
+};
 
 class ProgramDeletionTest : public GpuTest {
  protected:
@@ -149,6 +192,50 @@ TEST_F(ProgramDeletionTest, LettingGoOfTheDriversHoldsAgainAfterADeletionRunsThr
     draw(*green, target);
     return holds(target, {0, 1, 0, 1}, "drawn after letting go");
   });
+}
+
+// A thread deletes a shader that its own context still has bound: the driver lets go of the
+// shader only once that thread draws with another, or ends, and only then do the other
+// contexts' copies go, at their next flush. A context that drew with the shader before, and
+// drew again between the deletion and that moment, still draws afterwards.
+TEST_F(ProgramDeletionTest, AShaderLetGoOfLaterThanItsDeletionLeavesTheNextDrawWhole) {
+  for (const bool drawsAgain : {true, false}) {
+    SCOPED_TRACE(drawsAgain ? "the deleting thread draws with another shader"
+                            : "the deleting thread ends");
+    expectRunsThrough([this, drawsAgain] {
+      auto red = solidPixelShader("1, 0, 0, 1");
+      auto green = solidPixelShader("0, 1, 0, 1");
+      auto blue = solidPixelShader("0, 0, 1, 1");
+      Media::ResourceBuffer target(4, 4);
+      draw(*red, target);
+      draw(*green, target);
+      {
+        OtherThread other;
+        std::unique_ptr<Media::ResourceBuffer> otherTarget;
+        other.run([&] {
+          otherTarget = std::make_unique<Media::ResourceBuffer>(4, 4);
+          draw(*red, *otherTarget);
+          red.reset();
+        });
+        draw(*green, target);
+        if (!holds(target, {0, 1, 0, 1}, "drawn after the deletion")) return false;
+        other.run([&] {
+          if (drawsAgain) draw(*blue, *otherTarget);
+          otherTarget.reset();
+        });
+        if (drawsAgain) {
+          service().context().finish();
+          target.clear(0.0f);
+          draw(*green, target);
+          if (!holds(target, {0, 1, 0, 1}, "drawn after the other thread drew")) return false;
+        }
+      }
+      service().context().finish();
+      target.clear(0.0f);
+      draw(*green, target);
+      return holds(target, {0, 1, 0, 1}, "drawn after the other thread ended");
+    });
+  }
 }
 
 }  // namespace
