@@ -81,19 +81,43 @@ GlContext::GlContext(EGLDisplay display, EGLContext handle, uint64_t id)
   glBindVertexArray(emptyVertexArray_);
   glCreateProgramPipelines(1, &programPipeline_);
   glBindProgramPipeline(programPipeline_);
+  // Its stages hold nothing yet: no deletion before now concerns them.
+  if (GlDevice* device = GlDevice::live())
+    for (uint64_t& boundAt : stageBoundAt_) boundAt = device->programsDeleted();
   Gl::checkError("glCreateFramebuffers", kGlContextPlace);
 }
 
 GlContext::~GlContext() {
   GlFence::settlePending(*this);
-  // Its framebuffers, vertex arrays and pipelines go with it.
+  // Its framebuffers, vertex arrays and pipelines go with it, and with them the last hold of
+  // any program deleted while it was bound here: counted for the other contexts.
+  GlDevice* device = GlDevice::live();
+  bool mayRelease = false;
+  if (device)
+    for (const uint64_t boundAt : stageBoundAt_)
+      mayRelease = mayRelease || boundAt != device->programsDeleted();
+  if (mayRelease) device->programReleaseStarts();
   locals_.clear();
   eglDestroyContext(display_, handle_);
+  if (mayRelease) device->programReleaseEnds();
+}
+
+void GlContext::useStage(int stage, GLbitfield bit, GLuint program) {
+  GlDevice* device = GlDevice::live();
+  const uint64_t deleted = device ? device->programsDeleted() : 0;
+  const bool mayRelease = device && deleted != stageBoundAt_[stage];
+  if (mayRelease) device->programReleaseStarts();
+  glUseProgramStages(programPipeline_, bit, program);
+  stageBoundAt_[stage] = deleted;
+  if (!mayRelease) return;
+  // The draw and dispatch state still refer to the program drawn and dispatched with last.
+  emptyWork(1, false, "Media::GlContext::useStage");
+  device->programReleaseEnds();
 }
 
 void GlContext::useVertexProgram(const void* key, GLuint program) {
   if (cache_.vertexShader.load(std::memory_order_relaxed) == key) return;
-  glUseProgramStages(programPipeline_, GL_VERTEX_SHADER_BIT, program);
+  useStage(0, GL_VERTEX_SHADER_BIT, program);
   cache_.vertexShader.store(key, std::memory_order_relaxed);
 }
 
@@ -101,14 +125,14 @@ void GlContext::usePixelProgram(const void* key, GLuint program, bool forMask) {
   if (cache_.pixelShader.load(std::memory_order_relaxed) == key &&
       cache_.pixelShaderForMask.load(std::memory_order_relaxed) == forMask)
     return;
-  glUseProgramStages(programPipeline_, GL_FRAGMENT_SHADER_BIT, program);
+  useStage(1, GL_FRAGMENT_SHADER_BIT, program);
   cache_.pixelShader.store(key, std::memory_order_relaxed);
   cache_.pixelShaderForMask.store(forMask, std::memory_order_relaxed);
 }
 
 void GlContext::useComputeProgram(const void* key, GLuint program) {
   if (cache_.computeShader.load(std::memory_order_relaxed) == key) return;
-  glUseProgramStages(programPipeline_, GL_COMPUTE_SHADER_BIT, program);
+  useStage(2, GL_COMPUTE_SHADER_BIT, program);
   cache_.computeShader.store(key, std::memory_order_relaxed);
 }
 

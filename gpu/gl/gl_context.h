@@ -165,6 +165,12 @@ class GlContext {
   // software rasteriser takes the shaders it bound last as still bound, so the set drawn
   // with last would run with no shader.
   bool emptyWork(int count, bool flushEach, const char* place) noexcept;
+  // Binds `program` to the stage (0 vertex, 1 pixel, 2 compute) of this context's pipeline.
+  // The driver lets go of a deleted program only once no context holds it: when the one
+  // bound there may have been deleted since it was bound, this context stops referring to
+  // it at once (an empty draw and dispatch) and counts that for the other contexts, whose
+  // copies of it go at their next flush.
+  void useStage(int stage, GLbitfield bit, GLuint program);
 
   EGLDisplay display_;
   EGLContext handle_;
@@ -196,6 +202,9 @@ class GlContext {
   bool driverHoldsPending_ = false;
   // The device's count of finished program deletions at this context's last refresh.
   uint64_t deletionsRefreshed_ = 0;
+  // For the vertex, pixel and compute stage of the pipeline: the device's count of deleted
+  // programs when the stage's program was bound.
+  uint64_t stageBoundAt_[3] = {0, 0, 0};
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

@@ -74,8 +74,18 @@ class GlDevice {
 
   // Programs deleted on the device, counted as each deletion starts and once it is done
   // (see GlContext::refreshShadersAfterDeletions).
-  void programDeletionStarts() noexcept { programDeletionsStarted_.fetch_add(1); }
+  void programDeletionStarts() noexcept {
+    programsDeleted_.fetch_add(1);
+    programDeletionsStarted_.fetch_add(1);
+  }
   void programDeletionEnds() noexcept { programDeletionsDone_.fetch_add(1); }
+  // A context that may let go of the last hold of a program deleted while it had it bound
+  // (the driver lets go of a program only then): counted for the other contexts as a
+  // deletion, without counting in programsDeleted.
+  void programReleaseStarts() noexcept { programDeletionsStarted_.fetch_add(1); }
+  void programReleaseEnds() noexcept { programDeletionsDone_.fetch_add(1); }
+  // The programs deleted through Object::reset so far.
+  uint64_t programsDeleted() const noexcept { return programsDeleted_.load(); }
   uint64_t programDeletionsStarted() const noexcept { return programDeletionsStarted_.load(); }
   uint64_t programDeletionsDone() const noexcept { return programDeletionsDone_.load(); }
 
@@ -118,6 +128,7 @@ class GlDevice {
   void destroyThreadContext(GlContext* context);
 
   uint64_t id_;
+  std::atomic<uint64_t> programsDeleted_{0};
   std::atomic<uint64_t> programDeletionsStarted_{0};
   std::atomic<uint64_t> programDeletionsDone_{0};
   EGLDisplay display_ = EGL_NO_DISPLAY;
