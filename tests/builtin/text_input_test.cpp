@@ -1025,21 +1025,36 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
 // Through a camera a banner past the bound shows the pixels of a text within the bound holding
 // the same glyphs, as it does straight to the frame: it is drawn where the camera shows it, at
 // its own scale, not whole and smaller (less sharp). Straight on, turned about its upright
-// axis, and with the camera moved.
+// axis, with the camera moved, rolled, with a wide or a narrow view, looking from behind and
+// from the side at a target.
 TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWithinIt) {
   const struct {
     const char* what;
     double turnY;    // the text's turn about its upright axis, degrees
     double cameraX;  // the camera's offset across, pixels
+    double cameraZ = -1024;           // its depth
+    double targetX = 0, targetZ = 0;  // where it looks, from itself
+    double roll = 0, fov = 0;         // degrees; 0 keeps the default view
   } cases[] = {
       {"straight on", 0, 0},
       {"turned 30 degrees", 30, 0},
       {"the camera moved across", 0, 120},
+      {"rolled", 0, 0, -1024, 0, 0, 25},
+      {"wide", 0, 0, -1024, 0, 0, 0, 100},
+      {"narrow", 0, 0, -1024, 0, 0, 0, 8},
+      {"from behind", 0, 0, 1024, 0, -1024},
+      {"from the side", 0, 700, -700, -700, 700},
+      {"from the side, turned", 20, 500, -900, -500, 900, 10, 70},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto cameraEffect = std::make_shared<Effect::CameraControl>();
     cameraEffect->x.setValue(c.cameraX, 0);
+    cameraEffect->z.setValue(c.cameraZ, 0);
+    cameraEffect->targetX.setValue(c.targetX, 0);
+    cameraEffect->targetZ.setValue(c.targetZ, 0);
+    cameraEffect->roll.setValue(c.roll, 0);
+    cameraEffect->fieldOfView.setValue(c.fov, 0);
     const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
     const auto frame = [&](const std::string& content) {
       placeText(content);

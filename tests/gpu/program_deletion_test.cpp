@@ -1,8 +1,8 @@
-// Shaders deleted on one thread while another thread's context still draws and dispatches:
-// that context's next draw and dispatch run with the shaders they bind, whatever it ran last
-// (a pass of its own, or the empty work it does to pick its shaders up again). Each sequence
-// runs in a process of its own: a crash in the driver fails its test rather than ending the
-// run.
+// Shaders (and pictures) deleted on one thread while another thread's context still draws
+// and dispatches: that context's next draw and dispatch run with the shaders and pictures
+// they bind, whatever it ran last (a pass of its own, or the empty work it does to pick its
+// shaders up again). Each sequence runs in a process of its own: a crash in the driver fails
+// its test rather than ending the run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -236,6 +236,35 @@ TEST_F(ProgramDeletionTest, AShaderLetGoOfLaterThanItsDeletionLeavesTheNextDrawW
       return holds(target, {0, 1, 0, 1}, "drawn after the other thread ended");
     });
   }
+}
+
+// A picture that a context drew from is deleted on another thread; the driver lets go of
+// that context's view of it at its next flush. Its next draw from another picture reads that
+// one.
+TEST_F(ProgramDeletionTest, APictureDeletedOnAnotherThreadLeavesTheNextDrawFromAnotherWhole) {
+  expectRunsThrough([this] {
+    Media::PixelShader copy;
+    copy.compile("copy.hlsl",
+                 "Texture2D source : register(t0);\n"
+                 "float4 main(float4 position : SV_Position) : SV_Target {\n"
+                 "  return source.Load(int3(position.xy, 0));\n"
+                 "}\n",
+                 "main");
+    auto red = std::make_unique<Media::ResourceBuffer>(4, 4);
+    const float redColour[4] = {1, 0, 0, 1};
+    red->clearRenderTarget(redColour);
+    Media::ResourceBuffer green(4, 4);
+    const float greenColour[4] = {0, 1, 0, 1};
+    green.clearRenderTarget(greenColour);
+    Media::ResourceBuffer target(4, 4);
+    copy.drawInputWithConstants(target, *red, constants_, nullptr);
+    if (!holds(target, {1, 0, 0, 1}, "copied")) return false;
+
+    deleteOnAnotherThread(std::move(red));
+    service().context().finish();
+    copy.drawInputWithConstants(target, green, constants_, nullptr);
+    return holds(target, {0, 1, 0, 1}, "copied after the deletion");
+  });
 }
 
 }  // namespace
