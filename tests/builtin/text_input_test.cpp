@@ -23,6 +23,7 @@
 
 #include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
+#include "builtin/control/group_control.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/border_filter.h"
 #include "builtin/filter/clip_filter.h"
@@ -1070,6 +1071,73 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWi
     const CpuImage past = frame(repeatedDigits(483));
     const CpuImage within = frame(repeatedDigits(40));
     camera->effects.clear();
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// Through a camera, a banner past the bound under a group that turns and zooms it, or drawn
+// through filters that read around each point, shows the pixels of a text within the bound
+// holding the same glyphs.
+TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraUnderAGroupOrFiltersKeepsItsPixels) {
+  const struct {
+    const char* what;
+    bool group;
+    std::function<std::shared_ptr<Effect::EffectBase>()> filter;
+  } cases[] = {
+      {"under a group", true, nullptr},
+      {"with a drop shadow", false,
+       [] {
+         auto shadow = std::make_shared<Effect::DropShadowFilter>();
+         shadow->x.setValue(60, 0);
+         shadow->y.setValue(30, 0);
+         return shadow;
+       }},
+      {"with a blur", false,
+       [] {
+         auto blur = std::make_shared<Effect::BokashiFilter>();
+         blur->range.setValue(12, 0);
+         return blur;
+       }},
+      {"with a border, under a group", true,
+       [] {
+         auto border = std::make_shared<Effect::BorderFilter>();
+         border->size.setValue(8, 0);
+         border->color.setRgb(0xFF0000);
+         return border;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(80, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    std::shared_ptr<Edit::Object> group;
+    if (c.group) {
+      auto groupEffect = std::make_shared<Effect::GroupControl>();
+      groupEffect->rotationY.setValue(25, 0);
+      groupEffect->rotationZ.setValue(10, 0);
+      groupEffect->zoom.setValue(80, 0);
+      groupEffect->x.setValue(40, 0);
+      group = world_->placeEffect(layer_++, 0, 60, groupEffect);
+    }
+    const auto frame = [&](const std::string& content) {
+      placeText(content);
+      object_->effects.pop_back();
+      if (c.filter) object_->effects.push_back(c.filter());
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    camera->effects.clear();
+    if (group) group->effects.clear();
     ASSERT_EQ(past.width, kFrameWidth);
     ASSERT_EQ(within.width, kFrameWidth);
     EXPECT_GT(TestSupport::coverage(within), 100.0f);
