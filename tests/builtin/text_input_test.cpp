@@ -1145,6 +1145,65 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraUnderAGroupOrFiltersK
   }
 }
 
+// Through a camera, a long line of separate characters past the bound shows the pixels of a
+// short one holding the same first characters: the characters the camera shows are drawn,
+// straight on, turned, and from the side.
+TEST_F(LargeTextTest, SeparateCharactersPastTheBoundSeenThroughACameraShowThePixelsOfFewer) {
+  const struct {
+    const char* what;
+    double turnY;
+    double cameraX, cameraZ, targetX, targetZ;
+    bool facing = false;  // each character turned to face the camera by the text's block
+  } cases[] = {
+      {"straight on", 0, 0, -1024, 0, 0},
+      {"turned", 35, 0, -1024, 0, 0},
+      {"from the side", 0, 600, -800, -600, 800},
+      {"from the side, facing the camera", 0, 600, -800, -600, 800, true},
+  };
+  // The block sets the option on the text it runs for, as the script's obj.setoption does.
+  class FacingHost : public Effect::ScriptHost {
+   public:
+    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
+                             const std::string& script) override {
+      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
+      if (context) context->outputView.billboard = 3;
+      return {};
+    }
+  } host;
+  Effect::setScriptHost(&host);
+  struct HostBack {
+    ~HostBack() { Effect::setScriptHost(nullptr); }
+  } hostBack;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(c.cameraX, 0);
+    cameraEffect->z.setValue(c.cameraZ, 0);
+    cameraEffect->targetX.setValue(c.targetX, 0);
+    cameraEffect->targetZ.setValue(c.targetZ, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const auto frame = [&](const std::string& content) {
+      placeText((c.facing ? "<?obj.setoption('billboard', 3)?>" : "") + content);
+      object_->effects.pop_back();
+      text_->perCharacter.value = true;
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      output_->rotationY.setValue(c.turnY, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    camera->effects.clear();
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // A banner past the bound whose own block turns it to face the camera lies where the whole
 // banner lies, turned as it is: the part drawn is the one the camera shows, placed as the
 // whole picture places it. The banner is drawn through an option that needs all of it for the
