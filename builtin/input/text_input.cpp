@@ -354,7 +354,11 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   const std::optional<PictureReach> reach =
       pictureWithinBounds(width, height) ? std::nullopt : Render::Chain::filtersReach(context);
   const bool inPart = reach.has_value();
-  if (inPart) {
+  // A text turned to face the camera turns about the centre of the picture it gives: a part
+  // would turn about its own centre and land away from where that part of the whole lies.
+  const bool facesCamera =
+      context.outputView.cameraControl && context.outputView.billboard == 3;
+  if (inPart && !facesCamera) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
     if (const std::optional<PictureRect> shown =
@@ -364,8 +368,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
       cut = true;
     }
   }
-  // Past the bounds still (the shown part of a text made small in a large frame, or a text
-  // whose filters need all of it), the picture is drawn whole into a
+  // Past the bounds still (the shown part of a text made small in a large frame, a text turned
+  // to face the camera, or one whose filters need all of it), the picture is drawn whole into a
   // smaller one that the output shows as large as the text is. A text that can be drawn in
   // part is drawn so however small; one whose filters need all of it and would lose more than
   // that much of its sharpness is not drawn, and that is said.

@@ -81,19 +81,43 @@ GlContext::GlContext(EGLDisplay display, EGLContext handle, uint64_t id)
   glBindVertexArray(emptyVertexArray_);
   glCreateProgramPipelines(1, &programPipeline_);
   glBindProgramPipeline(programPipeline_);
+  // Its stages hold nothing yet: no deletion before now concerns them.
+  if (GlDevice* device = GlDevice::live())
+    for (uint64_t& boundAt : stageBoundAt_) boundAt = device->programsDeleted();
   Gl::checkError("glCreateFramebuffers", kGlContextPlace);
 }
 
 GlContext::~GlContext() {
   GlFence::settlePending(*this);
-  // Its framebuffers, vertex arrays and pipelines go with it.
+  // Its framebuffers, vertex arrays and pipelines go with it, and with them the last hold of
+  // any program deleted while it was bound here: counted for the other contexts.
+  GlDevice* device = GlDevice::live();
+  bool mayRelease = false;
+  if (device)
+    for (const uint64_t boundAt : stageBoundAt_)
+      mayRelease = mayRelease || boundAt != device->programsDeleted();
+  if (mayRelease) device->programReleaseStarts();
   locals_.clear();
   eglDestroyContext(display_, handle_);
+  if (mayRelease) device->programReleaseEnds();
+}
+
+void GlContext::useStage(int stage, GLbitfield bit, GLuint program) {
+  GlDevice* device = GlDevice::live();
+  const uint64_t deleted = device ? device->programsDeleted() : 0;
+  const bool mayRelease = device && deleted != stageBoundAt_[stage];
+  if (mayRelease) device->programReleaseStarts();
+  glUseProgramStages(programPipeline_, bit, program);
+  stageBoundAt_[stage] = deleted;
+  if (!mayRelease) return;
+  // The draw and dispatch state still refer to the program drawn and dispatched with last.
+  emptyWork(1, false, "Media::GlContext::useStage");
+  device->programReleaseEnds();
 }
 
 void GlContext::useVertexProgram(const void* key, GLuint program) {
   if (cache_.vertexShader.load(std::memory_order_relaxed) == key) return;
-  glUseProgramStages(programPipeline_, GL_VERTEX_SHADER_BIT, program);
+  useStage(0, GL_VERTEX_SHADER_BIT, program);
   cache_.vertexShader.store(key, std::memory_order_relaxed);
 }
 
@@ -101,14 +125,14 @@ void GlContext::usePixelProgram(const void* key, GLuint program, bool forMask) {
   if (cache_.pixelShader.load(std::memory_order_relaxed) == key &&
       cache_.pixelShaderForMask.load(std::memory_order_relaxed) == forMask)
     return;
-  glUseProgramStages(programPipeline_, GL_FRAGMENT_SHADER_BIT, program);
+  useStage(1, GL_FRAGMENT_SHADER_BIT, program);
   cache_.pixelShader.store(key, std::memory_order_relaxed);
   cache_.pixelShaderForMask.store(forMask, std::memory_order_relaxed);
 }
 
 void GlContext::useComputeProgram(const void* key, GLuint program) {
   if (cache_.computeShader.load(std::memory_order_relaxed) == key) return;
-  glUseProgramStages(programPipeline_, GL_COMPUTE_SHADER_BIT, program);
+  useStage(2, GL_COMPUTE_SHADER_BIT, program);
   cache_.computeShader.store(key, std::memory_order_relaxed);
 }
 
@@ -155,15 +179,18 @@ bool GlContext::emptyWork(int count, bool flushEach, const char* place) noexcept
   GlDevice* device = GlDevice::live();
   if (!device) return false;
   try {
-    if (holdPipeline_ == 0) {
-      const auto [vertex, pixel, compute] = device->emptyDrawPrograms(place);
+    if (holdPipelines_[1] == 0) {
+      const GlDevice::EmptyPrograms sets[2] = {device->emptyDrawPrograms(place, 0),
+                                               device->emptyDrawPrograms(place, 1)};
       glCreateFramebuffers(1, &holdFramebuffer_);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_WIDTH, 1);
       glNamedFramebufferParameteri(holdFramebuffer_, GL_FRAMEBUFFER_DEFAULT_HEIGHT, 1);
-      glCreateProgramPipelines(1, &holdPipeline_);
-      glUseProgramStages(holdPipeline_, GL_VERTEX_SHADER_BIT, vertex);
-      glUseProgramStages(holdPipeline_, GL_FRAGMENT_SHADER_BIT, pixel);
-      glUseProgramStages(holdPipeline_, GL_COMPUTE_SHADER_BIT, compute);
+      glCreateProgramPipelines(2, holdPipelines_);
+      for (int set = 0; set < 2; ++set) {
+        glUseProgramStages(holdPipelines_[set], GL_VERTEX_SHADER_BIT, sets[set].vertex);
+        glUseProgramStages(holdPipelines_[set], GL_FRAGMENT_SHADER_BIT, sets[set].pixel);
+        glUseProgramStages(holdPipelines_[set], GL_COMPUTE_SHADER_BIT, sets[set].compute);
+      }
     }
   } catch (const std::exception& failure) {
     System::Log::warn(place, "%s", failure.what());
@@ -178,16 +205,19 @@ bool GlContext::emptyWork(int count, bool flushEach, const char* place) noexcept
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, holdFramebuffer_);
-  glBindProgramPipeline(holdPipeline_);
   glBindVertexArray(emptyVertexArray_);
   glViewport(0, 0, 1, 1);
   for (int i = 0; i < count; ++i) {
+    lastHoldDraw_ ^= 1;
+    glBindProgramPipeline(holdPipelines_[lastHoldDraw_]);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     if (flushEach) glFlush();
   }
   // The compute stage keeps the images and textures of its last dispatch (a filter's
   // compute passes) as the draws keep theirs.
   for (int i = 0; i < count; ++i) {
+    lastHoldDispatch_ ^= 1;
+    glBindProgramPipeline(holdPipelines_[lastHoldDispatch_]);
     glDispatchCompute(1, 1, 1);
     if (flushEach) glFlush();
   }

@@ -160,8 +160,17 @@ class GlContext {
   // Draws and dispatches `count` times with the empty programs into an empty framebuffer,
   // each given to the device at once when `flushEach`, and binds this context's pipeline,
   // framebuffer, vertex array, viewport, scissor and culling again; false (logged) when the
-  // empty programs cannot be made.
+  // empty programs cannot be made. Each draw and each dispatch takes the other set of empty
+  // programs than the one before: after a flush that let go of a deleted program, the
+  // software rasteriser takes the shaders it bound last as still bound, so the set drawn
+  // with last would run with no shader.
   bool emptyWork(int count, bool flushEach, const char* place) noexcept;
+  // Binds `program` to the stage (0 vertex, 1 pixel, 2 compute) of this context's pipeline.
+  // The driver lets go of a deleted program only once no context holds it: when the one
+  // bound there may have been deleted since it was bound, this context stops referring to
+  // it at once (an empty draw and dispatch) and counts that for the other contexts, whose
+  // copies of it go at their next flush.
+  void useStage(int stage, GLbitfield bit, GLuint program);
 
   EGLDisplay display_;
   EGLContext handle_;
@@ -184,12 +193,18 @@ class GlContext {
   // it again costs a software rasteriser a pass of all its threads.
   std::weak_ptr<GpuTexture> attached_;
   std::shared_ptr<GlFence> pendingFence_;
-  // An empty framebuffer of 1 x 1 and a pipeline of releaseDriverHolds's draws.
+  // An empty framebuffer of 1 x 1 and the two pipelines of emptyWork's draws and
+  // dispatches, with the set each used last.
   GLuint holdFramebuffer_ = 0;
-  GLuint holdPipeline_ = 0;
+  GLuint holdPipelines_[2] = {0, 0};
+  int lastHoldDraw_ = 1;
+  int lastHoldDispatch_ = 1;
   bool driverHoldsPending_ = false;
   // The device's count of finished program deletions at this context's last refresh.
   uint64_t deletionsRefreshed_ = 0;
+  // For the vertex, pixel and compute stage of the pipeline: the device's count of deleted
+  // programs when the stage's program was bound.
+  uint64_t stageBoundAt_[3] = {0, 0, 0};
   GLuint boundImageUnits_ = 0;  // image units first..first + n - 1 in use
   GLuint firstImageUnit_ = 0;
   std::unordered_map<const void*, std::unique_ptr<ContextLocal>> locals_;

@@ -214,8 +214,10 @@ bool GlDevice::tryDisplay(EGLDisplay display, Platform platform, Failure& failur
 
 GlDevice::~GlDevice() {
   // Deleted while the device is still the live one, through the thread's context if any.
-  emptyDrawVertex_.reset();
-  emptyDrawPixel_.reset();
+  for (int set = 0; set < 2; ++set) {
+    emptyDrawVertex_[set].reset();
+    emptyDrawPixel_[set].reset();
+  }
   std::lock_guard live(liveMutex);
   if (liveDevice.load() == this) {
     liveDevice.store(nullptr);
@@ -378,29 +380,32 @@ bool GlDevice::canMakeTexture(uint32_t width, uint32_t height, GLenum internalFo
   return asked && madeWidth == static_cast<GLint>(width);
 }
 
-GlDevice::EmptyPrograms GlDevice::emptyDrawPrograms(std::string_view place) {
+GlDevice::EmptyPrograms GlDevice::emptyDrawPrograms(std::string_view place, int set) {
   std::lock_guard lock(emptyDrawMutex_);
-  if (!emptyDrawVertex_ || !emptyDrawPixel_ || !emptyCompute_) {
+  std::unique_ptr<GlProgram>& vertex = emptyDrawVertex_[set & 1];
+  std::unique_ptr<GlProgram>& pixel = emptyDrawPixel_[set & 1];
+  std::unique_ptr<GlProgram>& compute = emptyCompute_[set & 1];
+  if (!vertex || !pixel || !compute) {
     // One triangle that covers the target; the pixels it makes are written nowhere.
-    emptyDrawVertex_ = std::make_unique<GlProgram>(GL_VERTEX_SHADER, R"(#version 450 core
+    vertex = std::make_unique<GlProgram>(GL_VERTEX_SHADER, R"(#version 450 core
 out gl_PerVertex { vec4 gl_Position; };
 void main() {
   gl_Position = vec4(vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0, 0.0, 1.0);
 }
 )", place);
-    emptyDrawPixel_ = std::make_unique<GlProgram>(GL_FRAGMENT_SHADER, R"(#version 450 core
+    pixel = std::make_unique<GlProgram>(GL_FRAGMENT_SHADER, R"(#version 450 core
 void main() {}
 )", place);
     // One invocation that reads and writes nothing.
-    emptyCompute_ = std::make_unique<GlProgram>(GL_COMPUTE_SHADER, R"(#version 450 core
+    compute = std::make_unique<GlProgram>(GL_COMPUTE_SHADER, R"(#version 450 core
 layout(local_size_x = 1) in;
 void main() {}
 )", place);
   }
-  emptyDrawVertex_->waitReady();
-  emptyDrawPixel_->waitReady();
-  emptyCompute_->waitReady();
-  return {emptyDrawVertex_->name(), emptyDrawPixel_->name(), emptyCompute_->name()};
+  vertex->waitReady();
+  pixel->waitReady();
+  compute->waitReady();
+  return {vertex->name(), pixel->name(), compute->name()};
 }
 
 bool GlDevice::bindLive(uint64_t deviceId) noexcept {

@@ -74,19 +74,31 @@ class GlDevice {
 
   // Programs deleted on the device, counted as each deletion starts and once it is done
   // (see GlContext::refreshShadersAfterDeletions).
-  void programDeletionStarts() noexcept { programDeletionsStarted_.fetch_add(1); }
+  void programDeletionStarts() noexcept {
+    programsDeleted_.fetch_add(1);
+    programDeletionsStarted_.fetch_add(1);
+  }
   void programDeletionEnds() noexcept { programDeletionsDone_.fetch_add(1); }
+  // A context that may let go of the last hold of a program deleted while it had it bound
+  // (the driver lets go of a program only then): counted for the other contexts as a
+  // deletion, without counting in programsDeleted.
+  void programReleaseStarts() noexcept { programDeletionsStarted_.fetch_add(1); }
+  void programReleaseEnds() noexcept { programDeletionsDone_.fetch_add(1); }
+  // The programs deleted through Object::reset so far.
+  uint64_t programsDeleted() const noexcept { return programsDeleted_.load(); }
   uint64_t programDeletionsStarted() const noexcept { return programDeletionsStarted_.load(); }
   uint64_t programDeletionsDone() const noexcept { return programDeletionsDone_.load(); }
 
   // The vertex, pixel and compute programs of GlContext::releaseDriverHolds's draws and
-  // dispatches, made on the first call (a failure to make them throws at `place`).
+  // dispatches, made on the first call (a failure to make them throws at `place`). Two sets
+  // alike, `set` 0 or 1, whose programs differ: a context takes turns with them (see
+  // GlContext::emptyWork).
   struct EmptyPrograms {
     GLuint vertex;
     GLuint pixel;
     GLuint compute;
   };
-  EmptyPrograms emptyDrawPrograms(std::string_view place);
+  EmptyPrograms emptyDrawPrograms(std::string_view place, int set);
 
   // The device that exists now, or null.
   static GlDevice* live();
@@ -116,6 +128,7 @@ class GlDevice {
   void destroyThreadContext(GlContext* context);
 
   uint64_t id_;
+  std::atomic<uint64_t> programsDeleted_{0};
   std::atomic<uint64_t> programDeletionsStarted_{0};
   std::atomic<uint64_t> programDeletionsDone_{0};
   EGLDisplay display_ = EGL_NO_DISPLAY;
@@ -137,9 +150,9 @@ class GlDevice {
   bool rootReleased_ = false;
 
   std::mutex emptyDrawMutex_;  // guards the programs below
-  std::unique_ptr<GlProgram> emptyDrawVertex_;
-  std::unique_ptr<GlProgram> emptyDrawPixel_;
-  std::unique_ptr<GlProgram> emptyCompute_;
+  std::unique_ptr<GlProgram> emptyDrawVertex_[2];
+  std::unique_ptr<GlProgram> emptyDrawPixel_[2];
+  std::unique_ptr<GlProgram> emptyCompute_[2];
 };
 
 }  // namespace Media

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
+#include "builtin/control/group_control.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/border_filter.h"
 #include "builtin/filter/clip_filter.h"
@@ -1024,21 +1026,36 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
 // Through a camera a banner past the bound shows the pixels of a text within the bound holding
 // the same glyphs, as it does straight to the frame: it is drawn where the camera shows it, at
 // its own scale, not whole and smaller (less sharp). Straight on, turned about its upright
-// axis, and with the camera moved.
+// axis, with the camera moved, rolled, with a wide or a narrow view, looking from behind and
+// from the side at a target.
 TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWithinIt) {
   const struct {
     const char* what;
     double turnY;    // the text's turn about its upright axis, degrees
     double cameraX;  // the camera's offset across, pixels
+    double cameraZ = -1024;           // its depth
+    double targetX = 0, targetZ = 0;  // where it looks, from itself
+    double roll = 0, fov = 0;         // degrees; 0 keeps the default view
   } cases[] = {
       {"straight on", 0, 0},
       {"turned 30 degrees", 30, 0},
       {"the camera moved across", 0, 120},
+      {"rolled", 0, 0, -1024, 0, 0, 25},
+      {"wide", 0, 0, -1024, 0, 0, 0, 100},
+      {"narrow", 0, 0, -1024, 0, 0, 0, 8},
+      {"from behind", 0, 0, 1024, 0, -1024},
+      {"from the side", 0, 700, -700, -700, 700},
+      {"from the side, turned", 20, 500, -900, -500, 900, 10, 70},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto cameraEffect = std::make_shared<Effect::CameraControl>();
     cameraEffect->x.setValue(c.cameraX, 0);
+    cameraEffect->z.setValue(c.cameraZ, 0);
+    cameraEffect->targetX.setValue(c.targetX, 0);
+    cameraEffect->targetZ.setValue(c.targetZ, 0);
+    cameraEffect->roll.setValue(c.roll, 0);
+    cameraEffect->fieldOfView.setValue(c.fov, 0);
     const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
     const auto frame = [&](const std::string& content) {
       placeText(content);
@@ -1058,6 +1075,213 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWi
     ASSERT_EQ(within.width, kFrameWidth);
     EXPECT_GT(TestSupport::coverage(within), 100.0f);
     EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// Through a camera, a banner past the bound under a group that turns and zooms it, or drawn
+// through filters that read around each point, shows the pixels of a text within the bound
+// holding the same glyphs.
+TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraUnderAGroupOrFiltersKeepsItsPixels) {
+  const struct {
+    const char* what;
+    bool group;
+    std::function<std::shared_ptr<Effect::EffectBase>()> filter;
+  } cases[] = {
+      {"under a group", true, nullptr},
+      {"with a drop shadow", false,
+       [] {
+         auto shadow = std::make_shared<Effect::DropShadowFilter>();
+         shadow->x.setValue(60, 0);
+         shadow->y.setValue(30, 0);
+         return shadow;
+       }},
+      {"with a blur", false,
+       [] {
+         auto blur = std::make_shared<Effect::BokashiFilter>();
+         blur->range.setValue(12, 0);
+         return blur;
+       }},
+      {"with a border, under a group", true,
+       [] {
+         auto border = std::make_shared<Effect::BorderFilter>();
+         border->size.setValue(8, 0);
+         border->color.setRgb(0xFF0000);
+         return border;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(80, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    std::shared_ptr<Edit::Object> group;
+    if (c.group) {
+      auto groupEffect = std::make_shared<Effect::GroupControl>();
+      groupEffect->rotationY.setValue(25, 0);
+      groupEffect->rotationZ.setValue(10, 0);
+      groupEffect->zoom.setValue(80, 0);
+      groupEffect->x.setValue(40, 0);
+      group = world_->placeEffect(layer_++, 0, 60, groupEffect);
+    }
+    const auto frame = [&](const std::string& content) {
+      placeText(content);
+      object_->effects.pop_back();
+      if (c.filter) object_->effects.push_back(c.filter());
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    camera->effects.clear();
+    if (group) group->effects.clear();
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// Through a camera, a long line of separate characters past the bound shows the pixels of a
+// short one holding the same first characters: the characters the camera shows are drawn,
+// straight on, turned, and from the side.
+TEST_F(LargeTextTest, SeparateCharactersPastTheBoundSeenThroughACameraShowThePixelsOfFewer) {
+  const struct {
+    const char* what;
+    double turnY;
+    double cameraX, cameraZ, targetX, targetZ;
+    bool facing = false;  // each character turned to face the camera by the text's block
+  } cases[] = {
+      {"straight on", 0, 0, -1024, 0, 0},
+      {"turned", 35, 0, -1024, 0, 0},
+      {"from the side", 0, 600, -800, -600, 800},
+      {"from the side, facing the camera", 0, 600, -800, -600, 800, true},
+  };
+  // The block sets the option on the text it runs for, as the script's obj.setoption does.
+  class FacingHost : public Effect::ScriptHost {
+   public:
+    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
+                             const std::string& script) override {
+      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
+      if (context) context->outputView.billboard = 3;
+      return {};
+    }
+  } host;
+  Effect::setScriptHost(&host);
+  struct HostBack {
+    ~HostBack() { Effect::setScriptHost(nullptr); }
+  } hostBack;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(c.cameraX, 0);
+    cameraEffect->z.setValue(c.cameraZ, 0);
+    cameraEffect->targetX.setValue(c.targetX, 0);
+    cameraEffect->targetZ.setValue(c.targetZ, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const auto frame = [&](const std::string& content) {
+      placeText((c.facing ? "<?obj.setoption('billboard', 3)?>" : "") + content);
+      object_->effects.pop_back();
+      text_->perCharacter.value = true;
+      text_->size.setValue(300, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      output_->rotationY.setValue(c.turnY, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage past = frame(repeatedDigits(483));
+    const CpuImage within = frame(repeatedDigits(40));
+    camera->effects.clear();
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A banner past the bound whose own block turns it to face the camera lies where the whole
+// banner lies, turned as it is: the part drawn is the one the camera shows, placed as the
+// whole picture places it. The banner is drawn through an option that needs all of it for the
+// whole one (at a lower resolution: the same place, less sharp). From the camera's own place
+// and from beside it.
+TEST_F(LargeTextTest, ABannerPastTheBoundTurnedToFaceTheCameraLiesWhereTheWholeOneLies) {
+  // The block sets the option on the text it runs for, as the script's obj.setoption does.
+  class FacingHost : public Effect::ScriptHost {
+   public:
+    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
+                             const std::string& script) override {
+      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
+      if (context) context->outputView.billboard = 3;
+      return {};
+    }
+  } host;
+  Effect::setScriptHost(&host);
+  struct HostBack {
+    ~HostBack() { Effect::setScriptHost(nullptr); }
+  } hostBack;
+  const std::string banner = "<?obj.setoption('billboard', 3)?>" + repeatedDigits(400);
+  const struct {
+    const char* what;
+    double cameraX;  // the camera's offset across, pixels
+  } cases[] = {
+      {"from the camera's own place", 0},
+      {"from a little beside it", 40},
+  };
+  // Where the picture's ink lies: its share of the frame's pixels and its centre.
+  struct Ink {
+    double amount = 0, x = 0, y = 0;
+  };
+  const auto inkOf = [](const CpuImage& image) {
+    Ink ink;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const float a = image.pixels[static_cast<std::size_t>(y * image.width + x)][3];
+        ink.amount += a;
+        ink.x += a * x;
+        ink.y += a * y;
+      }
+    if (ink.amount > 0) {
+      ink.x /= ink.amount;
+      ink.y /= ink.amount;
+    }
+    return ink;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto cameraEffect = std::make_shared<Effect::CameraControl>();
+    cameraEffect->x.setValue(c.cameraX, 0);
+    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const auto frame = [&](bool whole) {
+      placeText(banner);
+      object_->effects.pop_back();
+      if (whole) {
+        auto option = std::make_shared<Effect::CameraOption>();
+        option->facing.value = 3;
+        object_->effects.push_back(option);
+      }
+      text_->size.setValue(100, 0);
+      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+      output_->y.setValue(-kFrameHeight / 2.0, 0);
+      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
+      object_->effects.clear();
+      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    };
+    const CpuImage part = frame(false);
+    const CpuImage whole = frame(true);
+    camera->effects.clear();
+    ASSERT_EQ(part.width, kFrameWidth);
+    ASSERT_EQ(whole.width, kFrameWidth);
+    const Ink wholeInk = inkOf(whole);
+    const Ink partInk = inkOf(part);
+    ASSERT_GT(wholeInk.amount, 100.0) << "the whole banner shows";
+    EXPECT_NEAR(partInk.amount, wholeInk.amount, wholeInk.amount * 0.1) << "as much ink";
+    EXPECT_NEAR(partInk.x, wholeInk.x, 3.0) << "in the same place across";
+    EXPECT_NEAR(partInk.y, wholeInk.y, 3.0) << "and down";
   }
 }
 
