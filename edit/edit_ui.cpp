@@ -1,17 +1,12 @@
 #include "edit/edit_ui.h"
 
-#include <thread>
+#include "system/try_lock.h"
 
 namespace Edit {
 
 bool EditUi::waitForEditLockQuietly(const std::function<bool()>& tryTake,
                                     std::chrono::milliseconds wait) {
-  const auto end = std::chrono::steady_clock::now() + wait;
-  while (!tryTake()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return System::tryWithin(tryTake, wait);
 }
 
 namespace {

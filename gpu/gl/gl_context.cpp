@@ -81,9 +81,12 @@ GlContext::GlContext(EGLDisplay display, EGLContext handle, uint64_t id)
   glBindVertexArray(emptyVertexArray_);
   glCreateProgramPipelines(1, &programPipeline_);
   glBindProgramPipeline(programPipeline_);
-  // Its stages hold nothing yet: no deletion before now concerns them.
-  if (GlDevice* device = GlDevice::live())
+  // Its stages hold nothing yet and it has no copy of any program: no deletion before now
+  // concerns it.
+  if (GlDevice* device = GlDevice::live()) {
     for (uint64_t& boundAt : stageBoundAt_) boundAt = device->programsDeleted();
+    deletionsRefreshed_ = device->programDeletionsStarted();
+  }
   Gl::checkError("glCreateFramebuffers", kGlContextPlace);
 }
 

@@ -217,6 +217,7 @@ GlDevice::~GlDevice() {
   for (int set = 0; set < 2; ++set) {
     emptyDrawVertex_[set].reset();
     emptyDrawPixel_[set].reset();
+    emptyCompute_[set].reset();
   }
   std::lock_guard live(liveMutex);
   if (liveDevice.load() == this) {

@@ -50,15 +50,15 @@ void Object::reset() noexcept {
     case ObjectType::Texture: glDeleteTextures(1, &name); break;
     case ObjectType::Buffer: glDeleteBuffers(1, &name); break;
     case ObjectType::Sampler: glDeleteSamplers(1, &name); break;
-    case ObjectType::Program:
+    case ObjectType::Program: {
       // Counted around the deletion: other contexts that drew with the program refresh
       // their shaders before their next draw (GlContext::refreshShadersAfterDeletions).
-      if (GlDevice* device = GlDevice::live()) {
-        device->programDeletionStarts();
-        glDeleteProgram(name);
-        device->programDeletionEnds();
-      }
+      GlDevice* device = GlDevice::live();
+      if (device) device->programDeletionStarts();
+      glDeleteProgram(name);
+      if (device) device->programDeletionEnds();
       break;
+    }
   }
 }
 

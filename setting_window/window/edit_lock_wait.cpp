@@ -99,6 +99,17 @@ bool waitQuietly(const std::function<bool()>& tryTake, std::chrono::milliseconds
   return taken;
 }
 
+// One wait, for its scope's life: the innermost of those in progress, the user's input held
+// until the edit is made, so that no control acts on its own meanwhile.
+struct WaitScope {
+  WaitScope() : depth(++waitDepth) {}
+  ~WaitScope() { --waitDepth; }
+  WaitScope(const WaitScope&) = delete;
+  WaitScope& operator=(const WaitScope&) = delete;
+  const int depth;
+  const Window::InputHold::Scope hold;
+};
+
 }  // namespace
 
 std::optional<bool> waitForEditLockQuietly(const std::function<bool()>& tryTake,
@@ -106,24 +117,16 @@ std::optional<bool> waitForEditLockQuietly(const std::function<bool()>& tryTake,
   Window::WindowService* windows = Window::WindowService::instance();
   if (!windows || windows->isQuitRequested()) return std::nullopt;
   if (tryTake()) return true;
-  const int depth = ++waitDepth;
-  struct Leave {
-    ~Leave() { --waitDepth; }
-  } leave;
-  const Window::InputHold::Scope hold;
-  return waitQuietly(tryTake, wait, *windows, depth);
+  const WaitScope scope;
+  return waitQuietly(tryTake, wait, *windows, scope.depth);
 }
 
 bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
                              std::chrono::milliseconds quiet) {
   Window::WindowService* windows = Window::WindowService::instance();
   if (!windows || windows->isQuitRequested()) return false;
-  const int depth = ++waitDepth;
-  struct Leave {
-    ~Leave() { --waitDepth; }
-  } leave;
-  // The user's input waits until the edit is made: no control acts on its own meanwhile.
-  const Window::InputHold::Scope hold;
+  const WaitScope scope;
+  const int depth = scope.depth;
   if (waitQuietly(tryTake, quiet, *windows, depth)) return true;
   if (windows->isQuitRequested()) return false;
   System::Log::warn("Component::waitForEditLockInWindow", "%s", Edit::kEditWaitsLine);

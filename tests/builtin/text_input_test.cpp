@@ -531,6 +531,45 @@ class LargeTextTest : public TextRenderTest {
     object_->effects.clear();
     return frame ? TestSupport::pictureOf(*frame) : CpuImage();
   }
+  // A camera on a layer of its own before the texts to come, at `x` across and `z` deep,
+  // looking at (targetX, 0, targetZ) from itself, rolled by `roll` degrees, with a field of
+  // view of `fov` degrees (0 keeps the default).
+  struct CameraPlacing {
+    double x = 0, z = -1024, targetX = 0, targetZ = 0, roll = 0, fov = 0;
+  };
+  std::shared_ptr<Edit::Object> placeCamera(const CameraPlacing& at) {
+    auto camera = std::make_shared<Effect::CameraControl>();
+    camera->x.setValue(at.x, 0);
+    camera->z.setValue(at.z, 0);
+    camera->targetX.setValue(at.targetX, 0);
+    camera->targetZ.setValue(at.targetZ, 0);
+    camera->roll.setValue(at.roll, 0);
+    camera->fieldOfView.setValue(at.fov, 0);
+    return world_->placeEffect(layer_++, 0, 60, camera);
+  }
+  // The frame of a banner of `content` at `size`, its top left corner 300 pixels left of the
+  // frame's, straight to the frame but for what `dress` then gives the text (filters, a
+  // turn); the object leaves the scene afterwards.
+  CpuImage bannerFrame(const std::string& content, const std::function<void()>& dress = {},
+                       double size = 300) {
+    placeText(content);
+    object_->effects.pop_back();
+    text_->size.setValue(size, 0);
+    output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
+    output_->y.setValue(-kFrameHeight / 2.0, 0);
+    if (dress) dress();
+    const std::shared_ptr<Media::ImageBuffer> frame = renderFrame(0);
+    object_->effects.clear();
+    return frame ? TestSupport::pictureOf(*frame) : CpuImage();
+  }
+  // A frame of a banner past the bound shows the pixels of the frame of a shorter one, within
+  // the bound, that holds the same first glyphs and shows.
+  static void expectThePixelsOfOneWithin(const CpuImage& past, const CpuImage& within) {
+    ASSERT_EQ(past.width, kFrameWidth);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f);
+    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+  }
   static float largestDifference(const CpuImage& a, const CpuImage& b) {
     float most = 0.0f;
     for (std::size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
@@ -1023,6 +1062,22 @@ TEST_F(LargeTextTest, ABannerPastTheBoundIsDrawnHoweverTheOutputPlacesIt) {
   }
 }
 
+// Runs a text's block "obj.setoption('billboard', 3)" as the script's obj.setoption does:
+// the text it runs for turns to face the camera. Installed while it lives.
+class FacingBlockHost : public Effect::ScriptHost {
+ public:
+  FacingBlockHost() { Effect::setScriptHost(this); }
+  ~FacingBlockHost() override { Effect::setScriptHost(nullptr); }
+  FacingBlockHost(const FacingBlockHost&) = delete;
+  FacingBlockHost& operator=(const FacingBlockHost&) = delete;
+  std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
+                           const std::string& script) override {
+    if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
+    if (context) context->outputView.billboard = 3;
+    return {};
+  }
+};
+
 // Through a camera a banner past the bound shows the pixels of a text within the bound holding
 // the same glyphs, as it does straight to the frame: it is drawn where the camera shows it, at
 // its own scale, not whole and smaller (less sharp). Straight on, turned about its upright
@@ -1049,32 +1104,13 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraShowsThePixelsOfOneWi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto cameraEffect = std::make_shared<Effect::CameraControl>();
-    cameraEffect->x.setValue(c.cameraX, 0);
-    cameraEffect->z.setValue(c.cameraZ, 0);
-    cameraEffect->targetX.setValue(c.targetX, 0);
-    cameraEffect->targetZ.setValue(c.targetZ, 0);
-    cameraEffect->roll.setValue(c.roll, 0);
-    cameraEffect->fieldOfView.setValue(c.fov, 0);
-    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
-    const auto frame = [&](const std::string& content) {
-      placeText(content);
-      object_->effects.pop_back();
-      text_->size.setValue(300, 0);
-      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
-      output_->y.setValue(-kFrameHeight / 2.0, 0);
-      output_->rotationY.setValue(c.turnY, 0);
-      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
-      object_->effects.clear();
-      return image ? TestSupport::pictureOf(*image) : CpuImage();
-    };
-    const CpuImage past = frame(repeatedDigits(483));
-    const CpuImage within = frame(repeatedDigits(40));
+    const std::shared_ptr<Edit::Object> camera =
+        placeCamera({c.cameraX, c.cameraZ, c.targetX, c.targetZ, c.roll, c.fov});
+    const auto turn = [&] { output_->rotationY.setValue(c.turnY, 0); };
+    const CpuImage past = bannerFrame(repeatedDigits(483), turn);
+    const CpuImage within = bannerFrame(repeatedDigits(40), turn);
     camera->effects.clear();
-    ASSERT_EQ(past.width, kFrameWidth);
-    ASSERT_EQ(within.width, kFrameWidth);
-    EXPECT_GT(TestSupport::coverage(within), 100.0f);
-    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+    expectThePixelsOfOneWithin(past, within);
   }
 }
 
@@ -1111,9 +1147,7 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraUnderAGroupOrFiltersK
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto cameraEffect = std::make_shared<Effect::CameraControl>();
-    cameraEffect->x.setValue(80, 0);
-    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
+    const std::shared_ptr<Edit::Object> camera = placeCamera({80});
     std::shared_ptr<Edit::Object> group;
     if (c.group) {
       auto groupEffect = std::make_shared<Effect::GroupControl>();
@@ -1123,25 +1157,14 @@ TEST_F(LargeTextTest, ABannerPastTheBoundSeenThroughACameraUnderAGroupOrFiltersK
       groupEffect->x.setValue(40, 0);
       group = world_->placeEffect(layer_++, 0, 60, groupEffect);
     }
-    const auto frame = [&](const std::string& content) {
-      placeText(content);
-      object_->effects.pop_back();
+    const auto filtered = [&] {
       if (c.filter) object_->effects.push_back(c.filter());
-      text_->size.setValue(300, 0);
-      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
-      output_->y.setValue(-kFrameHeight / 2.0, 0);
-      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
-      object_->effects.clear();
-      return image ? TestSupport::pictureOf(*image) : CpuImage();
     };
-    const CpuImage past = frame(repeatedDigits(483));
-    const CpuImage within = frame(repeatedDigits(40));
+    const CpuImage past = bannerFrame(repeatedDigits(483), filtered);
+    const CpuImage within = bannerFrame(repeatedDigits(40), filtered);
     camera->effects.clear();
     if (group) group->effects.clear();
-    ASSERT_EQ(past.width, kFrameWidth);
-    ASSERT_EQ(within.width, kFrameWidth);
-    EXPECT_GT(TestSupport::coverage(within), 100.0f);
-    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+    expectThePixelsOfOneWithin(past, within);
   }
 }
 
@@ -1160,47 +1183,20 @@ TEST_F(LargeTextTest, SeparateCharactersPastTheBoundSeenThroughACameraShowThePix
       {"from the side", 0, 600, -800, -600, 800},
       {"from the side, facing the camera", 0, 600, -800, -600, 800, true},
   };
-  // The block sets the option on the text it runs for, as the script's obj.setoption does.
-  class FacingHost : public Effect::ScriptHost {
-   public:
-    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
-                             const std::string& script) override {
-      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
-      if (context) context->outputView.billboard = 3;
-      return {};
-    }
-  } host;
-  Effect::setScriptHost(&host);
-  struct HostBack {
-    ~HostBack() { Effect::setScriptHost(nullptr); }
-  } hostBack;
+  FacingBlockHost host;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto cameraEffect = std::make_shared<Effect::CameraControl>();
-    cameraEffect->x.setValue(c.cameraX, 0);
-    cameraEffect->z.setValue(c.cameraZ, 0);
-    cameraEffect->targetX.setValue(c.targetX, 0);
-    cameraEffect->targetZ.setValue(c.targetZ, 0);
-    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
-    const auto frame = [&](const std::string& content) {
-      placeText((c.facing ? "<?obj.setoption('billboard', 3)?>" : "") + content);
-      object_->effects.pop_back();
+    const std::shared_ptr<Edit::Object> camera =
+        placeCamera({c.cameraX, c.cameraZ, c.targetX, c.targetZ});
+    const std::string facing = c.facing ? "<?obj.setoption('billboard', 3)?>" : "";
+    const auto separateAndTurned = [&] {
       text_->perCharacter.value = true;
-      text_->size.setValue(300, 0);
-      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
-      output_->y.setValue(-kFrameHeight / 2.0, 0);
       output_->rotationY.setValue(c.turnY, 0);
-      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
-      object_->effects.clear();
-      return image ? TestSupport::pictureOf(*image) : CpuImage();
     };
-    const CpuImage past = frame(repeatedDigits(483));
-    const CpuImage within = frame(repeatedDigits(40));
+    const CpuImage past = bannerFrame(facing + repeatedDigits(483), separateAndTurned);
+    const CpuImage within = bannerFrame(facing + repeatedDigits(40), separateAndTurned);
     camera->effects.clear();
-    ASSERT_EQ(past.width, kFrameWidth);
-    ASSERT_EQ(within.width, kFrameWidth);
-    EXPECT_GT(TestSupport::coverage(within), 100.0f);
-    EXPECT_LE(largestDifference(past, within), 1.0f / 255) << "the same pixels";
+    expectThePixelsOfOneWithin(past, within);
   }
 }
 
@@ -1210,20 +1206,7 @@ TEST_F(LargeTextTest, SeparateCharactersPastTheBoundSeenThroughACameraShowThePix
 // whole one (at a lower resolution: the same place, less sharp). From the camera's own place
 // and from beside it.
 TEST_F(LargeTextTest, ABannerPastTheBoundTurnedToFaceTheCameraLiesWhereTheWholeOneLies) {
-  // The block sets the option on the text it runs for, as the script's obj.setoption does.
-  class FacingHost : public Effect::ScriptHost {
-   public:
-    std::string runTextBlock(Effect::ScriptEffect&, Effect::EffectContext* context,
-                             const std::string& script) override {
-      if (script != "obj.setoption('billboard', 3)") throw std::runtime_error("unknown block");
-      if (context) context->outputView.billboard = 3;
-      return {};
-    }
-  } host;
-  Effect::setScriptHost(&host);
-  struct HostBack {
-    ~HostBack() { Effect::setScriptHost(nullptr); }
-  } hostBack;
+  FacingBlockHost host;
   const std::string banner = "<?obj.setoption('billboard', 3)?>" + repeatedDigits(400);
   const struct {
     const char* what;
@@ -1253,26 +1236,14 @@ TEST_F(LargeTextTest, ABannerPastTheBoundTurnedToFaceTheCameraLiesWhereTheWholeO
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto cameraEffect = std::make_shared<Effect::CameraControl>();
-    cameraEffect->x.setValue(c.cameraX, 0);
-    const std::shared_ptr<Edit::Object> camera = world_->placeEffect(layer_++, 0, 60, cameraEffect);
-    const auto frame = [&](bool whole) {
-      placeText(banner);
-      object_->effects.pop_back();
-      if (whole) {
-        auto option = std::make_shared<Effect::CameraOption>();
-        option->facing.value = 3;
-        object_->effects.push_back(option);
-      }
-      text_->size.setValue(100, 0);
-      output_->x.setValue(-kFrameWidth / 2.0 - 300, 0);
-      output_->y.setValue(-kFrameHeight / 2.0, 0);
-      const std::shared_ptr<Media::ImageBuffer> image = renderFrame(0);
-      object_->effects.clear();
-      return image ? TestSupport::pictureOf(*image) : CpuImage();
+    const std::shared_ptr<Edit::Object> camera = placeCamera({c.cameraX});
+    const auto drawnWhole = [&] {
+      auto option = std::make_shared<Effect::CameraOption>();
+      option->facing.value = 3;
+      object_->effects.push_back(option);
     };
-    const CpuImage part = frame(false);
-    const CpuImage whole = frame(true);
+    const CpuImage part = bannerFrame(banner, {}, 100);
+    const CpuImage whole = bannerFrame(banner, drawnWhole, 100);
     camera->effects.clear();
     ASSERT_EQ(part.width, kFrameWidth);
     ASSERT_EQ(whole.width, kFrameWidth);
