@@ -131,9 +131,13 @@ bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
   if (windows->isQuitRequested()) return false;
   System::Log::warn("Component::waitForEditLockInWindow", "%s", Edit::kEditWaitsLine);
 
+  // Not modal: a modal box would drop what the user clicks and types in the other windows
+  // meanwhile (and what waited in the quiet part). The box takes its own input; the rest is
+  // kept and comes after the edit, in order. It does not take the focus when it shows, so
+  // keys typed on go on to where they were going.
   EditLockWaitDialog dialog(windows->window());
   dialog.setObjectName("editLockWait");
-  dialog.setModal(true);
+  dialog.setAttribute(Qt::WA_ShowWithoutActivating);
   auto* layout = new QVBoxLayout(&dialog);
   auto* about = new QLabel(&dialog);
   about->setObjectName("about");
@@ -178,7 +182,11 @@ bool waitForEditLockInWindow(const std::function<bool()>& tryTake,
   QTimer refresh;
   QObject::connect(&refresh, &QTimer::timeout, show);
   refresh.start(kNamesMilliseconds);
-  dialog.exec();
+  const Window::InputHold::KeepFromOthers keep(dialog);
+  QEventLoop loop;
+  QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.show();
+  loop.exec();
   return taken;
 }
 

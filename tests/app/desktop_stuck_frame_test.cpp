@@ -421,6 +421,31 @@ TEST_F(DesktopHeldCall, KeysTypedWhileAnEditWaitsAMomentComeAfterIt) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// Keys typed in the main window while the edit's wait shows its window come after the edit,
+// in order, once the call ends: the undo brings the deleted square back. Before, the wait's
+// window took the input of the other windows, and the keys were lost.
+TEST_F(DesktopHeldCall, KeysTypedWhileTheWaitShowsItsWindowComeAfterTheEdit) {
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+  EXPECT_EQ(output().find("Undo: 1"), std::string::npos)
+      << "the undo was made before the deletion\n" << output();
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
+      << "the keys typed during the wait were lost\n" << output();
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-held-box-keys-undone.png")) < 200; },
+      kWaitLimit))
+      << "the undo did not follow the deletion\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // The program runs with its own bound on the orderly end, not the long one the other tests
 // give it: the bound is read when the program starts, before the test's body.
 class DesktopHeldCallQuit : public DesktopHeldCall {

@@ -1,0 +1,183 @@
+// Input kept while a wait shows its box: what the user does in the other windows is kept in
+// order and comes after the wait, each event as it was given; the box, and a question that
+// opens meanwhile, take their own input.
+#include "ui/input_hold.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window that writes down the input it takes, one line an event.
+class Recorder : public QWidget {
+ public:
+  explicit Recorder(std::vector<std::string>& log, std::string name)
+      : log_(log), name_(std::move(name)) {
+    resize(200, 200);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { note("press", event); }
+  void mouseReleaseEvent(QMouseEvent* event) override { note("release", event); }
+  void mouseMoveEvent(QMouseEvent* event) override { note("move", event); }
+  void keyPressEvent(QKeyEvent* event) override {
+    log_.push_back(name_ + " key " + event->text().toStdString());
+  }
+
+ private:
+  void note(const char* what, QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    log_.push_back(name_ + " " + what + " " + std::to_string(at.x()) + "," +
+                   std::to_string(at.y()));
+  }
+  std::vector<std::string>& log_;
+  const std::string name_;
+};
+
+class InputKeepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main_ = std::make_unique<Recorder>(log_, "main");
+    main_->setMouseTracking(true);
+    main_->show();
+    box_ = std::make_unique<Recorder>(log_, "box");
+    box_->show();
+  }
+  void TearDown() override {
+    // Nothing is left for the next test.
+    handOn();
+    EXPECT_EQ(Window::InputHold::keptCount(), 0u);
+  }
+
+  // Input as the window system gives it: to the top-level window, which hands it on.
+  static void mouse(QWidget& window, QEvent::Type type, QPoint at,
+                    Qt::MouseButtons buttons = Qt::LeftButton) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, at, window.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &event);
+  }
+  static void click(QWidget& window, QPoint at) {
+    mouse(window, QEvent::MouseButtonPress, at);
+    mouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  static void key(QWidget& window, char letter) {
+    const QString text(QChar::fromLatin1(letter));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter - 'a'), Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window.windowHandle(), &press);
+  }
+  // Runs the event loop until nothing kept is left to hand on.
+  static void handOn() {
+    for (int round = 0; round < 100000 && Window::InputHold::keptCount() > 0; ++round)
+      QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<std::string> log_;
+  std::unique_ptr<Recorder> main_;
+  std::unique_ptr<Recorder> box_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(InputKeepTest, InputToOtherWindowsComesAfterTheWaitInOrderWhereItWasGiven) {
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    click(*main_, {10, 20});
+    key(*main_, 'a');
+    mouse(*main_, QEvent::MouseMove, {30, 40}, Qt::NoButton);
+    click(*main_, {50, 60});
+    key(*main_, 'b');
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log_, Log{}) << "input acted during the wait";
+    EXPECT_EQ(Window::InputHold::keptCount(), 7u);
+  }
+  // A key that comes after the wait but before the kept input is handed on waits its turn.
+  key(*main_, 'c');
+  EXPECT_EQ(log_, Log{});
+  handOn();
+  EXPECT_EQ(log_, (Log{"main press 10,20", "main release 10,20", "main key a", "main move 30,40",
+                       "main press 50,60", "main release 50,60", "main key b", "main key c"}));
+  // Nothing keeps input any more.
+  key(*main_, 'd');
+  EXPECT_EQ(log_.back(), "main key d");
+}
+
+TEST_F(InputKeepTest, TheBoxTakesItsOwnInputDuringTheWait) {
+  const Window::InputHold::Scope hold;
+  const Window::InputHold::KeepFromOthers keep(*box_);
+  click(*box_, {5, 6});
+  key(*box_, 'q');
+  EXPECT_EQ(log_, (Log{"box press 5,6", "box release 5,6", "box key q"}));
+  EXPECT_EQ(Window::InputHold::keptCount(), 0u);
+}
+
+TEST_F(InputKeepTest, MotionsInARowAreKeptAsTheirLast) {
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    for (int x = 0; x < 100; ++x) mouse(*main_, QEvent::MouseMove, {x, 7}, Qt::NoButton);
+    key(*main_, 'a');
+    mouse(*main_, QEvent::MouseMove, {1, 2}, Qt::NoButton);
+    EXPECT_EQ(Window::InputHold::keptCount(), 3u);
+  }
+  handOn();
+  EXPECT_EQ(log_, (Log{"main move 99,7", "main key a", "main move 1,2"}));
+}
+
+TEST_F(InputKeepTest, NothingIsHandedOnWhileAHoldLasts) {
+  const auto hold = std::make_optional<Window::InputHold::Scope>();
+  {
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    key(*main_, 'a');
+  }
+  handOn();
+  EXPECT_EQ(log_, Log{});
+  EXPECT_EQ(Window::InputHold::keptCount(), 1u);
+}
+
+TEST_F(InputKeepTest, AQuestionThatOpensDuringTheWaitTakesItsInputAndBlocksTheKeptInput) {
+  QDialog question;
+  question.setModal(true);
+  question.resize(200, 200);
+  const auto answer = std::make_unique<Recorder>(log_, "question");
+  answer->setParent(&question);
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    key(*main_, 'a');
+    question.show();
+    click(question, {3, 4});
+    EXPECT_EQ(log_, (Log{"question press 3,4", "question release 3,4"}));
+  }
+  // While the question stays open, what was kept for the window it blocks is dropped, as the
+  // window system's own input to that window would be.
+  handOn();
+  EXPECT_EQ(log_.size(), 2u) << log_.back();
+}
+
+TEST_F(InputKeepTest, InputPastTheBoundIsDropped) {
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    for (int n = 0; n < 20005; ++n) key(*main_, 'a');
+    EXPECT_EQ(Window::InputHold::keptCount(), 20000u);
+  }
+  handOn();
+  EXPECT_EQ(log_.size(), 20000u);
+}
+
+}  // namespace
