@@ -73,9 +73,10 @@ class EffectBase {
   // For a filter whose result at a point of the picture depends only on the picture around
   // it (a colour change, a blur, a shadow, a border), how far in the picture's pixels it reads
   // on each side of the point: such a filter gives the same pixels on a part of a picture as
-  // on the whole, where the part reaches that far past what shows. Nothing (the default) for a
-  // filter whose result depends on the whole picture, its size, edges or origin, or that
-  // draws elsewhere.
+  // on the whole, where the part reaches that far past what shows. A filter that measures from
+  // the whole picture's edges or middle may say so too when it finds them on a part through
+  // the context's wholePicture (a clipping, a gradient). Nothing (the default) for a filter
+  // whose result depends on the whole picture otherwise, or that draws elsewhere.
   virtual std::optional<PictureReach> pictureReach(EffectContext& context);
   // Control effects act on the objects they govern.
   virtual void controlVideo(EffectContext& context);

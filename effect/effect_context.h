@@ -111,11 +111,25 @@ class EffectContext {
   }
   // Set when the picture is the part of a larger one that the object stands for (a text drawn
   // only where it shows in the frame): that whole's size and centre (the point the output
-  // turns about) in the picture's pixels. The handles frame the whole.
+  // turns about) in the picture's pixels. The handles frame the whole. A filter that reads
+  // only around each point grows the whole as it grows the part (the chain follows that); one
+  // that needs the whole's edges (a clipping) places the part in it and sets it itself.
   struct WholePicture {
     float width = 0.0f, height = 0.0f, centerX = 0.0f, centerY = 0.0f;
+    bool operator==(const WholePicture&) const = default;
   };
   std::optional<WholePicture> wholePicture;
+  // Where a picture of `width` x `height`, a part of the whole one, lies in that whole: the
+  // whole's pixel at the part's top left corner. Centres are offsets from a picture's middle,
+  // and the output's pivot is the same point of the whole and of the part. Only with a whole.
+  struct PartPlace {
+    double left = 0.0, top = 0.0;
+  };
+  PartPlace partPlace(double width, double height) const {
+    return {wholePicture->width / 2.0 + wholePicture->centerX - (width / 2.0 + outputView.centerX),
+            wholePicture->height / 2.0 + wholePicture->centerY -
+                (height / 2.0 + outputView.centerY)};
+  }
   AudioState audio;       // audio passes
   std::shared_ptr<Media::VertexList> vertexList;
   Anchor::AnchorList* anchorList = nullptr;  // only for frames of the editing preview

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "edit/object.h"
@@ -144,12 +145,41 @@ void dropHandlesOfAFrameGivenUp(EffectContext& context) {
   if (context.anchorList && System::ObjectRunBudget::cancelled()) context.anchorList = nullptr;
 }
 
+namespace {
+
+// Runs `add` with the handles' picture: on a part of a larger picture (a text drawn only where
+// it shows), the whole one the part stands for, about its centre.
+template <class Add>
+void withHandlesPicture(EffectContext& context, int width, int height, const Add& add) {
+  if (!context.wholePicture) {
+    add(width, height);
+    return;
+  }
+  const Effect::EffectContext::WholePicture whole = *context.wholePicture;
+  Effect::OutputView& view = context.outputView;
+  const float partCenterX = std::exchange(view.centerX, whole.centerX);
+  const float partCenterY = std::exchange(view.centerY, whole.centerY);
+  struct CentreBack {
+    Effect::OutputView& view;
+    float x, y;
+    ~CentreBack() {
+      view.centerX = x;
+      view.centerY = y;
+    }
+  } back{view, partCenterX, partCenterY};
+  add(static_cast<int>(std::lround(whole.width)), static_cast<int>(std::lround(whole.height)));
+}
+
+}  // namespace
+
 void updateFilterAnchor(EffectContext& context, int width, int height) {
   dropHandlesOfAFrameGivenUp(context);
   if (!context.anchorList) return;
-  visitChain(
-      context, [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
-      [&](EffectBase& e) { e.updateAnchor(context, width, height); });
+  withHandlesPicture(context, width, height, [&](int w, int h) {
+    visitChain(
+        context, [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
+        [&](EffectBase& e) { e.updateAnchor(context, w, h); });
+  });
 }
 
 Effect::OwnedImage filterVideo(EffectContext& context, Effect::OwnedImage image,
@@ -172,8 +202,20 @@ Effect::OwnedImage filterVideo(EffectContext& context, Effect::OwnedImage image,
       // A frame given up goes no further: nobody sees it, and its thread may have been held
       // so long that the preview draws on without it (render_video_worker.h).
       if (System::ObjectRunBudget::cancelled()) return {};
+      const std::optional<EffectContext::WholePicture> whole = context.wholePicture;
+      const float width = static_cast<float>(image->width());
+      const float height = static_cast<float>(image->height());
+      const float centerX = context.outputView.centerX, centerY = context.outputView.centerY;
       image = effect->filterVideo(context, std::move(image));
       if (!image) break;
+      if (whole && context.wholePicture == whole) {
+        // A part of a larger picture: the filter grew (or moved) it on each side by what it
+        // would the whole.
+        context.wholePicture->width += static_cast<float>(image->width()) - width;
+        context.wholePicture->height += static_cast<float>(image->height()) - height;
+        context.wholePicture->centerX += context.outputView.centerX - centerX;
+        context.wholePicture->centerY += context.outputView.centerY - centerY;
+      }
     }
   }
   return image;
@@ -262,25 +304,9 @@ void updateAnchor(EffectContext& context, int width, int height) {
   if (!context.anchorList || !output) return;
   ObjectRestore restore(context);
   switchTo(context, context.objectChain->front());
-  if (!context.wholePicture) {
-    output->updateAnchor(context, width, height);
-    return;
-  }
-  // The handles frame the whole picture the part stands for, about its centre.
-  const Effect::EffectContext::WholePicture whole = *context.wholePicture;
-  Effect::OutputView& view = context.outputView;
-  const float partCenterX = std::exchange(view.centerX, whole.centerX);
-  const float partCenterY = std::exchange(view.centerY, whole.centerY);
-  struct CentreBack {
-    Effect::OutputView& view;
-    float x, y;
-    ~CentreBack() {
-      view.centerX = x;
-      view.centerY = y;
-    }
-  } back{view, partCenterX, partCenterY};
-  output->updateAnchor(context, static_cast<int>(std::lround(whole.width)),
-                       static_cast<int>(std::lround(whole.height)));
+  // The handles frame the whole picture a part stands for.
+  withHandlesPicture(context, width, height,
+                     [&](int w, int h) { output->updateAnchor(context, w, h); });
 }
 
 Effect::OutputView getOutputView(EffectContext& context) {

@@ -129,10 +129,21 @@ void BM_TextBannerShadowed(benchmark::State& state) {
   renderText(state, bannerProject("effect.name=ドロップシャドウ\n"));
 }
 
+// The banner with its top 60 rows cut, and under a gradient at its defaults: filters that
+// find the whole text's edges and middle from the part that shows.
+void BM_TextBannerClipped(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=クリッピング\n上=60.00\n"));
+}
+void BM_TextBannerGradient(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=グラデーション\n"));
+}
+
 BENCHMARK(BM_TextBanner)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextRoll)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextTitle)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBannerShadowed)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerClipped)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerGradient)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "builtin/filter/clip_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,6 +39,18 @@ int handlePointAt(const EffectContext& context) {
 
 }  // namespace
 
+std::optional<PictureReach> ClipFilter::pictureReach(EffectContext& context) {
+  if (!moveCenter.value) return PictureReach{};
+  const double t = static_cast<double>(cutOf(context.pixelsY(top.getValue(context))));
+  const double b = static_cast<double>(cutOf(context.pixelsY(bottom.getValue(context))));
+  const double l = static_cast<double>(cutOf(context.pixelsX(left.getValue(context))));
+  const double r = static_cast<double>(cutOf(context.pixelsX(right.getValue(context))));
+  // Centred on the object, the kept part moves towards the larger cut's side: a point of the
+  // frame shows the picture that far the other way.
+  return PictureReach{std::max(0.0, (r - l) / 2.0), std::max(0.0, (b - t) / 2.0),
+                      std::max(0.0, (l - r) / 2.0), std::max(0.0, (t - b) / 2.0)};
+}
+
 OwnedImage ClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
   const int64_t t = cutOf(context.pixelsY(top.getValue(context)));
@@ -45,6 +58,7 @@ OwnedImage ClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const int64_t l = cutOf(context.pixelsX(left.getValue(context)));
   const int64_t r = cutOf(context.pixelsX(right.getValue(context)));
   if (t == 0 && b == 0 && l == 0 && r == 0) return image;
+  if (context.wholePicture) return clipPart(context, std::move(image), l, t, r, b);
   const int64_t width = int64_t{image->width()} - l - r;
   const int64_t height = int64_t{image->height()} - t - b;
   if (width < 1 || height < 1) return {};
@@ -57,6 +71,45 @@ OwnedImage ClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
     context.outputView.centerX -= static_cast<float>(l - r) * 0.5f;
     context.outputView.centerY -= static_cast<float>(t - b) * 0.5f;
   }
+  return adoptBuffer(std::move(kept));
+}
+
+OwnedImage ClipFilter::clipPart(EffectContext& context, OwnedImage image, int64_t l, int64_t t,
+                                int64_t r, int64_t b) {
+  EffectContext::WholePicture& whole = *context.wholePicture;
+  OutputView& view = context.outputView;
+  const double partWidth = image->width(), partHeight = image->height();
+  const auto [partLeft, partTop] = context.partPlace(partWidth, partHeight);
+  const double wholeWidth = whole.width - static_cast<double>(l + r);
+  const double wholeHeight = whole.height - static_cast<double>(t + b);
+  if (!(wholeWidth >= 1.0 && wholeHeight >= 1.0)) return {};
+  // The whole's kept rectangle in the part's pixels.
+  const auto within = [](double at, double size) {
+    return static_cast<int64_t>(std::clamp(std::round(at), 0.0, size));
+  };
+  const int64_t x0 = within(static_cast<double>(l) - partLeft, partWidth);
+  const int64_t x1 = within(whole.width - static_cast<double>(r) - partLeft, partWidth);
+  const int64_t y0 = within(static_cast<double>(t) - partTop, partHeight);
+  const int64_t y1 = within(whole.height - static_cast<double>(b) - partTop, partHeight);
+  if (x1 <= x0 || y1 <= y0) return {};  // nothing of the part is kept: none of it shows
+
+  auto kept = std::make_unique<Media::ResourceBuffer>(static_cast<int32_t>(x1 - x0),
+                                                      static_cast<int32_t>(y1 - y0));
+  kept->copyRect(*image, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                 static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0));
+  // The whole keeps its place (or is centred on the object), and the part its place in it.
+  const double wholeCenterX =
+      moveCenter.value ? whole.centerX : whole.centerX - static_cast<double>(l - r) / 2.0;
+  const double wholeCenterY =
+      moveCenter.value ? whole.centerY : whole.centerY - static_cast<double>(t - b) / 2.0;
+  const double keptLeft = partLeft + static_cast<double>(x0 - l);
+  const double keptTop = partTop + static_cast<double>(y0 - t);
+  view.centerX = static_cast<float>(wholeWidth / 2.0 + wholeCenterX - keptLeft -
+                                    static_cast<double>(x1 - x0) / 2.0);
+  view.centerY = static_cast<float>(wholeHeight / 2.0 + wholeCenterY - keptTop -
+                                    static_cast<double>(y1 - y0) / 2.0);
+  whole = {static_cast<float>(wholeWidth), static_cast<float>(wholeHeight),
+           static_cast<float>(wholeCenterX), static_cast<float>(wholeCenterY)};
   return adoptBuffer(std::move(kept));
 }
 

@@ -60,16 +60,27 @@ struct BlendConstants {
 
 }  // namespace
 
+std::optional<PictureReach> GradationFilter::pictureReach(EffectContext&) {
+  return PictureReach{};
+}
+
 OwnedImage GradationFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const double theta = angle.getValue(context) * std::numbers::pi / 180.0;
   Constants constants;
   colorOf(startColor, constants.col0);
   colorOf(endColor, constants.col1);
-  constants.offset[0] =
-      -(static_cast<float>(image->width()) * 0.5f + static_cast<float>(context.pixelsX(centerX.getValue(context))));
-  constants.offset[1] =
-      -(static_cast<float>(image->height()) * 0.5f + static_cast<float>(context.pixelsY(centerY.getValue(context))));
+  // The gradient's centre lies off the picture's middle; on a part of a larger picture (a text
+  // drawn only where it shows), off the whole's middle.
+  float middleX = static_cast<float>(image->width()) * 0.5f;
+  float middleY = static_cast<float>(image->height()) * 0.5f;
+  if (context.wholePicture) {
+    const EffectContext::PartPlace place = context.partPlace(image->width(), image->height());
+    middleX = static_cast<float>(context.wholePicture->width * 0.5 - place.left);
+    middleY = static_cast<float>(context.wholePicture->height * 0.5 - place.top);
+  }
+  constants.offset[0] = -(middleX + static_cast<float>(context.pixelsX(centerX.getValue(context))));
+  constants.offset[1] = -(middleY + static_cast<float>(context.pixelsY(centerY.getValue(context))));
   constants.direction[0] = static_cast<float>(std::sin(theta));
   constants.direction[1] = static_cast<float>(-std::cos(theta));
   constants.type = shape.value;

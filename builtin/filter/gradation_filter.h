@@ -29,6 +29,8 @@ class GradationFilter : public ShaderFilter<GradationFilter, GradationShaders, M
   // The gradient on the picture's coverage, composited over the picture at the strength with
   // the blend mode; the same picture comes back.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // Each pixel's colour follows from its place in the picture: it reads nothing around it.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shader: the gradient on the picture's ("texture0") coverage.
   enum Shader : std::size_t { kGradationShader };

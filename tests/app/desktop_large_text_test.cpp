@@ -32,12 +32,12 @@ std::string bannerLines() {
          "\r\n";
 }
 
-// Before, the banner was not drawn at all, and only the log said so; under a blur it was not
-// drawn either.
+// Before, the banner was not drawn at all, and only the log said so; under a blur or a
+// clipping it was not drawn either.
 TEST_F(DesktopLargeText, ABannerPastTheBoundShowsInThePreview) {
-  for (const std::string filter : {"", "ぼかし"}) {
+  for (const std::string filter : {"", "ぼかし", "クリッピング"}) {
     SCOPED_TRACE(filter.empty() ? "no filter" : filter);
-    const fs::path project = work_ / (filter.empty() ? "banner.vlp2" : "blurred-banner.vlp2");
+    const fs::path project = work_ / (filter.empty() ? "banner.vlp2" : "filtered-banner.vlp2");
     std::string text = oneObjectProject(bannerLines(), "X=-320.00\r\n");  // its start at the left
     if (!filter.empty())
       text.replace(text.find("[0.1]\r\neffect.name=標準描画"), std::string::npos,
@@ -48,7 +48,7 @@ TEST_F(DesktopLargeText, ABannerPastTheBoundShowsInThePreview) {
     // The first digits fill the frame's height: thousands of white pixels.
     const E2e::Picture shown =
         lookUntil([](const E2e::Picture& seen) { return whitePixels(seen) > 5000; },
-                  "e2e-large-banner" + std::string(filter.empty() ? "" : "-blurred") + ".png");
+                  "e2e-large-banner" + std::string(filter.empty() ? "" : "-filtered") + ".png");
     EXPECT_GT(whitePixels(shown), 5000) << editor_->output();
     EXPECT_FALSE(editor_->waitForBox(Milliseconds(2000))) << editor_->output();
     EXPECT_EQ(editor_->output().find("makes a picture larger"), std::string::npos)
@@ -60,11 +60,11 @@ TEST_F(DesktopLargeText, ABannerPastTheBoundShowsInThePreview) {
 // Before, only the log said so, for every frame.
 TEST_F(DesktopLargeText, ATextThatCannotBeDrawnIsToldOnceNamingTheObject) {
   const fs::path project = work_ / "filtered.vlp2";
-  // The banner with a clipping, which cuts from the whole picture's edges and so needs all of
-  // it: past four times the bound.
+  // The banner with a resize, which scales the whole picture and so needs all of it: past
+  // four times the bound.
   std::string text = oneObjectProject(bannerLines());
   text.replace(text.find("[0.1]\r\neffect.name=標準描画"), std::string::npos,
-               "[0.1]\r\neffect.name=クリッピング\r\n[0.2]\r\neffect.name=標準描画\r\n");
+               "[0.1]\r\neffect.name=リサイズ\r\n[0.2]\r\neffect.name=標準描画\r\n");
   std::ofstream(project, std::ios::binary) << text;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   const std::string said = "show error dialog.\nテキストが大きすぎるため描画できません";

@@ -30,6 +30,8 @@
 #include "builtin/filter/color_filter.h"
 #include "builtin/filter/drop_shadow_filter.h"
 #include "builtin/filter/glow_filter.h"
+#include "builtin/filter/gradation_filter.h"
+#include "builtin/filter/resize_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
 #include "edit/update_section.h"
@@ -586,6 +588,27 @@ class LargeTextTest : public TextRenderTest {
     }
     return solid > 0 ? edge / solid : 0.0;
   }
+  // An outline of `size` in red.
+  static std::shared_ptr<Effect::BorderFilter> redBorder(double size) {
+    auto filter = std::make_shared<Effect::BorderFilter>();
+    filter->size.setValue(size, 0);
+    filter->color.setRgb(0xFF0000);
+    return filter;
+  }
+  // A clipping of the four sides, kept in place or centred on the object.
+  struct Cuts {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool centred = false;
+  };
+  static std::shared_ptr<Effect::ClipFilter> clipping(const Cuts& cuts) {
+    auto filter = std::make_shared<Effect::ClipFilter>();
+    filter->left.setValue(cuts.left, 0);
+    filter->top.setValue(cuts.top, 0);
+    filter->right.setValue(cuts.right, 0);
+    filter->bottom.setValue(cuts.bottom, 0);
+    filter->moveCenter.value = cuts.centred;
+    return filter;
+  }
   static constexpr int kFrameWidth = 320;
   static constexpr int kFrameHeight = 180;
 };
@@ -686,8 +709,8 @@ TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
   }
 }
 
-// A text with a filter after it that needs the whole picture (a clipping from its edges) is
-// drawn smaller past the bound (here about 0.6 of its 26 000 pixels); the filters measure in
+// A text with a filter after it that needs the whole picture (a resize, here to its own size)
+// is drawn smaller past the bound (here about 0.6 of its 26 000 pixels); the filters measure in
 // the text's own pixels, so a drop shadow 100 pixels down lies as far under a long banner as
 // under a short text: 20 frame pixels at a fifth.
 TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOne) {
@@ -697,7 +720,7 @@ TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOn
   const auto shadowBelowText = [this](const std::string& content) {
     placeText(content);
     object_->effects.pop_back();
-    object_->effects.push_back(std::make_shared<Effect::ClipFilter>());
+    object_->effects.push_back(std::make_shared<Effect::ResizeFilter>());
     auto shadow = std::make_shared<Effect::DropShadowFilter>();
     shadow->x.setValue(0, 0);
     shadow->y.setValue(100, 0);
@@ -822,12 +845,7 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     filter->range.setValue(8, 0);
     return filter;
   };
-  const auto border = [] {
-    auto filter = std::make_shared<Effect::BorderFilter>();
-    filter->size.setValue(6, 0);
-    filter->color.setRgb(0xFF0000);
-    return filter;
-  };
+  const auto border = [] { return redBorder(6); };
   const auto colour = [] {
     auto filter = std::make_shared<Effect::ColorFilter>();
     filter->hue.setValue(120, 0);
@@ -856,6 +874,73 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
     const CpuImage within = frameOf(c.within, c.placing, c.filters);
+    EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A clipping cuts the whole text's edges, not the part's, and a gradient lies about the whole
+// text's middle: a banner or a roll past the bound under them shows the pixels of a shorter
+// text within the bound under the same filters, its cut edges where the shorter one's are,
+// kept in place or centred on the object, after an outline that grew the whole or before a
+// shadow, and the gradient where it lies on the shorter one (across the side both have alike).
+// Before, the text was not drawn.
+TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOfOneWithinIt) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  const auto border = [] { return redBorder(6); };
+  const auto shadow = [] {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(30, 0);
+    filter->y.setValue(-20, 0);
+    filter->spread.setValue(4, 0);
+    filter->color.setRgb(0x00FF00);
+    return filter;
+  };
+  // A gradient from red to blue 200 pixels wide, turned `angle` degrees (0: down the
+  // picture), its centre `x` right of the middle.
+  const auto gradient = [](double angle, double x) {
+    auto filter = std::make_shared<Effect::GradationFilter>();
+    filter->angle.setValue(angle, 0);
+    filter->width.setValue(200, 0);
+    filter->centerX.setValue(x, 0);
+    filter->startColor.setRgb(0xFF0000);
+    filter->endColor.setRgb(0x0000FF);
+    return filter;
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const std::string roll = creditRoll(5000);         // size 30: about 470 x 175 000
+  const struct {
+    const char* what;
+    Filters filters;
+    const std::string& content;
+    std::string within;  // begins with the same glyphs
+    Placing placing;
+  } cases[] = {
+      {"a banner's start cut", {clipping({150, 0, 0, 0})}, banner, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a banner cut on three sides, centred, scrolled", {clipping({100, 100, 0, 50, true})}, banner,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a roll cut at its top and right", {clipping({0, 120, 200, 0})}, roll, creditRoll(40),
+       {30, 0, 0, 0}},
+      {"a roll cut at its top, centred", {clipping({0, 300, 0, 0, true})}, roll, creditRoll(40),
+       {30, 0, 0, 0}},
+      {"an outline, then a cut", {border(), clipping({150, 0, 0, 0})}, banner, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a cut, centred, then a shadow", {clipping({150, 0, 0, 0, true}), shadow()}, banner,
+       repeatedDigits(40), {300, 0, 0, 0}},
+      {"a gradient down a banner, scrolled", {gradient(0, 0)}, banner, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a gradient across a roll, off its middle", {gradient(90, 60)}, roll, creditRoll(40),
+       {30, 0, 0, 0}},
+      {"a cut, then a gradient across a roll", {clipping({0, 0, 150, 0}), gradient(90, 0)}, roll,
+       creditRoll(40), {30, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage within = frameOf(c.within, c.placing, c.filters);
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f) << "the text is drawn";
+    const CpuImage frame = frameOf(c.content, c.placing, c.filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
     EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
   }
 }
@@ -944,7 +1029,8 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
 // glow (whose light, at a low threshold, differs with where the picture starts) give another
 // picture on a part than on the whole: they need the whole picture, and a text past the bound
 // under them is drawn whole and smaller, as before, not in parts that would shimmer as it
-// scrolls. The filters that read only around each point say how far, on each side.
+// scrolls. The filters that read only around each point say how far, on each side; a
+// clipping and a gradient, which find the whole's edges and middle from a part, say so too.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -959,6 +1045,7 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
     filter->separateObject.value = separate;
     return std::shared_ptr<Effect::EffectBase>(filter);
   };
+
   const struct {
     const char* what;
     std::shared_ptr<Effect::EffectBase> filter;
@@ -972,6 +1059,10 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
       {"a shadow cast left and up", shadow(-300, -100, 4, false),
        Effect::PictureReach{0, 0, 305, 105}},
       {"a shadow drawn as an object of its own", shadow(300, 0, 4, true), std::nullopt},
+      {"a clipping kept in place", clipping({100, 10, 20, 50}), Effect::PictureReach{}},
+      {"a clipping centred on the object", clipping({100, 10, 20, 50, true}),
+       Effect::PictureReach{0, 20, 40, 0}},
+      {"a gradient", std::make_shared<Effect::GradationFilter>(), Effect::PictureReach{}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
