@@ -137,6 +137,10 @@ void BM_TextBannerClipped(benchmark::State& state) {
 void BM_TextBannerGradient(benchmark::State& state) {
   renderText(state, bannerProject("effect.name=グラデーション\n"));
 }
+// The banner under a glow at its defaults: light spread 50 pixels around each point.
+void BM_TextBannerGlow(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=グロー\n"));
+}
 
 BENCHMARK(BM_TextBanner)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextRoll)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -144,6 +148,7 @@ BENCHMARK(BM_TextTitle)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_TextBannerShadowed)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBannerClipped)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBannerGradient)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerGlow)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -83,6 +83,14 @@ void GlowFilter::addStreak(Media::ResourceBuffer& output, Media::ResourceBuffer&
                                                 blends.get(kLightAddOver));
 }
 
+std::optional<PictureReach> GlowFilter::pictureReach(EffectContext& context) {
+  // The light spreads as far as the spread (a halo, or a streak's arm), and the softening
+  // reads as far again.
+  const double reach = std::round(context.pixels(spread.getValue(context)));
+  const double soften = std::round(context.pixels(blur.getValue(context)));
+  return PictureReach::around(std::max(reach, 0.0) + std::max(soften, 0.0));
+}
+
 OwnedImage GlowFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const int form = shape.value;

@@ -31,6 +31,7 @@ class GlowFilter : public ShaderFilter<GlowFilter, GlowShaders> {
   // streaks at "角度", softened by "ぼかし", under the picture unless "光成分のみ"; the image
   // grows by the spread (and the softening) unless "サイズ固定".
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The constants of one streak of `length` pixels at `angle` degrees (the backward arm
   // `stepRatio` as long) drawn from a light of lightWidth x lightHeight into an image of

@@ -32,10 +32,10 @@ std::string bannerLines() {
          "\r\n";
 }
 
-// Before, the banner was not drawn at all, and only the log said so; under a blur or a
-// clipping it was not drawn either.
+// Before, the banner was not drawn at all, and only the log said so; under a blur, a clipping
+// or a glow it was not drawn either.
 TEST_F(DesktopLargeText, ABannerPastTheBoundShowsInThePreview) {
-  for (const std::string filter : {"", "ぼかし", "クリッピング"}) {
+  for (const std::string filter : {"", "ぼかし", "クリッピング", "グロー"}) {
     SCOPED_TRACE(filter.empty() ? "no filter" : filter);
     const fs::path project = work_ / (filter.empty() ? "banner.vlp2" : "filtered-banner.vlp2");
     std::string text = oneObjectProject(bannerLines(), "X=-320.00\r\n");  // its start at the left

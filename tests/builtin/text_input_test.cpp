@@ -945,6 +945,60 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
   }
 }
 
+// A glow spreads the light of each point as far as its spread: a banner past the bound under
+// it shows what a shorter text within the bound shows under the same glow, a halo or streaks,
+// at its largest, its size fixed or its light alone. Where the light passes white, the part's
+// and the whole's last bits differ (light amplified from the text's own last bits); the frame
+// shows white there in both. Before, the banner was not drawn.
+TEST_F(LargeTextTest, ATextPastTheBoundUnderAGlowShowsWhatOneWithinItShows) {
+  struct Glow {
+    double strength = 40, spread = 50, threshold = 80, blur = 1;
+    int shape = Effect::GlowFilter::kNormal;
+    bool fixedSize = false, lightOnly = false;
+  };
+  const auto glow = [](const Glow& g) {
+    auto filter = std::make_shared<Effect::GlowFilter>();
+    filter->strength.setValue(g.strength, 0);
+    filter->spread.setValue(g.spread, 0);
+    filter->threshold.setValue(g.threshold, 0);
+    filter->blur.setValue(g.blur, 0);
+    filter->shape.value = g.shape;
+    filter->fixedSize.value = g.fixedSize;
+    filter->lightOnly.value = g.lightOnly;
+    return std::vector<std::shared_ptr<Effect::EffectBase>>{filter};
+  };
+  // What the frame shows of a pixel: its colour within black and white.
+  const auto shown = [](CpuImage image) {
+    for (TestSupport::Rgba& p : image.pixels)
+      for (int c = 0; c < 4; ++c) p[c] = std::clamp(p[c], 0.0f, 1.0f);
+    return image;
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const struct {
+    const char* what;
+    Glow glow;
+  } cases[] = {
+      {"at its defaults", {}},
+      {"at a low threshold", {40, 60, 5, 10}},
+      {"at its largest", {500, 500, 0, 50}},
+      {"as streaks", {100, 120, 5, 4, Effect::GlowFilter::kCross6}},
+      {"its size fixed", {100, 60, 5, 10, Effect::GlowFilter::kNormal, true}},
+      {"its light alone", {100, 60, 5, 10, Effect::GlowFilter::kCross4, false, true}},
+  };
+  // 1500 pixels in: the shorter text reaches past the frame's right by more than the largest
+  // glow spreads.
+  const Placing scrolled{300, 0, 1500, 100};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage within = frameOf(repeatedDigits(16), scrolled, glow(c.glow));
+    ASSERT_EQ(within.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(within), 100.0f) << "the glow is drawn";
+    const CpuImage frame = frameOf(banner, scrolled, glow(c.glow));
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_LE(largestDifference(shown(frame), shown(within)), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // What the filters draw from a text past the bound reaches the frame also where the text itself
 // does not: the shadow or blur of a banner scrolled just past the frame's side, of a credit
 // roll just below it. The frame shows the pixels of a shorter text within the bound that
@@ -1025,12 +1079,12 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
   EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
 }
 
-// A large border (one that reads a copy of the picture shrunk in blocks from its corner) and a
-// glow (whose light, at a low threshold, differs with where the picture starts) give another
-// picture on a part than on the whole: they need the whole picture, and a text past the bound
-// under them is drawn whole and smaller, as before, not in parts that would shimmer as it
-// scrolls. The filters that read only around each point say how far, on each side; a
-// clipping and a gradient, which find the whole's edges and middle from a part, say so too.
+// A large border (one that reads a copy of the picture shrunk in blocks from its corner) gives
+// another picture on a part than on the whole: it needs the whole picture, and a text past the
+// bound under it is drawn whole and smaller, as before, not in parts that would shimmer as it
+// scrolls. The filters that read only around each point say how far, on each side (a glow as
+// far as its light spreads and is softened); a clipping and a gradient, which find the whole's
+// edges and middle from a part, say so too.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -1053,7 +1107,7 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
   } cases[] = {
       {"a border read texel by texel", border(40), Effect::PictureReach::around(41)},
       {"a border read from a shrunk copy", border(41), std::nullopt},
-      {"a glow", std::make_shared<Effect::GlowFilter>(), std::nullopt},
+      {"a glow", std::make_shared<Effect::GlowFilter>(), Effect::PictureReach::around(51)},
       {"a shadow cast right and down", shadow(300, 100, 4, false),
        Effect::PictureReach{305, 105, 0, 0}},
       {"a shadow cast left and up", shadow(-300, -100, 4, false),
