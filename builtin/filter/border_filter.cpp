@@ -57,12 +57,15 @@ std::shared_ptr<EffectBase> BorderFilter::create() const {
 }
 
 // The outline reaches its size from the picture. A large one reads a copy shrunk in blocks
-// that start at the picture's corner, so it depends on where the picture starts.
+// that start at the picture's corner, a few blocks further: on a part of a larger picture the
+// blocks start where the whole's do, the part cut by less than a block on its first sides.
 std::optional<PictureReach> BorderFilter::pictureReach(EffectContext& context) {
   const double range = std::round(context.pixels(size.getValue(context)));
   if (!(range > 0.0)) return PictureReach{};
-  if (!(range <= kTexelRangeLimit)) return std::nullopt;
-  return PictureReach::around(range + 1.0);
+  if (!(range <= kMaxRange)) return std::nullopt;
+  if (range <= kTexelRangeLimit) return PictureReach::around(range + 1.0);
+  const int factor = shrinkFactor(static_cast<int>(range));
+  return PictureReach::around(range + 4.0 * factor + 2.0);
 }
 
 OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
@@ -73,6 +76,13 @@ OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
                          static_cast<float>(color.green) / 255.0f,
                          static_cast<float>(color.blue) / 255.0f, 1.0f};
   const auto softness = static_cast<int>(std::lround(blur.getValue(context)));
+  if (range > kTexelRangeLimit && context.wholePicture) {
+    image = onTheWholesBlocks(context, std::move(image), shrinkFactor(range));
+    if (!image) return image;
+    // The whole grows by the outline on each side, about the same middle.
+    context.wholePicture->width += static_cast<float>(2 * range);
+    context.wholePicture->height += static_cast<float>(2 * range);
+  }
   OwnedImage outline = makeBorder(*image, range, softness, rgba);
 
   // The picture goes over the outline's middle.
@@ -84,6 +94,29 @@ OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
       service.pixelShaders().entry(Resource::PixelShaderList::kCopyOffset), *outline, *image,
       offset, sizeof(offset), service.blendStates().get(kBlendOver));
   return outline;
+}
+
+OwnedImage BorderFilter::onTheWholesBlocks(EffectContext& context, OwnedImage image,
+                                           int factor) {
+  const EffectContext::PartPlace place = context.partPlace(image->width(), image->height());
+  // The pixels before the whole's next block boundary: left out (they lie in the reach that
+  // the part has past what shows), so that the part's blocks are the whole's.
+  const auto before = [factor](double at) {
+    const auto first = static_cast<int64_t>(std::llround(at));
+    return static_cast<int32_t>(((factor - first % factor) % factor + factor) % factor);
+  };
+  const int32_t x0 = before(place.left);
+  const int32_t y0 = before(place.top);
+  if (x0 == 0 && y0 == 0) return image;
+  const auto width = static_cast<int32_t>(image->width()) - x0;
+  const auto height = static_cast<int32_t>(image->height()) - y0;
+  if (width < 1 || height < 1) return {};
+  auto kept = std::make_unique<Media::ResourceBuffer>(width, height);
+  kept->copyRect(*image, x0, y0, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  // The same point of the picture stays at the pivot: the middle moved by half the cut.
+  context.outputView.centerX -= static_cast<float>(x0) * 0.5f;
+  context.outputView.centerY -= static_cast<float>(y0) * 0.5f;
+  return adoptBuffer(std::move(kept));
 }
 
 BorderConstants BorderFilter::texelConstants(int range, int softness,
@@ -107,8 +140,12 @@ BorderConstants BorderFilter::sampledConstants(int width, int height, int range,
   // shrink smeared) from the pixel.
   const int factor = shrinkFactor(range);
   const int steps = (range + range / kTexelRangeLimit + 1) / factor;
-  const float u = 1.0f / static_cast<float>(width);
-  const float v = 1.0f / static_cast<float>(height);
+  // Texture units of the shrunk copy, whose texels each stand for `factor` pixels (the last
+  // one too, however many of them the picture has), so that a pixel reads the blocks at its
+  // own place whatever the picture's width: on a width the factor does not divide, the
+  // outline drifted up to a block off the picture towards its far side.
+  const float u = 1.0f / static_cast<float>(factor * divideUp(width, factor));
+  const float v = 1.0f / static_cast<float>(factor * divideUp(height, factor));
   const auto reach = static_cast<float>(2 * (factor - 1) + range);
   BorderConstants constants;
   for (int c = 0; c < 4; ++c) constants.color[c] = rgba[c];

@@ -42,6 +42,8 @@ class BorderFilter : public ShaderFilter<BorderFilter, BorderShaders> {
   // The largest size drawn texel by texel; beyond it the outline is drawn from a shrunk copy
   // so that its window stays about twice this wide.
   static constexpr int kTexelRangeLimit = 40;
+  // The largest size, the item's own.
+  static constexpr int kMaxRange = 500;
 
   std::shared_ptr<EffectBase> create() const override;
   // The picture over its outline, the output larger by the size on every side.
@@ -66,6 +68,11 @@ class BorderFilter : public ShaderFilter<BorderFilter, BorderShaders> {
   EffectItemNumber size;
   EffectItemNumber blur;
   EffectItemColor color;
+
+ private:
+  // A part of a larger picture (a text drawn only where it shows) cut to start on a boundary
+  // of the whole's blocks of `factor` pixels; none when nothing is left.
+  OwnedImage onTheWholesBlocks(EffectContext& context, OwnedImage image, int factor);
 };
 
 }  // namespace Effect

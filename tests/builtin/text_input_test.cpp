@@ -865,6 +865,15 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
       {"a blur, nearer the bound", {blur()}, nearer, repeatedDigits(40), {300, 0, 0, 0}},
       {"a border and a blur, scrolled", {border(), blur()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
+      // Read from copies shrunk by 2 and by 3, the part's blocks where the whole's are, on
+      // shorter texts whose widths the shrink does not divide as it does not the banner's (at
+      // size 100, the banner about 28 000 x 145).
+      {"a border past the texels, scrolled", {redBorder(50)}, farPast, repeatedDigits(30),
+       {100, 0, 1001, 20}},
+      {"a wider border, scrolled", {redBorder(81)}, farPast, repeatedDigits(31),
+       {100, 0, 999, 23}},
+      {"a shadow, then a border past the texels", {shadow(), redBorder(50)}, farPast,
+       repeatedDigits(32), {100, 0, 1001, 0}},
       {"a colour change after a shadow, turned", {shadow(), colour()}, nearer,
        repeatedDigits(40), {300, 0, 200, 0, 10}},
   };
@@ -1079,12 +1088,11 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
   EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
 }
 
-// A large border (one that reads a copy of the picture shrunk in blocks from its corner) gives
-// another picture on a part than on the whole: it needs the whole picture, and a text past the
-// bound under it is drawn whole and smaller, as before, not in parts that would shimmer as it
-// scrolls. The filters that read only around each point say how far, on each side (a glow as
-// far as its light spreads and is softened); a clipping and a gradient, which find the whole's
-// edges and middle from a part, say so too.
+// The filters that read only around each point say how far, on each side: a glow as far as its
+// light spreads and is softened, a large border (one that reads a copy of the picture shrunk in
+// blocks from its corner) a few blocks further, as it cuts a part to start on the whole's
+// blocks; a clipping and a gradient, which find the whole's edges and middle from a part, say
+// so too. A shadow drawn as an object of its own needs the whole picture.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -1106,7 +1114,7 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
     std::optional<Effect::PictureReach> reach;
   } cases[] = {
       {"a border read texel by texel", border(40), Effect::PictureReach::around(41)},
-      {"a border read from a shrunk copy", border(41), std::nullopt},
+      {"a border read from a shrunk copy", border(41), Effect::PictureReach::around(51)},
       {"a glow", std::make_shared<Effect::GlowFilter>(), Effect::PictureReach::around(51)},
       {"a shadow cast right and down", shadow(300, 100, 4, false),
        Effect::PictureReach{305, 105, 0, 0}},
