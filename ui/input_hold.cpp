@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -35,7 +36,7 @@ uint64_t begun = 0;
 // what comes past it is dropped rather than kept without bound.
 constexpr std::size_t kMaxKept = 20000;
 
-enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet };
+enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet, Drop };
 
 Kind kindOf(QEvent::Type type) {
   switch (type) {
@@ -61,6 +62,10 @@ Kind kindOf(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
       return Kind::TouchOrTablet;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return Kind::Drop;
     default:
       return Kind::Other;
   }
@@ -200,6 +205,14 @@ class Keeper : public QObject {
     if (takesInput(windowOf(receiver))) return false;
     if (kind == Kind::TouchOrTablet) {
       // Not taken: the window system makes pointer input of it, which is kept.
+      event->ignore();
+      return true;
+    }
+    if (kind == Kind::Drop) {
+      // Refused, as a window a modal box blocks refuses it: a drop cannot wait (what is
+      // dropped is the other program's until the drag ends), and taken now it would act
+      // before the waiting edit and the input kept before it.
+      static_cast<QDropEvent*>(event)->setDropAction(Qt::IgnoreAction);
       event->ignore();
       return true;
     }

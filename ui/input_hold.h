@@ -35,6 +35,7 @@ class Scope {
 // loop, as the window system gave it, before any input that came later; what a modal box
 // then blocks is dropped as the window system's own would be. Pointer motions in a row are
 // kept as their last; past a bound of kept events the later ones are dropped, and logged.
+// Files dragged onto the other windows cannot wait: those windows refuse them meanwhile.
 class KeepFromOthers {
  public:
   explicit KeepFromOthers(QWidget& box);

@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -167,6 +171,64 @@ TEST_F(InputKeepTest, AQuestionThatOpensDuringTheWaitTakesItsInputAndBlocksTheKe
   // window system's own input to that window would be.
   handOn();
   EXPECT_EQ(log_.size(), 2u) << log_.back();
+}
+
+// A window that takes dropped files and writes down what it is offered.
+class DropTarget : public QWidget {
+ public:
+  explicit DropTarget(std::vector<std::string>& log) : log_(log) {
+    resize(200, 200);
+    setAcceptDrops(true);
+  }
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    log_.push_back("enter");
+    event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    log_.push_back("move");
+    event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    log_.push_back("drop");
+    event->acceptProposedAction();
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// Files dragged from another program onto a window as the window system offers them: the
+// window's answer to each step; true when it takes the drop.
+bool dragAndDrop(QWidget& window, QPoint at) {
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/dropped.png")});
+  QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.windowHandle(), &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.windowHandle(), &move);
+  QDropEvent drop(at, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.windowHandle(), &drop);
+  return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+}
+
+// A drop cannot wait for later (the files are the other program's until it ends): during the
+// wait the other windows refuse it, as a modal box's blocked windows do, so that nothing it
+// adds comes before the waiting edit. After the wait the windows take drops again.
+TEST_F(InputKeepTest, FilesDroppedOnTheOtherWindowsDuringTheWaitAreRefused) {
+  DropTarget target(log_);
+  target.show();
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    EXPECT_FALSE(dragAndDrop(target, {10, 10}));
+    EXPECT_EQ(log_, Log{}) << "the drop acted during the wait";
+    EXPECT_EQ(Window::InputHold::keptCount(), 0u);
+  }
+  handOn();
+  EXPECT_TRUE(dragAndDrop(target, {10, 10}));
+  EXPECT_EQ(log_, (Log{"enter", "move", "drop"}));
 }
 
 TEST_F(InputKeepTest, InputPastTheBoundIsDropped) {
