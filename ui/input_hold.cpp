@@ -22,6 +22,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "system/log.h"
@@ -106,6 +107,20 @@ struct PointerValues {
   bool inverted = false;
   QPointer<const QPointingDevice> device;
   quint64 timestamp = 0;
+  // A press the window system made a double click of: the double click follows it.
+  bool doubleClickPress = false;
+};
+
+// Such a press made again, with the mark that the toolkit gives it: the window then hands on
+// the double click that follows in the press's place, and the widget never hears the press
+// (without the mark it heard the press and the double click, two presses for one).
+class DoubleClickPress : public QMouseEvent {
+ public:
+  template <class... Arguments>
+  explicit DoubleClickPress(Arguments&&... arguments)
+      : QMouseEvent(std::forward<Arguments>(arguments)...) {
+    m_doubleClick = true;
+  }
 };
 
 PointerValues valuesOf(const QSinglePointEvent& event) {
@@ -141,6 +156,11 @@ std::unique_ptr<QEvent> madeAgain(const PointerValues& values) {
                                           values.pixelDelta, values.angleDelta, values.buttons,
                                           values.modifiers, values.phase, values.inverted,
                                           values.source, device);
+  else if (values.doubleClickPress)
+    event = std::make_unique<DoubleClickPress>(values.type, values.position, values.scenePosition,
+                                               values.globalPosition, values.button,
+                                               values.buttons, values.modifiers, values.source,
+                                               device);
   else
     event = std::make_unique<QMouseEvent>(values.type, values.position, values.scenePosition,
                                           values.globalPosition, values.button, values.buttons,
@@ -240,6 +260,16 @@ class Keeper : public QObject {
   }
 
   void keep(QObject* receiver, const QEvent& event, Kind kind) {
+    if (event.type() == QEvent::MouseButtonDblClick && !kept_.empty()) {
+      // The window system gives a double click right after the press it made one of: that
+      // press carries the mark when it is made again.
+      KeptInput& last = kept_.back();
+      const auto& doubleClick = static_cast<const QMouseEvent&>(event);
+      if (last.receiver == receiver && last.pointer &&
+          last.pointer->type == QEvent::MouseButtonPress &&
+          last.pointer->button == doubleClick.button())
+        last.pointer->doubleClickPress = true;
+    }
     if (kind == Kind::Pointer && event.type() == QEvent::MouseMove && !kept_.empty()) {
       // Motions in a row come to where the last one ends, as the window system's own
       // motions are compressed while the program is busy.

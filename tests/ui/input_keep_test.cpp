@@ -22,6 +22,13 @@
 #include <string>
 #include <vector>
 
+// The toolkit's entry for the window system's pointer input (the one its test library uses):
+// an event sent through it takes the way a real one takes, double-click detection included.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods,
+                                      int timestamp);
+
 namespace {
 
 // A window that writes down the input it takes, one line an event.
@@ -37,6 +44,7 @@ class Recorder : public QWidget {
   void mousePressEvent(QMouseEvent* event) override { note("press", event); }
   void mouseReleaseEvent(QMouseEvent* event) override { note("release", event); }
   void mouseMoveEvent(QMouseEvent* event) override { note("move", event); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { note("double", event); }
   void keyPressEvent(QKeyEvent* event) override {
     log_.push_back(name_ + " key " + event->text().toStdString());
   }
@@ -171,6 +179,40 @@ TEST_F(InputKeepTest, AQuestionThatOpensDuringTheWaitTakesItsInputAndBlocksTheKe
   // window system's own input to that window would be.
   handOn();
   EXPECT_EQ(log_.size(), 2u) << log_.back();
+}
+
+// A double click the user made during the wait comes after it as the window system gave it:
+// the window hands the double click on in place of its second press, which the widget never
+// sees. Before, the press was made again without its mark and the widget heard it too.
+TEST_F(InputKeepTest, ADoubleClickComesAfterTheWaitAsTheWindowSystemGaveIt) {
+  const auto doubleClick = [this](int stamp) {
+    const QPoint at(10, 20);
+    const QPointF global = main_->mapToGlobal(QPointF(at));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons held =
+          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+      qt_handleMouseEvent(main_->windowHandle(), at, global, held, Qt::LeftButton, type,
+                          Qt::NoModifier, stamp += 20);
+    }
+  };
+  // The pointer comes to the point first (the toolkit tells of that as a motion).
+  qt_handleMouseEvent(main_->windowHandle(), QPointF(10, 20), main_->mapToGlobal(QPointF(10, 20)),
+                      Qt::NoButton, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier, 50'000);
+  log_.clear();
+  doubleClick(100'000);
+  const Log given = log_;
+  ASSERT_EQ(given, (Log{"main press 10,20", "main release 10,20", "main double 10,20",
+                        "main release 10,20"}));
+  log_.clear();
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    doubleClick(200'000);
+    EXPECT_EQ(log_, Log{});
+  }
+  handOn();
+  EXPECT_EQ(log_, given);
 }
 
 // A window that takes dropped files and writes down what it is offered.
