@@ -11,12 +11,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -284,4 +286,97 @@ TEST_F(InputKeepTest, InputPastTheBoundIsDropped) {
   EXPECT_EQ(log_.size(), 20000u);
 }
 
+// A child that writes down its presses and releases, and takes the focus on a click.
+class Part : public QWidget {
+ public:
+  Part(QWidget& parent, QRect area, std::vector<std::string>& log, std::string name)
+      : QWidget(&parent), log_(log), name_(std::move(name)) {
+    setGeometry(area);
+    setFocusPolicy(Qt::ClickFocus);
+    show();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override { log_.push_back(name_ + " press"); }
+  void mouseReleaseEvent(QMouseEvent*) override { log_.push_back(name_ + " release"); }
+  void mouseMoveEvent(QMouseEvent*) override { log_.push_back(name_ + " move"); }
+
+ private:
+  std::vector<std::string>& log_;
+  const std::string name_;
+};
+
+// A click kept during the wait acts after it as the window system's: the part pressed takes
+// the focus and keeps the pointer until the release, wherever that comes.
+TEST_F(InputKeepTest, AKeptClickGivesTheFocusAndHoldsThePointerUntilItsRelease) {
+  Part left(*main_, {0, 0, 100, 200}, log_, "left");
+  Part right(*main_, {100, 0, 100, 200}, log_, "right");
+  right.setFocus();
+  QCoreApplication::processEvents();
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    mouse(*main_, QEvent::MouseButtonPress, {10, 10});
+    mouse(*main_, QEvent::MouseMove, {150, 10});
+    mouse(*main_, QEvent::MouseButtonRelease, {150, 10}, Qt::NoButton);
+  }
+  handOn();
+  EXPECT_EQ(log_, (Log{"left press", "left move", "left release"}));
+  EXPECT_EQ(main_->focusWidget(), &left);
+}
+
 }  // namespace
+
+// A kept click that opens a question runs the question's own loop while the rest is still
+// kept: the rest goes on there, what the question blocks is dropped, and what the user gives
+// the question meanwhile reaches it. Nothing stays kept, and the question can be answered.
+TEST_F(InputKeepTest, AKeptClickThatOpensAQuestionLeavesItAnswerable) {
+  QDialog question(main_.get());
+  question.setModal(true);
+  question.resize(200, 200);
+  auto* answer = new Recorder(log_, "question");
+  answer->setParent(&question);
+  answer->show();
+  Part opener(*main_, {0, 0, 50, 50}, log_, "opener");
+  bool opened = false;
+  std::size_t keptWhenOpened = 0;
+  class Opens : public QObject {
+   public:
+    using QObject::QObject;
+    std::function<void()> onPress;
+
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::MouseButtonPress && onPress) onPress();
+      return false;
+    }
+  } opens;
+  opener.installEventFilter(&opens);
+  opens.onPress = [&] {
+    if (opened) return;
+    opened = true;
+    keptWhenOpened = Window::InputHold::keptCount();
+    // The user types an answer while the question shows, and it closes.
+    QTimer::singleShot(0, &question, [&] {
+      answer->setFocus();
+      key(question, 'y');
+      QTimer::singleShot(20, &question, [&] { question.accept(); });
+    });
+    question.exec();
+  };
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    click(*main_, {10, 10});
+    key(*main_, 'a');
+    key(*main_, 'b');
+  }
+  handOn();
+  EXPECT_TRUE(opened);
+  EXPECT_GT(keptWhenOpened, 0u) << "nothing was left to hand on inside the question";
+  // The question opens on the press before the part hears it.
+  EXPECT_EQ(log_, (Log{"question key y", "opener press"}));
+  EXPECT_EQ(Window::InputHold::keptCount(), 0u);
+  key(*main_, 'c');
+  EXPECT_EQ(log_.back(), "main key c");
+}
