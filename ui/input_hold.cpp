@@ -1,6 +1,7 @@
 #include "ui/input_hold.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QEvent>
@@ -37,7 +38,7 @@ uint64_t begun = 0;
 // what comes past it is dropped rather than kept without bound.
 constexpr std::size_t kMaxKept = 20000;
 
-enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet, Drop };
+enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet, Drop, Close };
 
 Kind kindOf(QEvent::Type type) {
   switch (type) {
@@ -215,6 +216,16 @@ class Keeper : public QObject {
   }
   std::size_t count() const { return kept_.size(); }
 
+  bool keepClose(QWindow& window) {
+    if ((keeps_.empty() && kept_.empty()) || takesInput(&window)) return false;
+    // A window a modal box blocks has its close dropped by the toolkit, as its other input.
+    if (const QWindow* modal = QGuiApplication::modalWindow(); modal && !within(&window, modal))
+      return false;
+    QCloseEvent close;
+    keep(&window, close, Kind::Close);
+    return true;
+  }
+
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     if (event == delivering_ || (keeps_.empty() && kept_.empty())) return false;
@@ -380,6 +391,11 @@ KeepFromOthers::KeepFromOthers(QWidget& box) { Keeper::get().begin(this, box); }
 
 KeepFromOthers::~KeepFromOthers() {
   if (Keeper* keeper = Keeper::existing()) keeper->end(this);
+}
+
+bool keepWindowManagerClose(QWindow& window) {
+  Keeper* keeper = Keeper::existing();
+  return keeper && keeper->keepClose(window);
 }
 
 std::size_t keptCount() {

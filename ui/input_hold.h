@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QWidget;
+class QWindow;
 
 namespace Window::InputHold {
 
@@ -43,6 +44,14 @@ class KeepFromOthers {
   KeepFromOthers(const KeepFromOthers&) = delete;
   KeepFromOthers& operator=(const KeepFromOthers&) = delete;
 };
+
+// The window manager's close of `window` (its title bar's close button), given while input to
+// that window is kept: it is kept with that input and handed on in its turn, so that it comes
+// after the waiting edit as it came after it for the user (and the quit's question can then
+// ask about that edit). True when it was kept; false when it may act now. The toolkit knows
+// no close from the window manager apart from the program's own, so the window asks here
+// when the window system's message comes.
+bool keepWindowManagerClose(QWindow& window);
 
 // How many input events are kept now, not handed on yet (for tests).
 std::size_t keptCount();

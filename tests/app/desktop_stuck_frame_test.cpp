@@ -446,6 +446,33 @@ TEST_F(DesktopHeldCall, KeysTypedWhileTheWaitShowsItsWindowComeAfterTheEdit) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// The window's close button pressed while the wait shows its window: the close is kept with
+// the other input and comes after the edit, so it asks about the unsaved deletion. Before,
+// it acted at once: nothing was modified yet, the program ended without a question, and the
+// deletion the user made was lost.
+TEST_F(DesktopHeldCall, ACloseWhileTheWaitShowsItsWindowAsksAboutThatEdit) {
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(editor_->requestClose());
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  const std::optional<std::string> question = editor_->waitForBox(kWaitLimit);
+  EXPECT_TRUE(question) << "no question about the deletion before the close\n" << output();
+  EXPECT_FALSE(editor_->process()->waitForExit(Milliseconds(0)))
+      << "the program ended with the deletion unsaved\n" << output();
+  // Kept: the deletion is made, and the window stays.
+  if (question) EXPECT_TRUE(editor_->key("Escape", *question));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-held-box-close-deleted.png")) > 200; },
+      kWaitLimit))
+      << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // The pixels of the object setting window (the right docking area, below the object list)
 // that differ between two pictures: it shows the focused object's settings, and nothing
 // without a focused object (some thousands of pixels apart).

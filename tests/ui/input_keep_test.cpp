@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -47,6 +48,10 @@ class Recorder : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override { note("release", event); }
   void mouseMoveEvent(QMouseEvent* event) override { note("move", event); }
   void mouseDoubleClickEvent(QMouseEvent* event) override { note("double", event); }
+  void closeEvent(QCloseEvent* event) override {
+    log_.push_back(name_ + " close");
+    event->ignore();  // the window stays for the test's end
+  }
   void keyPressEvent(QKeyEvent* event) override {
     log_.push_back(name_ + " key " + event->text().toStdString());
   }
@@ -215,6 +220,30 @@ TEST_F(InputKeepTest, ADoubleClickComesAfterTheWaitAsTheWindowSystemGaveIt) {
   }
   handOn();
   EXPECT_EQ(log_, given);
+}
+
+// The window manager's close of another window during the wait is kept with the input and
+// comes in its turn after it; the box's own close, and any close outside a wait, act now,
+// and the close of a window that a question blocks is left to the toolkit, which drops it.
+TEST_F(InputKeepTest, AWindowManagersCloseDuringTheWaitComesInItsTurn) {
+  EXPECT_FALSE(Window::InputHold::keepWindowManagerClose(*main_->windowHandle()));
+  {
+    const Window::InputHold::Scope hold;
+    const Window::InputHold::KeepFromOthers keep(*box_);
+    key(*main_, 'a');
+    EXPECT_TRUE(Window::InputHold::keepWindowManagerClose(*main_->windowHandle()));
+    EXPECT_FALSE(Window::InputHold::keepWindowManagerClose(*box_->windowHandle()));
+    key(*main_, 'b');
+    {
+      QDialog question;
+      question.setModal(true);
+      question.show();
+      EXPECT_FALSE(Window::InputHold::keepWindowManagerClose(*main_->windowHandle()));
+    }
+    EXPECT_EQ(log_, Log{});
+  }
+  handOn();
+  EXPECT_EQ(log_, (Log{"main key a", "main close", "main key b"}));
 }
 
 // A window that takes dropped files and writes down what it is offered.
