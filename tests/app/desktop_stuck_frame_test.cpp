@@ -521,6 +521,33 @@ TEST_F(DesktopHeldCall, TwoClicksMadeApartWhileTheWaitShowsItsWindowAreNoDoubleC
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// A Ctrl+click on the square while the wait shows its window is a Ctrl+click once the edit is
+// made, though Ctrl went up long before: it selects the square the undo brings back without
+// focusing it (the setting window stays empty). Before, the click was taken as a plain one,
+// Ctrl being read from the keyboard when it was handled, and focused the square.
+TEST_F(DesktopHeldCall, ACtrlClickWhileTheWaitShowsItsWindowStaysACtrlClick) {
+  const E2e::Picture unfocused = look("e2e-held-ctrl-unfocused.png");
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_GT(settingWindowChanges(unfocused, focused), 2000) << "the focus does not show";
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  ASSERT_TRUE(editor_->clickWithKeysAt(kTimelineObjectX, kLayer1Y, "ctrl"));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
+      << output();
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  const E2e::Picture after = look("e2e-held-ctrl-after.png");
+  EXPECT_LT(settingWindowChanges(unfocused, after), 200)
+      << "the square was focused: the Ctrl+click was taken for a plain click\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // The program runs with its own bound on the orderly end, not the long one the other tests
 // give it: the bound is read when the program starts, before the test's body.
 class DesktopHeldCallQuit : public DesktopHeldCall {
