@@ -1,7 +1,9 @@
 #include "ui/input_hold.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -21,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "system/log.h"
@@ -35,7 +38,7 @@ uint64_t begun = 0;
 // what comes past it is dropped rather than kept without bound.
 constexpr std::size_t kMaxKept = 20000;
 
-enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet };
+enum class Kind { Other, Pointer, Wheel, Key, Shortcut, InputMethod, TouchOrTablet, Drop, Close };
 
 Kind kindOf(QEvent::Type type) {
   switch (type) {
@@ -61,6 +64,10 @@ Kind kindOf(QEvent::Type type) {
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
       return Kind::TouchOrTablet;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+      return Kind::Drop;
     default:
       return Kind::Other;
   }
@@ -101,6 +108,20 @@ struct PointerValues {
   bool inverted = false;
   QPointer<const QPointingDevice> device;
   quint64 timestamp = 0;
+  // A press the window system made a double click of: the double click follows it.
+  bool doubleClickPress = false;
+};
+
+// Such a press made again, with the mark that the toolkit gives it: the window then hands on
+// the double click that follows in the press's place, and the widget never hears the press
+// (without the mark it heard the press and the double click, two presses for one).
+class DoubleClickPress : public QMouseEvent {
+ public:
+  template <class... Arguments>
+  explicit DoubleClickPress(Arguments&&... arguments)
+      : QMouseEvent(std::forward<Arguments>(arguments)...) {
+    m_doubleClick = true;
+  }
 };
 
 PointerValues valuesOf(const QSinglePointEvent& event) {
@@ -136,6 +157,11 @@ std::unique_ptr<QEvent> madeAgain(const PointerValues& values) {
                                           values.pixelDelta, values.angleDelta, values.buttons,
                                           values.modifiers, values.phase, values.inverted,
                                           values.source, device);
+  else if (values.doubleClickPress)
+    event = std::make_unique<DoubleClickPress>(values.type, values.position, values.scenePosition,
+                                               values.globalPosition, values.button,
+                                               values.buttons, values.modifiers, values.source,
+                                               device);
   else
     event = std::make_unique<QMouseEvent>(values.type, values.position, values.scenePosition,
                                           values.globalPosition, values.button, values.buttons,
@@ -190,6 +216,16 @@ class Keeper : public QObject {
   }
   std::size_t count() const { return kept_.size(); }
 
+  bool keepClose(QWindow& window) {
+    if ((keeps_.empty() && kept_.empty()) || takesInput(&window)) return false;
+    // A window a modal box blocks has its close dropped by the toolkit, as its other input.
+    if (const QWindow* modal = QGuiApplication::modalWindow(); modal && !within(&window, modal))
+      return false;
+    QCloseEvent close;
+    keep(&window, close, Kind::Close);
+    return true;
+  }
+
  protected:
   bool eventFilter(QObject* receiver, QEvent* event) override {
     if (event == delivering_ || (keeps_.empty() && kept_.empty())) return false;
@@ -200,6 +236,14 @@ class Keeper : public QObject {
     if (takesInput(windowOf(receiver))) return false;
     if (kind == Kind::TouchOrTablet) {
       // Not taken: the window system makes pointer input of it, which is kept.
+      event->ignore();
+      return true;
+    }
+    if (kind == Kind::Drop) {
+      // Refused, as a window a modal box blocks refuses it: a drop cannot wait (what is
+      // dropped is the other program's until the drag ends), and taken now it would act
+      // before the waiting edit and the input kept before it.
+      static_cast<QDropEvent*>(event)->setDropAction(Qt::IgnoreAction);
       event->ignore();
       return true;
     }
@@ -227,6 +271,16 @@ class Keeper : public QObject {
   }
 
   void keep(QObject* receiver, const QEvent& event, Kind kind) {
+    if (event.type() == QEvent::MouseButtonDblClick && !kept_.empty()) {
+      // The window system gives a double click right after the press it made one of: that
+      // press carries the mark when it is made again.
+      KeptInput& last = kept_.back();
+      const auto& doubleClick = static_cast<const QMouseEvent&>(event);
+      if (last.receiver == receiver && last.pointer &&
+          last.pointer->type == QEvent::MouseButtonPress &&
+          last.pointer->button == doubleClick.button())
+        last.pointer->doubleClickPress = true;
+    }
     if (kind == Kind::Pointer && event.type() == QEvent::MouseMove && !kept_.empty()) {
       // Motions in a row come to where the last one ends, as the window system's own
       // motions are compressed while the program is busy.
@@ -337,6 +391,11 @@ KeepFromOthers::KeepFromOthers(QWidget& box) { Keeper::get().begin(this, box); }
 
 KeepFromOthers::~KeepFromOthers() {
   if (Keeper* keeper = Keeper::existing()) keeper->end(this);
+}
+
+bool keepWindowManagerClose(QWindow& window) {
+  Keeper* keeper = Keeper::existing();
+  return keeper && keeper->keepClose(window);
 }
 
 std::size_t keptCount() {

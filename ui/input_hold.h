@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QWidget;
+class QWindow;
 
 namespace Window::InputHold {
 
@@ -35,6 +36,7 @@ class Scope {
 // loop, as the window system gave it, before any input that came later; what a modal box
 // then blocks is dropped as the window system's own would be. Pointer motions in a row are
 // kept as their last; past a bound of kept events the later ones are dropped, and logged.
+// Files dragged onto the other windows cannot wait: those windows refuse them meanwhile.
 class KeepFromOthers {
  public:
   explicit KeepFromOthers(QWidget& box);
@@ -42,6 +44,14 @@ class KeepFromOthers {
   KeepFromOthers(const KeepFromOthers&) = delete;
   KeepFromOthers& operator=(const KeepFromOthers&) = delete;
 };
+
+// The window manager's close of `window` (its title bar's close button), given while input to
+// that window is kept: it is kept with that input and handed on in its turn, so that it comes
+// after the waiting edit as it came after it for the user (and the quit's question can then
+// ask about that edit). True when it was kept; false when it may act now. The toolkit knows
+// no close from the window manager apart from the program's own, so the window asks here
+// when the window system's message comes.
+bool keepWindowManagerClose(QWindow& window);
 
 // How many input events are kept now, not handed on yet (for tests).
 std::size_t keptCount();

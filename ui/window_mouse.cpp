@@ -160,6 +160,12 @@ void WindowMouseService::removeMouse(WindowMouse* target) {
 
 int64_t WindowMouseService::now() const { return clock_(); }
 
+int64_t WindowMouseService::since(int64_t clock, uint64_t stamp) const {
+  const uint64_t at = handlingPointer_ ? pointerStamp_ : 0;
+  if (at != 0 && stamp != 0 && at >= stamp) return static_cast<int64_t>(at - stamp);
+  return now() - clock;
+}
+
 WindowMouse* WindowMouseService::findMouse(int32_t x, int32_t y,
                                            const std::function<bool(WindowMouse&)>& predicate) {
   if (dispatchBusy) return nullptr;
@@ -200,13 +206,15 @@ void WindowMouseService::clickStart(int32_t x, int32_t y, int button) {
   const int64_t time = now();
   const QPoint position(x, y);
   // A third quick press at the same pixel is a double click too, timed from the first.
-  if (button == lastClickButton_ && time - lastClickTime_ < Metrics::doubleClickTime() &&
+  if (button == lastClickButton_ &&
+      since(lastClickTime_, lastClickStamp_) < Metrics::doubleClickTime() &&
       position == lastClickPos_) {
     doubleClick_ = true;
     return;
   }
   lastClickButton_ = button;
   lastClickTime_ = time;
+  lastClickStamp_ = handlingPointer_ ? pointerStamp_ : 0;
   lastClickPos_ = position;
   doubleClick_ = false;
   if (position != lastMove_) mouseMove(x, y);
@@ -250,7 +258,7 @@ bool WindowMouseService::mouseMove(int32_t x, int32_t y) {
     if (!moved_) {
       if (dx == 0 && dy == 0) return true;
       if (std::abs(dx) < Metrics::dragWidth() && std::abs(dy) < Metrics::dragHeight() &&
-          now() - lastClickTime_ < Metrics::doubleClickTime())
+          since(lastClickTime_, lastClickStamp_) < Metrics::doubleClickTime())
         return true;
       moved_ = true;
     }
@@ -375,12 +383,14 @@ bool WindowMouseService::mouseWheel(int32_t x, int32_t y, int32_t delta) {
   WindowMouse* result = findMouse(x, y, [&](WindowMouse& t) {
     // Within the double-click time of a wheel event only its target takes the wheel.
     return t.acceptsWheel && t.acceptWheel() &&
-           (&t == lastWheel_ || time - lastWheelTime_ > Metrics::doubleClickTime());
+           (&t == lastWheel_ ||
+            since(lastWheelTime_, lastWheelStamp_) > Metrics::doubleClickTime());
   });
   setFocus(result);
   if (result) {
     lastWheel_ = result;
     lastWheelTime_ = time;
+    lastWheelStamp_ = handlingPointer_ ? pointerStamp_ : 0;
     result->procMouseWheel(localX(*result, x), localY(*result, y), delta);
   }
   updateWindowCursor();
@@ -474,6 +484,7 @@ bool WindowMouseService::isKeyDown(int32_t key) const {
     default: return false;
   }
   if (handlingKey_ && keyModifiers_.testFlag(modifier)) return true;
+  if (handlingPointer_ && pointerModifiers_.testFlag(modifier)) return true;
   return modifiers_ && modifiers_().testFlag(modifier);
 }
 

@@ -222,8 +222,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // The watched key; meaningful only while a target watches.
   int32_t keyWatchKey() const { return keyWatchKey_; }
   // Whether the modifier key (Shift, Ctrl or Alt, as a virtual key) is held down right now,
-  // or was held with the key press being handled; false for any other key, whose state
-  // cannot be read.
+  // or was held with the key press or the pointer event being handled; false for any other
+  // key, whose state cannot be read.
   bool isKeyDown(int32_t key) const;
   // A shortcut key ends a drag in progress: the pressed target stops dragging and hears of
   // the cancel when the drag had begun; the cursor becomes the default one.
@@ -288,6 +288,13 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // Ends the key watch when its key is up (a focus watch: when no target holds the focus).
   void endReleasedKeyWatch();
   int64_t now() const;
+  // How long ago (ms) something the dispatcher noted at `clock` on its clock, with the
+  // window-system time `stamp` of its pointer event (0: none), came: by the window system's
+  // times when the pointer event handled now has one too, since input handled late (kept
+  // while a wait showed its box, then handed on in a row) came as far apart as the user gave
+  // it; by the clock otherwise.
+  int64_t since(int64_t clock, uint64_t stamp) const;
+  class HandlingPointer;
   void clickStart(int32_t x, int32_t y, int button);
   void endHover();
   void changePressed(WindowMouse* target);
@@ -316,18 +323,26 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   QPoint savedCursor_;
   int lastClickButton_ = 0;
   int64_t lastClickTime_ = 0;
+  uint64_t lastClickStamp_ = 0;
   QPoint lastClickPos_{-1, -1};
   bool doubleClick_ = false;
   bool pressActivation_ = false;  // a press on the inactive window awaits its activation
   QPoint lastMove_{INT32_MIN, INT32_MIN};
   const WindowMouse* lastWheel_ = nullptr;  // only compared, never called
   int64_t lastWheelTime_ = 0;
+  uint64_t lastWheelStamp_ = 0;
   bool rightTookFocus_ = false;
   bool lastSysKeyResult_ = false;
   Qt::KeyboardModifiers keyModifiers_;
   // While a key press is handled, the modifiers held with it count as held: the keyboard's
   // state may already be past them when the keys came faster than the program took them.
   bool handlingKey_ = false;
+  // While a pointer event is handled: its window-system time (0 when it has none) and the
+  // modifier keys held with it, which count as held (a Ctrl+click handled after a wait,
+  // with Ctrl up by then, is still one).
+  bool handlingPointer_ = false;
+  uint64_t pointerStamp_ = 0;
+  Qt::KeyboardModifiers pointerModifiers_;
   // The last key press handled: its key, its window-system time and how long its handling
   // took (ms), to recognise the auto-repeats that queued up meanwhile.
   int32_t repeatKey_ = 0;

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -46,7 +47,48 @@ class HandlingKey {
 
 }  // namespace
 
+// Marks a pointer event as being handled for as long as it lives, with its window-system
+// time and the modifier keys held with it; one handled inside another (a dialog's own loop)
+// leaves the outer one as it was.
+class WindowMouseService::HandlingPointer {
+ public:
+  HandlingPointer(WindowMouseService& service, const QInputEvent& event)
+      : service_(service),
+        outer_{service.handlingPointer_, service.pointerStamp_, service.pointerModifiers_} {
+    service.handlingPointer_ = true;
+    service.pointerStamp_ = event.timestamp();
+    service.pointerModifiers_ = event.modifiers();
+  }
+  ~HandlingPointer() {
+    service_.handlingPointer_ = outer_.handling;
+    service_.pointerStamp_ = outer_.stamp;
+    service_.pointerModifiers_ = outer_.modifiers;
+  }
+  HandlingPointer(const HandlingPointer&) = delete;
+  HandlingPointer& operator=(const HandlingPointer&) = delete;
+
+ private:
+  WindowMouseService& service_;
+  struct {
+    bool handling;
+    uint64_t stamp;
+    Qt::KeyboardModifiers modifiers;
+  } outer_;
+};
+
 bool WindowMouseService::procEvent(QEvent* event) {
+  std::optional<HandlingPointer> pointer;
+  switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+      pointer.emplace(*this, *static_cast<QInputEvent*>(event));
+      break;
+    default:
+      break;
+  }
   switch (event->type()) {
     case QEvent::MouseMove: {
       const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "system/setting_service.h"
 #include "ui/docking_layout.h"
 #include "ui/frame_metrics.h"
+#include "ui/input_hold.h"
 #include "ui/keyboard_shortcut.h"
 #include "ui/list_box.h"
 #include "ui/loop_guard.h"
@@ -254,6 +256,13 @@ class ManagerWindow : public QWidget {
       });
       return true;
     }
+    // While an edit's wait keeps the input to the window, the close is kept with it and
+    // comes after the edit: acting now, it would end the program without the edit the user
+    // made before it (and leave the loop's thread waiting for the edit data).
+    if (QWindow* handle = windowHandle();
+        handle && isWindowManagerClose(eventType, message) &&
+        InputHold::keepWindowManagerClose(*handle))
+      return true;
     return QWidget::nativeEvent(eventType, message, result);
   }
   void moveEvent(QMoveEvent* event) override {

@@ -673,6 +673,13 @@ bool EditorSession::clickAt(int x, int y, int button, const std::string& window)
          xdotool({"click", std::to_string(button)}).ok();
 }
 
+bool EditorSession::clickWithKeysAt(int x, int y, const std::string& keys) const {
+  if (!pointTo(x, y) || !xdotool({"keydown", keys}).ok()) return false;
+  const bool clicked = xdotool({"click", "1"}).ok();
+  // The keys come up even when the click failed, so none is left held.
+  return xdotool({"keyup", keys}).ok() && clicked;
+}
+
 bool EditorSession::pointTo(int x, int y) const {
   return xdotool({"mousemove", "--window", window_, std::to_string(x), std::to_string(y)}).ok();
 }

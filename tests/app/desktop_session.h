@@ -185,6 +185,9 @@ class EditorSession {
   // Moves the pointer to (x, y) of the window's (the main window's by default) own
   // coordinates and clicks `button` (1 left, 2 middle, 3 right).
   bool clickAt(int x, int y, int button = 1, const std::string& window = {}) const;
+  // Clicks the left button at (x, y) of the main window's own coordinates with `keys` held
+  // down over the click (xdotool's names, "ctrl" or "shift"), and lets them go after it.
+  bool clickWithKeysAt(int x, int y, const std::string& keys) const;
   // Moves the pointer to (x, y) of the main window's own coordinates, no button pressed.
   bool pointTo(int x, int y) const;
   // Presses the left button at (x0, y0) of the main window, moves to (x1, y1) in `steps`

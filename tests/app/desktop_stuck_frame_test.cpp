@@ -446,6 +446,108 @@ TEST_F(DesktopHeldCall, KeysTypedWhileTheWaitShowsItsWindowComeAfterTheEdit) {
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
+// The window's close button pressed while the wait shows its window: the close is kept with
+// the other input and comes after the edit, so it asks about the unsaved deletion. Before,
+// it acted at once: nothing was modified yet, the program ended without a question, and the
+// deletion the user made was lost.
+TEST_F(DesktopHeldCall, ACloseWhileTheWaitShowsItsWindowAsksAboutThatEdit) {
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(editor_->requestClose());
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  const std::optional<std::string> question = editor_->waitForBox(kWaitLimit);
+  EXPECT_TRUE(question) << "no question about the deletion before the close\n" << output();
+  EXPECT_FALSE(editor_->process()->waitForExit(Milliseconds(0)))
+      << "the program ended with the deletion unsaved\n" << output();
+  // Kept: the deletion is made, and the window stays.
+  if (question) EXPECT_TRUE(editor_->key("Escape", *question));
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] { return layerRowChanges(focused, look("e2e-held-box-close-deleted.png")) > 200; },
+      kWaitLimit))
+      << "the timeline still shows the square\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// The pixels of the object setting window (the right docking area, below the object list)
+// that differ between two pictures: it shows the focused object's settings, and nothing
+// without a focused object (some thousands of pixels apart).
+int settingWindowChanges(const E2e::Picture& before, const E2e::Picture& after) {
+  int count = 0;
+  for (int y = 340; y < 690 && y < before.height && y < after.height; ++y)
+    for (int x = 965; x < 1260 && x < before.width && x < after.width; ++x) {
+      const unsigned char* a = before.at(x, y);
+      const unsigned char* b = after.at(x, y);
+      count += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+    }
+  return count;
+}
+
+// Two clicks on the square a second apart while the wait shows its window are two clicks once
+// the edit is made, not a double click: the square the undo brings back is focused by the
+// first and stays so (the setting window shows it). Before, the kept clicks were handled
+// together and taken for a double click, which took the focus away again.
+TEST_F(DesktopHeldCall, TwoClicksMadeApartWhileTheWaitShowsItsWindowAreNoDoubleClick) {
+  const E2e::Picture unfocused = look("e2e-held-clicks-unfocused.png");
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_GT(settingWindowChanges(unfocused, focused), 2000) << "the focus does not show";
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  // Well past the double-click time.
+  std::this_thread::sleep_for(Milliseconds(1500));
+  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
+      << output();
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(E2e::waitUntil(
+      [&] {
+        const E2e::Picture now = look("e2e-held-clicks-focused.png");
+        return layerRowChanges(focused, now) < 200 && settingWindowChanges(focused, now) < 200;
+      },
+      Milliseconds(5000)))
+      << "the square is not focused: the clicks were taken for a double click\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
+// A Ctrl+click on the square while the wait shows its window is a Ctrl+click once the edit is
+// made, though Ctrl went up long before: it selects the square the undo brings back without
+// focusing it (the setting window stays empty). Before, the click was taken as a plain one,
+// Ctrl being read from the keyboard when it was handled, and focused the square.
+TEST_F(DesktopHeldCall, ACtrlClickWhileTheWaitShowsItsWindowStaysACtrlClick) {
+  const E2e::Picture unfocused = look("e2e-held-ctrl-unfocused.png");
+  E2e::Picture focused;
+  const std::string box = deleteIntoTheWait(focused);
+  ASSERT_FALSE(box.empty());
+  ASSERT_GT(settingWindowChanges(unfocused, focused), 2000) << "the focus does not show";
+  ASSERT_TRUE(editor_->key("ctrl+z"));
+  ASSERT_TRUE(editor_->clickWithKeysAt(kTimelineObjectX, kLayer1Y, "ctrl"));
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  EXPECT_TRUE(editor_->isShown(box));
+
+  ASSERT_NO_FATAL_FAILURE(endTheCall());
+  EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
+  ASSERT_TRUE(E2e::waitUntil(
+      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
+      << output();
+  ASSERT_TRUE(editor_->sync(kWaitLimit)) << output();
+  const E2e::Picture after = look("e2e-held-ctrl-after.png");
+  EXPECT_LT(settingWindowChanges(unfocused, after), 200)
+      << "the square was focused: the Ctrl+click was taken for a plain click\n" << output();
+  ASSERT_NO_FATAL_FAILURE(terminateEditor());
+}
+
 // The program runs with its own bound on the orderly end, not the long one the other tests
 // give it: the bound is read when the program starts, before the test's body.
 class DesktopHeldCallQuit : public DesktopHeldCall {

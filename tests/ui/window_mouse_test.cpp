@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/ui/window_input_support.h"
+#include "ui/virtual_key.h"
 
 namespace {
 
@@ -128,6 +129,98 @@ TEST_F(WindowMouseTest, DoubleClicksAreQuickPressesAtTheSamePixel) {
   click(6, 5);  // too late
   click(6, 5);
   EXPECT_EQ(reads, (std::vector<bool>{false, true, true, false, false, true}));
+}
+
+// Input handled later than the user gave it: kept while an edit's wait showed its box and
+// handed on in a row once the edit was made. Each event carries the window system's time and
+// the modifier keys of when it was given; the program's clock and the keyboard are past them.
+class WindowMouseLateInputTest : public WindowMouseTest {
+ protected:
+  WindowMouseLateInputTest() {
+    // The user has let go of every key by the time the input is handled.
+    mice().setModifierReader([] { return Qt::KeyboardModifiers(); });
+  }
+  ~WindowMouseLateInputTest() override { mice().setModifierReader(nullptr); }
+
+  // A pointer event as the window system gave it at `stamp` (ms).
+  static void given(QEvent::Type type, QPoint at, uint64_t stamp,
+                    Qt::KeyboardModifiers held = Qt::NoModifier) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, QPointF(at), QPointF(window()->mapToGlobal(at)), button, buttons,
+                      held);
+    event.setTimestamp(stamp);
+    QApplication::sendEvent(window(), &event);
+  }
+  static void givenClick(QPoint at, uint64_t stamp, Qt::KeyboardModifiers held = {}) {
+    given(QEvent::MouseButtonPress, at, stamp, held);
+    given(QEvent::MouseButtonRelease, at, stamp + 20, held);
+  }
+  static void givenWheel(QPoint at, uint64_t stamp) {
+    QWheelEvent event(QPointF(at), QPointF(window()->mapToGlobal(at)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    event.setTimestamp(stamp);
+    QApplication::sendEvent(window(), &event);
+  }
+};
+
+// Two clicks at one pixel are a double click when the user made them quickly, however late
+// or close together they are handled; the wheel and the drag threshold are timed the same way.
+TEST_F(WindowMouseLateInputTest, ClicksAndTheWheelAreTimedAsTheUserGaveThem) {
+  struct Case {
+    const char* what;
+    uint64_t apart;      // between the user's two clicks (window-system time)
+    int64_t handledApart;  // between their handling (the program's clock)
+    bool doubleClick;
+  };
+  const Case cases[] = {
+      {"two clicks a second apart, handled together", 1000, 0, false},
+      {"a double click, its second press handled late", 100, 1000, true},
+      {"a double click handled at once", 100, 100, true},
+  };
+  uint64_t stamp = 5'000'000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Probe a("A", {0, 0, 100, 100}, 1, log);
+    std::vector<bool> reads;
+    a.onDown = [&] { reads.push_back(mice().isDoubleClick()); };
+    givenClick({5, 5}, stamp);
+    now += c.handledApart;
+    givenClick({5, 5}, stamp + c.apart);
+    EXPECT_EQ(reads, (std::vector<bool>{false, c.doubleClick}));
+    stamp += 100'000;
+    now += 100'000;
+  }
+
+  // The wheel turned over one target, and two seconds later over the next: the second turn
+  // goes to the target under the pointer then, not to none.
+  Probe a("A", {0, 0, 100, 100}, 1, log);
+  Probe b("B", {100, 0, 100, 100}, 1, log);
+  log.clear();
+  givenWheel({50, 50}, stamp);
+  givenWheel({150, 50}, stamp + 2000);
+  EXPECT_EQ(log.back(), "B wheel 120");
+
+  // A small move a second after the press drags.
+  a.beginsDrag = true;
+  stamp += 100'000;
+  now += 100'000;
+  given(QEvent::MouseButtonPress, {10, 10}, stamp);
+  log.clear();
+  given(QEvent::MouseMove, {12, 11}, stamp + 1000);
+  EXPECT_EQ(log, (Strings{"A drag 2,1"}));
+  given(QEvent::MouseButtonRelease, {12, 11}, stamp + 1020);
+}
+
+// A Ctrl+click is a Ctrl+click when it is handled after Ctrl went up; a plain click is plain.
+TEST_F(WindowMouseLateInputTest, AClickCarriesTheModifierKeysItWasGivenWith) {
+  Probe a("A", {0, 0, 100, 100}, 1, log);
+  std::vector<bool> reads;
+  a.onDown = [&] { reads.push_back(mice().isKeyDown(Window::VirtualKey::kControl)); };
+  givenClick({5, 5}, 5'000'000, Qt::ControlModifier);
+  givenClick({50, 50}, 5'002'000);
+  EXPECT_EQ(reads, (std::vector<bool>{true, false}));
 }
 
 TEST_F(WindowMouseTest, TheWheelSticksToItsTargetForTheDoubleClickTime) {
