@@ -362,7 +362,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
     if (const std::optional<PictureRect> shown =
-            shownPartReaching(context, width, height, *reach)) {
+            shownPartReaching(context, width, height, *reach,
+                              PicturePivot{wholeCenterX, wholeCenterY})) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;
