@@ -113,9 +113,11 @@ class EffectContext {
   // only where it shows in the frame): that whole's size and centre (the point the output
   // turns about) in the picture's pixels. The handles frame the whole. A filter that reads
   // only around each point grows the whole as it grows the part (the chain follows that); one
-  // that needs the whole's edges (a clipping) places the part in it and sets it itself.
+  // that needs the whole's edges (a clipping) places the part in it and sets it itself. In
+  // doubles: a position tag takes a text's picture up to 2^31 pixels wide, where a float is
+  // off by up to 128 pixels, and the filters find the whole's edges from these to the pixel.
   struct WholePicture {
-    float width = 0.0f, height = 0.0f, centerX = 0.0f, centerY = 0.0f;
+    double width = 0.0, height = 0.0, centerX = 0.0, centerY = 0.0;
     bool operator==(const WholePicture&) const = default;
   };
   std::optional<WholePicture> wholePicture;

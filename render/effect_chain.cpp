@@ -157,8 +157,8 @@ void withHandlesPicture(EffectContext& context, int width, int height, const Add
   }
   const Effect::EffectContext::WholePicture whole = *context.wholePicture;
   Effect::OutputView& view = context.outputView;
-  const float partCenterX = std::exchange(view.centerX, whole.centerX);
-  const float partCenterY = std::exchange(view.centerY, whole.centerY);
+  const float partCenterX = std::exchange(view.centerX, static_cast<float>(whole.centerX));
+  const float partCenterY = std::exchange(view.centerY, static_cast<float>(whole.centerY));
   struct CentreBack {
     Effect::OutputView& view;
     float x, y;
@@ -203,18 +203,17 @@ Effect::OwnedImage filterVideo(EffectContext& context, Effect::OwnedImage image,
       // so long that the preview draws on without it (render_video_worker.h).
       if (System::ObjectRunBudget::cancelled()) return {};
       const std::optional<EffectContext::WholePicture> whole = context.wholePicture;
-      const float width = static_cast<float>(image->width());
-      const float height = static_cast<float>(image->height());
-      const float centerX = context.outputView.centerX, centerY = context.outputView.centerY;
+      const double width = image->width(), height = image->height();
+      const double centerX = context.outputView.centerX, centerY = context.outputView.centerY;
       image = effect->filterVideo(context, std::move(image));
       if (!image) break;
       if (whole && context.wholePicture == whole) {
         // A part of a larger picture: the filter grew (or moved) it on each side by what it
         // would the whole.
-        context.wholePicture->width += static_cast<float>(image->width()) - width;
-        context.wholePicture->height += static_cast<float>(image->height()) - height;
-        context.wholePicture->centerX += context.outputView.centerX - centerX;
-        context.wholePicture->centerY += context.outputView.centerY - centerY;
+        context.wholePicture->width += static_cast<double>(image->width()) - width;
+        context.wholePicture->height += static_cast<double>(image->height()) - height;
+        context.wholePicture->centerX += static_cast<double>(context.outputView.centerX) - centerX;
+        context.wholePicture->centerY += static_cast<double>(context.outputView.centerY) - centerY;
       }
     }
   }

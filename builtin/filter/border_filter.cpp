@@ -80,8 +80,8 @@ OwnedImage BorderFilter::filterVideo(EffectContext& context, OwnedImage image) {
     image = onTheWholesBlocks(context, std::move(image), shrinkFactor(range));
     if (!image) return image;
     // The whole grows by the outline on each side, about the same middle.
-    context.wholePicture->width += static_cast<float>(2 * range);
-    context.wholePicture->height += static_cast<float>(2 * range);
+    context.wholePicture->width += 2.0 * range;
+    context.wholePicture->height += 2.0 * range;
   }
   OwnedImage outline = makeBorder(*image, range, softness, rgba);
 

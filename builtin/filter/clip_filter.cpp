@@ -108,8 +108,7 @@ OwnedImage ClipFilter::clipPart(EffectContext& context, OwnedImage image, int64_
                                     static_cast<double>(x1 - x0) / 2.0);
   view.centerY = static_cast<float>(wholeHeight / 2.0 + wholeCenterY - keptTop -
                                     static_cast<double>(y1 - y0) / 2.0);
-  whole = {static_cast<float>(wholeWidth), static_cast<float>(wholeHeight),
-           static_cast<float>(wholeCenterX), static_cast<float>(wholeCenterY)};
+  whole = {wholeWidth, wholeHeight, wholeCenterX, wholeCenterY};
   return adoptBuffer(std::move(kept));
 }
 

@@ -60,12 +60,16 @@ int32_t within(double value, int32_t side) {
 }  // namespace
 
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
-                                     double extra) {
+                                     double extra, std::optional<PicturePivot> pivot) {
   if (width <= 0 || height <= 0 || context.vertexList) return std::nullopt;
-  const OutputView view = Render::Chain::getOutputView(context);
+  OutputView view = Render::Chain::getOutputView(context);
+  // The plane's origin at the pivot, and the picture's corners placed about it in doubles: the
+  // map's floats would place a corner a billion pixels off the pivot tens of pixels off.
+  if (!pivot) pivot = PicturePivot{view.centerX, view.centerY};
+  view.centerX = view.centerY = 0.0f;
   if (!view.target || view.target->width() <= 0 || view.target->height() <= 0)
     return std::nullopt;
-  // The picture's plane (z = 0, its centre at the origin) to the frame's clip space: a
+  // The picture's plane (z = 0, the pivot at the origin) to the frame's clip space: a
   // projective map of (x, y, 1) to (X, Y, W), as the frame draws it (under a camera, the
   // camera's view; its lights light what the frame shows).
   const XMath::Matrix m =
@@ -100,9 +104,12 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
   std::vector<Corner> polygon;
   const std::array<std::array<double, 2>, 4> corners{
       {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight}, {-halfWidth, halfHeight}}};
-  for (const auto& [x, y] : corners)
-    polygon.push_back({x, y, a[0][0] * x + a[0][1] * y + a[0][2],
-                       a[1][0] * x + a[1][1] * y + a[1][2], a[2][0] * x + a[2][1] * y + a[2][2]});
+  for (const auto& [x, y] : corners) {
+    const double px = x - pivot->x, py = y - pivot->y;
+    polygon.push_back({x, y, a[0][0] * px + a[0][1] * py + a[0][2],
+                       a[1][0] * px + a[1][1] * py + a[1][2],
+                       a[2][0] * px + a[2][1] * py + a[2][2]});
+  }
   double deepest = 0.0;
   for (const Corner& c : polygon) deepest = std::max(deepest, std::abs(c.w));
   // In front of the eye: a positive depth, kept off zero so that the frame's sides below
@@ -136,7 +143,8 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
 }
 
 std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t width,
-                                             int32_t height, const PictureReach& reach) {
+                                             int32_t height, const PictureReach& reach,
+                                             std::optional<PicturePivot> pivot) {
   // Reaches this far are no reach: a part of them would be as large as the picture.
   constexpr double kMostReach = 1 << 20;
   const double most = reach.most();
@@ -148,7 +156,7 @@ std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t wid
   const int64_t grownHeight = height + 2 * grow;
   if (grownWidth > INT32_MAX || grownHeight > INT32_MAX) return std::nullopt;
   const std::optional<PictureRect> shown = shownPart(context, static_cast<int32_t>(grownWidth),
-                                                     static_cast<int32_t>(grownHeight));
+                                                     static_cast<int32_t>(grownHeight), 0.0, pivot);
   if (!shown || shown->empty()) return shown;
   const double g = static_cast<double>(grow);
   PictureRect part{within(std::floor(shown->left - g - reach.left), width),

@@ -9,6 +9,12 @@
 
 namespace Effect {
 
+// The point of a picture that its output turns about, as an offset from the picture's middle,
+// in its pixels.
+struct PicturePivot {
+  double x = 0.0, y = 0.0;
+};
+
 // A rectangle of a picture's pixels, right and bottom excluded.
 struct PictureRect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -26,9 +32,11 @@ struct PictureRect {
 // frame, behind the eye, zoomed to nothing, flattened by its aspect or turned edge on. Nothing
 // when that cannot be told: the frame has no size, or the object draws through its own quads.
 // Under a camera, the camera's view is the eye. `margin` more picture pixels are taken on
-// every side, for what is drawn across the part's edge.
+// every side, for what is drawn across the part's edge. `pivot`, when given, stands for the
+// view's centre (a float, a whole pixel off or more on a picture past 2^24 pixels wide).
 std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int32_t height,
-                                     double margin = 0.0);
+                                     double margin = 0.0,
+                                     std::optional<PicturePivot> pivot = std::nullopt);
 
 // The rectangle of such a picture that filters reading `reach` around each point need for
 // what they draw in the frame: the part whose reach shows, also where the picture itself
@@ -36,6 +44,7 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
 // it on each side. Empty and nothing as for shownPart; nothing too for a reach past any
 // picture's size.
 std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t width,
-                                             int32_t height, const PictureReach& reach);
+                                             int32_t height, const PictureReach& reach,
+                                             std::optional<PicturePivot> pivot = std::nullopt);
 
 }  // namespace Effect

@@ -362,7 +362,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
     if (const std::optional<PictureRect> shown =
-            shownPartReaching(context, width, height, *reach)) {
+            shownPartReaching(context, width, height, *reach,
+                              PicturePivot{wholeCenterX, wholeCenterY})) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;
@@ -411,9 +412,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
         std::ceil((tallest + decoration) * picture.scale) + 2.0, 0.0,
         std::min(kMostGlyphReach, std::floor(roomy))));
     context.wholePicture = EffectContext::WholePicture{
-        static_cast<float>(width * picture.scale), static_cast<float>(height * picture.scale),
-        static_cast<float>(wholeCenterX * picture.scale),
-        static_cast<float>(wholeCenterY * picture.scale)};
+        width * picture.scale, height * picture.scale, wholeCenterX * picture.scale,
+        wholeCenterY * picture.scale};
   }
   if (picture.scale < 1.0) {
     layout.draw.drawScale = static_cast<float>(picture.scale);

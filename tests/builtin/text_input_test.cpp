@@ -954,6 +954,65 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
   }
 }
 
+// A position tag can take a text's picture a hundred million pixels wide, where a float holds
+// the whole's size and centre only to 8 pixels: the edges and blocks that a clipping and a
+// large border find from the part's place in such a whole are still the shorter text's, to
+// the pixel, after a filter that grew or cut the whole. Before, they landed pixels off.
+TEST_F(LargeTextTest, AClippingFindsTheEdgesOfATextAHundredMillionPixelsWide) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  const std::string within = repeatedDigits(22);
+  // The same glyphs, then one a hundred million pixels further right.
+  const std::string far = within + "<p100000000,0>0";
+  const struct {
+    const char* what;
+    Filters filters;
+  } cases[] = {
+      {"an outline, then a cut", {redBorder(6), clipping({150, 0, 0, 0})}},
+      {"two cuts of the start", {clipping({153, 0, 0, 0}), clipping({101, 0, 0, 0})}},
+      {"a cut, then a border past the texels", {clipping({151, 0, 0, 0}), redBorder(50)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage shorter = frameOf(within, {100, 0, 0, 0}, c.filters);
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(shorter), 100.0f) << "the text is drawn";
+    const CpuImage frame = frameOf(far, {100, 0, 0, 0}, c.filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A text whose position tag takes it a billion and a half pixels wide shows its start as a
+// shorter text does, straight, turned or under filters that find the whole's edges: the part
+// that shows is found about the point the output turns about, in doubles. Before, the frame's
+// floats placed that point tens of pixels off, and the part missed what showed.
+TEST_F(LargeTextTest, ATextABillionPixelsWideShowsItsStartAsAShorterOne) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  const std::string within = repeatedDigits(22);
+  // The same glyphs, then one a billion and a half pixels further right.
+  const std::string far = within + "<p1500000000,0>0";
+  const struct {
+    const char* what;
+    Filters filters;
+    Placing placing;
+  } cases[] = {
+      {"straight", {}, {100, 0, 0, 0}},
+      {"turned and scrolled", {}, {100, 0, 300, 10, 10}},
+      {"an outline, then a cut", {redBorder(6), clipping({150, 0, 0, 0})}, {100, 0, 0, 0}},
+      {"a cut, then a border past the texels", {clipping({151, 0, 0, 0}), redBorder(50)},
+       {100, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage shorter = frameOf(within, c.placing, c.filters);
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(shorter), 100.0f) << "the text is drawn";
+    const CpuImage frame = frameOf(far, c.placing, c.filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // A glow spreads the light of each point as far as its spread: a banner past the bound under
 // it shows what a shorter text within the bound shows under the same glow, a halo or streaks,
 // at its largest, its size fixed or its light alone. Where the light passes white, the part's
