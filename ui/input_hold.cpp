@@ -76,7 +76,6 @@ Kind kindOf(QEvent::Type type) {
 // The window system's input reaches a window first, which hands it on to its widgets;
 // shortcuts and an input method's text go to their object straight away.
 bool entersAtTheWindow(Kind kind) { return kind != Kind::Shortcut && kind != Kind::InputMethod; }
-bool madeSpontaneous(Kind kind) { return entersAtTheWindow(kind); }
 
 // The top-level window an object's input belongs to: its own, or its widget's.
 QWindow* windowOf(QObject* object) {
@@ -356,7 +355,7 @@ class Keeper : public QObject {
       QEvent* value;
       ~Restore() { at = value; }
     } restore{delivering_, before};
-    if (madeSpontaneous(kind)) {
+    if (entersAtTheWindow(kind)) {
       // As the window system delivers it (a click gives the focus only so).
       QSpontaneKeyEvent::setSpontaneous(&event);
       QCoreApplication::instance()->notify(receiver, &event);

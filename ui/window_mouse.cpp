@@ -161,7 +161,7 @@ void WindowMouseService::removeMouse(WindowMouse* target) {
 int64_t WindowMouseService::now() const { return clock_(); }
 
 int64_t WindowMouseService::since(int64_t clock, uint64_t stamp) const {
-  const uint64_t at = handlingPointer_ ? pointerStamp_ : 0;
+  const uint64_t at = handledStamp();
   if (at != 0 && stamp != 0 && at >= stamp) return static_cast<int64_t>(at - stamp);
   return now() - clock;
 }
@@ -214,7 +214,7 @@ void WindowMouseService::clickStart(int32_t x, int32_t y, int button) {
   }
   lastClickButton_ = button;
   lastClickTime_ = time;
-  lastClickStamp_ = handlingPointer_ ? pointerStamp_ : 0;
+  lastClickStamp_ = handledStamp();
   lastClickPos_ = position;
   doubleClick_ = false;
   if (position != lastMove_) mouseMove(x, y);
@@ -390,7 +390,7 @@ bool WindowMouseService::mouseWheel(int32_t x, int32_t y, int32_t delta) {
   if (result) {
     lastWheel_ = result;
     lastWheelTime_ = time;
-    lastWheelStamp_ = handlingPointer_ ? pointerStamp_ : 0;
+    lastWheelStamp_ = handledStamp();
     result->procMouseWheel(localX(*result, x), localY(*result, y), delta);
   }
   updateWindowCursor();
@@ -484,7 +484,7 @@ bool WindowMouseService::isKeyDown(int32_t key) const {
     default: return false;
   }
   if (handlingKey_ && keyModifiers_.testFlag(modifier)) return true;
-  if (handlingPointer_ && pointerModifiers_.testFlag(modifier)) return true;
+  if (handledPointer_ && handledPointer_->modifiers.testFlag(modifier)) return true;
   return modifiers_ && modifiers_().testFlag(modifier);
 }
 

@@ -294,7 +294,8 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // while a wait showed its box, then handed on in a row) came as far apart as the user gave
   // it; by the clock otherwise.
   int64_t since(int64_t clock, uint64_t stamp) const;
-  class HandlingPointer;
+  // The window-system time of the pointer event handled now; 0 when none is, or it has none.
+  uint64_t handledStamp() const { return handledPointer_ ? handledPointer_->stamp : 0; }
   void clickStart(int32_t x, int32_t y, int button);
   void endHover();
   void changePressed(WindowMouse* target);
@@ -340,9 +341,11 @@ class WindowMouseService : public System::Service<WindowMouseService> {
   // While a pointer event is handled: its window-system time (0 when it has none) and the
   // modifier keys held with it, which count as held (a Ctrl+click handled after a wait,
   // with Ctrl up by then, is still one).
-  bool handlingPointer_ = false;
-  uint64_t pointerStamp_ = 0;
-  Qt::KeyboardModifiers pointerModifiers_;
+  struct HandledPointer {
+    uint64_t stamp = 0;
+    Qt::KeyboardModifiers modifiers;
+  };
+  std::optional<HandledPointer> handledPointer_;
   // The last key press handled: its key, its window-system time and how long its handling
   // took (ms), to recognise the auto-repeats that queued up meanwhile.
   int32_t repeatKey_ = 0;

@@ -31,61 +31,35 @@ DropData dropDataOf(const QDropEvent& event) {
   return data;
 }
 
-// Marks a key press as being handled for as long as it lives; a press handled inside
-// another one (a dialog's own loop) leaves the outer one marked.
-class HandlingKey {
+// Gives `at` a value for as long as it lives: marks a key press or a pointer event as being
+// handled. One handled inside another (a dialog's own loop) leaves the outer one as it was.
+template <class T>
+class Handling {
  public:
-  explicit HandlingKey(bool& flag) : flag_(flag), outer_(std::exchange(flag, true)) {}
-  ~HandlingKey() { flag_ = outer_; }
-  HandlingKey(const HandlingKey&) = delete;
-  HandlingKey& operator=(const HandlingKey&) = delete;
+  Handling(T& at, T value) : at_(at), outer_(std::exchange(at, std::move(value))) {}
+  ~Handling() { at_ = std::move(outer_); }
+  Handling(const Handling&) = delete;
+  Handling& operator=(const Handling&) = delete;
 
  private:
-  bool& flag_;
-  bool outer_;
+  T& at_;
+  T outer_;
 };
 
 }  // namespace
 
-// Marks a pointer event as being handled for as long as it lives, with its window-system
-// time and the modifier keys held with it; one handled inside another (a dialog's own loop)
-// leaves the outer one as it was.
-class WindowMouseService::HandlingPointer {
- public:
-  HandlingPointer(WindowMouseService& service, const QInputEvent& event)
-      : service_(service),
-        outer_{service.handlingPointer_, service.pointerStamp_, service.pointerModifiers_} {
-    service.handlingPointer_ = true;
-    service.pointerStamp_ = event.timestamp();
-    service.pointerModifiers_ = event.modifiers();
-  }
-  ~HandlingPointer() {
-    service_.handlingPointer_ = outer_.handling;
-    service_.pointerStamp_ = outer_.stamp;
-    service_.pointerModifiers_ = outer_.modifiers;
-  }
-  HandlingPointer(const HandlingPointer&) = delete;
-  HandlingPointer& operator=(const HandlingPointer&) = delete;
-
- private:
-  WindowMouseService& service_;
-  struct {
-    bool handling;
-    uint64_t stamp;
-    Qt::KeyboardModifiers modifiers;
-  } outer_;
-};
-
 bool WindowMouseService::procEvent(QEvent* event) {
-  std::optional<HandlingPointer> pointer;
+  std::optional<Handling<std::optional<HandledPointer>>> pointer;
   switch (event->type()) {
     case QEvent::MouseMove:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
-    case QEvent::Wheel:
-      pointer.emplace(*this, *static_cast<QInputEvent*>(event));
+    case QEvent::Wheel: {
+      const auto& input = *static_cast<QInputEvent*>(event);
+      pointer.emplace(handledPointer_, HandledPointer{input.timestamp(), input.modifiers()});
       break;
+    }
     default:
       break;
   }
@@ -147,7 +121,7 @@ bool WindowMouseService::procEvent(QEvent* event) {
         keyModifiers_ |= Qt::ShiftModifier;
         if (typed.empty()) typed = U"\t";
       }
-      const HandlingKey handling(handlingKey_);
+      const Handling<bool> handling(handlingKey_, true);
       bool handled = false;
       discardCharacters_ = false;
       if (code != 0) {

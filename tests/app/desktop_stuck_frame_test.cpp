@@ -304,6 +304,17 @@ class DesktopHeldCall : public DesktopCallOnFrame0 {
     EXPECT_TRUE(box) << "no window shows the edit's wait\n" << output();
     return box.value_or("");
   }
+  // Once the call ends, the undo typed during the wait is made and the timeline shows the
+  // square `focused` showed again: an undo made before the deletion would leave it deleted.
+  void expectTheUndoAfterTheDeletion(const E2e::Picture& focused, const std::string& png,
+                                     const std::string& lost) {
+    ASSERT_TRUE(E2e::waitUntil(
+        [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
+        << lost << "\n" << output();
+    EXPECT_TRUE(E2e::waitUntil(
+        [&] { return layerRowChanges(focused, look(png)) < 200; }, kWaitLimit))
+        << "the undo did not follow the deletion\n" << output();
+  }
   // Opens the pipe for writing: the held call ends.
   void endTheCall() {
     const int writer = ::open(AppTest::holdingPipe(data()).c_str(), O_WRONLY | O_NONBLOCK);
@@ -409,15 +420,8 @@ TEST_F(DesktopHeldCall, KeysTypedWhileAnEditWaitsAMomentComeAfterIt) {
   // The held call keeps the edit waiting until it ends, which is soon enough to stay within
   // the quiet part of the wait however slow the program's build.
   ASSERT_NO_FATAL_FAILURE(endTheCall());
-  ASSERT_TRUE(E2e::waitUntil(
-      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
-      << "no undo was made\n" << output();
-  // The timeline is drawn again after the undo: the square comes back, where an undo made
-  // before the deletion would have left it deleted.
-  EXPECT_TRUE(E2e::waitUntil(
-      [&] { return layerRowChanges(focused, look("e2e-held-keys-undone.png")) < 200; },
-      kWaitLimit))
-      << "the undo did not follow the deletion\n" << output();
+  ASSERT_NO_FATAL_FAILURE(
+      expectTheUndoAfterTheDeletion(focused, "e2e-held-keys-undone.png", "no undo was made"));
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
@@ -436,13 +440,8 @@ TEST_F(DesktopHeldCall, KeysTypedWhileTheWaitShowsItsWindowComeAfterTheEdit) {
 
   ASSERT_NO_FATAL_FAILURE(endTheCall());
   EXPECT_TRUE(editor_->waitUntilGone(box, kWaitLimit)) << output();
-  ASSERT_TRUE(E2e::waitUntil(
-      [&] { return output().find("Undo: 1") != std::string::npos; }, kWaitLimit))
-      << "the keys typed during the wait were lost\n" << output();
-  EXPECT_TRUE(E2e::waitUntil(
-      [&] { return layerRowChanges(focused, look("e2e-held-box-keys-undone.png")) < 200; },
-      kWaitLimit))
-      << "the undo did not follow the deletion\n" << output();
+  ASSERT_NO_FATAL_FAILURE(expectTheUndoAfterTheDeletion(
+      focused, "e2e-held-box-keys-undone.png", "the keys typed during the wait were lost"));
   ASSERT_NO_FATAL_FAILURE(terminateEditor());
 }
 
