@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <chrono>
@@ -374,6 +375,42 @@ void addRuns(AppTest::ProbeProject& project, const BoundsCase& c, const std::str
   }
 }
 
+// Where the runs that a mark starts began, and where the mark after them appears (npos when
+// it did not within the time).
+struct RunsEnd {
+  std::size_t started = std::string::npos;
+  std::size_t ended = std::string::npos;
+};
+
+// Waits for the mark `next` after the runs that the mark `start` (at `from`) begins, which take
+// at most `limit`. A frame given up while they go on (on a busy machine the window's first
+// show may ask for it anew) is drawn again from its first run: the runs are then timed from
+// their new start, up to a few such drawings.
+RunsEnd waitForRunsEnd(RunningProgram& program, const std::string& start, const std::string& next,
+                       std::size_t from, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kMostDrawings = 4;
+  constexpr std::chrono::milliseconds kLook{100};
+  RunsEnd runs{from};
+  int drawings = 1;
+  auto deadline = Clock::now() + limit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return runs;
+    runs.ended = program.waitForOutputFrom(next, runs.started + 1, std::min(left, kLook));
+    if (runs.ended != std::string::npos) {
+      runs.started = program.output().rfind(start, runs.ended);
+      return runs;
+    }
+    const std::size_t again = program.output().find(start, runs.started + 1);
+    if (again != std::string::npos && drawings < kMostDrawings) {
+      runs.started = again;
+      ++drawings;
+      deadline = Clock::now() + limit;
+    }
+  }
+}
+
 class ProjectCodeBounds : public ::testing::TestWithParam<BoundsCase> {
  protected:
   void SetUp() override {
@@ -434,15 +471,15 @@ TEST_P(ProjectCodeBounds, TheRunEndsWithinItsBoundsAndTheQuitIsNotHeld) {
 
   // The first runs end, each within its budget and a margin, and fail on their own.
   const auto limit = kRunLimit * static_cast<int>(c.row.probe.runs.size());
-  const std::size_t second = program.waitForOutputFrom(AppTest::markLine(atTheQuit), first + 1,
-                                                       limit);
+  const RunsEnd runs =
+      waitForRunsEnd(program, AppTest::markLine(name), AppTest::markLine(atTheQuit), first, limit);
   expectPeakWithinTheBound("during the first runs");
-  ASSERT_NE(second, std::string::npos)
+  ASSERT_NE(runs.ended, std::string::npos)
       << "the first runs did not end within " << limit.count() << " s; the program "
       << (program.running() ? "still runs" : "ended") << "\n" << program.output();
   // Each ends by itself, or, on a loaded machine, is given up with the preview's frame (a
   // verbose line: the log shows every level here); either way it ends within the limit.
-  const std::string logged = program.output().substr(first, second - first);
+  const std::string logged = program.output().substr(runs.started, runs.ended - runs.started);
   EXPECT_GE(linesWith(logged, "script exception: ") + linesWith(logged, "script given up: ") +
                 linesWith(logged, "run given up with its work"),
             1)
