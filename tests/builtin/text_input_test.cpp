@@ -24,13 +24,27 @@
 #include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
 #include "builtin/control/group_control.h"
+#include "builtin/filter/bevel_filter.h"
+#include "builtin/filter/bloom_filter.h"
+#include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/bokashi_filter.h"
+#include "builtin/filter/border_blur_filter.h"
 #include "builtin/filter/border_filter.h"
+#include "builtin/filter/chroma_key_filter.h"
 #include "builtin/filter/clip_filter.h"
 #include "builtin/filter/color_filter.h"
+#include "builtin/filter/color_key_filter.h"
+#include "builtin/filter/color_shift_filter.h"
+#include "builtin/filter/diffusion_filter.h"
 #include "builtin/filter/drop_shadow_filter.h"
+#include "builtin/filter/edge_filter.h"
 #include "builtin/filter/glow_filter.h"
 #include "builtin/filter/gradation_filter.h"
+#include "builtin/filter/light_filter.h"
+#include "builtin/filter/mosaic_filter.h"
+#include "builtin/filter/noise_reduction_filter.h"
+#include "builtin/filter/polar_filter.h"
+#include "builtin/filter/shape_filter.h"
 #include "builtin/filter/resize_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
@@ -826,9 +840,11 @@ TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
 }
 
 // A text past the bound under filters that read only around each point (a shadow, a blur, a
-// border, a colour change) is drawn where it shows with as much around it as they
-// read, at its own scale: its frame shows the pixels of a shorter text within the bound under
-// the same filters, also far past the bound (where it was not drawn at all) and turned.
+// border, a colour change, keys, edges, lights, streaks, a colour shift, a sharpening, a
+// mosaic whose tiles lie where they lie on the whole text) is drawn where it shows with as
+// much around it as they read, at its own scale: its frame shows the pixels of a shorter text
+// within the bound under the same filters, also far past the bound (where it was not drawn at
+// all) and turned.
 TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsThePixelsOfOneWithinIt) {
   using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
   const auto shadow = [] {
@@ -849,6 +865,86 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   const auto colour = [] {
     auto filter = std::make_shared<Effect::ColorFilter>();
     filter->hue.setValue(120, 0);
+    return filter;
+  };
+  // The shadow's green keyed out, its edges softened over 3 pixels round each.
+  const auto chromaKey = [] {
+    auto filter = std::make_shared<Effect::ChromaKeyFilter>();
+    filter->keyColor.setRgb(0x00FF00);
+    filter->keyColor.none = false;
+    filter->borderCorrection.setValue(3, 0);
+    return filter;
+  };
+  // The text's white keyed out, its edges softened over 5 pixels round each.
+  const auto colourKey = [] {
+    auto filter = std::make_shared<Effect::ColorKeyFilter>();
+    filter->keyColor.setRgb(0xFFFFFF);
+    filter->keyColor.none = false;
+    filter->borderCorrection.setValue(5, 0);
+    return filter;
+  };
+  const auto edges = [] { return std::make_shared<Effect::EdgeFilter>(); };
+  const auto bevel = [] {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(6, 0);
+    filter->angle.setValue(30, 0);
+    return filter;
+  };
+  const auto noiseReduction = [] {
+    auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+    filter->range.setValue(3, 0);
+    filter->threshold.setValue(120, 0);
+    return filter;
+  };
+  const auto diffusion = [] {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(20, 0);
+    return filter;
+  };
+  const auto colourShift = [] {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(7.5, 0);
+    filter->angle.setValue(30, 0);
+    return filter;
+  };
+  const auto mosaic = [] {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(20, 0);
+    return filter;
+  };
+  const auto streak = [] {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(30, 0);
+    filter->angle.setValue(50, 0);
+    return filter;
+  };
+  const auto light = [](bool backlight) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(20, 0);
+    filter->backlight.value = backlight;
+    filter->color.setRgb(0xFFC040);
+    return filter;
+  };
+  const auto sharpen = [] {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->strength.setValue(200, 0);
+    filter->range.setValue(6, 0);
+    return filter;
+  };
+  // The coverage's border blurred, twice as far across as down.
+  const auto coverageBlur = [] {
+    auto filter = std::make_shared<Effect::BorderBlurFilter>();
+    filter->range.setValue(12, 0);
+    filter->aspect.setValue(50, 0);
+    filter->alphaBorder.value = true;
+    return filter;
+  };
+  // Three layers of light, each wider than the one before.
+  const auto bloom = [] {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(30, 0);
+    filter->spreadSpeed.setValue(60, 0);
+    filter->threshold.setValue(50, 0);
     return filter;
   };
   const std::string farPast = repeatedDigits(483);  // size 300: about 85 000 x 435
@@ -876,6 +972,34 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        repeatedDigits(32), {100, 0, 1001, 0}},
       {"a colour change after a shadow, turned", {shadow(), colour()}, nearer,
        repeatedDigits(40), {300, 0, 200, 0, 10}},
+      {"a chroma key of a shadow's colour", {shadow(), chromaKey()}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a colour key of the text's colour, scrolled", {shadow(), colourKey()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"an edge extraction, scrolled", {edges()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a raised edge after a blur", {blur(), bevel()}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a noise reduction after a shadow, scrolled", {shadow(), noiseReduction()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a diffusion light", {diffusion()}, nearer, repeatedDigits(40), {300, 0, 0, 60}},
+      {"a colour shift, scrolled", {colourShift()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      // The tiles lie about the picture's middle: centred, the banner's middle shows the
+      // glyphs of a text of 43 digits (20 cycles of "0123456789 " in from either end), and
+      // its tiles where that text's lie. The part's own middle is elsewhere.
+      {"a mosaic, about the text's middle", {mosaic()}, farPast, repeatedDigits(43),
+       {300, 1, -100, 50}},
+      {"a directional blur, scrolled", {streak()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a light", {light(false)}, farPast, repeatedDigits(40), {300, 0, 0, 0}},
+      {"a light from behind, scrolled", {light(true)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a bloom, scrolled", {bloom()}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a sharpening after a shadow", {shadow(), sharpen()}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a blur of the coverage's border, scrolled", {coverageBlur()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1151,7 +1275,9 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
 // light spreads and is softened, a large border (one that reads a copy of the picture shrunk in
 // blocks from its corner) a few blocks further, as it cuts a part to start on the whole's
 // blocks; a clipping and a gradient, which find the whole's edges and middle from a part, say
-// so too. A shadow drawn as an object of its own needs the whole picture.
+// so too. A colour shift and a directional blur read between the pixels either side of where
+// they land, one pixel further. A shadow drawn as an object of its own, a fade towards the
+// picture's own border and a polar transform need the whole picture.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -1164,6 +1290,71 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
     filter->y.setValue(y, 0);
     filter->spread.setValue(spread, 0);
     filter->separateObject.value = separate;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto chromaKey = [](double correction) {
+    auto filter = std::make_shared<Effect::ChromaKeyFilter>();
+    filter->borderCorrection.setValue(correction, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto colourKey = [](double correction) {
+    auto filter = std::make_shared<Effect::ColorKeyFilter>();
+    filter->borderCorrection.setValue(correction, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto bevel = [](double width) {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(width, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto noiseReduction = [](double range) {
+    auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+    filter->range.setValue(range, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto diffusion = [](double spread) {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(spread, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto colourShift = [](double shift, double angle) {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(shift, 0);
+    filter->angle.setValue(angle, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto mosaic = [](double size) {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(size, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto streak = [](double range, double angle) {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(range, 0);
+    filter->angle.setValue(angle, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto light = [](double spread) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(spread, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto sharpen = [](double range) {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->range.setValue(range, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto borderBlur = [](double range, double aspect, bool coverage) {
+    auto filter = std::make_shared<Effect::BorderBlurFilter>();
+    filter->range.setValue(range, 0);
+    filter->aspect.setValue(aspect, 0);
+    filter->alphaBorder.value = coverage;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto bloom = [](double spread, double speed) {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->spreadSpeed.setValue(speed, 0);
     return std::shared_ptr<Effect::EffectBase>(filter);
   };
 
@@ -1184,6 +1375,31 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
       {"a clipping centred on the object", clipping({100, 10, 20, 50, true}),
        Effect::PictureReach{0, 20, 40, 0}},
       {"a gradient", std::make_shared<Effect::GradationFilter>(), Effect::PictureReach{}},
+      {"a chroma key, its border corrected", chromaKey(3), Effect::PictureReach::around(3)},
+      {"a chroma key, its border not corrected", chromaKey(0), Effect::PictureReach{}},
+      {"a colour key, its border corrected", colourKey(5), Effect::PictureReach::around(5)},
+      {"an edge extraction", std::make_shared<Effect::EdgeFilter>(),
+       Effect::PictureReach::around(1)},
+      {"a raised edge", bevel(6), Effect::PictureReach::around(6)},
+      {"a noise reduction", noiseReduction(3), Effect::PictureReach::around(3)},
+      {"a diffusion light", diffusion(20), Effect::PictureReach::around(20)},
+      // A pixel's channels read between the pixels either side of a shift of 5.5 across.
+      {"a colour shift across", colourShift(5.5, 90), Effect::PictureReach{6, 1, 6, 1}},
+      {"a colour shift by whole pixels down", colourShift(4, 0), Effect::PictureReach{1, 5, 1, 5}},
+      {"a mosaic", mosaic(12), Effect::PictureReach::around(11)},
+      {"a directional blur down", streak(20, 0), Effect::PictureReach{1, 21, 1, 21}},
+      {"a directional blur across", streak(13, -90), Effect::PictureReach{14, 1, 14, 1}},
+      {"a light", light(25), Effect::PictureReach::around(25)},
+      // Layers of 100, 50, 25 and 12 pixels; at a speed of 60, of 100, 110, 121 and 133.
+      {"a bloom, its layers narrower", bloom(100, 0), Effect::PictureReach::around(100)},
+      {"a bloom, its layers wider", bloom(100, 60), Effect::PictureReach::around(133)},
+      {"a sharpening", sharpen(7), Effect::PictureReach::around(7)},
+      {"a blur of the coverage's border", borderBlur(12, 50, true),
+       Effect::PictureReach{12, 6, 12, 6}},
+      // Faded towards the picture's own edges.
+      {"a fade of the picture's border", borderBlur(12, 0, false), std::nullopt},
+      // Drawn about the picture's middle, out to its corners.
+      {"a polar transform", std::make_shared<Effect::PolarFilter>(), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
