@@ -24,6 +24,7 @@
 #include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
 #include "builtin/control/group_control.h"
+#include "builtin/filter/angle_clip_filter.h"
 #include "builtin/filter/bevel_filter.h"
 #include "builtin/filter/bloom_filter.h"
 #include "builtin/filter/blur_direction_filter.h"
@@ -32,6 +33,7 @@
 #include "builtin/filter/border_filter.h"
 #include "builtin/filter/chroma_key_filter.h"
 #include "builtin/filter/clip_filter.h"
+#include "builtin/filter/color_change_filter.h"
 #include "builtin/filter/color_filter.h"
 #include "builtin/filter/color_key_filter.h"
 #include "builtin/filter/color_shift_filter.h"
@@ -41,6 +43,7 @@
 #include "builtin/filter/glow_filter.h"
 #include "builtin/filter/gradation_filter.h"
 #include "builtin/filter/light_filter.h"
+#include "builtin/filter/line_clip_filter.h"
 #include "builtin/filter/mosaic_filter.h"
 #include "builtin/filter/noise_reduction_filter.h"
 #include "builtin/filter/polar_filter.h"
@@ -516,8 +519,10 @@ class LargeTextTest : public TextRenderTest {
   void SetUp() override {
     TextRenderTest::SetUp();
     resize(kFrameWidth, kFrameHeight);
-    // The shadow, the glow and the blur blur through the blur's prototype.
+    // The shadow, the glow and the blur blur through the blur's prototype, and a change of
+    // colour keys through the chroma key's.
     Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
+    Effect::EffectService::instance()->registerEffect<Effect::ChromaKeyFilter>();
   }
   struct Placing {
     double size;
@@ -883,6 +888,15 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     filter->borderCorrection.setValue(5, 0);
     return filter;
   };
+  // The shadow's green turned blue, its edges softened over 2 pixels round each.
+  const auto colourChange = [] {
+    auto filter = std::make_shared<Effect::ColorChangeFilter>();
+    filter->beforeColor.setRgb(0x00FF00);
+    filter->beforeColor.none = false;
+    filter->afterColor.setRgb(0x0000FF);
+    filter->borderCorrection.setValue(2, 0);
+    return filter;
+  };
   const auto edges = [] { return std::make_shared<Effect::EdgeFilter>(); };
   const auto bevel = [] {
     auto filter = std::make_shared<Effect::BevelFilter>();
@@ -976,6 +990,8 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        {300, 0, 0, 0}},
       {"a colour key of the text's colour, scrolled", {shadow(), colourKey()}, farPast,
        repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a change of a shadow's colour, scrolled", {shadow(), colourChange()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
       {"an edge extraction, scrolled", {edges()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
       {"a raised edge after a blur", {blur(), bevel()}, farPast, repeatedDigits(40),
@@ -986,8 +1002,10 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
       {"a colour shift, scrolled", {colourShift()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
       // The tiles lie about the picture's middle: centred, the banner's middle shows the
-      // glyphs of a text of 43 digits (20 cycles of "0123456789 " in from either end), and
-      // its tiles where that text's lie. The part's own middle is elsewhere.
+      // glyphs of a text of 43 digits (20 cycles of "0123456789 " in from either end), a
+      // fraction of a pixel apart that the tiles' means do not show, and its tiles where that
+      // text's lie. The part's own middle is elsewhere: there the tiles differ by most of a
+      // glyph's ink.
       {"a mosaic, about the text's middle", {mosaic()}, farPast, repeatedDigits(43),
        {300, 1, -100, 50}},
       {"a directional blur, scrolled", {streak()}, farPast, repeatedDigits(60),
@@ -1011,12 +1029,12 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   }
 }
 
-// A clipping cuts the whole text's edges, not the part's, and a gradient lies about the whole
-// text's middle: a banner or a roll past the bound under them shows the pixels of a shorter
-// text within the bound under the same filters, its cut edges where the shorter one's are,
-// kept in place or centred on the object, after an outline that grew the whole or before a
-// shadow, and the gradient where it lies on the shorter one (across the side both have alike).
-// Before, the text was not drawn.
+// A clipping cuts the whole text's edges, not the part's, and a gradient, a slanted cut and a
+// fan lie about the whole text's middle: a banner or a roll past the bound under them shows
+// the pixels of a shorter text within the bound under the same filters, its cut edges where
+// the shorter one's are, kept in place or centred on the object, after an outline that grew
+// the whole or before a shadow, and the gradient or the cut where it lies on the shorter one
+// (across the side both have alike). Before, the text was not drawn.
 TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOfOneWithinIt) {
   using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
   const auto border = [] { return redBorder(6); };
@@ -1037,6 +1055,24 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
     filter->centerX.setValue(x, 0);
     filter->startColor.setRgb(0xFF0000);
     filter->endColor.setRgb(0x0000FF);
+    return filter;
+  };
+  // A cut along a line across, softened over 20 pixels, 20 pixels below the middle.
+  const auto lineCut = [] {
+    auto filter = std::make_shared<Effect::LineClipFilter>();
+    filter->angle.setValue(0, 0);
+    filter->blur.setValue(20, 0);
+    filter->centerY.setValue(20, 0);
+    return filter;
+  };
+  // A fan of a half turn about a point 30 pixels right of the middle, its side down the
+  // picture, softened over 10 pixels.
+  const auto fanCut = [] {
+    auto filter = std::make_shared<Effect::AngleClipFilter>();
+    filter->baseAngle.setValue(90, 0);
+    filter->rangeAngle.setValue(180, 0);
+    filter->blur.setValue(10, 0);
+    filter->centerX.setValue(30, 0);
     return filter;
   };
   const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
@@ -1065,6 +1101,10 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
       {"a gradient across a roll, off its middle", {gradient(90, 60)}, roll, creditRoll(40),
        {30, 0, 0, 0}},
       {"a cut, then a gradient across a roll", {clipping({0, 0, 150, 0}), gradient(90, 0)}, roll,
+       creditRoll(40), {30, 0, 0, 0}},
+      {"a cut along a banner's middle, scrolled", {lineCut()}, banner, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a half-turn fan down a roll's middle, after an outline", {border(), fanCut()}, roll,
        creditRoll(40), {30, 0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -1394,6 +1434,10 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
       {"a bloom, its layers narrower", bloom(100, 0), Effect::PictureReach::around(100)},
       {"a bloom, its layers wider", bloom(100, 60), Effect::PictureReach::around(133)},
       {"a sharpening", sharpen(7), Effect::PictureReach::around(7)},
+      {"a change of colour, its border corrected", std::make_shared<Effect::ColorChangeFilter>(),
+       Effect::PictureReach::around(1)},
+      {"a slanted cut", std::make_shared<Effect::LineClipFilter>(), Effect::PictureReach{}},
+      {"a fan cut", std::make_shared<Effect::AngleClipFilter>(), Effect::PictureReach{}},
       {"a blur of the coverage's border", borderBlur(12, 50, true),
        Effect::PictureReach{12, 6, 12, 6}},
       // Faded towards the picture's own edges.
