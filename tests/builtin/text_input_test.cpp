@@ -898,9 +898,9 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     return filter;
   };
   const auto edges = [] { return std::make_shared<Effect::EdgeFilter>(); };
-  const auto bevel = [] {
+  const auto bevel = [](double width) {
     auto filter = std::make_shared<Effect::BevelFilter>();
-    filter->width.setValue(6, 0);
+    filter->width.setValue(width, 0);
     filter->angle.setValue(30, 0);
     return filter;
   };
@@ -994,8 +994,12 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        repeatedDigits(60), {300, 0, 8000, 100}},
       {"an edge extraction, scrolled", {edges()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
-      {"a raised edge after a blur", {blur(), bevel()}, farPast, repeatedDigits(40),
+      {"a raised edge after a blur", {blur(), bevel(6)}, farPast, repeatedDigits(40),
        {300, 0, 0, 0}},
+      // The frame shows the text's last rows: the part is less than twice the steps tall, and
+      // takes the whole's steps, not its own half height.
+      {"a wide raised edge, the text's foot", {bevel(100)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 260}},
       {"a noise reduction after a shadow, scrolled", {shadow(), noiseReduction()}, farPast,
        repeatedDigits(60), {300, 0, 8000, 100}},
       {"a diffusion light", {diffusion()}, nearer, repeatedDigits(40), {300, 0, 0, 60}},
