@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "builtin/filter/whole_middle.h"
 #include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -44,12 +45,17 @@ void normalOf(double degrees, float (&out)[2]) {
 
 }  // namespace
 
+std::optional<PictureReach> AngleClipFilter::pictureReach(EffectContext&) {
+  return PictureReach{};
+}
+
 OwnedImage AngleClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
+  const WholeMiddle middle = wholeMiddle(context, *image);
   clip(*image, static_cast<float>(baseAngle.getValue(context)),
        static_cast<float>(rangeAngle.getValue(context)),
-       static_cast<float>(context.pixelsX(centerX.getValue(context))),
-       static_cast<float>(context.pixelsY(centerY.getValue(context))),
+       static_cast<float>(context.pixelsX(centerX.getValue(context)) + middle.x),
+       static_cast<float>(context.pixelsY(centerY.getValue(context)) + middle.y),
        static_cast<int>(std::lround(context.pixels(blur.getValue(context)))), centerOnBase.value);
   return image;
 }

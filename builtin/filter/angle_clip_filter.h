@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -26,6 +27,9 @@ class AngleClipFilter : public ShaderFilter<AngleClipFilter, AngleClipShaders, M
   std::shared_ptr<EffectBase> create() const override;
   // The picture with the fan cut away, in place.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel's cut is its own, measured from the picture's middle: on a part of a larger
+  // picture (a text drawn only where it shows), from the whole's.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // Multiplies the picture's coverage by the fan's mask: transparent inside the fan that
   // starts at `baseAngle` + 180 degrees (clockwise on screen from the right, so 0 starts at

@@ -22,14 +22,27 @@ BevelFilter::BevelFilter()
 
 std::shared_ptr<EffectBase> BevelFilter::create() const { return std::make_shared<BevelFilter>(); }
 
+// The steps either way end at most the width from the pixel, along each axis.
+std::optional<PictureReach> BevelFilter::pictureReach(EffectContext& context) {
+  const long steps = std::lround(context.pixels(width.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(0L, steps)));
+}
+
 OwnedImage BevelFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const auto imageWidth = static_cast<int32_t>(image->width());
   const auto imageHeight = static_cast<int32_t>(image->height());
   // The steps never reach past the middle of the picture: beyond it the sums only repeat
-  // the other side's edge.
-  const auto steps = std::min({static_cast<int32_t>(std::lround(context.pixels(width.getValue(context)))),
-                               imageWidth / 2, imageHeight / 2});
+  // the other side's edge. On a part of a larger picture (a text drawn only where it shows),
+  // the middle of the whole: the part then takes the steps the whole does.
+  int64_t wholeWidth = imageWidth, wholeHeight = imageHeight;
+  if (context.wholePicture) {
+    wholeWidth = std::llround(context.wholePicture->width);
+    wholeHeight = std::llround(context.wholePicture->height);
+  }
+  const auto steps = static_cast<int32_t>(
+      std::min({static_cast<int64_t>(std::lround(context.pixels(width.getValue(context)))),
+                wholeWidth / 2, wholeHeight / 2}));
   if (steps <= 0) return image;
 
   const float turn =

@@ -2,6 +2,7 @@
 // "凸エッジ": lights and shades the picture along its edges as if it were raised.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -32,6 +33,8 @@ class BevelFilter : public ShaderFilter<BevelFilter, BevelShaders> {
   // The picture lit from the angle: each visible pixel brightened by the alpha that lies
   // ahead of it towards the light and darkened by the alpha behind it, up to the width.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // Each pixel reads the coverage as far as the width along the light's direction.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber width;
   EffectItemNumber height;

@@ -1,5 +1,6 @@
 #include "builtin/filter/bloom_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -40,6 +41,18 @@ BloomFilter::BloomFilter()
 }
 
 std::shared_ptr<EffectBase> BloomFilter::create() const { return std::make_shared<BloomFilter>(); }
+
+std::optional<PictureReach> BloomFilter::pictureReach(EffectContext& context) {
+  // The layers' radii as filterVideo finds them: each the speed's share of the one before.
+  const auto radius = static_cast<int32_t>(std::lround(context.pixels(spread.getValue(context))));
+  const auto share = static_cast<int32_t>(std::lround(spreadSpeed.getValue(context))) + 50;
+  int32_t layerRadius = radius, widest = 0;
+  for (int layer = 0; layer < 4; ++layer) {
+    widest = std::max(widest, layerRadius);
+    layerRadius = share * layerRadius / 100;
+  }
+  return PictureReach::around(static_cast<double>(widest));
+}
 
 OwnedImage BloomFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;

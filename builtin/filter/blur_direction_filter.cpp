@@ -28,7 +28,8 @@ std::shared_ptr<EffectBase> BlurDirectionFilter::create() const {
 BlurDirectionFilter::StreakLayout BlurDirectionFilter::streakLayout(int width, int height,
                                                                    float range, float angle,
                                                                    float stepRatio,
-                                                                   bool fixedSize) {
+                                                                   bool fixedSize,
+                                                                   double diagonal) {
   const float theta = angle * std::numbers::pi_v<float> / 180.0f;
   const float dx = -std::sin(theta) * range;
   const float dy = std::cos(theta) * range;
@@ -46,7 +47,8 @@ BlurDirectionFilter::StreakLayout BlurDirectionFilter::streakLayout(int width, i
     layout.height = grown(height, dy);
   }
   // Enough taps for one per pixel of the smear, never more than the picture's diagonal.
-  const double diagonal = std::hypot(static_cast<double>(width), static_cast<double>(height));
+  if (!(diagonal > 0.0))
+    diagonal = std::hypot(static_cast<double>(width), static_cast<double>(height));
   const int taps = static_cast<int>(std::ceil(std::min(static_cast<double>(range), diagonal)));
   const int n = std::max(5, taps);
   StreakConstants& c = layout.constants;
@@ -59,19 +61,38 @@ BlurDirectionFilter::StreakLayout BlurDirectionFilter::streakLayout(int width, i
   return layout;
 }
 
+// Forward and backward the taps end within the range along the angle, each read from the pixel
+// its position falls in: as many whole pixels as the smear along each axis, and one more.
+std::optional<PictureReach> BlurDirectionFilter::pictureReach(EffectContext& context) {
+  // The smear as filterVideo and streakLayout find it, in single precision.
+  const auto distance = static_cast<float>(context.pixels(range.getValue(context)));
+  const auto theta = static_cast<float>(angle.getValue(context)) * std::numbers::pi_v<float> / 180.0f;
+  if (!(distance > 0.0f)) return PictureReach{};
+  if (!std::isfinite(theta)) return std::nullopt;
+  const double x = std::floor(std::fabs(static_cast<double>(-std::sin(theta) * distance))) + 1.0;
+  const double y = std::floor(std::fabs(static_cast<double>(std::cos(theta) * distance))) + 1.0;
+  return PictureReach{x, y, x, y};
+}
+
 OwnedImage BlurDirectionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
+  // On a part of a larger picture, the whole's diagonal bounds the taps.
+  const double diagonal = context.wholePicture
+                              ? std::hypot(context.wholePicture->width, context.wholePicture->height)
+                              : 0.0;
   return directionBlur(*image, static_cast<float>(context.pixels(range.getValue(context))),
-                       static_cast<float>(angle.getValue(context)), 1.0f, fixedSize.value);
+                       static_cast<float>(angle.getValue(context)), 1.0f, fixedSize.value,
+                       diagonal);
 }
 
 OwnedImage BlurDirectionFilter::directionBlur(Media::ResourceBuffer& input, float range,
-                                              float angle, float stepRatio, bool fixedSize) {
+                                              float angle, float stepRatio, bool fixedSize,
+                                              double diagonal) {
   if (!(range > 0.0f) || input.empty() || !std::isfinite(angle))
     return adoptBuffer(input.clone());
   const StreakLayout layout =
       streakLayout(static_cast<int>(input.width()), static_cast<int>(input.height()), range,
-                   angle, stepRatio, fixedSize);
+                   angle, stepRatio, fixedSize, diagonal);
   auto output = std::make_unique<Media::ResourceBuffer>(layout.width, layout.height);
   CommonResource& shared = resource();
   const auto lock = shared.lock();

@@ -32,6 +32,14 @@ std::shared_ptr<EffectBase> BorderBlurFilter::create() const {
   return std::make_shared<BorderBlurFilter>();
 }
 
+std::optional<PictureReach> BorderBlurFilter::pictureReach(EffectContext& context) {
+  if (!alphaBorder.value) return std::nullopt;
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
+  const auto radii = BokashiFilter::axisRadii(radius, static_cast<float>(aspect.getValue(context) * 0.01));
+  const double x = std::max(radii.horizontal, 0), y = std::max(radii.vertical, 0);
+  return PictureReach{x, y, x, y};
+}
+
 OwnedImage BorderBlurFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));

@@ -2,6 +2,7 @@
 // "境界ぼかし": fades the picture towards transparency near its border.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -36,6 +37,9 @@ class BorderBlurFilter : public ShaderFilter<BorderBlurFilter, BorderBlurShaders
   // or, with "透明度の境界をぼかす", cut where its blurred alpha falls below half; the size
   // stays.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The blurred coverage reads as far as the range along each axis; the fade towards the
+  // picture's border needs the whole picture's edges: nothing then.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber range;
   EffectItemNumber aspect;

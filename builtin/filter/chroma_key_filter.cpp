@@ -86,6 +86,11 @@ OwnedImage ChromaKeyFilter::makeDiffMap(Media::ResourceBuffer& input, const floa
   return drawDiffMap(input, shaders.writeConstants(&constants));
 }
 
+std::optional<PictureReach> ChromaKeyFilter::pictureReach(EffectContext& context) {
+  const int radius = static_cast<int>(std::lround(borderCorrection.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(radius, 0)));
+}
+
 OwnedImage ChromaKeyFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty() || keyColor.none) return image;
   const int radius = static_cast<int>(std::lround(borderCorrection.getValue(context)));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -29,6 +30,8 @@ class ChromaKeyFilter : public ShaderFilter<ChromaKeyFilter, ChromaKeyShaders> {
   // The picture with the pixels of the key's hue and saturation made transparent; without a
   // key colour the picture comes back as it is.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel's key reads only the pixel; the boundary correction its window of the map.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The key map of `input` (which stays the caller's) against `key` (straight red, green and
   // blue of 0 to 1): per pixel x the distance from the key, yz the pixel's (U, V), alpha the

@@ -42,6 +42,11 @@ constexpr float kLeastBeforeLuma = 0.001f;
 
 }  // namespace
 
+std::optional<PictureReach> ColorChangeFilter::pictureReach(EffectContext& context) {
+  const int radius = static_cast<int>(std::lround(borderCorrection.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(radius, 0)));
+}
+
 OwnedImage ColorChangeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty() || beforeColor.none || afterColor.none) return image;
   const int radius = static_cast<int>(std::lround(borderCorrection.getValue(context)));

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -30,6 +31,8 @@ class ColorChangeFilter : public ShaderFilter<ColorChangeFilter, ColorChangeShad
   // Throws "default effect not found" when "クロマキー", whose key map it borrows, is not
   // registered.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel's colour reads only the pixel; the boundary correction its window of the map.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shaders, in creation order, each the picture ("texture0") through the key map of
   // ChromaKeyFilter's map shader ("diffmap"): plainly and with boundary correction.

@@ -1,5 +1,6 @@
 #include "builtin/filter/color_key_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -37,6 +38,11 @@ namespace {
 constexpr std::size_t kColorKeyFilterBlendScaleByAlpha = 7;
 
 }  // namespace
+
+std::optional<PictureReach> ColorKeyFilter::pictureReach(EffectContext& context) {
+  const int radius = static_cast<int>(std::lround(borderCorrection.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(radius, 0)));
+}
 
 OwnedImage ColorKeyFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty() || keyColor.none) return image;

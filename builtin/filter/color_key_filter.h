@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -27,6 +28,8 @@ class ColorKeyFilter : public ShaderFilter<ColorKeyFilter, ColorKeyShaders> {
   // The picture with the pixels whose luma and colour differences all lie near the key
   // colour's made transparent, in place; without a key colour it is left as it is.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel's key reads only the pixel; the boundary correction its window of the mask.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // The shaders, in creation order: the mask of the picture ("texture0"), and the mask
   // ("diffmap") with boundary correction.

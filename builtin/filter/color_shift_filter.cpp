@@ -44,6 +44,19 @@ constexpr float kGrowthSlack = 0.001f;
 
 }  // namespace
 
+// The first channel of a pair is read the shift one way, the second the other way, each
+// between the two pixels on either side of where it lands: as many whole pixels as the shift
+// and one more, either way along each axis.
+std::optional<PictureReach> ColorShiftFilter::pictureReach(EffectContext& context) {
+  // The shift as filterVideo finds it, in single precision.
+  const auto theta = static_cast<float>(angle.getValue(context) * std::numbers::pi / 180.0);
+  const auto distance = static_cast<float>(context.pixels(shift.getValue(context)));
+  const double x = std::floor(std::fabs(static_cast<double>(-std::sin(theta) * distance))) + 1.0;
+  const double y = std::floor(std::fabs(static_cast<double>(std::cos(theta) * distance))) + 1.0;
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  return PictureReach{x, y, x, y};
+}
+
 OwnedImage ColorShiftFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const auto theta = static_cast<float>(angle.getValue(context) * std::numbers::pi / 180.0);

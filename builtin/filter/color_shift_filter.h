@@ -2,6 +2,7 @@
 // "色ずれ": displaces two of the colour channels in opposite directions.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -37,6 +38,8 @@ class ColorShiftFilter : public ShaderFilter<ColorShiftFilter, ColorShiftShaders
   // The picture with two of its colour channels moved apart by the shift in the direction of
   // the angle, in a new image grown on each side by the shift's whole pixels.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The channels are read as far away as the shift, either way.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber shift;
   EffectItemNumber angle;

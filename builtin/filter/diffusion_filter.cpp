@@ -30,6 +30,12 @@ std::shared_ptr<EffectBase> DiffusionFilter::create() const {
   return std::make_shared<DiffusionFilter>();
 }
 
+// The blur's passes read as far as the spread; the light over the picture is each pixel's own.
+std::optional<PictureReach> DiffusionFilter::pictureReach(EffectContext& context) {
+  const double radius = std::round(context.pixels(spread.getValue(context)));
+  return PictureReach::around(radius > 0.0 ? radius : 0.0);
+}
+
 OwnedImage DiffusionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const auto radius = static_cast<int>(std::lround(context.pixels(spread.getValue(context))));

@@ -2,6 +2,7 @@
 // "拡散光": lays a blurred, brightened copy of the picture over itself.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -32,6 +33,8 @@ class DiffusionFilter : public ShaderFilter<DiffusionFilter, DiffusionShaders> {
   // The picture with a copy blurred by "拡散" laid over it at the level of "強さ"; the
   // image grows by the blur unless "サイズ固定".
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The light is a blur as wide as the spread.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber strength;
   EffectItemNumber spread;

@@ -26,6 +26,10 @@ std::shared_ptr<EffectBase> EdgeFilter::create() const { return std::make_shared
 
 namespace Effect {
 
+std::optional<PictureReach> EdgeFilter::pictureReach(EffectContext&) {
+  return PictureReach::around(1.0);
+}
+
 OwnedImage EdgeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   Constants constants;

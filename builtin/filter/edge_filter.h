@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -28,6 +29,8 @@ class EdgeFilter : public ShaderFilter<EdgeFilter, EdgeShaders> {
   // The edges of the luma when its check is set, else of the coverage when that one is,
   // else of the whole colour; drawn into a new image of the same size.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The gradients read the pixels next to each.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
   // Keeps the two edge checks exclusive: the one just switched on switches the other off.
   bool editEvent(EffectEventParam& event) override;
 

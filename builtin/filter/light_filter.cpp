@@ -50,6 +50,11 @@ static_assert(sizeof(LightConstants) == 32);
 
 }  // namespace
 
+std::optional<PictureReach> LightFilter::pictureReach(EffectContext& context) {
+  const long radius = std::lround(context.pixels(spread.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(0L, radius)));
+}
+
 OwnedImage LightFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
   const float power = static_cast<float>(strength.getValue(context)) * 0.01f;

@@ -1,6 +1,7 @@
 #pragma once
 // "ライト": adds a coloured light made from a blur of the picture's own shape.
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -26,6 +27,8 @@ class LightFilter : public ShaderFilter<LightFilter, LightShaders> {
   // A front light added inside the shape, in proportion to its alpha, and a back light, a
   // glow behind the picture that grows it by the spread on every side.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The light's boxes read as far as the spread along each axis.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber strength;
   EffectItemNumber spread;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "builtin/filter/whole_middle.h"
 #include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -34,12 +35,17 @@ namespace {
 constexpr std::size_t kLineClipFilterBlendScaleByAlpha = 7;
 }  // namespace
 
+std::optional<PictureReach> LineClipFilter::pictureReach(EffectContext&) {
+  return PictureReach{};
+}
+
 OwnedImage LineClipFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image) return image;
+  const WholeMiddle middle = wholeMiddle(context, *image);
   clip(*image, static_cast<float>(angle.getValue(context)),
        static_cast<int>(std::lround(context.pixels(width.getValue(context)))),
-       static_cast<float>(context.pixelsX(centerX.getValue(context))),
-       static_cast<float>(context.pixelsY(centerY.getValue(context))),
+       static_cast<float>(context.pixelsX(centerX.getValue(context)) + middle.x),
+       static_cast<float>(context.pixelsY(centerY.getValue(context)) + middle.y),
        static_cast<int>(std::lround(context.pixels(blur.getValue(context)))));
   return image;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -26,6 +27,9 @@ class LineClipFilter : public ShaderFilter<LineClipFilter, LineClipShaders, Move
   std::shared_ptr<EffectBase> create() const override;
   // The picture clipped along the line, in place.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel's cut is its own, measured from the picture's middle: on a part of a larger
+  // picture (a text drawn only where it shows), from the whole's.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   // Multiplies the picture's coverage by the line's mask. The line passes through the point
   // (centerX, centerY) from the picture's middle; its normal points up at `angle` 0 and turns

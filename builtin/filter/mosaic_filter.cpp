@@ -34,6 +34,11 @@ struct BoxReduceConstants {
 
 }  // namespace
 
+std::optional<PictureReach> MosaicFilter::pictureReach(EffectContext& context) {
+  const long block = std::lround(context.pixels(size.getValue(context)));
+  return PictureReach::around(block > 1 ? static_cast<double>(block - 1) : 0.0);
+}
+
 OwnedImage MosaicFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   const int32_t block = static_cast<int32_t>(std::lround(context.pixels(size.getValue(context))));
@@ -42,8 +47,20 @@ OwnedImage MosaicFilter::filterVideo(EffectContext& context, OwnedImage image) {
   const auto height = static_cast<int32_t>(image->height());
   // Blocks start half the leftover of two blocks in, so that a border crosses the centre;
   // one block more on each side covers the partial blocks at the edges.
-  const int32_t left = width % (2 * block) / 2;
-  const int32_t top = height % (2 * block) / 2;
+  int32_t left = width % (2 * block) / 2;
+  int32_t top = height % (2 * block) / 2;
+  if (context.wholePicture) {
+    // A part of a larger picture (a text drawn only where it shows): the blocks lie where they
+    // lie on the whole, found from the part's place in it.
+    const EffectContext::WholePicture& whole = *context.wholePicture;
+    const EffectContext::PartPlace place = context.partPlace(width, height);
+    const auto within = [block](double wholeSide, double partStart) {
+      const int64_t start = std::llround(wholeSide) % (2 * block) / 2 - std::llround(partStart);
+      return static_cast<int32_t>(((start % block) + block) % block);
+    };
+    left = within(whole.width, place.left);
+    top = within(whole.height, place.top);
+  }
   const int32_t rows = height / block + 2;
   const int32_t columns = width / block + 2;
 

@@ -2,6 +2,7 @@
 // "モザイク": averages square blocks of the picture.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -33,6 +34,9 @@ class MosaicFilter : public ShaderFilter<MosaicFilter, MosaicShaders> {
   // each filled with its mean; a new image of the same size. Blocks of 1 pixel hand the
   // picture back.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // A pixel takes the mean of its tile, within a tile's size of it: on a part of a larger
+  // picture the tiles lie where they lie on the whole.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber size;
 };

@@ -28,6 +28,11 @@ std::shared_ptr<EffectBase> NoiseReductionFilter::create() const {
 
 namespace Effect {
 
+std::optional<PictureReach> NoiseReductionFilter::pictureReach(EffectContext& context) {
+  const long range = std::lround(context.pixels(this->range.getValue(context)));
+  return PictureReach::around(static_cast<double>(std::max(0L, range)));
+}
+
 OwnedImage NoiseReductionFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   NoiseReductionConstants constants;

@@ -2,6 +2,7 @@
 // "ノイズ除去": pulls each pixel towards its similar neighbours.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -34,6 +35,8 @@ class NoiseReductionFilter : public ShaderFilter<NoiseReductionFilter, NoiseRedu
   // by little; a new image of the same size. Without strength or threshold nothing would
   // move, and the picture comes back as it is.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // Each pixel reads its neighbours as far as the range.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber strength;
   EffectItemNumber range;

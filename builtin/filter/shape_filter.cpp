@@ -28,6 +28,11 @@ std::shared_ptr<EffectBase> ShapeFilter::create() const { return std::make_share
 
 namespace Effect {
 
+std::optional<PictureReach> ShapeFilter::pictureReach(EffectContext& context) {
+  const long radius = std::lround(context.pixels(range.getValue(context)));
+  return PictureReach::around(radius > 0 ? static_cast<double>(radius) : 0.0);
+}
+
 OwnedImage ShapeFilter::filterVideo(EffectContext& context, OwnedImage image) {
   if (!image || image->empty()) return image;
   SharpenConstants constants;

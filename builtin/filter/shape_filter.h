@@ -2,6 +2,7 @@
 // "シャープ": sharpens the picture with an unsharp mask.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "builtin/filter/filter_shader_set.h"
 #include "builtin/filter/shader_filter.h"
@@ -33,6 +34,8 @@ class ShapeFilter : public ShaderFilter<ShapeFilter, SharpenShaders> {
   // repeated), kept within each pixel's alpha; a new image of the same size. Without
   // strength the picture comes back as it is.
   OwnedImage filterVideo(EffectContext& context, OwnedImage image) override;
+  // The blur it sharpens against reads as far as the range.
+  std::optional<PictureReach> pictureReach(EffectContext& context) override;
 
   EffectItemNumber strength;
   EffectItemNumber range;

@@ -24,13 +24,30 @@
 #include "builtin/camera/camera_option.h"
 #include "builtin/control/camera_control.h"
 #include "builtin/control/group_control.h"
+#include "builtin/filter/angle_clip_filter.h"
+#include "builtin/filter/bevel_filter.h"
+#include "builtin/filter/bloom_filter.h"
+#include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/bokashi_filter.h"
+#include "builtin/filter/border_blur_filter.h"
 #include "builtin/filter/border_filter.h"
+#include "builtin/filter/chroma_key_filter.h"
 #include "builtin/filter/clip_filter.h"
+#include "builtin/filter/color_change_filter.h"
 #include "builtin/filter/color_filter.h"
+#include "builtin/filter/color_key_filter.h"
+#include "builtin/filter/color_shift_filter.h"
+#include "builtin/filter/diffusion_filter.h"
 #include "builtin/filter/drop_shadow_filter.h"
+#include "builtin/filter/edge_filter.h"
 #include "builtin/filter/glow_filter.h"
 #include "builtin/filter/gradation_filter.h"
+#include "builtin/filter/light_filter.h"
+#include "builtin/filter/line_clip_filter.h"
+#include "builtin/filter/mosaic_filter.h"
+#include "builtin/filter/noise_reduction_filter.h"
+#include "builtin/filter/polar_filter.h"
+#include "builtin/filter/shape_filter.h"
 #include "builtin/filter/resize_filter.h"
 #include "edit/edit_service.h"
 #include "edit/object.h"
@@ -502,8 +519,10 @@ class LargeTextTest : public TextRenderTest {
   void SetUp() override {
     TextRenderTest::SetUp();
     resize(kFrameWidth, kFrameHeight);
-    // The shadow, the glow and the blur blur through the blur's prototype.
+    // The shadow, the glow and the blur blur through the blur's prototype, and a change of
+    // colour keys through the chroma key's.
     Effect::EffectService::instance()->registerEffect<Effect::BokashiFilter>();
+    Effect::EffectService::instance()->registerEffect<Effect::ChromaKeyFilter>();
   }
   struct Placing {
     double size;
@@ -826,9 +845,11 @@ TEST_F(LargeTextTest, SeparateCharactersOutsideTheFrameAreNotDrawn) {
 }
 
 // A text past the bound under filters that read only around each point (a shadow, a blur, a
-// border, a colour change) is drawn where it shows with as much around it as they
-// read, at its own scale: its frame shows the pixels of a shorter text within the bound under
-// the same filters, also far past the bound (where it was not drawn at all) and turned.
+// border, a colour change, keys, edges, lights, streaks, a colour shift, a sharpening, a
+// mosaic whose tiles lie where they lie on the whole text) is drawn where it shows with as
+// much around it as they read, at its own scale: its frame shows the pixels of a shorter text
+// within the bound under the same filters, also far past the bound (where it was not drawn at
+// all) and turned.
 TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsThePixelsOfOneWithinIt) {
   using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
   const auto shadow = [] {
@@ -849,6 +870,95 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   const auto colour = [] {
     auto filter = std::make_shared<Effect::ColorFilter>();
     filter->hue.setValue(120, 0);
+    return filter;
+  };
+  // The shadow's green keyed out, its edges softened over 3 pixels round each.
+  const auto chromaKey = [] {
+    auto filter = std::make_shared<Effect::ChromaKeyFilter>();
+    filter->keyColor.setRgb(0x00FF00);
+    filter->keyColor.none = false;
+    filter->borderCorrection.setValue(3, 0);
+    return filter;
+  };
+  // The text's white keyed out, its edges softened over 5 pixels round each.
+  const auto colourKey = [] {
+    auto filter = std::make_shared<Effect::ColorKeyFilter>();
+    filter->keyColor.setRgb(0xFFFFFF);
+    filter->keyColor.none = false;
+    filter->borderCorrection.setValue(5, 0);
+    return filter;
+  };
+  // The shadow's green turned blue, its edges softened over 2 pixels round each.
+  const auto colourChange = [] {
+    auto filter = std::make_shared<Effect::ColorChangeFilter>();
+    filter->beforeColor.setRgb(0x00FF00);
+    filter->beforeColor.none = false;
+    filter->afterColor.setRgb(0x0000FF);
+    filter->borderCorrection.setValue(2, 0);
+    return filter;
+  };
+  const auto edges = [] { return std::make_shared<Effect::EdgeFilter>(); };
+  const auto bevel = [](double width) {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(width, 0);
+    filter->angle.setValue(30, 0);
+    return filter;
+  };
+  const auto noiseReduction = [] {
+    auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+    filter->range.setValue(3, 0);
+    filter->threshold.setValue(120, 0);
+    return filter;
+  };
+  const auto diffusion = [] {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(20, 0);
+    return filter;
+  };
+  const auto colourShift = [] {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(7.5, 0);
+    filter->angle.setValue(30, 0);
+    return filter;
+  };
+  const auto mosaic = [] {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(20, 0);
+    return filter;
+  };
+  const auto streak = [] {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(30, 0);
+    filter->angle.setValue(50, 0);
+    return filter;
+  };
+  const auto light = [](bool backlight) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(20, 0);
+    filter->backlight.value = backlight;
+    filter->color.setRgb(0xFFC040);
+    return filter;
+  };
+  const auto sharpen = [] {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->strength.setValue(200, 0);
+    filter->range.setValue(6, 0);
+    return filter;
+  };
+  // The coverage's border blurred, twice as far across as down.
+  const auto coverageBlur = [] {
+    auto filter = std::make_shared<Effect::BorderBlurFilter>();
+    filter->range.setValue(12, 0);
+    filter->aspect.setValue(50, 0);
+    filter->alphaBorder.value = true;
+    return filter;
+  };
+  // Three layers of light, each wider than the one before.
+  const auto bloom = [] {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(30, 0);
+    filter->spreadSpeed.setValue(60, 0);
+    filter->threshold.setValue(50, 0);
     return filter;
   };
   const std::string farPast = repeatedDigits(483);  // size 300: about 85 000 x 435
@@ -876,6 +986,42 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        repeatedDigits(32), {100, 0, 1001, 0}},
       {"a colour change after a shadow, turned", {shadow(), colour()}, nearer,
        repeatedDigits(40), {300, 0, 200, 0, 10}},
+      {"a chroma key of a shadow's colour", {shadow(), chromaKey()}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a colour key of the text's colour, scrolled", {shadow(), colourKey()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a change of a shadow's colour, scrolled", {shadow(), colourChange()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"an edge extraction, scrolled", {edges()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a raised edge after a blur", {blur(), bevel(6)}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      // The frame shows the text's last rows: the part is less than twice the steps tall, and
+      // takes the whole's steps, not its own half height.
+      {"a wide raised edge, the text's foot", {bevel(100)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 260}},
+      {"a noise reduction after a shadow, scrolled", {shadow(), noiseReduction()}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a diffusion light", {diffusion()}, nearer, repeatedDigits(40), {300, 0, 0, 60}},
+      {"a colour shift, scrolled", {colourShift()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      // The tiles lie about the picture's middle: centred, the banner's middle shows the
+      // glyphs of a text of 43 digits (20 cycles of "0123456789 " in from either end), a
+      // fraction of a pixel apart that the tiles' means do not show, and its tiles where that
+      // text's lie. The part's own middle is elsewhere: there the tiles differ by most of a
+      // glyph's ink.
+      {"a mosaic, about the text's middle", {mosaic()}, farPast, repeatedDigits(43),
+       {300, 1, -100, 50}},
+      {"a directional blur, scrolled", {streak()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a light", {light(false)}, farPast, repeatedDigits(40), {300, 0, 0, 0}},
+      {"a light from behind, scrolled", {light(true)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a bloom, scrolled", {bloom()}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a sharpening after a shadow", {shadow(), sharpen()}, farPast, repeatedDigits(40),
+       {300, 0, 0, 0}},
+      {"a blur of the coverage's border, scrolled", {coverageBlur()}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -887,12 +1033,12 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   }
 }
 
-// A clipping cuts the whole text's edges, not the part's, and a gradient lies about the whole
-// text's middle: a banner or a roll past the bound under them shows the pixels of a shorter
-// text within the bound under the same filters, its cut edges where the shorter one's are,
-// kept in place or centred on the object, after an outline that grew the whole or before a
-// shadow, and the gradient where it lies on the shorter one (across the side both have alike).
-// Before, the text was not drawn.
+// A clipping cuts the whole text's edges, not the part's, and a gradient, a slanted cut and a
+// fan lie about the whole text's middle: a banner or a roll past the bound under them shows
+// the pixels of a shorter text within the bound under the same filters, its cut edges where
+// the shorter one's are, kept in place or centred on the object, after an outline that grew
+// the whole or before a shadow, and the gradient or the cut where it lies on the shorter one
+// (across the side both have alike). Before, the text was not drawn.
 TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOfOneWithinIt) {
   using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
   const auto border = [] { return redBorder(6); };
@@ -913,6 +1059,24 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
     filter->centerX.setValue(x, 0);
     filter->startColor.setRgb(0xFF0000);
     filter->endColor.setRgb(0x0000FF);
+    return filter;
+  };
+  // A cut along a line across, softened over 20 pixels, 20 pixels below the middle.
+  const auto lineCut = [] {
+    auto filter = std::make_shared<Effect::LineClipFilter>();
+    filter->angle.setValue(0, 0);
+    filter->blur.setValue(20, 0);
+    filter->centerY.setValue(20, 0);
+    return filter;
+  };
+  // A fan of a half turn about a point 30 pixels right of the middle, its side down the
+  // picture, softened over 10 pixels.
+  const auto fanCut = [] {
+    auto filter = std::make_shared<Effect::AngleClipFilter>();
+    filter->baseAngle.setValue(90, 0);
+    filter->rangeAngle.setValue(180, 0);
+    filter->blur.setValue(10, 0);
+    filter->centerX.setValue(30, 0);
     return filter;
   };
   const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
@@ -941,6 +1105,10 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAClippingOrAGradientShowsThePixelsOf
       {"a gradient across a roll, off its middle", {gradient(90, 60)}, roll, creditRoll(40),
        {30, 0, 0, 0}},
       {"a cut, then a gradient across a roll", {clipping({0, 0, 150, 0}), gradient(90, 0)}, roll,
+       creditRoll(40), {30, 0, 0, 0}},
+      {"a cut along a banner's middle, scrolled", {lineCut()}, banner, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"a half-turn fan down a roll's middle, after an outline", {border(), fanCut()}, roll,
        creditRoll(40), {30, 0, 0, 0}},
   };
   for (const auto& c : cases) {
@@ -1151,7 +1319,9 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
 // light spreads and is softened, a large border (one that reads a copy of the picture shrunk in
 // blocks from its corner) a few blocks further, as it cuts a part to start on the whole's
 // blocks; a clipping and a gradient, which find the whole's edges and middle from a part, say
-// so too. A shadow drawn as an object of its own needs the whole picture.
+// so too. A colour shift and a directional blur read between the pixels either side of where
+// they land, one pixel further. A shadow drawn as an object of its own, a fade towards the
+// picture's own border and a polar transform need the whole picture.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -1164,6 +1334,71 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
     filter->y.setValue(y, 0);
     filter->spread.setValue(spread, 0);
     filter->separateObject.value = separate;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto chromaKey = [](double correction) {
+    auto filter = std::make_shared<Effect::ChromaKeyFilter>();
+    filter->borderCorrection.setValue(correction, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto colourKey = [](double correction) {
+    auto filter = std::make_shared<Effect::ColorKeyFilter>();
+    filter->borderCorrection.setValue(correction, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto bevel = [](double width) {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(width, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto noiseReduction = [](double range) {
+    auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+    filter->range.setValue(range, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto diffusion = [](double spread) {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(spread, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto colourShift = [](double shift, double angle) {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(shift, 0);
+    filter->angle.setValue(angle, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto mosaic = [](double size) {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(size, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto streak = [](double range, double angle) {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(range, 0);
+    filter->angle.setValue(angle, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto light = [](double spread) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(spread, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto sharpen = [](double range) {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->range.setValue(range, 0);
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto borderBlur = [](double range, double aspect, bool coverage) {
+    auto filter = std::make_shared<Effect::BorderBlurFilter>();
+    filter->range.setValue(range, 0);
+    filter->aspect.setValue(aspect, 0);
+    filter->alphaBorder.value = coverage;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  const auto bloom = [](double spread, double speed) {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->spreadSpeed.setValue(speed, 0);
     return std::shared_ptr<Effect::EffectBase>(filter);
   };
 
@@ -1184,6 +1419,35 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
       {"a clipping centred on the object", clipping({100, 10, 20, 50, true}),
        Effect::PictureReach{0, 20, 40, 0}},
       {"a gradient", std::make_shared<Effect::GradationFilter>(), Effect::PictureReach{}},
+      {"a chroma key, its border corrected", chromaKey(3), Effect::PictureReach::around(3)},
+      {"a chroma key, its border not corrected", chromaKey(0), Effect::PictureReach{}},
+      {"a colour key, its border corrected", colourKey(5), Effect::PictureReach::around(5)},
+      {"an edge extraction", std::make_shared<Effect::EdgeFilter>(),
+       Effect::PictureReach::around(1)},
+      {"a raised edge", bevel(6), Effect::PictureReach::around(6)},
+      {"a noise reduction", noiseReduction(3), Effect::PictureReach::around(3)},
+      {"a diffusion light", diffusion(20), Effect::PictureReach::around(20)},
+      // A pixel's channels read between the pixels either side of a shift of 5.5 across.
+      {"a colour shift across", colourShift(5.5, 90), Effect::PictureReach{6, 1, 6, 1}},
+      {"a colour shift by whole pixels down", colourShift(4, 0), Effect::PictureReach{1, 5, 1, 5}},
+      {"a mosaic", mosaic(12), Effect::PictureReach::around(11)},
+      {"a directional blur down", streak(20, 0), Effect::PictureReach{1, 21, 1, 21}},
+      {"a directional blur across", streak(13, -90), Effect::PictureReach{14, 1, 14, 1}},
+      {"a light", light(25), Effect::PictureReach::around(25)},
+      // Layers of 100, 50, 25 and 12 pixels; at a speed of 60, of 100, 110, 121 and 133.
+      {"a bloom, its layers narrower", bloom(100, 0), Effect::PictureReach::around(100)},
+      {"a bloom, its layers wider", bloom(100, 60), Effect::PictureReach::around(133)},
+      {"a sharpening", sharpen(7), Effect::PictureReach::around(7)},
+      {"a change of colour, its border corrected", std::make_shared<Effect::ColorChangeFilter>(),
+       Effect::PictureReach::around(1)},
+      {"a slanted cut", std::make_shared<Effect::LineClipFilter>(), Effect::PictureReach{}},
+      {"a fan cut", std::make_shared<Effect::AngleClipFilter>(), Effect::PictureReach{}},
+      {"a blur of the coverage's border", borderBlur(12, 50, true),
+       Effect::PictureReach{12, 6, 12, 6}},
+      // Faded towards the picture's own edges.
+      {"a fade of the picture's border", borderBlur(12, 0, false), std::nullopt},
+      // Drawn about the picture's middle, out to its corners.
+      {"a polar transform", std::make_shared<Effect::PolarFilter>(), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
