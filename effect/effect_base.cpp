@@ -34,6 +34,7 @@ OwnedImage EffectBase::filterVideo(EffectContext&, OwnedImage image) {
 }
 
 std::optional<PictureReach> EffectBase::pictureReach(EffectContext&) { return std::nullopt; }
+std::optional<PictureScale> EffectBase::pictureScale(EffectContext&) { return std::nullopt; }
 
 void EffectBase::controlVideo(EffectContext&) {}
 

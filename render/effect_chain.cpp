@@ -289,6 +289,33 @@ std::optional<Effect::PictureReach> filtersReach(EffectContext& context) {
   return reach;
 }
 
+std::optional<Effect::PictureReading> filtersReading(EffectContext& context) {
+  if (!dynamic_cast<Effect::BasicOutput*>(topOutputEffect(context))) return std::nullopt;
+  std::optional<Effect::PictureReading> reading = Effect::PictureReading{};
+  visitChain(
+      context,
+      [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
+      [&](EffectBase& e) {
+        if (!reading) return;
+        if (const std::optional<Effect::PictureScale> scale = e.pictureScale(context)) {
+          const auto sound = [](double v) { return std::isfinite(v) && v > 0.0; };
+          const auto read = [](double v) { return std::isfinite(v) && v >= 0.0; };
+          if (sound(scale->x) && sound(scale->y) && read(scale->readX) && read(scale->readY))
+            reading->scaled.push_back({*scale, {}});
+          else
+            reading.reset();
+          return;
+        }
+        const std::optional<Effect::PictureReach> own = e.pictureReach(context);
+        if (!own || !own->sound()) {
+          reading.reset();
+          return;
+        }
+        (reading->scaled.empty() ? reading->reach : reading->scaled.back().reach) += *own;
+      });
+  return reading;
+}
+
 void outputAudio(EffectContext& context, Effect::OwnedAudio& audio) {
   EffectBase* output = topOutputEffect(context);
   if (!audio || audio->sampleCount() <= 0 || !output || !context.audio.target) return;

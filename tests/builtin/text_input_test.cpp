@@ -887,6 +887,99 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   }
 }
 
+// A resize scales the picture about its middle, between the text's pixels and the frame's: a
+// banner past the bound under it, also after a shadow and before an outline, shows the pixels
+// of a shorter text within the bound under the same filters, enlarged or shrunk, X and Y
+// apart, without interpolation, at its start or scrolled. Each is placed so that its first
+// glyphs lie where the other's do after the resize (the middle it turns about lies half its
+// width in), and the shorter one is chosen so that both scaled sides round alike. Before, the
+// banner was not drawn.
+TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  struct Resize {
+    double zoom = 100, x = 100, y = 100;
+    bool nearest = false;
+  };
+  const auto resize = [](const Resize& r) {
+    auto filter = std::make_shared<Effect::ResizeFilter>();
+    filter->zoom.setValue(r.zoom, 0);
+    filter->x.setValue(r.x, 0);
+    filter->y.setValue(r.y, 0);
+    filter->nearest.value = r.nearest;
+    return filter;
+  };
+  const auto shadow = [] {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(30, 0);
+    filter->y.setValue(-20, 0);
+    filter->spread.setValue(6, 0);
+    filter->color.setRgb(0x00FF00);
+    return filter;
+  };
+  // The size of the picture of `content` at `size`.
+  const auto measured = [](const std::string& content, double size) {
+    auto draw = std::make_unique<Media::TextDraw>();
+    const std::u16string laidOut = System::utf8ToUtf16(content);
+    draw->text = laidOut.c_str();
+    draw->baseFamily = u"DejaVu Sans";
+    draw->baseSize = static_cast<float>(size);
+    draw->measure();
+    return std::pair{static_cast<double>(draw->imageWidth()),
+                     static_cast<double>(draw->imageHeight())};
+  };
+  const auto widthOf = [&](const std::string& content, double size) {
+    return measured(content, size).first;
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 88 000 x 350
+  const double size = 300;
+  const auto [bannerWidth, height] = measured(banner, size);
+  const struct {
+    const char* what;
+    Resize resize;
+    Filters before, after;
+    double shiftX, shiftY;  // the scaled text's pixel at the frame's top left corner
+  } cases[] = {
+      {"enlarged, at the start", {150}, {}, {}, 0, 0},
+      {"enlarged, scrolled", {150}, {}, {}, 9000, 150},
+      {"shrunk, scrolled", {60}, {}, {}, 4000, 0},
+      {"X and Y apart", {100, 150, 80}, {}, {}, 6000, 60},
+      {"without interpolation", {200, 100, 100, true}, {}, {}, 8001, 200},
+      {"a shadow before, an outline after", {150}, {shadow()}, {redBorder(6)}, 6000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double scale = c.resize.zoom * c.resize.x / 10000.0;
+    // A shorter text whose width the scale takes to whole pixels as it does the banner's, that
+    // reaches past the frame's right, and that the resize scales within the bound of a grown
+    // picture (which it would draw smaller).
+    std::string within;
+    for (std::size_t length = 20; length < 80 && within.empty(); ++length) {
+      const double width = widthOf(repeatedDigits(length), size);
+      const double apart = (bannerWidth - width) * scale;
+      const double scaledPixels = (width + 60) * scale * (height + 60) *
+                                  (c.resize.zoom * c.resize.y / 10000.0);
+      if (width * scale > c.shiftX + kFrameWidth + 200 && std::abs(apart - std::round(apart)) < 1e-9 &&
+          scaledPixels < 4096.0 * 2048 && (width + 60) * scale < 16384)
+        within = repeatedDigits(length);
+    }
+    ASSERT_FALSE(within.empty());
+    const auto placing = [&](const std::string& content) {
+      const double middle = widthOf(content, size) / 2.0;
+      return Placing{size, 0, c.shiftX + (1.0 - scale) * middle, c.shiftY};
+    };
+    Filters filters = c.before;
+    filters.push_back(resize(c.resize));
+    filters.insert(filters.end(), c.after.begin(), c.after.end());
+    const CpuImage shorter = frameOf(within, placing(within), filters);
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(shorter), 100.0f) << "the text is drawn";
+    const CpuImage frame = frameOf(banner, placing(banner), filters);
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the banner is drawn";
+    EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // A clipping cuts the whole text's edges, not the part's, and a gradient lies about the whole
 // text's middle: a banner or a roll past the bound under them shows the pixels of a shorter
 // text within the bound under the same filters, its cut edges where the shorter one's are,
