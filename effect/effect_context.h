@@ -60,6 +60,9 @@ struct PictureReach {
 struct PictureScale {
   double x = 1.0, y = 1.0;
   double readX = 0.0, readY = 0.0;
+  // The scale follows the size of the picture given (a size in pixels): a size the chain only
+  // bounds changes it.
+  bool sized = false;
 };
 
 // How the filters of a chain read a picture: around each point (`reach`, in the pixels of the

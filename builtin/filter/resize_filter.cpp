@@ -66,23 +66,19 @@ double readAround(double inverse, bool nearest) {
 
 }  // namespace
 
-std::optional<PictureScale> ResizeFilter::pictureScale(EffectContext& context) {
-  // A size in pixels is of the whole picture at the filter, which the chain does not tell.
-  if (pixelSize.value) return std::nullopt;
-  const double z = zoom.getValue(context) / 100.0;
-  const double sx = z * x.getValue(context) / 100.0;
-  const double sy = z * y.getValue(context) / 100.0;
+std::optional<PictureScale> ResizeFilter::pictureScale(EffectContext& context, double width,
+                                                       double height) {
+  const auto [sx, sy] = scaleOf(context, width, height);
   if (!(sx > 0.0) || !(sy > 0.0)) return std::nullopt;
-  return PictureScale{sx, sy, readAround(1.0 / sx, nearest.value),
-                      readAround(1.0 / sy, nearest.value)};
+  // Without interpolation the new pixels fall through the rounded size: up to half a new
+  // pixel off the scale at the sides, about the middle.
+  const auto offScale = [this](double scale) { return nearest.value ? 0.5 / scale + 1.0 : 0.0; };
+  return PictureScale{sx, sy, readAround(1.0 / sx, nearest.value) + offScale(sx),
+                      readAround(1.0 / sy, nearest.value) + offScale(sy), pixelSize.value};
 }
 
-OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
-  // An empty picture has no size to scale (and a size in pixels would divide by it).
-  if (!image || image->empty() || image->width() == 0 || image->height() == 0) return image;
-  // On a part of a larger picture the size in pixels is of the whole.
-  const double width = context.wholePicture ? context.wholePicture->width : image->width();
-  const double height = context.wholePicture ? context.wholePicture->height : image->height();
+std::pair<double, double> ResizeFilter::scaleOf(EffectContext& context, double width,
+                                                double height) {
   const double z = zoom.getValue(context) / 100.0;
   double rx = x.getValue(context) / 100.0;
   double ry = y.getValue(context) / 100.0;
@@ -91,8 +87,16 @@ OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
     rx = context.pixelsX(static_cast<double>(std::lround(x.getValue(context)))) / width;
     ry = context.pixelsY(static_cast<double>(std::lround(y.getValue(context)))) / height;
   }
-  const double sx = z * rx;
-  const double sy = z * ry;
+  return {z * rx, z * ry};
+}
+
+OwnedImage ResizeFilter::filterVideo(EffectContext& context, OwnedImage image) {
+  // An empty picture has no size to scale (and a size in pixels would divide by it).
+  if (!image || image->empty() || image->width() == 0 || image->height() == 0) return image;
+  // On a part of a larger picture the size in pixels is of the whole.
+  const double width = context.wholePicture ? context.wholePicture->width : image->width();
+  const double height = context.wholePicture ? context.wholePicture->height : image->height();
+  const auto [sx, sy] = scaleOf(context, width, height);
   if (sx == 1.0 && sy == 1.0) return image;
   if (!(sx > 0.0) || !(sy > 0.0)) return {};
   if (context.wholePicture) return resizePart(context, std::move(image), sx, sy);
