@@ -263,8 +263,11 @@ std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t widt
       const double margin = s.read + 1.0 / s.scale + 1.0;
       need = {need.low / s.scale + std::min(turn * m.low, turn * m.high) - margin,
               need.high / s.scale + std::max(turn * m.low, turn * m.high) + margin};
-      // The scaled part the filter draws from what it is given of this.
-      largestScaled = std::max(largestScaled, (need.high - need.low) * s.scale);
+      // The scaled part the filter draws from what it is given of this: what the filters
+      // before it grew the part by too.
+      const double grown = k == 0 ? axis.before + axis.after
+                                  : axis.scaled[k - 1].before + axis.scaled[k - 1].after;
+      largestScaled = std::max(largestScaled, (need.high - need.low + grown) * s.scale);
     }
     need.low -= axis.before;
     need.high += axis.after;

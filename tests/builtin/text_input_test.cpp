@@ -932,16 +932,24 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
   const auto widthOf = [&](const std::string& content, double size) {
     return measured(content, size).first;
   };
-  const double size = 300;
   const struct {
     const char* what;
     Resize resize;
     Filters before, after;
     double shiftX, shiftY;  // the scaled text's pixel at the frame's top left corner
+    double size = 300;
+    std::size_t length = 483;  // the banner's: at size 300, about 88 000 x 350
   } cases[] = {
       {"enlarged, at the start", {150}, {}, {}, 0, 0},
       {"enlarged, scrolled", {150}, {}, {}, 9000, 150},
       {"shrunk, scrolled", {60}, {}, {}, 4000, 0},
+      // Small enough to lie within the bound whole, drawn in part all the same.
+      {"shrunk to a twentieth", {5}, {}, {}, 50, 0},
+      // A smaller text whose scaled whole lies within the bound of a grown picture, and a banner
+      // of it past the text's bound: the part a hundredth as tall as what shows. (Across too,
+      // the scaled banner's start would lie a million pixels off the object's position, where
+      // a float places it an eighth of a pixel off.)
+      {"enlarged a hundredfold down", {100, 100, 10000}, {}, {}, 100, -1200, 25, 1200},
       {"X and Y apart", {100, 150, 80}, {}, {}, 6000, 60},
       {"without interpolation", {200, 100, 100, true}, {}, {}, 8001, 200},
       // A tenth across and half down, in pixels of a banner whose width holds a tenth in whole
@@ -951,9 +959,10 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // About 88 000 x 350, or a little longer to a width that holds the share in whole pixels.
-    std::string banner = repeatedDigits(483);
-    for (std::size_t length = 483; c.resize.pixels && length < 600; ++length) {
+    const double size = c.size;
+    // Or a little longer, to a width that holds the share in whole pixels.
+    std::string banner = repeatedDigits(c.length);
+    for (std::size_t length = c.length; c.resize.pixels && length < c.length + 100; ++length) {
       banner = repeatedDigits(length);
       const double pixels = widthOf(banner, size) * c.resize.x / 100.0;
       if (pixels == std::round(pixels)) break;
@@ -976,10 +985,11 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     for (std::size_t length = 20; length < 80 && within.empty(); ++length) {
       const double width = widthOf(repeatedDigits(length), size);
       const double apart = (bannerWidth - width) * scale;
-      const double scaledPixels = (width + 60) * scale * (height + 60) * scaleY;
+      const double grown = c.before.empty() ? 0 : 60;
+      const double scaledPixels = (width + grown) * scale * (height + grown) * scaleY;
       if (width * scale > c.shiftX + kFrameWidth + 200 &&
           (c.before.empty() || std::abs(apart - std::round(apart)) < 1e-9) &&
-          scaledPixels < 4096.0 * 2048 && (width + 60) * scale < 16384)
+          scaledPixels < 4096.0 * 2048 && (width + grown) * scale < 16384)
         within = repeatedDigits(length);
     }
     ASSERT_FALSE(within.empty());
