@@ -150,8 +150,7 @@ OwnedImage ResizeFilter::resizePart(EffectContext& context, OwnedImage image, do
   // where the whole clamps them too): those the part gives as the whole does.
   const auto given = [](double left, double side, double wholeSide, double newSide,
                         double inverse, double read) {
-    const double first =
-        left <= 0.0 ? 0.0 : std::ceil((left + read) / inverse - 0.5);
+    const double first = left <= 0.0 ? 0.0 : std::ceil((left + read) / inverse - 0.5);
     const double end = left + side >= wholeSide
                            ? newSide
                            : std::floor((left + side - read) / inverse - 0.5) + 1.0;
@@ -164,8 +163,10 @@ OwnedImage ResizeFilter::resizePart(EffectContext& context, OwnedImage image, do
   if (x1 <= x0 || y1 <= y0) return {};  // nothing of the part is given: none of it shows
   // Bounded as a grown picture is (the part found for the frame is far smaller): a part
   // larger keeps its middle.
-  const GrownSize bounded = boundedGrownSize(static_cast<int>(std::min(x1 - x0, double{Media::kMaxTextureSide})),
-                                             static_cast<int>(std::min(y1 - y0, double{Media::kMaxTextureSide})));
+  const auto side = [](double pixels) {
+    return static_cast<int>(std::min(pixels, static_cast<double>(Media::kMaxTextureSide)));
+  };
+  const GrownSize bounded = boundedGrownSize(side(x1 - x0), side(y1 - y0));
   const auto keep = [](double& first, double& end, int most) {
     if (end - first <= most) return;
     first = std::floor((first + end - most) / 2.0);

@@ -190,7 +190,8 @@ struct AxisReading {
 std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t width,
                                             int32_t height, const PictureReading& reading,
                                             std::optional<PicturePivot> pivot) {
-  if (reading.scaled.empty()) return shownPartReaching(context, width, height, reading.reach, pivot);
+  if (reading.scaled.empty())
+    return shownPartReaching(context, width, height, reading.reach, pivot);
   if (width <= 0 || height <= 0) return std::nullopt;
   if (!pivot) {
     const OutputView view = Render::Chain::getOutputView(context);
@@ -230,8 +231,9 @@ std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t widt
     for (const AxisReading::Scaled& s : axis.scaled) {
       f.middles.push_back(middle);
       const auto scaled = [&](double at, double m) { return s.scale * (at - m) + m; };
-      f.extent = {std::min(scaled(f.extent.low, middle.low), scaled(f.extent.low, middle.high)) - 1.0,
-                  std::max(scaled(f.extent.high, middle.low), scaled(f.extent.high, middle.high)) + 1.0};
+      f.extent = {
+          std::min(scaled(f.extent.low, middle.low), scaled(f.extent.low, middle.high)) - 1.0,
+          std::max(scaled(f.extent.high, middle.low), scaled(f.extent.high, middle.high)) + 1.0};
       middle.low -= 0.5;
       middle.high += 0.5;
       grow(s.before, s.after);

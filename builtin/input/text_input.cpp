@@ -353,7 +353,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   PictureRect part{0, 0, width, height};
   bool cut = false;
   const std::optional<PictureReading> reading =
-      pictureWithinBounds(width, height) ? std::nullopt : Render::Chain::filtersReading(context, width, height);
+      pictureWithinBounds(width, height) ? std::nullopt
+                                         : Render::Chain::filtersReading(context, width, height);
   const bool inPart = reading.has_value();
   // A text turned to face the camera turns about the centre of the picture it gives: a part
   // would turn about its own centre and land away from where that part of the whole lies.
