@@ -71,6 +71,10 @@ struct Constants {
     std::memcpy(bytes.data() + at * 4, &value, 4);
     return *this;
   }
+  Constants& sized(uint32_t bytes) {
+    size = bytes;
+    return *this;
+  }
 };
 
 // The identity transform with no offset.
@@ -110,7 +114,7 @@ const Pass kPasses[] = {
     {PixelShaderList::kSaturate, {}},
     {PixelShaderList::kBoxReduceHorizontal, Constants().i(0, 4).i(1, 0), kGpuBuiltinPassBenchWidth / 4, kGpuBuiltinPassBenchHeight},
     {PixelShaderList::kBoxReduceVertical, Constants().i(0, 4).i(1, 0), kGpuBuiltinPassBenchWidth, kGpuBuiltinPassBenchHeight / 4},
-    {PixelShaderList::kResample, Constants().f(0, 2).f(1, 2), kGpuBuiltinPassBenchWidth / 2, kGpuBuiltinPassBenchHeight / 2},
+    {PixelShaderList::kResample, Constants().f(0, 2).f(1, 2).f(4, 2).f(5, 2).sized(32), kGpuBuiltinPassBenchWidth / 2, kGpuBuiltinPassBenchHeight / 2},
     {PixelShaderList::kBrightPass, Constants().f(0, 0.3f).f(1, 2).f(2, 1)},
     {PixelShaderList::kExponential, Constants().f(0, 0.7f)},
     {PixelShaderList::kLogarithmic, Constants().f(0, 1 / 0.7f)},

@@ -34,6 +34,9 @@ OwnedImage EffectBase::filterVideo(EffectContext&, OwnedImage image) {
 }
 
 std::optional<PictureReach> EffectBase::pictureReach(EffectContext&) { return std::nullopt; }
+std::optional<PictureScale> EffectBase::pictureScale(EffectContext&, double, double) {
+  return std::nullopt;
+}
 
 void EffectBase::controlVideo(EffectContext&) {}
 

@@ -78,6 +78,13 @@ class EffectBase {
   // the context's wholePicture (a clipping, a gradient). Nothing (the default) for a filter
   // whose result depends on the whole picture otherwise, or that draws elsewhere.
   virtual std::optional<PictureReach> pictureReach(EffectContext& context);
+  // For a filter that scales the picture about its middle and otherwise reads only around each
+  // point (a resize), the scale and the resampling's reach: on a part of a picture (the
+  // context's wholePicture set) it draws the part of the scaled whole that the part gives, in
+  // place. `width` x `height` is the size of the whole picture the filter is given, as far as
+  // the chain tells it. Nothing (the default) for every other filter.
+  virtual std::optional<PictureScale> pictureScale(EffectContext& context, double width,
+                                                   double height);
   // Control effects act on the objects they govern.
   virtual void controlVideo(EffectContext& context);
   virtual OwnedAudio inputAudio(EffectContext& context);

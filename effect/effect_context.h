@@ -54,6 +54,29 @@ struct PictureReach {
   }
 };
 
+// A filter that scales the picture about its middle (a resize): the new picture's pixels per
+// pixel of its input across and down, and how far past the point where a new pixel's centre
+// falls the resampling reads the input, in the input's pixels.
+struct PictureScale {
+  double x = 1.0, y = 1.0;
+  double readX = 0.0, readY = 0.0;
+  // The scale follows the size of the picture given (a size in pixels): a size the chain only
+  // bounds changes it.
+  bool sized = false;
+};
+
+// How the filters of a chain read a picture: around each point (`reach`, in the pixels of the
+// picture the first filter is given), then through each scale in turn, each followed by the
+// reach of the filters after it, in the scaled picture's pixels.
+struct PictureReading {
+  struct Scaled {
+    PictureScale scale;
+    PictureReach reach;
+  };
+  PictureReach reach;
+  std::vector<Scaled> scaled;
+};
+
 class EffectContext {
  public:
   EffectContext() = default;

@@ -289,6 +289,52 @@ std::optional<Effect::PictureReach> filtersReach(EffectContext& context) {
   return reach;
 }
 
+std::optional<Effect::PictureReading> filtersReading(EffectContext& context, double width,
+                                                     double height) {
+  if (!dynamic_cast<Effect::BasicOutput*>(topOutputEffect(context))) return std::nullopt;
+  std::optional<Effect::PictureReading> reading = Effect::PictureReading{};
+  // The reach since the last scale, which grew the picture by no more than it on each side.
+  Effect::PictureReach since;
+  visitChain(
+      context,
+      [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
+      [&](EffectBase& e) {
+        if (!reading) return;
+        // The size the filter is given: the reach's growth at most.
+        const double grownWidth = width + since.left + since.right;
+        const double grownHeight = height + since.top + since.bottom;
+        if (std::optional<Effect::PictureScale> scale =
+                e.pictureScale(context, grownWidth, grownHeight)) {
+          const auto sound = [](double v) { return std::isfinite(v) && v > 0.0; };
+          const auto read = [](double v) { return std::isfinite(v) && v >= 0.0; };
+          if (!sound(scale->x) || !sound(scale->y) || !read(scale->readX) || !read(scale->readY)) {
+            reading.reset();
+            return;
+          }
+          if (scale->sized) {
+            // Scaled to a size from the grown one: the picture it is given, smaller by up to
+            // the reach, is scaled more by up to that share, which moves a new pixel up to half
+            // the reach from where it falls on the grown one.
+            scale->readX += (since.left + since.right) / 2.0;
+            scale->readY += (since.top + since.bottom) / 2.0;
+          }
+          reading->scaled.push_back({*scale, {}});
+          width = std::round(grownWidth * scale->x);
+          height = std::round(grownHeight * scale->y);
+          since = {};
+          return;
+        }
+        const std::optional<Effect::PictureReach> own = e.pictureReach(context);
+        if (!own || !own->sound()) {
+          reading.reset();
+          return;
+        }
+        since += *own;
+        (reading->scaled.empty() ? reading->reach : reading->scaled.back().reach) += *own;
+      });
+  return reading;
+}
+
 void outputAudio(EffectContext& context, Effect::OwnedAudio& audio) {
   EffectBase* output = topOutputEffect(context);
   if (!audio || audio->sampleCount() <= 0 || !output || !context.audio.target) return;

@@ -56,6 +56,12 @@ bool drawsPictureUnfiltered(Effect::EffectContext& context);
 // what each reads there (0 without filters). Nothing when a filter needs the whole picture or
 // the top output effect does not draw through the output drawer.
 std::optional<Effect::PictureReach> filtersReach(Effect::EffectContext& context);
+// The same read through the filters that scale the picture (a resize) as well: the reach
+// before the first scale, then each scale with the reach after it, for a picture of `width` x
+// `height`. A scale that follows the size of the picture it is given (a size in pixels) after
+// a reach reads as far again as that reach may have grown the picture.
+std::optional<Effect::PictureReading> filtersReading(Effect::EffectContext& context, double width,
+                                                     double height);
 // Only a block that holds samples is mixed.
 void outputAudio(Effect::EffectContext& context, Effect::OwnedAudio& audio);
 // The handles of the object (of its filters): none once its frame was given up.

@@ -8,9 +8,9 @@
 namespace Effect {
 namespace {
 
-static_assert(sizeof(SliceConstants) == Resource::PixelShaderList::kSharedConstantBytes);
-static_assert(sizeof(OffsetConstants) == Resource::PixelShaderList::kSharedConstantBytes);
-static_assert(sizeof(RandomLineConstants) == Resource::PixelShaderList::kSharedConstantBytes);
+static_assert(sizeof(SliceConstants) <= Resource::PixelShaderList::kSharedConstantBytes);
+static_assert(sizeof(OffsetConstants) <= Resource::PixelShaderList::kSharedConstantBytes);
+static_assert(sizeof(RandomLineConstants) <= Resource::PixelShaderList::kSharedConstantBytes);
 
 // The shared constant buffer filled with `constants` for one draw.
 class SharedConstants : public Resource::ResourceService::SharedConstantsScope {

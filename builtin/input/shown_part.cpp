@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "effect/effect_context.h"
+#include "gpu/pixel_format.h"
 #include "gpu/render_buffer.h"
 #include "render/effect_chain.h"
 #include "render/transform.h"
@@ -163,6 +164,130 @@ std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t wid
                    within(std::floor(shown->top - g - reach.top), height),
                    within(std::ceil(shown->right - g + reach.right), width),
                    within(std::ceil(shown->bottom - g + reach.bottom), height)};
+  if (part.empty()) return PictureRect{};
+  return part;
+}
+
+namespace {
+
+// A span of one axis, in a picture's pixels measured from the point its output turns about.
+struct Span {
+  double low, high;
+};
+
+// One axis of a reading: the reach on each side before the first scale, then each scale with
+// its resampling's reach and the reach after it.
+struct AxisReading {
+  double before, after;  // towards lower and higher coordinates
+  struct Scaled {
+    double scale, read, before, after;
+  };
+  std::vector<Scaled> scaled;
+};
+
+}  // namespace
+
+std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t width,
+                                            int32_t height, const PictureReading& reading,
+                                            std::optional<PicturePivot> pivot) {
+  if (reading.scaled.empty())
+    return shownPartReaching(context, width, height, reading.reach, pivot);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  if (!pivot) {
+    const OutputView view = Render::Chain::getOutputView(context);
+    pivot = PicturePivot{view.centerX, view.centerY};
+  }
+  constexpr double kMostReach = 1 << 20;
+  if (!(reading.reach.most() <= kMostReach)) return std::nullopt;
+  AxisReading across{reading.reach.left, reading.reach.right, {}};
+  AxisReading down{reading.reach.top, reading.reach.bottom, {}};
+  for (const PictureReading::Scaled& s : reading.scaled) {
+    if (!(s.reach.most() <= kMostReach) || !(s.scale.readX <= kMostReach) ||
+        !(s.scale.readY <= kMostReach))
+      return std::nullopt;
+    across.scaled.push_back({s.scale.x, s.scale.readX, s.reach.left, s.reach.right});
+    down.scaled.push_back({s.scale.y, s.scale.readY, s.reach.top, s.reach.bottom});
+  }
+  // Forward: where each picture of the chain can lie about the pivot, and where the middle that
+  // each scale turns about can lie. A filter reading so far around each point grows (or moves)
+  // its picture by no more than that on a side, and so moves its middle by no more than its
+  // larger side; a scale keeps its middle (to its rounding of the new size) and scales the
+  // rest about it.
+  struct Forward {
+    Span extent;
+    std::vector<Span> middles;  // of the picture each scale is given
+  };
+  const auto forward = [](const AxisReading& axis, double side, double centre) {
+    Forward f{{-side / 2.0 - centre, side / 2.0 - centre}, {}};
+    Span middle{-centre, -centre};
+    const auto grow = [&](double low, double high) {
+      const double most = std::max(low, high);
+      f.extent.low -= most;
+      f.extent.high += most;
+      middle.low -= most;
+      middle.high += most;
+    };
+    grow(axis.before, axis.after);
+    for (const AxisReading::Scaled& s : axis.scaled) {
+      f.middles.push_back(middle);
+      const auto scaled = [&](double at, double m) { return s.scale * (at - m) + m; };
+      f.extent = {
+          std::min(scaled(f.extent.low, middle.low), scaled(f.extent.low, middle.high)) - 1.0,
+          std::max(scaled(f.extent.high, middle.low), scaled(f.extent.high, middle.high)) + 1.0};
+      middle.low -= 0.5;
+      middle.high += 0.5;
+      grow(s.before, s.after);
+    }
+    return f;
+  };
+  const Forward x = forward(across, width, pivot->x);
+  const Forward y = forward(down, height, pivot->y);
+  const double boxWidth = std::ceil(x.extent.high - x.extent.low);
+  const double boxHeight = std::ceil(y.extent.high - y.extent.low);
+  if (!(boxWidth <= INT32_MAX && boxHeight <= INT32_MAX)) return std::nullopt;
+  // What shows of the last picture, as a box about the pivot that holds it wherever it lies.
+  const std::optional<PictureRect> shown = shownPart(
+      context, static_cast<int32_t>(boxWidth), static_cast<int32_t>(boxHeight), 0.0,
+      PicturePivot{-(x.extent.low + x.extent.low + boxWidth) / 2.0,
+                   -(y.extent.low + y.extent.low + boxHeight) / 2.0});
+  if (!shown || shown->empty()) return shown;
+  // Backward: what each picture must hold for what shows of the next, through each reach and
+  // each scale (its new pixels' centres sample the input about the middle, the resampling
+  // reading around them).
+  const auto backward = [](const AxisReading& axis, const Forward& f, Span need,
+                           double& largestScaled) {
+    for (std::size_t k = axis.scaled.size(); k-- > 0;) {
+      const AxisReading::Scaled& s = axis.scaled[k];
+      need.low -= s.before;
+      need.high += s.after;
+      const double turn = 1.0 - 1.0 / s.scale;
+      const Span m = f.middles[k];
+      const double margin = s.read + 1.0 / s.scale + 1.0;
+      need = {need.low / s.scale + std::min(turn * m.low, turn * m.high) - margin,
+              need.high / s.scale + std::max(turn * m.low, turn * m.high) + margin};
+      // The scaled part the filter draws from what it is given of this: what the filters
+      // before it grew the part by too.
+      const double grown = k == 0 ? axis.before + axis.after
+                                  : axis.scaled[k - 1].before + axis.scaled[k - 1].after;
+      largestScaled = std::max(largestScaled, (need.high - need.low + grown) * s.scale);
+    }
+    need.low -= axis.before;
+    need.high += axis.after;
+    return need;
+  };
+  double scaledWidth = 0.0, scaledHeight = 0.0;
+  const Span needX = backward(across, x, {x.extent.low + shown->left, x.extent.low + shown->right},
+                              scaledWidth);
+  const Span needY = backward(down, y, {y.extent.low + shown->top, y.extent.low + shown->bottom},
+                              scaledHeight);
+  if (!(scaledWidth * scaledHeight <= static_cast<double>(Media::kMostGrownPicturePixels)) ||
+      !(std::max(scaledWidth, scaledHeight) <= static_cast<double>(Media::kMaxTextureSide)))
+    return std::nullopt;
+  const double originX = width / 2.0 + pivot->x, originY = height / 2.0 + pivot->y;
+  PictureRect part{within(std::floor(needX.low + originX), width),
+                   within(std::floor(needY.low + originY), height),
+                   within(std::ceil(needX.high + originX), width),
+                   within(std::ceil(needY.high + originY), height)};
   if (part.empty()) return PictureRect{};
   return part;
 }

@@ -47,4 +47,13 @@ std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t wid
                                              int32_t height, const PictureReach& reach,
                                              std::optional<PicturePivot> pivot = std::nullopt);
 
+// The same for filters that also scale the picture about its middle (a resize), with reaches
+// before and after: the shown part of the last picture, found where the frame shows it, taken
+// back through each scale and reach to the picture's own pixels. Nothing also when the scaled
+// part a filter would draw would be past the bound of a grown picture (a part zoomed a
+// hundredfold beside a far shadow).
+std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t width,
+                                            int32_t height, const PictureReading& reading,
+                                            std::optional<PicturePivot> pivot = std::nullopt);
+
 }  // namespace Effect

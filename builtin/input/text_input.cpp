@@ -347,13 +347,15 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
   // bytes (a position tag far off, size tags) would make a picture of 16384 x 16384, 2 GB,
   // and a ticker or a credit roll is wider or taller than the largest image. A text past the
   // bounds is drawn only where it can show in the frame, at its own scale, with as much
-  // around it as its filters read (a shadow's offset, a blur's radius): what it takes is
-  // bounded by the frame, not by what it claims.
+  // around it as its filters read (a shadow's offset, a blur's radius), taken back through a
+  // resize to the text's own pixels: what it takes is bounded by the frame, not by what it
+  // claims.
   PictureRect part{0, 0, width, height};
   bool cut = false;
-  const std::optional<PictureReach> reach =
-      pictureWithinBounds(width, height) ? std::nullopt : Render::Chain::filtersReach(context);
-  const bool inPart = reach.has_value();
+  const std::optional<PictureReading> reading =
+      pictureWithinBounds(width, height) ? std::nullopt
+                                         : Render::Chain::filtersReading(context, width, height);
+  const bool inPart = reading.has_value();
   // A text turned to face the camera turns about the centre of the picture it gives: a part
   // would turn about its own centre and land away from where that part of the whole lies.
   const bool facesCamera =
@@ -362,8 +364,8 @@ OwnedImage TextInput::inputVideo(EffectContext& context) {
     context.outputView.centerX = static_cast<float>(wholeCenterX);
     context.outputView.centerY = static_cast<float>(wholeCenterY);
     if (const std::optional<PictureRect> shown =
-            shownPartReaching(context, width, height, *reach,
-                              PicturePivot{wholeCenterX, wholeCenterY})) {
+            shownPartReading(context, width, height, *reading,
+                             PicturePivot{wholeCenterX, wholeCenterY})) {
       if (shown->empty()) return {};
       part = *shown;
       cut = true;

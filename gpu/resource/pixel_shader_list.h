@@ -29,7 +29,7 @@ class PixelShaderList {
     kBoxReduceVertical, kResample, kBrightPass, kExponential, kLogarithmic, kLuminanceKey,
     kBlendMode, kBlendModeOffset, kEntryCount
   };
-  static constexpr uint32_t kSharedConstantBytes = 16;
+  static constexpr uint32_t kSharedConstantBytes = 32;
 
   PixelShaderList();
   ~PixelShaderList();

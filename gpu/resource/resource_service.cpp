@@ -69,7 +69,7 @@ std::shared_ptr<Media::ResourceBuffer> ResourceService::lookupTable(LookupTable 
 void ResourceService::drawLuminanceKey(Media::ResourceBuffer& target,
                                        Media::ResourceBuffer& picture,
                                        const LuminanceKeyConstants& constants) {
-  static_assert(sizeof(LuminanceKeyConstants) == PixelShaderList::kSharedConstantBytes);
+  static_assert(sizeof(LuminanceKeyConstants) <= PixelShaderList::kSharedConstantBytes);
   const SharedConstantsScope shared(*this, &constants, sizeof(constants));
   Media::ShaderBindings::setSampler(0, samplerStates_.get(1));
   pixelShaders_->entry(PixelShaderList::kLuminanceKey)

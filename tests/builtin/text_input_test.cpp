@@ -1033,6 +1033,134 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
   }
 }
 
+// A resize scales the picture about its middle, between the text's pixels and the frame's: a
+// banner past the bound under it, also after a shadow and before an outline, shows the pixels
+// of a shorter text within the bound under the same filters, enlarged or shrunk, X and Y
+// apart, without interpolation, to a size in pixels (the shorter text by the same shares), at
+// its start or scrolled. Each is placed so that its first glyphs lie where the other's do
+// after the resize. Before, the banner was not drawn.
+TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) {
+  using Filters = std::vector<std::shared_ptr<Effect::EffectBase>>;
+  // A zoom and X and Y in percent; or X and Y in percent of the banner's size, which the
+  // banner's resize takes in pixels.
+  struct Resize {
+    double zoom = 100, x = 100, y = 100;
+    bool nearest = false, pixels = false;
+  };
+  const auto resize = [](const Resize& r) {
+    auto filter = std::make_shared<Effect::ResizeFilter>();
+    filter->zoom.setValue(r.zoom, 0);
+    filter->x.setValue(r.x, 0);
+    filter->y.setValue(r.y, 0);
+    filter->nearest.value = r.nearest;
+    filter->pixelSize.value = r.pixels;
+    return filter;
+  };
+  const auto shadow = [] {
+    auto filter = std::make_shared<Effect::DropShadowFilter>();
+    filter->x.setValue(30, 0);
+    filter->y.setValue(-20, 0);
+    filter->spread.setValue(6, 0);
+    filter->color.setRgb(0x00FF00);
+    return filter;
+  };
+  // The size of the picture of `content` at `size`.
+  const auto measured = [](const std::string& content, double size) {
+    auto draw = std::make_unique<Media::TextDraw>();
+    const std::u16string laidOut = System::utf8ToUtf16(content);
+    draw->text = laidOut.c_str();
+    draw->baseFamily = u"DejaVu Sans";
+    draw->baseSize = static_cast<float>(size);
+    draw->measure();
+    return std::pair{static_cast<double>(draw->imageWidth()),
+                     static_cast<double>(draw->imageHeight())};
+  };
+  const auto widthOf = [&](const std::string& content, double size) {
+    return measured(content, size).first;
+  };
+  const struct {
+    const char* what;
+    Resize resize;
+    Filters before, after;
+    double shiftX, shiftY;  // the scaled text's pixel at the frame's top left corner
+    double size = 300;
+    std::size_t length = 483;  // the banner's: at size 300, about 88 000 x 350
+  } cases[] = {
+      {"enlarged, at the start", {150}, {}, {}, 0, 0},
+      {"enlarged, scrolled", {150}, {}, {}, 9000, 150},
+      {"shrunk, scrolled", {60}, {}, {}, 4000, 0},
+      // Small enough to lie within the bound whole, drawn in part all the same.
+      {"shrunk to a twentieth", {5}, {}, {}, 50, 0},
+      // A smaller text whose scaled whole lies within the bound of a grown picture, and a banner
+      // of it past the text's bound: the part a hundredth as tall as what shows. (Across too,
+      // the scaled banner's start would lie a million pixels off the object's position, where
+      // a float places it an eighth of a pixel off.)
+      {"enlarged a hundredfold down", {100, 100, 10000}, {}, {}, 100, -1200, 25, 1200},
+      {"X and Y apart", {100, 150, 80}, {}, {}, 6000, 60},
+      {"without interpolation", {200, 100, 100, true}, {}, {}, 8001, 200},
+      // A tenth across and half down, in pixels of a banner whose width holds a tenth in whole
+      // pixels; the shorter text by the same shares in percent.
+      {"to a size in pixels", {100, 10, 50, false, true}, {}, {}, 100, 0},
+      {"a shadow before, an outline after", {150}, {shadow()}, {redBorder(6)}, 6000, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double size = c.size;
+    // Or a little longer, to a width that holds the share in whole pixels.
+    std::string banner = repeatedDigits(c.length);
+    for (std::size_t length = c.length; c.resize.pixels && length < c.length + 100; ++length) {
+      banner = repeatedDigits(length);
+      const double pixels = widthOf(banner, size) * c.resize.x / 100.0;
+      if (pixels == std::round(pixels)) break;
+    }
+    const auto [bannerWidth, height] = measured(banner, size);
+    const Resize shares = c.resize.pixels ? Resize{100, c.resize.x, c.resize.y} : c.resize;
+    Resize asked = c.resize;
+    if (c.resize.pixels) {
+      asked.x = bannerWidth * c.resize.x / 100.0;
+      asked.y = height * c.resize.y / 100.0;
+      ASSERT_EQ(asked.x, std::round(asked.x));
+      ASSERT_EQ(asked.y, std::round(asked.y));
+    }
+    const double scale = shares.zoom * shares.x / 10000.0;
+    const double scaleY = shares.zoom * shares.y / 10000.0;
+    // A shorter text that reaches past the frame's right and that the resize scales within the
+    // bound of a grown picture (which it would draw smaller); after a shadow, one whose width
+    // the scale takes to whole pixels as it does the banner's, the shadow's growth alike.
+    std::string within;
+    for (std::size_t length = 20; length < 80 && within.empty(); ++length) {
+      const double width = widthOf(repeatedDigits(length), size);
+      const double apart = (bannerWidth - width) * scale;
+      const double grown = c.before.empty() ? 0 : 60;
+      const double scaledPixels = (width + grown) * scale * (height + grown) * scaleY;
+      if (width * scale > c.shiftX + kFrameWidth + 200 &&
+          (c.before.empty() || std::abs(apart - std::round(apart)) < 1e-9) &&
+          scaledPixels < 4096.0 * 2048 && (width + grown) * scale < 16384)
+        within = repeatedDigits(length);
+    }
+    ASSERT_FALSE(within.empty());
+    // The resize keeps the middle where it was (to the rounding of the new width): the scaled
+    // text's start lies half the width it lost to the left of the text's.
+    const auto placing = [&](const std::string& content) {
+      const double width = widthOf(content, size);
+      return Placing{size, 0, c.shiftX + (width - std::round(width * scale)) / 2.0, c.shiftY};
+    };
+    const auto filters = [&](const Resize& r) {
+      Filters all = c.before;
+      all.push_back(resize(r));
+      all.insert(all.end(), c.after.begin(), c.after.end());
+      return all;
+    };
+    const CpuImage shorter = frameOf(within, placing(within), filters(shares));
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_GT(TestSupport::coverage(shorter), 100.0f) << "the text is drawn";
+    const CpuImage frame = frameOf(banner, placing(banner), filters(asked));
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the banner is drawn";
+    EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
 // A clipping cuts the whole text's edges, not the part's, and a gradient, a slanted cut and a
 // fan lie about the whole text's middle: a banner or a roll past the bound under them shows
 // the pixels of a shorter text within the bound under the same filters, its cut edges where
@@ -1321,7 +1449,8 @@ TEST_F(LargeTextTest, AShadowCastFarFromATextPastTheBoundKeepsItSharp) {
 // blocks; a clipping and a gradient, which find the whole's edges and middle from a part, say
 // so too. A colour shift and a directional blur read between the pixels either side of where
 // they land, one pixel further. A shadow drawn as an object of its own, a fade towards the
-// picture's own border and a polar transform need the whole picture.
+// picture's own border and a polar transform need the whole picture. A resize says how it
+// scales the picture instead, and how far its new pixels read.
 TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWholePicture) {
   const auto border = [](double size) {
     auto filter = std::make_shared<Effect::BorderFilter>();
@@ -1402,10 +1531,25 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
     return std::shared_ptr<Effect::EffectBase>(filter);
   };
 
+  // A resize by `zoom`, X and Y in percent, or X and Y in pixels.
+  const auto resize = [](double zoom, double x, double y, bool nearest, bool pixels) {
+    auto filter = std::make_shared<Effect::ResizeFilter>();
+    filter->zoom.setValue(zoom, 0);
+    filter->x.setValue(x, 0);
+    filter->y.setValue(y, 0);
+    filter->nearest.value = nearest;
+    filter->pixelSize.value = pixels;
+    return std::shared_ptr<Effect::EffectBase>(filter);
+  };
+  // A resize reads nothing around each point alone: it scales the picture, and its new pixels
+  // read around where they fall in it (a bilinear sample, the footprint averaged when it
+  // shrinks, the texel taken without interpolation and how far the rounded size moves it), of
+  // a picture of 88 000 x 400.
   const struct {
     const char* what;
     std::shared_ptr<Effect::EffectBase> filter;
     std::optional<Effect::PictureReach> reach;
+    std::optional<Effect::PictureScale> scale = std::nullopt;
   } cases[] = {
       {"a border read texel by texel", border(40), Effect::PictureReach::around(41)},
       {"a border read from a shrunk copy", border(41), Effect::PictureReach::around(51)},
@@ -1448,10 +1592,27 @@ TEST_F(LargeTextTest, FiltersSayHowFarTheyReadAroundEachPointOrThatTheyNeedTheWh
       {"a fade of the picture's border", borderBlur(12, 0, false), std::nullopt},
       // Drawn about the picture's middle, out to its corners.
       {"a polar transform", std::make_shared<Effect::PolarFilter>(), std::nullopt},
+      {"a resize enlarging, X and Y apart", resize(150, 100, 80, false, false), std::nullopt,
+       Effect::PictureScale{1.5, 1.2, 1, 1}},
+      {"a resize shrinking", resize(50, 100, 25, false, false), std::nullopt,
+       Effect::PictureScale{0.5, 0.125, 2, 5}},
+      {"a resize without interpolation", resize(200, 100, 50, true, false), std::nullopt,
+       Effect::PictureScale{2, 1, 1.75, 2}},
+      {"a resize to a size in pixels", resize(100, 8800, 100, false, true), std::nullopt,
+       Effect::PictureScale{0.1, 0.25, 6, 3, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Effect::EffectContext context;
+    const std::optional<Effect::PictureScale> scale = c.filter->pictureScale(context, 88000, 400);
+    ASSERT_EQ(scale.has_value(), c.scale.has_value());
+    if (scale) {
+      EXPECT_DOUBLE_EQ(scale->x, c.scale->x);
+      EXPECT_DOUBLE_EQ(scale->y, c.scale->y);
+      EXPECT_DOUBLE_EQ(scale->readX, c.scale->readX);
+      EXPECT_DOUBLE_EQ(scale->readY, c.scale->readY);
+      EXPECT_EQ(scale->sized, c.scale->sized);
+    }
     const std::optional<Effect::PictureReach> reach = c.filter->pictureReach(context);
     ASSERT_EQ(reach.has_value(), c.reach.has_value());
     if (!reach) continue;

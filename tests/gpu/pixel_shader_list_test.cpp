@@ -55,9 +55,9 @@ std::shared_ptr<Media::ImageBuffer> sourceImage() {
   return image;
 }
 
-// 16 bytes of constants written as floats or integers.
+// 32 bytes of constants written as floats or integers.
 struct Constants {
-  uint8_t bytes[16] = {};
+  uint8_t bytes[32] = {};
   Constants& f(int at, float value) {
     std::memcpy(bytes + at * 4, &value, 4);
     return *this;
@@ -363,19 +363,19 @@ TEST_F(PixelShaderListTest, SamplingEntriesMatchTheCpu) {
       {PixelShaderList::kSampledCopy, kLinearClamp, 18, 10, {}, copy(18, 10, kLinearClamp)},
       {PixelShaderList::kSampledCopy, kLinearBorder, 18, 10, {}, copy(18, 10, kLinearBorder)},
       {PixelShaderList::kSampledCopy, kNearestClamp, 4, 2, {}, copy(4, 2, kNearestClamp)},
-      {PixelShaderList::kResample, kLinearClamp, kWidth, kHeight, Constants().f(0, 1).f(1, 1),
+      {PixelShaderList::kResample, kLinearClamp, kWidth, kHeight, Constants().f(0, 1).f(1, 1).f(4, 1).f(5, 1),
        [](auto& s, int x, int y) { return at(s, x, y); }},
-      {PixelShaderList::kResample, kLinearClamp, 18, 10, Constants().f(0, 0.5f).f(1, 0.5f), resize(0.5f, 0.5f)},
+      {PixelShaderList::kResample, kLinearClamp, 18, 10, Constants().f(0, 0.5f).f(1, 0.5f).f(4, 0.5f).f(5, 0.5f), resize(0.5f, 0.5f)},
       // Just under the threshold on both sides: still one bilinear sample.
-      {PixelShaderList::kResample, kLinearClamp, 8, 5, Constants().f(0, 1.03125f).f(1, 0.96875f),
+      {PixelShaderList::kResample, kLinearClamp, 8, 5, Constants().f(0, 1.03125f).f(1, 0.96875f).f(4, 1.03125f).f(5, 0.96875f),
        resize(1.03125f, 0.96875f)},
       // One side shrinking is enough for the grid, on both axes: 2 x 2 samples.
-      {PixelShaderList::kResample, kLinearClamp, 4, 5, Constants().f(0, 2.0f).f(1, 1.03125f),
+      {PixelShaderList::kResample, kLinearClamp, 4, 5, Constants().f(0, 2.0f).f(1, 1.03125f).f(4, 2.0f).f(5, 1.03125f),
        resize(2.0f, 1.03125f)},
       // A third across (3 samples on the texel centres), 2.5 down (2 samples).
-      {PixelShaderList::kResample, kLinearClamp, 3, 2, Constants().f(0, 3.0f).f(1, 2.5f), resize(3.0f, 2.5f)},
+      {PixelShaderList::kResample, kLinearClamp, 3, 2, Constants().f(0, 3.0f).f(1, 2.5f).f(4, 3.0f).f(5, 2.5f), resize(3.0f, 2.5f)},
       // 40 across would ask for 21 samples: 16 are taken, mostly past the edge.
-      {PixelShaderList::kResample, kLinearClamp, 1, 5, Constants().f(0, 40.0f).f(1, 1.0f), resize(40.0f, 1.0f)},
+      {PixelShaderList::kResample, kLinearClamp, 1, 5, Constants().f(0, 40.0f).f(1, 1.0f).f(4, 40.0f).f(5, 1.0f), resize(40.0f, 1.0f)},
       {PixelShaderList::kLuminanceKey, kLinearClamp, kWidth, kHeight,
        Constants().f(0, 0.2f).f(1, 0.7f).f(2, 1).f(3, 1), key(0.2f, 0.7f, 1, kLinearClamp)},
       {PixelShaderList::kLuminanceKey, kLinearClamp, kWidth, kHeight,
