@@ -60,11 +60,11 @@ TEST_F(DesktopLargeText, ABannerPastTheBoundShowsInThePreview) {
 // Before, only the log said so, for every frame.
 TEST_F(DesktopLargeText, ATextThatCannotBeDrawnIsToldOnceNamingTheObject) {
   const fs::path project = work_ / "filtered.vlp2";
-  // The banner with a resize, which scales the whole picture and so needs all of it: past
-  // four times the bound.
+  // The banner with a radial blur, which smears towards the whole picture's middle and so
+  // needs all of it: past four times the bound.
   std::string text = oneObjectProject(bannerLines());
   text.replace(text.find("[0.1]\r\neffect.name=標準描画"), std::string::npos,
-               "[0.1]\r\neffect.name=リサイズ\r\n[0.2]\r\neffect.name=標準描画\r\n");
+               "[0.1]\r\neffect.name=放射ブラー\r\n[0.2]\r\neffect.name=標準描画\r\n");
   std::ofstream(project, std::ios::binary) << text;
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   const std::string said = "show error dialog.\nテキストが大きすぎるため描画できません";

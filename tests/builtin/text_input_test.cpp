@@ -27,6 +27,7 @@
 #include "builtin/filter/angle_clip_filter.h"
 #include "builtin/filter/bevel_filter.h"
 #include "builtin/filter/bloom_filter.h"
+#include "builtin/filter/blur_filter.h"
 #include "builtin/filter/blur_direction_filter.h"
 #include "builtin/filter/bokashi_filter.h"
 #include "builtin/filter/border_blur_filter.h"
@@ -728,7 +729,7 @@ TEST_F(LargeTextTest, WhatATextClaimsTakesNoMoreThanWhatShows) {
   }
 }
 
-// A text with a filter after it that needs the whole picture (a resize, here to its own size)
+// A text with a filter after it that needs the whole picture (a radial blur, here of no range)
 // is drawn smaller past the bound (here about 0.6 of its 26 000 pixels); the filters measure in
 // the text's own pixels, so a drop shadow 100 pixels down lies as far under a long banner as
 // under a short text: 20 frame pixels at a fifth.
@@ -739,7 +740,9 @@ TEST_F(TextRenderTest, ADropShadowLiesAsFarUnderATextDrawnSmallerAsUnderASmallOn
   const auto shadowBelowText = [this](const std::string& content) {
     placeText(content);
     object_->effects.pop_back();
-    object_->effects.push_back(std::make_shared<Effect::ResizeFilter>());
+    auto radial = std::make_shared<Effect::BlurFilter>();
+    radial->range.setValue(0, 0);
+    object_->effects.push_back(radial);
     auto shadow = std::make_shared<Effect::DropShadowFilter>();
     shadow->x.setValue(0, 0);
     shadow->y.setValue(100, 0);
