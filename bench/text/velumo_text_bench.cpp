@@ -142,6 +142,15 @@ void BM_TextBannerGlow(benchmark::State& state) {
   renderText(state, bannerProject("effect.name=グロー\n"));
 }
 
+// The banner enlarged by half by a resize, and under a mosaic at its defaults (tiles of 12):
+// a filter that scales the part that shows, and one that lays its tiles on the whole text.
+void BM_TextBannerResized(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=リサイズ\n拡大率=150.000\n"));
+}
+void BM_TextBannerMosaic(benchmark::State& state) {
+  renderText(state, bannerProject("effect.name=モザイク\n"));
+}
+
 BENCHMARK(BM_TextBanner)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextRoll)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextTitle)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -149,6 +158,8 @@ BENCHMARK(BM_TextBannerShadowed)->Arg(3)->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_TextBannerClipped)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBannerGradient)->Arg(5)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TextBannerGlow)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerResized)->Arg(7)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TextBannerMosaic)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
