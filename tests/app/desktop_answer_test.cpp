@@ -118,8 +118,7 @@ TEST_F(DesktopAnswer, TheWindowAnswersWhileAProjectsCodeLoops) {
         << track << "\n" << editor_->output();
   answers.step("midpoint added");
   // A line typed into the text window at 25 keys a second.
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(focusObjectShowing(kTimelineObjectX, kLayer1Y, kTextEdit)) << editor_->output();
   answers.step("text focused");
   ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
   answers.expectAnswered();
@@ -582,8 +581,7 @@ TEST_F(DesktopAnswer, KeysIntoATextWhoseMeasureIsCostlyAreAnsweredAndItsLengthFi
     ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
     AnswerSteps answers(*editor_, std::string(c.what) + ", ");
-    ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
-    ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+    ASSERT_TRUE(focusObjectShowing(kTimelineObjectX, kLayer1Y, kTextEdit)) << editor_->output();
     ASSERT_NO_FATAL_FAILURE(typeALineIntoTheTextWindow(answers));
     answers.expectAnswered();
 
@@ -709,8 +707,8 @@ TEST_F(DesktopAnswer, KeysIntoATextAreAnsweredWhileThePreviewDrawsALargePrintedT
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
   AnswerSteps answers(*editor_);
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kSecondLayerY));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(focusObjectShowing(kTimelineObjectX, kSecondLayerY, kTextEdit))
+      << editor_->output();
   answers.step("second text focused");
   ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
@@ -762,8 +760,7 @@ TEST_F(DesktopAnswer, AKeyAndTheLengthMeasuredForItAreOneUndoStep) {
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
 
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(focusObjectShowing(kTimelineObjectX, kLayer1Y, kTextEdit)) << editor_->output();
   ASSERT_TRUE(editor_->clickAt(kTextEditX, kTextEditY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
   ASSERT_TRUE(editor_->typeText("d", editor_->window(), kBetweenKeys));

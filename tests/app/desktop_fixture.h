@@ -93,6 +93,9 @@ inline std::string squareFigureProject(const std::string& size, const std::strin
 constexpr int kTimelineObjectX = 370;
 constexpr int kLayer1Y = 543;
 constexpr Geometry kPreview{260, 30, 695, 425};
+// The text window's edit, once a focused text object showed it (the bottom docking area, from
+// the timeline's end to the right column, below the header).
+constexpr Geometry kTextEdit{650, 525, 300, 185};
 
 // The preview's white pixels: a text's default colour over the black frame.
 inline int whitePixels(const E2e::Picture& picture) {
@@ -312,6 +315,24 @@ class DesktopWindow : public ::testing::Test {
     } while (!(wanted(now) && now.pixels == before.pixels) &&
              std::chrono::steady_clock::now() < deadline);
     return now;
+  }
+
+  // Clicks the object of the timeline at (x, y) and waits, at most the start limit, until
+  // `field` (the text window's edit, a setting row its focus shows) has changed and settled:
+  // on a busy machine the field shows a while after the click, and a click meant for it before
+  // then lands on the window behind, which takes the keys typed next. False when it did not.
+  bool focusObjectShowing(int x, int y, const Geometry& field) {
+    const std::vector<unsigned char> before = pixelsOf(look("focus-before.png"), field);
+    if (!editor_->clickAt(x, y)) return false;
+    std::vector<unsigned char> last;
+    const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<unsigned char> seen = pixelsOf(look("focus-after.png"), field);
+      if (!seen.empty() && seen != before && seen == last) return true;
+      last = seen;
+      std::this_thread::sleep_for(Milliseconds(100));
+    }
+    return false;
   }
 
   fs::path work_;

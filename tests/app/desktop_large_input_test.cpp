@@ -53,6 +53,7 @@ void writeTakes(const fs::path& folder, int first, int count) {
 // empty part of the scene list that takes the keyboard focus from it.
 constexpr int kScriptFieldX = 1100;
 constexpr int kScriptFieldY = 400;
+constexpr Geometry kScriptField{kScriptFieldX - 60, kScriptFieldY - 15, 120, 30};
 constexpr int kSceneListX = 120;
 constexpr int kSceneListY = 640;
 constexpr const char* kLastLine = "local a=1 --";
@@ -208,8 +209,7 @@ TEST_F(DesktopLargeInput, KeysAtTheEndOfALongScriptAreAnsweredAndKept) {
   ASSERT_NO_FATAL_FAILURE(startEditor({project.string()}));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
   // The object's settings, then the caret at the end of its script.
-  ASSERT_TRUE(editor_->clickAt(kTimelineObjectX, kLayer1Y));
-  ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();
+  ASSERT_TRUE(focusObjectShowing(kTimelineObjectX, kLayer1Y, kScriptField)) << editor_->output();
   ASSERT_TRUE(editor_->clickAt(kScriptFieldX, kScriptFieldY));
   ASSERT_TRUE(editor_->key("ctrl+End"));
   ASSERT_TRUE(editor_->sync(kStartLimit)) << editor_->output();

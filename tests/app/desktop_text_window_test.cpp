@@ -23,11 +23,9 @@ namespace {
 
 using namespace DesktopTest;
 
-// The text window once a focused text object showed it (the bottom docking area, from the
-// timeline's end to the right column, below the header): a point inside its edit, and the edit.
+// A point inside the text window's edit (kTextEdit).
 constexpr int kEditClickX = 700;
 constexpr int kEditClickY = 560;
-constexpr Geometry kTextEdit{650, 525, 300, 185};
 
 // The pixels of an area, for comparing two looks.
 std::string pixelsOf(const E2e::Picture& picture, const Geometry& area) {
