@@ -961,6 +961,54 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     filter->threshold.setValue(50, 0);
     return filter;
   };
+  const auto mosaicOf = [](double size) {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(size, 0);
+    return filter;
+  };
+  const auto streakOf = [](double range, double angle) {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(range, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
+  const auto colourShiftOf = [](double shift, double angle) {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(shift, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
+  const auto lightOf = [](double spread, bool backlight) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->backlight.value = backlight;
+    filter->color.setRgb(0xFFC040);
+    return filter;
+  };
+  const auto bloomOf = [](double spread, double speed) {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->spreadSpeed.setValue(speed, 0);
+    filter->threshold.setValue(50, 0);
+    return filter;
+  };
+  const auto diffusionOf = [](double spread) {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(spread, 0);
+    return filter;
+  };
+  const auto sharpenOf = [](double range) {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->strength.setValue(800, 0);
+    filter->range.setValue(range, 0);
+    return filter;
+  };
+  const auto bevelAt = [](double width, double angle) {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(width, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
   const std::string farPast = repeatedDigits(483);  // size 300: about 85 000 x 435
   const std::string nearer = repeatedDigits(150);   // about 26 000 x 435: drawn smaller before
   const struct {
@@ -1022,6 +1070,24 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        {300, 0, 0, 0}},
       {"a blur of the coverage's border, scrolled", {coverageBlur()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
+      // At the largest settings the items allow, and at angles off the axes.
+      {"the largest mosaic, about the text's middle", {mosaicOf(2000)}, farPast,
+       repeatedDigits(43), {300, 1, -100, 50}},
+      {"the longest directional blur, at 45 degrees", {streakOf(1000, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the longest directional blur, at 179.9 degrees", {streakOf(1000, 179.9)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest colour shift, at 45 degrees", {colourShiftOf(2000, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest light from behind", {lightOf(500, true)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest bloom", {bloomOf(1000, 60)}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest diffusion light", {diffusionOf(500)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest sharpening", {sharpenOf(100)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest raised edge at 45 degrees, scrolled", {bevelAt(100, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1064,6 +1130,12 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     filter->color.setRgb(0x00FF00);
     return filter;
   };
+  const auto streak = [] {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(40, 0);
+    filter->angle.setValue(45, 0);
+    return filter;
+  };
   // The size of the picture of `content` at `size`.
   const auto measured = [](const std::string& content, double size) {
     auto draw = std::make_unique<Media::TextDraw>();
@@ -1102,6 +1174,10 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
       // pixels; the shorter text by the same shares in percent.
       {"to a size in pixels", {100, 10, 50, false, true}, {}, {}, 100, 0},
       {"a shadow before, an outline after", {150}, {shadow()}, {redBorder(6)}, 6000, 0},
+      {"by a zoom that does not divide, scrolled", {66.7}, {}, {}, 5001, 30},
+      {"down only", {100, 100, 40}, {}, {}, 2000, 0},
+      {"enlarged, then its start cut", {150}, {}, {clipping({150, 0, 0, 0})}, 0, 0},
+      {"enlarged, then a directional blur", {150}, {}, {streak()}, 9000, 150},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1158,6 +1234,38 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the banner is drawn";
     EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A resize that takes a side to less than half a pixel leaves nothing of the picture: a banner
+// past the bound squeezed so shows nothing, as a shorter text within the bound does, however
+// little of it the frame shows. Before, the part kept a row or a column of one pixel.
+TEST_F(LargeTextTest, ABannerPastTheBoundSqueezedToNothingShowsNothing) {
+  const struct {
+    const char* what;
+    double zoom, x, y;
+  } cases[] = {
+      {"flat down", 100, 100, 0.1},
+      {"flat down, widened", 100, 400, 0.05},
+      {"to nearly nothing", 0.001, 100, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto squeezed = [&] {
+      auto filter = std::make_shared<Effect::ResizeFilter>();
+      filter->zoom.setValue(c.zoom, 0);
+      filter->x.setValue(c.x, 0);
+      filter->y.setValue(c.y, 0);
+      return std::vector<std::shared_ptr<Effect::EffectBase>>{filter};
+    };
+    // The text's middle row, where a squeezed row would lie, crosses the frame.
+    const Placing placing{300, 0, 0, 130};
+    const CpuImage shorter = frameOf(repeatedDigits(40), placing, squeezed());
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_EQ(TestSupport::coverage(shorter), 0.0f);
+    const CpuImage frame = frameOf(repeatedDigits(483), placing, squeezed());
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_EQ(TestSupport::coverage(frame), 0.0f) << "nothing of the banner shows";
   }
 }
 
