@@ -1157,6 +1157,7 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     double shiftX, shiftY;  // the scaled text's pixel at the frame's top left corner
     double size = 300;
     std::size_t length = 483;  // the banner's: at size 300, about 88 000 x 350
+    double rotation = 0, zoom = 100;  // the output's
   } cases[] = {
       {"enlarged, at the start", {150}, {}, {}, 0, 0},
       {"enlarged, scrolled", {150}, {}, {}, 9000, 150},
@@ -1178,6 +1179,9 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
       {"down only", {100, 100, 40}, {}, {}, 2000, 0},
       {"enlarged, then its start cut", {150}, {}, {clipping({150, 0, 0, 0})}, 0, 0},
       {"enlarged, then a directional blur", {150}, {}, {streak()}, 9000, 150},
+      // The output zooms the scaled text about its position.
+      {"shrunk, the output zoomed threefold", {50}, {}, {}, 2000, 150, 300, 483, 0, 300},
+      {"enlarged, the output zoomed to a third", {250}, {}, {}, 3000, 0, 300, 483, 0, 33.3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1209,7 +1213,7 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
       const double apart = (bannerWidth - width) * scale;
       const double grown = c.before.empty() ? 0 : 60;
       const double scaledPixels = (width + grown) * scale * (height + grown) * scaleY;
-      if (width * scale > c.shiftX + kFrameWidth + 200 &&
+      if (width * scale > c.shiftX + kFrameWidth * 100 / c.zoom + 200 &&
           (c.before.empty() || std::abs(apart - std::round(apart)) < 1e-9) &&
           scaledPixels < 4096.0 * 2048 && (width + grown) * scale < 16384)
         within = repeatedDigits(length);
@@ -1219,7 +1223,8 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     // text's start lies half the width it lost to the left of the text's.
     const auto placing = [&](const std::string& content) {
       const double width = widthOf(content, size);
-      return Placing{size, 0, c.shiftX + (width - std::round(width * scale)) / 2.0, c.shiftY};
+      return Placing{size,        0,     c.shiftX + (width - std::round(width * scale)) / 2.0,
+                     c.shiftY,    c.rotation, c.zoom};
     };
     const auto filters = [&](const Resize& r) {
       Filters all = c.before;
@@ -1234,6 +1239,106 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the banner is drawn";
     EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// The value a script gives a track, whatever the item's range.
+class ScriptedValue : public Effect::MovementBase {
+ public:
+  explicit ScriptedValue(double value) : MovementBase("スクリプトの値", -1), value_(value) {}
+  double getValue(const Effect::EffectItemNumber&, const Effect::SectionPosition&,
+                  const Effect::EffectContext&) const override {
+    return value_;
+  }
+
+ private:
+  double value_;
+};
+
+// A script can give a size or a radius far past its item's range, where the filter's own
+// whole number of pixels wraps round: the part of a banner past the bound holds as much around
+// what shows as the filter then reads, and shows the pixels of a shorter text within the bound
+// under the same filter. Before, the part held nothing around it, and the tiles and boxes at
+// the frame's edges took in less.
+TEST_F(LargeTextTest, AFilterGivenAValueFarPastItsRangeReadsNoFartherThanThePartHolds) {
+  // Taken to a whole number of pixels in 32 bits, each of these is the small number after it.
+  const ScriptedValue tiles(-4294967276.0);        // 20
+  const ScriptedValue spread(-4294967271.0);       // 25
+  const ScriptedValue steps(-4294967290.0);        // 6
+  const ScriptedValue window(-4294967293.0);       // 3
+  const ScriptedValue sharpening(-4294967289.0);   // 7
+  const auto scripted = [](Effect::EffectItemNumber& track, const ScriptedValue& value) {
+    track.setMovementKind(&value);
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<Effect::EffectBase>()> filter;
+    std::string within;
+    Placing placing;
+  } cases[] = {
+      {"a mosaic, about the text's middle",
+       [&] {
+         auto filter = std::make_shared<Effect::MosaicFilter>();
+         scripted(filter->size, tiles);
+         return filter;
+       },
+       repeatedDigits(43), {300, 1, -100, 50}},
+      {"a light from behind, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::LightFilter>();
+         scripted(filter->spread, spread);
+         filter->backlight.value = true;
+         filter->color.setRgb(0xFFC040);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a raised edge, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::BevelFilter>();
+         scripted(filter->width, steps);
+         filter->angle.setValue(30, 0);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a blur, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::BokashiFilter>();
+         scripted(filter->range, spread);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a diffusion light, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::DiffusionFilter>();
+         scripted(filter->spread, spread);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a noise reduction, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+         scripted(filter->range, window);
+         filter->threshold.setValue(120, 0);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a sharpening, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::ShapeFilter>();
+         filter->strength.setValue(200, 0);
+         scripted(filter->range, sharpening);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage frame = frameOf(banner, c.placing, {c.filter()});
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
+    const CpuImage within = frameOf(c.within, c.placing, {c.filter()});
+    EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
   }
 }
 
