@@ -1267,6 +1267,7 @@ TEST_F(LargeTextTest, AFilterGivenAValueFarPastItsRangeReadsNoFartherThanThePart
   const ScriptedValue steps(-4294967290.0);        // 6
   const ScriptedValue window(-4294967293.0);       // 3
   const ScriptedValue sharpening(-4294967289.0);   // 7
+  const ScriptedValue halo(-4294967246.0);         // 50
   const auto scripted = [](Effect::EffectItemNumber& track, const ScriptedValue& value) {
     track.setMovementKind(&value);
   };
@@ -1305,6 +1306,25 @@ TEST_F(LargeTextTest, AFilterGivenAValueFarPastItsRangeReadsNoFartherThanThePart
        [&] {
          auto filter = std::make_shared<Effect::BokashiFilter>();
          scripted(filter->range, spread);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a drop shadow under the text, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::DropShadowFilter>();
+         // Right under the text: only the softening reaches past it.
+         filter->x.setValue(0, 0);
+         filter->y.setValue(0, 0);
+         scripted(filter->spread, halo);
+         filter->color.setRgb(0x00FF00);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a glow, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::GlowFilter>();
+         filter->strength.setValue(40, 0);
+         scripted(filter->spread, halo);
          return filter;
        },
        repeatedDigits(60), {300, 0, 8000, 100}},
