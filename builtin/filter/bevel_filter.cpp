@@ -24,8 +24,11 @@ std::shared_ptr<EffectBase> BevelFilter::create() const { return std::make_share
 
 // The steps either way end at most the width from the pixel, along each axis.
 std::optional<PictureReach> BevelFilter::pictureReach(EffectContext& context) {
-  const long steps = std::lround(context.pixels(width.getValue(context)));
-  return PictureReach::around(static_cast<double>(std::max(0L, steps)));
+  // As filterVideo finds them: a width past the range of 32 bits (a script's) wraps round
+  // there when it is below the whole's half sides, which a negative one always is.
+  const auto steps = static_cast<int64_t>(std::lround(context.pixels(width.getValue(context))));
+  if (steps < 0) return PictureReach::around(std::max(0.0, static_cast<double>(static_cast<int32_t>(steps))));
+  return PictureReach::around(static_cast<double>(steps));
 }
 
 OwnedImage BevelFilter::filterVideo(EffectContext& context, OwnedImage image) {

@@ -62,8 +62,10 @@ BokashiFilter::AxisRadii BokashiFilter::axisRadii(int radius, float aspect) {
 // The box passes together read as far as the radius along either axis (the aspect shortens
 // one of them); the light's spread and return are each pixel's own.
 std::optional<PictureReach> BokashiFilter::pictureReach(EffectContext& context) {
-  const double radius = std::round(context.pixels(range.getValue(context)));
-  return PictureReach::around(radius > 0.0 ? std::min(radius, static_cast<double>(kMaxRadius)) : 0.0);
+  // The radius as filterVideo finds it, in 32 bits (a script's range far past the item's
+  // wraps round there as it does here).
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
+  return PictureReach::around(radius > 0 ? static_cast<double>(std::min(radius, kMaxRadius)) : 0.0);
 }
 
 OwnedImage BokashiFilter::filterVideo(EffectContext& context, OwnedImage image) {

@@ -32,8 +32,10 @@ std::shared_ptr<EffectBase> DiffusionFilter::create() const {
 
 // The blur's passes read as far as the spread; the light over the picture is each pixel's own.
 std::optional<PictureReach> DiffusionFilter::pictureReach(EffectContext& context) {
-  const double radius = std::round(context.pixels(spread.getValue(context)));
-  return PictureReach::around(radius > 0.0 ? radius : 0.0);
+  // The radius as filterVideo finds it, in 32 bits (a script's spread far past the range
+  // wraps round there as it does here).
+  const auto radius = static_cast<int>(std::lround(context.pixels(spread.getValue(context))));
+  return PictureReach::around(radius > 0 ? static_cast<double>(radius) : 0.0);
 }
 
 OwnedImage DiffusionFilter::filterVideo(EffectContext& context, OwnedImage image) {

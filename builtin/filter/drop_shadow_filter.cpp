@@ -58,7 +58,9 @@ std::optional<PictureReach> DropShadowFilter::pictureReach(EffectContext& contex
   if (separateObject.value) return std::nullopt;
   const double dx = std::round(context.pixelsX(x.getValue(context)));
   const double dy = std::round(context.pixelsY(y.getValue(context)));
-  const double soft = std::max(std::round(context.pixels(spread.getValue(context))), 0.0) + 1.0;
+  // The softening as filterVideo finds it, in 32 bits.
+  const double soft =
+      static_cast<double>(std::max(rounded(context.pixels(spread.getValue(context))), 0)) + 1.0;
   return PictureReach{std::max(dx + soft, 0.0), std::max(dy + soft, 0.0),
                       std::max(soft - dx, 0.0), std::max(soft - dy, 0.0)};
 }

@@ -86,9 +86,12 @@ void GlowFilter::addStreak(Media::ResourceBuffer& output, Media::ResourceBuffer&
 std::optional<PictureReach> GlowFilter::pictureReach(EffectContext& context) {
   // The light spreads as far as the spread (a halo, or a streak's arm), and the softening
   // reads as far again.
-  const double reach = std::round(context.pixels(spread.getValue(context)));
-  const double soften = std::round(context.pixels(blur.getValue(context)));
-  return PictureReach::around(std::max(reach, 0.0) + std::max(soften, 0.0));
+  // Each as filterVideo finds it, in 32 bits (a script's value far past the item's range wraps
+  // round there as it does here).
+  const auto reach = static_cast<int>(std::lround(context.pixels(spread.getValue(context))));
+  const auto soften = static_cast<int>(std::lround(context.pixels(blur.getValue(context))));
+  return PictureReach::around(static_cast<double>(std::max(reach, 0)) +
+                              static_cast<double>(std::max(soften, 0)));
 }
 
 OwnedImage GlowFilter::filterVideo(EffectContext& context, OwnedImage image) {

@@ -51,8 +51,10 @@ static_assert(sizeof(LightConstants) == 32);
 }  // namespace
 
 std::optional<PictureReach> LightFilter::pictureReach(EffectContext& context) {
-  const long radius = std::lround(context.pixels(spread.getValue(context)));
-  return PictureReach::around(static_cast<double>(std::max(0L, radius)));
+  // The radius as filterVideo finds it, in 32 bits (a script's spread far past the range
+  // wraps round there as it does here).
+  const auto radius = static_cast<int32_t>(std::lround(context.pixels(spread.getValue(context))));
+  return PictureReach::around(static_cast<double>(std::max(0, radius)));
 }
 
 OwnedImage LightFilter::filterVideo(EffectContext& context, OwnedImage image) {

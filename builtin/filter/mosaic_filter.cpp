@@ -35,7 +35,9 @@ struct BoxReduceConstants {
 }  // namespace
 
 std::optional<PictureReach> MosaicFilter::pictureReach(EffectContext& context) {
-  const long block = std::lround(context.pixels(size.getValue(context)));
+  // The block as filterVideo finds it: a size past the range of a whole number of pixels
+  // (a script's) wraps round there as it does here.
+  const auto block = static_cast<int32_t>(std::lround(context.pixels(size.getValue(context))));
   return PictureReach::around(block > 1 ? static_cast<double>(block - 1) : 0.0);
 }
 

@@ -29,8 +29,9 @@ std::shared_ptr<EffectBase> NoiseReductionFilter::create() const {
 namespace Effect {
 
 std::optional<PictureReach> NoiseReductionFilter::pictureReach(EffectContext& context) {
-  const long range = std::lround(context.pixels(this->range.getValue(context)));
-  return PictureReach::around(static_cast<double>(std::max(0L, range)));
+  // The window as filterVideo finds it, in 32 bits.
+  const auto range = static_cast<int32_t>(std::lround(context.pixels(this->range.getValue(context))));
+  return PictureReach::around(static_cast<double>(std::max(0, range)));
 }
 
 OwnedImage NoiseReductionFilter::filterVideo(EffectContext& context, OwnedImage image) {

@@ -142,8 +142,11 @@ OwnedImage ResizeFilter::resizePart(EffectContext& context, OwnedImage image, do
   // The whole scaled, as a whole picture is: its sides rounded, each new pixel's centre falling
   // at centre / scale in the whole (without interpolation, through the rounded size, as the
   // whole's quad is sampled), and the point the output turns about as far off its middle.
-  const double newWidth = std::max(1.0, std::round(whole.width * sx));
-  const double newHeight = std::max(1.0, std::round(whole.height * sy));
+  const double newWidth = std::round(whole.width * sx);
+  const double newHeight = std::round(whole.height * sy);
+  // A side of less than half a pixel leaves nothing of the whole, as it does of a picture
+  // resized whole.
+  if (!(newWidth >= 1.0) || !(newHeight >= 1.0)) return {};
   const double inverseX = nearest.value ? whole.width / newWidth : 1.0 / sx;
   const double inverseY = nearest.value ? whole.height / newHeight : 1.0 / sy;
   // The new pixels whose samples lie within the part (or reach past the whole's own edge,

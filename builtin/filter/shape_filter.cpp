@@ -29,7 +29,8 @@ std::shared_ptr<EffectBase> ShapeFilter::create() const { return std::make_share
 namespace Effect {
 
 std::optional<PictureReach> ShapeFilter::pictureReach(EffectContext& context) {
-  const long radius = std::lround(context.pixels(range.getValue(context)));
+  // The radius as filterVideo finds it, in 32 bits.
+  const auto radius = static_cast<int>(std::lround(context.pixels(range.getValue(context))));
   return PictureReach::around(radius > 0 ? static_cast<double>(radius) : 0.0);
 }
 

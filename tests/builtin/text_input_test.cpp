@@ -964,6 +964,54 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
     filter->threshold.setValue(50, 0);
     return filter;
   };
+  const auto mosaicOf = [](double size) {
+    auto filter = std::make_shared<Effect::MosaicFilter>();
+    filter->size.setValue(size, 0);
+    return filter;
+  };
+  const auto streakOf = [](double range, double angle) {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(range, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
+  const auto colourShiftOf = [](double shift, double angle) {
+    auto filter = std::make_shared<Effect::ColorShiftFilter>();
+    filter->shift.setValue(shift, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
+  const auto lightOf = [](double spread, bool backlight) {
+    auto filter = std::make_shared<Effect::LightFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->backlight.value = backlight;
+    filter->color.setRgb(0xFFC040);
+    return filter;
+  };
+  const auto bloomOf = [](double spread, double speed) {
+    auto filter = std::make_shared<Effect::BloomFilter>();
+    filter->spread.setValue(spread, 0);
+    filter->spreadSpeed.setValue(speed, 0);
+    filter->threshold.setValue(50, 0);
+    return filter;
+  };
+  const auto diffusionOf = [](double spread) {
+    auto filter = std::make_shared<Effect::DiffusionFilter>();
+    filter->spread.setValue(spread, 0);
+    return filter;
+  };
+  const auto sharpenOf = [](double range) {
+    auto filter = std::make_shared<Effect::ShapeFilter>();
+    filter->strength.setValue(800, 0);
+    filter->range.setValue(range, 0);
+    return filter;
+  };
+  const auto bevelAt = [](double width, double angle) {
+    auto filter = std::make_shared<Effect::BevelFilter>();
+    filter->width.setValue(width, 0);
+    filter->angle.setValue(angle, 0);
+    return filter;
+  };
   const std::string farPast = repeatedDigits(483);  // size 300: about 85 000 x 435
   const std::string nearer = repeatedDigits(150);   // about 26 000 x 435: drawn smaller before
   const struct {
@@ -1025,6 +1073,24 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderFiltersThatReadAroundEachPointShowsT
        {300, 0, 0, 0}},
       {"a blur of the coverage's border, scrolled", {coverageBlur()}, farPast, repeatedDigits(60),
        {300, 0, 8000, 100}},
+      // At the largest settings the items allow, and at angles off the axes.
+      {"the largest mosaic, about the text's middle", {mosaicOf(2000)}, farPast,
+       repeatedDigits(43), {300, 1, -100, 50}},
+      {"the longest directional blur, at 45 degrees", {streakOf(1000, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the longest directional blur, at 179.9 degrees", {streakOf(1000, 179.9)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest colour shift, at 45 degrees", {colourShiftOf(2000, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest light from behind", {lightOf(500, true)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest bloom", {bloomOf(1000, 60)}, farPast, repeatedDigits(60), {300, 0, 8000, 100}},
+      {"the widest diffusion light", {diffusionOf(500)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest sharpening", {sharpenOf(100)}, farPast, repeatedDigits(60),
+       {300, 0, 8000, 100}},
+      {"the widest raised edge at 45 degrees, scrolled", {bevelAt(100, 45)}, farPast,
+       repeatedDigits(60), {300, 0, 8000, 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1067,6 +1133,12 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     filter->color.setRgb(0x00FF00);
     return filter;
   };
+  const auto streak = [] {
+    auto filter = std::make_shared<Effect::BlurDirectionFilter>();
+    filter->range.setValue(40, 0);
+    filter->angle.setValue(45, 0);
+    return filter;
+  };
   // The size of the picture of `content` at `size`.
   const auto measured = [](const std::string& content, double size) {
     auto draw = std::make_unique<Media::TextDraw>();
@@ -1088,6 +1160,7 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     double shiftX, shiftY;  // the scaled text's pixel at the frame's top left corner
     double size = 300;
     std::size_t length = 483;  // the banner's: at size 300, about 88 000 x 350
+    double rotation = 0, zoom = 100;  // the output's
   } cases[] = {
       {"enlarged, at the start", {150}, {}, {}, 0, 0},
       {"enlarged, scrolled", {150}, {}, {}, 9000, 150},
@@ -1105,6 +1178,13 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
       // pixels; the shorter text by the same shares in percent.
       {"to a size in pixels", {100, 10, 50, false, true}, {}, {}, 100, 0},
       {"a shadow before, an outline after", {150}, {shadow()}, {redBorder(6)}, 6000, 0},
+      {"by a zoom that does not divide, scrolled", {66.7}, {}, {}, 5001, 30},
+      {"down only", {100, 100, 40}, {}, {}, 2000, 0},
+      {"enlarged, then its start cut", {150}, {}, {clipping({150, 0, 0, 0})}, 0, 0},
+      {"enlarged, then a directional blur", {150}, {}, {streak()}, 9000, 150},
+      // The output zooms the scaled text about its position.
+      {"shrunk, the output zoomed threefold", {50}, {}, {}, 2000, 150, 300, 483, 0, 300},
+      {"enlarged, the output zoomed to a third", {250}, {}, {}, 3000, 0, 300, 483, 0, 33.3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1136,7 +1216,7 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
       const double apart = (bannerWidth - width) * scale;
       const double grown = c.before.empty() ? 0 : 60;
       const double scaledPixels = (width + grown) * scale * (height + grown) * scaleY;
-      if (width * scale > c.shiftX + kFrameWidth + 200 &&
+      if (width * scale > c.shiftX + kFrameWidth * 100 / c.zoom + 200 &&
           (c.before.empty() || std::abs(apart - std::round(apart)) < 1e-9) &&
           scaledPixels < 4096.0 * 2048 && (width + grown) * scale < 16384)
         within = repeatedDigits(length);
@@ -1146,7 +1226,8 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     // text's start lies half the width it lost to the left of the text's.
     const auto placing = [&](const std::string& content) {
       const double width = widthOf(content, size);
-      return Placing{size, 0, c.shiftX + (width - std::round(width * scale)) / 2.0, c.shiftY};
+      return Placing{size,        0,     c.shiftX + (width - std::round(width * scale)) / 2.0,
+                     c.shiftY,    c.rotation, c.zoom};
     };
     const auto filters = [&](const Resize& r) {
       Filters all = c.before;
@@ -1161,6 +1242,158 @@ TEST_F(LargeTextTest, ATextPastTheBoundUnderAResizeShowsThePixelsOfOneWithinIt) 
     ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
     EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the banner is drawn";
     EXPECT_LE(largestDifference(frame, shorter), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// The value a script gives a track, whatever the item's range.
+class ScriptedValue : public Effect::MovementBase {
+ public:
+  explicit ScriptedValue(double value) : MovementBase("スクリプトの値", -1), value_(value) {}
+  double getValue(const Effect::EffectItemNumber&, const Effect::SectionPosition&,
+                  const Effect::EffectContext&) const override {
+    return value_;
+  }
+
+ private:
+  double value_;
+};
+
+// A script can give a size or a radius far past its item's range, where the filter's own
+// whole number of pixels wraps round: the part of a banner past the bound holds as much around
+// what shows as the filter then reads, and shows the pixels of a shorter text within the bound
+// under the same filter. Before, the part held nothing around it, and the tiles and boxes at
+// the frame's edges took in less.
+TEST_F(LargeTextTest, AFilterGivenAValueFarPastItsRangeReadsNoFartherThanThePartHolds) {
+  // Taken to a whole number of pixels in 32 bits, each of these is the small number after it.
+  const ScriptedValue tiles(-4294967276.0);        // 20
+  const ScriptedValue spread(-4294967271.0);       // 25
+  const ScriptedValue steps(-4294967290.0);        // 6
+  const ScriptedValue window(-4294967293.0);       // 3
+  const ScriptedValue sharpening(-4294967289.0);   // 7
+  const ScriptedValue halo(-4294967246.0);         // 50
+  const auto scripted = [](Effect::EffectItemNumber& track, const ScriptedValue& value) {
+    track.setMovementKind(&value);
+  };
+  const std::string banner = repeatedDigits(483);  // size 300: about 85 000 x 435
+  const struct {
+    const char* what;
+    std::function<std::shared_ptr<Effect::EffectBase>()> filter;
+    std::string within;
+    Placing placing;
+  } cases[] = {
+      {"a mosaic, about the text's middle",
+       [&] {
+         auto filter = std::make_shared<Effect::MosaicFilter>();
+         scripted(filter->size, tiles);
+         return filter;
+       },
+       repeatedDigits(43), {300, 1, -100, 50}},
+      {"a light from behind, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::LightFilter>();
+         scripted(filter->spread, spread);
+         filter->backlight.value = true;
+         filter->color.setRgb(0xFFC040);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a raised edge, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::BevelFilter>();
+         scripted(filter->width, steps);
+         filter->angle.setValue(30, 0);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a blur, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::BokashiFilter>();
+         scripted(filter->range, spread);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a drop shadow under the text, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::DropShadowFilter>();
+         // Right under the text: only the softening reaches past it.
+         filter->x.setValue(0, 0);
+         filter->y.setValue(0, 0);
+         scripted(filter->spread, halo);
+         filter->color.setRgb(0x00FF00);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a glow, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::GlowFilter>();
+         filter->strength.setValue(40, 0);
+         scripted(filter->spread, halo);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a diffusion light, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::DiffusionFilter>();
+         scripted(filter->spread, spread);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a noise reduction, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::NoiseReductionFilter>();
+         scripted(filter->range, window);
+         filter->threshold.setValue(120, 0);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+      {"a sharpening, scrolled",
+       [&] {
+         auto filter = std::make_shared<Effect::ShapeFilter>();
+         filter->strength.setValue(200, 0);
+         scripted(filter->range, sharpening);
+         return filter;
+       },
+       repeatedDigits(60), {300, 0, 8000, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CpuImage frame = frameOf(banner, c.placing, {c.filter()});
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_GT(TestSupport::coverage(frame), 100.0f) << "the text is drawn";
+    const CpuImage within = frameOf(c.within, c.placing, {c.filter()});
+    EXPECT_LE(largestDifference(frame, within), 1.0f / 255) << "the same pixels";
+  }
+}
+
+// A resize that takes a side to less than half a pixel leaves nothing of the picture: a banner
+// past the bound squeezed so shows nothing, as a shorter text within the bound does, however
+// little of it the frame shows. Before, the part kept a row or a column of one pixel.
+TEST_F(LargeTextTest, ABannerPastTheBoundSqueezedToNothingShowsNothing) {
+  const struct {
+    const char* what;
+    double zoom, x, y;
+  } cases[] = {
+      {"flat down", 100, 100, 0.1},
+      {"flat down, widened", 100, 400, 0.05},
+      {"to nearly nothing", 0.001, 100, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto squeezed = [&] {
+      auto filter = std::make_shared<Effect::ResizeFilter>();
+      filter->zoom.setValue(c.zoom, 0);
+      filter->x.setValue(c.x, 0);
+      filter->y.setValue(c.y, 0);
+      return std::vector<std::shared_ptr<Effect::EffectBase>>{filter};
+    };
+    // The text's middle row, where a squeezed row would lie, crosses the frame.
+    const Placing placing{300, 0, 0, 130};
+    const CpuImage shorter = frameOf(repeatedDigits(40), placing, squeezed());
+    ASSERT_EQ(shorter.width, kFrameWidth);
+    EXPECT_EQ(TestSupport::coverage(shorter), 0.0f);
+    const CpuImage frame = frameOf(repeatedDigits(483), placing, squeezed());
+    ASSERT_EQ(frame.width, kFrameWidth) << "the frame is drawn";
+    EXPECT_EQ(TestSupport::coverage(frame), 0.0f) << "nothing of the banner shows";
   }
 }
 
