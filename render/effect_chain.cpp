@@ -273,20 +273,10 @@ bool drawsPictureUnfiltered(EffectContext& context) {
 }
 
 std::optional<Effect::PictureReach> filtersReach(EffectContext& context) {
-  if (!dynamic_cast<Effect::BasicOutput*>(topOutputEffect(context))) return std::nullopt;
-  std::optional<Effect::PictureReach> reach = Effect::PictureReach{};
-  visitChain(
-      context,
-      [](const EffectBase& e) { return e.effectType == Type::Filter && hasVideo(e); },
-      [&](EffectBase& e) {
-        if (!reach) return;
-        const std::optional<Effect::PictureReach> own = e.pictureReach(context);
-        if (own && own->sound())
-          *reach += *own;
-        else
-          reach.reset();
-      });
-  return reach;
+  // Read through the scales' walk; a scale (whatever the size it is given) is no reach.
+  const std::optional<Effect::PictureReading> reading = filtersReading(context, 1.0, 1.0);
+  if (!reading || !reading->scaled.empty()) return std::nullopt;
+  return reading->reach;
 }
 
 std::optional<Effect::PictureReading> filtersReading(EffectContext& context, double width,

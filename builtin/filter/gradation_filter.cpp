@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "builtin/choice_lists.h"
+#include "builtin/filter/whole_middle.h"
 #include "effect/item_links.h"
 #include "gpu/resource/resource_service.h"
 #include "gpu/resource_buffer.h"
@@ -72,13 +73,9 @@ OwnedImage GradationFilter::filterVideo(EffectContext& context, OwnedImage image
   colorOf(endColor, constants.col1);
   // The gradient's centre lies off the picture's middle; on a part of a larger picture (a text
   // drawn only where it shows), off the whole's middle.
-  float middleX = static_cast<float>(image->width()) * 0.5f;
-  float middleY = static_cast<float>(image->height()) * 0.5f;
-  if (context.wholePicture) {
-    const EffectContext::PartPlace place = context.partPlace(image->width(), image->height());
-    middleX = static_cast<float>(context.wholePicture->width * 0.5 - place.left);
-    middleY = static_cast<float>(context.wholePicture->height * 0.5 - place.top);
-  }
+  const WholeMiddle whole = wholeMiddle(context, *image);
+  const auto middleX = static_cast<float>(image->width() * 0.5 + whole.x);
+  const auto middleY = static_cast<float>(image->height() * 0.5 + whole.y);
   constants.offset[0] = -(middleX + static_cast<float>(context.pixelsX(centerX.getValue(context))));
   constants.offset[1] = -(middleY + static_cast<float>(context.pixelsY(centerY.getValue(context))));
   constants.direction[0] = static_cast<float>(std::sin(theta));

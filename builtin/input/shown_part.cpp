@@ -54,6 +54,9 @@ std::vector<Corner> clipped(const std::vector<Corner>& polygon, Inside inside) {
 }
 
 // A picture coordinate cut to 0 .. `side`.
+// Reaches this far are no reach: a part of them would be as large as the picture.
+constexpr double kMostReach = 1 << 20;
+
 int32_t within(double value, int32_t side) {
   return static_cast<int32_t>(std::clamp(value, 0.0, static_cast<double>(side)));
 }
@@ -146,8 +149,6 @@ std::optional<PictureRect> shownPart(EffectContext& context, int32_t width, int3
 std::optional<PictureRect> shownPartReaching(EffectContext& context, int32_t width,
                                              int32_t height, const PictureReach& reach,
                                              std::optional<PicturePivot> pivot) {
-  // Reaches this far are no reach: a part of them would be as large as the picture.
-  constexpr double kMostReach = 1 << 20;
   const double most = reach.most();
   if (!(most <= kMostReach)) return std::nullopt;
   // What shows of the picture grown by the reach on every side: a point whose reach meets the
@@ -197,7 +198,6 @@ std::optional<PictureRect> shownPartReading(EffectContext& context, int32_t widt
     const OutputView view = Render::Chain::getOutputView(context);
     pivot = PicturePivot{view.centerX, view.centerY};
   }
-  constexpr double kMostReach = 1 << 20;
   if (!(reading.reach.most() <= kMostReach)) return std::nullopt;
   AxisReading across{reading.reach.left, reading.reach.right, {}};
   AxisReading down{reading.reach.top, reading.reach.bottom, {}};
